@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the whole tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the test suite.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$ROOT/scripts/deps.sh"
+BUILD="${BUILD_DIR:-$ROOT/build-test}"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON \
+  -DCMAKE_CXX_FLAGS="-O1 -g1" > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
+cmake --build "$BUILD" -j "$JOBS"
+cd "$BUILD"
+ctest --output-on-failure -j "$JOBS" --timeout 300
