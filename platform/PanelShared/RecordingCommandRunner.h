@@ -1,0 +1,36 @@
+#ifndef RECORDINGCOMMANDRUNNER_H
+#define RECORDINGCOMMANDRUNNER_H
+
+#include "CommandRunner.h"
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+
+// Test double: records every command and runs none. Install it with
+// CommandRunner::setInstance for the duration of a test.
+class PANELSHARED_EXPORT RecordingCommandRunner : public CommandRunner
+{
+public:
+    struct Call
+    {
+        QString program;
+        QStringList arguments;
+    };
+
+    CommandResult run(const QString &program, const QStringList &arguments,
+                      int timeoutMs = kDefaultTimeoutMs) override;
+
+    // Exit code and output returned for the next calls.
+    void setResult(int exitCode, const QByteArray &output = QByteArray());
+    QList<Call> calls() const;
+    // Each call as "program arg1 arg2 ...".
+    QStringList commandLines() const;
+    void clear();
+
+private:
+    mutable QMutex m_mutex;
+    QList<Call> m_calls;
+    int m_exitCode = 0;
+    QByteArray m_output;
+};
+
+#endif

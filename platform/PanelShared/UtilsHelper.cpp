@@ -1,0 +1,504 @@
+#include "UtilsHelper.h"
+#include "CommandRunner.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMutex>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QStorageInfo>
+#include <QtCore/QTextCodec>
+#include <QtCore/QTextStream>
+#include <QtCore/QThread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char kSdCardMount[] = "/mnt/sdcard";
+constexpr char kUDiskMount[] = "/mnt/udisk";
+
+std::atomic<bool> g_sdCardMounted { false };
+std::atomic<bool> g_udiskMounted { false };
+
+QByteArray readSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(64 * 1024);
+}
+
+bool writeSmallFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(text) == text.size();
+}
+
+// Mount points of the kernel's mount table.
+QStringList mountPoints()
+{
+    QStringList points;
+    const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/mounts")).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2)
+            points << QString::fromLocal8Bit(fields.at(1));
+    }
+    return points;
+}
+
+QString mountedDevice(const QString &mountPoint)
+{
+    const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/mounts")).split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 2 && QString::fromLocal8Bit(fields.at(1)) == mountPoint)
+            return QString::fromLocal8Bit(fields.at(0));
+    }
+    return QString();
+}
+
+bool startsWithFolder(const QString &path, const QString &folder)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean == folder || clean.startsWith(folder + QLatin1Char('/'));
+}
+
+key_t shareMemoryKey()
+{
+    return ftok(UtilsHelper::boardPathLocal8Bit(QStringLiteral("/")).constData(), 'P');
+}
+
+struct CpuSample
+{
+    quint64 idle = 0;
+    quint64 total = 0;
+};
+
+bool readCpuSample(CpuSample *sample)
+{
+    const QByteArray stat = readSmallFile(QStringLiteral("/proc/stat"));
+    const int end = stat.indexOf('\n');
+    const QList<QByteArray> fields = stat.left(end).simplified().split(' ');
+    if (fields.size() < 5 || fields.at(0) != "cpu")
+        return false;
+    quint64 total = 0;
+    for (int i = 1; i < fields.size(); ++i)
+        total += fields.at(i).toULongLong();
+    sample->idle = fields.at(4).toULongLong() + (fields.size() > 5 ? fields.at(5).toULongLong() : 0);
+    sample->total = total;
+    return total > 0;
+}
+
+qint64 meminfoValue(const QByteArray &meminfo, const char *key)
+{
+    const int at = meminfo.indexOf(key);
+    if (at < 0)
+        return -1;
+    const int colon = meminfo.indexOf(':', at);
+    const int end = meminfo.indexOf('\n', colon);
+    return meminfo.mid(colon + 1, end - colon - 1).replace("kB", "").trimmed().toLongLong();
+}
+
+void copyText(char *target, const QByteArray &text)
+{
+    if (!target)
+        return;
+    const int n = qMin(text.size(), UtilsHelper::kDnsTextSize - 1);
+    std::memcpy(target, text.constData(), size_t(n));
+    target[n] = '\0';
+}
+
+} // namespace
+
+// --- Board paths -----------------------------------------------------------
+
+QString UtilsHelper::panelRoot()
+{
+    QString root = QDir::cleanPath(qEnvironmentVariable("PANEL_ROOT"));
+    if (root == QLatin1String("/") || root == QLatin1String("."))
+        root.clear();
+    return root;
+}
+
+QString UtilsHelper::boardPath(const QString &path)
+{
+    const QString root = panelRoot();
+    if (root.isEmpty() || !path.startsWith(QLatin1Char('/')))
+        return path;
+    // cleaned first, so "/etc/../.." cannot climb out of the root
+    QString clean = QDir::cleanPath(path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean.remove(0, 3);
+    if (clean.isEmpty() || clean == QLatin1String("/"))
+        return root;
+    if (startsWithFolder(clean, root))
+        return clean;
+    return root + clean;
+}
+
+QByteArray UtilsHelper::boardPathLocal8Bit(const QString &path)
+{
+    return QFile::encodeName(boardPath(path));
+}
+
+// --- Time ------------------------------------------------------------------
+
+void UtilsHelper::sleep(int ms)
+{
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+int UtilsHelper::getSleepTime(int previous)
+{
+    if (previous <= 0)
+        return 1;
+    return qMin(previous * 2, 20);
+}
+
+QDateTime UtilsHelper::getCurrentDateTime() { return QDateTime::currentDateTime(); }
+QDate UtilsHelper::getCurrentDate() { return QDate::currentDate(); }
+QTime UtilsHelper::getCurrentTime() { return QTime::currentTime(); }
+
+int UtilsHelper::SetDateTime(QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return -1;
+    const QString text = dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!runCommand(QStringLiteral("date"), { QStringLiteral("-s"), text }).ok())
+        return -1;
+    return runCommand(QStringLiteral("hwclock"), { QStringLiteral("-w") }).ok() ? 0 : -1;
+}
+
+// --- Lamps and buzzer ------------------------------------------------------
+
+void UtilsHelper::setCommLedStatus(bool on)
+{
+    // Called around every exchange of every polling thread: the path is
+    // resolved again only when the root changes, the write is one syscall.
+    static QMutex mutex;
+    static QByteArray root;
+    static QByteArray ledPath;
+    const char *env = ::getenv("PANEL_ROOT");
+    const char *currentRoot = env ? env : "";
+    QMutexLocker guard(&mutex);
+    if (ledPath.isEmpty() || root != currentRoot) {
+        root = currentRoot;
+        ledPath = boardPathLocal8Bit(QStringLiteral("/sys/class/leds/comm/brightness"));
+    }
+    const int fd = ::open(ledPath.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const char value = on ? '1' : '0';
+    (void)!::write(fd, &value, 1);
+    ::close(fd);
+}
+
+void UtilsHelper::Beep(bool on)
+{
+    writeSmallFile(boardPath(QStringLiteral("/sys/class/leds/beep/brightness")), on ? "1" : "0");
+}
+
+// --- Storage ---------------------------------------------------------------
+
+QString UtilsHelper::HMIFunctionPath(int functionType)
+{
+    switch (functionType) {
+    case HMIFunction_LocalLog:
+        return boardPath(QStringLiteral("/home/velantra/log/LocalLog.db"));
+    case HMIFunction_SdCardLog:
+        return mountedSdCardStatus() ? boardPath(QStringLiteral("/mnt/sdcard/SDLog.db")) : QString();
+    case HMIFunction_UDiskLog:
+        return mountedUdiskStatus() ? boardPath(QStringLiteral("/mnt/udisk/UDiskLog.db")) : QString();
+    case HMIFunction_OperationRecord:
+        return boardPath(QStringLiteral("/home/velantra/log/OperationRecord.db"));
+    case HMIFunction_PrintPages:
+        return boardPath(QStringLiteral("/home/temp"));
+    case HMIFunction_DataDirectory:
+        return boardPath(QStringLiteral("/home/velantra/data"));
+    case HMIFunction_DataRecordExport:
+        return QStringLiteral("/DataRecord");
+    case HMIFunction_SystemLog:
+        return boardPath(QStringLiteral("/logs"));
+    case HMIFunction_LogExport:
+        return QStringLiteral("/LogRecord");
+    default:
+        return QString();
+    }
+}
+
+int UtilsHelper::umountDisk(int functionType)
+{
+    QString mountPoint;
+    if (functionType == HMIFunction_SdCardLog)
+        mountPoint = boardPath(QLatin1String(kSdCardMount));
+    else if (functionType == HMIFunction_UDiskLog)
+        mountPoint = boardPath(QLatin1String(kUDiskMount));
+    else
+        return -1;
+    sync();
+    if (!runCommand(QStringLiteral("umount"), { mountPoint }).ok())
+        return -1;
+    if (functionType == HMIFunction_SdCardLog)
+        setMountedSdCardStatus(false);
+    else
+        setMountedUdiskStatus(false);
+    return 0;
+}
+
+bool UtilsHelper::isUDisk(const QString &path)
+{
+    return startsWithFolder(path, boardPath(QLatin1String(kUDiskMount)));
+}
+
+bool UtilsHelper::isSDCard(const QString &path)
+{
+    return startsWithFolder(path, boardPath(QLatin1String(kSdCardMount)));
+}
+
+int UtilsHelper::mountedSdCardStatus() { return g_sdCardMounted.load() ? 1 : 0; }
+int UtilsHelper::mountedUdiskStatus() { return g_udiskMounted.load() ? 1 : 0; }
+void UtilsHelper::setMountedSdCardStatus(bool mounted) { g_sdCardMounted.store(mounted); }
+void UtilsHelper::setMountedUdiskStatus(bool mounted) { g_udiskMounted.store(mounted); }
+
+bool UtilsHelper::checkMountedSdCard()
+{
+    return mountPoints().contains(boardPath(QLatin1String(kSdCardMount)));
+}
+
+bool UtilsHelper::checkMountedUdisk()
+{
+    return mountPoints().contains(boardPath(QLatin1String(kUDiskMount)));
+}
+
+int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
+{
+    devices.clear();
+    const struct { const char *mount; int type; bool flagged; } media[] = {
+        { kSdCardMount, HMIFunction_SdCardLog, mountedSdCardStatus() != 0 },
+        { kUDiskMount, HMIFunction_UDiskLog, mountedUdiskStatus() != 0 },
+    };
+    for (const auto &m : media) {
+        const QString mountPath = boardPath(QLatin1String(m.mount));
+        const QString device = mountedDevice(mountPath);
+        if (device.isEmpty() && !m.flagged)
+            continue;
+        RemovableDev dev;
+        dev.devPath = device;
+        dev.mountPath = mountPath;
+        dev.type = m.type;
+        devices.append(dev);
+    }
+    return devices.size();
+}
+
+// --- Measures and housekeeping ---------------------------------------------
+
+int UtilsHelper::cpuUsage()
+{
+    static QMutex mutex;
+    static CpuSample previous;
+    CpuSample now;
+    if (!readCpuSample(&now))
+        return -1;
+    QMutexLocker guard(&mutex);
+    const quint64 total = now.total - previous.total;
+    const quint64 idle = now.idle - previous.idle;
+    previous = now;
+    if (total == 0 || idle > total)
+        return 0;
+    return int((total - idle) * 100 / total);
+}
+
+int UtilsHelper::memoryUsage(bool includeCache)
+{
+    const QByteArray meminfo = readSmallFile(QStringLiteral("/proc/meminfo"));
+    const qint64 total = meminfoValue(meminfo, "MemTotal:");
+    const qint64 unused = meminfoValue(meminfo, includeCache ? "MemFree:" : "MemAvailable:");
+    if (total <= 0 || unused < 0)
+        return -1;
+    return int((total - unused) * 100 / total);
+}
+
+int UtilsHelper::FlashUsage()
+{
+    const QStorageInfo storage(boardPath(QStringLiteral("/home")));
+    if (!storage.isValid() || storage.bytesTotal() <= 0)
+        return -1;
+    return int((storage.bytesTotal() - storage.bytesFree()) * 100 / storage.bytesTotal());
+}
+
+qint64 UtilsHelper::uptime()
+{
+    const QByteArray text = readSmallFile(QStringLiteral("/proc/uptime"));
+    bool ok = false;
+    const double seconds = text.split(' ').value(0).toDouble(&ok);
+    return ok ? qint64(seconds) : -1;
+}
+
+int UtilsHelper::rtcVoltage()
+{
+    const QByteArray text = readSmallFile(boardPath(QStringLiteral("/sys/class/rtc/rtc0/battery_voltage")));
+    bool ok = false;
+    const int mv = text.trimmed().toInt(&ok);
+    return ok ? mv : -1;
+}
+
+qint64 UtilsHelper::flashCapacity()
+{
+    const QStorageInfo storage(boardPath(QStringLiteral("/home")));
+    return storage.isValid() ? storage.bytesTotal() : -1;
+}
+
+void UtilsHelper::sync()
+{
+    ::sync();
+}
+
+void UtilsHelper::dropCaches(int level)
+{
+#ifdef PANEL_HOST_BUILD
+    // a PC's page cache is not ours to drop
+    if (panelRoot().isEmpty())
+        return;
+#endif
+    ::sync();
+    writeSmallFile(boardPath(QStringLiteral("/proc/sys/vm/drop_caches")), QByteArray::number(level));
+}
+
+void UtilsHelper::cleanUpMemoryFragments()
+{
+    malloc_trim(0);
+}
+
+// --- Shared memory ---------------------------------------------------------
+
+int UtilsHelper::create_sharememory(int mode)
+{
+    Q_UNUSED(mode);
+    const key_t key = shareMemoryKey();
+    if (key == key_t(-1))
+        return -1;
+    return shmget(key, kShareMemorySize, IPC_CREAT | IPC_EXCL | 0666);
+}
+
+int UtilsHelper::get_sharememory()
+{
+    const key_t key = shareMemoryKey();
+    if (key == key_t(-1))
+        return -1;
+    return shmget(key, kShareMemorySize, 0666);
+}
+
+void UtilsHelper::destroy_sharememory(int id)
+{
+    if (id >= 0)
+        shmctl(id, IPC_RMID, nullptr);
+}
+
+// --- Network ---------------------------------------------------------------
+
+int UtilsHelper::GetNetConfig(const char *ifname, unsigned char *mac6, unsigned char *ip4,
+                              unsigned char *mask4, unsigned char *gw4)
+{
+    if (!ifname || std::strlen(ifname) >= IFNAMSIZ)
+        return -1;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    struct ifreq req;
+    std::memset(&req, 0, sizeof req);
+    std::strncpy(req.ifr_name, ifname, IFNAMSIZ - 1);
+    int result = 0;
+    if (mac6) {
+        if (::ioctl(fd, SIOCGIFHWADDR, &req) == 0)
+            std::memcpy(mac6, req.ifr_hwaddr.sa_data, 6);
+        else
+            result = -1;
+    }
+    auto address = [&](unsigned long request, unsigned char *out) {
+        if (!out)
+            return;
+        if (::ioctl(fd, request, &req) == 0) {
+            const auto *in = reinterpret_cast<const struct sockaddr_in *>(&req.ifr_addr);
+            std::memcpy(out, &in->sin_addr.s_addr, 4);
+        } else {
+            std::memset(out, 0, 4);
+            result = -1;
+        }
+    };
+    address(SIOCGIFADDR, ip4);
+    address(SIOCGIFNETMASK, mask4);
+    ::close(fd);
+    if (gw4) {
+        std::memset(gw4, 0, 4);
+        const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/net/route")).split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() >= 3 && f.at(0) == ifname && f.at(1) == "00000000") {
+                bool ok = false;
+                const quint32 gw = f.at(2).toUInt(&ok, 16); // kernel order, as in s_addr
+                if (ok)
+                    std::memcpy(gw4, &gw, 4);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+int UtilsHelper::GetDNS(char *dns1, char *dns2)
+{
+    copyText(dns1, QByteArray());
+    copyText(dns2, QByteArray());
+    QFile file(boardPath(QStringLiteral("/etc/resolv.conf")));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int found = 0;
+    while (!file.atEnd() && found < 2) {
+        const QList<QByteArray> f = file.readLine(512).simplified().split(' ');
+        if (f.size() >= 2 && f.at(0) == "nameserver")
+            copyText(found++ == 0 ? dns1 : dns2, f.at(1));
+    }
+    return 0;
+}
+
+// --- Texts -----------------------------------------------------------------
+
+QString UtilsHelper::newVersionToString(const LongVersionInfo &v, bool withBuild)
+{
+    QString text = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.third);
+    if (withBuild)
+        text += QStringLiteral(".%1").arg(v.build);
+    return text;
+}
+
+QString UtilsHelper::newVersionToString(const ShortVersionInfo &v, bool withBuild)
+{
+    LongVersionInfo l;
+    l.major = quint16(v.majorNumber());
+    l.minor = quint16(v.minorNumber());
+    l.third = quint16(v.thirdNumber());
+    l.build = quint16(v.buildNumber());
+    return newVersionToString(l, withBuild);
+}
+
+QTextCodec *UtilsHelper::getTextCodec(const char *name)
+{
+    return name ? QTextCodec::codecForName(name) : nullptr;
+}

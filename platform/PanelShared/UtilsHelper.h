@@ -1,0 +1,95 @@
+#ifndef UTILSHELPER_H
+#define UTILSHELPER_H
+
+#include "HMIFunctionType.h"
+#include "PanelSharedGlobal.h"
+#include "ShortVersionInfo.h"
+#include <QtCore/QDate>
+#include <QtCore/QDateTime>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QTime>
+
+class QTextCodec;
+
+// The panel's utility collection (static functions only).
+class PANELSHARED_EXPORT UtilsHelper
+{
+public:
+    UtilsHelper() = delete;
+
+    // --- Board paths -------------------------------------------------------
+    // THE function for board paths (/etc, /dev, /sys, /proc/sys, /mnt/udisk,
+    // /mnt/sdcard, /logs, /home/..., /opt/..., temp folders): prefixes the
+    // folder named by the environment variable PANEL_ROOT (unset on a panel:
+    // no prefix). Relative paths and paths already below the root are returned
+    // unchanged, so resolving twice is harmless.
+    static QString boardPath(const QString &path);
+    static QByteArray boardPathLocal8Bit(const QString &path);
+    // PANEL_ROOT without a trailing "/"; empty when unset.
+    static QString panelRoot();
+
+    // --- Time --------------------------------------------------------------
+    static void sleep(int ms);                  // 0 (or less) returns at once
+    static int getSleepTime(int previous);      // next poll interval while waiting for a result
+    static QDateTime getCurrentDateTime();
+    static QDate getCurrentDate();
+    static QTime getCurrentTime();
+    static int SetDateTime(QDateTime &dateTime); // sets the system and RTC clocks; 0 on success
+
+    // --- Lamps and buzzer --------------------------------------------------
+    static void setCommLedStatus(bool on);
+    static void Beep(bool on);
+
+    // --- Storage -----------------------------------------------------------
+    struct RemovableDev
+    {
+        QString devPath;   // block device, e.g. /dev/sda1
+        QString mountPath; // mount point (board form, e.g. /mnt/udisk)
+        int type = 0;      // HMIFunction_SdCardLog (1) or HMIFunction_UDiskLog (2)
+    };
+    // Path of a storage function (HMIFunctionType); empty when the medium is absent.
+    static QString HMIFunctionPath(int functionType);
+    static int umountDisk(int functionType);    // 0 on success
+    static bool isUDisk(const QString &path);
+    static bool isSDCard(const QString &path);
+    static int mountedSdCardStatus();           // 1 while mounted
+    static int mountedUdiskStatus();
+    static void setMountedSdCardStatus(bool mounted);
+    static void setMountedUdiskStatus(bool mounted);
+    static bool checkMountedSdCard();           // asks the mount table
+    static bool checkMountedUdisk();
+    static int getRemovableDevPath(QList<RemovableDev> &devices); // number found
+
+    // --- Measures and housekeeping -----------------------------------------
+    static int cpuUsage();                      // percent; negative when not measurable
+    static int memoryUsage(bool includeCache);
+    static int FlashUsage();
+    static qint64 uptime();                     // seconds
+    static int rtcVoltage();                    // millivolts; negative when not measurable
+    static qint64 flashCapacity();              // bytes
+    static void sync();
+    static void dropCaches(int level);
+    static void cleanUpMemoryFragments();
+
+    // --- Shared memory with the supervisor ----------------------------------
+    static constexpr int kShareMemorySize = 16;
+    static int create_sharememory(int mode);    // id, -1 on failure (exists already)
+    static int get_sharememory();               // id, negative on failure
+    static void destroy_sharememory(int id);
+
+    // --- Network -----------------------------------------------------------
+    // 0 on success. mac6: 6 bytes; ip4, mask4, gw4: 4 bytes each.
+    static int GetNetConfig(const char *ifname, unsigned char *mac6, unsigned char *ip4,
+                            unsigned char *mask4, unsigned char *gw4);
+    // Dotted texts of the first two name servers; each buffer holds kDnsTextSize bytes.
+    static constexpr int kDnsTextSize = 16;
+    static int GetDNS(char *dns1, char *dns2);
+
+    // --- Texts -------------------------------------------------------------
+    static QString newVersionToString(const LongVersionInfo &version, bool withBuild);
+    static QString newVersionToString(const ShortVersionInfo &version, bool withBuild);
+    static QTextCodec *getTextCodec(const char *name); // null when unknown
+};
+
+#endif

@@ -1,0 +1,107 @@
+#include "FdWaiter.h"
+
+#include <QtCore/QDeadlineTimer>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+FdWaiter::Result waitFor(int fd, short events, int ms)
+{
+    if (fd < 0)
+        return FdWaiter::Failed;
+    QDeadlineTimer deadline(ms > 0 ? ms : 0);
+    for (;;) {
+        struct pollfd p { fd, events, 0 };
+        const int n = ::poll(&p, 1, int(deadline.remainingTime()));
+        if (n > 0) {
+            if (p.revents & events)
+                return FdWaiter::Ready; // data (or end of file) to be read by the caller
+            return FdWaiter::Failed;    // POLLERR / POLLHUP / POLLNVAL without data
+        }
+        if (n == 0)
+            return FdWaiter::TimedOut;
+        if (errno != EINTR)
+            return FdWaiter::Failed;
+        if (deadline.hasExpired())
+            return FdWaiter::TimedOut;
+    }
+}
+
+} // namespace
+
+FdWaiter::Result FdWaiter::waitReadable(int fd, int ms)
+{
+    return waitFor(fd, POLLIN, ms);
+}
+
+FdWaiter::Result FdWaiter::waitWritable(int fd, int ms)
+{
+    return waitFor(fd, POLLOUT, ms);
+}
+
+int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead emptyRead)
+{
+    if (!buffer || length <= 0)
+        return 0;
+    if (fd < 0)
+        return -1;
+    // Data that is already there is taken without a poll: answers are read
+    // in small pieces and every system call counts.
+    bool waited = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, size_t(length));
+        if (n > 0)
+            return int(n);
+        // the other end has gone; a tty that polled readable but gives
+        // nothing has been hung up
+        if (n == 0 && (emptyRead == EmptyReadIsEnd || (waited && emptyRead == EmptyReadIsNoData)))
+            return -1;
+        if (n == 0 && emptyRead == EmptyReadIsDatagram)
+            return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        if (waited)
+            return 0;
+        switch (waitReadable(fd, ms)) {
+        case TimedOut:
+            return 0;
+        case Failed:
+            return -1;
+        case Ready:
+            waited = true;
+            break;
+        }
+    }
+}
+
+int FdWaiter::writeAll(int fd, const void *data, int length, int ms, bool socket)
+{
+    if (fd < 0)
+        return -1;
+    if (!data || length <= 0)
+        return 0;
+    const auto *p = static_cast<const char *>(data);
+    QDeadlineTimer deadline(ms > 0 ? ms : 0);
+    int done = 0;
+    while (done < length) {
+        const ssize_t n = socket ? ::send(fd, p + done, size_t(length - done), MSG_NOSIGNAL)
+                                 : ::write(fd, p + done, size_t(length - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return done > 0 ? done : -1;
+        if (deadline.hasExpired() || waitWritable(fd, int(deadline.remainingTime())) != Ready)
+            break;
+    }
+    return done;
+}

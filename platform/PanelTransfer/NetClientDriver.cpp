@@ -1,0 +1,129 @@
+#include "NetClientDriver.h"
+#include "FdWaiter.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+NetClientDriver::NetClientDriver()
+{
+    m_timeoutMs = 3000;
+}
+
+NetClientDriver::~NetClientDriver()
+{
+    close();
+}
+
+void NetClientDriver::config(unsigned short port, const char *ip, int t1, int t2,
+                             NetGlobal::eProtocol protocol)
+{
+    m_port = port;
+    m_ip = ip ? QByteArray(ip) : QByteArray();
+    m_connectTimeoutMs = t1 > 0 ? t1 : 3000;
+    m_protocol = protocol;
+    setTimeout(t2 > 0 ? t2 : m_connectTimeoutMs);
+}
+
+bool NetClientDriver::isOpen() const
+{
+    return m_fd >= 0;
+}
+
+bool NetClientDriver::open()
+{
+    if (isOpen())
+        return true;
+    struct sockaddr_in peer;
+    std::memset(&peer, 0, sizeof peer);
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(m_port);
+    if (m_port == 0 || ::inet_pton(AF_INET, m_ip.constData(), &peer.sin_addr) != 1)
+        return false;
+    const bool tcp = m_protocol == NetGlobal::TCP;
+    m_fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        return false;
+    if (tcp) {
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    // UDP: connect() binds an ephemeral port and filters on the peer
+    if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
+        return true;
+    if (errno == EINPROGRESS && FdWaiter::waitWritable(m_fd, m_connectTimeoutMs) == FdWaiter::Ready) {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            return true;
+    }
+    close();
+    return false;
+}
+
+void NetClientDriver::close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+int NetClientDriver::read(void *buffer, int length)
+{
+    return receive(buffer, length, m_timeoutMs);
+}
+
+int NetClientDriver::selectRead(void *buffer, int length, int ms)
+{
+    return receive(buffer, length, ms);
+}
+
+int NetClientDriver::receive(void *buffer, int length, int ms)
+{
+    if (!isOpen())
+        return -1;
+    const int n = FdWaiter::readSome(m_fd, buffer, length, ms,
+                                  m_protocol == NetGlobal::TCP ? FdWaiter::EmptyReadIsEnd : FdWaiter::EmptyReadIsDatagram);
+    // a TCP peer that has gone cannot come back on this socket
+    if (n < 0 && m_protocol == NetGlobal::TCP)
+        close();
+    return n;
+}
+
+int NetClientDriver::write(const void *data, int length)
+{
+    if (!isOpen())
+        return -1;
+    const int n = FdWaiter::writeAll(m_fd, data, length, qMax(m_timeoutMs, 100), true);
+    if (n < 0 && m_protocol == NetGlobal::TCP)
+        close();
+    return n;
+}
+
+int NetClientDriver::bytesAvailable() const
+{
+    int pending = 0;
+    if (!isOpen() || ::ioctl(m_fd, FIONREAD, &pending) != 0)
+        return 0;
+    return pending;
+}
+
+void NetClientDriver::flush(flushMod mode)
+{
+    if (!isOpen() || mode == FlushOutput)
+        return;
+    // drop whatever a late answer left in the receive queue
+    char scrap[512];
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t n = ::recv(m_fd, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+    }
+}

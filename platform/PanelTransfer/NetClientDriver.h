@@ -1,0 +1,47 @@
+#ifndef NETCLIENTDRIVER_H
+#define NETCLIENTDRIVER_H
+
+#include "BaseDriver.h"
+#include "NetGlobal.h"
+#include <QtCore/QByteArray>
+
+// TCP or UDP client of one peer (numeric IPv4 address). TCP: open() connects
+// within the connect time-out. UDP: open() binds an ephemeral port and fixes
+// the peer, so only its datagrams are read.
+class PANELTRANSFER_EXPORT NetClientDriver : public BaseDriver
+{
+public:
+    NetClientDriver();
+    ~NetClientDriver() override;
+
+    // t1: connect time-out (ms); t2: read time-out (ms), t1 when not positive.
+    // Takes effect at the next open().
+    void config(unsigned short port, const char *ip, int t1, int t2, NetGlobal::eProtocol protocol);
+    unsigned short port() const { return m_port; }
+    const char *ip() const { return m_ip.constData(); }
+    int connectTimeout() const { return m_connectTimeoutMs; }
+    NetGlobal::eProtocol protocol() const { return m_protocol; }
+
+    bool isOpen() const override;
+    bool open() override;
+    void close() override;
+    int read(void *buffer, int length) override;
+    int write(const void *data, int length) override;
+    void flush(flushMod mode) override;
+    // Waits at most `ms` for data and reads up to `length`: bytes, 0 when
+    // nothing came, negative on error (a TCP peer that closed: the link is closed).
+    int selectRead(void *buffer, int length, int ms);
+    // Bytes waiting in the receive queue (0 when closed).
+    int bytesAvailable() const;
+
+private:
+    int receive(void *buffer, int length, int ms);
+
+    QByteArray m_ip;
+    unsigned short m_port = 0;
+    int m_connectTimeoutMs = 3000;
+    NetGlobal::eProtocol m_protocol = NetGlobal::TCP;
+    int m_fd = -1;
+};
+
+#endif

@@ -1,0 +1,12 @@
+#ifndef PANELTRANSFERGLOBAL_H
+#define PANELTRANSFERGLOBAL_H
+
+#include <QtCore/qglobal.h>
+
+#if defined(PANELTRANSFER_LIBRARY)
+#  define PANELTRANSFER_EXPORT Q_DECL_EXPORT
+#else
+#  define PANELTRANSFER_EXPORT Q_DECL_IMPORT
+#endif
+
+#endif

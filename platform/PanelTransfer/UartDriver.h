@@ -1,0 +1,68 @@
+#ifndef UARTDRIVER_H
+#define UARTDRIVER_H
+
+#include "BaseDriver.h"
+#include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+
+// A serial port (termios). The port name is the board's device file
+// (e.g. "/dev/ttyS1"); open() resolves it below PANEL_ROOT.
+class PANELTRANSFER_EXPORT UartDriver : public BaseDriver
+{
+public:
+    // Seven int32 in this order (28 bytes, copied as such by callers).
+    struct tagConfigInfo
+    {
+        qint32 timeout = 200;   // ms
+        qint32 baudRate = 9600;
+        qint32 parity = 0;      // 0 none, 1 odd, 2 even
+        qint32 dataBits = 8;
+        qint32 stopBits = 0;    // 0 one, 2 two
+        qint32 flowControl = 0; // 0 off, 1 hardware, 2 XON/XOFF
+        qint32 mode = 0;        // 0 RS-232, 1 RS-485, 2 RS-422
+    };
+
+    UartDriver();
+    explicit UartDriver(const char *portName);
+    ~UartDriver() override;
+
+    void setPortName(const char *portName);
+    const char *portName() const { return m_portName.constData(); }
+    // Keeps a copy of `cfg` (read back with configInfo()) and applies it at
+    // the next open, or at once when the port is open. False for values the
+    // port cannot take (the copy is kept then too, open() will fail).
+    bool config(const tagConfigInfo *cfg);
+    const tagConfigInfo &configInfo() const { return m_config; }
+    static bool isValidConfig(const tagConfigInfo &cfg);
+
+    bool isOpen() const override;
+    bool open() override;
+    void close() override;
+    int read(void *buffer, int length) override;
+    int write(const void *data, int length) override;
+    void flush(flushMod mode) override;
+    void setTimeout(int ms) override;
+
+    // Device file of serial port n (1 to 3); empty for any other n.
+    static const char *getPortName(unsigned char n);
+
+private:
+    bool apply();
+    void applyLineMode();
+    void dropReadAhead() { m_aheadPos = m_aheadLen = 0; }
+
+    // Bytes read from the line but not yet handed out: protocols read answers
+    // a byte at a time, the line is read in blocks.
+    static constexpr int kReadAheadSize = 256;
+
+    QByteArray m_portName;
+    tagConfigInfo m_config;
+    int m_fd = -1;
+    char m_ahead[kReadAheadSize];
+    int m_aheadPos = 0;
+    int m_aheadLen = 0;
+};
+
+static_assert(sizeof(UartDriver::tagConfigInfo) == 28, "the serial configuration record is 7 int32");
+
+#endif

@@ -1,0 +1,248 @@
+#include "CommandRunner.h"
+#include "HMIMetaInfo.h"
+#include "PanelRootDir.h"
+#include "ProcessCommandRunner.h"
+#include "RecordingCommandRunner.h"
+#include "ShortVersionInfo.h"
+#include "StreamVersion.h"
+#include "UtilsHelper.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+class tst_UtilsHelper : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boardPathWithRoot_data();
+    void boardPathWithRoot();
+    void boardPathWithoutRoot();
+    void functionPaths();
+    void boardCommandsAreRecordedOnHost();
+    void commandArgumentsAreNotShellText();
+    void commandTimesOut();
+    void fakeRunnerSeesClockAndMount();
+    void failedCommandIsReported();
+    void sleepIntervalsStayBounded();
+    void dnsFromResolvConf();
+    void shareMemoryLifecycle();
+    void versions();
+    void metaInfoResets();
+    void streamVersionIsQt48();
+};
+
+void tst_UtilsHelper::boardPathWithRoot_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // "@" stands for the root
+
+    QTest::newRow("etc") << "/etc/net.conf" << "@/etc/net.conf";
+    QTest::newRow("device") << "/dev/ttyS1" << "@/dev/ttyS1";
+    QTest::newRow("double slash") << "/mnt//udisk/" << "@/mnt/udisk";
+    QTest::newRow("cannot climb out") << "/etc/../../../passwd" << "@/passwd";
+    QTest::newRow("only dots") << "/.." << "@";
+    QTest::newRow("relative stays") << "logs/a.txt" << "logs/a.txt";
+    QTest::newRow("already resolved") << "@/logs/x" << "@/logs/x";
+}
+
+void tst_UtilsHelper::boardPathWithRoot()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    PanelRootDir root;
+    QVERIFY(root.isValid());
+    const QString r = QDir::cleanPath(root.path());
+    path.replace(QLatin1Char('@'), r);
+    expected.replace(QLatin1Char('@'), r);
+    QCOMPARE(UtilsHelper::boardPath(path), expected);
+    QCOMPARE(UtilsHelper::boardPath(UtilsHelper::boardPath(path)), expected);
+}
+
+void tst_UtilsHelper::boardPathWithoutRoot()
+{
+    const QByteArray saved = qgetenv("PANEL_ROOT");
+    qunsetenv("PANEL_ROOT");
+    QCOMPARE(UtilsHelper::boardPath(QStringLiteral("/etc/net.conf")), QStringLiteral("/etc/net.conf"));
+    QCOMPARE(UtilsHelper::panelRoot(), QString());
+    qputenv("PANEL_ROOT", "/");
+    QCOMPARE(UtilsHelper::boardPath(QStringLiteral("/dev/ttyS1")), QStringLiteral("/dev/ttyS1"));
+    qputenv("PANEL_ROOT", saved);
+}
+
+void tst_UtilsHelper::functionPaths()
+{
+    PanelRootDir root;
+    const QString r = QDir::cleanPath(root.path());
+    UtilsHelper::setMountedUdiskStatus(false);
+    QCOMPARE(UtilsHelper::HMIFunctionPath(HMIFunction_UDiskLog), QString());
+    UtilsHelper::setMountedUdiskStatus(true);
+    QCOMPARE(UtilsHelper::HMIFunctionPath(HMIFunction_UDiskLog), r + QStringLiteral("/mnt/udisk/UDiskLog.db"));
+    QVERIFY(UtilsHelper::isUDisk(UtilsHelper::HMIFunctionPath(2)));
+    QVERIFY(!UtilsHelper::isSDCard(UtilsHelper::HMIFunctionPath(2)));
+    QVERIFY(UtilsHelper::HMIFunctionPath(7).startsWith(r + QLatin1Char('/')));
+    QVERIFY(UtilsHelper::HMIFunctionPath(0).startsWith(r + QLatin1Char('/')));
+    QCOMPARE(UtilsHelper::HMIFunctionPath(99), QString());
+
+    QList<UtilsHelper::RemovableDev> devices;
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices), 1);
+    QCOMPARE(devices.first().mountPath, r + QStringLiteral("/mnt/udisk"));
+    UtilsHelper::setMountedUdiskStatus(false);
+}
+
+void tst_UtilsHelper::boardCommandsAreRecordedOnHost()
+{
+#ifndef PANEL_HOST_BUILD
+    QSKIP("a panel build runs board commands");
+#else
+    ProcessCommandRunner runner;
+    const CommandResult result = runner.run(QStringLiteral("/sbin/reboot"), { QStringLiteral("-f") });
+    QVERIFY(result.recorded);
+    QVERIFY(result.ok());
+    QCOMPARE(runner.recorded(), QStringList { QStringLiteral("/sbin/reboot -f") });
+    QVERIFY(runner.run(QStringLiteral("modprobe"), { QStringLiteral("x") }).recorded);
+    QVERIFY(runner.run(QStringLiteral("ip"), { QStringLiteral("addr") }).recorded);
+    QVERIFY(!ProcessCommandRunner::isBoardChanging(QStringLiteral("sync")));
+#endif
+}
+
+void tst_UtilsHelper::commandArgumentsAreNotShellText()
+{
+    ProcessCommandRunner runner;
+    PanelRootDir root;
+    const QString victim = root.filePath(QStringLiteral("/victim"));
+    QFile(victim).open(QIODevice::WriteOnly);
+    const QString hostile = QStringLiteral("a; rm -f ") + victim + QStringLiteral(" $(id)");
+    const CommandResult result = runner.run(QStringLiteral("echo"), { hostile });
+    QVERIFY(result.ok());
+    QVERIFY(!result.recorded);
+    QCOMPARE(result.output, (hostile + QLatin1Char('\n')).toUtf8());
+    QVERIFY(QFile::exists(victim));
+    QCOMPARE(runner.run(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("exit 3") }).exitCode, 3);
+    QVERIFY(!runner.run(QStringLiteral("/nonexistent/program"), {}).started);
+}
+
+void tst_UtilsHelper::commandTimesOut()
+{
+    ProcessCommandRunner runner;
+    const CommandResult result = runner.run(QStringLiteral("sleep"), { QStringLiteral("10") }, 200);
+    QVERIFY(result.started);
+    QVERIFY(!result.ok());
+}
+
+void tst_UtilsHelper::fakeRunnerSeesClockAndMount()
+{
+    PanelRootDir root;
+    RecordingCommandRunner fake;
+    CommandRunner::setInstance(&fake);
+    QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 5));
+    QCOMPARE(UtilsHelper::SetDateTime(when), 0);
+    UtilsHelper::setMountedUdiskStatus(true);
+    QCOMPARE(UtilsHelper::umountDisk(HMIFunction_UDiskLog), 0);
+    QCOMPARE(UtilsHelper::mountedUdiskStatus(), 0);
+    CommandRunner::setInstance(nullptr);
+
+    QCOMPARE(fake.commandLines(),
+             QStringList({ QStringLiteral("date -s 2024-01-02 03:04:05"), QStringLiteral("hwclock -w"),
+                           QStringLiteral("umount ") + root.filePath(QStringLiteral("/mnt/udisk")) }));
+    QCOMPARE(fake.calls().first().arguments.size(), 2); // the date stays one argument
+    QVERIFY(CommandRunner::instance() != &fake);
+}
+
+void tst_UtilsHelper::failedCommandIsReported()
+{
+    RecordingCommandRunner fake;
+    fake.setResult(1);
+    CommandRunner::setInstance(&fake);
+    QDateTime when = QDateTime::currentDateTime();
+    const int result = UtilsHelper::SetDateTime(when);
+    UtilsHelper::setMountedSdCardStatus(true);
+    const int umount = UtilsHelper::umountDisk(HMIFunction_SdCardLog);
+    CommandRunner::setInstance(nullptr);
+    QCOMPARE(result, -1);
+    QCOMPARE(fake.calls().size(), 2); // no hwclock after a failed date
+    QCOMPARE(umount, -1);
+    QCOMPARE(UtilsHelper::mountedSdCardStatus(), 1);
+    UtilsHelper::setMountedSdCardStatus(false);
+    QDateTime invalid;
+    QCOMPARE(UtilsHelper::SetDateTime(invalid), -1);
+}
+
+void tst_UtilsHelper::sleepIntervalsStayBounded()
+{
+    int interval = 0;
+    for (int i = 0; i < 50; ++i) {
+        const int next = UtilsHelper::getSleepTime(interval);
+        QVERIFY(next >= 1);
+        QVERIFY(next <= 20);
+        QVERIFY(next >= interval || interval == 0);
+        interval = next;
+    }
+}
+
+void tst_UtilsHelper::dnsFromResolvConf()
+{
+    PanelRootDir root;
+    QVERIFY(root.makeDir(QStringLiteral("/etc")));
+    QFile conf(root.filePath(QStringLiteral("/etc/resolv.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("# comment\nnameserver 10.0.0.1\nnameserver 2001:0db8:0000:0000:0000:ff00:0042:8329\n");
+    conf.close();
+    char dns1[UtilsHelper::kDnsTextSize + 4];
+    char dns2[UtilsHelper::kDnsTextSize + 4];
+    std::memset(dns2, 'x', sizeof dns2);
+    QCOMPARE(UtilsHelper::GetDNS(dns1, dns2), 0);
+    QCOMPARE(QByteArray(dns1), QByteArray("10.0.0.1"));
+    QCOMPARE(int(qstrlen(dns2)), UtilsHelper::kDnsTextSize - 1); // cut, never past the buffer
+    QCOMPARE(dns2[UtilsHelper::kDnsTextSize], 'x');
+}
+
+void tst_UtilsHelper::shareMemoryLifecycle()
+{
+    PanelRootDir root; // the key comes from the root folder: private to this test
+    const int id = UtilsHelper::create_sharememory(2);
+    QVERIFY(id >= 0);
+    QCOMPARE(UtilsHelper::create_sharememory(2), -1);
+    QCOMPARE(UtilsHelper::get_sharememory(), id);
+    UtilsHelper::destroy_sharememory(id);
+    QVERIFY(UtilsHelper::get_sharememory() < 0);
+}
+
+void tst_UtilsHelper::versions()
+{
+    const ShortVersionInfo v0902 = ShortVersionInfo::make(0, 9, 0, 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(v0902.bytes), 8).toHex(), QByteArray("0502009000000000"));
+    QVERIFY(ShortVersionInfo::make(0, 8, 8, 15) < v0902);
+    QVERIFY(ShortVersionInfo::make(1, 0, 0, 0) >= v0902);
+    QVERIFY(ShortVersionInfo::make(0, 9, 0, 3) >= v0902);
+    QCOMPARE(UtilsHelper::newVersionToString(ShortVersionInfo::make(1, 4, 0, 76), true), QStringLiteral("1.4.0.76"));
+    QCOMPARE(UtilsHelper::newVersionToString(ShortVersionInfo::make(1, 4, 0, 76), false), QStringLiteral("1.4.0"));
+}
+
+void tst_UtilsHelper::metaInfoResets()
+{
+    HMIMetaInfo::setDeviceType(114);
+    HMIMetaInfo::setProjectPath(QStringLiteral("/home/velantra/default"));
+    HMIMetaInfo::setPreReadType(2);
+    QCOMPARE(HMIMetaInfo::deviceType(), 114);
+    QCOMPARE(HMIMetaInfo::preReadType(), 2);
+    HMIMetaInfo::setClean();
+    QCOMPARE(HMIMetaInfo::deviceType(), 0);
+    QCOMPARE(HMIMetaInfo::projectPath(), QString());
+    QVERIFY(UtilsHelper::getTextCodec("GBK") != nullptr);
+    QVERIFY(UtilsHelper::getTextCodec("no-such-codec") == nullptr);
+}
+
+void tst_UtilsHelper::streamVersionIsQt48()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    QCOMPARE(out.version(), 12);
+    out << QString(); // Qt 4.8 writes a null string as 0xFFFFFFFF too
+    QCOMPARE(bytes.toHex(), QByteArray("ffffffff"));
+}
+
+QTEST_GUILESS_MAIN(tst_UtilsHelper)
+#include "tst_UtilsHelper.moc"

@@ -1,0 +1,215 @@
+#include "NetClientDriver.h"
+
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char kLoopback[] = "127.0.0.1";
+
+// Reads until `expected` bytes came or a read returns nothing / an error.
+QByteArray readUpTo(NetClientDriver &client, int expected)
+{
+    QByteArray got;
+    char buffer[256];
+    while (got.size() < expected) {
+        const int n = client.read(buffer, int(sizeof buffer));
+        if (n <= 0)
+            break;
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+// A port on loopback that nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+} // namespace
+
+class tst_NetClientDriver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tcpExchange();
+    void tcpReadTimesOutEmpty();
+    void tcpPeerVanishes();
+    void tcpRefused();
+    void badAddressRefused_data();
+    void badAddressRefused();
+    void udpExchange();
+    void flushDropsLateAnswers();
+
+private:
+    std::unique_ptr<QTcpSocket> acceptPeer(QTcpServer &server);
+};
+
+void tst_NetClientDriver::initTestCase()
+{
+    QVERIFY(NetGlobal::init());
+}
+
+std::unique_ptr<QTcpSocket> tst_NetClientDriver::acceptPeer(QTcpServer &server)
+{
+    if (!server.waitForNewConnection(3000))
+        return nullptr;
+    return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
+}
+
+void tst_NetClientDriver::tcpExchange()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    NetClientDriver client;
+    client.config(server.serverPort(), kLoopback, 3000, 500, NetGlobal::TCP);
+    QCOMPARE(client.timeout(), 500);
+    QCOMPARE(client.connectTimeout(), 3000);
+    QVERIFY(client.open());
+    std::unique_ptr<QTcpSocket> peer = acceptPeer(server);
+    QVERIFY(peer);
+
+    const QByteArray request = QByteArray::fromHex("000100000006010300000002");
+    QCOMPARE(client.write(request.constData(), request.size()), request.size());
+    QByteArray got;
+    while (got.size() < request.size() && peer->waitForReadyRead(2000))
+        got += peer->readAll();
+    QCOMPARE(got, request);
+
+    const QByteArray answer(5000, 'a'); // more than one read's buffer
+    peer->write(answer);
+    QVERIFY(peer->waitForBytesWritten(2000));
+    QCOMPARE(readUpTo(client, answer.size()), answer);
+
+    peer->write("xyz");
+    QVERIFY(peer->waitForBytesWritten(2000));
+    char buffer[2];
+    QCOMPARE(client.selectRead(buffer, 2, 2000), 2); // never more than asked
+    QCOMPARE(client.selectRead(buffer, 2, 2000), 1);
+}
+
+void tst_NetClientDriver::tcpReadTimesOutEmpty()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    NetClientDriver client;
+    client.config(server.serverPort(), kLoopback, 3000, 50, NetGlobal::TCP);
+    QVERIFY(client.open());
+    char buffer[16];
+    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
+    QCOMPARE(client.selectRead(buffer, int(sizeof buffer), 20), 0);
+    QVERIFY(client.isOpen());
+}
+
+void tst_NetClientDriver::tcpPeerVanishes()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    NetClientDriver client;
+    client.config(server.serverPort(), kLoopback, 3000, 5000, NetGlobal::TCP);
+    QVERIFY(client.open());
+    std::unique_ptr<QTcpSocket> peer = acceptPeer(server);
+    QVERIFY(peer);
+    peer->abort();
+    peer.reset();
+
+    char buffer[16];
+    QVERIFY(client.read(buffer, int(sizeof buffer)) < 0);
+    QVERIFY(!client.isOpen());
+    QCOMPARE(client.write("x", 1), -1);
+    // the polling side reopens
+    QVERIFY(client.open());
+    QVERIFY(acceptPeer(server));
+}
+
+void tst_NetClientDriver::tcpRefused()
+{
+    NetClientDriver client;
+    client.config(closedPort(), kLoopback, 1000, 100, NetGlobal::TCP);
+    QVERIFY(!client.open());
+    QVERIFY(!client.isOpen());
+    char buffer[4];
+    QCOMPARE(client.read(buffer, 4), -1);
+}
+
+void tst_NetClientDriver::badAddressRefused_data()
+{
+    QTest::addColumn<QByteArray>("ip");
+    QTest::addColumn<int>("port");
+    QTest::newRow("not an address") << QByteArray("plc.local") << 502;
+    QTest::newRow("empty") << QByteArray() << 502;
+    QTest::newRow("octet too big") << QByteArray("192.168.0.300") << 502;
+    QTest::newRow("port 0") << QByteArray("127.0.0.1") << 0;
+}
+
+void tst_NetClientDriver::badAddressRefused()
+{
+    QFETCH(QByteArray, ip);
+    QFETCH(int, port);
+    NetClientDriver client;
+    client.config(quint16(port), ip.isNull() ? nullptr : ip.constData(), 100, 100, NetGlobal::TCP);
+    QVERIFY(!client.open());
+}
+
+void tst_NetClientDriver::udpExchange()
+{
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    NetClientDriver client;
+    client.config(peer.localPort(), kLoopback, 200, -1, NetGlobal::UDP);
+    QCOMPARE(client.timeout(), 200);
+    QVERIFY(client.open());
+
+    const QByteArray request("request");
+    QCOMPARE(client.write(request.constData(), request.size()), request.size());
+    QVERIFY(peer.waitForReadyRead(2000));
+    QByteArray datagram(int(peer.pendingDatagramSize()), '\0');
+    QHostAddress from;
+    quint16 fromPort = 0;
+    peer.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+    QCOMPARE(datagram, request);
+
+    // a stranger's datagram is not taken for the answer
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    stranger.writeDatagram("noise", from, fromPort);
+    peer.writeDatagram("answer", from, fromPort);
+    char buffer[64];
+    const int n = client.read(buffer, int(sizeof buffer));
+    QCOMPARE(QByteArray(buffer, qMax(n, 0)), QByteArray("answer"));
+    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
+}
+
+void tst_NetClientDriver::flushDropsLateAnswers()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    NetClientDriver client;
+    client.config(server.serverPort(), kLoopback, 3000, 100, NetGlobal::TCP);
+    QVERIFY(client.open());
+    std::unique_ptr<QTcpSocket> peer = acceptPeer(server);
+    QVERIFY(peer);
+    peer->write("late");
+    QVERIFY(peer->waitForBytesWritten(2000));
+    char buffer[8];
+    QTRY_COMPARE(client.bytesAvailable(), 4);
+    client.flush(BaseDriver::FlushBoth);
+    QCOMPARE(client.bytesAvailable(), 0);
+    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
+    QVERIFY(client.isOpen());
+}
+
+QTEST_GUILESS_MAIN(tst_NetClientDriver)
+#include "tst_NetClientDriver.moc"
