@@ -1,0 +1,59 @@
+#ifndef UDRUNTIME_ABSTRACTCMD_H
+#define UDRUNTIME_ABSTRACTCMD_H
+
+#include "AbstractTag.h"
+#include "CmdOPType.h"
+
+#include <QByteArray>
+
+namespace UDRuntime {
+
+class CMDContainer;
+class CommunicationDevice;
+
+// One request frame of a planned block: its own part of the block, the
+// frame bytes and the expected answer length. Frames are pooled by the
+// device manager and reused; the byte storage keeps its capacity.
+class AbstractCmd : public AbstractTag
+{
+public:
+    AbstractCmd();
+    virtual ~AbstractCmd();
+
+    AbstractCmd(const AbstractCmd &) = delete;
+    AbstractCmd &operator=(const AbstractCmd &) = delete;
+
+    virtual int cmdType() const;        // selects the manager's frame pool
+    virtual void setUpdating(bool on);
+    virtual void clear();
+
+    unsigned char *sendData();
+    const unsigned char *sendData() const;
+    unsigned char sendDataAt(int i) const;
+    int sendDataSize() const { return m_sendDataSize; }
+    void setSendDataSize(int n);
+    void setSendData(const void *data, int n);
+    int ackLen() const { return m_ackLen; }
+    void setAckLen(int n) { m_ackLen = n; }
+
+    CMDContainer *cmdContainer() const { return m_container; }
+    void setContainer(CMDContainer *c) { m_container = c; }
+
+    CommunicationDevice *commDev() const;
+    CmdOPType operationType() const;
+    quint8 priority() const;
+    bool isTimeToCycle() const;
+    // Re-initialises the owning container with op: the whole block changes.
+    void setOperationType(CmdOPType op);
+    bool isReadCmd() const;
+
+private:
+    CMDContainer *m_container = nullptr;
+    QByteArray m_sendData;
+    qint32 m_sendDataSize = 0;
+    qint32 m_ackLen = 0;
+};
+
+} // namespace UDRuntime
+
+#endif

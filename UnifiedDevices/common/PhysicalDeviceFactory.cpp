@@ -1,0 +1,7 @@
+#include "PhysicalDeviceFactory.h"
+
+namespace UDRuntime {
+
+PhysicalDeviceFactory::~PhysicalDeviceFactory() = default;
+
+} // namespace UDRuntime

@@ -1,0 +1,196 @@
+#include "TagNode.h"
+
+#include "CloneTagNodeSingleton.h"
+#include "RuntimeUnifiedDevices.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+
+namespace UDRuntime {
+
+namespace {
+
+constexpr int IndexRegisterFirst = 9600;
+constexpr int IndexRegisterLast = 9983;
+const char IndexTagPrefix[] = "$INDEX_";
+
+// True when the buffer equals data[0, len) followed by zeros up to its end.
+bool sameImage(const char *buffer, int size, const void *data, int len)
+{
+    const int n = std::min(std::max(len, 0), size);
+    if (n > 0 && std::memcmp(buffer, data, size_t(n)) != 0)
+        return false;
+    return std::all_of(buffer + n, buffer + size, [](char c) { return c == 0; });
+}
+
+int copyBytes(char *dst, const void *src, int len, int size)
+{
+    const int n = std::min(std::max(len, 0), size);
+    if (dst && src && n > 0)
+        std::memcpy(dst, src, size_t(n));
+    return dst && src ? n : 0;
+}
+
+} // namespace
+
+TagNode::TagNode() = default;
+
+TagNode::~TagNode() = default;
+
+void TagNode::initData(int size)
+{
+    QMutexLocker locker(&m_bufferLock);
+    size = std::max(size, 0);
+    if (m_bytes.size() < 2 * size)
+        m_bytes.resize(2 * size);
+    m_bufferSize = size;
+    if (size > 0)
+        std::memset(m_bytes.data(), 0, size_t(2 * size));
+}
+
+int TagNode::bufferSize() const
+{
+    return m_bufferSize;
+}
+
+QByteArray TagNode::getReadData() const
+{
+    return QByteArray::fromRawData(readBytes(), m_bufferSize);
+}
+
+QByteArray TagNode::getWriteData() const
+{
+    return QByteArray::fromRawData(writeBytes(), m_bufferSize);
+}
+
+QByteArray TagNode::readDataCopy() const
+{
+    QMutexLocker locker(&m_bufferLock);
+    return QByteArray(readBytes(), m_bufferSize);
+}
+
+QByteArray TagNode::writeDataCopy() const
+{
+    QMutexLocker locker(&m_bufferLock);
+    return QByteArray(writeBytes(), m_bufferSize);
+}
+
+int TagNode::copyReadData(void *dst, int size) const
+{
+    QMutexLocker locker(&m_bufferLock);
+    return copyBytes(static_cast<char *>(dst), readBytes(), m_bufferSize, size);
+}
+
+int TagNode::copyWriteData(void *dst, int size) const
+{
+    QMutexLocker locker(&m_bufferLock);
+    return copyBytes(static_cast<char *>(dst), writeBytes(), m_bufferSize, size);
+}
+
+void TagNode::setReadData(const void *data, int len)
+{
+    QMutexLocker locker(&m_bufferLock);
+    if (m_bufferSize > 0)
+        copyBytes(m_bytes.data(), data, len, m_bufferSize);
+}
+
+void TagNode::setWriteData(const void *data, int len)
+{
+    QMutexLocker locker(&m_bufferLock);
+    if (m_bufferSize > 0)
+        copyBytes(m_bytes.data() + m_bufferSize, data, len, m_bufferSize);
+}
+
+void TagNode::setValue(const QVariant &v)
+{
+    QMutexLocker locker(&m_valueLock);
+    m_value = v;
+}
+
+QVariant TagNode::value() const
+{
+    QMutexLocker locker(&m_valueLock);
+    return m_value;
+}
+
+void TagNode::setStartValue(const QVariant &v)
+{
+    startValue = v;
+}
+
+bool TagNode::isIndexTagId() const
+{
+    return internal && address >= IndexRegisterFirst && address <= IndexRegisterLast
+        && name.startsWith(QLatin1String(IndexTagPrefix), Qt::CaseSensitive);
+}
+
+void TagNode::cloneValueFromTagNode(const TagNode &other)
+{
+    if (&other == this)
+        return;
+    UD::Address::operator=(other);
+    parent = other.parent;
+    child = other.child;
+    sibling = other.sibling;
+    nodeKind = other.nodeKind;
+    id = other.id;
+    connected = other.connected;
+    online = other.online;
+    startValue = other.startValue;
+    cycleTime = qint32(other.cycleTime);
+    writeGuarded = other.writeGuarded;
+    connectionId = other.connectionId;
+    arrayCount = other.arrayCount;
+    logMode = other.logMode;
+    dataLogId = other.dataLogId;
+    logCycle = qint32(other.logCycle);
+    internal = other.internal;
+    indexed = other.indexed;
+    byteOrder = other.byteOrder;
+    indexTagId = other.indexTagId;
+    indexOffset = other.indexOffset;
+    readError = other.readError;
+    writeError = other.writeError;
+
+    // Take the other node's bytes under its lock first, then fill ours under
+    // ours: the two locks are never held together.
+    const QByteArray otherRead = other.readDataCopy();
+    const QByteArray otherWrite = other.writeDataCopy();
+    initData(std::max(otherRead.size(), otherWrite.size()));
+    setReadData(otherRead.constData(), otherRead.size());
+    setWriteData(otherWrite.constData(), otherWrite.size());
+}
+
+void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, int len)
+{
+    const Error result = error ? *error : Error();
+    Error &slot = reportsIntoReadError(op) ? readError : writeError;
+    bool changed = slot != result;
+
+    if (data) {
+        QMutexLocker locker(&m_bufferLock);
+        if (!sameImage(readBytes(), m_bufferSize, data, len)) {
+            char *read = m_bytes.data();
+            const int n = copyBytes(read, data, len, m_bufferSize);
+            std::memset(read + n, 0, size_t(m_bufferSize - n));
+            changed = true;
+        }
+    }
+
+    slot = result;
+
+    if ((changed || force) && op != CmdOP_WriteBit) {
+        if (UnifiedDevices *manager = UnifiedDevices::current())
+            manager->tagUpdated(op, this);
+    }
+    CloneTagNodeSingleton::instance()->setCloneTagNodeCommState(this, false);
+}
+
+int TagNode::byteSize() const
+{
+    return dataTypeSize(dataType) * count;
+}
+
+} // namespace UDRuntime

@@ -1,0 +1,100 @@
+#ifndef UDRUNTIME_TAGNODE_H
+#define UDRUNTIME_TAGNODE_H
+
+#include "AddressNode.h"
+#include "CmdOPType.h"
+#include "Error.h"
+#include "TagDataType.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QVariant>
+
+namespace UDRuntime {
+
+// In-memory image of one project tag as the communication layer sees it:
+// where it lives, its polling cycle, the raw bytes last read and to be
+// written, the converted value and the last read and write errors.
+//
+// Threads: polling threads call update/setReadData/setWriteData; service and
+// screen threads call value/setValue/setWriteData and the copying getters.
+// The views returned by getReadData/getWriteData do not lock: use them only on
+// the polling thread that owns the node; every other thread takes a copy
+// (readDataCopy/writeDataCopy or copyReadData/copyWriteData).
+class TagNode : public UD::AddressNode
+{
+public:
+    TagNode();
+    ~TagNode() override;
+
+    TagNode(const TagNode &) = delete;
+    TagNode &operator=(const TagNode &) = delete;
+
+    bool connected = false;
+    bool online = false;
+    QVariant startValue;
+    qint64 cycleTime = 0;   // ms; only the low 32 bits are significant
+    qint32 writeGuarded = 0;
+    qint32 connectionId = 0;
+    qint32 arrayCount = 0;
+    qint32 logMode = 0;
+    qint32 dataLogId = 0;
+    qint64 logCycle = 0;
+    bool internal = false;
+    bool indexed = false;
+    qint32 byteOrder = 0;   // 0 none, 1 swap bytes of words, 2 swap words of dwords
+    qint32 indexTagId = 0;
+    qint32 indexOffset = 0;
+    qint32 extraProperty = 0;
+    Error readError;
+    Error writeError;
+
+    void initData(int size);
+    int bufferSize() const;
+
+    // Views without copy and without lock: owning polling thread only.
+    QByteArray getReadData() const;
+    QByteArray getWriteData() const;
+    // Copies taken under the buffer lock: safe from any thread.
+    QByteArray readDataCopy() const;
+    QByteArray writeDataCopy() const;
+    // Copy into caller storage under the buffer lock (no allocation);
+    // returns the number of bytes copied (at most size and bufferSize()).
+    int copyReadData(void *dst, int size) const;
+    int copyWriteData(void *dst, int size) const;
+
+    void setReadData(const void *data, int len);
+    void setWriteData(const void *data, int len);
+
+    void setValue(const QVariant &v);
+    QVariant value() const;
+    void setStartValue(const QVariant &v);
+
+    bool isIndexTagId() const;
+    void cloneValueFromTagNode(const TagNode &other);
+
+    // Hands the node the result of an exchange; notifies the manager when the
+    // bytes or the error changed, or when forced (never for a bit write, 102).
+    void update(CmdOPType op, Error *error, bool force, const void *data, int len);
+
+    // dataTypeSize(dataType) * count.
+    int byteSize() const;
+    // address, plus indexOffset for an index-addressed tag.
+    int effectiveAddress() const { return indexed ? address + indexOffset : address; }
+
+private:
+    const char *readBytes() const { return m_bytes.constData(); }
+    const char *writeBytes() const { return m_bytes.constData() + m_bufferSize; }
+
+    // Read bytes then write bytes, in one block that only moves in initData
+    // and cloneValueFromTagNode, so views stay valid in between.
+    QByteArray m_bytes;
+    int m_bufferSize = 0;
+    mutable QMutex m_bufferLock;
+    mutable QMutex m_valueLock;
+    QVariant m_value;
+};
+
+} // namespace UDRuntime
+
+#endif

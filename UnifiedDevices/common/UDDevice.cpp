@@ -1,0 +1,7 @@
+#include "UDDevice.h"
+
+namespace UDRuntime {
+
+UDDevice::~UDDevice() = default;
+
+} // namespace UDRuntime
