@@ -1,0 +1,43 @@
+# Tests of the registry, the plug-in loader, the device tree, the address model,
+# the legacy connection numbers and the serial settings.
+if(TARGET KRPSDK)
+  set(UD_REGISTRY_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/registry)
+
+  panel_add_test(tst_UDRegistry
+    SOURCES ${UD_REGISTRY_TEST_DIR}/tst_UDRegistry.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
+    LIBS KRPSDK TIMEOUT 30)
+  target_include_directories(tst_UDRegistry PRIVATE ${UD_REGISTRY_TEST_DIR})
+
+  # Two device plug-ins for the loader: one with a full information record, one whose
+  # record is four bytes short. They live outside bin/, which the device manager scans.
+  set(UD_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins/UnifiedDevices)
+  foreach(kind Good Short)
+    set(plugin udTestPlugin${kind})
+    add_library(${plugin} MODULE ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.h ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.cpp)
+    target_link_libraries(${plugin} PRIVATE KRPSDK Qt5::Core)
+    set_target_properties(${plugin} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${UD_TEST_PLUGIN_DIR})
+  endforeach()
+  target_compile_definitions(udTestPluginGood PRIVATE TEST_PLUGIN_DRIVER="TestGood" TEST_PLUGIN_INFO_SIZE=204)
+  target_compile_definitions(udTestPluginShort PRIVATE TEST_PLUGIN_DRIVER="TestShort" TEST_PLUGIN_INFO_SIZE=200)
+
+  panel_add_test(tst_UDPluginLoader
+    SOURCES ${UD_REGISTRY_TEST_DIR}/tst_UDPluginLoader.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
+    LIBS KRPSDK TIMEOUT 60)
+  target_include_directories(tst_UDPluginLoader PRIVATE ${UD_REGISTRY_TEST_DIR})
+  target_compile_definitions(tst_UDPluginLoader PRIVATE
+    UD_TEST_PLUGIN_GOOD="$<TARGET_FILE:udTestPluginGood>"
+    UD_TEST_PLUGIN_SHORT="$<TARGET_FILE:udTestPluginShort>")
+  add_dependencies(tst_UDPluginLoader udTestPluginGood udTestPluginShort)
+
+  panel_add_test(tst_StaticDeviceTree
+    SOURCES ${UD_REGISTRY_TEST_DIR}/tst_StaticDeviceTree.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
+    LIBS KRPSDK TIMEOUT 60)
+  target_include_directories(tst_StaticDeviceTree PRIVATE ${UD_REGISTRY_TEST_DIR})
+
+  panel_add_test(tst_OldCommDriver SOURCES ${UD_REGISTRY_TEST_DIR}/tst_OldCommDriver.cpp LIBS KRPSDK TIMEOUT 30)
+  panel_add_test(tst_AddressNode SOURCES ${UD_REGISTRY_TEST_DIR}/tst_AddressNode.cpp LIBS KRPSDK TIMEOUT 30)
+
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/registry/tst_SerialSettings.cpp AND TARGET PanelTransfer)
+    panel_add_test(tst_SerialSettings SOURCES ${UD_REGISTRY_TEST_DIR}/tst_SerialSettings.cpp LIBS KRPSDK PanelTransfer TIMEOUT 30)
+  endif()
+endif()
