@@ -1,0 +1,365 @@
+#include "ProtocolModbusRtu.h"
+
+#include "AbstractCmd.h"
+#include "CMDContainer.h"
+#include "DataChecker.h"
+#include "PhysicalDevice.h"
+#include "RuntimeUnifiedDevices.h"
+#include "TagNode.h"
+
+#include <cstring>
+
+namespace {
+
+// Area table indexed by area code - 32; hmiStart is the variant's.
+const AddrTypeInfo kAreaTable[ProtocolModbusRtu::AreaCount] = {
+    { 0, 0, 65536, 0 }, // 32 coils
+    { 0, 0, 65536, 0 }, // 33 discrete inputs
+    { 0, 0, 65536, 0 }, // 34 no request
+    { 0, 0, 65536, 2 }, // 35 input registers
+    { 0, 0, 65536, 2 }, // 36 holding registers
+    { 0, 0, 65536, 2 }, // 37 holding registers, four bytes reversed
+    { 0, 0, 65536, 2 }, // 38 holding registers written one at a time
+    { 0, 0, 65536, 2 }, // 39 no request
+    { 0, 0, 65536, 0 }, // 40 single coil
+    { 0, 0, 65536, 0 }, // 41 single discrete input
+};
+
+// Room for the data of the longest PDU; write data beyond it is never sent.
+constexpr int kMaxWriteData = ModbusPdu::MaxPduLength;
+// A read answer carries at most 255 data bytes (one byte count).
+constexpr int kMaxAnswerData = 255;
+constexpr int kDeviceLayerError = -22;
+constexpr int kMaxDelay = 0xFFFF;
+
+bool crcMatches(const unsigned char *frame, int len)
+{
+    if (len < 3)
+        return false;
+    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len - 2)) & 0xFFFF;
+    return crc == (frame[len - 2] | (frame[len - 1] << 8));
+}
+
+void appendCrc(unsigned char *frame, int len)
+{
+    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len));
+    frame[len] = static_cast<unsigned char>(crc & 0xFF);
+    frame[len + 1] = static_cast<unsigned char>((crc >> 8) & 0xFF);
+}
+
+const UDRuntime::TagNode *firstTag(const UDRuntime::AbstractCmd *cmd)
+{
+    const UDRuntime::CMDContainer *c = cmd->cmdContainer();
+    return c != nullptr && c->tagsCount() > 0 ? c->tagAt(0) : nullptr;
+}
+
+bool isSingleBitArea(quint8 area)
+{
+    return area == ModbusPdu::AreaSingleCoil || area == ModbusPdu::AreaSingleInput;
+}
+
+bool parityCounts(const QVariant &parity)
+{
+    bool numeric = false;
+    const int value = parity.toInt(&numeric);
+    if (numeric)
+        return value != 0;
+    const QString text = parity.toString().trimmed();
+    return !text.isEmpty() && text.compare(QLatin1String("NONE"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
+
+ProtocolModbusRtu::ProtocolModbusRtu(int id)
+    : UDRuntime::BlockFrameDevice(id)
+{
+}
+
+ProtocolModbusRtu::~ProtocolModbusRtu() = default;
+
+bool ProtocolModbusRtu::modbusAreaInfo(quint32 area, int hmiStart, AddrTypeInfo &info)
+{
+    if (area < FirstArea || area >= FirstArea + AreaCount)
+        return false;
+    info = kAreaTable[area - FirstArea];
+    info.hmiStart = hmiStart;
+    return true;
+}
+
+bool ProtocolModbusRtu::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const
+{
+    return tag != nullptr && modbusAreaInfo(static_cast<quint32>(tag->area), 0, info);
+}
+
+int ProtocolModbusRtu::deviceType() const
+{
+    return 1;
+}
+
+int ProtocolModbusRtu::protocolId() const
+{
+    return 1;
+}
+
+bool ProtocolModbusRtu::modbusAddress(const UDRuntime::AbstractCmd *cmd, quint8 &area, quint16 &start,
+                                      int &limit) const
+{
+    area = static_cast<quint8>(cmd->area & 0xFF);
+    start = static_cast<quint16>(cmd->start & 0xFFFF);
+    limit = 65536 - start;
+    return true;
+}
+
+int ProtocolModbusRtu::defaultSerialDelay() const
+{
+    UDRuntime::PhysicalDevice *line = physicalDevice();
+    if (line == nullptr)
+        return 0;
+    QVariant baud, stopBits, parity;
+    line->getProperty("baudRate", baud);
+    line->getProperty("stopBits", stopBits);
+    line->getProperty("parity", parity);
+    const qint64 baudRate = baud.toLongLong();
+    // One or two stop bits; anything else is taken as the nearest of those.
+    const qint64 bitsPerChar = 8 + qBound<qint64>(1, stopBits.toLongLong(), 2) + (parityCounts(parity) ? 1 : 0);
+    // Without a baud rate there is no silent interval to derive.
+    if (baudRate <= 0)
+        return 0;
+    const float charsPerSecond = static_cast<float>(baudRate) / static_cast<float>(bitsPerChar);
+    // The delays are 16-bit milliseconds: an absurd line setting must not wrap.
+    const double interval = qMin(3.5 / static_cast<double>(charsPerSecond) * 1000.0, double(kMaxDelay / 3));
+    return 3 * qMax(1, static_cast<int>(interval));
+}
+
+bool ProtocolModbusRtu::setProperty(const char *name, const QVariant &value)
+{
+    if (qstrcmp(name, "commDelay") == 0 || qstrcmp(name, "responseDelay") == 0) {
+        bool ok = false;
+        if (value.toUInt(&ok) == 0 && ok) {
+            const int delay = defaultSerialDelay();
+            if (delay > 0)
+                return UDRuntime::BlockFrameDevice::setProperty(name, QVariant(static_cast<uint>(delay)));
+        }
+    }
+    return UDRuntime::BlockFrameDevice::setProperty(name, value);
+}
+
+bool ProtocolModbusRtu::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag)
+{
+    if (cmd == nullptr)
+        return false;
+    quint8 area = 0;
+    quint16 start = 0;
+    int limit = 0;
+    if (!modbusAddress(cmd, area, start, limit))
+        return false;
+    ModbusPdu pdu;
+    if (!pdu.fromCommand(*cmd, area, start))
+        return false;
+
+    if (pdu.kind == ModbusPdu::KindReadBits) {
+        if (isSingleBitArea(area)) {
+            const UDRuntime::TagNode *tag = firstTag(cmd);
+            if (tag == nullptr)
+                return false;
+            pdu.start = static_cast<quint16>(tag->effectiveAddress());
+            pdu.quantity = 1;
+        } else {
+            pdu.quantity = static_cast<quint16>(qMin((pdu.quantity + 15) & ~15, 0xFFF0));
+        }
+    }
+    if (pdu.quantity > limit)
+        pdu.quantity = static_cast<quint16>(flag ? qMax(limit, 0) : 0);
+    // A request for nothing would only earn an exception: refuse to plan it.
+    if (pdu.quantity == 0)
+        return false;
+
+    unsigned char data[kMaxWriteData];
+    int dataLen = 0;
+    if (writeData != nullptr && writeLen > 0) {
+        dataLen = qMin(writeLen, kMaxWriteData);
+        std::memcpy(data, writeData, static_cast<size_t>(dataLen));
+        if (const UDRuntime::TagNode *tag = firstTag(cmd))
+            swapHLData(tag, data, dataLen);
+    }
+
+    const int pduLength = pdu.pduLength();
+    if (pduLength < 0 || pduLength > ModbusPdu::MaxPduLength)
+        return false;
+    cmd->setSendDataSize(pduLength + 3);
+    unsigned char *frame = cmd->sendData();
+    frame[0] = static_cast<unsigned char>(stationNum() & 0xFF);
+    if (pdu.encode(frame + 1, dataLen > 0 ? data : nullptr, dataLen) != pduLength)
+        return false;
+    appendCrc(frame, pduLength + 1);
+    cmd->setAckLen(pdu.answerLength + 3);
+    return true;
+}
+
+int ProtocolModbusRtu::findFrame(const UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int received) const
+{
+    if (cmd->sendDataSize() < 2)
+        return 0;
+    const unsigned char station = cmd->sendData()[0];
+    const unsigned char function = cmd->sendData()[1];
+    const int expected = cmd->ackLen();
+    for (int pos = 0; received - pos > 4; ++pos) {
+        const unsigned char *p = buffer + pos;
+        if (p[0] != station)
+            continue;
+        int length = 0;
+        if (p[1] == function && expected >= 5 && received - pos >= expected && crcMatches(p, expected))
+            length = expected;
+        else if (p[1] == (function | 0x80) && crcMatches(p, 5))
+            length = 5;
+        if (length > 0) {
+            std::memmove(buffer, p, static_cast<size_t>(length));
+            return length;
+        }
+    }
+    return 0;
+}
+
+int ProtocolModbusRtu::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize)
+{
+    UDRuntime::PhysicalDevice *line = physicalDevice();
+    if (cmd == nullptr || line == nullptr || buffer == nullptr)
+        return 0;
+    const int budget = qMin(2 * cmd->ackLen(), bufferSize);
+    int received = 0;
+    while (received < budget) {
+        if (line->read(buffer + received, 1) != 1)
+            return findFrame(cmd, buffer, received);
+        ++received;
+        const int length = findFrame(cmd, buffer, received);
+        if (length > 0)
+            return length;
+    }
+    return 0;
+}
+
+bool ProtocolModbusRtu::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code)
+{
+    // The answer may come straight from a transport (multi-screen links skip
+    // recvAnswer): check the frame itself before any of its lengths is used.
+    if (cmd == nullptr || answer == nullptr || len < 5 || cmd->sendDataSize() < 5) {
+        *code = kDeviceLayerError;
+        return false;
+    }
+    const unsigned char *request = cmd->sendData();
+    const bool exception = answer[1] == (request[1] | 0x80);
+    const int frameLength = exception ? 5 : len;
+    if (answer[0] != request[0] || (!exception && answer[1] != request[1]) || !crcMatches(answer, frameLength)) {
+        *code = kDeviceLayerError;
+        return false;
+    }
+
+    quint8 area = 0;
+    quint16 start = 0;
+    int limit = 0;
+    if (!modbusAddress(cmd, area, start, limit)) {
+        *code = kDeviceLayerError;
+        return false;
+    }
+    ModbusPdu pdu;
+    pdu.function = request[1];
+    pdu.kind = ModbusPdu::kindOfFunction(pdu.function);
+    pdu.swapQuads = area == ModbusPdu::AreaReversedRegisters;
+    pdu.start = start;
+    if (isSingleBitArea(area)) {
+        if (const UDRuntime::TagNode *tag = firstTag(cmd))
+            pdu.start = static_cast<quint16>(tag->effectiveAddress());
+    }
+    if (pdu.swapQuads && pdu.isRead())
+        return checkReversedQuads(cmd, pdu, answer, frameLength, code);
+    return pdu.decodeAnswer(request + 1, answer + 1, frameLength - 3, answer, code);
+}
+
+bool ProtocolModbusRtu::checkReversedQuads(UDRuntime::AbstractCmd *cmd, const ModbusPdu &pdu, unsigned char *answer,
+                                           int len, int *code) const
+{
+    // Exception and byte count first: only a sound answer is reordered.
+    const int byteCount = pdu.validateAnswer(cmd->sendData() + 1, answer + 1, len - 3, code);
+    if (byteCount < 0 || byteCount > kMaxAnswerData)
+        return false;
+    unsigned char wire[kMaxAnswerData];
+    std::memcpy(wire, answer + 3, static_cast<size_t>(byteCount));
+    // Bytes that no tag claims as a whole group of four keep the register order.
+    ModbusPdu::convertRegisters(wire, answer, byteCount, false);
+    ModbusPdu::reverseTagQuads(*cmd, wire, byteCount, answer);
+    *code = byteCount;
+    return true;
+}
+
+void ProtocolModbusRtu::changeStationNum(UDRuntime::AbstractCmd *cmd, unsigned char station)
+{
+    if (cmd == nullptr || cmd->sendDataSize() < 3)
+        return;
+    unsigned char *frame = cmd->sendData();
+    if (frame[0] == station)
+        return;
+    frame[0] = station;
+    appendCrc(frame, cmd->sendDataSize() - 2);
+}
+
+bool ProtocolModbusRtu::needsOwnContainer(const UDRuntime::TagNode *tag) const
+{
+    if (tag->indexed)
+        return true;
+    const int id = protocolId();
+    const bool singleBitAreas = tag->area == 40 || tag->area == 41 || tag->area == 42;
+    if (singleBitAreas && (id == 1 || id == 52 || id == 53 || id == 70))
+        return true;
+    return id == 54 && (tag->area == 32 || tag->area == 33);
+}
+
+bool ProtocolModbusRtu::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out,
+                                bool flag)
+{
+    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
+    if (manager == nullptr)
+        return false;
+    UDRuntime::CMDContainer *open = nullptr;
+    auto fail = [&]() {
+        manager->releaseContainers(out);
+        manager->releaseContainer(open);
+        return false;
+    };
+    auto closeInto = [&](UDRuntime::CMDContainer *c) {
+        out.append(c);
+        return splitCmd(info, c, flag);
+    };
+
+    for (int i = 0; i < info.tagCount; ++i) {
+        UDRuntime::TagNode *tag = info.tags != nullptr ? info.tags[i] : nullptr;
+        if (tag == nullptr)
+            continue;
+        if (needsOwnContainer(tag)) {
+            UDRuntime::CMDContainer *own = manager->newContainer();
+            if (own == nullptr)
+                return fail();
+            addTag2Container(tag, info, own);
+            if (!closeInto(own))
+                return fail();
+            continue;
+        }
+        if (open == nullptr && (open = manager->newContainer()) == nullptr)
+            return fail();
+        if (addTag2Container(tag, info, open))
+            continue;
+        UDRuntime::CMDContainer *closed = open;
+        open = nullptr;
+        if (!closeInto(closed))
+            return fail();
+        if ((open = manager->newContainer()) == nullptr)
+            return fail();
+        addTag2Container(tag, info, open);
+    }
+    if (open != nullptr) {
+        UDRuntime::CMDContainer *last = open;
+        open = nullptr;
+        if (!closeInto(last))
+            return fail();
+    }
+    return true;
+}
