@@ -1,0 +1,155 @@
+#include "ComPhyDevice.h"
+#include "PanelDebug.h"
+#include "SerialSettings.h"
+
+#include <QtCore/QtEndian>
+
+namespace {
+
+constexpr int kMultiScreenReadMs = 100;
+
+BaseDriver::flushMod flushMode(int mode)
+{
+    return (mode >= BaseDriver::FlushInput && mode <= BaseDriver::FlushBoth)
+        ? BaseDriver::flushMod(mode) : BaseDriver::FlushBoth;
+}
+
+} // namespace
+
+ComPhyDevice::ComPhyDevice(int port) : m_port(port)
+{
+    addProperty("timeout", 200);
+    addProperty("baudRate", 9600);
+    addProperty("parity", QStringLiteral("none"));
+    addProperty("dataBits", 8);
+    addProperty("stopBits", 1);
+    addProperty("flowControl", QStringLiteral("off"));
+    addProperty("mode", QStringLiteral("RS232"));
+    addProperty("interval", 10);
+    addProperty("cfg", QByteArray());
+    addProperty("DevType", 0);
+    addProperty("multiscreenFlag", 0);
+    addProperty("remote_ip", QStringLiteral("192.168.0.100"));
+    addProperty("remote_port", 502);
+    addProperty("multiscreen_master", 0);
+    addProperty("protocol_id", -1);
+
+    setShortName(QByteArray("COM") + QByteArray::number(port));
+    m_uart.setPortName(UartDriver::getPortName(static_cast<unsigned char>(port)));
+    storeConfig();
+}
+
+ComPhyDevice::~ComPhyDevice()
+{
+    close();
+}
+
+QByteArray ComPhyDevice::configBytes(const UartDriver::tagConfigInfo &cfg)
+{
+    const qint32 fields[7] = { cfg.timeout, cfg.baudRate, cfg.parity, cfg.dataBits,
+                               cfg.stopBits, cfg.flowControl, cfg.mode };
+    QByteArray bytes(int(sizeof fields), '\0');
+    for (int i = 0; i < 7; ++i)
+        qToLittleEndian<qint32>(fields[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+void ComPhyDevice::storeConfig()
+{
+    setProperty("cfg", configBytes(m_uart.configInfo()));
+}
+
+bool ComPhyDevice::setProperty(const char *name, const QVariant &value)
+{
+    if (!PhysicalDevice::setProperty(name, value))
+        return false;
+    if (qstrcmp(name, "multiscreenFlag") == 0)
+        m_multiScreen = value.toInt() != 0;
+    return true;
+}
+
+bool ComPhyDevice::open()
+{
+    if (multiScreen()) {
+        // the multi-screen link to a master panel is not part of this build
+        PANEL_DEBUG << shortName() << "multi-screen mode is not available";
+        lastError = UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
+        return false;
+    }
+    const bool opened = openSerial();
+    lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
+    return opened;
+}
+
+bool ComPhyDevice::openSerial()
+{
+    if (m_uart.isOpen())
+        return true;
+    UartDriver::tagConfigInfo cfg = m_uart.configInfo();
+    if (!UDRuntime::devToUartCfg(this, cfg)) {
+        PANEL_DEBUG << shortName() << "serial settings refused";
+        return false;
+    }
+    const bool accepted = m_uart.config(&cfg);
+    storeConfig();
+    if (!accepted) {
+        PANEL_DEBUG << shortName() << "serial configuration not supported, baud" << cfg.baudRate;
+        return false;
+    }
+    return m_uart.open();
+}
+
+void ComPhyDevice::close()
+{
+    if (multiScreen())
+        m_net.close();
+    else
+        m_uart.close();
+}
+
+bool ComPhyDevice::isOpen()
+{
+    return multiScreen() ? m_net.isOpen() : m_uart.isOpen();
+}
+
+int ComPhyDevice::read(void *buffer, int size)
+{
+    return m_uart.read(buffer, size);
+}
+
+int ComPhyDevice::write(const void *data, int size)
+{
+    return m_uart.write(data, size);
+}
+
+int ComPhyDevice::writeAndRead(const void *request, int size, void *answer, int *answerLen, int timeoutMs)
+{
+    // only the line probe of an NT Link port exchanges this way
+    Q_UNUSED(request);
+    Q_UNUSED(size);
+    Q_UNUSED(answer);
+    Q_UNUSED(answerLen);
+    Q_UNUSED(timeoutMs);
+    return 0;
+}
+
+void ComPhyDevice::flush(int mode)
+{
+    m_uart.flush(flushMode(mode));
+}
+
+void ComPhyDevice::setTimeout(int kind, int milliseconds)
+{
+    Q_UNUSED(kind);
+    m_uart.setTimeout(milliseconds);
+}
+
+int ComPhyDevice::multiScreenWrite(const void *data, int size, int ackLen)
+{
+    return m_frame.write(m_net, data, size, ackLen);
+}
+
+int ComPhyDevice::selectRead(void *buffer, int size)
+{
+    return m_net.selectRead(buffer, size, kMultiScreenReadMs);
+}

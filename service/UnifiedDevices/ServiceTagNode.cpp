@@ -1,0 +1,3 @@
+#include "ServiceTagNode.h"
+
+TagNode::~TagNode() = default;

@@ -1,0 +1,26 @@
+#ifndef ZLINKCMD_H
+#define ZLINKCMD_H
+
+#include "AbstractCmd.h"
+
+// Request frame of the link-list protocols: the engine keeps in it the
+// sequence number of its tag list and its header mode. Made only by the
+// device manager's link frame pool (newCmd(1)).
+class ZLinkCmd : public UDRuntime::AbstractCmd
+{
+public:
+    ZLinkCmd() = default;
+    ~ZLinkCmd() override;
+
+    enum { LinkCmdType = 1 };
+
+    int cmdType() const override;
+    void setUpdating(bool on) override;
+
+    qint16 sequence = -1;
+    bool updating = false;
+    bool longHeader = false;
+    quint8 flags = 0;
+};
+
+#endif

@@ -1,0 +1,159 @@
+#include "HMIMetaInfo.h"
+#include "OldConnectCfg.h"
+#include "PRO_RuntimeServer.h"
+#include "PanelRootDir.h"
+#include "TagNode.h"
+
+#include <QtCore/QSettings>
+#include <QtTest/QtTest>
+
+namespace {
+
+void noRefresh(const QList<UDRuntime::TagNode *> &, int, void *, int, bool) {}
+
+} // namespace
+
+class RuntimeServerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void watchedWrites_data();
+    void watchedWrites();
+    void nothingPushedWithoutRefreshCallback();
+    void retainedFlagAndImage();
+    void oldRecordOfOtherTypeRefused();
+    void slaveStationStoredOnce();
+
+private:
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PRO_RuntimeServer> m_server;
+    QVector<QVector<int>> m_pushed;
+};
+
+void RuntimeServerTest::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    HMIMetaInfo::setProjectPath(m_root->path());
+    m_server = std::make_unique<PRO_RuntimeServer>(QByteArray("\x01\x02", 2), nullptr);
+    m_pushed.clear();
+    m_server->setChangeSink([this](int area, int address, int count) { m_pushed.append({ area, address, count }); });
+}
+
+void RuntimeServerTest::cleanup()
+{
+    m_server.reset();
+    m_root.reset();
+}
+
+void RuntimeServerTest::watchedWrites_data()
+{
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("pushed");
+    // Watched: a 32-bit tag at word 100 (words 100..101) and, indexed, word 500+10.
+    QTest::newRow("inside") << 1 << 101 << 1 << true;
+    QTest::newRow("overlapping start") << 1 << 98 << 3 << true;
+    QTest::newRow("just before") << 1 << 98 << 2 << false;
+    QTest::newRow("indexed tag end") << 1 << 510 << 1 << true;
+    QTest::newRow("past the range") << 1 << 511 << 4 << false;
+    QTest::newRow("other area") << 2 << 100 << 1 << false;
+}
+
+void RuntimeServerTest::watchedWrites()
+{
+    QFETCH(int, area);
+    QFETCH(int, address);
+    QFETCH(int, count);
+    UDRuntime::TagNode wide;
+    wide.area = 1;
+    wide.address = 100;
+    wide.dataType = TagDataType(5);
+    wide.count = 1;
+    UDRuntime::TagNode indexed;
+    indexed.area = 1;
+    indexed.address = 500;
+    indexed.indexed = true;
+    indexed.indexOffset = 10;
+    indexed.dataType = TagDataType(4);
+    indexed.count = 1;
+    m_server->setRefreshCallback(&noRefresh, this);
+    QCOMPARE(m_server->registerTag(true, &wide), 1);
+    QCOMPARE(m_server->registerTag(false, &indexed), 1);
+    QCOMPARE(m_server->watchedRange(1).low, 100);
+    QCOMPARE(m_server->watchedRange(1).high, 511);
+
+    QByteArray data(count * 2, '\x7f');
+    RegAddr a;
+    a.area = area;
+    a.address = address;
+    a.count = count;
+    QCOMPARE(m_server->writeRegisters(a, data.constData(), data.size(), false), data.size());
+    QTEST(!m_pushed.isEmpty(), "pushed");
+    if (!m_pushed.isEmpty())
+        QCOMPARE(m_pushed.first(), (QVector<int>{ area, address, count }));
+    m_server->unregisterPageTag(&indexed);
+    QVERIFY(m_server->pageTags().isEmpty());
+}
+
+void RuntimeServerTest::nothingPushedWithoutRefreshCallback()
+{
+    UDRuntime::TagNode tag;
+    tag.area = 1;
+    tag.address = 0;
+    tag.dataType = TagDataType(4);
+    tag.count = 1;
+    m_server->registerTag(true, &tag);
+    const quint16 v = 9;
+    RegAddr a;
+    a.address = 0;
+    QCOMPARE(m_server->writeRegisters(a, &v, 2, false), 2);
+    QVERIFY(m_pushed.isEmpty());
+}
+
+void RuntimeServerTest::retainedFlagAndImage()
+{
+    QVERIFY(!m_server->retainedChanged());
+    const quint16 v = 0xBEEF;
+    RegAddr a;
+    a.area = 2;
+    a.address = 3;
+    QCOMPARE(m_server->writeRegisters(a, &v, 2, false), 2);
+    QVERIFY(m_server->retainedChanged()); // even with no tag registered
+    const QByteArray image = m_server->retainedData();
+    QVERIFY(!m_server->retainedChanged());
+    QCOMPARE(image.size(), RegisterMemory::WordBytes);
+    QCOMPARE(image.left(2), QByteArray("\x01\x02", 2));
+    QCOMPARE(quint8(image.at(6)), quint8(0xEF));
+    QCOMPARE(quint8(image.at(7)), quint8(0xBE));
+}
+
+void RuntimeServerTest::oldRecordOfOtherTypeRefused()
+{
+    UD::OldConnectCfg cfg;
+    cfg.commType = 1;
+    QCOMPARE(m_server->configureSlaveFromOldRecord(cfg), -1);
+    cfg.commType = 32;
+    cfg.port = 3;
+    cfg.baudOrTcpPort = 9600;
+    cfg.dataBits = 8;
+    cfg.station = 5;
+    cfg.enabled = false; // configured, not started
+    QCOMPARE(m_server->configureSlaveFromOldRecord(cfg), 0);
+    QVERIFY(!m_server->isSlaveRunningOnPort(3));
+    QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM3"), 5);
+    QCOMPARE(m_server->stationOfSlave("Velantra MODBUS TCP Slave", "Ethernet"), 1);
+}
+
+void RuntimeServerTest::slaveStationStoredOnce()
+{
+    m_server->setSlaveStation("Velantra MODBUS Slave", "COM2", 4, 17);
+    QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM2"), 17);
+    QSettings ini(m_root->path() + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("ConnectsInfo/slave_4_stationNum")).toInt(), 17);
+}
+
+QTEST_GUILESS_MAIN(RuntimeServerTest)
+#include "RuntimeServerTest.moc"

@@ -1,0 +1,5 @@
+# The serial and network transports of the device manager.
+panel_add_test(tst_NetPhyDevice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_NetPhyDevice.cpp
+  LIBS PanelService Qt5::Network LABELS service TIMEOUT 60)
+panel_add_test(tst_ComPhyDevice SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ComPhyDevice.cpp
+  LIBS PanelService PanelTestSupport LABELS service TIMEOUT 60)
