@@ -1,0 +1,12 @@
+# Peer programs that the tests and benchmarks start themselves.
+add_executable(modbus_test_server ${CMAKE_CURRENT_LIST_DIR}/modbus_test_server.c)
+target_compile_definitions(modbus_test_server PRIVATE _GNU_SOURCE)
+target_link_libraries(modbus_test_server PRIVATE PkgConfig::MODBUS)
+
+# Whoever links the fixtures may start the peers: build them first.
+function(panel_support_needs_peers)
+  if(TARGET PanelTestSupport)
+    add_dependencies(PanelTestSupport modbus_test_server)
+  endif()
+endfunction()
+cmake_language(DEFER CALL panel_support_needs_peers)

@@ -1,0 +1,56 @@
+#include "ProjectBuilder.h"
+
+#include "ConnectFileWriter.h"
+#include "ResourceBundle.h"
+#include "RuntimeIniWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+ProjectBuilder::ProjectBuilder()
+{
+    m_writers.push_back(std::make_unique<ConnectFileWriter>());
+    m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+}
+
+ProjectBuilder::~ProjectBuilder() = default;
+
+bool ProjectBuilder::build(const QJsonObject &description, const QString &projectFolder, QString *error) const
+{
+    if (!QDir().mkpath(projectFolder)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(projectFolder);
+        return false;
+    }
+    ResourceBundle bundle;
+    for (const std::unique_ptr<ProjectFileWriter> &writer : m_writers) {
+        if (!writer->write(description, projectFolder, bundle, error))
+            return false;
+    }
+    if (bundle.isEmpty())
+        return true;
+    return bundle.writeBinary(QDir(projectFolder).filePath(QLatin1String(ResourceBundle::FileName)), error);
+}
+
+bool ProjectBuilder::buildFromFile(const QString &descriptionPath, const QString &projectFolder,
+                                   QString *error) const
+{
+    QFile file(descriptionPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(descriptionPath, file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (!document.isObject()) {
+        if (error)
+            *error = QStringLiteral("%1: %2 at offset %3")
+                         .arg(descriptionPath, parseError.errorString())
+                         .arg(parseError.offset);
+        return false;
+    }
+    return build(document.object(), projectFolder, error);
+}

@@ -1,0 +1,30 @@
+#ifndef PROJECTBUILDER_H
+#define PROJECTBUILDER_H
+
+#include "ProjectFileWriter.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// Writes a project folder from a readable description (JSON, see README.md):
+// one writer per project file, every record written through the classes the
+// runtime reads it with.
+class ProjectBuilder
+{
+public:
+    ProjectBuilder();
+    ~ProjectBuilder();
+    ProjectBuilder(const ProjectBuilder &) = delete;
+    ProjectBuilder &operator=(const ProjectBuilder &) = delete;
+
+    bool build(const QJsonObject &description, const QString &projectFolder, QString *error) const;
+    bool buildFromFile(const QString &descriptionPath, const QString &projectFolder, QString *error) const;
+
+private:
+    std::vector<std::unique_ptr<ProjectFileWriter>> m_writers;
+};
+
+#endif
