@@ -16,10 +16,19 @@ if(PANEL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Precompiled Qt headers: one header set, reused by every target that asks.
-set(PANEL_PCH_HEADERS <QtCore/QtCore>)
+# Precompiled Qt headers: built once, in one small target, and reused by every
+# target of the tree. A precompiled file per target costs more than it saves.
+set(PANEL_PCH_HEADERS <QObject> <QString> <QByteArray> <QVariant> <QVector> <QList> <QMap> <QHash> <QMutex> <QDebug>)
 function(panel_target target)
-  if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
-    target_precompile_headers(${target} PRIVATE ${PANEL_PCH_HEADERS})
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
   endif()
+  if(NOT TARGET PanelPch)
+    file(WRITE ${CMAKE_BINARY_DIR}/PanelPch.cpp "// holds the shared precompiled headers\n")
+    add_library(PanelPch STATIC ${CMAKE_BINARY_DIR}/PanelPch.cpp)
+    target_link_libraries(PanelPch PRIVATE Qt5::Core)
+    set_target_properties(PanelPch PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(PanelPch PRIVATE ${PANEL_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM PanelPch)
 endfunction()
