@@ -68,8 +68,9 @@ QVariant storedNumber(const QVariant &value, int dataType, bool *ok)
         *ok = true;
         return QVariant(d);
     }
-    Range range;
-    numericRange(dataType, &range);
+    Range range{};
+    if (!numericRange(dataType, &range))
+        return QVariant();
     const double whole = std::trunc(d);
     if (!(whole >= range.low && whole <= range.high))
         return QVariant();

@@ -43,11 +43,13 @@ void TagNode::initData(int size)
 {
     QMutexLocker locker(&m_bufferLock);
     size = std::max(size, 0);
-    if (m_bytes.size() < 2 * size)
-        m_bytes.resize(2 * size);
     m_bufferSize = size;
+    if (isInline())
+        m_bytes = QByteArray();
+    else if (m_bytes.size() < 2 * size)
+        m_bytes.resize(2 * size);
     if (size > 0)
-        std::memset(m_bytes.data(), 0, size_t(2 * size));
+        std::memset(storage(), 0, size_t(2 * size));
 }
 
 int TagNode::bufferSize() const
@@ -93,14 +95,14 @@ void TagNode::setReadData(const void *data, int len)
 {
     QMutexLocker locker(&m_bufferLock);
     if (m_bufferSize > 0)
-        copyBytes(m_bytes.data(), data, len, m_bufferSize);
+        copyBytes(storage(), data, len, m_bufferSize);
 }
 
 void TagNode::setWriteData(const void *data, int len)
 {
     QMutexLocker locker(&m_bufferLock);
     if (m_bufferSize > 0)
-        copyBytes(m_bytes.data() + m_bufferSize, data, len, m_bufferSize);
+        copyBytes(storage() + m_bufferSize, data, len, m_bufferSize);
 }
 
 void TagNode::setValue(const QVariant &v)
@@ -172,7 +174,7 @@ void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, i
     if (data) {
         QMutexLocker locker(&m_bufferLock);
         if (!sameImage(readBytes(), m_bufferSize, data, len)) {
-            char *read = m_bytes.data();
+            char *read = storage();
             const int n = copyBytes(read, data, len, m_bufferSize);
             std::memset(read + n, 0, size_t(m_bufferSize - n));
             changed = true;

@@ -30,22 +30,24 @@ public:
     TagNode(const TagNode &) = delete;
     TagNode &operator=(const TagNode &) = delete;
 
-    bool connected = false;
-    bool online = false;
+    // Ordered by size so that a node carries no padding: projects hold
+    // hundreds of thousands of them.
     QVariant startValue;
     qint64 cycleTime = 0;   // ms; only the low 32 bits are significant
+    qint64 logCycle = 0;
     qint32 writeGuarded = 0;
     qint32 connectionId = 0;
     qint32 arrayCount = 0;
     qint32 logMode = 0;
     qint32 dataLogId = 0;
-    qint64 logCycle = 0;
-    bool internal = false;
-    bool indexed = false;
     qint32 byteOrder = 0;   // 0 none, 1 swap bytes of words, 2 swap words of dwords
     qint32 indexTagId = 0;
     qint32 indexOffset = 0;
     qint32 extraProperty = 0;
+    bool connected = false;
+    bool online = false;
+    bool internal = false;
+    bool indexed = false;
     Error readError;
     Error writeError;
 
@@ -83,13 +85,19 @@ public:
     int effectiveAddress() const { return indexed ? address + indexOffset : address; }
 
 private:
-    const char *readBytes() const { return m_bytes.constData(); }
-    const char *writeBytes() const { return m_bytes.constData() + m_bufferSize; }
+    // Most tags are a few bytes: their read and write images live inside the
+    // node; larger ones get one heap block. Either way the storage only moves
+    // in initData and cloneValueFromTagNode, so views stay valid in between.
+    static constexpr int kInlineBytes = 16;
+    bool isInline() const { return 2 * m_bufferSize <= kInlineBytes; }
+    char *storage() { return isInline() ? m_inline : m_bytes.data(); }
+    const char *storage() const { return isInline() ? m_inline : m_bytes.constData(); }
+    const char *readBytes() const { return storage(); }
+    const char *writeBytes() const { return storage() + m_bufferSize; }
 
-    // Read bytes then write bytes, in one block that only moves in initData
-    // and cloneValueFromTagNode, so views stay valid in between.
     QByteArray m_bytes;
     int m_bufferSize = 0;
+    char m_inline[kInlineBytes] = {};
     mutable QMutex m_bufferLock;
     mutable QMutex m_valueLock;
     QVariant m_value;
