@@ -1,24 +1,16 @@
 #include "ModbusPdu.h"
 
 #include "AbstractCmd.h"
+#include "BlockFrameDevice.h"
 #include "CMDContainer.h"
+#include "CmdMakeInfo.h"
 #include "CommunicationDevice.h"
+#include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
 
 #include <cstring>
 
 namespace {
-
-quint16 readBigEndian16(const unsigned char *p)
-{
-    return static_cast<quint16>((p[0] << 8) | p[1]);
-}
-
-void writeBigEndian16(unsigned char *p, quint16 value)
-{
-    p[0] = static_cast<unsigned char>(value >> 8);
-    p[1] = static_cast<unsigned char>(value & 0xFF);
-}
 
 int bitBytes(int bits)
 {
@@ -178,15 +170,15 @@ int ModbusPdu::encode(unsigned char *out, const void *data, int dataLen)
         dataLen = 0;
 
     out[0] = function;
-    writeBigEndian16(out + 1, start);
+    ModbusPdu::writeBigEndian16(out + 1, start);
     switch (kind) {
     case KindReadBits:
     case KindReadRegisters:
-        writeBigEndian16(out + 3, quantity);
+        ModbusPdu::writeBigEndian16(out + 3, quantity);
         break;
     case KindWriteSingleCoil: {
         const bool on = dataByte(bytes, dataLen, 0) != 0 || dataByte(bytes, dataLen, 1) != 0;
-        writeBigEndian16(out + 3, on ? 0xFF00 : 0x0000);
+        ModbusPdu::writeBigEndian16(out + 3, on ? 0xFF00 : 0x0000);
         break;
     }
     case KindWriteSingleRegister:
@@ -195,7 +187,7 @@ int ModbusPdu::encode(unsigned char *out, const void *data, int dataLen)
         break;
     case KindWriteMultipleCoils:
     case KindWriteMultipleRegisters: {
-        writeBigEndian16(out + 3, quantity);
+        ModbusPdu::writeBigEndian16(out + 3, quantity);
         const int byteCount = length - 6;
         out[5] = static_cast<unsigned char>(byteCount);
         unsigned char *payload = out + 6;
@@ -264,7 +256,7 @@ int ModbusPdu::validateAnswer(const unsigned char *request, const unsigned char 
         // that was sent: anything else is a corrupt or foreign answer.
         if (byteCount != answerLen - 2)
             return -1;
-        const int requested = readBigEndian16(request + 3);
+        const int requested = ModbusPdu::readBigEndian16(request + 3);
         const int expected = kind == KindReadBits ? bitBytes(requested) : 2 * requested;
         return byteCount == expected ? byteCount : -1;
     }
@@ -289,7 +281,7 @@ bool ModbusPdu::decodeAnswer(const unsigned char *request, const unsigned char *
         *code = byteCount;
         return true;
     }
-    if (readBigEndian16(request + 3) == 1) {
+    if (ModbusPdu::readBigEndian16(request + 3) == 1) {
         // A single bit comes back as a word holding it at its own position,
         // the way a bit-in-word tag expects it.
         const quint16 word = data[0] != 0 ? static_cast<quint16>(1u << (start % 16)) : 0;
@@ -352,5 +344,57 @@ bool ModbusPdu::standardModbusAddress(const UDRuntime::CommunicationDevice &devi
     }
     start = static_cast<quint16>(offset + info.protocolStart);
     area = info.unitSize != 0 ? AreaHoldingRegisters : AreaCoils;
+    return true;
+}
+
+bool ModbusPdu::planContainers(UDRuntime::BlockFrameDevice &device, const UDRuntime::CmdMakeInfo &info,
+                               QVector<UDRuntime::CMDContainer *> &out, bool flag,
+                               const std::function<bool(const UDRuntime::TagNode *)> &ownContainer)
+{
+    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
+    if (manager == nullptr)
+        return false;
+    UDRuntime::CMDContainer *open = nullptr;
+    auto fail = [&]() {
+        manager->releaseContainers(out);
+        manager->releaseContainer(open);
+        return false;
+    };
+    auto closeInto = [&](UDRuntime::CMDContainer *c) {
+        out.append(c);
+        return device.splitCmd(info, c, flag);
+    };
+
+    for (int i = 0; i < info.tagCount; ++i) {
+        UDRuntime::TagNode *tag = info.tags != nullptr ? info.tags[i] : nullptr;
+        if (tag == nullptr)
+            continue;
+        if (ownContainer(tag)) {
+            UDRuntime::CMDContainer *own = manager->newContainer();
+            if (own == nullptr)
+                return fail();
+            device.addTag2Container(tag, info, own);
+            if (!closeInto(own))
+                return fail();
+            continue;
+        }
+        if (open == nullptr && (open = manager->newContainer()) == nullptr)
+            return fail();
+        if (device.addTag2Container(tag, info, open))
+            continue;
+        UDRuntime::CMDContainer *closed = open;
+        open = nullptr;
+        if (!closeInto(closed))
+            return fail();
+        if ((open = manager->newContainer()) == nullptr)
+            return fail();
+        device.addTag2Container(tag, info, open);
+    }
+    if (open != nullptr) {
+        UDRuntime::CMDContainer *last = open;
+        open = nullptr;
+        if (!closeInto(last))
+            return fail();
+    }
     return true;
 }

@@ -1,11 +1,18 @@
 #ifndef MODBUSPDU_H
 #define MODBUSPDU_H
 
+#include <QVector>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace UDRuntime {
 class AbstractCmd;
+class BlockFrameDevice;
+class CMDContainer;
 class CommunicationDevice;
+class TagNode;
+struct CmdMakeInfo;
 }
 
 // The Modbus request/answer codec shared by every Modbus-based device, serial
@@ -105,11 +112,29 @@ struct ModbusPdu
     static void reverseTagQuads(const UDRuntime::AbstractCmd &cmd, const unsigned char *wire, int len,
                                 unsigned char *dest);
 
+    // Modbus numbers travel most significant byte first.
+    static quint16 readBigEndian16(const unsigned char *p)
+    {
+        return static_cast<quint16>((p[0] << 8) | p[1]);
+    }
+    static void writeBigEndian16(unsigned char *p, quint16 value)
+    {
+        p[0] = static_cast<unsigned char>(value >> 8);
+        p[1] = static_cast<unsigned char>(value & 0xFF);
+    }
+
     // Address mapping of devices whose own areas are AddrTypeInfo rows:
     // bit areas become coils (32), word areas holding registers (36), at
     // protocolStart + (start - hmiStart); unit size 4 counts two registers.
     static bool standardModbusAddress(const UDRuntime::CommunicationDevice &device, const UDRuntime::AbstractCmd *cmd,
                                       quint8 &area, quint16 &start, int &limit);
+
+    // Plans the tags of `info` into containers as every Modbus device does:
+    // tags `ownContainer` picks get a container each, the others share one
+    // until a tag does not fit. On failure nothing planned is kept.
+    static bool planContainers(UDRuntime::BlockFrameDevice &device, const UDRuntime::CmdMakeInfo &info,
+                               QVector<UDRuntime::CMDContainer *> &out, bool flag,
+                               const std::function<bool(const UDRuntime::TagNode *)> &ownContainer);
 };
 
 #endif

@@ -316,50 +316,6 @@ bool ProtocolModbusRtu::needsOwnContainer(const UDRuntime::TagNode *tag) const
 bool ProtocolModbusRtu::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out,
                                 bool flag)
 {
-    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
-    if (manager == nullptr)
-        return false;
-    UDRuntime::CMDContainer *open = nullptr;
-    auto fail = [&]() {
-        manager->releaseContainers(out);
-        manager->releaseContainer(open);
-        return false;
-    };
-    auto closeInto = [&](UDRuntime::CMDContainer *c) {
-        out.append(c);
-        return splitCmd(info, c, flag);
-    };
-
-    for (int i = 0; i < info.tagCount; ++i) {
-        UDRuntime::TagNode *tag = info.tags != nullptr ? info.tags[i] : nullptr;
-        if (tag == nullptr)
-            continue;
-        if (needsOwnContainer(tag)) {
-            UDRuntime::CMDContainer *own = manager->newContainer();
-            if (own == nullptr)
-                return fail();
-            addTag2Container(tag, info, own);
-            if (!closeInto(own))
-                return fail();
-            continue;
-        }
-        if (open == nullptr && (open = manager->newContainer()) == nullptr)
-            return fail();
-        if (addTag2Container(tag, info, open))
-            continue;
-        UDRuntime::CMDContainer *closed = open;
-        open = nullptr;
-        if (!closeInto(closed))
-            return fail();
-        if ((open = manager->newContainer()) == nullptr)
-            return fail();
-        addTag2Container(tag, info, open);
-    }
-    if (open != nullptr) {
-        UDRuntime::CMDContainer *last = open;
-        open = nullptr;
-        if (!closeInto(last))
-            return fail();
-    }
-    return true;
+    return ModbusPdu::planContainers(*this, info, out, flag,
+                                     [this](const UDRuntime::TagNode *tag) { return needsOwnContainer(tag); });
 }

@@ -13,17 +13,6 @@
 
 namespace {
 
-quint16 readBigEndian16(const unsigned char *p)
-{
-    return static_cast<quint16>((p[0] << 8) | p[1]);
-}
-
-void writeBigEndian16(unsigned char *p, quint16 value)
-{
-    p[0] = static_cast<unsigned char>(value >> 8);
-    p[1] = static_cast<unsigned char>(value & 0xFF);
-}
-
 bool isBitRead(quint8 function)
 {
     return function == 1 || function == 2;
@@ -98,41 +87,10 @@ bool ProtocolModbusTcp::needsOwnContainer(const UDRuntime::TagNode *tag) const
 bool ProtocolModbusTcp::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out,
                                 bool flag)
 {
-    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
-    if (manager == nullptr || info.tags == nullptr)
+    if (info.tags == nullptr)
         return false;
-    UDRuntime::CMDContainer *open = nullptr;
-    bool ok = true;
-    for (int i = 0; ok && i < info.tagCount; ++i) {
-        UDRuntime::TagNode *tag = info.tags[i];
-        if (tag == nullptr)
-            continue;
-        if (needsOwnContainer(tag)) {
-            UDRuntime::CMDContainer *single = manager->newContainer();
-            addTag2Container(tag, info, single);
-            out.append(single);
-            ok = splitCmd(info, single, flag);
-            continue;
-        }
-        if (open == nullptr)
-            open = manager->newContainer();
-        if (addTag2Container(tag, info, open))
-            continue;
-        out.append(open);
-        ok = splitCmd(info, open, flag);
-        open = manager->newContainer();
-        addTag2Container(tag, info, open);
-    }
-    if (ok && open != nullptr) {
-        out.append(open);
-        ok = splitCmd(info, open, flag);
-        open = nullptr;
-    }
-    if (ok)
-        return true;
-    manager->releaseContainers(out);
-    manager->releaseContainer(open);
-    return false;
+    return ModbusPdu::planContainers(*this, info, out, flag,
+                                     [this](const UDRuntime::TagNode *tag) { return needsOwnContainer(tag); });
 }
 
 bool ProtocolModbusTcp::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool)
@@ -179,9 +137,9 @@ bool ProtocolModbusTcp::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeDa
     unsigned char *frame = cmd->sendData();
     if (pdu.encode(frame + MbapLength, data, writeLen) != pduLength)
         return false;
-    writeBigEndian16(frame, m_transaction);
-    writeBigEndian16(frame + 2, 0);
-    writeBigEndian16(frame + 4, static_cast<quint16>(pduLength + 1));
+    ModbusPdu::writeBigEndian16(frame, m_transaction);
+    ModbusPdu::writeBigEndian16(frame + 2, 0);
+    ModbusPdu::writeBigEndian16(frame + 4, static_cast<quint16>(pduLength + 1));
     frame[6] = static_cast<unsigned char>(stationNum() & 0xFF);
     cmd->setAckLen(pdu.answerLength + MbapLength);
     ++m_transaction;
@@ -205,7 +163,7 @@ int ProtocolModbusTcp::recvAnswer(UDRuntime::AbstractCmd *, unsigned char *buffe
     // TCP is a stream: a frame may arrive in pieces. Read on (each read
     // bounded by the transport's time-out) until the MBAP length is in.
     while (received < bufferSize) {
-        if (received >= 6 && received >= readBigEndian16(buffer + 4) + 6)
+        if (received >= 6 && received >= ModbusPdu::readBigEndian16(buffer + 4) + 6)
             break;
         const int more = transport->read(buffer + received, bufferSize - received);
         if (more <= 0)
@@ -226,7 +184,7 @@ int ProtocolModbusTcp::acceptedLength(const UDRuntime::AbstractCmd *cmd, const u
         return -1;
     if ((answer[7] & 0x7F) != request[7])
         return -1;
-    const int frameLength = readBigEndian16(answer + 4) + 6;
+    const int frameLength = ModbusPdu::readBigEndian16(answer + 4) + 6;
     if (frameLength > len || frameLength < MbapLength + 1)
         return -1;
     if (frameLength == cmd->ackLen())
@@ -252,7 +210,7 @@ bool ProtocolModbusTcp::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *
     ModbusPdu pdu;
     pdu.function = request[MbapLength];
     pdu.kind = ModbusPdu::kindOfFunction(pdu.function);
-    pdu.start = readBigEndian16(request + MbapLength + 1);
+    pdu.start = ModbusPdu::readBigEndian16(request + MbapLength + 1);
     pdu.swapQuads = area == ModbusPdu::AreaReversedRegisters;
     const UDRuntime::CMDContainer *container = cmd->cmdContainer();
     if (isSingleBitArea(area) && container != nullptr && container->tagsCount() > 0)
@@ -271,7 +229,7 @@ bool ProtocolModbusTcp::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *
     }
     // A request sent again carries a new transaction id, so that a late
     // answer to this one can never be taken for the next.
-    writeBigEndian16(cmd->sendData(), m_transaction);
+    ModbusPdu::writeBigEndian16(cmd->sendData(), m_transaction);
     ++m_transaction;
     return true;
 }

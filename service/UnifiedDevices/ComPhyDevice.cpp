@@ -4,18 +4,6 @@
 
 #include <QtCore/QtEndian>
 
-namespace {
-
-constexpr int kMultiScreenReadMs = 100;
-
-BaseDriver::flushMod flushMode(int mode)
-{
-    return (mode >= BaseDriver::FlushInput && mode <= BaseDriver::FlushBoth)
-        ? BaseDriver::flushMod(mode) : BaseDriver::FlushBoth;
-}
-
-} // namespace
-
 ComPhyDevice::ComPhyDevice(int port) : m_port(port)
 {
     addProperty("timeout", 200);
@@ -27,12 +15,7 @@ ComPhyDevice::ComPhyDevice(int port) : m_port(port)
     addProperty("mode", QStringLiteral("RS232"));
     addProperty("interval", 10);
     addProperty("cfg", QByteArray());
-    addProperty("DevType", 0);
-    addProperty("multiscreenFlag", 0);
-    addProperty("remote_ip", QStringLiteral("192.168.0.100"));
-    addProperty("remote_port", 502);
-    addProperty("multiscreen_master", 0);
-    addProperty("protocol_id", -1);
+    addLinkProperties();
 
     setShortName(QByteArray("COM") + QByteArray::number(port));
     m_uart.setPortName(UartDriver::getPortName(static_cast<unsigned char>(port)));
@@ -59,29 +42,7 @@ void ComPhyDevice::storeConfig()
     setProperty("cfg", configBytes(m_uart.configInfo()));
 }
 
-bool ComPhyDevice::setProperty(const char *name, const QVariant &value)
-{
-    if (!PhysicalDevice::setProperty(name, value))
-        return false;
-    if (qstrcmp(name, "multiscreenFlag") == 0)
-        m_multiScreen = value.toInt() != 0;
-    return true;
-}
-
-bool ComPhyDevice::open()
-{
-    if (multiScreen()) {
-        // the multi-screen link to a master panel is not part of this build
-        PANEL_DEBUG << shortName() << "multi-screen mode is not available";
-        lastError = UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
-        return false;
-    }
-    const bool opened = openSerial();
-    lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
-    return opened;
-}
-
-bool ComPhyDevice::openSerial()
+bool ComPhyDevice::openLine()
 {
     if (m_uart.isOpen())
         return true;
@@ -142,14 +103,4 @@ void ComPhyDevice::setTimeout(int kind, int milliseconds)
 {
     Q_UNUSED(kind);
     m_uart.setTimeout(milliseconds);
-}
-
-int ComPhyDevice::multiScreenWrite(const void *data, int size, int ackLen)
-{
-    return m_frame.write(m_net, data, size, ackLen);
-}
-
-int ComPhyDevice::selectRead(void *buffer, int size)
-{
-    return m_net.selectRead(buffer, size, kMultiScreenReadMs);
 }

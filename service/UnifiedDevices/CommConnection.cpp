@@ -435,6 +435,25 @@ bool CommConnection::queuePlan(QVector<CMDContainer *> &planned, const WriteInfo
     return true;
 }
 
+// Plans the reads and queues them; what cannot be queued goes back to the pool.
+bool CommConnection::queueRead(TagNode **tags, int n, const ReadInfo &info)
+{
+    const CmdOPType op = static_cast<CmdOPType>(
+        info.op == RuntimeReadOp && m_device->protocolId() != ProtocolKeepsReadOp ? CmdOP_OnceRead : info.op);
+    QVector<CMDContainer *> out;
+    const bool planned = plan(op, tags, n, nullptr, 0, -1, 0, false, out);
+    for (CMDContainer *c : qAsConst(out)) {
+        c->setConnection(this);
+        c->setPriority(static_cast<quint8>(info.priority));
+        c->forceCycle(true);
+    }
+    if (!planned || !queuePlan(out, nullptr, nullptr)) {
+        giveBack(out);
+        return false;
+    }
+    return true;
+}
+
 bool CommConnection::readTag(TagNode *tag, const ReadInfo &info)
 {
     if (!tag || !m_device)
@@ -448,17 +467,7 @@ bool CommConnection::readTag(TagNode *tag, const ReadInfo &info)
     if (tag->readError == PendingError)
         return true;
     tag->readError = PendingError;
-    const CmdOPType op = static_cast<CmdOPType>(
-        info.op == RuntimeReadOp && m_device->protocolId() != ProtocolKeepsReadOp ? CmdOP_OnceRead : info.op);
-    QVector<CMDContainer *> out;
-    const bool planned = plan(op, &tag, 1, nullptr, 0, -1, 0, false, out);
-    for (CMDContainer *c : qAsConst(out)) {
-        c->setConnection(this);
-        c->setPriority(static_cast<quint8>(info.priority));
-        c->forceCycle(true);
-    }
-    if (!planned || !queuePlan(out, nullptr, nullptr)) {
-        giveBack(out);
+    if (!queueRead(&tag, 1, info)) {
         tag->readError = RefusedError;
         return false;
     }
@@ -488,17 +497,7 @@ bool CommConnection::readTags(const QList<TagNode *> &tags, const ReadInfo &info
         return true;
     refreshIndexOffsets(list.constData(), list.size());
     registerIndexTags(list.constData(), list.size());
-    const CmdOPType op = static_cast<CmdOPType>(
-        info.op == RuntimeReadOp && m_device->protocolId() != ProtocolKeepsReadOp ? CmdOP_OnceRead : info.op);
-    QVector<CMDContainer *> out;
-    const bool planned = plan(op, list.data(), list.size(), nullptr, 0, -1, 0, false, out);
-    for (CMDContainer *c : qAsConst(out)) {
-        c->setConnection(this);
-        c->setPriority(static_cast<quint8>(info.priority));
-        c->forceCycle(true);
-    }
-    if (!planned || !queuePlan(out, nullptr, nullptr)) {
-        giveBack(out);
+    if (!queueRead(list.data(), list.size(), info)) {
         setError(list.constData(), list.size(), RefusedError);
         return false;
     }
@@ -525,6 +524,12 @@ bool CommConnection::writeTag(TagNode *tag, const char *data, int len, const Wri
         c->forceCycle(true);
         c->setMustWrite(info.mustWrite);
     }
+    return queueTagWrite(tag, planned, out, info);
+}
+
+// A write the queue refuses must not stay marked as pending on its tag.
+bool CommConnection::queueTagWrite(TagNode *tag, bool planned, QVector<CMDContainer *> &out, const WriteInfo &info)
+{
     if (!planned || !queuePlan(out, &info, nullptr)) {
         giveBack(out);
         if (tag->writeError == PendingError)
@@ -551,13 +556,7 @@ bool CommConnection::writeTagBit(TagNode *tag, int bit, int count, const char *d
         c->forceCycle(true);
         c->setMustWrite(info.mustWrite);
     }
-    if (!planned || !queuePlan(out, &info, nullptr)) {
-        giveBack(out);
-        if (tag->writeError == PendingError)
-            tag->writeError = NotQueuedError;
-        return false;
-    }
-    return true;
+    return queueTagWrite(tag, planned, out, info);
 }
 
 bool CommConnection::writeTags(const QList<TagNode *> &tags, const WriteInfo &info)

@@ -161,6 +161,9 @@ private:
     bool plan(CmdOPType op, UDRuntime::TagNode **tags, int n, const char *data, int len, int writeBit,
               int writeCount, bool flag, QVector<UDRuntime::CMDContainer *> &out) const;
     bool queuePlan(QVector<UDRuntime::CMDContainer *> &plan, const WriteInfo *write, bool *merged);
+    bool queueRead(UDRuntime::TagNode **tags, int n, const ReadInfo &info);
+    bool queueTagWrite(UDRuntime::TagNode *tag, bool planned, QVector<UDRuntime::CMDContainer *> &out,
+                       const WriteInfo &info);
     void replanIndexContainer(UDRuntime::CMDContainer *c, int indexTagId, int value);
     void postOffline(int code);
     void report(const UDRuntime::Error &error);

@@ -683,9 +683,7 @@ bool CommDriver::postGroupEvent(CommRegistry *registry, int groupKey, bool activ
         return false;
     }
 
-    bool posted = true;
-    const QList<CommDriver *> drivers = registry->drivers();
-    for (CommDriver *driver : drivers) {
+    return postToEach(registry, [&](CommDriver *driver) {
         CommEvent event;
         event.type = CommEvent::Group;
         event.group = groupKey;
@@ -699,27 +697,33 @@ bool CommDriver::postGroupEvent(CommRegistry *registry, int groupKey, bool activ
                     event.tags.append(tag);
             }
         }
-        if (!driver->postEvent(std::move(event))) {
-            logError("m_grouopEvent.enqueue error!");
-            posted = false;
-        }
-    }
-    return posted;
+        return event;
+    }, "m_grouopEvent.enqueue error!");
 }
 
 bool CommDriver::postIndexChange(CommRegistry *registry, int indexTagId, int value)
 {
     if (!registry || registry->connections().isEmpty())
         return false;
-    bool posted = true;
-    const QList<CommDriver *> drivers = registry->drivers();
-    for (CommDriver *driver : drivers) {
+    return postToEach(registry, [&](CommDriver *) {
         CommEvent event;
         event.type = CommEvent::IndexChange;
         event.indexTagId = indexTagId;
         event.indexValue = value;
-        if (!driver->postEvent(std::move(event))) {
-            logError("IndexChangeEvent.enqueue error!");
+        return event;
+    }, "IndexChangeEvent.enqueue error!");
+}
+
+// Every thread gets its own event; one that cannot take it does not keep the
+// others from theirs.
+bool CommDriver::postToEach(CommRegistry *registry, const std::function<CommEvent(CommDriver *)> &makeEvent,
+                            const char *failure)
+{
+    bool posted = true;
+    const QList<CommDriver *> drivers = registry->drivers();
+    for (CommDriver *driver : drivers) {
+        if (!driver->postEvent(makeEvent(driver))) {
+            logError(failure);
             posted = false;
         }
     }

@@ -142,6 +142,8 @@ private:
     QVector<CommConnection *> ownConnections() const;
     bool owns(const CommConnection *connection) const;
     static void logError(const char *text);
+    static bool postToEach(CommRegistry *registry, const std::function<CommEvent(CommDriver *)> &makeEvent,
+                           const char *failure);
 
     CommRegistry *m_registry = nullptr;
     std::atomic<bool> m_running{false};

@@ -2,13 +2,8 @@
 
 bool ConnectionRecord::readHead(QDataStream &in, qint32 &propertyCount)
 {
-    propertyCount = 0;
-    in >> id >> onlineAtStart >> name >> port >> driver >> deviceTree >> propertyCount;
-    if (in.status() != QDataStream::Ok || propertyCount < 0) {
-        propertyCount = 0;
-        return false;
-    }
-    return true;
+    in >> id >> onlineAtStart >> name >> port >> driver >> deviceTree;
+    return readDevicePropertyCount(in, propertyCount);
 }
 
 void ConnectionRecord::writeHead(QDataStream &out) const
@@ -24,20 +19,12 @@ bool ConnectionRecord::operator==(const ConnectionRecord &o) const
 
 QDataStream &operator<<(QDataStream &out, const ConnectionRecord &record)
 {
-    record.writeHead(out);
-    writeDeviceProperties(out, record.properties);
+    writeDeviceRecord(out, record);
     return out;
 }
 
 QDataStream &operator>>(QDataStream &in, ConnectionRecord &record)
 {
-    qint32 count = 0;
-    record.properties.clear();
-    if (!record.readHead(in, count)) {
-        in.setStatus(QDataStream::ReadCorruptData);
-        return in;
-    }
-    if (!readDeviceProperties(in, count, record.properties) && in.status() == QDataStream::Ok)
-        in.setStatus(QDataStream::ReadCorruptData);
+    readDeviceRecord(in, record);
     return in;
 }

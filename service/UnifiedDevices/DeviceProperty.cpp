@@ -29,3 +29,14 @@ bool readDeviceProperties(QDataStream &in, qint32 count, DevicePropertyList &pro
     }
     return count >= 0;
 }
+
+bool readDevicePropertyCount(QDataStream &in, qint32 &count)
+{
+    count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || count < 0) {
+        count = 0;
+        return false;
+    }
+    return true;
+}

@@ -1,17 +1,9 @@
 #include "NetPhyDevice.h"
-#include "PanelDebug.h"
 
 namespace {
 
-constexpr int kMultiScreenReadMs = 100;
 constexpr int kDefaultClientTimeoutMs = 3000;
 constexpr int kUdpDevType = 3;
-
-BaseDriver::flushMod flushMode(int mode)
-{
-    return (mode >= BaseDriver::FlushInput && mode <= BaseDriver::FlushBoth)
-        ? BaseDriver::flushMod(mode) : BaseDriver::FlushBoth;
-}
 
 } // namespace
 
@@ -20,12 +12,7 @@ NetPhyDevice::NetPhyDevice()
     addProperty("ip", QStringLiteral("192.168.0.100"));
     addProperty("port", 502);
     addProperty("timeout", 0);
-    addProperty("DevType", 0);
-    addProperty("multiscreenFlag", 0);
-    addProperty("remote_ip", QStringLiteral("192.168.0.100"));
-    addProperty("remote_port", 502);
-    addProperty("multiscreen_master", 0);
-    addProperty("protocol_id", -1);
+    addLinkProperties();
 }
 
 NetPhyDevice::~NetPhyDevice()
@@ -39,29 +26,7 @@ int NetPhyDevice::clientTimeout(int timeoutProperty)
         ? timeoutProperty : kDefaultClientTimeoutMs;
 }
 
-bool NetPhyDevice::setProperty(const char *name, const QVariant &value)
-{
-    if (!PhysicalDevice::setProperty(name, value))
-        return false;
-    if (qstrcmp(name, "multiscreenFlag") == 0)
-        m_multiScreen = value.toInt() != 0;
-    return true;
-}
-
-bool NetPhyDevice::open()
-{
-    if (multiScreen()) {
-        // the multi-screen link to a master panel is not part of this build
-        PANEL_DEBUG << "multi-screen mode is not available";
-        lastError = UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
-        return false;
-    }
-    const bool opened = openClient();
-    lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
-    return opened;
-}
-
-bool NetPhyDevice::openClient()
+bool NetPhyDevice::openLine()
 {
     if (m_net.isOpen())
         return true;
@@ -107,14 +72,4 @@ void NetPhyDevice::setTimeout(int kind, int milliseconds)
 {
     Q_UNUSED(kind);
     m_net.setTimeout(milliseconds);
-}
-
-int NetPhyDevice::multiScreenWrite(const void *data, int size, int ackLen)
-{
-    return m_frame.write(m_net, data, size, ackLen);
-}
-
-int NetPhyDevice::selectRead(void *buffer, int size)
-{
-    return m_net.selectRead(buffer, size, kMultiScreenReadMs);
 }

@@ -2,13 +2,8 @@
 
 bool PhysicalDeviceRecord::readHead(QDataStream &in, qint32 &propertyCount)
 {
-    propertyCount = 0;
-    in >> port >> type >> propertyCount;
-    if (in.status() != QDataStream::Ok || propertyCount < 0) {
-        propertyCount = 0;
-        return false;
-    }
-    return true;
+    in >> port >> type;
+    return readDevicePropertyCount(in, propertyCount);
 }
 
 void PhysicalDeviceRecord::writeHead(QDataStream &out) const
@@ -23,20 +18,12 @@ bool PhysicalDeviceRecord::operator==(const PhysicalDeviceRecord &o) const
 
 QDataStream &operator<<(QDataStream &out, const PhysicalDeviceRecord &record)
 {
-    record.writeHead(out);
-    writeDeviceProperties(out, record.properties);
+    writeDeviceRecord(out, record);
     return out;
 }
 
 QDataStream &operator>>(QDataStream &in, PhysicalDeviceRecord &record)
 {
-    qint32 count = 0;
-    record.properties.clear();
-    if (!record.readHead(in, count)) {
-        in.setStatus(QDataStream::ReadCorruptData);
-        return in;
-    }
-    if (!readDeviceProperties(in, count, record.properties) && in.status() == QDataStream::Ok)
-        in.setStatus(QDataStream::ReadCorruptData);
+    readDeviceRecord(in, record);
     return in;
 }

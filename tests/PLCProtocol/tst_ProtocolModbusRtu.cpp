@@ -4,8 +4,10 @@
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "TagNode.h"
+#include "fakes/FrameBytes.h"
 #include "fakes/RecordingDeviceManager.h"
 #include "fakes/ScriptedLine.h"
+#include "fakes/TagPlanStand.h"
 
 #include <QtTest>
 
@@ -15,16 +17,6 @@
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray frameBytes(const UDRuntime::AbstractCmd *cmd)
-{
-    return QByteArray(reinterpret_cast<const char *>(cmd->sendData()), cmd->sendDataSize());
-}
 
 // A device whose panel areas are its own rows, mapped the standard way.
 class MappedDevice : public ProtocolModbusRtu
@@ -89,17 +81,12 @@ private slots:
     void standardAddress();
 
 private:
-    UDRuntime::TagNode *addTag(int area, int address, TagDataType type, int count);
-    // Plans the tags of the test for op and returns the one container.
-    UDRuntime::CMDContainer *planOne(ProtocolModbusRtu &device, CmdOPType op, const QByteArray &writeData = {},
-                                     bool flag = false);
     void setUpDevice(ProtocolModbusRtu &device);
 
     RecordingDeviceManager *m_manager = nullptr;
     ScriptedLine *m_line = nullptr;
     std::unique_ptr<ProtocolModbusRtu> m_device;
-    std::vector<std::unique_ptr<UDRuntime::TagNode>> m_tags;
-    QVector<UDRuntime::CMDContainer *> m_plan;
+    TagPlanStand m_stand;
 };
 
 void tst_ProtocolModbusRtu::initTestCase()
@@ -124,9 +111,9 @@ void tst_ProtocolModbusRtu::init()
 
 void tst_ProtocolModbusRtu::cleanup()
 {
-    m_manager->releaseContainers(m_plan);
+    m_stand.releasePlan();
     m_device.reset();
-    m_tags.clear();
+    m_stand.tags.clear();
     delete m_line;
     m_line = nullptr;
     QCOMPARE(m_manager->containersInUse(), 0);
@@ -143,43 +130,9 @@ void tst_ProtocolModbusRtu::setUpDevice(ProtocolModbusRtu &device)
     device.setPhysicalDevice(m_line);
 }
 
-UDRuntime::TagNode *tst_ProtocolModbusRtu::addTag(int area, int address, TagDataType type, int count)
-{
-    auto tag = std::make_unique<UDRuntime::TagNode>();
-    tag->area = area;
-    tag->address = address;
-    tag->dataType = type;
-    tag->count = count;
-    tag->cycleTime = 1000;
-    tag->indexTagId = -1;
-    tag->arrayCount = 1;
-    tag->initData(tag->byteSize());
-    m_tags.push_back(std::move(tag));
-    return m_tags.back().get();
-}
-
-UDRuntime::CMDContainer *tst_ProtocolModbusRtu::planOne(ProtocolModbusRtu &device, CmdOPType op,
-                                                        const QByteArray &writeData, bool flag)
-{
-    std::vector<UDRuntime::TagNode *> tags;
-    for (const auto &t : m_tags)
-        tags.push_back(t.get());
-    UDRuntime::CmdMakeInfo info;
-    info.device = &device;
-    info.operationType = op;
-    info.tags = tags.data();
-    info.tagCount = static_cast<int>(tags.size());
-    info.writeData = writeData.isEmpty() ? nullptr : writeData.constData();
-    info.writeDataSize = writeData.size();
-    m_manager->releaseContainers(m_plan);
-    if (!device.makeCmd(info, m_plan, flag) || m_plan.size() != 1)
-        return nullptr;
-    return m_plan.first();
-}
-
 void tst_ProtocolModbusRtu::areaTable()
 {
-    UDRuntime::TagNode *tag = addTag(32, 0, TagType_Bit, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(32, 0, TagType_Bit, 1);
     ProtocolModbusRtu_Base1 base1(2);
     const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
     for (int area = 31; area <= 42; ++area) {
@@ -247,8 +200,8 @@ void tst_ProtocolModbusRtu::reads()
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, data);
 
-    UDRuntime::TagNode *tag = addTag(area, address, TagDataType(type), count);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
@@ -297,10 +250,10 @@ void tst_ProtocolModbusRtu::writes()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, answer);
 
-    UDRuntime::TagNode *tag = addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
     tag->writeError = UDRuntime::Error(1, 4);
     tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
@@ -315,7 +268,7 @@ void tst_ProtocolModbusRtu::writes()
 void tst_ProtocolModbusRtu::bitInWordWriteBack()
 {
     // Bit 3 of holding register 7: read the word, set the bit, write it back.
-    UDRuntime::TagNode *tag = addTag(36, 7, TagType_Bit, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 7, TagType_Bit, 1);
     tag->bitOffset = 3;
     const QByteArray one = hex("01");
     std::vector<UDRuntime::TagNode *> tags{ tag };
@@ -328,9 +281,9 @@ void tst_ProtocolModbusRtu::bitInWordWriteBack()
     info.writeDataSize = one.size();
     info.writeBit = 3;
     info.writeCount = 1;
-    QVERIFY(m_device->makeCmd(info, m_plan, false));
-    QCOMPARE(m_plan.size(), 1);
-    UDRuntime::CMDContainer *c = m_plan.first();
+    QVERIFY(m_device->makeCmd(info, m_stand.plan, false));
+    QCOMPARE(m_stand.plan.size(), 1);
+    UDRuntime::CMDContainer *c = m_stand.plan.first();
     c->push_backBuffTags(one.constData(), one.size());
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("11 03 0007 0001 375b").toHex(' '));
 
@@ -369,9 +322,9 @@ void tst_ProtocolModbusRtu::badAnswers()
     QFETCH(UDRuntime::Error, exchangeError);
 
     const QByteArray before = hex("a1a2a3a4");
-    UDRuntime::TagNode *tag = addTag(36, 0x6B, TagType_Int32, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 0x6B, TagType_Int32, 1);
     tag->setReadData(before.constData(), before.size());
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_OnceRead);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
     m_line->queueAnswer(answer);
     QVERIFY(!m_device->handleCmd(*c));
@@ -385,9 +338,9 @@ void tst_ProtocolModbusRtu::reversedAreaExceptionKeepsData()
 {
     // The byte-reversed area used to take any answer as data.
     const QByteArray before = hex("a1a2a3a4");
-    UDRuntime::TagNode *tag = addTag(37, 0, TagType_Int32, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(37, 0, TagType_Int32, 1);
     tag->setReadData(before.constData(), before.size());
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(hex("11 83 02 c134"));
     QVERIFY(!m_device->handleCmd(*c));
@@ -402,9 +355,9 @@ void tst_ProtocolModbusRtu::reversedAreaExceptionKeepsData()
 
 void tst_ProtocolModbusRtu::reversedAreaFollowsEachTag()
 {
-    UDRuntime::TagNode *word = addTag(37, 0, TagType_UInt16, 1);
-    UDRuntime::TagNode *dword = addTag(37, 1, TagType_UInt32, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::TagNode *word = m_stand.addTag(37, 0, TagType_UInt16, 1);
+    UDRuntime::TagNode *dword = m_stand.addTag(37, 1, TagType_UInt32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("11 03 0000 0003 075b").toHex(' '));
     m_line->queueAnswer(hex("11 03 06 aabb 1234 5678 6b90"));
@@ -418,8 +371,8 @@ void tst_ProtocolModbusRtu::reversedAreaAcrossFrames()
     // Two registers per frame: an eight-byte tag takes two frames, and each
     // of its groups of four comes back reversed.
     m_device->setProperty("readCount", 2);
-    UDRuntime::TagNode *tag = addTag(37, 0, TagType_Double, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(37, 0, TagType_Double, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 2);
     QCOMPARE(frameBytes(c->cmdAt(1)).toHex(' '), hex("11 03 0002 0002 675b").toHex(' '));
@@ -431,8 +384,8 @@ void tst_ProtocolModbusRtu::reversedAreaAcrossFrames()
 
 void tst_ProtocolModbusRtu::straysBeforeAnswerAreSkipped()
 {
-    UDRuntime::TagNode *tag = addTag(36, 0x6B, TagType_Int32, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 0x6B, TagType_Int32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(hex("00 ff 11 11 03") + hex("11 03 04 12345678 90c6"));
     QVERIFY(m_device->handleCmd(*c));
@@ -447,8 +400,8 @@ void tst_ProtocolModbusRtu::straysBeforeAnswerAreSkipped()
 
 void tst_ProtocolModbusRtu::endlessNoiseStopsAtBudget()
 {
-    addTag(36, 0x6B, TagType_Int32, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    m_stand.addTag(36, 0x6B, TagType_Int32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(QByteArray(500, '\x11'));
     m_line->write("", 0);
@@ -468,9 +421,9 @@ void tst_ProtocolModbusRtu::quantityZeroRefused()
 {
     // Two registers from 65535 pass the end of the address space; without
     // leave to cut the block the request would ask for nothing.
-    addTag(36, 65535, TagType_Int32, 1);
-    QVERIFY(!planOne(*m_device, CmdOP_Read));
-    QVERIFY(m_plan.isEmpty());
+    m_stand.addTag(36, 65535, TagType_Int32, 1);
+    QVERIFY(!m_stand.planOne(*m_device, CmdOP_Read));
+    QVERIFY(m_stand.plan.isEmpty());
     QCOMPARE(m_manager->containersInUse(), 0);
 
     UDRuntime::CMDContainer container;
@@ -488,16 +441,16 @@ void tst_ProtocolModbusRtu::quantityZeroRefused()
 
 void tst_ProtocolModbusRtu::quantityCutToLimitWithFlag()
 {
-    addTag(36, 65535, TagType_Int32, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read, {}, true);
+    m_stand.addTag(36, 65535, TagType_Int32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read, {}, true);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("11 03 ffff 0001 86be").toHex(' '));
 }
 
 void tst_ProtocolModbusRtu::stationChange()
 {
-    UDRuntime::TagNode *tag = addTag(36, 0x6B, TagType_Int32, 1);
-    UDRuntime::CMDContainer *c = planOne(*m_device, CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 0x6B, TagType_Int32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     const QByteArray planned = frameBytes(c->cmdAt(0));
     m_device->changeStationNum(c->cmdAt(0), 0x11);
@@ -589,18 +542,10 @@ void tst_ProtocolModbusRtu::ownContainers()
     setUpDevice(*device);
     const TagDataType type = area < 35 || area > 39 ? TagType_Bit : TagType_UInt16;
     for (int i = 0; i < 3; ++i)
-        addTag(area, 10 + i, type, 1)->indexed = indexed;
-    std::vector<UDRuntime::TagNode *> tags;
-    for (const auto &t : m_tags)
-        tags.push_back(t.get());
-    UDRuntime::CmdMakeInfo info;
-    info.device = device.get();
-    info.operationType = CmdOP_Read;
-    info.tags = tags.data();
-    info.tagCount = 3;
-    QVERIFY(device->makeCmd(info, m_plan, false));
-    QCOMPARE(m_plan.size(), containers);
-    m_manager->releaseContainers(m_plan);
+        m_stand.addTag(area, 10 + i, type, 1)->indexed = indexed;
+    QVERIFY(m_stand.planAll(*device, CmdOP_Read));
+    QCOMPARE(m_stand.plan.size(), containers);
+    m_stand.releasePlan();
 }
 
 void tst_ProtocolModbusRtu::standardAddress_data()
@@ -625,8 +570,8 @@ void tst_ProtocolModbusRtu::standardAddress()
 
     MappedDevice device;
     setUpDevice(device);
-    addTag(area, address, area == 50 ? TagType_Bit : area == 51 ? TagType_UInt16 : TagType_UInt32, 1);
-    UDRuntime::CMDContainer *c = planOne(device, CmdOP_Read);
+    m_stand.addTag(area, address, area == 50 ? TagType_Bit : area == 51 ? TagType_UInt16 : TagType_UInt32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).left(6).toHex(' '), request.toHex(' '));
 
@@ -637,7 +582,7 @@ void tst_ProtocolModbusRtu::standardAddress()
     QCOMPARE(int(modbusArea), area == 50 ? 32 : 36);
     if (area == 52)
         QCOMPARE(limit, 2 * (10 + 100 - 13));
-    m_manager->releaseContainers(m_plan);
+    m_stand.releasePlan();
 }
 
 QTEST_GUILESS_MAIN(tst_ProtocolModbusRtu)

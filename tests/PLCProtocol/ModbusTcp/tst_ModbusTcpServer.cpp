@@ -1,10 +1,12 @@
 #include "ProtocolModbusTcp.h"
 
 #include "CMDContainer.h"
+#include "FrameBytes.h"
 #include "ModbusTestServer.h"
 #include "NetPhyDevice.h"
 #include "RecordingDeviceManager.h"
 #include "TagNode.h"
+#include "TagPlanStand.h"
 
 #include <QtTest>
 
@@ -12,15 +14,6 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
-
-namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-} // namespace
 
 // The Modbus TCP device against the libmodbus slave on the loopback, through
 // the panel's own TCP transport and the real engine.
@@ -42,16 +35,11 @@ private slots:
     void silentServerCostsTheAttempts();
 
 private:
-    UDRuntime::TagNode *addTag(int area, int address, TagDataType type, int count);
-    // Plans every tag of the test for op; false unless one container results.
-    UDRuntime::CMDContainer *plan(CmdOPType op, const QByteArray &writeData = {});
-
     RecordingDeviceManager *m_manager = nullptr;
     ModbusTestServer m_server;
     std::unique_ptr<NetPhyDevice> m_transport;
     std::unique_ptr<ProtocolModbusTcp> m_device;
-    std::vector<std::unique_ptr<UDRuntime::TagNode>> m_tags;
-    QVector<UDRuntime::CMDContainer *> m_plan;
+    TagPlanStand m_stand;
 };
 
 void tst_ModbusTcpServer::initTestCase()
@@ -91,44 +79,11 @@ void tst_ModbusTcpServer::init()
 
 void tst_ModbusTcpServer::cleanup()
 {
-    m_manager->releaseContainers(m_plan);
+    m_stand.releasePlan();
     m_device.reset();
     m_transport.reset();
-    m_tags.clear();
+    m_stand.tags.clear();
     QVERIFY(m_server.unmute());
-}
-
-UDRuntime::TagNode *tst_ModbusTcpServer::addTag(int area, int address, TagDataType type, int count)
-{
-    auto tag = std::make_unique<UDRuntime::TagNode>();
-    tag->area = area;
-    tag->address = address;
-    tag->dataType = type;
-    tag->count = count;
-    tag->cycleTime = 1000;
-    tag->indexTagId = -1;
-    tag->arrayCount = 1;
-    tag->initData(tag->byteSize());
-    m_tags.push_back(std::move(tag));
-    return m_tags.back().get();
-}
-
-UDRuntime::CMDContainer *tst_ModbusTcpServer::plan(CmdOPType op, const QByteArray &writeData)
-{
-    std::vector<UDRuntime::TagNode *> tags;
-    for (const auto &t : m_tags)
-        tags.push_back(t.get());
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = op;
-    info.tags = tags.data();
-    info.tagCount = static_cast<int>(tags.size());
-    info.writeData = writeData.isEmpty() ? nullptr : writeData.constData();
-    info.writeDataSize = writeData.size();
-    m_manager->releaseContainers(m_plan);
-    if (!m_device->makeCmd(info, m_plan, false) || m_plan.size() != 1)
-        return nullptr;
-    return m_plan.first();
 }
 
 void tst_ModbusTcpServer::reads_data()
@@ -155,8 +110,8 @@ void tst_ModbusTcpServer::reads()
     QFETCH(int, count);
     QFETCH(QByteArray, data);
 
-    UDRuntime::TagNode *tag = addTag(area, address, TagDataType(type), count);
-    UDRuntime::CMDContainer *c = plan(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     // Twice: the second request carries the next transaction id.
     for (int round = 0; round < 2; ++round) {
@@ -168,16 +123,16 @@ void tst_ModbusTcpServer::reads()
 
 void tst_ModbusTcpServer::writeThenReadBack()
 {
-    UDRuntime::TagNode *tag = addTag(36, 200, TagType_Int32, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 200, TagType_Int32, 1);
     const QByteArray value = hex("efbe adde");   // 0xDEADBEEF, little-endian host order
     tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = plan(CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
     QVERIFY(c);
     QVERIFY(m_device->handleCmd(*c));
     QCOMPARE(tag->writeError, UDRuntime::Error());
     QCOMPARE(m_server.values(ModbusTestServer::HoldingRegisters, 200, 2), QVector<quint16>({ 0xBEEF, 0xDEAD }));
 
-    c = plan(CmdOP_Read);
+    c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QVERIFY(m_device->handleCmd(*c));
     QCOMPARE(tag->readDataCopy().toHex(' '), value.toHex(' '));
@@ -185,10 +140,10 @@ void tst_ModbusTcpServer::writeThenReadBack()
 
 void tst_ModbusTcpServer::writeCoilsAndReadInputs()
 {
-    UDRuntime::TagNode *coils = addTag(32, 40, TagType_Bit, 10);
+    UDRuntime::TagNode *coils = m_stand.addTag(32, 40, TagType_Bit, 10);
     const QByteArray bits = hex("0502");   // coils 40, 42 and 49
     coils->setWriteData(bits.constData(), bits.size());
-    UDRuntime::CMDContainer *c = plan(CmdOP_Write, bits);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, bits);
     QVERIFY(c);
     QVERIFY(m_device->handleCmd(*c));
     QCOMPARE(coils->writeError, UDRuntime::Error());
@@ -198,8 +153,8 @@ void tst_ModbusTcpServer::writeCoilsAndReadInputs()
 void tst_ModbusTcpServer::exceptionReachesTheTag()
 {
     // Registers past the end of the map: the server answers exception 2.
-    UDRuntime::TagNode *tag = addTag(36, 65530, TagType_UInt16, 10);
-    UDRuntime::CMDContainer *c = plan(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 65530, TagType_UInt16, 10);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QVERIFY(!m_device->handleCmd(*c));
     QCOMPARE(tag->readError, UDRuntime::Error(2, 2));
@@ -207,8 +162,8 @@ void tst_ModbusTcpServer::exceptionReachesTheTag()
 
 void tst_ModbusTcpServer::silentServerCostsTheAttempts()
 {
-    UDRuntime::TagNode *tag = addTag(36, 100, TagType_UInt16, 1);
-    UDRuntime::CMDContainer *c = plan(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 100, TagType_UInt16, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QVERIFY(m_server.mute());
     m_device->setProperty("timeout", 150);

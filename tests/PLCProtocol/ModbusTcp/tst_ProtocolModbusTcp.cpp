@@ -3,10 +3,12 @@
 
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
+#include "FrameBytes.h"
 #include "HMIMetaInfo.h"
 #include "TagNode.h"
 #include "RecordingDeviceManager.h"
 #include "ScriptedLine.h"
+#include "TagPlanStand.h"
 
 #include <QtTest>
 
@@ -16,16 +18,6 @@
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray frameBytes(const UDRuntime::AbstractCmd *cmd)
-{
-    return QByteArray(reinterpret_cast<const char *>(cmd->sendData()), cmd->sendDataSize());
-}
 
 // A link whose peer has gone: every read fails.
 class BrokenLine : public ScriptedLine
@@ -67,14 +59,10 @@ private slots:
     void ownContainers();
 
 private:
-    UDRuntime::TagNode *addTag(int area, int address, TagDataType type, int count);
-    UDRuntime::CMDContainer *planOne(CmdOPType op, const QByteArray &writeData = {});
-
     RecordingDeviceManager *m_manager = nullptr;
     ScriptedLine *m_line = nullptr;
     std::unique_ptr<ProtocolModbusTcp> m_device;
-    std::vector<std::unique_ptr<UDRuntime::TagNode>> m_tags;
-    QVector<UDRuntime::CMDContainer *> m_plan;
+    TagPlanStand m_stand;
 };
 
 void tst_ProtocolModbusTcp::initTestCase()
@@ -106,51 +94,18 @@ void tst_ProtocolModbusTcp::init()
 
 void tst_ProtocolModbusTcp::cleanup()
 {
-    m_manager->releaseContainers(m_plan);
+    m_stand.releasePlan();
     m_device.reset();
-    m_tags.clear();
+    m_stand.tags.clear();
     delete m_line;
     m_line = nullptr;
     HMIMetaInfo::setIndexPacket(false);
     QCOMPARE(m_manager->containersInUse(), 0);
 }
 
-UDRuntime::TagNode *tst_ProtocolModbusTcp::addTag(int area, int address, TagDataType type, int count)
-{
-    auto tag = std::make_unique<UDRuntime::TagNode>();
-    tag->area = area;
-    tag->address = address;
-    tag->dataType = type;
-    tag->count = count;
-    tag->cycleTime = 1000;
-    tag->indexTagId = -1;
-    tag->arrayCount = 1;
-    tag->initData(tag->byteSize());
-    m_tags.push_back(std::move(tag));
-    return m_tags.back().get();
-}
-
-UDRuntime::CMDContainer *tst_ProtocolModbusTcp::planOne(CmdOPType op, const QByteArray &writeData)
-{
-    std::vector<UDRuntime::TagNode *> tags;
-    for (const auto &t : m_tags)
-        tags.push_back(t.get());
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = op;
-    info.tags = tags.data();
-    info.tagCount = static_cast<int>(tags.size());
-    info.writeData = writeData.isEmpty() ? nullptr : writeData.constData();
-    info.writeDataSize = writeData.size();
-    m_manager->releaseContainers(m_plan);
-    if (!m_device->makeCmd(info, m_plan, false) || m_plan.size() != 1)
-        return nullptr;
-    return m_plan.first();
-}
-
 void tst_ProtocolModbusTcp::identity()
 {
-    UDRuntime::TagNode *tag = addTag(36, 0, TagType_UInt16, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 0, TagType_UInt16, 1);
     ProtocolModbusTcp_Base1 base1(4);
     const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
     for (int area = 31; area <= 42; ++area) {
@@ -175,9 +130,9 @@ void tst_ProtocolModbusTcp::identity()
 
 void tst_ProtocolModbusTcp::firstRequest()
 {
-    addTag(36, 100, TagType_UInt16, 10);
+    m_stand.addTag(36, 100, TagType_UInt16, 10);
     QCOMPARE(m_device->transactionCounter(), quint16(0));
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("0000 0000 0006 11 03 0064 000a").toHex(' '));
@@ -227,8 +182,8 @@ void tst_ProtocolModbusTcp::reads()
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, data);
 
-    UDRuntime::TagNode *tag = addTag(area, address, TagDataType(type), count);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
@@ -279,10 +234,10 @@ void tst_ProtocolModbusTcp::writes()
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, answer);
 
-    UDRuntime::TagNode *tag = addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
     tag->writeError = UDRuntime::Error(1, 4);
     tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
@@ -320,8 +275,8 @@ void tst_ProtocolModbusTcp::badAnswers()
     QFETCH(QByteArray, answer);
     QFETCH(UDRuntime::Error, error);
 
-    UDRuntime::TagNode *tag = addTag(35, 100, TagType_Int16, 2);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(35, 100, TagType_Int16, 2);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(answer);
     m_device->handleCmd(*c);
@@ -335,8 +290,8 @@ void tst_ProtocolModbusTcp::badAnswers()
 
 void tst_ProtocolModbusTcp::trailingBytesAreCut()
 {
-    UDRuntime::TagNode *tag = addTag(35, 100, TagType_Int16, 2);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(35, 100, TagType_Int16, 2);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(hex("0000 0000 0007 11 04 04 12345678 dead beef"));
     QVERIFY(m_device->handleCmd(*c));
@@ -346,8 +301,8 @@ void tst_ProtocolModbusTcp::trailingBytesAreCut()
 
 void tst_ProtocolModbusTcp::lateAnswerIsRefused()
 {
-    UDRuntime::TagNode *tag = addTag(35, 100, TagType_Int16, 2);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(35, 100, TagType_Int16, 2);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_line->queueAnswer(hex("0000 0000 0007 11 04 04 12345678"));
     QVERIFY(m_device->handleCmd(*c));
@@ -370,8 +325,8 @@ void tst_ProtocolModbusTcp::failedReadClosesTheLink()
 {
     BrokenLine broken;
     m_device->setPhysicalDevice(&broken);
-    UDRuntime::TagNode *tag = addTag(36, 0, TagType_UInt16, 1);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *tag = m_stand.addTag(36, 0, TagType_UInt16, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QVERIFY(!m_device->handleCmd(*c));
     QCOMPARE(broken.closes, 1);
@@ -389,9 +344,9 @@ void tst_ProtocolModbusTcp::failedReadClosesTheLink()
 
 void tst_ProtocolModbusTcp::reversedAreaTruncatedKeepsData()
 {
-    UDRuntime::TagNode *tag = addTag(37, 0, TagType_Int32, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(37, 0, TagType_Int32, 1);
     tag->setReadData(hex("01020304").constData(), 4);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     // Byte count and length agree, but hold half the data asked for.
     m_line->queueAnswer(hex("0000 0000 0005 11 03 02 1234"));
@@ -409,9 +364,9 @@ void tst_ProtocolModbusTcp::reversedAreaOverlappingTags()
 {
     // The later tag comes first: its target overlaps the earlier tag's data
     // as it stands in the answer.
-    UDRuntime::TagNode *late = addTag(37, 4, TagType_Int32, 1);
-    UDRuntime::TagNode *early = addTag(37, 0, TagType_Int32, 1);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    UDRuntime::TagNode *late = m_stand.addTag(37, 4, TagType_Int32, 1);
+    UDRuntime::TagNode *early = m_stand.addTag(37, 0, TagType_Int32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("0000 0000 0006 11 03 0000 0006").toHex(' '));
     m_line->queueAnswer(hex("0000 0000 000f 11 03 0c 11223344 55667788 99aabbcc"));
@@ -422,16 +377,16 @@ void tst_ProtocolModbusTcp::reversedAreaOverlappingTags()
 
 void tst_ProtocolModbusTcp::blockPastLastAddressIsNotCut()
 {
-    addTag(36, 65530, TagType_UInt16, 10);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    m_stand.addTag(36, 65530, TagType_UInt16, 10);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("0000 0000 0006 11 03 fffa 000a").toHex(' '));
 }
 
 void tst_ProtocolModbusTcp::stationChange()
 {
-    addTag(36, 0, TagType_UInt16, 1);
-    UDRuntime::CMDContainer *c = planOne(CmdOP_Read);
+    m_stand.addTag(36, 0, TagType_UInt16, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     m_device->changeStationNum(c->cmdAt(0), 0x11);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("0000 0000 0006 11 03 0000 0001").toHex(' '));
@@ -456,24 +411,16 @@ void tst_ProtocolModbusTcp::ownContainers()
     QFETCH(int, containers);
 
     HMIMetaInfo::setIndexPacket(indexPacket);
-    addTag(36, 0, TagType_UInt16, 1);
-    addTag(40, 1, TagType_Bit, 1);   // a single coil always has its own request
-    addTag(36, 1, TagType_UInt16, 1);
+    m_stand.addTag(36, 0, TagType_UInt16, 1);
+    m_stand.addTag(40, 1, TagType_Bit, 1);   // a single coil always has its own request
+    m_stand.addTag(36, 1, TagType_UInt16, 1);
     for (int address : { 2, 3 }) {
-        UDRuntime::TagNode *tag = addTag(36, address, TagType_UInt16, 1);
+        UDRuntime::TagNode *tag = m_stand.addTag(36, address, TagType_UInt16, 1);
         tag->indexed = true;
         tag->indexTagId = 9;
     }
-    std::vector<UDRuntime::TagNode *> tags;
-    for (const auto &t : m_tags)
-        tags.push_back(t.get());
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = CmdOP_Read;
-    info.tags = tags.data();
-    info.tagCount = static_cast<int>(tags.size());
-    QVERIFY(m_device->makeCmd(info, m_plan, false));
-    QCOMPARE(m_plan.size(), containers);
+    QVERIFY(m_stand.planAll(*m_device, CmdOP_Read));
+    QCOMPARE(m_stand.plan.size(), containers);
 }
 
 QTEST_GUILESS_MAIN(tst_ProtocolModbusTcp)

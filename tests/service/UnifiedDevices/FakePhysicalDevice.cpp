@@ -1,4 +1,5 @@
 #include "FakePhysicalDevice.h"
+#include "FakeTransportProperties.h"
 
 #include <QMutexLocker>
 
@@ -8,18 +9,10 @@ FakePhysicalDevice::FakePhysicalDevice(Kind kind, const QByteArray &portName)
 {
     if (kind == Serial) {
         setShortName(portName.isEmpty() ? QByteArray("COM1") : portName);
-        addProperty("timeout", 200);
-        addProperty("baudRate", 9600);
-        addProperty("parity", QStringLiteral("none"));
-        addProperty("dataBits", 8);
-        addProperty("stopBits", 1);
-        addProperty("flowControl", QStringLiteral("off"));
-        addProperty("mode", QStringLiteral("RS232"));
+        FakeTransportProperties::addSerial(*this);
     } else {
         setShortName(portName.isEmpty() ? QByteArray("Ethernet") : portName);
-        addProperty("ip", QStringLiteral("192.168.0.100"));
-        addProperty("port", 502);
-        addProperty("timeout", 0);
+        FakeTransportProperties::addEthernet(*this);
     }
     addProperty("multiscreenFlag", 0);
     addProperty("multiscreen_master", 0);

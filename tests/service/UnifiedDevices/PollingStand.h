@@ -8,8 +8,24 @@
 #include "TagNode.h"
 #include "TestDeviceManager.h"
 
+#include <QDeadlineTimer>
+#include <QTest>
+
 #include <memory>
 #include <vector>
+
+// Waits, for 5 s at most, until the device has not run for 100 ms.
+inline bool waitUntilIdle(const FakeProtocolDevice &device)
+{
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        const int runs = device.runCount();
+        QTest::qWait(100);
+        if (device.runCount() == runs)
+            return true;
+    }
+    return false;
+}
 
 // Polling threads, connections, fake devices and tags around a test device
 // manager. Teardown stops every thread before the connections go.

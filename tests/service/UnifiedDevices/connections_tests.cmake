@@ -7,7 +7,8 @@ foreach(test tst_ConnectionRecords tst_RuntimeUDRegistry tst_CommInterFace)
       LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
       TIMEOUT 60
       LABELS service connections)
-    target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections)
+    target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections
+      ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices)
   endif()
 endforeach()
 

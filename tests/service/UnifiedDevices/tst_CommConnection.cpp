@@ -23,19 +23,6 @@ WriteInfo waitingWrite()
     return info;
 }
 
-// Waits until the device has not run for 100 ms.
-bool waitUntilIdle(const FakeProtocolDevice &device)
-{
-    QDeadlineTimer deadline(WaitMs);
-    while (!deadline.hasExpired()) {
-        const int runs = device.runCount();
-        QTest::qWait(100);
-        if (device.runCount() == runs)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class tst_CommConnection : public QObject
@@ -325,7 +312,10 @@ void tst_CommConnection::serialChangeRunsOnPollingThread()
     // Same settings: nothing happens.
     QVERIFY(c->setComParameters(ComParameters{9600, 0, 8, 1}));
     QVERIFY(c->setComParameters(ComParameters{19200, 2, 7, 2}));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->propertyValue("baudRate").toInt() == 19200; }, WaitMs));
+    // The polling thread sets the properties one after another: wait for the last.
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->propertyValue("flowControl").toString() == "Off"
+                                                    && t->propertyValue("stopBits").toInt() == 2; }, WaitMs));
+    QCOMPARE(t->propertyValue("baudRate").toInt(), 19200);
     QCOMPARE(t->propertyValue("parity").toString(), QStringLiteral("Even"));
     QCOMPARE(t->propertyValue("dataBits").toInt(), 7);
     QCOMPARE(t->propertyValue("stopBits").toInt(), 2);

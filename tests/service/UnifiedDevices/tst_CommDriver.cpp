@@ -35,19 +35,6 @@ QVector<TagNode *> tagList(std::initializer_list<TagNode *> tags)
     return QVector<TagNode *>(tags);
 }
 
-// Waits until the device has not run for 100 ms.
-bool waitUntilIdle(const FakeProtocolDevice &device)
-{
-    QDeadlineTimer deadline(WaitMs);
-    while (!deadline.hasExpired()) {
-        const int runs = device.runCount();
-        QTest::qWait(100);
-        if (device.runCount() == runs)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class tst_CommDriver : public QObject

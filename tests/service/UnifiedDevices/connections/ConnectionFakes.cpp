@@ -1,6 +1,7 @@
 #include "ConnectionFakes.h"
 
 #include "DeviceProperty.h"
+#include "FakeTransportProperties.h"
 #include "OldConnectCfg.h"
 
 std::atomic<int> CountedProtocolDevice::live{0};
@@ -70,25 +71,11 @@ UDRuntime::CommunicationDevice *CountedDeviceFactory::create(int connectionId)
 CountedPhysicalDevice::CountedPhysicalDevice(bool serial)
 {
     ++live;
-    if (serial) {
-        addProperty("timeout", 200);
-        addProperty("baudRate", 9600);
-        addProperty("parity", QStringLiteral("none"));
-        addProperty("dataBits", 8);
-        addProperty("stopBits", 1);
-        addProperty("flowControl", QStringLiteral("off"));
-        addProperty("mode", QStringLiteral("RS232"));
-    } else {
-        addProperty("ip", QStringLiteral("192.168.0.100"));
-        addProperty("port", 502);
-        addProperty("timeout", 0);
-    }
-    addProperty("DevType", 0);
-    addProperty("multiscreenFlag", 0);
-    addProperty("remote_ip", QStringLiteral("192.168.0.100"));
-    addProperty("remote_port", 502);
-    addProperty("multiscreen_master", 0);
-    addProperty("protocol_id", -1);
+    if (serial)
+        FakeTransportProperties::addSerial(*this);
+    else
+        FakeTransportProperties::addEthernet(*this);
+    FakeTransportProperties::addLink(*this);
 }
 
 CountedPhysicalDevice::~CountedPhysicalDevice()
