@@ -1,5 +1,4 @@
-#include "PanelRootDir.h"
-#include "PtyPair.h"
+#include "SerialLinePair.h"
 #include "UartDriver.h"
 
 #include <QtTest>
@@ -55,23 +54,18 @@ private slots:
     void portNames();
 
 private:
-    std::unique_ptr<PanelRootDir> m_root;
-    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<SerialLinePair> m_line;
 };
 
 void tst_UartDriver::init()
 {
-    m_root = std::make_unique<PanelRootDir>();
-    m_pty = std::make_unique<PtyPair>();
-    QVERIFY2(m_pty->start(), qPrintable(m_pty->errorString()));
-    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS1"), m_pty->first()));
-    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), m_pty->second()));
+    m_line = std::make_unique<SerialLinePair>();
+    QVERIFY2(m_line->start(), qPrintable(m_line->errorString()));
 }
 
 void tst_UartDriver::cleanup()
 {
-    m_pty.reset();
-    m_root.reset();
+    m_line.reset();
 }
 
 void tst_UartDriver::exchangeBothWays_data()
@@ -196,8 +190,8 @@ void tst_UartDriver::missingPortFailsToOpen()
     QVERIFY(!a.open());
     QVERIFY(!a.isOpen());
     // a plain file is no serial port
-    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
-    QFile plain(m_root->filePath(QStringLiteral("/dev/ttyS3")));
+    QVERIFY(m_line->root().makeDir(QStringLiteral("/dev")));
+    QFile plain(m_line->root().filePath(QStringLiteral("/dev/ttyS3")));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     QVERIFY(!a.open());
@@ -208,7 +202,7 @@ void tst_UartDriver::vanishedLineIsAnError()
     UartDriver a(UartDriver::getPortName(1));
     a.setTimeout(2000);
     QVERIFY(a.open());
-    m_pty->stop();
+    m_line->pty().stop();
     char buffer[8];
     int n = 0;
     for (int i = 0; i < 3 && n == 0; ++i)

@@ -1,7 +1,6 @@
 #include "ComPhyDevice.h"
 #include "ComPhysicalFactory.h"
-#include "PanelRootDir.h"
-#include "PtyPair.h"
+#include "SerialLinePair.h"
 #include "UartDriver.h"
 
 #include <QtCore/QtEndian>
@@ -57,23 +56,18 @@ private slots:
     void multiScreenModeRefused();
 
 private:
-    std::unique_ptr<PanelRootDir> m_root;
-    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<SerialLinePair> m_line;
 };
 
 void tst_ComPhyDevice::init()
 {
-    m_root = std::make_unique<PanelRootDir>();
-    m_pty = std::make_unique<PtyPair>();
-    QVERIFY2(m_pty->start(), qPrintable(m_pty->errorString()));
-    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS1"), m_pty->first()));
-    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), m_pty->second()));
+    m_line = std::make_unique<SerialLinePair>();
+    QVERIFY2(m_line->start(), qPrintable(m_line->errorString()));
 }
 
 void tst_ComPhyDevice::cleanup()
 {
-    m_pty.reset();
-    m_root.reset();
+    m_line.reset();
 }
 
 void tst_ComPhyDevice::factory()
@@ -174,7 +168,7 @@ void tst_ComPhyDevice::vanishedLineIsAnError()
     ComPhyDevice device(1);
     QVERIFY(device.open());
     device.setTimeout(1, 2000);
-    m_pty->stop();
+    m_line->pty().stop();
     char buffer[8];
     int n = 0;
     for (int i = 0; i < 3 && n == 0; ++i)
