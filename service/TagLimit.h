@@ -2,6 +2,7 @@
 #define TAGLIMIT_H
 
 #include <QtGlobal>
+#include <QtNumeric>
 
 class QDataStream;
 
@@ -16,8 +17,10 @@ struct TagLimit
     double upper = 0.0;   // the constant, or the limit tag's id
     double lower = 0.0;
 
-    int upperTagId() const { return upperKind == LimitTag ? int(upper) : -1; }
-    int lowerTagId() const { return lowerKind == LimitTag ? int(lower) : -1; }
+    int upperTagId() const { return upperKind == LimitTag ? tagIdOf(upper) : -1; }
+    int lowerTagId() const { return lowerKind == LimitTag ? tagIdOf(lower) : -1; }
+    // A damaged file may carry any double where a tag id belongs.
+    static int tagIdOf(double v) { return qIsFinite(v) && v >= 0 && v <= 2147483647.0 ? int(v) : -1; }
     bool operator==(const TagLimit &o) const;
     bool operator!=(const TagLimit &o) const { return !(*this == o); }
 };

@@ -1,5 +1,7 @@
 #include "TagRecord.h"
 
+#include "ProjectVariantReader.h"
+
 #include <QDataStream>
 #include <QtEndian>
 
@@ -59,7 +61,7 @@ void readTexts(QDataStream &in, TagRecord &record)
     d.initialValue = readUtf8(in);
     d.auxText = readUtf8(in);
     if (record.format == 2)
-        in >> d.properties;
+        ProjectVariantReader::read(in, &d.properties);
 }
 
 } // namespace

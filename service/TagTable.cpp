@@ -61,9 +61,9 @@ void TagTable::enterDefinition(const TagDefinition &read)
 void TagTable::enterLimit(int tagId, const TagLimit &limit)
 {
     m_limits.insert(tagId, limit);
-    if (limit.upperKind == TagLimit::LimitTag)
+    if (limit.upperTagId() >= 0)
         m_limitDependants[limit.upperTagId()].append(tagId);
-    if (limit.lowerKind == TagLimit::LimitTag)
+    if (limit.lowerTagId() >= 0)
         m_limitDependants[limit.lowerTagId()].append(tagId);
 }
 

@@ -1,5 +1,7 @@
 #include "DeviceProperty.h"
 
+#include "ProjectVariantReader.h"
+
 QDataStream &operator<<(QDataStream &out, const DeviceProperty &property)
 {
     return out << property.name << property.value;
@@ -7,7 +9,9 @@ QDataStream &operator<<(QDataStream &out, const DeviceProperty &property)
 
 QDataStream &operator>>(QDataStream &in, DeviceProperty &property)
 {
-    return in >> property.name >> property.value;
+    in >> property.name;
+    ProjectVariantReader::read(in, &property.value);
+    return in;
 }
 
 void writeDeviceProperties(QDataStream &out, const DevicePropertyList &properties)

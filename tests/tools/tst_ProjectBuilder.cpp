@@ -1,6 +1,10 @@
+#include "AlarmEvaluator.h"
+#include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
 #include "ConnectionRecord.h"
 #include "PhysicalDeviceRecord.h"
+#include "TagTableReader.h"
+#include "TagValueSource.h"
 
 #include <QFile>
 #include <QProcess>
@@ -26,11 +30,12 @@ QString builderPath()
     return qEnvironmentVariable("PANEL_TEST_BIN") + QStringLiteral("/ProjectBuilder");
 }
 
-int runBuilder(const QString &description, const QString &folder, QString *output)
+int runBuilder(const QString &description, const QString &folder, QString *output,
+               const QStringList &options = {})
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(builderPath(), { description, folder });
+    process.start(builderPath(), options + QStringList{ description, folder });
     if (!process.waitForFinished(30000))
         return -1;
     *output = QString::fromUtf8(process.readAll());
@@ -61,6 +66,42 @@ QByteArray resourceFile(const QString &bin, const QString &name)
     return bytes;
 }
 
+const char TagsAndAlarms[] = R"({
+  "tags": { "records": [
+    { "id": 1, "name": "Speed", "type": "double", "connection": 2, "address": "4x100", "cycle": 500,
+      "initial": "12.5", "properties": { "103": 1 },
+      "limits": { "upperTag": "Max", "lower": -5 },
+      "scaling": { "rawHigh": 1000, "rawLow": 0, "engHigh": 100, "engLow": 0 } },
+    { "id": 7, "name": "Max", "type": 3, "connection": 0, "address": "2#10#0" },
+    { "id": 9, "name": "Status", "type": "uint16", "connection": 2, "address": "4x200", "arrayCount": 2 }
+  ] },
+  "alarms": {
+    "analog": [
+      { "id": 4, "text": "Speed <Tag:Speed@1> high", "classId": 2, "tag": "Speed", "limitTag": "Max",
+        "condition": ">", "deadbandMode": 2, "deadband": 5, "logFlag": 1, "groupId": 3, "gradeId": 1,
+        "connection": "PLC" },
+      { "id": 5, "tag": 1, "limit": 0.5, "condition": "<=", "deadbandPercent": true } ],
+    "discrete": [
+      { "id": 6, "text": "Door", "tag": "Status", "bit": 3, "ackBit": 4, "trigger": 3, "connection": "PLC" },
+      { "id": 8, "tag": 9 } ]
+  }
+})";
+
+// Values by tag id, as the evaluator sees them.
+class TableSource : public TagValueSource
+{
+public:
+    bool tagExists(int tagId) const override { return values.contains(tagId); }
+    int tagDataType(int) const override { return 8; }
+    QVariant storedValue(int tagId) const override { return values.value(tagId); }
+    QVariant tagValue(int tagId) const override { return values.value(tagId); }
+    bool isTagConnected(int) const override { return true; }
+    int tagIdByName(const QString &) const override { return -1; }
+    QVariant tagValueByName(const QString &) const override { return QVariant(); }
+
+    QHash<int, QVariant> values;
+};
+
 } // namespace
 
 class tst_ProjectBuilder : public QObject
@@ -70,6 +111,8 @@ class tst_ProjectBuilder : public QObject
 private slots:
     void writesResourceAndSettings();
     void olderFormatHeaderless();
+    void tagsAndAlarmsReachTheRuntimeReaders();
+    void writesPlainResourcesOnRequest();
     void refusesBrokenDescriptions_data();
     void refusesBrokenDescriptions();
 };
@@ -151,6 +194,89 @@ void tst_ProjectBuilder::olderFormatHeaderless()
     QVERIFY(reader.atEnd());
 }
 
+void tst_ProjectBuilder::tagsAndAlarmsReachTheRuntimeReaders()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("p"));
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, TagsAndAlarms), folder, &output), 0);
+    const QString bin = folder + QStringLiteral("/runtime.bin");
+
+    TagTableContents tags;
+    QVERIFY(TagTableReader(ShortVersionInfo::make(2, 0, 0, 0)).read(resourceFile(bin, QStringLiteral("Tags.dat")), &tags));
+    QCOMPARE(tags.formatVersion, 2);
+    QCOMPARE(tags.tags.size(), 3);
+    const TagDefinition &speed = tags.tags.at(0);
+    QCOMPARE(speed.name, QStringLiteral("Speed"));
+    QCOMPARE(int(speed.dataType), 8);
+    QCOMPARE(speed.byteLength, 8);
+    QCOMPARE(speed.cycleTime, qint64(500));
+    QCOMPARE(speed.initialValue, QStringLiteral("12.5"));
+    QCOMPARE(speed.indexTagId, -1);
+    QCOMPARE(speed.properties.toHash().value(QStringLiteral("103")), QVariant(1));
+    QCOMPARE(tags.tags.at(2).byteLength, 4);
+    QCOMPARE(tags.limits.size(), 1);
+    QCOMPARE(tags.limits.at(0).first, 1);
+    QCOMPARE(tags.limits.at(0).second.upperTagId(), 7);
+    QCOMPARE(int(tags.limits.at(0).second.lowerKind), int(TagLimit::Constant));
+    QCOMPARE(tags.limits.at(0).second.lower, -5.0);
+    QCOMPARE(tags.scalings.size(), 1);
+    QCOMPARE(tags.scalings.at(0).second.rawHigh, 1000.0);
+
+    AlarmTableContents alarms;
+    QVERIFY(AlarmTableReader().read(resourceFile(bin, QStringLiteral("alarm.dat")), &alarms));
+    QCOMPARE(alarms.analog.size(), 2);
+    const AnalogAlarm &high = alarms.analog.at(0);
+    QCOMPARE(high.text, QStringLiteral("Speed <Tag:Speed@1> high"));
+    QCOMPARE(high.tagId, 1);
+    QCOMPARE(int(high.limitKind), int(AnalogAlarm::LimitTagValue));
+    QCOMPARE(high.limitTagId(), 7);
+    QCOMPARE(int(high.condition), int(AnalogAlarm::Greater));
+    QCOMPARE(int(high.deadbandMode), 2);
+    QCOMPARE(high.connectName, QStringLiteral("PLC"));
+    QCOMPARE(int(alarms.analog.at(1).limitKind), int(AnalogAlarm::ConstantLimit));
+    QVERIFY(alarms.analog.at(1).deadbandInPercent);
+    QCOMPARE(alarms.discrete.size(), 2);
+    QCOMPARE(alarms.discrete.at(0).tagId, 9);
+    QCOMPARE(int(alarms.discrete.at(0).ackBit), 4);
+    QCOMPARE(int(alarms.discrete.at(0).trigger), 3);
+    QCOMPARE(int(alarms.discrete.at(1).bit), int(DiscreteAlarm::kNoBit));
+
+    // The evaluator loads the same resource the runtime loads.
+    QVERIFY(QResource::registerResource(bin));
+    TableSource source;
+    source.values.insert(7, 100);
+    AlarmEvaluator evaluator(source);
+    QVERIFY(evaluator.loadFile(QStringLiteral(":/alarm.dat")));
+    QResource::unregisterResource(bin);
+    QSignalSpy spy(&evaluator, &AlarmEvaluator::alarmStateChanged);
+    AlarmEvaluator::TagSample sample;
+    sample.tagId = 1;
+    sample.dataType = 8;
+    sample.connected = true;
+    sample.value = 106.0;
+    evaluator.alarmDisposal(sample, 0.0);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0), (QVariantList{ 8, 0 }));
+}
+
+void tst_ProjectBuilder::writesPlainResourcesOnRequest()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("p"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, TagsAndAlarms), folder, &output,
+                        { QStringLiteral("--resources"), plain }),
+             0);
+    for (const QString &name : { QStringLiteral("Tags.dat"), QStringLiteral("alarm.dat") }) {
+        QFile file(plain + QLatin1Char('/') + name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(file.readAll(), resourceFile(folder + QStringLiteral("/runtime.bin"), name));
+    }
+    QVERIFY(!QFile::exists(plain + QStringLiteral("/connect.dat")));
+}
+
 void tst_ProjectBuilder::refusesBrokenDescriptions_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -159,6 +285,17 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
     QTest::newRow("bad property") << QByteArray(R"({ "connections": { "records": [ { "id": 1, "properties": [["x"]] } ] } })")
                                   << QStringLiteral("[name, value]");
     QTest::newRow("bad version") << QByteArray(R"({ "connections": { "version": 7 } })") << QStringLiteral("version 7");
+    QTest::newRow("unknown alarm tag") << QByteArray(R"({ "alarms": { "analog": [ { "tag": "Nope", "condition": "<" } ] } })")
+                                       << QStringLiteral("Nope");
+    QTest::newRow("bad alarm condition") << QByteArray(R"({ "alarms": { "analog": [ { "tag": 1, "condition": "=>" } ] } })")
+                                         << QStringLiteral("=>");
+    QTest::newRow("bit past 255") << QByteArray(R"({ "alarms": { "discrete": [ { "tag": 1, "bit": 300 } ] } })")
+                                  << QStringLiteral("300");
+    QTest::newRow("bad tag type") << QByteArray(R"({ "tags": { "records": [ { "id": 1, "type": "quad" } ] } })")
+                                  << QStringLiteral("quad");
+    QTest::newRow("unknown limit tag") << QByteArray(R"({ "tags": { "records": [ { "id": 1, "type": 4, "limits": { "upperTag": "Max" } } ] } })")
+                                       << QStringLiteral("Max");
+    QTest::newRow("bad tag format") << QByteArray(R"({ "tags": { "format": 3 } })") << QStringLiteral("format 3");
     QTest::newRow("bad old port") << QByteArray(R"({ "connections": { "version": 1, "records": [ { "id": 1, "port": "COM9" } ] } })")
                                   << QStringLiteral("COM9");
 }

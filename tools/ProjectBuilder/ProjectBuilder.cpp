@@ -1,8 +1,11 @@
 #include "ProjectBuilder.h"
 
+#include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "LogConfigWriter.h"
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
+#include "TagFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,9 @@
 ProjectBuilder::ProjectBuilder()
 {
     m_writers.push_back(std::make_unique<ConnectFileWriter>());
+    m_writers.push_back(std::make_unique<TagFileWriter>());
+    m_writers.push_back(std::make_unique<AlarmFileWriter>());
+    m_writers.push_back(std::make_unique<LogConfigWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
 }
 
@@ -31,6 +37,8 @@ bool ProjectBuilder::build(const QJsonObject &description, const QString &projec
     }
     if (bundle.isEmpty())
         return true;
+    if (!m_plainResourceFolder.isEmpty() && !bundle.writePlain(m_plainResourceFolder, error))
+        return false;
     return bundle.writeBinary(QDir(projectFolder).filePath(QLatin1String(ResourceBundle::FileName)), error);
 }
 

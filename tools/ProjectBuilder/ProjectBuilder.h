@@ -23,8 +23,12 @@ public:
     bool build(const QJsonObject &description, const QString &projectFolder, QString *error) const;
     bool buildFromFile(const QString &descriptionPath, const QString &projectFolder, QString *error) const;
 
+    // Also writes the resource files as plain files into `folder` (empty: not).
+    void setPlainResourceFolder(const QString &folder) { m_plainResourceFolder = folder; }
+
 private:
     std::vector<std::unique_ptr<ProjectFileWriter>> m_writers;
+    QString m_plainResourceFolder;
 };
 
 #endif

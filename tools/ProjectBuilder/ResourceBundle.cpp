@@ -39,18 +39,28 @@ QString ResourceBundle::rccPath()
 #endif
 }
 
+bool ResourceBundle::writePlain(const QString &folder, QString *error) const
+{
+    if (!QDir().mkpath(folder))
+        return fail(error, QStringLiteral("cannot create %1").arg(folder));
+    const QDir target(folder);
+    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it) {
+        if (it.key().contains(QLatin1String("..")) || QDir::isAbsolutePath(it.key()))
+            return fail(error, QStringLiteral("bad resource name \"%1\"").arg(it.key()));
+        QFile file(target.filePath(it.key()));
+        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
+            return fail(error, QStringLiteral("cannot write %1").arg(file.fileName()));
+    }
+    return true;
+}
+
 bool ResourceBundle::writeBinary(const QString &path, QString *error) const
 {
     QTemporaryDir staging;
     if (!staging.isValid())
         return fail(error, QStringLiteral("no temporary folder for the resources"));
-    for (auto it = m_files.constBegin(); it != m_files.constEnd(); ++it) {
-        if (it.key().contains(QLatin1String("..")) || QDir::isAbsolutePath(it.key()))
-            return fail(error, QStringLiteral("bad resource name \"%1\"").arg(it.key()));
-        QFile file(staging.filePath(it.key()));
-        if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
-            return fail(error, QStringLiteral("cannot stage %1").arg(it.key()));
-    }
+    if (!writePlain(staging.path(), error))
+        return false;
     QFile qrc(staging.filePath(QStringLiteral("runtime.qrc")));
     if (!qrc.open(QIODevice::WriteOnly) || qrc.write(qrcText(m_files.keys())) < 0)
         return fail(error, QStringLiteral("cannot write the resource list"));

@@ -18,6 +18,8 @@ public:
 
     // Writes the binary resource to `path` (through a temporary file renamed into place).
     bool writeBinary(const QString &path, QString *error) const;
+    // Writes every file as a plain file into `folder` (fuzz seeds, inspection).
+    bool writePlain(const QString &folder, QString *error) const;
     // The resource compiler used; PANEL_RCC in the environment overrides the built-in path.
     static QString rccPath();
 

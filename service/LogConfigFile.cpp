@@ -1,0 +1,101 @@
+#include "LogConfigFile.h"
+
+#include "StreamVersion.h"
+
+#include <QDataStream>
+#include <QVariant>
+
+bool LogConfigFile::split(const QByteArray &file, QByteArray *dataLogs, QByteArray *alarmLogs)
+{
+    QDataStream in(file);
+    setProjectStreamVersion(in);
+    QVariant data;
+    QVariant alarm;
+    in >> data >> alarm;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    *dataLogs = data.toByteArray();
+    *alarmLogs = alarm.toByteArray();
+    return true;
+}
+
+QByteArray LogConfigFile::join(const QByteArray &dataLogs, const QByteArray &alarmLogs)
+{
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << QVariant(dataLogs) << QVariant(alarmLogs);
+    return file;
+}
+
+QVector<LogConfig> LogConfigFile::readDataLogs(const QByteArray &bytes)
+{
+    QVector<LogConfig> logs;
+    QDataStream in(bytes);
+    setProjectStreamVersion(in);
+    while (!in.atEnd()) {
+        LogConfig c;
+        qint32 id = 0;
+        qint32 maxRows = 0;
+        qint16 mode = 0;
+        qint16 reserved = 0;
+        qint16 warn = 0;
+        in >> c.name >> id >> maxRows >> c.location >> mode >> reserved >> warn >> c.enabled >> c.keep;
+        if (in.status() != QDataStream::Ok)
+            break;
+        c.id = id;
+        c.maxRows = maxRows;
+        c.mode = quint8(mode & 0xff);
+        c.reserved = reserved;
+        c.warnPercent = warn;
+        logs.append(c);
+    }
+    return logs;
+}
+
+QVector<LogConfig> LogConfigFile::readAlarmLogs(const QByteArray &bytes)
+{
+    QVector<LogConfig> logs;
+    QDataStream in(bytes);
+    setProjectStreamVersion(in);
+    while (!in.atEnd()) {
+        LogConfig c;
+        qint32 id = 0;
+        qint32 maxRows = 0;
+        qint16 mode = 0;
+        qint16 reserved = 0;
+        qint16 warn = 0;
+        in >> c.name >> id >> maxRows >> c.location >> c.storeText >> mode >> reserved >> warn >> c.enabled >> c.keep;
+        if (in.status() != QDataStream::Ok)
+            break;
+        c.id = id;
+        c.maxRows = maxRows;
+        c.mode = quint8(mode & 0xff);
+        c.reserved = reserved;
+        c.warnPercent = warn;
+        logs.append(c);
+    }
+    return logs;
+}
+
+QByteArray LogConfigFile::writeDataLogs(const QVector<LogConfig> &logs)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const LogConfig &c : logs)
+        out << c.name << qint32(c.id) << qint32(c.maxRows) << c.location << qint16(c.mode) << qint16(c.reserved)
+            << qint16(c.warnPercent) << c.enabled << c.keep;
+    return bytes;
+}
+
+QByteArray LogConfigFile::writeAlarmLogs(const QVector<LogConfig> &logs)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const LogConfig &c : logs)
+        out << c.name << qint32(c.id) << qint32(c.maxRows) << c.location << c.storeText << qint16(c.mode)
+            << qint16(c.reserved) << qint16(c.warnPercent) << c.enabled << c.keep;
+    return bytes;
+}

@@ -1,0 +1,37 @@
+#ifndef LOGMAINTENANCE_H
+#define LOGMAINTENANCE_H
+
+#include <QDateTime>
+#include <QString>
+
+class LogRegistry;
+class LogStorage;
+
+// Clearing and copying logs. Runs on the thread that owns the connections it
+// uses (the log thread while it runs); ring states change in memory only after
+// the statements that mirror them are committed.
+class LogMaintenance
+{
+public:
+    LogMaintenance(LogRegistry &registry, LogStorage &storage);
+    Q_DISABLE_COPY(LogMaintenance)
+
+    // True when the log was cleared.
+    bool clearLog(int logId, bool dataLog);
+    bool clearAlarmCacheSql(int logId);
+    bool clearGroupLog(int dataLogId);
+    // Rows of the period [from, to] of the source into the destination ring,
+    // under the given tag; the caller has written the source's queue first.
+    // Number of rows copied, -1 when nothing was done.
+    int copyDataLog(int fromLogId, int toLogId, const QString &from, const QString &to, int tagId,
+                    const QString &tagName);
+
+    // A date-time text of the log tables ("yyyy-MM-dd hh:mm:ss[.zzz]", or a date); invalid otherwise.
+    static QDateTime parseDateTime(const QString &text);
+
+private:
+    LogRegistry &m_registry;
+    LogStorage &m_storage;
+};
+
+#endif

@@ -1,0 +1,602 @@
+#include "PanelRuntimeService.h"
+
+#include "CloneTagNodeSingleton.h"
+#include "CommInterFace.h"
+#include "HMIMetaInfo.h"
+#include "PRO_RuntimeServer.h"
+#include "PanelServiceHooks.h"
+#include "RetainedDataFile.h"
+#include "RuntimeUDManager.h"
+#include "RuntimeUDRegistry.h"
+#include "ServiceConnections.h"
+#include "SystemCallThread.h"
+#include "TagHandleThread.h"
+#include "InternalTagRefresher.h"
+#include "StatusThread.h"
+#include "TagNode.h"
+#include "TagReader.h"
+#include "TagValueConverter.h"
+#include "TagWriter.h"
+
+#include <QFile>
+#include <QTimer>
+
+namespace {
+
+constexpr int LogTimerMs = 1000;
+constexpr int AlwaysActivePage = -1;
+constexpr int RetainedArea = 2;
+
+} // namespace
+
+PanelRuntimeService::PanelRuntimeService(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
+                                         const QList<int> &alwaysActiveTagIds,
+                                         const QHash<int, QList<int>> &screenTags)
+    : HMIService(projectPath, mainWindow, alarmManager, alwaysActiveTagIds, screenTags),
+      m_hooks(new PanelServiceHooks(*this)),
+      m_writer(new TagWriter(*m_hooks)),
+      m_reader(new TagReader(*m_hooks, *m_writer, this)),
+      m_statusLink(*this)
+{
+}
+
+PanelRuntimeService::~PanelRuntimeService()
+{
+    // Polling threads call back into the reader: they end first.
+    stopConnections();
+    stopSystemCallThread();
+    m_status.reset();
+    stopTagHandling();
+    m_registerServer.reset();
+    m_connections.reset();
+    deleteLogTables();
+    m_manager.reset();
+    // The reader works through the hooks and the writer: it goes before them.
+    delete m_reader;
+    m_reader = nullptr;
+    UDRuntime::CloneTagNodeSingleton::setClean();
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void PanelRuntimeService::init()
+{
+    if (m_manager)
+        return;   // a service is brought up once
+    // The connection reader takes runtime.ini from the shared settings.
+    if (!projectPath().isEmpty())
+        HMIMetaInfo::setProjectPath(projectPath());
+    m_manager.reset(createRuntimeUDManager(projectPath(), &PanelRuntimeService::commCallBack, m_reader));
+    m_longTagRecord = false;
+    // The power-down link and the multi-screen link are not part of this
+    // service: a board with the link runs without it.
+    const QByteArray retained = readRWRetainData();
+    m_registerServer.reset(new PRO_RuntimeServer(retained, nullptr));
+    RuntimeUDRegistry *reg = registry();
+    reg->setSlaveHost(m_registerServer.get());
+    reg->setSystemAlarmHandler([this](int id, const QString &name, const QString &content) {
+        raiseSystemAlarmQueued(id, name, content);
+    });
+    startSystemCallThread();
+    initHisdata();
+    initConnection();
+    loadTagTable(retained.isEmpty() ? 1 : 0, retained);
+    reg->buildDeviceTrees();
+    initAlarm();
+    initGroup();
+    m_logTimer = new QTimer(this);
+    connect(m_logTimer, &QTimer::timeout, this, &HMIService::slot_logCycle);
+    m_logTimer->start(LogTimerMs);
+    startTagHandling();
+    reg->startAllConnections();
+    activateAlwaysActiveTags();
+    raiseDisabledConnectionAlarms();
+    initIndex2ScreenIds();
+}
+
+void PanelRuntimeService::initConnection()
+{
+    m_connections.reset(new ServiceConnections(*registry(), m_registerServer.get()));
+    m_connections->load(QStringLiteral(":/connect.dat"));
+    if (m_connections->dataVersion() >= 0)
+        setProjectDataVersion(m_connections->dataVersion());
+}
+
+void PanelRuntimeService::loadTagTable(int retainEmpty, const QByteArray &)
+{
+    TagTable &table = tagTable();
+    if (!QFile::exists(QStringLiteral(":/Tags.dat")))
+        return;
+    table.loadFile(QStringLiteral(":/Tags.dat"), HMIMetaInfo::projectVersion());
+    RuntimeUDRegistry *reg = registry();
+    table.createNodes([reg](const TagDefinition &def) { return reg->createTagNode(def); });
+    loadLogTables();
+    WriteInfo startWrite = TagWriter::standardWrite();
+    for (const TagDefinition &def : table.definitions()) {
+        UDRuntime::TagNode *node = tagNode(def.tagId);
+        if (!node || node->id < 0 || node->id != def.tagId)
+            continue;
+        if (node->internal) {
+            if (node->arrayCount > 1)
+                continue;   // internal arrays keep what the memory holds
+            m_registerServer->registerIndexedTag(node);
+            QVariant start = node->startValue;
+            if (node->area == RetainedArea && !retainEmpty) {
+                // The retained value wins over the start value; a 1-byte or
+                // odd-length tag still reads all of its bytes.
+                QByteArray bytes(TagValueConverter::wordCount(node->byteSize()) * 2, '\0');
+                RegAddr addr;
+                addr.area = node->area;
+                addr.address = node->address;
+                addr.bit = node->bitOffset;
+                addr.count = bytes.size() / 2;
+                addr.indexed = node->indexed;
+                addr.indexOffset = node->indexOffset;
+                const int got = readInternalRegisters(addr, bytes.data(), bytes.size());
+                if (got > 0)
+                    start = TagValueConverter::toValue(bytes.constData(), got, int(node->dataType),
+                                                       node->byteSize());
+            }
+            writeTagValue(def.tagId, start, startWrite);
+        } else if (!def.initialValue.isEmpty()) {
+            WriteInfo once = startWrite;
+            once.wait = false;
+            once.mustWrite = true;
+            m_writer->writeDevice(def.tagId, def.initialValue, once);
+        }
+    }
+}
+
+void PanelRuntimeService::startTagHandling()
+{
+    // Register changes reach the internal tags through the tag handle
+    // thread; the refresher applies the values on this thread.
+    m_refresher.reset(new InternalTagRefresher(*m_hooks));
+    m_registerServer->setRefreshCallback(&InternalTagRefresher::refreshCallback, m_refresher.get());
+    RuntimeUDRegistry *reg = registry();
+    m_tagHandle.reset(new TagHandleThread(m_registerServer.get(), [reg](int id) { return reg->tagNode(id); }));
+    m_tagHandle->startHandling();
+}
+
+void PanelRuntimeService::stopTagHandling()
+{
+    m_tagHandle.reset();   // detaches from the register server first
+    if (m_registerServer)
+        m_registerServer->setRefreshCallback(nullptr, nullptr);
+    m_refresher.reset();
+}
+
+void PanelRuntimeService::activateAlwaysActiveTags()
+{
+    QVector<UDRuntime::TagNode *> deviceTags;
+    for (int tagId : alwaysActiveTagIds()) {
+        UDRuntime::TagNode *node = tagNode(tagId);
+        if (!node || node->id < 0)
+            continue;
+        if (node->internal)
+            m_registerServer->registerTag(true, node);
+        else
+            deviceTags.append(node);
+    }
+    if (!deviceTags.isEmpty())
+        deviceInterface()->activateTags(AlwaysActivePage, &deviceTags, true, false);
+}
+
+void PanelRuntimeService::raiseDisabledConnectionAlarms()
+{
+    if (m_connections)
+        m_connections->raiseDisabledAlarms(
+            [this](int id, const QString &name, const QString &content) { handleSystemAlarm(id, name, content); });
+}
+
+void PanelRuntimeService::raiseSystemAlarmQueued(int id, const QString &connectName, const QString &content)
+{
+    // Connections report from their polling threads too: the signal leaves
+    // from the service's thread.
+    QMetaObject::invokeMethod(
+        this, [this, id, connectName, content] { handleSystemAlarm(id, connectName, content); },
+        Qt::AutoConnection);
+}
+
+void PanelRuntimeService::commCallBack(void *callbackData, const TagUpdateInfo *info)
+{
+    TagReader::commCallBack(callbackData, info);
+}
+
+RuntimeUDRegistry *PanelRuntimeService::registry() const
+{
+    return m_manager ? m_manager->registry() : nullptr;
+}
+
+CommInterFace *PanelRuntimeService::deviceInterface() const
+{
+    return m_manager ? m_manager->commInterFace() : nullptr;
+}
+
+void PanelRuntimeService::stopConnections()
+{
+    if (RuntimeUDRegistry *reg = registry())
+        reg->stopAllConnections();
+}
+
+QString PanelRuntimeService::connectionPortName(int connectionId) const
+{
+    const RuntimeUDRegistry *reg = registry();
+    return reg ? reg->portName(connectionId) : QString();
+}
+
+// ---- tags -----------------------------------------------------------------------
+
+UDRuntime::TagNode *PanelRuntimeService::tagNode(int tagId)
+{
+    const RuntimeUDRegistry *reg = registry();
+    return reg ? reg->tagNode(tagId) : nullptr;
+}
+
+int PanelRuntimeService::tagIdByName(const QString &name)
+{
+    const RuntimeUDRegistry *reg = registry();
+    if (!reg || name.isEmpty())
+        return -1;
+    const UDRuntime::TagNode *node = reg->tagNodeByName(name);
+    return node ? node->id : -1;
+}
+
+QVariant PanelRuntimeService::tagValueByName(const QString &name)
+{
+    const RuntimeUDRegistry *reg = registry();
+    if (!reg || name.isEmpty())
+        return QVariant();
+    const UDRuntime::TagNode *node = reg->tagNodeByName(name);
+    return node ? node->value() : QVariant();
+}
+
+// ---- reads and writes --------------------------------------------------------------
+
+int PanelRuntimeService::writeTagValue(int tagId, const QVariant &value, const WriteInfo &info)
+{
+    return m_writer->writeTagValue(tagId, value, info);
+}
+
+int PanelRuntimeService::writeTagValues(const QList<int> &tagIds, const QList<QVariant> &values,
+                                        const WriteInfo &info)
+{
+    return m_writer->writeTagValues(tagIds, values, info);
+}
+
+int PanelRuntimeService::setTagBit(int tagId, int bit, bool value)
+{
+    return m_writer->setTagBit(tagId, bit, value);
+}
+
+int PanelRuntimeService::setArrayTagValue(int tagId, const QList<QVariant> &values, int count, bool forceOnline,
+                                          bool deviceOnly)
+{
+    return m_writer->setArrayTagValue(tagId, values, count, forceOnline, deviceOnly);
+}
+
+void PanelRuntimeService::rewriteTagValue(int tagId)
+{
+    m_writer->rewriteTagValue(tagId);
+}
+
+int PanelRuntimeService::requestTagRead(int tagId, const ReadInfo &info)
+{
+    return m_reader->requestTagRead(tagId, info);
+}
+
+void PanelRuntimeService::requestTagReadForced(int tagId, int priority)
+{
+    m_reader->requestTagReadForced(tagId, priority);
+}
+
+int PanelRuntimeService::requestTagByName(const QString &name)
+{
+    return m_reader->requestTagByName(name);
+}
+
+int PanelRuntimeService::readTags(const QList<int> &tagIds, const ReadInfo &info)
+{
+    return m_reader->readTags(tagIds, info);
+}
+
+int PanelRuntimeService::refreshTag(int tagId, const ReadInfo &info)
+{
+    return m_reader->refreshTag(tagId, info);
+}
+
+int PanelRuntimeService::refreshTags(const QList<int> &tagIds, const ReadInfo &info)
+{
+    return m_reader->refreshTags(tagIds, info);
+}
+
+int PanelRuntimeService::cancelUpdateReads(const QList<int> &tagIds)
+{
+    return m_reader->cancelUpdateReads(tagIds);
+}
+
+void PanelRuntimeService::reapplyTagValue(int tagId)
+{
+    m_reader->reapplyTagValue(tagId);
+}
+
+int PanelRuntimeService::isWriteCompleted(int tagId)
+{
+    return m_reader->isWriteCompleted(tagId);
+}
+
+int PanelRuntimeService::waitTagWritten(int tagId)
+{
+    return m_reader->waitTagWritten(tagId);
+}
+
+bool PanelRuntimeService::isArrayTagFinishReading(int tagId)
+{
+    return m_reader->isArrayTagFinishReading(tagId);
+}
+
+bool PanelRuntimeService::isArrayTagFinishWritting(int tagId)
+{
+    return m_reader->isArrayTagFinishWritting(tagId);
+}
+
+int PanelRuntimeService::arrayTagDoubles(int tagId, QList<double> *values)
+{
+    return m_reader->arrayTagDoubles(tagId, values);
+}
+
+int PanelRuntimeService::arrayTagValue(int tagId, QList<QVariant> &values)
+{
+    return m_reader->arrayTagValue(tagId, values);
+}
+
+void PanelRuntimeService::slot_tagReadSuccess(int tagId)
+{
+    m_reader->tagReadSuccess(tagId);
+}
+
+void PanelRuntimeService::slot_tagReadErrorToItem(int errorKind, int tagId)
+{
+    m_reader->tagReadErrorToItem(errorKind, tagId);
+}
+
+// ---- tag block copies (not part of this service yet: nothing copied) ----------------
+
+int PanelRuntimeService::readTagBytes(int, int, int, QByteArray *)
+{
+    return 0;
+}
+
+int PanelRuntimeService::writeTagBytes(int, int, int, QByteArray *)
+{
+    return 0;
+}
+
+int PanelRuntimeService::readArray(int, int, int, int)
+{
+    return 0;
+}
+
+int PanelRuntimeService::writeArray(int, int, int, int)
+{
+    return 0;
+}
+
+int PanelRuntimeService::invertMultHLBytes(int, int, int, const QString &)
+{
+    QMutexLocker lock(&m_serviceLock);
+    return 0;
+}
+
+// ---- system calls -------------------------------------------------------------------
+
+void PanelRuntimeService::startSystemCallThread()
+{
+    if (m_systemCallThread)
+        return;
+    m_systemCallThread = new SystemCallThread(mainWindow());
+    connect(m_systemCallThread, &SystemCallThread::systemAlarm, this,
+            [this](int id, const QString &name, const QString &content) { handleSystemAlarm(id, name, content); });
+    m_systemCallThread->start();
+}
+
+void PanelRuntimeService::addSystemCall(const QStringList &calls)
+{
+    if (m_systemCallThread)
+        m_systemCallThread->addSystemCalls(calls);
+}
+
+void PanelRuntimeService::stopSystemCallThread()
+{
+    SystemCallThread *thread = m_systemCallThread;
+    m_systemCallThread = nullptr;
+    if (thread)
+        SystemCallThread::dispose(thread);
+}
+
+// ---- register memory and retained data --------------------------------------------------
+
+int PanelRuntimeService::readInternalRegisters(RegAddr &addr, void *buf, int bytes)
+{
+    return m_registerServer ? m_registerServer->readRegisters(addr, buf, bytes) : -1;
+}
+
+int PanelRuntimeService::writeInternalRegisters(RegAddr &addr, const void *buf, int bytes, bool system)
+{
+    return m_registerServer ? m_registerServer->writeRegisters(addr, buf, bytes, system) : -1;
+}
+
+QByteArray PanelRuntimeService::readRWRetainData()
+{
+    return RetainedDataFile().load();
+}
+
+void PanelRuntimeService::writeRetainTagData()
+{
+    if (m_registerServer && m_registerServer->retainedChanged())
+        RetainedDataFile().save(m_registerServer->retainedData());
+}
+
+// ---- runtime server and IoT hooks (not part of this service yet) ----------------------------
+
+void PanelRuntimeService::startRuntimeServer()
+{
+    if (m_status || !m_registerServer)
+        return;
+    m_status.reset(new StatusThread(*m_registerServer, m_statusLink));
+    m_status->start();
+}
+
+void PanelRuntimeService::iot_get_connections(QByteArray *)
+{
+}
+
+bool PanelRuntimeService::iot_det_all_ip(int)
+{
+    return false;
+}
+
+void PanelRuntimeService::setRuntimeServerData(quint16 *data)
+{
+    if (data)
+        m_statusLink.setIotValueBlock(data);
+}
+
+void PanelRuntimeService::runtimeServerRequest(const QString &, const QByteArray &)
+{
+}
+
+void PanelRuntimeService::runtimeServerNotify(const QString &, const QVariant &)
+{
+}
+
+// ---- connections --------------------------------------------------------------------------
+
+int PanelRuntimeService::setComPortOffline(int port, int offline)
+{
+    CommInterFace *face = deviceInterface();
+    return face ? face->setComPortOffline(port, offline) : 0;
+}
+
+void PanelRuntimeService::stop_or_start_all_connection(unsigned char action, bool flag)
+{
+    qDebug("Remote Debug stop_or_start_all_connection start");
+    if (CommInterFace *face = deviceInterface())
+        face->stopOrStartConnections(action, flag);
+    qDebug("Remote Debug stop_or_start_all_connection end");
+}
+
+bool PanelRuntimeService::isModbusSlaveOnPort(int port)
+{
+    return m_registerServer && m_registerServer->isSlaveRunningOnPort(port);
+}
+
+int PanelRuntimeService::reIntmodbusConfig(int port, const UD::OldConnectCfg &cfg)
+{
+    return m_registerServer ? m_registerServer->reconfigureSerialSlave(port, cfg) : 0;
+}
+
+void PanelRuntimeService::setHMIStationID(int connectionId, int station)
+{
+    const RuntimeUDRegistry *reg = registry();
+    QByteArray driver;
+    QByteArray port;
+    if (!reg || !m_registerServer || !reg->driverAndPort(connectionId, driver, port))
+        return;
+    m_registerServer->setSlaveStation(driver, port, connectionId, station);
+}
+
+QList<int> PanelRuntimeService::connectionsOfPort(int port)
+{
+    return m_connections ? m_connections->connectionsOfPort(port) : QList<int>();
+}
+
+int PanelRuntimeService::connectionPort(int id)
+{
+    return m_connections ? m_connections->connectionPort(id) : -1;
+}
+
+int PanelRuntimeService::connectionIdByName(const QString &name)
+{
+    return m_connections ? m_connections->connectionIdByName(name) : -1;
+}
+
+UD::OldConnectCfg PanelRuntimeService::connectionInfo(int id)
+{
+    return m_connections ? m_connections->connectionInfo(id) : UD::OldConnectCfg();
+}
+
+int PanelRuntimeService::connectionDriverType(int id)
+{
+    return m_connections ? m_connections->connectionDriverType(id) : ServiceConnections::NoDriverType;
+}
+
+// ---- pages and recipes (not part of this service yet) ----------------------------------------
+
+void PanelRuntimeService::readRecipeTags(const QList<int> &, bool, bool)
+{
+}
+
+int PanelRuntimeService::recipeTagsReady(int recipeId, int)
+{
+    return isRecipeConnected(recipeId) ? 1 : 0;
+}
+
+bool PanelRuntimeService::isRecipeConnected(int)
+{
+    return false;
+}
+
+bool PanelRuntimeService::isRecipeWriteFinished(int)
+{
+    return true;
+}
+
+bool PanelRuntimeService::isRecipeReadFinished(int)
+{
+    return true;
+}
+
+int PanelRuntimeService::recipeReadState(int)
+{
+    return 0;
+}
+
+void PanelRuntimeService::activatePageTags(int)
+{
+}
+
+void PanelRuntimeService::reactivatePageTags(int)
+{
+}
+
+void PanelRuntimeService::deactivatePageTags(int)
+{
+}
+
+void PanelRuntimeService::releasePageTags(int)
+{
+}
+
+void PanelRuntimeService::slot_setBindPagesOfPageId(int pageId, QVector<int> vecBindPagesId)
+{
+    m_bindPages.insert(pageId, vecBindPagesId);
+}
+
+void PanelRuntimeService::slot_activateScreen(int pageId, bool popup)
+{
+    if (popup)
+        setCurrentPopup(pageId);
+    else
+        setCurrentScreen(pageId);
+}
+
+void PanelRuntimeService::slot_popupAboutToShow(int, bool)
+{
+}
+
+void PanelRuntimeService::slot_popupAboutToHide(int pageId, bool)
+{
+    if (getCurrentPageId() == pageId)
+        setCurrentPopup(-1);
+}

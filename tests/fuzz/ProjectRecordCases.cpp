@@ -1,0 +1,136 @@
+#include "ProjectRecordCases.h"
+
+#include "AlarmEvaluator.h"
+#include "AlarmTableReader.h"
+#include "ConnectFileReader.h"
+#include "RecordingDeviceManager.h"
+#include "RuntimeUDRegistry.h"
+#include "ShortVersionInfo.h"
+#include "TagDataType.h"
+#include "TagTable.h"
+#include "TagTableReader.h"
+#include "TagValueSource.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace {
+
+// Larger than any seed; keeps each run short.
+constexpr size_t kMaxInput = 64 * 1024;
+
+QByteArray bytesOf(const uint8_t *data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char *>(data), int(qMin(size, kMaxInput)));
+}
+
+// The readers warn about every damaged file; under fuzz that is noise.
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+void setUp()
+{
+    static const bool done = [] {
+        qInstallMessageHandler(quiet);
+        if (!dynamic_cast<RecordingDeviceManager *>(UD::UnifiedDevices::ud()))
+            UD::UnifiedDevices::setUd(new RecordingDeviceManager);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// Every tag reads the same value: enough to drive each alarm's rules.
+class ConstantSource : public TagValueSource
+{
+public:
+    explicit ConstantSource(const QVariant &value) : m_value(value) {}
+    bool tagExists(int) const override { return true; }
+    int tagDataType(int) const override { return TagType_Double; }
+    QVariant storedValue(int) const override { return m_value; }
+    QVariant tagValue(int) const override { return m_value; }
+    bool isTagConnected(int) const override { return true; }
+    int tagIdByName(const QString &) const override { return -1; }
+    QVariant tagValueByName(const QString &) const override { return QVariant(); }
+
+private:
+    QVariant m_value;
+};
+
+void evaluateEveryAlarm(const AlarmTableContents &contents)
+{
+    static const QVariant kValues[] = { 0, -1.5, 1e300, 0xFFFF, QStringLiteral("#####") };
+    ConstantSource source(QVariant(42.0));
+    AlarmEvaluator evaluator(source);
+    evaluator.setDefinitions(contents);
+    AlarmEvaluator::TagSample sample;
+    sample.connected = true;
+    sample.dataType = TagType_Double;
+    for (const AnalogAlarm &alarm : contents.analog) {
+        sample.tagId = alarm.tagId;
+        for (const QVariant &value : kValues) {
+            sample.value = value;
+            evaluator.alarmDisposal(sample, alarm.limit);
+        }
+        sample.tagId = alarm.limitTagId();
+        evaluator.alarmDisposal(sample, QStringLiteral("#####"));
+    }
+    sample.dataType = TagType_UInt16;
+    for (const DiscreteAlarm &alarm : contents.discrete) {
+        sample.tagId = alarm.tagId;
+        QVariant previous = 0xFFFF;
+        for (const QVariant &value : kValues) {
+            sample.value = value;
+            evaluator.alarmDisposal(sample, previous);
+            previous = value;
+        }
+    }
+}
+
+} // namespace
+
+namespace ProjectRecordCases {
+
+int runTagTable(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const ShortVersionInfo kVersions[] = {
+        ShortVersionInfo::make(0, 8, 8, 14),   // format 0 without index tag ids
+        ShortVersionInfo::make(1, 0, 0, 4),    // format 1 with 44-byte raw blocks
+        ShortVersionInfo::make(2, 0, 0, 0),
+    };
+    const ShortVersionInfo &version = kVersions[data[0] % 3];
+    TagTableContents contents;
+    TagTableReader(version).read(bytesOf(data + 1, size - 1), &contents);
+    TagTable table;
+    table.load(contents);
+    return 0;
+}
+
+int runConnectFile(const uint8_t *data, size_t size)
+{
+    setUp();
+    RuntimeUDRegistry registry;
+    ConnectFileReader reader(bytesOf(data, size));
+    reader.loadInto(registry, nullptr);
+    return 0;
+}
+
+int runAlarmFile(const uint8_t *data, size_t size)
+{
+    AlarmTableContents contents;
+    AlarmTableReader().read(bytesOf(data, size), &contents);
+    evaluateEveryAlarm(contents);
+    return 0;
+}
+
+int runInput(const uint8_t *data, size_t size)
+{
+    setUp();
+    if (size == 0)
+        return 0;
+    using Case = int (*)(const uint8_t *, size_t);
+    static const Case kCases[] = { &runTagTable, &runConnectFile, &runAlarmFile };
+    return kCases[data[0] % 3](data + 1, size - 1);
+}
+
+} // namespace ProjectRecordCases

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the project_records fuzz target.
+
+    make_project_record_seeds.py <path of the built ProjectBuilder>
+
+The project builder writes the files from the descriptions below; each seed
+is byte 0 = reader (0 tag table, 1 connect.dat, 2 alarm.dat), for the tag
+table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0),
+then the file. A cut copy of every file is written beside it. The files land
+in corpus/project_records/ beside this script.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+TAGS = [
+    {"id": 1, "name": "Speed", "type": "double", "connection": 2, "address": "4x100", "cycle": 500,
+     "initial": "12.5", "properties": {"103": 1},
+     "limits": {"upperTag": "Max", "lower": -5},
+     "scaling": {"rawHigh": 1000, "rawLow": 0, "engHigh": 100, "engLow": 0}},
+    {"id": 7, "name": "Max", "type": "int16", "connection": 0, "address": "2#10#0", "initial": "100"},
+    {"id": 9, "name": "Status", "type": "uint16", "connection": 2, "address": "4x200", "arrayCount": 2,
+     "logMode": 2, "dataLogId": 1, "logCycle": 1000, "indexTagId": 7, "byteOrder": 1},
+    {"id": 10, "name": "Gap", "type": 4, "address": ""},
+    {"id": 11, "name": "Label", "type": "string", "connection": 0, "address": "1#0#0", "byteLength": 10},
+]
+
+ALARMS = {
+    "analog": [
+        {"id": 4, "text": "Speed <Tag:Speed@1> high", "classId": 2, "tag": "Speed", "limitTag": "Max",
+         "condition": ">", "deadbandMode": 2, "deadband": 5, "logFlag": 1, "groupId": 3, "gradeId": 1,
+         "connection": "PLC"},
+        {"id": 5, "tag": 1, "limit": 0.5, "condition": "<=", "deadbandMode": 3, "deadband": 10,
+         "deadbandPercent": True},
+        {"id": 6, "tag": 9, "limit": 3, "condition": "=="},
+    ],
+    "discrete": [
+        {"id": 6, "text": "Door", "tag": "Status", "bit": 3, "ackBit": 4, "trigger": 3, "connection": "PLC"},
+        {"id": 8, "tag": 9, "bit": 0, "trigger": 2},
+        {"id": 9, "tag": 9},
+    ],
+}
+
+CONNECT_V2 = {"version": 2, "records": [
+    {"kind": "physical", "port": "COM1", "properties": [["baudRate", 19200], ["parity", "Even"]]},
+    {"id": 1, "name": "PLC", "port": "COM1", "driver": "MODBUS",
+     "properties": [["stationNum", 1], ["readCount", 64], ["Ratio", 1.5]]},
+    {"id": 2, "name": "TCP", "port": "Ethernet", "driver": "MODBUS TCP/IP",
+     "properties": [["IP_Address", "127.0.0.1"], ["Port", 1502]]},
+    {"id": 3, "name": "Slave", "port": "COM2", "driver": "MODBUS_SLAVE", "properties": [["stationNum", 2]]},
+]}
+
+CONNECT_OLD = {"version": 1, "records": [
+    {"id": 3, "name": "Old", "port": "COM1", "baud": 4800, "commType": 9},
+    {"id": 4, "name": "Old TCP", "port": "10.0.0.9", "tcpPort": 1502, "commType": 4, "text4": "kept"},
+]}
+
+CONNECT_HEADERLESS = dict(CONNECT_OLD, version=0, headerless=True)
+
+# name -> (description, resource, prefix)
+PROJECTS = {
+    "tags_f2": ({"tags": {"records": TAGS}}, "Tags.dat", b"\x00\x02"),
+    "tags_f1_short": ({"tags": {"format": 1, "rawBlockSize": 44, "records": TAGS}}, "Tags.dat", b"\x00\x01"),
+    "tags_f1_long_old": ({"tags": {"format": 1, "records": TAGS}}, "Tags.dat", b"\x00\x01"),
+    "tags_f0_old": ({"tags": {"format": 0, "indexTagIds": False, "records": TAGS}}, "Tags.dat", b"\x00\x00"),
+    "tags_f0": ({"tags": {"format": 0, "records": TAGS}}, "Tags.dat", b"\x00\x02"),
+    "connect_v2": ({"connections": CONNECT_V2}, "connect.dat", b"\x01"),
+    "connect_v1": ({"connections": CONNECT_OLD}, "connect.dat", b"\x01"),
+    "connect_v0_headerless": ({"connections": CONNECT_HEADERLESS}, "connect.dat", b"\x01"),
+    "alarms": ({"tags": {"records": TAGS}, "alarms": ALARMS}, "alarm.dat", b"\x02"),
+}
+
+
+def build(builder, description, resource):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "project.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(description, f)
+        plain = os.path.join(work, "resources")
+        subprocess.run([builder, "--resources", plain, path, os.path.join(work, "project")], check=True)
+        with open(os.path.join(plain, resource), "rb") as f:
+            return f.read()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "project_records")
+    os.makedirs(corpus, exist_ok=True)
+    for name, (description, resource, prefix) in PROJECTS.items():
+        data = build(sys.argv[1], description, resource)
+        for seed, body in ((name, data), ("cut_" + name, data[: len(data) * 3 // 5])):
+            with open(os.path.join(corpus, seed), "wb") as f:
+                f.write(prefix + body)
+
+
+if __name__ == "__main__":
+    main()

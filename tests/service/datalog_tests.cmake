@@ -1,0 +1,18 @@
+# The data-log thread: ring arithmetic, and the thread against real SQLite files
+# read by the sqlite3 program in a separate process.
+panel_add_test(tst_LogRing
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datalog/tst_LogRing.cpp
+  LIBS PanelService
+  TIMEOUT 30
+  LABELS service datalog)
+
+# One source, two executables: rows, modes and maintenance; and the faults
+# (locked file, full medium, killed writer, power-down).
+foreach(t tst_DataLogThread tst_DataLogFaults)
+  panel_add_test(${t}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datalog/tst_DataLogThread.cpp
+    LIBS PanelService ProjectBuilderLib Qt5::Sql
+    TIMEOUT 60
+    LABELS service datalog)
+endforeach()
+target_compile_definitions(tst_DataLogFaults PRIVATE DATALOG_FAULTS)

@@ -1,0 +1,66 @@
+#include "ServiceProject.h"
+
+#include "Address.h"
+#include "AlarmTableWriter.h"
+#include "ConnectFileWriter.h"
+#include "ProjectBuilder.h"
+#include "ResourceBundle.h"
+#include "TagTableWriter.h"
+
+#include <QBuffer>
+#include <QResource>
+
+ServiceProject::~ServiceProject()
+{
+    unregisterResources();
+}
+
+TagDefinition ServiceProject::tag(int id, int dataType, int connectionId, const QString &address, const QString &name)
+{
+    TagDefinition def;
+    def.tagId = id;
+    def.dataType = qint8(dataType);
+    def.connectionId = connectionId;
+    def.byteLength = UD::Address::dataTypeSize(TagDataType(dataType));
+    def.cycleTime = 100;
+    def.name = name.isEmpty() ? QStringLiteral("tag%1").arg(id) : name;
+    def.addressText = address;
+    def.dataLogId = 0;
+    def.logMode = 4;
+    return def;
+}
+
+bool ServiceProject::write(const QJsonObject &description, QString *error)
+{
+    if (!ProjectBuilder().build(description, path(), error))
+        return false;
+    ResourceBundle bundle;
+    QByteArray connect;
+    if (!ConnectFileWriter::build(description.value(QStringLiteral("connections")).toObject(), connect, error))
+        return false;
+    bundle.add(QStringLiteral("connect.dat"), connect);
+    QBuffer tagTable;
+    tagTable.open(QIODevice::WriteOnly);
+    if (!TagTableWriter::writeTagTable(tagTable, tags, limits, scalings)) {
+        *error = QStringLiteral("tag table not written");
+        return false;
+    }
+    bundle.add(QStringLiteral("Tags.dat"), tagTable.data());
+    bundle.add(QStringLiteral("alarm.dat"), AlarmTableWriter::alarmTable(analogAlarms, discreteAlarms));
+    for (auto it = rawResources.cbegin(); it != rawResources.cend(); ++it)
+        bundle.add(it.key(), it.value());
+    return bundle.writeBinary(path() + QLatin1Char('/') + QLatin1String(ResourceBundle::FileName), error);
+}
+
+bool ServiceProject::registerResources()
+{
+    m_registered = QResource::registerResource(path() + QLatin1Char('/') + QLatin1String(ResourceBundle::FileName));
+    return m_registered;
+}
+
+void ServiceProject::unregisterResources()
+{
+    if (m_registered)
+        QResource::unregisterResource(path() + QLatin1Char('/') + QLatin1String(ResourceBundle::FileName));
+    m_registered = false;
+}
