@@ -61,7 +61,6 @@ UDRuntime::PhysicalDevice *sharedPhysicalDevice(const QByteArray &portName)
 PRO_RuntimeServer::PRO_RuntimeServer(const QByteArray &retainedData, QObject *parent)
     : QObject(parent),
       m_owner(parent),
-      m_retainedData(retainedData),
       m_tcpDriver(std::make_unique<NetServerDriver>()),
       m_tcpSlave(std::make_unique<ServerModBusTcp>(m_memory))
 {
@@ -107,9 +106,10 @@ int PRO_RuntimeServer::writeRegisters(RegAddr &addr, const void *data, int bytes
 
 QByteArray PRO_RuntimeServer::retainedData()
 {
+    // A copy taken under the memory's lock: the save timer and the power-down
+    // handler may ask at the same time.
     m_retainedChanged.store(false);
-    m_retainedData = m_memory.retainedBytes();
-    return m_retainedData;
+    return m_memory.retainedBytes();
 }
 
 void PRO_RuntimeServer::setRefreshCallback(RefreshCallback callback, void *user)

@@ -127,7 +127,6 @@ private:
     bool m_autoStart = true;
 
     std::atomic<bool> m_running{ false };
-    QByteArray m_retainedData;
     RegisterMemory m_memory;
     std::unique_ptr<NetServerDriver> m_tcpDriver;
     std::unique_ptr<ServerModBusTcp> m_tcpSlave;

@@ -1,6 +1,9 @@
 #include "PanelRuntimeService.h"
 
+#include "BoardPtp.h"
 #include "CloneTagNodeSingleton.h"
+#include "DataLogThread.h"
+#include "PanelDebug.h"
 #include "CommInterFace.h"
 #include "HMIMetaInfo.h"
 #include "PRO_RuntimeServer.h"
@@ -21,11 +24,15 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int LogTimerMs = 1000;
 constexpr int AlwaysActivePage = -1;
 constexpr int RetainedArea = 2;
+constexpr int PowerDownPriority = 51;
+constexpr int PowerDownLinkAlarm = 100025;
 
 } // namespace
 
@@ -68,8 +75,8 @@ void PanelRuntimeService::init()
         HMIMetaInfo::setProjectPath(projectPath());
     m_manager.reset(createRuntimeUDManager(projectPath(), &PanelRuntimeService::commCallBack, m_reader));
     m_longTagRecord = false;
-    // The power-down link and the multi-screen link are not part of this
-    // service: a board with the link runs without it.
+    // The multi-screen link is not part of this service.
+    startPowerDownLink();
     const QByteArray retained = readRWRetainData();
     m_registerServer.reset(new PRO_RuntimeServer(retained, nullptr));
     RuntimeUDRegistry *reg = registry();
@@ -426,15 +433,74 @@ int PanelRuntimeService::writeInternalRegisters(RegAddr &addr, const void *buf, 
     return m_registerServer ? m_registerServer->writeRegisters(addr, buf, bytes, system) : -1;
 }
 
+void PanelRuntimeService::startPowerDownLink()
+{
+    m_powerDownLink = false;
+    if (!HMIMetaInfo::A40iNewSDKHasPTP())
+        return;
+    DataLogThread::powerDownFlag = 0;
+    if (vel_ptp_init_pthread(&PanelRuntimeService::powerDownHandler, PowerDownPriority) >= 0) {
+        m_powerDownLink = true;
+        return;
+    }
+    // Without the link the project still runs: the retained area is kept in
+    // files, as on boards that have no link.
+    PANEL_WARNING << "vel_ptp_init error";
+    handleSystemAlarm(PowerDownLinkAlarm, QString(),
+                      QStringLiteral("Power-down link not started: retained data is kept in files."));
+}
+
+int PanelRuntimeService::powerDownHandler()
+{
+    auto *service = qobject_cast<PanelRuntimeService *>(HMIService::getHMIService());
+    DataLogThread::powerDownFlag = 1;
+    if (service)
+        service->writeRetainTagData();
+    return 0;
+}
+
+// An A40i board that does not keep retained data has no place for it.
+static bool retainedDataRefused()
+{
+    return !HMIMetaInfo::rwRetain() && HMIMetaInfo::isA40iDeviceType(HMIMetaInfo::deviceType());
+}
+
 QByteArray PanelRuntimeService::readRWRetainData()
 {
-    return RetainedDataFile().load();
+    if (retainedDataRefused())
+        return QByteArray();
+    if (!m_powerDownLink)
+        return RetainedDataFile().load();
+    QByteArray image(RetainedDataFile::ImageBytes, '\0');
+    const int got = vel_ptp_read(image.size(), image.data());
+    if (got != image.size())
+        PANEL_WARNING << "readRWRetainData ptp_read error ret is" << got;
+    QByteArray retained;
+    if (got > 0 && !RetainedDataFile::decodeImage(image.left(got), &retained))
+        retained.clear();
+    return retained;
 }
 
 void PanelRuntimeService::writeRetainTagData()
 {
-    if (m_registerServer && m_registerServer->retainedChanged())
-        RetainedDataFile().save(m_registerServer->retainedData());
+    QMutexLocker lock(&m_retainLock);
+    if (retainedDataRefused()) {
+        std::printf("HMIMetaInfo::rwRetain() error \n");
+        return;
+    }
+    if (!m_registerServer || !m_registerServer->retainedChanged())
+        return;
+    const QByteArray retained = m_registerServer->retainedData();
+    if (!m_powerDownLink) {
+        RetainedDataFile file;
+        if (!file.save(retained))
+            PANEL_WARNING << "writeRetainTagData" << file.errorString();
+        return;
+    }
+    const QByteArray image = RetainedDataFile::encodeImage(retained);
+    const int written = vel_ptp_write(image.size(), image.constData(), 0);
+    if (written != image.size())
+        PANEL_WARNING << "writeRetainTagData ptp_read write ret is" << written;
 }
 
 // ---- runtime server and IoT hooks (not part of this service yet) ----------------------------

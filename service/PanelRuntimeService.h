@@ -137,6 +137,9 @@ private:
     void activateAlwaysActiveTags();
     void raiseDisabledConnectionAlarms();
     void raiseSystemAlarmQueued(int id, const QString &connectName, const QString &content);
+    void startPowerDownLink();
+    // Called by the board's watcher thread when the supply fails.
+    static int powerDownHandler();
 
     std::unique_ptr<PanelServiceHooks> m_hooks;
     std::unique_ptr<TagWriter> m_writer;
@@ -152,7 +155,9 @@ private:
     SystemCallThread *m_systemCallThread = nullptr;
     QTimer *m_logTimer = nullptr;       // owned as a child
     bool m_longTagRecord = false;
+    bool m_powerDownLink = false;   // the retained area goes through the board's link
     QMutex m_serviceLock;
+    QMutex m_retainLock;            // the save timer and the power-down handler both save
 };
 
 #endif

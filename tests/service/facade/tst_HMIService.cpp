@@ -1,15 +1,21 @@
 #include "FakeMainWindow.h"
 #include "HMICustomService.h"
+#include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelRootDir.h"
 #include "RecordingCommandRunner.h"
+#include "RetainedDataFile.h"
 #include "ServiceErrorTexts.h"
 #include "ServiceProject.h"
 #include "TagNode.h"
 
+#include <QDir>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -56,6 +62,8 @@ private slots:
     void storedValues();
     void textReferences();
     void retainedTagsSurviveRestart();
+    void powerDownLink_data();
+    void powerDownLink();
     void iotTagList();
     void outArrayLimit();
     void oldFormatConnections();
@@ -303,6 +311,70 @@ void tst_HMIService::retainedTagsSurviveRestart()
     QCOMPARE(service->tagValue(1).toInt(), 77);
     QCOMPARE(service->tagValue(2).toInt(), -100000);
     QCOMPARE(service->tagValue(3).toInt(), 9);   // not retained: the start value again
+}
+
+void tst_HMIService::powerDownLink_data()
+{
+    QTest::addColumn<bool>("linkPresent");
+    QTest::newRow("link starts") << true;
+    QTest::newRow("link does not start") << false;
+}
+
+// A board with the power-down link keeps the retained area in the link's
+// image; when the link cannot start, the project still comes up, keeps the
+// area in files and says so with a system alarm.
+void tst_HMIService::powerDownLink()
+{
+    QFETCH(bool, linkPresent);
+    const QString line = m_root.path() + QStringLiteral("/dev/vel_ptp");
+    const QString image = m_root.path() + QStringLiteral("/var/lib/vel_ptp/retain.img");
+    const QString files = RetainedDataFile::defaultDirectory() + QStringLiteral("/rw.dat");
+    QFile::remove(image);
+    QFile::remove(files);
+    QFile::remove(line);
+    QVERIFY(QDir().mkpath(m_root.path() + QStringLiteral("/dev")));
+    if (linkPresent)
+        QCOMPARE(::mkfifo(QFile::encodeName(line).constData(), 0600), 0);
+    HMIMetaInfo::setA40iNewSDKHasPTP(true);
+    auto restore = qScopeGuard([] { HMIMetaInfo::setA40iNewSDKHasPTP(false); });
+
+    auto fill = [](ServiceProject &project) {
+        TagDefinition kept = ServiceProject::tag(1, TagType_UInt16, 0, QStringLiteral("2#20#-1"));
+        kept.initialValue = QStringLiteral("3");
+        project.tags = { kept };
+    };
+    ServiceProject first;
+    fill(first);
+    QVERIFY(start(first, noConnections()));
+    QCOMPARE(m_window.systemAlarms.contains(100025), !linkPresent);
+    HMIService *service = HMIService::getHMIService();
+    QCOMPARE(service->writeTagValue(1, 41, WriteInfo()), 1);
+    service->writeRetainTagData();
+    QCOMPARE(QFile::exists(image), linkPresent);
+    QCOMPARE(QFile::exists(files), !linkPresent);
+    if (linkPresent) {
+        // The supply fails: the watcher saves the newest value through the link.
+        QCOMPARE(service->writeTagValue(1, 42, WriteInfo()), 1);
+        const QByteArray before = RetainedDataFile().load();
+        QFile pipe(line);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));
+        pipe.write("x", 1);
+        pipe.close();
+        QByteArray saved;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            QFile f(image);
+            return f.open(QIODevice::ReadOnly) && RetainedDataFile::decodeImage(f.readAll(), &saved)
+                && saved.mid(40, 2) == QByteArray("\x2a\x00", 2);
+        }()), 5000);
+        QCOMPARE(RetainedDataFile().load(), before);   // the files were not touched
+    }
+    cleanup();
+    first.unregisterResources();
+
+    ServiceProject second;
+    fill(second);
+    QVERIFY(start(second, noConnections()));
+    QCOMPARE(HMIService::getHMIService()->tagValue(1).toInt(), linkPresent ? 42 : 41);
 }
 
 void tst_HMIService::iotTagList()

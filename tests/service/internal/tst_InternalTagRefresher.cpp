@@ -395,11 +395,12 @@ void tst_InternalTagRefresher::indexTagFollowUp_data()
     QTest::addColumn<bool>("indexTagSeen");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("marked");   // the page code's indexTagChanged ran
+    QTest::addColumn<bool>("posted");   // the polling side got the new index
 
-    QTest::newRow("index packets, index tag seen") << true << true << QStringLiteral("$INDEX_1") << true;
-    QTest::newRow("index packets, not seen") << true << false << QStringLiteral("$INDEX_1") << false;
-    QTest::newRow("plain tag at an index register") << true << true << QStringLiteral("speed") << false;
-    QTest::newRow("no index packets: polling side") << false << true << QStringLiteral("$INDEX_1") << false;
+    QTest::newRow("index packets, index tag seen") << true << true << QStringLiteral("$INDEX_1") << true << false;
+    QTest::newRow("index packets, not seen") << true << false << QStringLiteral("$INDEX_1") << false << false;
+    QTest::newRow("plain tag at an index register") << true << true << QStringLiteral("speed") << false << false;
+    QTest::newRow("no index packets: polling side") << false << true << QStringLiteral("$INDEX_1") << false << true;
 }
 
 void tst_InternalTagRefresher::indexTagFollowUp()
@@ -408,6 +409,7 @@ void tst_InternalTagRefresher::indexTagFollowUp()
     QFETCH(bool, indexTagSeen);
     QFETCH(QString, name);
     QFETCH(bool, marked);
+    QFETCH(bool, posted);
 
     FakeTagService service;
     UDRuntime::TagNode *node = service.addTag(7, TagType_Int16, true);
@@ -424,6 +426,8 @@ void tst_InternalTagRefresher::indexTagFollowUp()
     HMIMetaInfo::setIndexPacket(previous);
 
     QCOMPARE(marks, marked ? QList<int>{ 7 } : QList<int>{});
+    const QVector<QPair<int, int>> expected = posted ? QVector<QPair<int, int>>{ { 7, 3 } } : QVector<QPair<int, int>>{};
+    QCOMPARE(service.comm.indexChanges, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_InternalTagRefresher)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QVector>
 
 #include <functional>
@@ -47,6 +48,7 @@ public:
     QVector<Write> writes;
     QVector<Batch> batches;
     QVector<Read> reads;
+    QVector<QPair<int, int>> indexChanges;   // (index tag id, value)
     QList<int> deactivated;
     QList<int> cancelled;
 
@@ -61,7 +63,11 @@ public:
     bool tagPhysicalInfo(int, const UDRuntime::TagNode *, TagAreaInfo *, bool) override { return false; }
     int readTag(UDRuntime::TagNode *node, const ReadInfo &info) override;
     int readTags(int id, const QList<UDRuntime::TagNode *> &tags, const ReadInfo &info) override;
-    int postIndexChange(int, int) override { return 0; }
+    int postIndexChange(int id, int value) override
+    {
+        indexChanges.append({ id, value });
+        return 0;
+    }
     int activateTags(int, QVector<UDRuntime::TagNode *> *, bool, bool) override { return 0; }
     void deactivateTags(int pageId, bool) override { deactivated.append(pageId); }
     void resetConnectionErrors() override {}
