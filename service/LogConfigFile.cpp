@@ -28,7 +28,9 @@ QByteArray LogConfigFile::join(const QByteArray &dataLogs, const QByteArray &ala
     return file;
 }
 
-QVector<LogConfig> LogConfigFile::readDataLogs(const QByteArray &bytes)
+// Data-log and alarm-log records differ only by the alarm log's text flag
+// after the location.
+static QVector<LogConfig> readLogs(const QByteArray &bytes, bool alarmLogs)
 {
     QVector<LogConfig> logs;
     QDataStream in(bytes);
@@ -40,7 +42,10 @@ QVector<LogConfig> LogConfigFile::readDataLogs(const QByteArray &bytes)
         qint16 mode = 0;
         qint16 reserved = 0;
         qint16 warn = 0;
-        in >> c.name >> id >> maxRows >> c.location >> mode >> reserved >> warn >> c.enabled >> c.keep;
+        in >> c.name >> id >> maxRows >> c.location;
+        if (alarmLogs)
+            in >> c.storeText;
+        in >> mode >> reserved >> warn >> c.enabled >> c.keep;
         if (in.status() != QDataStream::Ok)
             break;
         c.id = id;
@@ -51,51 +56,38 @@ QVector<LogConfig> LogConfigFile::readDataLogs(const QByteArray &bytes)
         logs.append(c);
     }
     return logs;
+}
+
+static QByteArray writeLogs(const QVector<LogConfig> &logs, bool alarmLogs)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const LogConfig &c : logs) {
+        out << c.name << qint32(c.id) << qint32(c.maxRows) << c.location;
+        if (alarmLogs)
+            out << c.storeText;
+        out << qint16(c.mode) << qint16(c.reserved) << qint16(c.warnPercent) << c.enabled << c.keep;
+    }
+    return bytes;
+}
+
+QVector<LogConfig> LogConfigFile::readDataLogs(const QByteArray &bytes)
+{
+    return readLogs(bytes, false);
 }
 
 QVector<LogConfig> LogConfigFile::readAlarmLogs(const QByteArray &bytes)
 {
-    QVector<LogConfig> logs;
-    QDataStream in(bytes);
-    setProjectStreamVersion(in);
-    while (!in.atEnd()) {
-        LogConfig c;
-        qint32 id = 0;
-        qint32 maxRows = 0;
-        qint16 mode = 0;
-        qint16 reserved = 0;
-        qint16 warn = 0;
-        in >> c.name >> id >> maxRows >> c.location >> c.storeText >> mode >> reserved >> warn >> c.enabled >> c.keep;
-        if (in.status() != QDataStream::Ok)
-            break;
-        c.id = id;
-        c.maxRows = maxRows;
-        c.mode = quint8(mode & 0xff);
-        c.reserved = reserved;
-        c.warnPercent = warn;
-        logs.append(c);
-    }
-    return logs;
+    return readLogs(bytes, true);
 }
 
 QByteArray LogConfigFile::writeDataLogs(const QVector<LogConfig> &logs)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    setProjectStreamVersion(out);
-    for (const LogConfig &c : logs)
-        out << c.name << qint32(c.id) << qint32(c.maxRows) << c.location << qint16(c.mode) << qint16(c.reserved)
-            << qint16(c.warnPercent) << c.enabled << c.keep;
-    return bytes;
+    return writeLogs(logs, false);
 }
 
 QByteArray LogConfigFile::writeAlarmLogs(const QVector<LogConfig> &logs)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    setProjectStreamVersion(out);
-    for (const LogConfig &c : logs)
-        out << c.name << qint32(c.id) << qint32(c.maxRows) << c.location << c.storeText << qint16(c.mode)
-            << qint16(c.reserved) << qint16(c.warnPercent) << c.enabled << c.keep;
-    return bytes;
+    return writeLogs(logs, true);
 }

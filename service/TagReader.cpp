@@ -333,14 +333,21 @@ int TagReader::arrayTagDoubles(int tagId, QList<double> *values)
 
 // ---- internal tags ---------------------------------------------------------------------
 
+// The bytes of an internal tag, read from the register memory (zeros beyond them).
+static bool readInternalBytes(TagServiceHooks &hooks, UDRuntime::TagNode *node, InternalBuffer &buffer)
+{
+    const int count = InternalTagRegisters::unitCount(node, node->byteSize());
+    buffer.resize(qMax(node->byteSize(), InternalTagRegisters::bufferBytes(node, count)));
+    std::fill(buffer.begin(), buffer.end(), char(0));
+    RegAddr addr = InternalTagRegisters::address(node, count);
+    return hooks.readInternalRegisters(addr, buffer.data(), buffer.size()) >= 0;
+}
+
 void TagReader::reloadInternalArray(UDRuntime::TagNode *node)
 {
     const int length = node->byteSize();
-    const int count = InternalTagRegisters::unitCount(node, length);
-    InternalBuffer buffer(qMax(length, InternalTagRegisters::bufferBytes(node, count)));
-    std::fill(buffer.begin(), buffer.end(), char(0));
-    RegAddr addr = InternalTagRegisters::address(node, count);
-    if (m_hooks.readInternalRegisters(addr, buffer.data(), buffer.size()) < 0)
+    InternalBuffer buffer;
+    if (!readInternalBytes(m_hooks, node, buffer))
         return;
     node->setValue(TagValueConverter::toArray(buffer.data(), buffer.size(), node->dataType,
                                               length, qMax(1, node->arrayCount)));
@@ -349,11 +356,8 @@ void TagReader::reloadInternalArray(UDRuntime::TagNode *node)
 void TagReader::refreshInternalScalar(UDRuntime::TagNode *node)
 {
     const int length = node->byteSize();
-    const int count = InternalTagRegisters::unitCount(node, length);
-    InternalBuffer buffer(qMax(length, InternalTagRegisters::bufferBytes(node, count)));
-    std::fill(buffer.begin(), buffer.end(), char(0));
-    RegAddr addr = InternalTagRegisters::address(node, count);
-    if (m_hooks.readInternalRegisters(addr, buffer.data(), buffer.size()) < 0)
+    InternalBuffer buffer;
+    if (!readInternalBytes(m_hooks, node, buffer))
         return;
     bool ok = false;
     const QVariant value =

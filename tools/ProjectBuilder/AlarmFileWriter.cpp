@@ -1,6 +1,7 @@
 #include "AlarmFileWriter.h"
 
 #include "AlarmTableWriter.h"
+#include "JsonValues.h"
 #include "ResourceBundle.h"
 #include "TagIdResolver.h"
 
@@ -10,28 +11,17 @@ namespace {
 
 const char *const kConditions[] = { "<", ">", "==", "<=", ">=" };
 
-int intOf(const QJsonObject &o, const char *key, int fallback = 0)
-{
-    return o.value(QLatin1String(key)).toInt(fallback);
-}
 
-QString textOf(const QJsonObject &o, const char *key)
-{
-    return o.value(QLatin1String(key)).toString();
-}
 
 } // namespace
 
+using JsonValues::intOf;
+using JsonValues::textOf;
+
 bool AlarmFileWriter::write(const QJsonObject &description, const QString &, ResourceBundle &bundle,
-                            QString *error)
+                           QString *error)
 {
-    if (description.value(QLatin1String("alarms")).isUndefined())
-        return true;
-    QByteArray bytes;
-    if (!build(description, bytes, error))
-        return false;
-    bundle.add(QString::fromLatin1(ResourceName), bytes);
-    return true;
+    return addResource(description, "alarms", ResourceName, &AlarmFileWriter::build, bundle, error);
 }
 
 bool AlarmFileWriter::build(const QJsonObject &description, QByteArray &out, QString *error)

@@ -68,4 +68,20 @@ bool toOldPort(const QJsonValue &value, quint32 &port, QString *error)
     return false;
 }
 
+int intOf(const QJsonObject &o, const char *key, int fallback)
+{
+    return o.value(QLatin1String(key)).toInt(fallback);
+}
+
+qint64 int64Of(const QJsonObject &o, const char *key, qint64 fallback)
+{
+    const QJsonValue value = o.value(QLatin1String(key));
+    return value.isDouble() ? qint64(value.toDouble()) : fallback;
+}
+
+QString textOf(const QJsonObject &o, const char *key)
+{
+    return o.value(QLatin1String(key)).toString();
+}
+
 } // namespace JsonValues

@@ -1,6 +1,7 @@
 #ifndef PROJECTFILEWRITER_H
 #define PROJECTFILEWRITER_H
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -20,7 +21,12 @@ public:
                        QString *error) = 0;
 
 protected:
+    using ResourceBuilder = bool (*)(const QJsonObject &description, QByteArray &out, QString *error);
+
     static bool failWith(QString *error, const QString &text);
+    // Builds the resource `name` when the description has `key`; nothing when it has not.
+    static bool addResource(const QJsonObject &description, const char *key, const char *name,
+                            ResourceBuilder build, ResourceBundle &bundle, QString *error);
 };
 
 #endif

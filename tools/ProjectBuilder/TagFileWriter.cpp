@@ -26,34 +26,19 @@ const TypeName kTypeNames[] = {
     { "wstring", TagType_WString }, { "int64", TagType_Int64 }, { "uint64", TagType_UInt64 },
 };
 
-qint64 int64Of(const QJsonObject &o, const char *key, qint64 fallback)
-{
-    const QJsonValue value = o.value(QLatin1String(key));
-    return value.isDouble() ? qint64(value.toDouble()) : fallback;
-}
 
-int intOf(const QJsonObject &o, const char *key, int fallback)
-{
-    return o.value(QLatin1String(key)).toInt(fallback);
-}
 
-QString textOf(const QJsonObject &o, const char *key)
-{
-    return o.value(QLatin1String(key)).toString();
-}
 
 } // namespace
 
+using JsonValues::int64Of;
+using JsonValues::intOf;
+using JsonValues::textOf;
+
 bool TagFileWriter::write(const QJsonObject &description, const QString &, ResourceBundle &bundle,
-                          QString *error)
+                         QString *error)
 {
-    if (description.value(QLatin1String("tags")).isUndefined())
-        return true;
-    QByteArray bytes;
-    if (!build(description, bytes, error))
-        return false;
-    bundle.add(QString::fromLatin1(ResourceName), bytes);
-    return true;
+    return addResource(description, "tags", ResourceName, &TagFileWriter::build, bundle, error);
 }
 
 bool TagFileWriter::build(const QJsonObject &description, QByteArray &out, QString *error)
