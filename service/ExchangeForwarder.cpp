@@ -11,13 +11,6 @@ namespace {
 
 constexpr int FlushInput = 1;
 
-// The device keeps its exchange lock for its protocol subclasses; a forwarded
-// exchange has to take that same lock.
-struct ExchangeLock : UDRuntime::BlockFrameDevice
-{
-    static QMutex &of(UDRuntime::BlockFrameDevice &device) { return device.*(&ExchangeLock::m_exchangeLock); }
-};
-
 } // namespace
 
 int ExchangeForwarder::exchange(UDRuntime::BlockFrameDevice &device, const char *request, int size, int expected,
@@ -27,7 +20,7 @@ int ExchangeForwarder::exchange(UDRuntime::BlockFrameDevice &device, const char 
     if (!link || !request || size <= 0 || !answer || answerSize <= 0)
         return 0;
     const bool serial = link->shortName().contains("COM");
-    QMutexLocker locker(&ExchangeLock::of(device));
+    QMutexLocker locker(&device.exchangeLock());
     for (int i = 0; i < Attempts; ++i) {
         const int received = attempt(*link, serial, request, size, expected, answer, answerSize);
         if (received > 0)

@@ -185,8 +185,10 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     }
     const ssize_t received = ::recv(socket, buffer, size_t(size), 0);
     if (received > 0) {
+        // Stray bytes go before the reply: the slave's next frame, sent once
+        // it has the reply, must not be taken for one of them.
+        discardPending(socket);
         handleFrame(*sender, buffer, int(received), size);
-        discardPending(socket, buffer, size);
         return;
     }
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -194,10 +196,11 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     dropClient(epoll, index);
 }
 
-void NetExchangeServerDriver::discardPending(int socket, char *buffer, int size)
+void NetExchangeServerDriver::discardPending(int socket)
 {
     // one request per receive: whatever else came with it is dropped
-    while (::recv(socket, buffer, size_t(size), MSG_DONTWAIT) > 0) {
+    char scrap[256];
+    while (::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
     }
 }
 
@@ -237,7 +240,7 @@ void NetExchangeServerDriver::forward(ExchangeClient &client, char *buffer, int 
     // the last byte is the answer length the slave expects; nothing before it: no request
     const int frameLength = length - 1;
     const CommRegistry *registry = m_registry.load();
-    if (frameLength <= 0 || !registry)
+    if (frameLength <= 0 || frameLength > int(m_request.size()) || !registry)
         return;
     const int expected = static_cast<unsigned char>(buffer[frameLength]);
     std::copy(buffer, buffer + frameLength, m_request.begin());

@@ -1,11 +1,13 @@
 #include "PRO_RuntimeServer.h"
 
 #include "HMIMetaInfo.h"
+#include "MultiScreenTools.h"
 #include "NetGlobal.h"
 #include "NetServerDriver.h"
 #include "OldConnectCfg.h"
 #include "PanelDebug.h"
 #include "PhysicalDevice.h"
+#include "ProjectVariantReader.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
 #include "SerialSettings.h"
@@ -257,15 +259,35 @@ int PRO_RuntimeServer::modbusSetup(const QByteArray &driverName, const QByteArra
 int PRO_RuntimeServer::setupTcpSlave(int propertyCount, QDataStream &stream)
 {
     int port = 502;
+    int multiscreenFlag = 0;
+    int remotePort = 502;
     for (int i = 0; i < propertyCount && stream.status() == QDataStream::Ok; ++i) {
         QByteArray key;
         QVariant value;
-        stream >> key >> value;
+        stream >> key;
+        if (!ProjectVariantReader::read(stream, &value))
+            break;
         if (key == "Port")
             port = value.toInt();
+        else if (key == "MultiscreenFlag")
+            multiscreenFlag = value.toInt();
+        else if (key == "Remote_Port")
+            remotePort = value.toInt();
     }
-    // "MultiscreenFlag"/"Remote_Port" belong to the multi-screen exchange,
-    // which is not part of this server: the TCP slave is configured as usual.
+    // A multi-screen master listens for slave panels on "Remote_Port" instead of serving Modbus TCP.
+    if (multiscreenFlag != 0) {
+        if (MultiScreenTools *master = MultiScreenTools::existing()) {
+            if (remotePort < 0 || remotePort > 0xFFFF) {
+                PANEL_WARNING << "multi-screen port out of range:" << remotePort;
+                return 1;
+            }
+            master->configure(MultiScreenTools::ExchangeServer, remotePort);
+            master->setMaster(true);
+            if (m_autoStart)
+                master->startThread();
+            return 1;
+        }
+    }
     if (!m_tcpSlave->isStarted() && port >= 0 && port <= 0xFFFF)
         startTcpSlave(quint16(port), m_autoStart);
     return 1;

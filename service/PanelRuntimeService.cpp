@@ -15,6 +15,7 @@
 #include "SystemCallThread.h"
 #include "TagHandleThread.h"
 #include "InternalTagRefresher.h"
+#include "MultiScreenTools.h"
 #include "StatusThread.h"
 #include "TagNode.h"
 #include "TagReader.h"
@@ -49,6 +50,8 @@ PanelRuntimeService::PanelRuntimeService(const QString &projectPath, QObject *ma
 
 PanelRuntimeService::~PanelRuntimeService()
 {
+    // The exchange forwards slaves' requests on the connections: it ends before them.
+    MultiScreenTools::destroy();
     // Polling threads call back into the reader: they end first.
     stopConnections();
     stopSystemCallThread();
@@ -70,12 +73,12 @@ void PanelRuntimeService::init()
 {
     if (m_manager)
         return;   // a service is brought up once
+    MultiScreenTools *multiScreen = MultiScreenTools::instance();
     // The connection reader takes runtime.ini from the shared settings.
     if (!projectPath().isEmpty())
         HMIMetaInfo::setProjectPath(projectPath());
     m_manager.reset(createRuntimeUDManager(projectPath(), &PanelRuntimeService::commCallBack, m_reader));
     m_longTagRecord = false;
-    // The multi-screen link is not part of this service.
     startPowerDownLink();
     const QByteArray retained = readRWRetainData();
     m_registerServer.reset(new PRO_RuntimeServer(retained, nullptr));
@@ -87,6 +90,8 @@ void PanelRuntimeService::init()
     startSystemCallThread();
     initHisdata();
     initConnection();
+    if (multiScreen->isMaster())
+        multiScreen->pushMasterFlag(1, reg);
     loadTagTable(retained.isEmpty() ? 1 : 0, retained);
     reg->buildDeviceTrees();
     initAlarm();

@@ -63,6 +63,10 @@ public:
     bool failedFlag() const { return m_failedFlag; }
     quint32 failedAddress() const { return m_failedAddress; }
 
+    // Held for a whole exchange; whoever else talks over the device's link
+    // (a forwarded multi-screen request) takes it too.
+    QMutex &exchangeLock() { return m_exchangeLock; }
+
 protected:
     quint16 m_timeout = 100;
     quint16 m_commDelay = 0;

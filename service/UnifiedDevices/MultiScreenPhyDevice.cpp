@@ -1,9 +1,25 @@
 #include "MultiScreenPhyDevice.h"
+#include "MultiScreenIntro.h"
 #include "PanelDebug.h"
 
 namespace {
 
 constexpr int kMultiScreenReadMs = 100;
+constexpr int kLinkTimeoutMs = 3000;
+constexpr int kAckWaitMs = 1000;
+constexpr int kAckReadMax = 10;
+
+int linkTimeout(int timeoutProperty)
+{
+    return (timeoutProperty >= 1 && timeoutProperty <= kLinkTimeoutMs) ? timeoutProperty : kLinkTimeoutMs;
+}
+
+// The port number of a serial transport: the digit at the end of "COM%1".
+int portDigit(const QByteArray &shortName)
+{
+    const char last = shortName.isEmpty() ? '\0' : shortName.at(shortName.size() - 1);
+    return (last >= '0' && last <= '9') ? last - '0' : 0;
+}
 
 } // namespace
 
@@ -23,15 +39,53 @@ BaseDriver::flushMod MultiScreenPhyDevice::flushMode(int mode)
         ? BaseDriver::flushMod(mode) : BaseDriver::FlushBoth;
 }
 
+namespace {
+
+MultiScreenIntro introduction(const UDRuntime::PhysicalDevice &device)
+{
+    const int protocolId = device.propertyValue("protocol_id").toInt();
+    // only the network transport knows a controller address
+    if (device.hasProperty("ip")) {
+        return MultiScreenIntro::network(device.propertyValue("ip").toString(), device.propertyValue("port").toInt(),
+                                         protocolId);
+    }
+    return MultiScreenIntro::serial(portDigit(device.shortName()), protocolId);
+}
+
+// Connects to the master panel and introduces the device; the master
+// acknowledges with three 0xFF bytes when it has a matching connection.
+bool openMasterLink(const UDRuntime::PhysicalDevice &device, NetClientDriver &link)
+{
+    if (!link.isOpen()) {
+        bool portOk = false;
+        const int port = device.propertyValue("remote_port").toInt(&portOk);
+        if (!portOk || port <= 0 || port > 65535)
+            return false;
+        const QByteArray ip = device.propertyValue("remote_ip").toString().trimmed().toLatin1();
+        link.config(quint16(port), ip.constData(), kLinkTimeoutMs,
+                    linkTimeout(device.propertyValue("timeout").toInt()), NetGlobal::TCP);
+        if (!link.open())
+            return false;
+    }
+    unsigned char frame[MultiScreenIntro::Size];
+    introduction(device).write(frame);
+    unsigned char ack[kAckReadMax] = {};
+    const bool acknowledged = link.write(frame, int(sizeof frame)) == int(sizeof frame)
+        && link.selectRead(ack, kAckReadMax, kAckWaitMs) == MultiScreenIntro::ReplySize
+        && ack[0] == MultiScreenIntro::Accepted && ack[1] == MultiScreenIntro::Accepted
+        && ack[2] == MultiScreenIntro::Accepted;
+    if (!acknowledged) {
+        PANEL_DEBUG << device.shortName() << "multi-screen master refused the introduction";
+        link.close();
+    }
+    return acknowledged;
+}
+
+} // namespace
+
 bool MultiScreenPhyDevice::open()
 {
-    if (multiScreen()) {
-        // the multi-screen link to a master panel is not part of this build
-        PANEL_DEBUG << shortName() << "multi-screen mode is not available";
-        lastError = UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
-        return false;
-    }
-    const bool opened = openLine();
+    const bool opened = multiScreen() ? openMasterLink(*this, m_net) : openLine();
     lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
     return opened;
 }

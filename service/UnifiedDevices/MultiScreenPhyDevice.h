@@ -10,7 +10,8 @@
 class MultiScreenPhyDevice : public UDRuntime::PhysicalDevice
 {
 public:
-    // Opens the device's own line; a device switched to multi-screen mode does not open.
+    // Opens the device's own line, or, switched to multi-screen mode, the link to
+    // the master panel (introduction answered by FF FF FF within 1000 ms).
     bool open() override;
     // Keeps the multi-screen flag at hand: it is asked before every exchange.
     bool setProperty(const char *name, const QVariant &value) override;

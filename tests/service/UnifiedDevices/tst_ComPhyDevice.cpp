@@ -53,7 +53,7 @@ private slots:
     void unsupportedBaudFails();
     void vanishedLineIsAnError();
     void noProbeNoExchange();
-    void multiScreenModeRefused();
+    void multiScreenModeWithoutMasterFails();
 
 private:
     std::unique_ptr<SerialLinePair> m_line;
@@ -185,7 +185,7 @@ void tst_ComPhyDevice::noProbeNoExchange()
     QCOMPARE(device.writeAndRead("x", 1, answer, &length, 100), 0);
 }
 
-void tst_ComPhyDevice::multiScreenModeRefused()
+void tst_ComPhyDevice::multiScreenModeWithoutMasterFails()
 {
     ComPhyDevice device(1);
     device.setProperty("multiscreenFlag", 1);

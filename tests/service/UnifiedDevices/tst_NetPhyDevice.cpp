@@ -54,7 +54,7 @@ private slots:
     void badPortProperty();
     void udpDevice();
     void multiScreenFrame();
-    void multiScreenModeRefused();
+    void multiScreenModeWithoutMasterFails();
 };
 
 void tst_NetPhyDevice::initTestCase()
@@ -241,7 +241,7 @@ void tst_NetPhyDevice::multiScreenFrame()
     QCOMPARE(device.selectRead(answer, int(sizeof answer)), 0); // waits at most 100 ms
 }
 
-void tst_NetPhyDevice::multiScreenModeRefused()
+void tst_NetPhyDevice::multiScreenModeWithoutMasterFails()
 {
     NetPhyDevice device;
     device.setProperty("multiscreenFlag", 1);

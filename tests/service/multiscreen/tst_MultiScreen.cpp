@@ -1,0 +1,488 @@
+#include "ComPhyDevice.h"
+#include "CommConnection.h"
+#include "HMIMetaInfo.h"
+#include "ModbusTestServer.h"
+#include "MultiScreenIntro.h"
+#include "MultiScreenLog.h"
+#include "MultiScreenTools.h"
+#include "NetClientDriver.h"
+#include "NetExchangeServerDriver.h"
+#include "NetPhyDevice.h"
+#include "PRO_RuntimeServer.h"
+#include "PanelRootDir.h"
+#include "ProtocolModbusRtu.h"
+#include "ProtocolModbusTcp.h"
+#include "StreamVersion.h"
+#include "TestDeviceManager.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTcpProtocol = 4;   // Modbus TCP
+constexpr int kRtuProtocol = 1;   // Modbus RTU
+constexpr int kMasterSerialPort = 2;
+
+// Input registers 0 and 1 of the test server (0x1000 + i), read with function 4.
+const QByteArray kReadInputs = QByteArray::fromHex("000100000006010400000002");
+const QByteArray kInputsAnswer = QByteArray::fromHex("00010000000701040410001001");
+
+QByteArray readAnswer(UDRuntime::PhysicalDevice &slave, int expected)
+{
+    QByteArray answer;
+    char buffer[256];
+    QDeadlineTimer deadline(3000);
+    while (answer.size() < expected && !deadline.hasExpired()) {
+        const int n = slave.selectRead(buffer, int(sizeof buffer));
+        if (n < 0)
+            break;
+        answer.append(buffer, n);
+    }
+    return answer;
+}
+
+// Waits for whatever the peer sends next: the bytes, empty on silence, "closed" when it hung up.
+QByteArray nextReply(NetClientDriver &client, int ms)
+{
+    char buffer[16];
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        const int n = client.selectRead(buffer, int(sizeof buffer), 100);
+        if (n < 0)
+            return QByteArrayLiteral("closed");
+        if (n > 0)
+            return QByteArray(buffer, n);
+    }
+    return QByteArray();
+}
+
+QByteArray logText()
+{
+    QFile file(MultiScreenLog::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray tcpSlaveRecord(const QVector<QPair<QByteArray, QVariant>> &properties)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const auto &p : properties)
+        out << p.first << p.second;
+    return bytes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MultiScreenIntro)
+
+// The master panel of these tests: a Modbus TCP connection to a libmodbus
+// server and a Modbus RTU connection on COM2 (never opened), published to the
+// exchange through the test device manager.
+class tst_MultiScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void introductionFrames_data();
+    void introductionFrames();
+    void parseRefusesOtherFrames_data();
+    void parseRefusesOtherFrames();
+    void slaveRequestsReachTheController();
+    void introductionMatches_data();
+    void introductionMatches();
+    void unpublishedConnectionsMatchNothing();
+    void badFramesLeaveTheServerServing_data();
+    void badFramesLeaveTheServerServing();
+    void silentSlaveIsDroppedAtTheSecondCheck();
+    void ninthSlaveAcceptedTenthClosed();
+    void shutdownOfANeverStartedMaster();
+    void tcpSlaveRecordDecidesMastership_data();
+    void tcpSlaveRecordDecidesMastership();
+
+private:
+    MultiScreenTools *startMaster(bool publish);
+    std::unique_ptr<NetPhyDevice> netSlave(const QString &ip, int port, int protocolId) const;
+
+    std::unique_ptr<PanelRootDir> m_root;
+    ModbusTestServer m_modbus;
+    std::unique_ptr<TestDeviceManager> m_manager;
+    NetPhyDevice m_masterLink;
+    ComPhyDevice m_masterSerial{ kMasterSerialPort };
+    std::unique_ptr<ProtocolModbusTcp> m_tcpDevice;
+    std::unique_ptr<ProtocolModbusRtu> m_rtuDevice;
+    CommConnection m_tcpConnection;
+    CommConnection m_rtuConnection;
+    quint16 m_masterPort = 0;
+};
+
+void tst_MultiScreen::initTestCase()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    QVERIFY(m_root->isValid());
+    HMIMetaInfo::setProjectPath(m_root->path());
+    QVERIFY2(m_modbus.startTcp(), qPrintable(m_modbus.errorString()));
+
+    m_manager = std::make_unique<TestDeviceManager>();
+    m_tcpDevice = std::make_unique<ProtocolModbusTcp>(1);
+    m_tcpDevice->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+    m_tcpDevice->setProperty("Port", int(m_modbus.tcpPort()));
+    m_tcpDevice->setPhysicalDevice(&m_masterLink);
+    m_masterLink.setProperty("ip", QStringLiteral("127.0.0.1"));
+    m_masterLink.setProperty("port", int(m_modbus.tcpPort()));
+    m_masterLink.setProperty("timeout", 1000);
+    QVERIFY(m_masterLink.open());
+    m_tcpConnection.attach(nullptr, m_tcpDevice.get(), "Controller", "Modbus TCP", QByteArray());
+
+    m_rtuDevice = std::make_unique<ProtocolModbusRtu>(2);
+    m_rtuDevice->setPhysicalDevice(&m_masterSerial);
+    m_rtuConnection.attach(nullptr, m_rtuDevice.get(), "Line", "Modbus RTU", QByteArray());
+
+    m_manager->addConnection(&m_tcpConnection);
+    m_manager->addConnection(&m_rtuConnection);
+}
+
+void tst_MultiScreen::init()
+{
+    QFile::remove(MultiScreenLog::filePath());
+}
+
+void tst_MultiScreen::cleanup()
+{
+    MultiScreenTools::destroy();
+    m_masterPort = 0;
+}
+
+void tst_MultiScreen::cleanupTestCase()
+{
+    MultiScreenTools::destroy();
+    m_masterLink.close();
+    m_manager.reset();
+    m_modbus.stop();
+}
+
+MultiScreenTools *tst_MultiScreen::startMaster(bool publish)
+{
+    MultiScreenTools *master = MultiScreenTools::instance();
+    master->configure(MultiScreenTools::ExchangeServer, 0);
+    master->setMaster(true);
+    master->startThread();
+    if (publish)
+        master->pushMasterFlag(1);
+    // callers check the port: a master that does not listen leaves it 0
+    const bool listening = QTest::qWaitFor([master] { return master->listeningPort() != 0; }, 3000);
+    m_masterPort = listening ? master->listeningPort() : 0;
+    return master;
+}
+
+std::unique_ptr<NetPhyDevice> tst_MultiScreen::netSlave(const QString &ip, int port, int protocolId) const
+{
+    auto slave = std::make_unique<NetPhyDevice>();
+    slave->setProperty("ip", ip);
+    slave->setProperty("port", port);
+    slave->setProperty("protocol_id", protocolId);
+    slave->setProperty("timeout", 1000);
+    slave->setProperty("remote_ip", QStringLiteral("127.0.0.1"));
+    slave->setProperty("remote_port", int(m_masterPort));
+    slave->setProperty("multiscreenFlag", 1);
+    return slave;
+}
+
+void tst_MultiScreen::introductionFrames_data()
+{
+    QTest::addColumn<MultiScreenIntro>("intro");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("network controller")
+        << MultiScreenIntro::network(QStringLiteral("192.168.1.20"), 502, 24)
+        << QByteArray::fromHex("01C0A8011401F618FFFFFF");
+    QTest::newRow("serial port") << MultiScreenIntro::serial(2, 80) << QByteArray::fromHex("0202500000000000FFFFFF");
+    QTest::newRow("no dotted address") << MultiScreenIntro::network(QStringLiteral("plc.local"), 0x1234, 300)
+                                       << QByteArray::fromHex("010000000012342CFFFFFF");
+}
+
+void tst_MultiScreen::introductionFrames()
+{
+    QFETCH(MultiScreenIntro, intro);
+    QFETCH(QByteArray, frame);
+    unsigned char bytes[MultiScreenIntro::Size];
+    intro.write(bytes);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes), MultiScreenIntro::Size).toHex(), frame.toHex());
+
+    const MultiScreenIntro back = MultiScreenIntro::parse(bytes, MultiScreenIntro::Size);
+    QVERIFY(back.isFrame());
+    QCOMPARE(back.kind(), intro.kind());
+    QCOMPARE(back.protocolId(), intro.protocolId());
+    if (intro.kind() == MultiScreenIntro::Network) {
+        QCOMPARE(back.ip(), intro.ip());
+        QCOMPARE(back.port(), intro.port());
+    } else {
+        QCOMPARE(back.portName(), QStringLiteral("COM2"));
+    }
+}
+
+void tst_MultiScreen::parseRefusesOtherFrames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("isFrame");
+    QTest::newRow("ten bytes") << QByteArray::fromHex("01C0A8011401F618FFFF") << false;
+    QTest::newRow("twelve bytes") << QByteArray::fromHex("01C0A8011401F618FFFFFF00") << false;
+    QTest::newRow("trailer broken") << QByteArray::fromHex("01C0A8011401F618FFFEFF") << false;
+    QTest::newRow("unknown kind") << QByteArray::fromHex("03C0A8011401F618FFFFFF") << true;
+}
+
+void tst_MultiScreen::parseRefusesOtherFrames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, isFrame);
+    const MultiScreenIntro intro
+        = MultiScreenIntro::parse(reinterpret_cast<const unsigned char *>(frame.constData()), frame.size());
+    QCOMPARE(intro.isFrame(), isFrame);
+    QCOMPARE(intro.kind(), MultiScreenIntro::Invalid);
+}
+
+void tst_MultiScreen::slaveRequestsReachTheController()
+{
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    QCOMPARE(m_masterLink.propertyValue("multiscreen_master").toInt(), 1);
+    QCOMPARE(m_masterSerial.propertyValue("multiscreen_master").toInt(), 1);
+
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    QVERIFY(slave->open());
+    QCOMPARE(slave->lastError, UDRuntime::Error());
+    QVERIFY(slave->isOpen());
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+                 kReadInputs.size());
+        QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+    }
+    QVERIFY(m_modbus.setValues(ModbusTestServer::InputRegisters, 0, { 0xBEEF }));
+    slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size());
+    QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), QByteArray("000100000007010404beef1001"));
+    QVERIFY(m_modbus.setValues(ModbusTestServer::InputRegisters, 0, { 0x1000 }));
+
+    const QByteArray log = logText();
+    QVERIFY2(log.contains("accept client: 127.0.0.1"), log.constData());
+    QVERIFY2(log.contains("client: 127.0.0.1 setInfo success."), log.constData());
+    QVERIFY2(log.contains("client: 127.0.0.1 exchange success. sendlen=13. receivelen=13"), log.constData());
+    // the RTU connection does not reach that controller
+    QVERIFY2(log.contains("client: 127.0.0.1 match failed."), log.constData());
+}
+
+void tst_MultiScreen::introductionMatches_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<int>("portOffset");
+    QTest::addColumn<int>("protocolId");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("network controller") << false << "127.0.0.1" << 0 << kTcpProtocol << true;
+    QTest::newRow("other protocol") << false << "127.0.0.1" << 0 << kRtuProtocol << false;
+    QTest::newRow("other address") << false << "127.0.0.2" << 0 << kTcpProtocol << false;
+    QTest::newRow("other port") << false << "127.0.0.1" << 1 << kTcpProtocol << false;
+    QTest::newRow("serial port") << true << QString() << kMasterSerialPort << kRtuProtocol << true;
+    QTest::newRow("serial, other port") << true << QString() << 1 << kRtuProtocol << false;
+    QTest::newRow("serial, other protocol") << true << QString() << kMasterSerialPort << kTcpProtocol << false;
+}
+
+void tst_MultiScreen::introductionMatches()
+{
+    QFETCH(bool, serial);
+    QFETCH(QString, ip);
+    QFETCH(int, portOffset);
+    QFETCH(int, protocolId);
+    QFETCH(bool, accepted);
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+
+    std::unique_ptr<MultiScreenPhyDevice> slave;
+    if (serial) {
+        auto com = std::make_unique<ComPhyDevice>(portOffset);
+        com->setProperty("protocol_id", protocolId);
+        com->setProperty("remote_ip", QStringLiteral("127.0.0.1"));
+        com->setProperty("remote_port", int(m_masterPort));
+        com->setProperty("multiscreenFlag", 1);
+        slave = std::move(com);
+    } else {
+        slave = netSlave(ip, m_modbus.tcpPort() + portOffset, protocolId);
+    }
+    QCOMPARE(slave->open(), accepted);
+    QCOMPARE(slave->isOpen(), accepted);
+    QCOMPARE(slave->lastError, accepted ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed));
+    const QByteArray line = accepted ? "client: 127.0.0.1 setInfo success." : "client: 127.0.0.1 setInfo failed.";
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(line), 2000);
+}
+
+void tst_MultiScreen::unpublishedConnectionsMatchNothing()
+{
+    // Until the service has pushed the master flag the connections are still being made.
+    startMaster(false);
+    QVERIFY(m_masterPort != 0);
+    QCOMPARE(m_masterLink.propertyValue("multiscreen_master").toInt(), 1);   // left by an earlier test: not the gate
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    QVERIFY(!slave->open());
+
+    NetClientDriver raw;
+    raw.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
+    QVERIFY(raw.open());
+    QByteArray request = kReadInputs;
+    request.append(char(kInputsAnswer.size()));
+    QCOMPARE(raw.write(request.constData(), request.size()), request.size());
+    QCOMPARE(nextReply(raw, 500), QByteArray());
+
+    MultiScreenTools::existing()->pushMasterFlag(1);
+    QVERIFY(slave->open());
+}
+
+void tst_MultiScreen::badFramesLeaveTheServerServing_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("reply");
+    QByteArray request = kReadInputs;
+    request.append(char(kInputsAnswer.size()));
+    QTest::newRow("one byte") << QByteArray(1, '\x07') << QByteArray();
+    QTest::newRow("unknown kind") << QByteArray::fromHex("07C0A8011401F618FFFFFF") << QByteArray::fromHex("010101");
+    QTest::newRow("request before introduction") << request << QByteArray();
+    QTest::newRow("larger than the buffer") << QByteArray(5000, '\x55') << QByteArray();
+}
+
+void tst_MultiScreen::badFramesLeaveTheServerServing()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, reply);
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+
+    NetClientDriver raw;
+    raw.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
+    QVERIFY(raw.open());
+    QCOMPARE(raw.write(frame.constData(), frame.size()), frame.size());
+    QCOMPARE(nextReply(raw, 500).toHex(), reply.toHex());
+
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    QVERIFY(slave->open());
+    QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+             kReadInputs.size());
+    QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+}
+
+void tst_MultiScreen::silentSlaveIsDroppedAtTheSecondCheck()
+{
+    MultiScreenTools *master = startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    auto silent = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    auto busy = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    QVERIFY(silent->open());
+    QVERIFY(busy->open());
+    master->setHeartbeatPeriod(300);
+
+    char buffer[64];
+    QDeadlineTimer deadline(8000);
+    bool dropped = false;
+    while (!dropped && !deadline.hasExpired()) {
+        QCOMPARE(busy->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+                 kReadInputs.size());
+        QCOMPARE(readAnswer(*busy, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+        dropped = silent->selectRead(buffer, int(sizeof buffer)) < 0;
+        QTest::qWait(50);
+    }
+    QVERIFY(dropped);
+    QVERIFY(!silent->isOpen());
+    QVERIFY2(logText().contains("client: 127.0.0.1 heartbeat timeout."), logText().constData());
+    QVERIFY(logText().contains("client 127.0.0.1: close."));
+
+    // the slave that kept exchanging is still served
+    QCOMPARE(busy->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+             kReadInputs.size());
+    QCOMPARE(readAnswer(*busy, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+}
+
+void tst_MultiScreen::ninthSlaveAcceptedTenthClosed()
+{
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    unsigned char intro[MultiScreenIntro::Size];
+    MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol).write(intro);
+
+    std::vector<std::unique_ptr<NetClientDriver>> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<NetClientDriver>());
+        NetClientDriver &c = *clients.back();
+        c.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
+        QVERIFY(c.open());
+        QCOMPARE(c.write(intro, int(sizeof intro)), int(sizeof intro));
+        const QByteArray expected = i < 9 ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
+        QCOMPARE(nextReply(c, 2000), expected);
+    }
+}
+
+void tst_MultiScreen::shutdownOfANeverStartedMaster()
+{
+    MultiScreenTools *tools = MultiScreenTools::instance();
+    QCOMPARE(MultiScreenTools::instance(), tools);
+    QVERIFY(!tools->isMaster());
+    tools->slot_heartbeatHandle();   // no server: nothing to mark
+    tools->shutdown();
+    QVERIFY(!tools->isRunning());
+    QVERIFY(!tools->exchangeServer());
+    QCOMPARE(tools->listeningPort(), quint16(0));
+    MultiScreenTools::destroy();
+    QVERIFY(!MultiScreenTools::existing());
+    QVERIFY(!QFile::exists(MultiScreenLog::filePath()));
+}
+
+void tst_MultiScreen::tcpSlaveRecordDecidesMastership_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("autoStart");
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<bool>("serving");
+    using P = QPair<QByteArray, QVariant>;
+    QTest::newRow("plain TCP slave") << tcpSlaveRecord({ P("Port", 0) }) << 1 << true << false << false;
+    QTest::newRow("flag cleared") << tcpSlaveRecord({ P("Port", 0), P("MultiscreenFlag", 0), P("Remote_Port", 0) })
+                                  << 3 << true << false << false;
+    QTest::newRow("master") << tcpSlaveRecord({ P("Port", 0), P("MultiscreenFlag", 1), P("Remote_Port", 0) }) << 3
+                            << true << true << true;
+    QTest::newRow("master, no auto-start")
+        << tcpSlaveRecord({ P("Port", 0), P("MultiscreenFlag", 1), P("Remote_Port", 0) }) << 3 << false << true
+        << false;
+}
+
+void tst_MultiScreen::tcpSlaveRecordDecidesMastership()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(int, count);
+    QFETCH(bool, autoStart);
+    QFETCH(bool, master);
+    QFETCH(bool, serving);
+    MultiScreenTools *tools = MultiScreenTools::instance();
+    PRO_RuntimeServer server(QByteArray(), nullptr);
+    server.setAutoStart(autoStart);
+    QDataStream in(record);
+    setProjectStreamVersion(in);
+    int portIndex = 0;
+    QCOMPARE(server.modbusSetup("Velantra MODBUS TCP Slave", "Ethernet", count, in, &portIndex), 1);
+    QCOMPARE(tools->isMaster(), master);
+    QCOMPARE(tools->isServing(), serving);
+    if (serving) {
+        QTRY_VERIFY_WITH_TIMEOUT(tools->listeningPort() != 0, 3000);
+        QCOMPARE(tools->port(), 0);
+    } else {
+        QVERIFY(!tools->isRunning());
+    }
+    MultiScreenTools::destroy();
+}
+
+QTEST_GUILESS_MAIN(tst_MultiScreen)
+#include "tst_MultiScreen.moc"
