@@ -134,7 +134,8 @@ QByteArray RetainedDataFile::load() const
     const QByteArray current = loadFile(filePath());
     if (!current.isEmpty())
         return current;
-    PANEL_DEBUG << "rw dat is bad,get rw bak";
+    if (QFile::exists(filePath()))   // a first start has no file: nothing is bad
+        PANEL_DEBUG << "rw dat is bad,get rw bak";
     const QByteArray backup = loadFile(backupPath());
     if (backup.isEmpty())
         PANEL_DEBUG << "get rw.dat and rw.dat bak failed";
