@@ -372,32 +372,34 @@ void PanelRuntimeService::slot_tagReadErrorToItem(int errorKind, int tagId)
     m_reader->tagReadErrorToItem(errorKind, tagId);
 }
 
-// ---- tag block copies (not part of this service yet: nothing copied) ----------------
+// ---- tag block copies ----------------------------------------------------------------
 
-int PanelRuntimeService::readTagBytes(int, int, int, QByteArray *)
+int PanelRuntimeService::readTagBytes(int tagId, int offset, int count, QByteArray *out)
 {
-    return 0;
+    return m_blockCopier->readTagBytes(tagId, offset, count, out);
 }
 
-int PanelRuntimeService::writeTagBytes(int, int, int, QByteArray *)
+int PanelRuntimeService::writeTagBytes(int tagId, int offset, int count, QByteArray *data)
 {
-    return 0;
+    return m_blockCopier->writeTagBytes(tagId, offset, count, data);
 }
 
-int PanelRuntimeService::readArray(int, int, int, int)
+int PanelRuntimeService::readArray(int srcTag, int srcOffset, int count, int dstTag)
 {
-    return 0;
+    return m_blockCopier->readArray(srcTag, srcOffset, count, dstTag);
 }
 
-int PanelRuntimeService::writeArray(int, int, int, int)
+int PanelRuntimeService::writeArray(int srcTag, int dstTag, int dstOffset, int count)
 {
-    return 0;
+    return m_blockCopier->writeArray(srcTag, dstTag, dstOffset, count);
 }
 
-int PanelRuntimeService::invertMultHLBytes(int, int, int, const QString &)
+int PanelRuntimeService::invertMultHLBytes(int srcTag, int dstTag, int count, const QString &order)
 {
+    if (count <= 0)
+        return 0;
     QMutexLocker lock(&m_serviceLock);
-    return 0;
+    return m_blockCopier->invertMultHLBytes(srcTag, dstTag, count, order);
 }
 
 // ---- system calls -------------------------------------------------------------------
@@ -602,10 +604,11 @@ int PanelRuntimeService::connectionDriverType(int id)
     return m_connections ? m_connections->connectionDriverType(id) : ServiceConnections::NoDriverType;
 }
 
-// ---- pages and recipes (not part of this service yet) ----------------------------------------
+// ---- pages and recipes: PageTags does the work ----------------------------------------------
 
-void PanelRuntimeService::readRecipeTags(const QList<int> &, bool, bool)
+void PanelRuntimeService::readRecipeTags(const QList<int> &tagIds, bool splitArrays, bool wait)
 {
+    m_pages.readRecipeTags(tagIds, splitArrays, wait);
 }
 
 int PanelRuntimeService::recipeTagsReady(int recipeId, int)
@@ -613,61 +616,66 @@ int PanelRuntimeService::recipeTagsReady(int recipeId, int)
     return isRecipeConnected(recipeId) ? 1 : 0;
 }
 
-bool PanelRuntimeService::isRecipeConnected(int)
+bool PanelRuntimeService::isRecipeConnected(int recipeId)
 {
-    return false;
+    return m_pages.isRecipeConnected(recipeId);
 }
 
-bool PanelRuntimeService::isRecipeWriteFinished(int)
+bool PanelRuntimeService::isRecipeWriteFinished(int recipeId)
 {
-    return true;
+    return m_pages.isRecipeWriteFinished(recipeId);
 }
 
-bool PanelRuntimeService::isRecipeReadFinished(int)
+bool PanelRuntimeService::isRecipeReadFinished(int recipeId)
 {
-    return true;
+    return m_pages.isRecipeReadFinished(recipeId);
 }
 
-int PanelRuntimeService::recipeReadState(int)
+int PanelRuntimeService::recipeReadState(int recipeId)
 {
-    return 0;
+    return m_pages.recipeReadState(recipeId);
 }
 
-void PanelRuntimeService::activatePageTags(int)
+void PanelRuntimeService::activatePageTags(int pageId)
 {
+    m_pages.activatePageTags(pageId);
 }
 
-void PanelRuntimeService::reactivatePageTags(int)
+void PanelRuntimeService::reactivatePageTags(int pageId)
 {
+    m_pages.reactivatePageTags(pageId);
 }
 
-void PanelRuntimeService::deactivatePageTags(int)
+void PanelRuntimeService::deactivatePageTags(int pageId)
 {
+    m_pages.deactivatePageTags(pageId);
 }
 
-void PanelRuntimeService::releasePageTags(int)
+void PanelRuntimeService::releasePageTags(int pageId)
 {
+    m_pages.releasePageTags(pageId);
 }
 
 void PanelRuntimeService::slot_setBindPagesOfPageId(int pageId, QVector<int> vecBindPagesId)
 {
-    m_bindPages.insert(pageId, vecBindPagesId);
+    m_pages.setBindPages(pageId, vecBindPagesId);
 }
 
 void PanelRuntimeService::slot_activateScreen(int pageId, bool popup)
 {
-    if (popup)
-        setCurrentPopup(pageId);
-    else
-        setCurrentScreen(pageId);
+    m_pages.activateScreen(pageId, popup);
+    setCurrentScreen(m_pages.currentScreen());
+    setCurrentPopup(m_pages.currentPopup());
 }
 
-void PanelRuntimeService::slot_popupAboutToShow(int, bool)
+void PanelRuntimeService::slot_popupAboutToShow(int pageId, bool popup)
 {
+    m_pages.popupAboutToShow(pageId, popup);
+    setCurrentPopup(m_pages.currentPopup());
 }
 
-void PanelRuntimeService::slot_popupAboutToHide(int pageId, bool)
+void PanelRuntimeService::slot_popupAboutToHide(int pageId, bool popup)
 {
-    if (getCurrentPageId() == pageId)
-        setCurrentPopup(-1);
+    m_pages.popupAboutToHide(pageId, popup);
+    setCurrentPopup(m_pages.currentPopup());
 }

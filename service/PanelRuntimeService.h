@@ -3,6 +3,9 @@
 
 #include "HMIService.h"
 #include "HMIServiceStatusLink.h"
+#include "PanelServiceHooks.h"
+#include "TagBlockCopier.h"
+#include "PageTags.h"
 #include "TagUpdateInfo.h"
 
 #include <QHash>
@@ -144,8 +147,8 @@ private:
     std::unique_ptr<PanelServiceHooks> m_hooks;
     std::unique_ptr<TagWriter> m_writer;
     TagReader *m_reader;                                 // owned as a child
+    std::unique_ptr<TagBlockCopier> m_blockCopier{ new TagBlockCopier(*m_hooks, *m_writer, *m_reader) };
     std::unique_ptr<ServiceConnections> m_connections;   // older-format records and queries
-    QHash<int, QVector<int>> m_bindPages;
     std::unique_ptr<RuntimeUDManager> m_manager;
     std::unique_ptr<PRO_RuntimeServer> m_registerServer;
     std::unique_ptr<InternalTagRefresher> m_refresher;
@@ -158,6 +161,8 @@ private:
     bool m_powerDownLink = false;   // the retained area goes through the board's link
     QMutex m_serviceLock;
     QMutex m_retainLock;            // the save timer and the power-down handler both save
+    // Page groups, pre-reads and recipe queries; declared last: it works through the members above.
+    PageTags m_pages{*this, *m_hooks, *m_reader, m_registerServer, m_refresher, screenTags(), alwaysActiveTagIds()};
 };
 
 #endif

@@ -139,6 +139,5 @@ int PanelServiceHooks::writeInternalRegisters(RegAddr &addr, const void *data, i
 
 void PanelServiceHooks::preReadAllPages()
 {
-    // The background pre-read belongs to the page operations, which this
-    // service does not run yet.
+    m_service.m_pages.preReadAllPages();
 }
