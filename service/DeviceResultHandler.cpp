@@ -157,14 +157,7 @@ void DeviceResultHandler::finishPreRead()
 {
     if (CompatibleCommInterFace *comm = m_hooks.commInterFace())
         comm->deactivateTags(PreReadGroup, false);
-    const quint16 one = 1;
-    RegAddr addr;
-    addr.area = 1;
-    addr.address = PreReadFinishedRegister;
-    addr.bit = -1;
-    addr.count = 1;
-    m_hooks.writeInternalRegisters(addr, &one, 2, true);
-    HMIMetaInfo::setPreReadFinished(true);
+    PreReadList::reportFinished(m_hooks);
 }
 
 // ---- tag results ---------------------------------------------------------------------------

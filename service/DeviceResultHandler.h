@@ -28,7 +28,6 @@ public:
         AlarmReadFailed = 100014,
         AlarmWriteFailed = 100015,
         AlarmTableMismatch = 100021,
-        PreReadFinishedRegister = 9248,
         PreReadGroup = -2
     };
 

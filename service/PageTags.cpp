@@ -309,18 +309,6 @@ void PageTags::collectPreReadTags(int pageId, const QList<int> &exclude, const Q
     }
 }
 
-void PageTags::reportPreReadFinished()
-{
-    const quint16 one = 1;
-    RegAddr addr;
-    addr.area = 1;
-    addr.address = PreReadFinishedRegister;
-    addr.bit = -1;
-    addr.count = 1;
-    m_hooks.writeInternalRegisters(addr, &one, int(sizeof(one)), true);
-    HMIMetaInfo::setPreReadFinished(true);
-}
-
 void PageTags::preReadAllPages()
 {
     PreReadList &list = m_hooks.preReadList();
@@ -339,7 +327,7 @@ void PageTags::preReadAllPages()
         comm->activateTags(AllPagesGroup, &tags, true, false);
         list.setStarted();
     } else {
-        reportPreReadFinished();
+        PreReadList::reportFinished(m_hooks);
     }
 }
 
@@ -360,7 +348,7 @@ void PageTags::preReadBoundPages(const QVector<int> &pages)
         if (!tags.isEmpty() && comm)
             comm->activateTags(BoundPagesGroup, &tags, true, false);
         else
-            reportPreReadFinished();
+            PreReadList::reportFinished(m_hooks);
     }
 }
 

@@ -32,7 +32,6 @@ public:
     static constexpr int BoundPagesGroup = 0;
     static constexpr int AllPagesGroup = -2;
     // System register set to 1 when a pre-read has ended.
-    static constexpr int PreReadFinishedRegister = 9248;
 
     // The register server and the refresher are created after the service:
     // they are taken through their owners' slots at each use.
@@ -95,7 +94,6 @@ private:
     void collectPreReadTags(int pageId, const QList<int> &exclude, const QHash<int, bool> &enabled, NodeList *tags);
     bool takesPartInPreRead(const UDRuntime::TagNode &node, const QHash<int, bool> &enabled) const;
     QHash<int, bool> enabledConnections() const;
-    void reportPreReadFinished();
     bool isDeviceValueValid(const UDRuntime::TagNode &node) const;
     void followIndexPackets();
 

@@ -1,5 +1,9 @@
 #include "PreReadList.h"
 
+#include "HMIMetaInfo.h"
+#include "RegAddr.h"
+#include "TagServiceHooks.h"
+
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -76,4 +80,16 @@ void PreReadList::setStarted()
 {
     QMutexLocker lock(&m_lock);
     m_started = true;
+}
+
+void PreReadList::reportFinished(TagServiceHooks &hooks)
+{
+    const quint16 one = 1;
+    RegAddr addr;
+    addr.area = 1;
+    addr.address = FinishedRegister;
+    addr.bit = -1;
+    addr.count = 1;
+    hooks.writeInternalRegisters(addr, &one, int(sizeof(one)), true);
+    HMIMetaInfo::setPreReadFinished(true);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TagServiceHooks;
+
 // The ids of the device tags whose first value the background pre-read still
 // awaits (no id twice), and the flag that the pre-read of all pages has been
 // started. One per service, shared by the page operations and the device
@@ -36,6 +38,11 @@ public:
 
     bool isStarted() const;
     void setStarted();
+
+    // Tells the screens and the shared settings that the pre-read is over:
+    // register 9248 = 1 (a system write) and the finished flag.
+    static void reportFinished(TagServiceHooks &hooks);
+    static constexpr int FinishedRegister = 9248;
 
 private:
     mutable QRecursiveMutex m_lock;
