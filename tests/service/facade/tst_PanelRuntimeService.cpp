@@ -409,8 +409,12 @@ void tst_PanelRuntimeService::readTagSync()
     QFETCH(int, result);
 
     QVERIFY(m_rtu.setValues(ModbusTestServer::HoldingRegisters, 10, { 777 }));
-    if (muted)
+    if (muted) {
         QVERIFY(m_rtu.mute());
+        // A cyclic answer sent before the mute may still be on its way: wait
+        // until the polling has seen the silence.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service->tagNode(tagId)->readError.isOk(), WaitMs);
+    }
     // Bounded by the connection's time-out and resends; never hangs.
     QCOMPARE(m_service->readTagSync(tagId), result);
     QCOMPARE(m_service->readTagNow(tagId), result);
