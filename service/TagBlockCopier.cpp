@@ -255,7 +255,8 @@ TagBlockCopier::TagBlockCopier(TagServiceHooks &hooks, TagWriter &writer, TagRea
 
 // ---- block copies -----------------------------------------------------------------
 
-int TagBlockCopier::readTagBytes(int tagId, int offset, int count, QByteArray *bytes)
+int TagBlockCopier::bytesWindow(int tagId, int offset, int count, const QByteArray *bytes, bool source,
+                                Window *w) const
 {
     if (count <= 0)
         return 0;
@@ -265,8 +266,13 @@ int TagBlockCopier::readTagBytes(int tagId, int offset, int count, QByteArray *b
     const int check = checkPair(node, node);
     if (check < 0)
         return check;
+    return resolveWindow({ tagId, offset, count, false }, source, w);
+}
+
+int TagBlockCopier::readTagBytes(int tagId, int offset, int count, QByteArray *bytes)
+{
     Window w;
-    const int result = resolveWindow({ tagId, offset, count, false }, true, &w);
+    const int result = bytesWindow(tagId, offset, count, bytes, true, &w);
     if (result < 1)
         return result;
     const int read = readWindow(w, bytes);
@@ -275,16 +281,8 @@ int TagBlockCopier::readTagBytes(int tagId, int offset, int count, QByteArray *b
 
 int TagBlockCopier::writeTagBytes(int tagId, int offset, int count, QByteArray *bytes)
 {
-    if (count <= 0)
-        return 0;
-    if (!bytes)
-        return BadArray;
-    UDRuntime::TagNode *node = existing(tagId);
-    const int check = checkPair(node, node);
-    if (check < 0)
-        return check;
     Window w;
-    const int result = resolveWindow({ tagId, offset, count, false }, false, &w);
+    const int result = bytesWindow(tagId, offset, count, bytes, false, &w);
     if (result < 1)
         return result;
     if (bytes->size() < w.byteSize)

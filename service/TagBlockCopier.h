@@ -56,6 +56,8 @@ private:
     class ElementSide;
 
     int resolveWindow(const Block &block, bool source, Window *out) const;
+    // The window of a byte-array copy of one tag; below 1 when there is none (0 or a refusal code).
+    int bytesWindow(int tagId, int offset, int count, const QByteArray *bytes, bool source, Window *w) const;
     int internalWindow(const Block &block, Window *out) const;
     int deviceWindow(const Block &block, bool source, Window *out) const;
     int copy(const Block &src, const Block &dst);
