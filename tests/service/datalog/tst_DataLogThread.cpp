@@ -564,7 +564,9 @@ void tst_DataLogThread::fullDiskKeepsRowsQueued()
     LogStorage::setExtraPragmas({ QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 2) });
     m_thread->closeAllLogs();
     m_thread->startAllLogs();
-    const QString big(400, QLatin1Char('x'));
+    // Every row is larger than the two pages the file may still take, so no
+    // row fits however the rows fall into passes.
+    const QString big(20000, QLatin1Char('x'));
     for (int i = 1; i <= 200; ++i)
         m_thread->addDataLog(dataRow(1, 5, big + QString::number(i)));
     QVERIFY(pass());
