@@ -219,6 +219,39 @@ bool LogRingWriter::execDataRow(QSqlQuery &insert, QSqlQuery &update, const Pend
     return false;
 }
 
+void LogRingWriter::noteFillWarning(Staged &staged, LocationPass &pass, const LogConfig &c)
+{
+    if (staged.warnRaised)
+        return;
+    staged.warnRaised = true;
+    pass.notices.push_back({ 1, false, SystemAlarmFillWarning,
+                             QStringLiteral("__#ARG#__%1##%2").arg(c.name).arg(c.warnPercent) });
+}
+
+bool LogRingWriter::finishLog(QSqlDatabase &db, int location, const Staged &staged, const char *savepointName,
+                              size_t noticesBefore, bool ok)
+{
+    LocationPass &pass = m_pass[location];
+    const int stateType = staged.kind == LogRegistry::Data ? 1 : 2;
+    if (ok && staged.taken > 0)
+        ok = LogStorage::updateLoggingInfoToDB(stateType, db, staged.id, staged.ring);
+    if (ok) {
+        savepoint(db, QByteArray("RELEASE ").append(savepointName).constData());
+        pass.staged.push_back(staged);
+        return true;
+    }
+    // Never drop the table on a write error: the rows stay queued for the next pass.
+    PANEL_DEBUG << "DatalogThread" << savepointName << "[" << location << "]" << m_lastError.text()
+                << m_lastError.type();
+    // Without the transaction (SQLite ended it on the error) nothing more goes to this file in this pass.
+    if (!savepoint(db, QByteArray("ROLLBACK TO ").append(savepointName).constData())
+        || !savepoint(db, QByteArray("RELEASE ").append(savepointName).constData()))
+        pass.failed = true;
+    pass.notices.resize(noticesBefore);
+    noteFailure(location, m_lastError);
+    return false;
+}
+
 void LogRingWriter::writeDataLog(int id, const Interrupted &interrupted)
 {
     LogEntry e;
@@ -271,28 +304,12 @@ void LogRingWriter::writeDataLog(int id, const Interrupted &interrupted)
         if (!ok)
             break;
         ++staged.taken;
-        if (step.reachedWarn && !staged.warnRaised) {
-            staged.warnRaised = true;
-            pass.notices.push_back({ 1, false, SystemAlarmFillWarning,
-                                     QStringLiteral("__#ARG#__%1##%2").arg(c.name).arg(c.warnPercent) });
-        }
+        if (step.reachedWarn)
+            noteFillWarning(staged, pass, c);
     }
     insert.finish();
     update.finish();
-    if (ok && staged.taken > 0)
-        ok = LogStorage::updateLoggingInfoToDB(1, db, id, staged.ring);
-    if (ok) {
-        savepoint(db, "RELEASE datalog");
-        pass.staged.push_back(staged);
-        return;
-    }
-    PANEL_DEBUG << "DatalogThread" << "writeDataToLogFile" << "[" << location << "]" << m_lastError.text();
-    // Without the transaction (SQLite ended it on the error) nothing more goes to this file in this pass.
-    if (!savepoint(db, "ROLLBACK TO datalog") || !savepoint(db, "RELEASE datalog"))
-        m_pass[location].failed = true;
-    pass.notices.resize(noticesBefore);
-    noteFailure(location, m_lastError);
-    if (!db.tables().contains(table))
+    if (!finishLog(db, location, staged, "datalog", noticesBefore, ok) && !db.tables().contains(table))
         LogSchema::createDataTable(db, id);
 }
 
@@ -417,11 +434,8 @@ void LogRingWriter::writeAlarmLog(int id, const Interrupted &interrupted, bool *
         if (!ok)
             break;
         ++staged.taken;
-        if (step.reachedWarn && !staged.warnRaised) {
-            staged.warnRaised = true;
-            pass.notices.push_back({ 1, false, SystemAlarmFillWarning,
-                                     QStringLiteral("__#ARG#__%1##%2").arg(c.name).arg(c.warnPercent) });
-        }
+        if (step.reachedWarn)
+            noteFillWarning(staged, pass, c);
         if (step.overflow) {
             pass.notices.push_back({ 0, true, id, QString() });
             pass.notices.push_back({ 1, false, SystemAlarmFull, fullContent(c.name) });
@@ -431,23 +445,9 @@ void LogRingWriter::writeAlarmLog(int id, const Interrupted &interrupted, bool *
     insert.finish();
     update.finish();
     replace.finish();
-    if (ok && staged.taken > 0)
-        ok = LogStorage::updateLoggingInfoToDB(2, db, id, staged.ring);
-    if (ok) {
-        savepoint(db, "RELEASE alarmlog");
-        pass.staged.push_back(staged);
+    if (finishLog(db, location, staged, "alarmlog", noticesBefore, ok))
         *stored = staged.taken > 0;
-        return;
-    }
-    // Never drop the table on a write error: the rows stay queued for the next pass.
-    PANEL_DEBUG << "DatalogThread" << "writeAlarmToLogFile" << "[" << location << "]" << m_lastError.text()
-                << m_lastError.type();
-    // Without the transaction (SQLite ended it on the error) nothing more goes to this file in this pass.
-    if (!savepoint(db, "ROLLBACK TO alarmlog") || !savepoint(db, "RELEASE alarmlog"))
-        m_pass[location].failed = true;
-    pass.notices.resize(noticesBefore);
-    noteFailure(location, m_lastError);
-    if (!db.tables().contains(table))
+    else if (!db.tables().contains(table))
         LogSchema::createAlarmTable(db, id);
 }
 

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 #include <QString>
 
+struct LogConfig;
+
 #include <deque>
 #include <functional>
 #include <vector>
@@ -88,6 +90,11 @@ private:
     bool savepoint(QSqlDatabase &db, const char *verb);
     void noteFailure(int location, const QSqlError &error);
     void writeDataLog(int id, const Interrupted &interrupted);
+    void noteFillWarning(Staged &staged, LocationPass &pass, const LogConfig &c);
+    // Ends one log's part of the pass under its savepoint: the ring state goes
+    // with the rows; on a failure everything rolls back and the rows stay queued.
+    bool finishLog(QSqlDatabase &db, int location, const Staged &staged, const char *savepointName,
+                   size_t noticesBefore, bool ok);
     void writeAlarmLog(int id, const Interrupted &interrupted, bool *stored);
     bool execDataRow(QSqlQuery &insert, QSqlQuery &update, const PendingDataRow &row, int position, bool isInsert);
     bool execAlarmRow(QSqlQuery &insert, QSqlQuery &update, QSqlQuery &replace, const PendingAlarmRow &row,
