@@ -10,7 +10,7 @@ if(TARGET KRPSDK)
 
   # Two device plug-ins for the loader: one with a full information record, one whose
   # record is four bytes short. They live outside bin/, which the device manager scans.
-  set(UD_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins/UnifiedDevices)
+  set(UD_TEST_PLUGIN_DIR ${PROJECT_BINARY_DIR}/test-plugins/UnifiedDevices)
   foreach(kind Good Short)
     set(plugin udTestPlugin${kind})
     add_library(${plugin} MODULE ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.h ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.cpp)

@@ -8,7 +8,7 @@ endif()
 add_library(manager_clashing_plugin MODULE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/manager/ClashingPlugin.cpp)
 set_target_properties(manager_clashing_plugin PROPERTIES
   PREFIX "lib" OUTPUT_NAME "ClashingPlugin"
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testplugins)
+  LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/testplugins)
 target_link_libraries(manager_clashing_plugin PRIVATE KRPSDK Qt5::Core)
 panel_target(manager_clashing_plugin)
 
