@@ -134,11 +134,17 @@ QByteArray RetainedDataFile::load() const
     const QByteArray current = loadFile(filePath());
     if (!current.isEmpty())
         return current;
-    if (QFile::exists(filePath()))   // a first start has no file: nothing is bad
-        PANEL_DEBUG << "rw dat is bad,get rw bak";
+    const bool currentExists = QFile::exists(filePath());
+    if (currentExists)
+        PANEL_WARNING << "rw dat is bad,get rw bak";
     const QByteArray backup = loadFile(backupPath());
-    if (backup.isEmpty())
-        PANEL_DEBUG << "get rw.dat and rw.dat bak failed";
+    if (!backup.isEmpty())
+        return backup;
+    // A first start has neither file: nothing is bad, there is just nothing yet.
+    if (currentExists || QFile::exists(backupPath()))
+        PANEL_WARNING << "get rw.dat and rw.dat bak failed";
+    else
+        qInfo().noquote() << "no" << filePath() << "yet: retained data starts empty";
     return backup;
 }
 

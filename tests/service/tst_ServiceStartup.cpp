@@ -1,4 +1,5 @@
 #include "HMIService.h"
+#include "MessageLog.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
 #include "PanelRuntimeService.h"
@@ -8,6 +9,7 @@
 #include "SystemCallWindow.h"
 #include "TagNode.h"
 #include "TagWriter.h"
+#include "UtilsHelper.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,6 +117,8 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void freshStartIsQuiet();
+    void startWithoutTagTableWarns();
     void initBringsProjectUpInOrder();
     void stopAndCleanLeaveNoThread();
     void masterWritesReachInternalTags_data();
@@ -168,6 +172,46 @@ bool tst_ServiceStartup::start(ServiceProject &project)
 PanelRuntimeService *tst_ServiceStartup::service() const
 {
     return qobject_cast<PanelRuntimeService *>(HMIService::getHMIService());
+}
+
+void tst_ServiceStartup::freshStartIsQuiet()
+{
+    // A first start: no retained data saved yet.
+    RetainedDataFile retained;
+    QFile::remove(retained.filePath());
+    QFile::remove(retained.backupPath());
+
+    MessageLog log;
+    ServiceProject project;
+    // The device manager logs into the project folder, as seen below the panel root.
+    QVERIFY(m_root.makeDir(project.path()));
+    QVERIFY(start(project));
+
+    // Absent files are no failure: one line says so, nothing is warned about.
+    QCOMPARE(log.messages(QtInfoMsg, QStringLiteral("retained data starts empty")).size(), 1);
+    QVERIFY2(log.messages(QtWarningMsg, QStringLiteral("rw.dat")).isEmpty(),
+             qPrintable(log.messages(QtWarningMsg).join(QLatin1Char('\n'))));
+    QVERIFY(log.messages(QtWarningMsg, QStringLiteral("rw dat")).isEmpty());
+    QVERIFY(log.messages(QtWarningMsg, QStringLiteral("no tag table")).isEmpty());
+
+    // The program's own libraries beside the plug-ins are skipped at debug level.
+    QFile deviceLog(UtilsHelper::boardPath(project.path() + QStringLiteral("/UnifiedDevices.log")));
+    QVERIFY2(deviceLog.open(QIODevice::ReadOnly), qPrintable(deviceLog.fileName()));
+    const QString lines = QString::fromUtf8(deviceLog.readAll());
+    QVERIFY2(!lines.contains(QLatin1String("[Warning]")), qPrintable(lines));
+    QVERIFY2(lines.contains(QRegularExpression(QStringLiteral("\\[debug\\] .*libPanelService\\.so\\] skipped"))),
+             qPrintable(lines));
+}
+
+void tst_ServiceStartup::startWithoutTagTableWarns()
+{
+    // A host that forgot to register runtime.bin gets told, not an empty service in silence.
+    QVERIFY(!QFile::exists(QStringLiteral(":/Tags.dat")));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no tag table.*registerResource")));
+    HMIService::createHMIService(false, folder.path(), &m_window, &m_alarmManager, {}, {});
+    QVERIFY(service());
 }
 
 void tst_ServiceStartup::initBringsProjectUpInOrder()

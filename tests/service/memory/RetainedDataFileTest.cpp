@@ -1,5 +1,7 @@
 // The retained-data file: image format, the fall-back to the backup for any
-// damaged "rw.dat", and saves that replace the file atomically.
+// damaged "rw.dat", what a load reports, and saves that replace the file
+// atomically.
+#include "MessageLog.h"
 #include "RetainedDataFile.h"
 #include "RetainedImages.h"
 
@@ -111,17 +113,22 @@ void RetainedDataFileTest::loadFallsBack_data()
     QTest::addColumn<QByteArray>("current");
     QTest::addColumn<QByteArray>("backup");
     QTest::addColumn<quint32>("generation"); // 0: empty result
+    // Files that exist and cannot be read are warned about; absent ones are not.
+    QTest::addColumn<QStringList>("warnings");
     const QByteArray cut = goodImage(2).left(100000);
-    QTest::newRow("both good: current") << goodImage(2) << goodImage(1) << 2u;
-    QTest::newRow("cut between the renames") << Missing << goodImage(1) << 1u;
-    QTest::newRow("truncated current") << cut << goodImage(1) << 1u;
-    QTest::newRow("zero count current") << header(0, 0) << goodImage(1) << 1u;
+    const QString badCurrent = QStringLiteral("rw dat is bad,get rw bak");
+    const QString bothFailed = QStringLiteral("get rw.dat and rw.dat bak failed");
+    QTest::newRow("both good: current") << goodImage(2) << goodImage(1) << 2u << QStringList();
+    QTest::newRow("cut between the renames") << Missing << goodImage(1) << 1u << QStringList();
+    QTest::newRow("truncated current") << cut << goodImage(1) << 1u << QStringList{ badCurrent };
+    QTest::newRow("zero count current") << header(0, 0) << goodImage(1) << 1u << QStringList{ badCurrent };
     QTest::newRow("length mismatch current") << header(262144, 262140) + generationArea(2, 262140) << goodImage(1)
-                                             << 1u;
-    QTest::newRow("empty current") << QByteArray() << goodImage(1) << 1u;
-    QTest::newRow("both damaged") << cut << header(0, 0) << 0u;
-    QTest::newRow("nothing saved yet") << Missing << Missing << 0u;
-    QTest::newRow("current only") << goodImage(3) << Missing << 3u;
+                                             << 1u << QStringList{ badCurrent };
+    QTest::newRow("empty current") << QByteArray() << goodImage(1) << 1u << QStringList{ badCurrent };
+    QTest::newRow("both damaged") << cut << header(0, 0) << 0u << QStringList{ badCurrent, bothFailed };
+    QTest::newRow("damaged backup only") << Missing << cut << 0u << QStringList{ bothFailed };
+    QTest::newRow("nothing saved yet") << Missing << Missing << 0u << QStringList();
+    QTest::newRow("current only") << goodImage(3) << Missing << 3u << QStringList();
 }
 
 void RetainedDataFileTest::loadFallsBack()
@@ -129,6 +136,7 @@ void RetainedDataFileTest::loadFallsBack()
     QFETCH(QByteArray, current);
     QFETCH(QByteArray, backup);
     QFETCH(quint32, generation);
+    QFETCH(QStringList, warnings);
     RetainedDataFile file(m_dir->path());
     if (current != Missing)
         QVERIFY(writeFile(file.filePath(), current));
@@ -136,11 +144,20 @@ void RetainedDataFileTest::loadFallsBack()
         QVERIFY(writeFile(file.backupPath(), backup));
     // A temporary file left by a cut save is never taken for data.
     QVERIFY(writeFile(m_dir->filePath("rw.dat.tmp"), goodImage(99).left(5000)));
+    MessageLog log;
     const QByteArray loaded = file.load();
     if (generation == 0)
         QVERIFY(loaded.isEmpty());
     else
         QCOMPARE(areaGeneration(loaded), generation);
+
+    QStringList warned = log.messages(QtWarningMsg);
+    for (QString &line : warned)
+        line = line.section(QLatin1Char(' '), 3);   // after file, function and line
+    QCOMPARE(warned, warnings);
+    // Only a first start, with neither file, says that retained data starts empty.
+    const bool bothMissing = current == Missing && backup == Missing;
+    QCOMPARE(log.messages(QtInfoMsg, QStringLiteral("retained data starts empty")).size(), bothMissing ? 1 : 0);
 }
 
 void RetainedDataFileTest::saveRoundTripKeepsPreviousAsBackup()

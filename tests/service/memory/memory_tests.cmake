@@ -18,7 +18,7 @@ panel_add_test(runtime_server_tests
 panel_add_test(retained_data_file_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/memory/RetainedDataFileTest.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/memory/RetainedImages.h
-  LIBS PanelService
+  LIBS PanelService PanelTestSupport
   TIMEOUT 60
   LABELS service status)
 # The child that the power-cut test kills while it saves.
