@@ -4,6 +4,7 @@
 #include "RegisterMemory.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -27,6 +28,10 @@ int main(int argc, char *argv[])
     quint16 read = 0;
     if (memory.readRegisters(again, &read, sizeof read) != sizeof read || read != written)
         return 3;
+
+    // Beside the protocol plug-in, which the device manager loads from here.
+    if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/libVelantraUDRuntime.so")))
+        return 4;
     std::puts("panel host: PanelService linked");
     return 0;
 }
