@@ -89,6 +89,14 @@ private:
     UDRuntime::TagNode m_watchedTag;
     std::mutex m_changeLock;
     QVector<Change> m_changes;
+
+    // The slave reports a write after it has sent the answer: the master may
+    // be done before the report arrives.
+    int changeCount()
+    {
+        std::lock_guard<std::mutex> g(m_changeLock);
+        return m_changes.size();
+    }
 };
 
 void ModbusSlaveTest::initTestCase()
@@ -215,6 +223,7 @@ void ModbusSlaveTest::tcpWriteNotifies()
     QCOMPARE(m_server->readRegisters(a, data, 4), 4);
     QCOMPARE(data[0], quint16(11));
     QCOMPARE(data[1], quint16(22));
+    QTRY_COMPARE_WITH_TIMEOUT(changeCount(), 1, 5000);
     std::lock_guard<std::mutex> g(m_changeLock);
     QCOMPARE(m_changes.size(), 1);
     QCOMPARE(m_changes[0].area, 1);
@@ -432,6 +441,7 @@ void ModbusSlaveTest::rtuReadWrite()
     a = words(1, 203, 1);
     QCOMPARE(m_server->readRegisters(a, &word, 2), 2);
     QCOMPARE(word, quint16(99));
+    QTRY_COMPARE_WITH_TIMEOUT(changeCount(), 1, 5000);
     std::lock_guard<std::mutex> g(m_changeLock);
     QCOMPARE(m_changes.size(), 1);
     QCOMPARE(m_changes[0].address, 203);
