@@ -4,7 +4,9 @@ set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev
-  libmodbus-dev socat mbpoll python3-pymodbus sqlite3 procps
+  libmodbus-dev socat mbpoll sqlite3 procps
+  # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
+  python3 python3-pymodbus python3-serial python3-serial-asyncio
 )
 missing=()
 for p in "${PKGS[@]}"; do
