@@ -5,6 +5,7 @@ PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev
   libmodbus-dev socat mbpoll python3-pymodbus sqlite3 procps
+  xvfb xauth x11-utils imagemagick fonts-droid-fallback
 )
 missing=()
 for p in "${PKGS[@]}"; do

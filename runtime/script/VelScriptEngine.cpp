@@ -1,0 +1,6 @@
+#include "VelScriptEngine.h"
+
+VelScriptEngine::VelScriptEngine(QObject *parent)
+    : QScriptEngine(parent)
+{
+}
