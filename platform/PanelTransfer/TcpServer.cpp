@@ -3,6 +3,8 @@
 #include "PanelChannel.h"
 #include "PanelDebug.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -50,6 +52,7 @@ bool TcpServer::listen(const QString &path)
         m_error = QStringLiteral("socket path longer than %1 bytes: %2").arg(PanelChannel::kMaxPathBytes).arg(m_path);
         return false;
     }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
     QLocalServer::removeServer(m_path);
     if (!m_server->listen(m_path)) {
         m_error = m_server->errorString();

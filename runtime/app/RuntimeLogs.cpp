@@ -56,16 +56,11 @@ QString RuntimeLogs::setUp(const QString &programPath)
     return folder;
 }
 
-void RuntimeLogs::installMessageHandler(int capture, int logLevel)
+QtMessageHandler RuntimeLogs::installMessageHandler(int capture, int logLevel)
 {
     g_capture = capture;
     LogerFactory::setLogerLevel(capture, logLevel);
-    qInstallMessageHandler(logMessageHandler);
-}
-
-void RuntimeLogs::removeMessageHandler()
-{
-    qInstallMessageHandler(nullptr);
+    return qInstallMessageHandler(logMessageHandler);
 }
 
 int RuntimeLogs::levelOf(QtMsgType type)

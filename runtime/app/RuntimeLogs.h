@@ -20,9 +20,9 @@ public:
 
     // Returns the log folder.
     static QString setUp(const QString &programPath);
-    // Sends Qt's messages to the capture logger at `logLevel`.
-    static void installMessageHandler(int capture, int logLevel);
-    static void removeMessageHandler();
+    // Sends Qt's messages to the capture logger at `logLevel`; returns the
+    // handler it replaced.
+    static QtMessageHandler installMessageHandler(int capture, int logLevel);
 
     // The logger level of a message type: debug and info 3, warning 2,
     // critical 1, fatal 0.

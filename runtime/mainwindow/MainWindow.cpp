@@ -69,6 +69,8 @@ constexpr int kPixmapCacheKb = 5120;
 constexpr int kThreadWaitMs = 10000;
 constexpr int kPreReadRounds = 2002;
 constexpr int kPreReadStepMs = 20;
+constexpr int kStatusStartWaitMs = 2000;
+constexpr int kRegisterStatusStartMark = 9150;   // the system version text of the status thread's first pass
 constexpr char kAlarmTableConnection[] = "connection-servoalarmtable";
 
 // Stops a thread the way the teardown does: quit, wait a bounded time, delete.
@@ -127,6 +129,9 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     readTextGraphData();
 
     if (m_project.screenIds.isEmpty()) {
+        // Nothing of the project can be shown: the tag service, which starts
+        // polling when it is created, stops again.
+        HMIService::stop();
         QSSMessageBox box(QSSMessageBox::Warning, QStringLiteral("PanelRuntime"), tr("Project is damaged!"), this);
         box.exec();
         return;
@@ -229,6 +234,7 @@ void MainWindow::startProject()
     m_timer100->startThread();
     if (HMIService *service = HMIService::getHMIService()) {
         service->startRuntimeServer();
+        waitForStatusRegisters();
         if (CommInterFace *face = service->commInterFace())
             face->startAllConnections();
     }
@@ -263,19 +269,37 @@ void MainWindow::connectRunningProject()
     }
 }
 
-void MainWindow::waitForPreRead()
+// The runtime server's status thread fills the system registers once when it
+// starts, among them 9162, which the runtime itself fills with the project
+// version once the supervisor is connected: the thread's pass comes first.
+void MainWindow::waitForStatusRegisters()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (registerWord(kRegisterStatusStartMark) == 0 && waited.elapsed() < kStatusStartWaitMs)
+        UtilsHelper::sleep(2);
+}
+
+int MainWindow::registerWord(int address) const
 {
     HMIService *service = HMIService::getHMIService();
     if (!service)
+        return 0;
+    RegAddr addr;
+    addr.address = address;
+    qint16 word = 0;
+    service->readInternalRegisters(addr, &word, int(sizeof word));
+    return word;
+}
+
+void MainWindow::waitForPreRead()
+{
+    if (!HMIService::getHMIService())
         return;
     for (int round = 0; round < kPreReadRounds; ++round) {
         if (HMIMetaInfo::preReadType() != 1 || HMIMetaInfo::preReadStartPageReady())
             return;
-        RegAddr addr;
-        addr.address = kRegisterPreReadDone;
-        qint16 done = 0;
-        service->readInternalRegisters(addr, &done, int(sizeof done));
-        if (done == 1)
+        if (registerWord(kRegisterPreReadDone) == 1)
             return;
         QCoreApplication::processEvents(QEventLoop::AllEvents, kPreReadStepMs);
         UtilsHelper::sleep(kPreReadStepMs);

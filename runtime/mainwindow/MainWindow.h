@@ -178,6 +178,8 @@ private:
     void startProject();
     void connectRunningProject();
     void waitForPreRead();
+    void waitForStatusRegisters();
+    int registerWord(int address) const;
     void writeRegisters(int address, const QByteArray &bytes, int count);
     void writeWord(int address, int value);
     bool adaptiveScaling() const;
