@@ -61,6 +61,7 @@ fi
 # The display.
 if [ -z "${DISPLAY:-}" ]; then
   cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+  : > "$WORK/server.auth"
   xauth -q -f "$WORK/server.auth" add :0 . "$cookie"
   Xvfb -displayfd 3 -auth "$WORK/server.auth" -nolisten tcp -screen 0 1024x768x24 3> "$WORK/display" 2> "$WORK/xvfb.err" &
   XVFB_PID=$!
@@ -71,6 +72,7 @@ if [ -z "${DISPLAY:-}" ]; then
   done
   export DISPLAY=":$(head -n1 "$WORK/display")"
   export XAUTHORITY="$WORK/client.auth"
+  : > "$XAUTHORITY"
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 fi
 
