@@ -145,6 +145,8 @@ void MainWindow::createScriptEngines()
         auto *engine = new VelScriptEngine;
         m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);
         engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this));
+        if (i == 0)
+            VelScriptEngine::setMainEngine(engine);
         engine->moveToThread(m_scriptThreads[size_t(i)]);
         m_engines[size_t(i)] = engine;
     }

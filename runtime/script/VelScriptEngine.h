@@ -13,6 +13,12 @@ class VelScriptEngine : public QScriptEngine
 
 public:
     explicit VelScriptEngine(QObject *parent = nullptr);
+    ~VelScriptEngine() override;
+
+    // The process-wide main engine (the main window's engine 0): canvas items
+    // draw with it. Null before the main window made it and after it went.
+    static VelScriptEngine *mainEngine();
+    static void setMainEngine(VelScriptEngine *engine);
 
 signals:
     void handleErrorMessage(const QString &message);

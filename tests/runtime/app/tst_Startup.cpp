@@ -7,6 +7,7 @@
 #include "ProjectFolder.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeLogs.h"
+#include "SetIPAddressThread.h"
 #include "StartupSettings.h"
 #include "TLoger.h"
 #include "VelApplication.h"
@@ -50,6 +51,7 @@ private slots:
     void operationRecordOffSilencesUserLog();
     void networkRetry_data();
     void networkRetry();
+    void addressAppliedOffTheGuiThread();
     void logFilesAndLevels();
     void logoffAtFirstTickAfterInterval();
     void missingProjectFolderIsShown();
@@ -171,6 +173,25 @@ void tst_Startup::networkRetry()
     CommandRunner::setInstance(nullptr);
     QCOMPARE(fake.commandLines().value(0), command);
     QCOMPARE(settings->value("setIpFail", false).toBool(), failKept);
+}
+
+void tst_Startup::addressAppliedOffTheGuiThread()
+{
+    PanelRootDir root;
+    RecordingCommandRunner fake;
+    CommandRunner::setInstance(&fake);
+    SetIPAddressThread automatic("1", "", "", "", false);
+    automatic.start();
+    QVERIFY(automatic.wait(5000));
+    SetIPAddressThread fixed("0", "10.2.0.9", "255.0.0.0", "10.0.0.1", true);
+    fixed.start();
+    QVERIFY(fixed.wait(5000));
+    CommandRunner::setInstance(nullptr);
+    QCOMPARE(automatic.result(), 0);
+    QCOMPARE(fixed.result(), 0);
+    QCOMPARE(fake.commandLines().value(0), QStringLiteral("udhcpc -i eth0 -n -q"));
+    QVERIFY(fake.commandLines().contains("ifconfig eth1 10.2.0.9 netmask 255.0.0.0 up"));
+    QVERIFY(QFile::exists(root.filePath("/etc/net1.conf")));
 }
 
 void tst_Startup::logFilesAndLevels()

@@ -15,8 +15,11 @@
 #include "TcpServer.h"
 #include "TextGraphLibrary.h"
 #include "UtilsHelper.h"
+#include "VelScriptEngine.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtEndian>
@@ -73,6 +76,8 @@ private slots:
     void projectVersion();
     void screenSize_data();
     void screenSize();
+    void adaptiveResolutionTakesTheDisplay_data();
+    void adaptiveResolutionTakesTheDisplay();
     void startScreen_data();
     void startScreen();
     void scriptThreadsOfTheEngineTable();
@@ -84,7 +89,7 @@ private slots:
     void valuesReachRelays();
 
 private:
-    MainWindow *open(const QJsonObject &description, int startScreen = -1);
+    MainWindow *open(const QJsonObject &description, int startScreen = -1, bool adaptive = false);
 
     PanelRootDir m_root;
     std::unique_ptr<RuntimeProject> m_project;
@@ -103,13 +108,13 @@ void tst_MainWindow::cleanup()
     m_project.reset();
 }
 
-MainWindow *tst_MainWindow::open(const QJsonObject &description, int startScreen)
+MainWindow *tst_MainWindow::open(const QJsonObject &description, int startScreen, bool adaptive)
 {
     m_project.reset(new RuntimeProject);
     if (!m_project->write(description))
         return nullptr;
     HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", startScreen, false, true));
+    m_window.reset(new MainWindow(m_project->path(), "test", startScreen, adaptive, true));
     return m_window.get();
 }
 
@@ -160,6 +165,29 @@ void tst_MainWindow::screenSize()
     QCOMPARE(window->mainView()->scene()->sceneRect().size(), QSizeF(size));
 }
 
+void tst_MainWindow::adaptiveResolutionTakesTheDisplay_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<bool>("takesDisplay");
+
+    QTest::newRow("type 9") << 9 << true;
+    QTest::newRow("type 5") << 5 << true;
+    QTest::newRow("type 3 keeps its size") << 3 << false;
+}
+
+void tst_MainWindow::adaptiveResolutionTakesTheDisplay()
+{
+    QFETCH(int, deviceType);
+    QFETCH(bool, takesDisplay);
+    const QJsonArray settings{ pair("DeviceType", deviceType), pair("ScreenSize", QJsonArray{ 640, 400 }) };
+    MainWindow *window = open(QJsonObject{ { "project", RuntimeProject::projectSection(settings, QJsonArray{ 1 }) } },
+                              -1, true);
+    QVERIFY(window);
+    const QSize display = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(window->screenSize() == display, takesDisplay);
+    QCOMPARE(HMIMetaInfo::screenSize(), display);   // the settings object always gets the display
+}
+
 void tst_MainWindow::startScreen_data()
 {
     QTest::addColumn<int>("startScreen");
@@ -200,6 +228,10 @@ void tst_MainWindow::scriptThreadsOfTheEngineTable()
     for (int i = 0; i < MainWindow::kScriptEngines; ++i)
         QCOMPARE(window->scriptThread(i)->isRunning(), running[i]);
     QVERIFY(!window->scriptThread(4));
+    QCOMPARE(VelScriptEngine::mainEngine(), window->scriptThread(0)->engine());
+    QCOMPARE(window->scriptThread(0)->engine()->thread(), window->scriptThread(0));
+    m_window.reset();
+    QVERIFY(!VelScriptEngine::mainEngine());
 }
 
 void tst_MainWindow::hotKeys_data()
