@@ -7,6 +7,7 @@ PKGS=(
   libmodbus-dev socat mbpoll sqlite3 procps
   # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
   python3 python3-pymodbus python3-serial python3-serial-asyncio
+  xvfb xauth x11-utils imagemagick fonts-droid-fallback
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,7 +1,6 @@
 # Peer programs that the tests and benchmarks start themselves.
 add_executable(modbus_test_server ${CMAKE_CURRENT_LIST_DIR}/modbus_test_server.c)
-target_compile_definitions(modbus_test_server PRIVATE _GNU_SOURCE)
-target_link_libraries(modbus_test_server PRIVATE PkgConfig::MODBUS)
+target_link_libraries(modbus_test_server PRIVATE ModbusServe)
 
 # Whoever links the fixtures may start the peers: build them first.
 function(panel_support_needs_peers)
