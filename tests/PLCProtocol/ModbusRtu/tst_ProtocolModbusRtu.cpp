@@ -4,10 +4,10 @@
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "TagNode.h"
-#include "fakes/FrameBytes.h"
-#include "fakes/RecordingDeviceManager.h"
-#include "fakes/ScriptedLine.h"
-#include "fakes/TagPlanStand.h"
+#include "FrameBytes.h"
+#include "RecordingDeviceManager.h"
+#include "ScriptedLine.h"
+#include "TagPlanStand.h"
 
 #include <QtTest>
 
