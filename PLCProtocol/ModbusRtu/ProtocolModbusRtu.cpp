@@ -32,21 +32,6 @@ constexpr int kMaxAnswerData = 255;
 constexpr int kDeviceLayerError = -22;
 constexpr int kMaxDelay = 0xFFFF;
 
-bool crcMatches(const unsigned char *frame, int len)
-{
-    if (len < 3)
-        return false;
-    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len - 2)) & 0xFFFF;
-    return crc == (frame[len - 2] | (frame[len - 1] << 8));
-}
-
-void appendCrc(unsigned char *frame, int len)
-{
-    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len));
-    frame[len] = static_cast<unsigned char>(crc & 0xFF);
-    frame[len + 1] = static_cast<unsigned char>((crc >> 8) & 0xFF);
-}
-
 const UDRuntime::TagNode *firstTag(const UDRuntime::AbstractCmd *cmd)
 {
     const UDRuntime::CMDContainer *c = cmd->cmdContainer();
@@ -76,6 +61,21 @@ ProtocolModbusRtu::ProtocolModbusRtu(int id)
 }
 
 ProtocolModbusRtu::~ProtocolModbusRtu() = default;
+
+bool ProtocolModbusRtu::crcMatches(const unsigned char *frame, int len)
+{
+    if (len < 3)
+        return false;
+    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len - 2)) & 0xFFFF;
+    return crc == (frame[len - 2] | (frame[len - 1] << 8));
+}
+
+void ProtocolModbusRtu::appendCrc(unsigned char *frame, int len)
+{
+    const int crc = DataChecker::crc16(frame, static_cast<unsigned int>(len));
+    frame[len] = static_cast<unsigned char>(crc & 0xFF);
+    frame[len + 1] = static_cast<unsigned char>((crc >> 8) & 0xFF);
+}
 
 bool ProtocolModbusRtu::modbusAreaInfo(quint32 area, int hmiStart, AddrTypeInfo &info)
 {
@@ -144,24 +144,26 @@ bool ProtocolModbusRtu::setProperty(const char *name, const QVariant &value)
     return UDRuntime::BlockFrameDevice::setProperty(name, value);
 }
 
-bool ProtocolModbusRtu::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag)
+int ProtocolModbusRtu::buildRequest(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen,
+                                    bool cutToLimit, bool swapWriteData, unsigned char *out,
+                                    int *answerPduLength) const
 {
     if (cmd == nullptr)
-        return false;
+        return -1;
     quint8 area = 0;
     quint16 start = 0;
     int limit = 0;
     if (!modbusAddress(cmd, area, start, limit))
-        return false;
+        return -1;
     ModbusPdu pdu;
     if (!pdu.fromCommand(*cmd, area, start))
-        return false;
+        return -1;
 
     if (pdu.kind == ModbusPdu::KindReadBits) {
         if (isSingleBitArea(area)) {
             const UDRuntime::TagNode *tag = firstTag(cmd);
             if (tag == nullptr)
-                return false;
+                return -1;
             pdu.start = static_cast<quint16>(tag->effectiveAddress());
             pdu.quantity = 1;
         } else {
@@ -169,30 +171,43 @@ bool ProtocolModbusRtu::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeDa
         }
     }
     if (pdu.quantity > limit)
-        pdu.quantity = static_cast<quint16>(flag ? qMax(limit, 0) : 0);
+        pdu.quantity = static_cast<quint16>(cutToLimit ? qMax(limit, 0) : 0);
     // A request for nothing would only earn an exception: refuse to plan it.
     if (pdu.quantity == 0)
-        return false;
+        return -1;
 
     unsigned char data[kMaxWriteData];
     int dataLen = 0;
     if (writeData != nullptr && writeLen > 0) {
         dataLen = qMin(writeLen, kMaxWriteData);
         std::memcpy(data, writeData, static_cast<size_t>(dataLen));
-        if (const UDRuntime::TagNode *tag = firstTag(cmd))
+        const UDRuntime::TagNode *tag = firstTag(cmd);
+        if (swapWriteData && tag != nullptr)
             swapHLData(tag, data, dataLen);
     }
 
     const int pduLength = pdu.pduLength();
     if (pduLength < 0 || pduLength > ModbusPdu::MaxPduLength)
+        return -1;
+    out[0] = static_cast<unsigned char>(stationNum() & 0xFF);
+    if (pdu.encode(out + 1, dataLen > 0 ? data : nullptr, dataLen) != pduLength)
+        return -1;
+    *answerPduLength = pdu.answerLength;
+    return pduLength + 1;
+}
+
+bool ProtocolModbusRtu::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag)
+{
+    if (cmd == nullptr)
         return false;
-    cmd->setSendDataSize(pduLength + 3);
-    unsigned char *frame = cmd->sendData();
-    frame[0] = static_cast<unsigned char>(stationNum() & 0xFF);
-    if (pdu.encode(frame + 1, dataLen > 0 ? data : nullptr, dataLen) != pduLength)
+    unsigned char frame[ModbusPdu::MaxPduLength + 3];
+    int answerPduLength = 0;
+    const int length = buildRequest(cmd, writeData, writeLen, flag, true, frame, &answerPduLength);
+    if (length < 0)
         return false;
-    appendCrc(frame, pduLength + 1);
-    cmd->setAckLen(pdu.answerLength + 3);
+    appendCrc(frame, length);
+    cmd->setSendData(frame, length + 2);
+    cmd->setAckLen(answerPduLength + 3);
     return true;
 }
 
@@ -253,7 +268,13 @@ bool ProtocolModbusRtu::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *
         *code = kDeviceLayerError;
         return false;
     }
+    return decodeFrame(cmd, request, answer, frameLength - 3, answer, code);
+}
 
+bool ProtocolModbusRtu::decodeFrame(const UDRuntime::AbstractCmd *cmd, const unsigned char *request,
+                                    const unsigned char *answer, int pduLength, unsigned char *dest,
+                                    int *code) const
+{
     quint8 area = 0;
     quint16 start = 0;
     int limit = 0;
@@ -270,25 +291,26 @@ bool ProtocolModbusRtu::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *
         if (const UDRuntime::TagNode *tag = firstTag(cmd))
             pdu.start = static_cast<quint16>(tag->effectiveAddress());
     }
-    if (pdu.swapQuads && pdu.isRead())
-        return checkReversedQuads(cmd, pdu, answer, frameLength, code);
-    return pdu.decodeAnswer(request + 1, answer + 1, frameLength - 3, answer, code);
-}
+    if (!pdu.swapQuads || !pdu.isRead())
+        return pdu.decodeAnswer(request + 1, answer + 1, pduLength, dest, code);
 
-bool ProtocolModbusRtu::checkReversedQuads(UDRuntime::AbstractCmd *cmd, const ModbusPdu &pdu, unsigned char *answer,
-                                           int len, int *code) const
-{
     // Exception and byte count first: only a sound answer is reordered.
-    const int byteCount = pdu.validateAnswer(cmd->sendData() + 1, answer + 1, len - 3, code);
+    const int byteCount = pdu.validateAnswer(request + 1, answer + 1, pduLength, code);
     if (byteCount < 0 || byteCount > kMaxAnswerData)
         return false;
     unsigned char wire[kMaxAnswerData];
     std::memcpy(wire, answer + 3, static_cast<size_t>(byteCount));
     // Bytes that no tag claims as a whole group of four keep the register order.
-    ModbusPdu::convertRegisters(wire, answer, byteCount, false);
-    ModbusPdu::reverseTagQuads(*cmd, wire, byteCount, answer);
+    ModbusPdu::convertRegisters(wire, dest, byteCount, false);
+    placeReversedData(*cmd, wire, byteCount, dest);
     *code = byteCount;
     return true;
+}
+
+void ProtocolModbusRtu::placeReversedData(const UDRuntime::AbstractCmd &cmd, const unsigned char *wire, int len,
+                                          unsigned char *dest) const
+{
+    ModbusPdu::reverseTagQuads(cmd, wire, len, dest);
 }
 
 void ProtocolModbusRtu::changeStationNum(UDRuntime::AbstractCmd *cmd, unsigned char station)

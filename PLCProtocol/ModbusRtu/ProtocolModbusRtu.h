@@ -41,14 +41,35 @@ public:
     // The area table of this driver: `hmiStart` differs between variants.
     static bool modbusAreaInfo(quint32 area, int hmiStart, AddrTypeInfo &info);
 
+    // Modbus RTU checksum, stored low byte first behind the frame.
+    static bool crcMatches(const unsigned char *frame, int len);
+    static void appendCrc(unsigned char *frame, int len);
+
 protected:
     // Whether a tag is planned in a container of its own.
     virtual bool needsOwnContainer(const UDRuntime::TagNode *tag) const;
 
+    // Station and request PDU of a frame into out (room for
+    // ModbusPdu::MaxPduLength + 1 bytes); *answerPduLength receives the
+    // PDU length of the expected answer. A quantity beyond the area's limit
+    // is cut to it when cutToLimit is set, else the frame is refused; write
+    // data gets the tag's byte order when swapWriteData is set. Returns the
+    // length written, -1 when the frame has no request.
+    int buildRequest(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool cutToLimit,
+                     bool swapWriteData, unsigned char *out, int *answerPduLength) const;
+    // Decodes an answer whose framing is already checked: request and answer
+    // from their station byte on, pduLength bytes of answer PDU. The data
+    // goes to dest in host order (dest may be the answer itself).
+    bool decodeFrame(const UDRuntime::AbstractCmd *cmd, const unsigned char *request, const unsigned char *answer,
+                     int pduLength, unsigned char *dest, int *code) const;
+    // The data of a byte-reversed read (Modbus area 37) into dest: wire
+    // holds len data bytes in the order received; dest already holds them
+    // in register order.
+    virtual void placeReversedData(const UDRuntime::AbstractCmd &cmd, const unsigned char *wire, int len,
+                                   unsigned char *dest) const;
+
 private:
     int findFrame(const UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int received) const;
-    bool checkReversedQuads(UDRuntime::AbstractCmd *cmd, const ModbusPdu &pdu, unsigned char *answer,
-                            int len, int *code) const;
 };
 
 #endif
