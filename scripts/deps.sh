@@ -6,6 +6,8 @@ PKGS=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev
   libmodbus-dev socat mbpoll python3-pymodbus sqlite3 procps
 )
+# The pymodbus slave of the tests opens its serial line through pyserial.
+PKGS+=(python3-serial python3-serial-asyncio)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -58,6 +58,11 @@ bool ProtocolHollsys::requestOf(const UDRuntime::AbstractCmd *cmd, ModbusPdu &pd
     const qint64 s = cmd->start;
     const qint64 c = cmd->count;
     const bool write = cmd->operationType() == CmdOP_Write;
+    // A bit written inside its byte: the byte is read first, then the bit
+    // goes out as one coil. Nothing of that kind can reach a read-only area
+    // or a single byte of a register, so it is refused before the read.
+    if (cmd->operationType() == CmdOP_WriteBit && cmd->area != 33 && cmd->area != 34)
+        return false;
     switch (cmd->area) {
     case 32:
         if (write)
