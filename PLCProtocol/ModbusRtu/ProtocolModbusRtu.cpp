@@ -218,21 +218,42 @@ int ProtocolModbusRtu::findFrame(const UDRuntime::AbstractCmd *cmd, unsigned cha
     const unsigned char station = cmd->sendData()[0];
     const unsigned char function = cmd->sendData()[1];
     const int expected = cmd->ackLen();
-    for (int pos = 0; received - pos > 4; ++pos) {
-        const unsigned char *p = buffer + pos;
-        if (p[0] != station)
-            continue;
-        int length = 0;
-        if (p[1] == function && expected >= 5 && received - pos >= expected && crcMatches(p, expected))
+    // Only the frames that end with the byte just received can be new: an
+    // answer of the expected length and an exception answer of five bytes.
+    // Every earlier start was tried when the frame from it was complete, so
+    // the search costs the same for every byte instead of growing with them.
+    const int answerAt = expected >= 5 ? received - expected : -1;
+    const int exceptionAt = received - 5;
+    const auto isAnswer = [&](int pos) {
+        return pos >= 0 && buffer[pos] == station && buffer[pos + 1] == function && crcMatches(buffer + pos, expected);
+    };
+    const auto isException = [&](int pos) {
+        return pos >= 0 && buffer[pos] == station && buffer[pos + 1] == (function | 0x80)
+            && crcMatches(buffer + pos, 5);
+    };
+    int pos = -1;
+    int length = 0;
+    // The earlier start wins, as a scan from the buffer's start would find it.
+    if (answerAt <= exceptionAt) {
+        if (isAnswer(answerAt)) {
+            pos = answerAt;
             length = expected;
-        else if (p[1] == (function | 0x80) && crcMatches(p, 5))
+        } else if (isException(exceptionAt)) {
+            pos = exceptionAt;
             length = 5;
-        if (length > 0) {
-            std::memmove(buffer, p, static_cast<size_t>(length));
-            return length;
         }
+    } else if (isException(exceptionAt)) {
+        pos = exceptionAt;
+        length = 5;
+    } else if (isAnswer(answerAt)) {
+        pos = answerAt;
+        length = expected;
     }
-    return 0;
+    if (length == 0)
+        return 0;
+    if (pos > 0)
+        std::memmove(buffer, buffer + pos, static_cast<size_t>(length));
+    return length;
 }
 
 int ProtocolModbusRtu::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize)
@@ -243,8 +264,9 @@ int ProtocolModbusRtu::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *bu
     const int budget = qMin(2 * cmd->ackLen(), bufferSize);
     int received = 0;
     while (received < budget) {
+        // The bytes so far were searched as they came: nothing more is there.
         if (line->read(buffer + received, 1) != 1)
-            return findFrame(cmd, buffer, received);
+            return 0;
         ++received;
         const int length = findFrame(cmd, buffer, received);
         if (length > 0)

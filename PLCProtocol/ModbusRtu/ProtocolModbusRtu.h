@@ -69,6 +69,8 @@ protected:
                                    unsigned char *dest) const;
 
 private:
+    // The answer or exception frame that the last of `received` bytes
+    // completes, moved to the buffer's start: its length, or 0.
     int findFrame(const UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int received) const;
 };
 
