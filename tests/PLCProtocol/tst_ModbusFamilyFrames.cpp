@@ -112,6 +112,8 @@ private slots:
     void asciiText();
     void asciiStationChange();
     void readOnlyAreasOfAs300();
+    void tcpVariantsMatchAnswersToRequests_data();
+    void tcpVariantsMatchAnswersToRequests();
 
 private:
     UDRuntime::CMDContainer *plan(UDRuntime::BlockFrameDevice &device, CmdOPType op, const QByteArray &data,
@@ -366,6 +368,36 @@ void tst_ModbusFamilyFrames::readOnlyAreasOfAs300()
             m_stand.tags.clear();
         }
     }
+}
+
+void tst_ModbusFamilyFrames::tcpVariantsMatchAnswersToRequests_data()
+{
+    QTest::addColumn<int>("driver");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("taken");
+
+    for (int driver : { As300Tcp, XinjeXdTcp }) {
+        const QByteArray name = driver == As300Tcp ? "as300 tcp: " : "xinje xd tcp: ";
+        QTest::newRow(name + "its answer") << driver << hex("0000 0000 0005 01 03 02 1234") << true;
+        QTest::newRow(name + "another transaction") << driver << hex("0001 0000 0005 01 03 02 1234") << false;
+        QTest::newRow(name + "another protocol") << driver << hex("0000 0001 0005 01 03 02 1234") << false;
+        QTest::newRow(name + "another unit") << driver << hex("0000 0000 0005 02 03 02 1234") << false;
+    }
+}
+
+void tst_ModbusFamilyFrames::tcpVariantsMatchAnswersToRequests()
+{
+    QFETCH(int, driver);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, taken);
+
+    auto device = makeDevice(driver);
+    m_stand.addTag(driver == As300Tcp ? 43 : 52, 10, TagType_Int16, 1);
+    UDRuntime::CMDContainer *c = plan(*device, CmdOP_Read, {}, -1);
+    QVERIFY(c);
+    int code = answer.size();
+    QCOMPARE(device->checkAnswer(c->cmdAt(0), reinterpret_cast<unsigned char *>(answer.data()), answer.size(), &code),
+             taken);
 }
 
 QTEST_GUILESS_MAIN(tst_ModbusFamilyFrames)

@@ -29,6 +29,14 @@ QByteArray text(const char *hexDigits)
     return ":" + (binary + char(quint8(-sum))).toHex().toUpper() + "\r\n";
 }
 
+// The device manager of these tests, keeping the waits asked of it.
+class SleepRecordingManager : public RecordingDeviceManager
+{
+public:
+    void sleep(int ms) override { sleeps << ms; }
+    QList<int> sleeps;
+};
+
 } // namespace
 
 class tst_ProtocolModbusAscii : public QObject
@@ -50,11 +58,12 @@ private slots:
     void exceptionCode();
     void completeLineEndsReception();
     void silentReadsEndReception();
+    void stationChangeWaits();
 
 private:
     UDRuntime::CMDContainer *planRead(int area, int address, TagDataType type, int count);
 
-    RecordingDeviceManager *m_manager = nullptr;
+    SleepRecordingManager *m_manager = nullptr;
     std::unique_ptr<ScriptedLine> m_line;
     std::unique_ptr<ProtocolModbusAscii> m_device;
     TagPlanStand m_stand;
@@ -62,7 +71,7 @@ private:
 
 void tst_ProtocolModbusAscii::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
+    m_manager = new SleepRecordingManager;
     UD::UnifiedDevices::setUd(m_manager);
 }
 
@@ -245,6 +254,20 @@ void tst_ProtocolModbusAscii::silentReadsEndReception()
     m_line->write("", 0);
     QCOMPARE(m_device->recvAnswer(c->cmdAt(0), buffer, sizeof buffer), 7);
     QCOMPARE(m_line->readCalls(), 6);
+}
+
+void tst_ProtocolModbusAscii::stationChangeWaits()
+{
+    UDRuntime::CMDContainer *c = planRead(36, 0x6B, TagType_UInt16, 2);
+    QVERIFY(c);
+    m_manager->sleeps.clear();
+    // The same station: the frame and the line stay as they are.
+    m_device->changeStationNum(c->cmdAt(0), 1);
+    QVERIFY(m_manager->sleeps.isEmpty());
+    // Another station: the slaves get time to see the line change hands.
+    m_device->changeStationNum(c->cmdAt(0), 17);
+    QCOMPARE(m_manager->sleeps, QList<int>{ 10 });
+    QCOMPARE(frameBytes(c->cmdAt(0)), QByteArray(":1103006B00027F\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProtocolModbusAscii)
