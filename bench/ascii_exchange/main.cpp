@@ -38,7 +38,7 @@ public:
             QStringLiteral("/usr/bin/python3"),
             QStringList{ PeerProcess::testProgram(QStringLiteral("pymodbus_ascii_client.py")), tty,
                          QString::number(registers), QString::number(FirstRegister) });
-        if (m_peer->start())
+        if (m_peer->start(QStringLiteral("ready"), 20000))
             return true;
         *error = m_peer->errorString();
         return false;

@@ -61,7 +61,8 @@ bool ModbusTestServer::startPymodbus(Framing framing, const QString& tty, const 
         break;
     }
     args << options;
-    if (!start(QStringLiteral("/usr/bin/python3"), args))
+    // The interpreter and pymodbus take a while to load on a busy machine.
+    if (!start(QStringLiteral("/usr/bin/python3"), args, 20000))
         return false;
     return framing != Tcp || takeTcpPort();
 }
@@ -79,11 +80,11 @@ bool ModbusTestServer::takeTcpPort()
     return true;
 }
 
-bool ModbusTestServer::start(const QString& program, const QStringList& arguments)
+bool ModbusTestServer::start(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     stop();
     m_peer.reset(new PeerProcess(program, arguments));
-    if (m_peer->start()) {
+    if (m_peer->start(QStringLiteral("ready"), timeoutMs)) {
         m_error.clear();
         return true;
     }

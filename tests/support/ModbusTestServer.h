@@ -60,7 +60,7 @@ public:
 private:
     Q_DISABLE_COPY(ModbusTestServer)
 
-    bool start(const QString& program, const QStringList& arguments);
+    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 5000);
     bool takeTcpPort();
     bool expectOk(const QString& line);
     // The numbers of a "get" answer; empty on failure.
