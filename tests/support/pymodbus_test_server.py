@@ -199,14 +199,14 @@ def fetch(blocks, area, address, count):
     return [int(v) for v in blocks[area].values[address : address + count]]
 
 
-def apply_preset(blocks, spec):
-    area, rest = spec.split(":", 1)
+def apply_preset(blocks, text):
+    area, rest = text.split(":", 1)
     address, values = rest.split("=", 1)
     store(blocks, area, parse_int(address, 0, AREA_SIZE - 1), [int(v, 0) for v in values.split(",")])
 
 
-def apply_refusal(blocks, spec):
-    area, rest = spec.split(":", 1)
+def apply_refusal(blocks, text):
+    area, rest = text.split(":", 1)
     first, _, last = rest.partition("-")
     low = parse_int(first, 0, AREA_SIZE - 1)
     high = parse_int(last, low, AREA_SIZE - 1) if last else low
@@ -314,10 +314,10 @@ def main():
     logging.getLogger("pymodbus").setLevel(logging.CRITICAL)
     blocks = make_blocks()
     try:
-        for spec in options.set:
-            apply_preset(blocks, spec)
-        for spec in options.refuse:
-            apply_refusal(blocks, spec)
+        for text in options.set:
+            apply_preset(blocks, text)
+        for text in options.refuse:
+            apply_refusal(blocks, text)
     except (ValueError, KeyError) as exc:
         parser.error("bad preset: %s" % exc)
     asyncio.run(serve(options, blocks))
