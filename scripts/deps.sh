@@ -9,6 +9,8 @@ PKGS=(
   python3 python3-pymodbus python3-serial python3-serial-asyncio
   xvfb xauth x11-utils imagemagick fonts-droid-fallback
 )
+# The pymodbus slave of the tests opens its serial line through pyserial.
+PKGS+=(python3-serial python3-serial-asyncio)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

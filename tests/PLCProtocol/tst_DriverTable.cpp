@@ -1,0 +1,132 @@
+// The protocol plug-in's driver table: what loading the built plug-in
+// registers, in which order, and what each factory makes.
+#include "CommunicationDevice.h"
+#include "CommunicationDeviceFactory.h"
+#include "UnifiedDevices.h"
+#include "UnifiedDevicesInterface.h"
+
+#include <QPluginLoader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct DriverRow
+{
+    int row;             // place in the full driver table
+    const char *name;
+    int deviceType;      // 1 serial, 2 TCP, 3 UDP
+    int protocolId;
+    const char *ownKey;  // the full key a protocol device gives itself, if any
+};
+
+// The drivers built so far, in registration order.
+const DriverRow kDrivers[] = {
+    { 1, "MODBUS", 1, 1, "" },
+    { 2, "MODBUS RTU Base1", 1, 70, "" },
+    { 9, "Delta DVP RTU", 1, 14, "" },
+    { 24, "MODBUS TCP/IP", 2, 4, "" },
+    { 25, "MODBUS TCP/IP Base1", 2, 71, "" },
+    { 47, "Xinje XC series", 1, 45, "" },
+    { 48, "Xinje XD series", 1, 46, "" },
+    { 49, "Free UART protocol", 1, -1, "BlockFrameDevice.Velanta.Free UART protocol" },
+    { 50, "Free TCP protocol", 2, -1, "BlockFrameDevice.Velanta.Free TCP protocol" },
+    { 51, "JW984", 1, 54, "" },
+    { 53, "MODBUS ASCII", 1, 52, "" },
+    { 54, "Delta DVP Ascii Protocol", 1, 53, "" },
+    { 58, "LE/LM PLC", 1, 1, "" },
+    { 59, "Delta AS300 Modbus Rtu Protocol", 1, 1, "" },
+    { 60, "Delta AS300 Modbus Ascii Protocol", 1, 52, "" },
+    { 61, "Delta AS300 Modbus Tcp Protocol", 2, 4, "" },
+    { 68, "Xinje XD series Tcp", 2, 81, "" },
+};
+
+QByteArray fullKey(const DriverRow &row)
+{
+    return QByteArray("CommunicationDeviceFactory.") + row.name;
+}
+
+// A plain registry that remembers the order of registrations.
+class OrderRegistry : public UD::UnifiedDevices
+{
+public:
+    bool registerObject(UD::AbstractObject *object) override
+    {
+        keys.append(object->fullKey());
+        return UD::UnifiedDevices::registerObject(object);
+    }
+    QList<QByteArray> keys;
+};
+
+} // namespace
+
+class tst_DriverTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void registersTheTableInOrder();
+    void factoriesMakeTheirDevices_data();
+    void factoriesMakeTheirDevices();
+
+private:
+    QPluginLoader m_loader;
+    UnifiedDevicesInterface *m_plugin = nullptr;
+    OrderRegistry m_registry;
+};
+
+void tst_DriverTable::initTestCase()
+{
+    m_loader.setFileName(qEnvironmentVariable("PANEL_TEST_BIN") + QStringLiteral("/libVelantraUDRuntime.so"));
+    QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
+    m_plugin = qobject_cast<UnifiedDevicesInterface *>(m_loader.instance());
+    QVERIFY(m_plugin);
+    QCOMPARE(m_plugin->load(&m_registry), 1);
+}
+
+void tst_DriverTable::cleanupTestCase()
+{
+    if (m_plugin)
+        m_plugin->unload(&m_registry);
+    m_loader.unload();
+}
+
+void tst_DriverTable::registersTheTableInOrder()
+{
+    QList<QByteArray> expected;
+    int previous = 0;
+    for (const DriverRow &row : kDrivers) {
+        QVERIFY2(row.row > previous, row.name);   // the table itself stays in order
+        previous = row.row;
+        expected << fullKey(row);
+    }
+    QCOMPARE(m_registry.keys, expected);
+}
+
+void tst_DriverTable::factoriesMakeTheirDevices_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(sizeof kDrivers / sizeof kDrivers[0]); ++i)
+        QTest::newRow(kDrivers[i].name) << i;
+}
+
+void tst_DriverTable::factoriesMakeTheirDevices()
+{
+    QFETCH(int, index);
+    const DriverRow &row = kDrivers[index];
+    auto *factory = dynamic_cast<UDRuntime::CommunicationDeviceFactory *>(m_registry.findObject(fullKey(row).constData()));
+    QVERIFY(factory);
+    QCOMPARE(factory->shortName(), QByteArray(row.name));
+    std::unique_ptr<UDRuntime::CommunicationDevice> device(factory->create(7));
+    QVERIFY(device);
+    QCOMPARE(device->deviceId(), 7);
+    QCOMPARE(device->deviceType(), row.deviceType);
+    QCOMPARE(device->protocolId(), row.protocolId);
+    QCOMPARE(device->fullKey(), QByteArray(row.ownKey));
+}
+
+QTEST_GUILESS_MAIN(tst_DriverTable)
+#include "tst_DriverTable.moc"
