@@ -5,6 +5,12 @@
 #include "ModbusTcpFactory.h"
 #include "ModbusTcp_Base1.h"
 #include "PluginInterfaceInfo.h"
+#include "S7300EternetMonitor.h"
+#include "S7400EternetMonitor.h"
+#include "S7_1200EternetMonitor.h"
+#include "S7_200.h"
+#include "S7_200SMART_EternetMonitor.h"
+#include "S7_200_smart.h"
 #include "UnifiedDevices.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
@@ -16,6 +22,12 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new ModbusRtu_Base1);
     m_factories->append(new ModbusTcpFactory);
     m_factories->append(new ModbusTcp_Base1);
+    m_factories->append(new S7300EternetMonitor);
+    m_factories->append(new S7400EternetMonitor);
+    m_factories->append(new S7_1200EternetMonitor);
+    m_factories->append(new S7_200SMART_EternetMonitor);
+    m_factories->append(new S7_200);
+    m_factories->append(new S7_200_smart);
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()
