@@ -150,7 +150,13 @@ void tst_RuntimeUDManager::pluginRecordAndOrder()
     OrderRegistry registry;
     QCOMPARE(plugin->load(&registry), 1);
     const QList<QByteArray> expected = { kModbus, "CommunicationDeviceFactory.MODBUS RTU Base1", kModbusTcp,
-                                         "CommunicationDeviceFactory.MODBUS TCP/IP Base1" };
+                                         "CommunicationDeviceFactory.MODBUS TCP/IP Base1",
+                                         "CommunicationDeviceFactory.Siemens S7-300(ETHERNET)",
+                                         "CommunicationDeviceFactory.Siemens S7-400(ETHERNET)",
+                                         "CommunicationDeviceFactory.Siemens S7-1200(ETHERNET)",
+                                         "CommunicationDeviceFactory.Siemens S7-200 SMART(ETHERNET)",
+                                         "CommunicationDeviceFactory.SIEMENS_S7_200",
+                                         "CommunicationDeviceFactory.SIEMENS_S7_200_SMART" };
     QCOMPARE(registry.keys, expected);
     plugin->unload(&registry);
     for (const QByteArray &key : expected)
