@@ -220,6 +220,21 @@ bool ProtocolPpiBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDCon
     return true;
 }
 
+bool ProtocolPpiBase::addTag2Container(const TagNode *tag, const UDRuntime::CmdMakeInfo &info, CMDContainer *c)
+{
+    if (!BlockFrameDevice::addTag2Container(tag, info, c))
+        return false;
+    const AreaRow *r = row(quint32(tag->area));
+    if (!isReadOperation(info.operationType) || tag->dataType != TagType_Bit || !r
+        || (r->kind != Kind::Words && r->kind != Kind::DoubleWords))
+        return true;
+    const int width = r->kind == Kind::Words ? 2 : 4;
+    const qint64 end = qint64(tag->effectiveAddress()) + width;
+    if (end > qint64(c->start) + c->count && end - qint64(c->start) <= 0xFFFF)
+        c->count = quint16(end - qint64(c->start));
+    return true;
+}
+
 bool ProtocolPpiBase::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)
 {
     CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;

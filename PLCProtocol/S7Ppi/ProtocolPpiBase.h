@@ -37,6 +37,9 @@ public:
     bool tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType op, AddrTypeInfo &info) const override;
     void changeStationNum(UDRuntime::AbstractCmd *cmd, unsigned char station) override;
     bool makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out, bool flag) override;
+    // A bit of a word or double word is read with its whole element: its byte depends on the bit.
+    bool addTag2Container(const UDRuntime::TagNode *tag, const UDRuntime::CmdMakeInfo &info,
+                          UDRuntime::CMDContainer *container) override;
     bool handleCmd(UDRuntime::CMDContainer &container) override;
     int deviceType() const override;
 
