@@ -723,9 +723,11 @@ bool ProtocolS7EthernetMonitorBase::packCmd(AbstractCmd *cmd, const void *writeD
     const int n = std::min(writeLen, frameBytes);
     std::memcpy(work, data, size_t(n));
     if (first) {
-        if (first->dataType == TagType_WString)
+        if (first->dataType == TagType_WString) {
+            // The swapped text becomes the tag's write data: the write result swaps it back.
             S7ValueOrder::swapPairs(work, n);
-        else if (first->byteOrder > 0)
+            first->setWriteData(work, n);
+        } else if (first->byteOrder > 0)
             swapHLData(first, work, n);
         else
             S7ValueOrder::convertByType(first->dataType, work, n);

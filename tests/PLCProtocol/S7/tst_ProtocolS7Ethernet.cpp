@@ -86,7 +86,8 @@ private slots:
     void mergedReads();
     void valuesTravelMostSignificantFirst();
     void stringsCarryTheirHeader();
-    void stringWriteFormatsTheHeader();
+    void stringWrites_data();
+    void stringWrites();
     void bitWriteReadsMergesAndWrites();
     void smartReadsVMemoryAsDb1();
     void timeOutClosesRetriesAndLeavesTheTags();
@@ -426,18 +427,51 @@ void tst_ProtocolS7Ethernet::stringsCarryTheirHeader()
     QCOMPARE(smartWide->readDataCopy().toHex(' '), hex("6100 6200").toHex(' '));
 }
 
-void tst_ProtocolS7Ethernet::stringWriteFormatsTheHeader()
+void tst_ProtocolS7Ethernet::stringWrites_data()
 {
-    auto d = device<ProtocolS7300EternetMonitor>();
-    m_peer->setMemory(0x84, 1, 300, QByteArray(14, '\x77'));
-    TagNode *text = tag(132 + 1, 300, TagType_String, 12);
-    const QByteArray value("ab\0\0\0\0\0\0\0\0\0\0", 12);
+    QTest::addColumn<bool>("smart");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("sent");         // DB 1 from byte 300, two bytes past the tag
+    QTest::addColumn<QByteArray>("readImage");    // the tag after the write
+    QTest::newRow("S7-300 string: header in front") << false << int(TagType_String) << 12
+                                                    << QByteArray("ab\0\0\0\0\0\0\0\0\0\0", 12)
+                                                    << hex("0A02 6162 0000 0000 0000 0000 7777")
+                                                    << hex("6162 0000 0000 0000 0000 0000");
+    QTest::newRow("S7-300 wide string: header in front") << false << int(TagType_WString) << 6
+                                                         << hex("6100 6200 0000 0000 0000 0000")
+                                                         << hex("0004 0002 0061 0062 0000 0000 7777")
+                                                         << hex("6100 6200 0000 0000 0000 0000");
+    QTest::newRow("SMART wide string: pairs swapped only") << true << int(TagType_WString) << 4
+                                                           << hex("6100 6200 0000 0000")
+                                                           << hex("0061 0062 0000 0000 7777")
+                                                           << hex("6100 6200 0000 0000");
+}
+
+void tst_ProtocolS7Ethernet::stringWrites()
+{
+    QFETCH(bool, smart);
+    QFETCH(int, type);
+    QFETCH(int, count);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, readImage);
+    std::unique_ptr<ProtocolS7EthernetMonitorBase> d;
+    if (smart)
+        d = device<ProtocolS7_200SMART_EternetMonitor>();
+    else
+        d = device<ProtocolS7300EternetMonitor>();
+    m_peer->setMemory(0x84, 1, 300, QByteArray(sent.size(), '\x77'));
+    TagNode *text = tag(smart ? 35 : 132 + 1, 300, TagDataType(type), count);
     text->setWriteData(value.constData(), value.size());
     UDRuntime::CMDContainer *c = m_stand.planOne(*d, CmdOP_Write, value);
     QVERIFY(c);
     QVERIFY(d->handleCmd(*c));
     QCOMPARE(text->writeError, Error());
-    QCOMPARE(m_peer->memory(0x84, 1, 300, 14).toHex(' '), hex("0A02 6162 0000 0000 0000 0000 7777").toHex(' '));
+    QCOMPARE(m_peer->memory(0x84, 1, 300, sent.size()).toHex(' '), sent.toHex(' '));
+    // The tag shows what it wrote, in the panel's order and without the header.
+    QCOMPARE(text->readDataCopy().toHex(' '), readImage.toHex(' '));
 }
 
 void tst_ProtocolS7Ethernet::bitWriteReadsMergesAndWrites()
