@@ -85,6 +85,8 @@ private slots:
     void pluginRecordAndOrder();
     void loadsFactoriesInDriverOrder();
     void driverFactoryMakesDevices();
+    void siemensDriversMakeTheirDevices_data();
+    void siemensDriversMakeTheirDevices();
     void takenKeyIsRefusedAndLogged();
     void clashingPluginLoadedSecondIsRefused();
     void protocolPluginLoadedSecondIsRefused();
@@ -199,6 +201,37 @@ void tst_RuntimeUDManager::driverFactoryMakesDevices()
     std::unique_ptr<UDRuntime::CommunicationDevice> serial(factory->create(2));
     QCOMPARE(serial->deviceType(), 1);
     QCOMPARE(serial->protocolId(), 1);
+}
+
+void tst_RuntimeUDManager::siemensDriversMakeTheirDevices_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("protocolId");
+    // Driver table rows 41 to 46.
+    QTest::newRow("41") << QByteArray("Siemens S7-300(ETHERNET)") << 2 << 26;
+    QTest::newRow("42") << QByteArray("Siemens S7-400(ETHERNET)") << 2 << 27;
+    QTest::newRow("43") << QByteArray("Siemens S7-1200(ETHERNET)") << 2 << 28;
+    QTest::newRow("44") << QByteArray("Siemens S7-200 SMART(ETHERNET)") << 2 << 29;
+    QTest::newRow("45") << QByteArray("SIEMENS_S7_200") << 1 << 20;
+    QTest::newRow("46") << QByteArray("SIEMENS_S7_200_SMART") << 1 << 49;
+}
+
+void tst_RuntimeUDManager::siemensDriversMakeTheirDevices()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(int, deviceType);
+    QFETCH(int, protocolId);
+    RuntimeUDManager *manager = make();
+    auto *factory = dynamic_cast<UDRuntime::CommunicationDeviceFactory *>(
+        manager->findObject(QByteArray("CommunicationDeviceFactory." + driver).constData()));
+    QVERIFY(factory);
+    QCOMPARE(manager->registry()->deviceFactory(driver), factory);
+    std::unique_ptr<UDRuntime::CommunicationDevice> device(factory->create(5));
+    QVERIFY(device);
+    QCOMPARE(device->deviceType(), deviceType);
+    QCOMPARE(device->protocolId(), protocolId);
+    QCOMPARE(device->deviceId(), 5);
 }
 
 void tst_RuntimeUDManager::takenKeyIsRefusedAndLogged()
