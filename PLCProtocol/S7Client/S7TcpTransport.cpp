@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,7 @@ void S7TcpTransport::close()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_begin = m_end = 0;
 }
 
 int S7TcpTransport::waitFor(short events, Deadline deadline) const
@@ -101,21 +103,28 @@ int S7TcpTransport::recvExact(uint8_t *buffer, size_t size, Deadline deadline)
     if (m_fd < 0)
         return ENOTCONN;
     while (size > 0) {
-        // Try first: an answer is usually there already, and a poll costs a call.
-        const ssize_t n = ::recv(m_fd, buffer, size, 0);
-        if (n > 0) {
+        if (m_begin < m_end) {
+            const size_t n = std::min(size, m_end - m_begin);
+            std::memcpy(buffer, m_buffer + m_begin, n);
+            m_begin += n;
             buffer += n;
-            size -= size_t(n);
+            size -= n;
+            continue;
+        }
+        // Nothing buffered: the answer is on its way, so wait first and then
+        // take whatever has come, as much as the buffer holds.
+        if (const int waited = waitFor(POLLIN, deadline))
+            return waited;
+        const ssize_t n = ::recv(m_fd, m_buffer, sizeof m_buffer, 0);
+        if (n > 0) {
+            m_begin = 0;
+            m_end = size_t(n);
             continue;
         }
         if (n == 0)
             return ECONNRESET;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
             return errno;
-        if (const int waited = waitFor(POLLIN, deadline))
-            return waited;
     }
     return 0;
 }
