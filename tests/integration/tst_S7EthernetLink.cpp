@@ -319,6 +319,8 @@ void tst_S7EthernetLink::nodes7SeesThePanelsWritesAndThePanelItsOwn()
 void tst_S7EthernetLink::lockedDbTimesOutWithoutTouchingTheTags()
 {
     TagNode *t = tag(70);
+    // A muted server before may have cut this connection off too: it starts connected.
+    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("0201"); }, WaitMs));
     const int reports = m_manager->statusReports().size();
     QVERIFY(m_server.lock(QStringLiteral("DB3")));
@@ -328,7 +330,8 @@ void tst_S7EthernetLink::lockedDbTimesOutWithoutTouchingTheTags()
     QCOMPARE(t->readDataCopy(), hex("0201"));
     QVERIFY(m_server.unlock(QStringLiteral("DB3")));
     QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
-    QVERIFY(m_manager->statusReports().size() >= reports + 2);
+    // The connection reports after it changed its state.
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_manager->statusReports().size() >= reports + 2; }, WaitMs));
 }
 
 void tst_S7EthernetLink::mutedServerIsReportedOnceAndRecovers()
