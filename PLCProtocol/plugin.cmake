@@ -8,7 +8,7 @@ set_target_properties(VelantraUDRuntime PROPERTIES
   PREFIX "lib"
   OUTPUT_NAME "VelantraUDRuntime"
   SUFFIX ".so"
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+  LIBRARY_OUTPUT_DIRECTORY ${PANEL_BIN_DIR}
 )
 target_link_libraries(VelantraUDRuntime PRIVATE PLCProtocolDrivers KRPSDK Qt5::Core)
 panel_target(VelantraUDRuntime)

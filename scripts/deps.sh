@@ -4,8 +4,13 @@ set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev
-  libmodbus-dev socat mbpoll python3-pymodbus sqlite3 procps
+  libmodbus-dev socat mbpoll sqlite3 procps
+  # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
+  python3 python3-pymodbus python3-serial python3-serial-asyncio
+  xvfb xauth x11-utils imagemagick fonts-droid-fallback
 )
+# The pymodbus slave of the tests opens its serial line through pyserial.
+PKGS+=(python3-serial python3-serial-asyncio)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,13 +1,108 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the panel in Release and runs it on the demo project.
+# Builds the panel in Release and runs the runtime program on the demo project
+# against the bundled Modbus simulator (127.0.0.1:1502), on $DISPLAY or on an
+# Xvfb of its own. Once the runtime's window is mapped, a screenshot is saved
+# into <build>/screenshots/ and its path printed. Ctrl-C, or RUN_SECONDS=n,
+# stops the runtime, the simulator and Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/deps.sh"
 BUILD="${BUILD_DIR:-$ROOT/build-release}"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANEL_TESTS=OFF -DPANEL_BENCH=ON
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANEL_TESTS=OFF -DPANEL_BENCH=ON > "$BUILD.configure.log" 2>&1 \
+  || { cat "$BUILD.configure.log"; exit 1; }
 cmake --build "$BUILD" -j "$JOBS"
-if [ -x "$BUILD/bin/PanelRuntime" ]; then
-  export PANEL_ROOT="${PANEL_ROOT:-$(mktemp -d)}"
-  exec "$BUILD/bin/PanelRuntime" "$ROOT/demo" default
+
+WORK="$(mktemp -d)"
+export PANEL_ROOT="$WORK/root"
+mkdir -p "$PANEL_ROOT"
+SIM_PID=""
+XVFB_PID=""
+RUNTIME_PID=""
+
+stop() { # pid, seconds to wait before SIGKILL
+  local pid="$1" wait_s="$2"
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq $((wait_s * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  stop "$RUNTIME_PID" 10
+  stop "$SIM_PID" 3
+  stop "$XVFB_PID" 3
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 0' INT TERM
+
+# The controller.
+"$BUILD/bin/ModbusSimulator" --tcp 1502 --keep < /dev/null > "$WORK/simulator.out" 2> "$WORK/simulator.err" &
+SIM_PID=$!
+for _ in $(seq 50); do
+  grep -q '^ready' "$WORK/simulator.out" 2>/dev/null && break
+  kill -0 "$SIM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '^ready' "$WORK/simulator.out" 2>/dev/null; then
+  if grep -q 'taken' "$WORK/simulator.err" 2>/dev/null; then
+    echo "run.sh: TCP port 1502 is taken: the demo's Modbus simulator cannot listen there." >&2
+    echo "        Stop whatever listens on it (ss -ltnp 'sport = :1502') and run again." >&2
+  else
+    echo "run.sh: the Modbus simulator did not start:" >&2
+    cat "$WORK/simulator.err" >&2
+  fi
+  exit 1
 fi
-echo "The runtime program (PanelRuntime) is not built yet: the libraries and benchmarks are in $BUILD/bin."
+
+# The display.
+if [ -z "${DISPLAY:-}" ]; then
+  cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+  : > "$WORK/server.auth"
+  xauth -q -f "$WORK/server.auth" add :0 . "$cookie"
+  Xvfb -displayfd 3 -auth "$WORK/server.auth" -nolisten tcp -screen 0 1024x768x24 3> "$WORK/display" 2> "$WORK/xvfb.err" &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || { cat "$WORK/xvfb.err" >&2; exit 1; }
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n1 "$WORK/display")"
+  export XAUTHORITY="$WORK/client.auth"
+  : > "$XAUTHORITY"
+  xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+fi
+
+# The runtime.
+QT_QPA_PLATFORM=xcb "$BUILD/bin/PanelRuntime" -d1 -l2 "$BUILD/demo" demo > "$WORK/runtime.out" 2>&1 &
+RUNTIME_PID=$!
+mapped=""
+for _ in $(seq 300); do
+  kill -0 "$RUNTIME_PID" 2>/dev/null || break
+  if xwininfo -name PanelRuntime 2>/dev/null | grep -q 'IsViewable'; then mapped=1; break; fi
+  sleep 0.1
+done
+if [ -z "$mapped" ]; then
+  echo "run.sh: the runtime's window did not appear:" >&2
+  cat "$WORK/runtime.out" >&2
+  exit 1
+fi
+sleep 1   # let the first screen paint
+window="$(xwininfo -name PanelRuntime | awk '/Window id:/ { print $4 }')"
+mkdir -p "$BUILD/screenshots"
+shot="$BUILD/screenshots/PanelRuntime-$(date +%Y%m%d-%H%M%S).png"
+import -window "$window" "$shot"
+echo "$shot"
+echo "PanelRuntime runs on $DISPLAY (logs in $PANEL_ROOT/logs/PanelRuntime); Ctrl-C stops it." >&2
+
+if [ -n "${RUN_SECONDS:-}" ]; then
+  for _ in $(seq $((RUN_SECONDS * 10))); do
+    kill -0 "$RUNTIME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+else
+  wait "$RUNTIME_PID" || true
+fi

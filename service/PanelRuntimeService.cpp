@@ -117,8 +117,12 @@ void PanelRuntimeService::initConnection()
 void PanelRuntimeService::loadTagTable(int retainEmpty, const QByteArray &)
 {
     TagTable &table = tagTable();
-    if (!QFile::exists(QStringLiteral(":/Tags.dat")))
+    if (!QFile::exists(QStringLiteral(":/Tags.dat"))) {
+        // The host registers the project's runtime.bin before it creates the service.
+        PANEL_WARNING << "no tag table \":/Tags.dat\": runtime.bin not registered as a resource"
+                         " (QResource::registerResource) before createHMIService; the service runs without tags";
         return;
+    }
     table.loadFile(QStringLiteral(":/Tags.dat"), HMIMetaInfo::projectVersion());
     RuntimeUDRegistry *reg = registry();
     table.createNodes([reg](const TagDefinition &def) { return reg->createTagNode(def); });

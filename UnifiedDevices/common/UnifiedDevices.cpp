@@ -133,6 +133,14 @@ void UnifiedDevices::loadPlugins(const QString &folder)
 bool UnifiedDevices::loadOnePlugin(const QString &path)
 {
     auto loader = std::make_unique<QPluginLoader>(path);
+    // The program's own libraries share the folder with the plug-ins: a file
+    // without plug-in metadata is no plug-in, and no fault. The metadata is
+    // read from the file without loading it.
+    if (QFileInfo::exists(path) && loader->metaData().isEmpty()) {
+        log(LogDebug, QStringLiteral("plugin [%1] skipped: no plugin meta data").arg(path),
+            QLatin1String(kLoaderFile), QStringLiteral("loadOnePlugin"), kLoadErrorLine);
+        return false;
+    }
     if (!loader->load()) {
         log(LogWarning, QStringLiteral("plugin [%1] loaded error:%2").arg(path, loader->errorString()),
             QLatin1String(kLoaderFile), QStringLiteral("loadOnePlugin"), kLoadErrorLine);

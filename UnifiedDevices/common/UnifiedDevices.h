@@ -45,7 +45,9 @@ public:
     static QString pluginSuffix();
     // Loads every "*.<suffix>" file of the folder except the built-in protocol plug-in.
     void loadPlugins(const QString &folder);
-    // True when the plug-in was accepted and stays loaded.
+    // True when the plug-in was accepted and stays loaded. A file without
+    // plug-in metadata is skipped with a debug line; a plug-in that does not
+    // load, or a path that does not exist, is reported as a warning.
     bool loadOnePlugin(const QString &path);
     void unloadPlugins();
     int loadedPluginCount() const;

@@ -22,6 +22,30 @@ struct MetaValues
     int preReadType = 0;
     bool preReadFinished = false;
     bool tcpLog = false;
+    int rotateX = 0;
+    bool screenSaverVisible = false;
+    QStringList i18ns;
+    QString currentI18n;
+    QTextCodec *localeCodec = nullptr;
+    QStringList errPluginClassNames;
+    bool beepClick = true;
+    bool beepACK = false;
+    bool displayZero = false;
+    bool showTagToolTips = true;
+    bool alarmWindowVisible = true;
+    bool beepAlarmAutoStop = false;
+    bool sysAlarmWinClosedManually = true;
+    bool separateSystemAlarmWindow = false;
+    bool alarmSortByTime = false;
+    int sysAlarmKeepTime = 2000;
+    bool autoClearSysAlarm = false;
+    bool beepForAlarmView = true;
+    bool operationRecord = false;
+    bool scriptVarBlock = false;
+    bool userLogonScreen = false;
+    int userLogonScreenId = -1;
+    bool closeButtonRed = false;
+    bool showLimit = false;
 };
 
 struct MetaStore
@@ -57,6 +81,8 @@ constexpr int kA40iTypes[] = { 110, 111, 112, 113, 114, 115, 116, 120, 121, 122 
 constexpr int kA40iIotTypes[] = { 120, 121, 122 };
 constexpr int kT113Types[] = { 130, 131, 132, 133 };
 constexpr int kIotTypes[] = { 120, 121, 122, 132, 133 };
+// Models with function keys beside the screen (the 480 x 272 panels).
+constexpr int kHotkeyTypes[] = { 4, 16 };
 
 template <size_t N>
 bool contains(const int (&types)[N], int type)
@@ -91,11 +117,25 @@ bool HMIMetaInfo::A40iNewSDKHasPTP() { return readField(&MetaValues::hasPTP); }
 void HMIMetaInfo::setA40iNewSDKHasPTP(bool has) { writeField(&MetaValues::hasPTP, has); }
 bool HMIMetaInfo::rwRetain() { return readField(&MetaValues::rwRetain); }
 void HMIMetaInfo::setRWRetain(bool retain) { writeField(&MetaValues::rwRetain, retain); }
+bool HMIMetaInfo::hasHotkey(int type) { return contains(kHotkeyTypes, type); }
 
 QSize HMIMetaInfo::screenSize() { return readField(&MetaValues::screenSize); }
 void HMIMetaInfo::setScreenSize(const QSize &size) { writeField(&MetaValues::screenSize, size); }
 QWidget *HMIMetaInfo::mainWidget() { return readField(&MetaValues::mainWidget); }
 void HMIMetaInfo::setMainWidget(QWidget *widget) { writeField(&MetaValues::mainWidget, widget); }
+int HMIMetaInfo::rotateX() { return readField(&MetaValues::rotateX); }
+void HMIMetaInfo::setRotateX(int rotation) { writeField(&MetaValues::rotateX, rotation); }
+bool HMIMetaInfo::isScreenSaverVisible() { return readField(&MetaValues::screenSaverVisible); }
+void HMIMetaInfo::setScreenSaverVisible(bool visible) { writeField(&MetaValues::screenSaverVisible, visible); }
+
+QStringList HMIMetaInfo::i18ns() { return readField(&MetaValues::i18ns); }
+void HMIMetaInfo::setI18ns(const QStringList &codes) { writeField(&MetaValues::i18ns, codes); }
+QString HMIMetaInfo::currentI18n() { return readField(&MetaValues::currentI18n); }
+void HMIMetaInfo::setCurrentI18n(const QString &code) { writeField(&MetaValues::currentI18n, code); }
+QTextCodec *HMIMetaInfo::defaultCodecForLocale() { return readField(&MetaValues::localeCodec); }
+void HMIMetaInfo::setDefaultCodecForLocale(QTextCodec *codec) { writeField(&MetaValues::localeCodec, codec); }
+QStringList HMIMetaInfo::errPluginClassNames() { return readField(&MetaValues::errPluginClassNames); }
+void HMIMetaInfo::setErrPluginClassNames(const QStringList &names) { writeField(&MetaValues::errPluginClassNames, names); }
 
 bool HMIMetaInfo::isIndexPacket() { return readField(&MetaValues::indexPacket); }
 void HMIMetaInfo::setIndexPacket(bool packet) { writeField(&MetaValues::indexPacket, packet); }
@@ -105,6 +145,42 @@ bool HMIMetaInfo::preReadFinished() { return readField(&MetaValues::preReadFinis
 void HMIMetaInfo::setPreReadFinished(bool finished) { writeField(&MetaValues::preReadFinished, finished); }
 bool HMIMetaInfo::tcpLog() { return readField(&MetaValues::tcpLog); }
 void HMIMetaInfo::setTcpLog(bool on) { writeField(&MetaValues::tcpLog, on); }
+bool HMIMetaInfo::beepClickEnabled() { return readField(&MetaValues::beepClick); }
+void HMIMetaInfo::setBeepClickEnabled(bool on) { writeField(&MetaValues::beepClick, on); }
+bool HMIMetaInfo::beepACKEnabled() { return readField(&MetaValues::beepACK); }
+void HMIMetaInfo::setBeepACKEnabled(bool on) { writeField(&MetaValues::beepACK, on); }
+bool HMIMetaInfo::displayZero() { return readField(&MetaValues::displayZero); }
+void HMIMetaInfo::setDisplayZero(bool on) { writeField(&MetaValues::displayZero, on); }
+bool HMIMetaInfo::showTagToolTips() { return readField(&MetaValues::showTagToolTips); }
+void HMIMetaInfo::setShowTagToolTips(bool on) { writeField(&MetaValues::showTagToolTips, on); }
+bool HMIMetaInfo::isAlarmWindowVisible() { return readField(&MetaValues::alarmWindowVisible); }
+void HMIMetaInfo::setAlarmWindowVisible(bool visible) { writeField(&MetaValues::alarmWindowVisible, visible); }
+bool HMIMetaInfo::beepAlarmAutoStop() { return readField(&MetaValues::beepAlarmAutoStop); }
+void HMIMetaInfo::setBeepAlarmAutoStop(bool on) { writeField(&MetaValues::beepAlarmAutoStop, on); }
+bool HMIMetaInfo::sysAlarmWinBeClosedManually() { return readField(&MetaValues::sysAlarmWinClosedManually); }
+void HMIMetaInfo::setSysAlarmWinBeClosedManually(bool on) { writeField(&MetaValues::sysAlarmWinClosedManually, on); }
+bool HMIMetaInfo::separateSystemAlarmWindow() { return readField(&MetaValues::separateSystemAlarmWindow); }
+void HMIMetaInfo::setSeparateSystemAlarmWindow(bool on) { writeField(&MetaValues::separateSystemAlarmWindow, on); }
+bool HMIMetaInfo::alarmSortByTime() { return readField(&MetaValues::alarmSortByTime); }
+void HMIMetaInfo::setAlarmSortByTime(bool on) { writeField(&MetaValues::alarmSortByTime, on); }
+int HMIMetaInfo::sysAlarmKeepTime() { return readField(&MetaValues::sysAlarmKeepTime); }
+void HMIMetaInfo::setSysAlarmKeepTime(int ms) { writeField(&MetaValues::sysAlarmKeepTime, ms); }
+bool HMIMetaInfo::autoClearSysAlarm() { return readField(&MetaValues::autoClearSysAlarm); }
+void HMIMetaInfo::setAutoClearSysAlarm(bool on) { writeField(&MetaValues::autoClearSysAlarm, on); }
+bool HMIMetaInfo::beepForAlarmViewEnabled() { return readField(&MetaValues::beepForAlarmView); }
+void HMIMetaInfo::setBeepForAlarmViewEnabled(bool on) { writeField(&MetaValues::beepForAlarmView, on); }
+bool HMIMetaInfo::operationRecordEnabled() { return readField(&MetaValues::operationRecord); }
+void HMIMetaInfo::setOperationRecordEnabled(bool on) { writeField(&MetaValues::operationRecord, on); }
+bool HMIMetaInfo::scriptVarBlockEnabled() { return readField(&MetaValues::scriptVarBlock); }
+void HMIMetaInfo::setScriptVarBlockEnabled(bool on) { writeField(&MetaValues::scriptVarBlock, on); }
+bool HMIMetaInfo::isSetUserLogonScreen() { return readField(&MetaValues::userLogonScreen); }
+void HMIMetaInfo::setUserLogonScreen(bool on) { writeField(&MetaValues::userLogonScreen, on); }
+int HMIMetaInfo::UserLogonScreenId() { return readField(&MetaValues::userLogonScreenId); }
+void HMIMetaInfo::setUserLogonScreenId(int id) { writeField(&MetaValues::userLogonScreenId, id); }
+bool HMIMetaInfo::colseBtnShowRedEnabled() { return readField(&MetaValues::closeButtonRed); }
+void HMIMetaInfo::setColseBtnShowRedEnabled(bool on) { writeField(&MetaValues::closeButtonRed, on); }
+bool HMIMetaInfo::showLimitEnabled() { return readField(&MetaValues::showLimit); }
+void HMIMetaInfo::setShowLimitEnabled(bool on) { writeField(&MetaValues::showLimit, on); }
 
 void HMIMetaInfo::setClean()
 {

@@ -6,7 +6,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QSize>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
+class QTextCodec;
 class QWidget;
 
 // Process-wide settings of the running panel. The runtime program fills them
@@ -39,12 +41,29 @@ public:
     static void setA40iNewSDKHasPTP(bool has);
     static bool rwRetain();                     // the board keeps retained data
     static void setRWRetain(bool retain);
+    static bool hasHotkey(int type);            // the model has function keys beside the screen
 
     // Screen
     static QSize screenSize();
     static void setScreenSize(const QSize &size);
     static QWidget *mainWidget();
     static void setMainWidget(QWidget *widget);
+    static int rotateX();                       // "IsRotate" of the project: 0 and 2 landscape
+    static void setRotateX(int rotation);
+    static bool isScreenSaverVisible();
+    static void setScreenSaverVisible(bool visible);
+
+    // Languages: the project's i18n codes and the one in use.
+    static QStringList i18ns();
+    static void setI18ns(const QStringList &codes);
+    static QString currentI18n();
+    static void setCurrentI18n(const QString &code);
+    // The system's locale codec, kept before the program switches to UTF-8.
+    static QTextCodec *defaultCodecForLocale();
+    static void setDefaultCodecForLocale(QTextCodec *codec);
+    // Custom-widget classes whose plug-in failed to load.
+    static QStringList errPluginClassNames();
+    static void setErrPluginClassNames(const QStringList &names);
 
     // Flags read from runtime.ini
     static bool isIndexPacket();
@@ -53,8 +72,46 @@ public:
     static void setPreReadType(int type);
     static bool preReadFinished();
     static void setPreReadFinished(bool finished);
+    // The start page's tags have been read once (the pre-read reported its end).
+    static bool preReadStartPageReady() { return preReadFinished(); }
     static bool tcpLog();
     static void setTcpLog(bool on);
+    static bool beepClickEnabled();
+    static void setBeepClickEnabled(bool on);
+    static bool beepACKEnabled();
+    static void setBeepACKEnabled(bool on);
+    static bool displayZero();
+    static void setDisplayZero(bool on);
+    static bool showTagToolTips();
+    static void setShowTagToolTips(bool on);
+    static bool isAlarmWindowVisible();
+    static void setAlarmWindowVisible(bool visible);
+    static bool beepAlarmAutoStop();
+    static void setBeepAlarmAutoStop(bool on);
+    static bool sysAlarmWinBeClosedManually();
+    static void setSysAlarmWinBeClosedManually(bool on);
+    static bool separateSystemAlarmWindow();
+    static void setSeparateSystemAlarmWindow(bool on);
+    static bool alarmSortByTime();
+    static void setAlarmSortByTime(bool on);
+    static int sysAlarmKeepTime();              // ms
+    static void setSysAlarmKeepTime(int ms);
+    static bool autoClearSysAlarm();
+    static void setAutoClearSysAlarm(bool on);
+    static bool beepForAlarmViewEnabled();
+    static void setBeepForAlarmViewEnabled(bool on);
+    static bool operationRecordEnabled();
+    static void setOperationRecordEnabled(bool on);
+    static bool scriptVarBlockEnabled();
+    static void setScriptVarBlockEnabled(bool on);
+    static bool isSetUserLogonScreen();
+    static void setUserLogonScreen(bool on);
+    static int UserLogonScreenId();
+    static void setUserLogonScreenId(int id);
+    static bool colseBtnShowRedEnabled();
+    static void setColseBtnShowRedEnabled(bool on);
+    static bool showLimitEnabled();
+    static void setShowLimitEnabled(bool on);
 
     // Back to the start values (tests, shutdown).
     static void setClean();

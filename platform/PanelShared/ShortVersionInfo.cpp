@@ -1,14 +1,37 @@
 #include "ShortVersionInfo.h"
 
-ShortVersionInfo ShortVersionInfo::make(int major, int minor, int third, int build)
+#include <QtCore/QVariant>
+
+ShortVersionInfo ShortVersionInfo::fromULongLong(quint64 value)
 {
     ShortVersionInfo v;
-    v.bytes[1] = quint8(build);
-    v.bytes[2] = quint8(third);
-    v.bytes[3] = quint8((minor & 0x0F) << 4);
-    v.bytes[4] = quint8((minor >> 4) & 0xFF);
-    v.bytes[5] = quint8(major);
+    for (int i = 0; i < 6; ++i)
+        v.bytes[i] = quint8(value >> (8 * i));
     return v;
+}
+
+ShortVersionInfo ShortVersionInfo::fromOldVersion(int value)
+{
+    ShortVersionInfo v;
+    v.bytes[2] = quint8(value & 0xFF);
+    v.bytes[3] = quint8(((value >> 8) & 0x0F) << 4);
+    v.bytes[4] = quint8((value >> 12) & 0xFF);
+    return v;
+}
+
+ShortVersionInfo ShortVersionInfo::fromVariant(const QVariant &value)
+{
+    if (value.userType() == QMetaType::ULongLong)
+        return fromULongLong(value.toULongLong());
+    return fromOldVersion(value.toInt());
+}
+
+quint64 ShortVersionInfo::toULongLong() const
+{
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= quint64(bytes[i]) << (8 * i);
+    return value;
 }
 
 quint32 ShortVersionInfo::lowWord() const

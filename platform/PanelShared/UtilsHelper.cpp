@@ -1,10 +1,14 @@
 #include "UtilsHelper.h"
 #include "CommandRunner.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSettings>
 #include <QtCore/QStorageInfo>
 #include <QtCore/QTextCodec>
 #include <QtCore/QTextStream>
@@ -81,6 +85,33 @@ bool startsWithFolder(const QString &path, const QString &folder)
 key_t shareMemoryKey()
 {
     return ftok(UtilsHelper::boardPathLocal8Bit(QStringLiteral("/")).constData(), 'P');
+}
+
+// Written whole through a temporary file renamed into place: a power cut
+// leaves either the old or the new content.
+bool replaceFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(content);
+    return file.commit();
+}
+
+int writeLevel(const QString &boardFile, int level)
+{
+    return writeSmallFile(UtilsHelper::boardPath(boardFile), QByteArray::number(qBound(0, level, 100))) ? 0 : -1;
+}
+
+QString netConfPath(bool secondPort)
+{
+    return UtilsHelper::boardPath(secondPort ? QStringLiteral("/etc/net1.conf") : QStringLiteral("/etc/net.conf"));
+}
+
+QString interfaceName(bool secondPort)
+{
+    return secondPort ? QStringLiteral("eth1") : QStringLiteral("eth0");
 }
 
 struct CpuSample
@@ -212,6 +243,16 @@ void UtilsHelper::setCommLedStatus(bool on)
 void UtilsHelper::Beep(bool on)
 {
     writeSmallFile(boardPath(QStringLiteral("/sys/class/leds/beep/brightness")), on ? "1" : "0");
+}
+
+int UtilsHelper::SetBacklight(int level)
+{
+    return writeLevel(QStringLiteral("/sys/class/backlight/panel/brightness"), level);
+}
+
+int UtilsHelper::SetVolume(int level)
+{
+    return writeLevel(QStringLiteral("/sys/class/sound/panel/volume"), level);
 }
 
 // --- Storage ---------------------------------------------------------------
@@ -476,6 +517,84 @@ int UtilsHelper::GetDNS(char *dns1, char *dns2)
             copyText(found++ == 0 ? dns1 : dns2, f.at(1));
     }
     return 0;
+}
+
+bool UtilsHelper::isIPv4Address(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\z"));
+    return pattern.match(text).hasMatch();
+}
+
+int UtilsHelper::SetStaticIP(const QString &ip, const QString &mask, const QString &gateway, bool secondPort)
+{
+    if (!isIPv4Address(ip) || !isIPv4Address(mask) || !isIPv4Address(gateway))
+        return -1;
+    const QByteArray conf = "BOOTPROTO=static\nIPADDR=" + ip.toLatin1() + "\nNETMASK=" + mask.toLatin1()
+        + "\nGATEWAY=" + gateway.toLatin1() + "\n";
+    if (!replaceFile(netConfPath(secondPort), conf))
+        return -1;
+    const QString eth = interfaceName(secondPort);
+    if (!runCommand(QStringLiteral("ifconfig"), { eth, ip, QStringLiteral("netmask"), mask, QStringLiteral("up") }).ok())
+        return -1;
+    runCommand(QStringLiteral("route"), { QStringLiteral("del"), QStringLiteral("default"), eth });
+    if (!runCommand(QStringLiteral("route"), { QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("gw"),
+                                               gateway, eth }).ok())
+        return -1;
+    ::sync();
+    return 0;
+}
+
+int UtilsHelper::SetAutoIP(bool secondPort)
+{
+    if (!replaceFile(netConfPath(secondPort), "BOOTPROTO=dhcp\n"))
+        return -1;
+    const QString eth = interfaceName(secondPort);
+    if (!runCommand(QStringLiteral("udhcpc"), { QStringLiteral("-i"), eth, QStringLiteral("-n"), QStringLiteral("-q") }).ok())
+        return -1;
+    ::sync();
+    return 0;
+}
+
+int UtilsHelper::SetIPAddress(const QString &mode, const QString &ip, const QString &mask, const QString &gateway,
+                              bool secondPort)
+{
+    if (mode == QLatin1String("1"))
+        return SetAutoIP(secondPort);
+    return SetStaticIP(ip, mask, gateway, secondPort);
+}
+
+// --- Settings files ----------------------------------------------------------
+
+bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
+{
+    const QString path = projectFolder + QStringLiteral("/runtime.ini");
+    const QFileInfo info(path);
+    bool usable = info.exists() && info.size() > 0;
+    if (usable) {
+        QSettings settings(path, QSettings::IniFormat);
+        usable = settings.status() == QSettings::NoError;
+    }
+    if (usable)
+        return true;
+    QFile backup(path + QStringLiteral(".bk"));
+    if (!backup.open(QIODevice::ReadOnly) || backup.size() == 0)
+        return info.exists();
+    qWarning().noquote() << "runtime.ini of" << projectFolder << "is damaged: restored from runtime.ini.bk";
+    if (!replaceFile(path, backup.readAll()))
+        return false;
+    ::sync();
+    return true;
+}
+
+void UtilsHelper::Init()
+{
+    // The board's devices (backlight, buzzer, leds) are opened per call.
+}
+
+void UtilsHelper::Uninit()
+{
+    Beep(false);
 }
 
 // --- Texts -----------------------------------------------------------------

@@ -40,6 +40,11 @@ public:
     // --- Lamps and buzzer --------------------------------------------------
     static void setCommLedStatus(bool on);
     static void Beep(bool on);
+    static void StopBeeper() { Beep(false); }
+    // Backlight level and buzzer volume, 0 to 100 (clamped); 0 on success,
+    // -1 when the board has no such device.
+    static int SetBacklight(int level);
+    static int SetVolume(int level);
 
     // --- Storage -----------------------------------------------------------
     struct RemovableDev
@@ -85,6 +90,28 @@ public:
     // Dotted texts of the first two name servers; each buffer holds kDnsTextSize bytes.
     static constexpr int kDnsTextSize = 16;
     static int GetDNS(char *dns1, char *dns2);
+
+    // Applies an address to the first (secondPort false) or second Ethernet
+    // port: "/etc/net.conf" (or "/etc/net1.conf") is rewritten, then the
+    // interface is set through the command interface. -1 on failure (a text
+    // that is no dotted IPv4 address, a file or a command that failed).
+    static int SetStaticIP(const QString &ip, const QString &mask, const QString &gateway, bool secondPort);
+    static int SetAutoIP(bool secondPort);
+    // mode "1": automatic address, anything else: the static one given.
+    static int SetIPAddress(const QString &mode, const QString &ip, const QString &mask, const QString &gateway,
+                            bool secondPort);
+    static bool isIPv4Address(const QString &text);
+
+    // --- Settings files ----------------------------------------------------
+    // A project's runtime.ini that is missing, empty or unreadable is replaced
+    // by its backup "runtime.ini.bk" when there is one (copied to a temporary
+    // file and renamed into place). Nothing is deleted without a backup to
+    // take its place. True when runtime.ini is usable afterwards.
+    static bool checkAndRepairRuntimeIniFile(const QString &projectFolder);
+
+    // Board handles opened at program start and closed at its end.
+    static void Init();
+    static void Uninit();
 
     // --- Texts -------------------------------------------------------------
     static QString newVersionToString(const LongVersionInfo &version, bool withBuild);

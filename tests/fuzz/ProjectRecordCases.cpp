@@ -3,6 +3,8 @@
 #include "AlarmEvaluator.h"
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
+#include "HotKeyRecord.h"
+#include "ProjectSettings.h"
 #include "RecordingDeviceManager.h"
 #include "RuntimeUDRegistry.h"
 #include "ShortVersionInfo.h"
@@ -10,6 +12,7 @@
 #include "TagTable.h"
 #include "TagTableReader.h"
 #include "TagValueSource.h"
+#include "TextGraphTables.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -123,14 +126,39 @@ int runAlarmFile(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runProjectSettings(const uint8_t *data, size_t size)
+{
+    ProjectSettings settings;
+    ProjectSettingsFile::read(bytesOf(data, size), &settings);
+    // What the main window does with the entries it reads.
+    for (const auto &entry : settings.settings)
+        ShortVersionInfo::fromVariant(entry.second).toULongLong();
+    return 0;
+}
+
+int runHotKeys(const uint8_t *data, size_t size)
+{
+    HotKeyRecord::readFile(bytesOf(data, size));
+    return 0;
+}
+
+int runTextGraph(const uint8_t *data, size_t size)
+{
+    TextGraphTables tables;
+    TextGraphTables::read(bytesOf(data, size), &tables);
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
     if (size == 0)
         return 0;
     using Case = int (*)(const uint8_t *, size_t);
-    static const Case kCases[] = { &runTagTable, &runConnectFile, &runAlarmFile };
-    return kCases[data[0] % 3](data + 1, size - 1);
+    static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
+                                   &runProjectSettings, &runHotKeys,     &runTextGraph };
+    constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
+    return kCases[data[0] % kCount](data + 1, size - 1);
 }
 
 } // namespace ProjectRecordCases

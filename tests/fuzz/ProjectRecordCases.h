@@ -5,14 +5,18 @@
 #include <cstdint>
 
 // The project-file readers under fuzz. Input layout: byte 0 selects the
-// reader (0 ":/Tags.dat", 1 ":/connect.dat", 2 ":/alarm.dat", modulo the
-// number of readers); for the tag table, byte 1 selects the project version
-// whose layouts apply; the rest is the file.
+// reader (0 ":/Tags.dat", 1 ":/connect.dat", 2 ":/alarm.dat", 3 ":/0.sr",
+// 4 ":/key.dat", 5 ":/textgraph.dat", modulo the number of readers); for the
+// tag table, byte 1 selects the project version whose layouts apply; the rest
+// is the file.
 namespace ProjectRecordCases {
 
 int runTagTable(const uint8_t *data, size_t size);
 int runConnectFile(const uint8_t *data, size_t size);
 int runAlarmFile(const uint8_t *data, size_t size);
+int runProjectSettings(const uint8_t *data, size_t size);
+int runHotKeys(const uint8_t *data, size_t size);
+int runTextGraph(const uint8_t *data, size_t size);
 
 // Dispatches one input by its first byte.
 int runInput(const uint8_t *data, size_t size);

@@ -4,8 +4,8 @@
     make_project_record_seeds.py <path of the built ProjectBuilder>
 
 The project builder writes the files from the descriptions below; each seed
-is byte 0 = reader (0 tag table, 1 connect.dat, 2 alarm.dat), for the tag
-table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0),
+is byte 0 = reader (0 tag table, 1 connect.dat, 2 alarm.dat, 3 0.sr,
+4 key.dat, 5 textgraph.dat), for the tag table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0),
 then the file. A cut copy of every file is written beside it. The files land
 in corpus/project_records/ beside this script.
 """
@@ -59,6 +59,22 @@ CONNECT_OLD = {"version": 1, "records": [
 
 CONNECT_HEADERLESS = dict(CONNECT_OLD, version=0, headerless=True)
 
+PROJECT = {
+    "settings": [["NewVersion", "1.4.0.76"], ["Version", 2312], ["DeviceType", 3], ["IsRotate", 1],
+                 ["ScreenSize", [1024, 600]], ["StartLanguage", "English"], ["StartStyle", "Blue"]],
+    "languageFonts": {"English": {"family": "Droid Sans Fallback", "pixelSize": 16}},
+    "languageCodes": {"English": "en_US", "Chinese": "zh_CN"},
+    "screens": [7, 3], "popupScreens": [40000], "jobIds": [1, 2], "alwaysActiveTags": ["Speed", 9],
+    "screenTags": {"7": [1, 9]},
+    "events": [{"kind": -2, "object": 1, "signal": "valueChanged()", "slot": "script_Mix", "argument": "3"},
+               {"kind": -1, "object": 2, "signal": "triggered()", "slot": "SetBit", "argument": "7"}],
+    "alarmConfig": {"classes": [1, 2]}, "languageNumbers": {"1": "English"}, "styleNumbers": {"1": "Blue"},
+    "systemAlarms": {"100010": True}, "boundScreens": [3], "scriptEngines": {"Mix": 0, "Pump": 2},
+    "hotKeys": [{"id": 1, "key": "F1"}, {"id": 2, "screen": 7, "authorization": 3, "key": "Ctrl+F2"}],
+    "textLists": [{"id": 1, "kind": 2, "entries": [{"low": 0, "text": "Off"}, {"low": 1, "high": 5, "text": "On"}]}],
+    "graphicLists": [{"id": 2, "kind": 0, "entries": [{"low": 0, "text": "a.png"}, {"low": 1, "text": "b.png"}]}],
+}
+
 # name -> (description, resource, prefix)
 PROJECTS = {
     "tags_f2": ({"tags": {"records": TAGS}}, "Tags.dat", b"\x00\x02"),
@@ -70,6 +86,9 @@ PROJECTS = {
     "connect_v1": ({"connections": CONNECT_OLD}, "connect.dat", b"\x01"),
     "connect_v0_headerless": ({"connections": CONNECT_HEADERLESS}, "connect.dat", b"\x01"),
     "alarms": ({"tags": {"records": TAGS}, "alarms": ALARMS}, "alarm.dat", b"\x02"),
+    "settings_sr": ({"tags": {"records": TAGS}, "project": PROJECT}, "0.sr", b"\x03"),
+    "hotkeys": ({"tags": {"records": TAGS}, "project": PROJECT}, "key.dat", b"\x04"),
+    "textgraph": ({"tags": {"records": TAGS}, "project": PROJECT}, "textgraph.dat", b"\x05"),
 }
 
 

@@ -1,5 +1,5 @@
 # The tag-value service facade.
-set(FACADE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR}/facade)
+set(FACADE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 if(EXISTS ${FACADE_TEST_DIR}/tst_HMIService.cpp AND TARGET ProjectBuilderLib)
   panel_add_test(tst_HMIService
     SOURCES ${FACADE_TEST_DIR}/tst_HMIService.cpp ${FACADE_TEST_DIR}/FakeMainWindow.cpp ${FACADE_TEST_DIR}/ServiceProject.cpp

@@ -1,15 +1,15 @@
 # The whole service start-up on a builder-made project: start-up order,
 # teardown, a Modbus master writing internal tags through the TCP slave,
 # retained registers across a restart, and the system-call queue.
-set(STARTUP_FACADE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/facade)
+set(STARTUP_FACADE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 if(TARGET ProjectBuilderLib AND EXISTS ${STARTUP_FACADE_DIR}/ServiceProject.cpp)
   panel_add_test(tst_ServiceStartup
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/startup/tst_ServiceStartup.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/startup/SystemCallWindow.cpp
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_ServiceStartup.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/SystemCallWindow.cpp
             ${STARTUP_FACADE_DIR}/FakeMainWindow.cpp
             ${STARTUP_FACADE_DIR}/ServiceProject.cpp
     LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
     TIMEOUT 120
     LABELS service startup integration peers)
-  target_include_directories(tst_ServiceStartup PRIVATE ${STARTUP_FACADE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/startup)
+  target_include_directories(tst_ServiceStartup PRIVATE ${STARTUP_FACADE_DIR})
 endif()

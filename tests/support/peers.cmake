@@ -1,7 +1,6 @@
 # Peer programs that the tests and benchmarks start themselves.
 add_executable(modbus_test_server ${CMAKE_CURRENT_LIST_DIR}/modbus_test_server.c)
-target_compile_definitions(modbus_test_server PRIVATE _GNU_SOURCE)
-target_link_libraries(modbus_test_server PRIVATE PkgConfig::MODBUS)
+target_link_libraries(modbus_test_server PRIVATE ModbusServe)
 
 # Whoever links the fixtures may start the peers: build them first.
 function(panel_support_needs_peers)
@@ -10,3 +9,7 @@ function(panel_support_needs_peers)
   endif()
 endfunction()
 cmake_language(DEFER CALL panel_support_needs_peers)
+
+# The pymodbus slave: a script run by /usr/bin/python3, placed beside the test programs.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pymodbus_test_server.py ${CMAKE_BINARY_DIR}/bin/pymodbus_test_server.py
+  COPYONLY)

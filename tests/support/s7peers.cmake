@@ -3,7 +3,7 @@
 # tree). node-snap7 is compiled by node-gyp against the system's node headers.
 # Without node or npm, or when npm fails (no registry), the build goes on and
 # the S7 tests skip, saying why.
-set(PANEL_S7PEER_DIR ${CMAKE_BINARY_DIR}/s7peer)
+set(PANEL_S7PEER_DIR ${PROJECT_BINARY_DIR}/s7peer)
 list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/S7TestServer.cpp)
 set(PANEL_S7PEER_DEFINITIONS PANEL_S7PEER_DIR="${PANEL_S7PEER_DIR}"
   PANEL_TEST_SUPPORT_DIR="${CMAKE_CURRENT_LIST_DIR}")

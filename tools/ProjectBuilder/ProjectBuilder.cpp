@@ -3,6 +3,7 @@
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
 #include "LogConfigWriter.h"
+#include "ProjectSectionWriter.h"
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
 #include "TagFileWriter.h"
@@ -18,6 +19,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<TagFileWriter>());
     m_writers.push_back(std::make_unique<AlarmFileWriter>());
     m_writers.push_back(std::make_unique<LogConfigWriter>());
+    m_writers.push_back(std::make_unique<ProjectSectionWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
 }
 

@@ -8,10 +8,11 @@ if(TARGET KRPSDK)
     LIBS KRPSDK TIMEOUT 30)
   target_include_directories(tst_UDRegistry PRIVATE ${UD_REGISTRY_TEST_DIR})
 
-  # Two device plug-ins for the loader: one with a full information record, one whose
-  # record is four bytes short. They live outside bin/, which the device manager scans.
-  set(UD_TEST_PLUGIN_DIR ${CMAKE_BINARY_DIR}/test-plugins/UnifiedDevices)
-  foreach(kind Good Short)
+  # Device plug-ins for the loader: one with a full information record, one whose record
+  # is four bytes short, one that needs a symbol defined nowhere (its metadata is sound,
+  # the dynamic linker refuses it). They live outside bin/, which the device manager scans.
+  set(UD_TEST_PLUGIN_DIR ${PROJECT_BINARY_DIR}/test-plugins/UnifiedDevices)
+  foreach(kind Good Short Unresolved)
     set(plugin udTestPlugin${kind})
     add_library(${plugin} MODULE ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.h ${UD_REGISTRY_TEST_DIR}/TestDevicePlugin.cpp)
     target_link_libraries(${plugin} PRIVATE KRPSDK Qt5::Core)
@@ -19,6 +20,8 @@ if(TARGET KRPSDK)
   endforeach()
   target_compile_definitions(udTestPluginGood PRIVATE TEST_PLUGIN_DRIVER="TestGood" TEST_PLUGIN_INFO_SIZE=204)
   target_compile_definitions(udTestPluginShort PRIVATE TEST_PLUGIN_DRIVER="TestShort" TEST_PLUGIN_INFO_SIZE=200)
+  target_compile_definitions(udTestPluginUnresolved PRIVATE TEST_PLUGIN_DRIVER="TestUnresolved"
+    TEST_PLUGIN_INFO_SIZE=204 TEST_PLUGIN_UNRESOLVED)
 
   panel_add_test(tst_UDPluginLoader
     SOURCES ${UD_REGISTRY_TEST_DIR}/tst_UDPluginLoader.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
@@ -26,8 +29,10 @@ if(TARGET KRPSDK)
   target_include_directories(tst_UDPluginLoader PRIVATE ${UD_REGISTRY_TEST_DIR})
   target_compile_definitions(tst_UDPluginLoader PRIVATE
     UD_TEST_PLUGIN_GOOD="$<TARGET_FILE:udTestPluginGood>"
-    UD_TEST_PLUGIN_SHORT="$<TARGET_FILE:udTestPluginShort>")
-  add_dependencies(tst_UDPluginLoader udTestPluginGood udTestPluginShort)
+    UD_TEST_PLUGIN_SHORT="$<TARGET_FILE:udTestPluginShort>"
+    UD_TEST_PLUGIN_UNRESOLVED="$<TARGET_FILE:udTestPluginUnresolved>"
+    UD_TEST_OWN_LIBRARY="$<TARGET_FILE:KRPSDK>")
+  add_dependencies(tst_UDPluginLoader udTestPluginGood udTestPluginShort udTestPluginUnresolved)
 
   panel_add_test(tst_StaticDeviceTree
     SOURCES ${UD_REGISTRY_TEST_DIR}/tst_StaticDeviceTree.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h

@@ -7,6 +7,7 @@
 #include "StreamVersion.h"
 #include "UtilsHelper.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -31,6 +32,10 @@ private slots:
     void versions();
     void metaInfoResets();
     void streamVersionIsQt48();
+    void staticAddressThroughCommands_data();
+    void staticAddressThroughCommands();
+    void runtimeIniRepair_data();
+    void runtimeIniRepair();
 };
 
 void tst_UtilsHelper::boardPathWithRoot_data()
@@ -242,6 +247,81 @@ void tst_UtilsHelper::streamVersionIsQt48()
     QCOMPARE(out.version(), 12);
     out << QString(); // Qt 4.8 writes a null string as 0xFFFFFFFF too
     QCOMPARE(bytes.toHex(), QByteArray("ffffffff"));
+}
+
+
+void tst_UtilsHelper::staticAddressThroughCommands_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("secondPort");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("conf");
+
+    QTest::newRow("port 1") << "10.0.0.5" << false << 0 << "/etc/net.conf";
+    QTest::newRow("port 2") << "10.0.0.6" << true << 0 << "/etc/net1.conf";
+    QTest::newRow("no address") << "300.1.1.1" << false << -1 << "";
+    QTest::newRow("shell text refused") << "1.2.3.4;reboot" << false << -1 << "";
+}
+
+void tst_UtilsHelper::staticAddressThroughCommands()
+{
+    QFETCH(QString, ip);
+    QFETCH(bool, secondPort);
+    QFETCH(int, result);
+    QFETCH(QString, conf);
+    PanelRootDir root;
+    RecordingCommandRunner fake;
+    CommandRunner::setInstance(&fake);
+    QCOMPARE(UtilsHelper::SetStaticIP(ip, "255.255.0.0", "10.0.0.1", secondPort), result);
+    CommandRunner::setInstance(nullptr);
+    if (result != 0) {
+        QVERIFY(fake.commandLines().isEmpty());
+        return;
+    }
+    const QString eth = secondPort ? "eth1" : "eth0";
+    QVERIFY(fake.commandLines().contains(QStringLiteral("ifconfig %1 %2 netmask 255.255.0.0 up").arg(eth, ip)));
+    QVERIFY(fake.commandLines().contains(QStringLiteral("route add default gw 10.0.0.1 %1").arg(eth)));
+    QFile file(root.filePath(conf));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), ("BOOTPROTO=static\nIPADDR=" + ip + "\nNETMASK=255.255.0.0\nGATEWAY=10.0.0.1\n").toLatin1());
+}
+
+void tst_UtilsHelper::runtimeIniRepair_data()
+{
+    QTest::addColumn<QByteArray>("ini");      // "-": no file
+    QTest::addColumn<QByteArray>("backup");   // "-": no file
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("good file stays") << QByteArray("[General]\nA=1\n") << QByteArray("[General]\nB=2\n") << true
+                                     << QByteArray("[General]\nA=1\n");
+    QTest::newRow("missing, restored") << QByteArray("-") << QByteArray("[General]\nB=2\n") << true
+                                       << QByteArray("[General]\nB=2\n");
+    QTest::newRow("empty, restored") << QByteArray("") << QByteArray("[General]\nB=2\n") << true
+                                     << QByteArray("[General]\nB=2\n");
+    QTest::newRow("empty without backup is kept") << QByteArray("") << QByteArray("-") << true << QByteArray("");
+    QTest::newRow("missing without backup") << QByteArray("-") << QByteArray("-") << false << QByteArray("-");
+}
+
+void tst_UtilsHelper::runtimeIniRepair()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, backup);
+    QFETCH(bool, usable);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    auto put = [&dir](const char *name, const QByteArray &bytes) {
+        if (bytes == "-")
+            return;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put("runtime.ini", ini);
+    put("runtime.ini.bk", backup);
+    QCOMPARE(UtilsHelper::checkAndRepairRuntimeIniFile(dir.path()), usable);
+    QFile file(dir.filePath("runtime.ini"));
+    QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"), after);
 }
 
 QTEST_GUILESS_MAIN(tst_UtilsHelper)

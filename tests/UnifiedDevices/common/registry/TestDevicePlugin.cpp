@@ -3,6 +3,11 @@
 #include "PluginInterfaceInfo.h"
 #include "UnifiedDevices.h"
 
+#ifdef TEST_PLUGIN_UNRESOLVED
+// Defined nowhere: the dynamic linker refuses the library, whose metadata stays readable.
+extern "C" int udTestPluginMissingSymbol;
+#endif
+
 TestDevicePlugin::TestDevicePlugin()
 {
     m_factory.setShortName(TEST_PLUGIN_DRIVER);
@@ -28,6 +33,9 @@ int TestDevicePlugin::getInterfaceInfo(void *buffer, int size)
     PluginInterfaceInfo info;
     info.interfaceType = 1;
     info.interfaceVersion = 1;
+#ifdef TEST_PLUGIN_UNRESOLVED
+    info.interfaceVersion += udTestPluginMissingSymbol;
+#endif
     info.version = {{0, 0, 1, 0}};
     info.vendor = "Test vendor";
     info.description = "Device plug-in of the loader tests";

@@ -3,6 +3,7 @@
 #include "RecordingRegistry.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPluginLoader>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,6 +12,8 @@ namespace {
 
 const QString kGoodPlugin = QStringLiteral(UD_TEST_PLUGIN_GOOD);
 const QString kShortPlugin = QStringLiteral(UD_TEST_PLUGIN_SHORT);
+const QString kUnresolvedPlugin = QStringLiteral(UD_TEST_PLUGIN_UNRESOLVED);
+const QString kOwnLibrary = QStringLiteral(UD_TEST_OWN_LIBRARY);
 const char kGoodKey[] = "CommunicationDeviceFactory.TestGood";
 
 QString loaderLine(int line, const QString &text)
@@ -33,7 +36,8 @@ private slots:
     void acceptsFullRecordAndRegistersFactory();
     void refusesShortRecord();
     void refusesPluginWhoseLoadFails();
-    void reportsLibraryThatDoesNotLoad();
+    void reportsFileThatIsNotLoaded_data();
+    void reportsFileThatIsNotLoaded();
     void folderSkipsBuiltInProtocolPlugin();
     void infoRecordLayout();
     void infoRecordNeedsRoom();
@@ -87,15 +91,48 @@ void tst_UDPluginLoader::refusesPluginWhoseLoadFails()
     QCOMPARE(registry.findObject(kGoodKey), nullptr);
 }
 
-void tst_UDPluginLoader::reportsLibraryThatDoesNotLoad()
+void tst_UDPluginLoader::reportsFileThatIsNotLoaded_data()
 {
+    QTest::addColumn<QString>("file"); // copied into a temporary folder; empty: a path that does not exist
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+
+    // Plug-ins that fail are faults; the program's own libraries and other files
+    // without plug-in metadata beside them are not.
+    QTest::newRow("missing file") << QString() << QStringLiteral("loaded error:") << int(UD::LogWarning);
+    QTest::newRow("plug-in with an unresolved symbol") << kUnresolvedPlugin << QStringLiteral("loaded error:")
+                                                       << int(UD::LogWarning);
+    QTest::newRow("the program's own library") << kOwnLibrary << QStringLiteral("skipped: no plugin meta data")
+                                               << int(UD::LogDebug);
+    QTest::newRow("not a library") << QStringLiteral("not a library")
+                                   << QStringLiteral("skipped: no plugin meta data") << int(UD::LogDebug);
+}
+
+void tst_UDPluginLoader::reportsFileThatIsNotLoaded()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(int, type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("libCandidate.so"));
+    if (QFileInfo::exists(file)) {
+        QVERIFY(QFile::copy(file, path));
+    } else if (!file.isEmpty()) {
+        QFile junk(path);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(file.toUtf8());
+    }
+
     RecordingRegistry registry;
-    const QString missing = QStringLiteral("/nonexistent/libNoSuchPlugin.so");
-    QVERIFY(!registry.loadOnePlugin(missing));
+    QVERIFY(!registry.loadOnePlugin(path));
+    QCOMPARE(registry.loadedPluginCount(), 0);
     QCOMPARE(registry.lines.size(), 1);
-    QVERIFY2(registry.lines.first().startsWith(loaderLine(160, QStringLiteral("plugin [%1] loaded error:").arg(missing))),
+    QVERIFY2(registry.lines.first().startsWith(loaderLine(160, QStringLiteral("plugin [%1] %2").arg(path, text))),
              qPrintable(registry.lines.first()));
-    QCOMPARE(registry.types.first(), UD::LogWarning);
+    QCOMPARE(int(registry.types.first()), type);
+    QVERIFY(!isLoaded(path));
 }
 
 void tst_UDPluginLoader::folderSkipsBuiltInProtocolPlugin()
@@ -120,8 +157,9 @@ void tst_UDPluginLoader::folderSkipsBuiltInProtocolPlugin()
     const QString joined = registry.lines.join(QLatin1Char('\n'));
     QVERIFY2(!joined.contains(QLatin1String("TestShort")) && !joined.contains(QLatin1String("velantraUDruntime")),
              qPrintable(joined));
-    QVERIFY2(joined.contains(QStringLiteral("plugin [%1] loaded error:").arg(dir.filePath(QStringLiteral("broken.so")))),
+    QVERIFY2(joined.contains(QStringLiteral("plugin [%1] skipped").arg(dir.filePath(QStringLiteral("broken.so")))),
              qPrintable(joined));
+    QVERIFY(!registry.types.contains(UD::LogWarning));
     QVERIFY(!joined.contains(QLatin1String("notes.txt")));
     registry.unloadPlugins();
 }

@@ -85,8 +85,6 @@ private slots:
     void pluginRecordAndOrder();
     void loadsFactoriesInDriverOrder();
     void driverFactoryMakesDevices();
-    void siemensDriversMakeTheirDevices_data();
-    void siemensDriversMakeTheirDevices();
     void takenKeyIsRefusedAndLogged();
     void clashingPluginLoadedSecondIsRefused();
     void protocolPluginLoadedSecondIsRefused();
@@ -152,14 +150,14 @@ void tst_RuntimeUDManager::pluginRecordAndOrder()
     OrderRegistry registry;
     QCOMPARE(plugin->load(&registry), 1);
     const QList<QByteArray> expected = { kModbus, "CommunicationDeviceFactory.MODBUS RTU Base1", kModbusTcp,
-                                         "CommunicationDeviceFactory.MODBUS TCP/IP Base1",
-                                         "CommunicationDeviceFactory.Siemens S7-300(ETHERNET)",
-                                         "CommunicationDeviceFactory.Siemens S7-400(ETHERNET)",
-                                         "CommunicationDeviceFactory.Siemens S7-1200(ETHERNET)",
-                                         "CommunicationDeviceFactory.Siemens S7-200 SMART(ETHERNET)",
-                                         "CommunicationDeviceFactory.SIEMENS_S7_200",
-                                         "CommunicationDeviceFactory.SIEMENS_S7_200_SMART" };
-    QCOMPARE(registry.keys, expected);
+                                         "CommunicationDeviceFactory.MODBUS TCP/IP Base1" };
+    // The whole table is tst_DriverTable's: here the Modbus drivers keep their order.
+    QList<QByteArray> modbusKeys;
+    for (const QByteArray &key : qAsConst(registry.keys)) {
+        if (expected.contains(key))
+            modbusKeys << key;
+    }
+    QCOMPARE(modbusKeys, expected);
     plugin->unload(&registry);
     for (const QByteArray &key : expected)
         QVERIFY(registry.findObject(key.constData()) == nullptr);
@@ -201,37 +199,6 @@ void tst_RuntimeUDManager::driverFactoryMakesDevices()
     std::unique_ptr<UDRuntime::CommunicationDevice> serial(factory->create(2));
     QCOMPARE(serial->deviceType(), 1);
     QCOMPARE(serial->protocolId(), 1);
-}
-
-void tst_RuntimeUDManager::siemensDriversMakeTheirDevices_data()
-{
-    QTest::addColumn<QByteArray>("driver");
-    QTest::addColumn<int>("deviceType");
-    QTest::addColumn<int>("protocolId");
-    // Driver table rows 41 to 46.
-    QTest::newRow("41") << QByteArray("Siemens S7-300(ETHERNET)") << 2 << 26;
-    QTest::newRow("42") << QByteArray("Siemens S7-400(ETHERNET)") << 2 << 27;
-    QTest::newRow("43") << QByteArray("Siemens S7-1200(ETHERNET)") << 2 << 28;
-    QTest::newRow("44") << QByteArray("Siemens S7-200 SMART(ETHERNET)") << 2 << 29;
-    QTest::newRow("45") << QByteArray("SIEMENS_S7_200") << 1 << 20;
-    QTest::newRow("46") << QByteArray("SIEMENS_S7_200_SMART") << 1 << 49;
-}
-
-void tst_RuntimeUDManager::siemensDriversMakeTheirDevices()
-{
-    QFETCH(QByteArray, driver);
-    QFETCH(int, deviceType);
-    QFETCH(int, protocolId);
-    RuntimeUDManager *manager = make();
-    auto *factory = dynamic_cast<UDRuntime::CommunicationDeviceFactory *>(
-        manager->findObject(QByteArray("CommunicationDeviceFactory." + driver).constData()));
-    QVERIFY(factory);
-    QCOMPARE(manager->registry()->deviceFactory(driver), factory);
-    std::unique_ptr<UDRuntime::CommunicationDevice> device(factory->create(5));
-    QVERIFY(device);
-    QCOMPARE(device->deviceType(), deviceType);
-    QCOMPARE(device->protocolId(), protocolId);
-    QCOMPARE(device->deviceId(), 5);
 }
 
 void tst_RuntimeUDManager::takenKeyIsRefusedAndLogged()

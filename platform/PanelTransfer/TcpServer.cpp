@@ -1,0 +1,147 @@
+#include "TcpServer.h"
+
+#include "PanelChannel.h"
+#include "PanelDebug.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+namespace {
+
+TcpServer *g_instance = nullptr;
+
+} // namespace
+
+TcpServer *TcpServer::instance()
+{
+    if (!g_instance)
+        g_instance = new TcpServer;
+    return g_instance;
+}
+
+void TcpServer::setClean()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+TcpServer::TcpServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &TcpServer::onNewConnection);
+}
+
+TcpServer::~TcpServer()
+{
+    if (m_client) {
+        m_client->disconnect(this);
+        m_client->abort();
+    }
+    if (this == g_instance)
+        g_instance = nullptr;
+}
+
+bool TcpServer::listen(const QString &path)
+{
+    m_path = path.isEmpty() ? PanelChannel::socketPath() : path;
+    if (!PanelChannel::pathFits(m_path)) {
+        m_error = QStringLiteral("socket path longer than %1 bytes: %2").arg(PanelChannel::kMaxPathBytes).arg(m_path);
+        return false;
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QLocalServer::removeServer(m_path);
+    if (!m_server->listen(m_path)) {
+        m_error = m_server->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TcpServer::hasClient() const
+{
+    return m_client && m_client->state() == QLocalSocket::ConnectedState;
+}
+
+bool TcpServer::sendMessage(const QString &name, const QByteArray &payload)
+{
+    const QByteArray frame = MessageFrameCodec::encode(name, payload);
+    if (!hasClient() || frame.isEmpty()) {
+        PANEL_WARNING << "message" << name << "not sent: no runtime connected, or too large";
+        return false;
+    }
+    m_client->write(frame);
+    return true;
+}
+
+void TcpServer::onNewConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!PanelChannel::isPeerTrusted(*socket)) {
+            PANEL_WARNING << "channel peer of another user refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (m_client)
+            closeClient(QStringLiteral("replaced by a newer connection"));
+        m_client = socket;
+        m_decoder.reset();
+        connect(socket, &QLocalSocket::readyRead, this, &TcpServer::onReadyRead);
+        connect(socket, &QLocalSocket::disconnected, this, &TcpServer::onClientGone);
+        emit clientConnected();
+        if (socket->bytesAvailable() > 0)
+            onReadyRead();
+    }
+}
+
+void TcpServer::onReadyRead()
+{
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    if (!socket)
+        socket = m_client;
+    if (!socket || socket != m_client)
+        return;
+    m_decoder.append(socket->readAll());
+    QString name;
+    QByteArray payload;
+    for (;;) {
+        const MessageFrameCodec::Result result = m_decoder.next(&name, &payload);
+        if (result == MessageFrameCodec::NeedMore)
+            return;
+        if (result == MessageFrameCodec::Error) {
+            closeClient(m_decoder.errorString());
+            return;
+        }
+        emit received(name, payload);
+        if (socket != m_client)
+            return;
+    }
+}
+
+void TcpServer::onClientGone()
+{
+    auto *socket = qobject_cast<QLocalSocket *>(sender());
+    if (socket && socket == m_client) {
+        m_client = nullptr;
+        socket->deleteLater();
+        emit clientDisconnected();
+    }
+}
+
+void TcpServer::closeClient(const QString &reason)
+{
+    PANEL_WARNING << "runtime channel closed:" << reason;
+    QLocalSocket *socket = m_client;
+    m_client = nullptr;
+    m_decoder.reset();
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        emit clientDisconnected();
+    }
+}

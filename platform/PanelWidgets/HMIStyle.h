@@ -1,0 +1,25 @@
+#ifndef HMISTYLE_H
+#define HMISTYLE_H
+
+#include "PanelWidgetsGlobal.h"
+#include <QProxyStyle>
+
+// The application style of the panel programs: Qt's Fusion style, with the
+// focus frame drawn only when the project asks for it ("DrawFocus").
+class PANELWIDGETS_EXPORT HMIStyle : public QProxyStyle
+{
+    Q_OBJECT
+
+public:
+    explicit HMIStyle(bool drawFocus);
+
+    bool drawFocus() const { return m_drawFocus; }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+
+private:
+    const bool m_drawFocus;
+};
+
+#endif

@@ -1,0 +1,12 @@
+#ifndef PANELWIDGETSGLOBAL_H
+#define PANELWIDGETSGLOBAL_H
+
+#include <QtCore/qglobal.h>
+
+#if defined(PANELWIDGETS_LIBRARY)
+#  define PANELWIDGETS_EXPORT Q_DECL_EXPORT
+#else
+#  define PANELWIDGETS_EXPORT Q_DECL_IMPORT
+#endif
+
+#endif

@@ -1,0 +1,5 @@
+# Remote database link (stand-in).
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBThread.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

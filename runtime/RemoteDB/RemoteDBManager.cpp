@@ -1,0 +1,10 @@
+#include "RemoteDBManager.h"
+
+RemoteDBManager::RemoteDBManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void RemoteDBManager::slot_controlTagValueChanged()
+{
+}

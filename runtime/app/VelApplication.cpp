@@ -1,0 +1,56 @@
+#include "VelApplication.h"
+
+#include "CommandRunner.h"
+#include "LogerFactory.h"
+#include "RuntimeLogs.h"
+#include "UtilsHelper.h"
+
+#include <QTimer>
+
+VelApplication::VelApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_timer(new QTimer(this))
+{
+    connect(m_timer, &QTimer::timeout, this, &VelApplication::slot_logoutUnitTimeOut);
+}
+
+VelApplication::~VelApplication()
+{
+    UtilsHelper::sync();
+    if (m_reboot) {
+        LogerFactory::log(RuntimeLogs::kUserLogger, 1, "%s", "System Reboot");
+        runCommand(QStringLiteral("reboot"), {});
+    }
+    if (m_shutdown) {
+        LogerFactory::log(RuntimeLogs::kUserLogger, 1, "%s", "System Shutdown");
+        runCommand(QStringLiteral("shutdown"), {});
+    }
+}
+
+void VelApplication::setLogoutInterval(int ms)
+{
+    m_logoutInterval = ms;
+    m_remaining = ms;
+    m_timerActive = ms >= 1;
+    QMetaObject::invokeMethod(this, m_timerActive ? "slot_startTimer" : "slot_stopTimer", Qt::QueuedConnection);
+}
+
+void VelApplication::slot_startTimer()
+{
+    if (!m_timer->isActive())
+        m_timer->start(kLogoutTickMs);
+}
+
+void VelApplication::slot_stopTimer()
+{
+    m_timer->stop();
+}
+
+void VelApplication::slot_logoutUnitTimeOut()
+{
+    m_remaining -= kLogoutTickMs;
+    if (m_remaining > 0)
+        return;
+    emit logoff();
+    m_timer->stop();
+}

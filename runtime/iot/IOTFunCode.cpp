@@ -1,0 +1,24 @@
+#include "IOTFunCode.h"
+
+namespace {
+
+IOTFunCode *g_handler = nullptr;
+
+} // namespace
+
+IOTFunCode *IOTFunCode::instance()
+{
+    if (!g_handler)
+        g_handler = new IOTFunCode;
+    return g_handler;
+}
+
+void IOTFunCode::releaseInstance()
+{
+    delete g_handler;
+    g_handler = nullptr;
+}
+
+void IOTFunCode::slot_HandlerCmd(IOTPackage *)
+{
+}

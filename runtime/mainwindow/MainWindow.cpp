@@ -1,0 +1,543 @@
+#include "MainWindow.h"
+
+#include "AlarmLogObj.h"
+#include "AlarmManager.h"
+#include "AlarmView.h"
+#include "AnalogObj.h"
+#include "BitButton.h"
+#include "CommInterFace.h"
+#include "ButtonItem.h"
+#include "CalendarLineEdit.h"
+#include "DataExportThread.h"
+#include "DataLogObj.h"
+#include "DiscreteObj.h"
+#include "FingerprintDriverThread.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "IOTFunCode.h"
+#include "IOTProtocol.h"
+#include "InputContext.h"
+#include "JobObj.h"
+#include "KeyObj.h"
+#include "LineEditItem.h"
+#include "MQTTManager.h"
+#include "MQTTThread.h"
+#include "OperationRecordThread.h"
+#include "PanelDebug.h"
+#include "PluginManager.h"
+#include "PrintDriverThread.h"
+#include "PrinterServer.h"
+#include "ProgressBarItem.h"
+#include "PushButtonItem.h"
+#include "RegAddr.h"
+#include "RemoteDBManager.h"
+#include "RemoteDBThread.h"
+#include "ReportManage.h"
+#include "RuntimeIni.h"
+#include "ScreenDialog.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "ScriptThread.h"
+#include "SymbolicIOField.h"
+#include "TableItem.h"
+#include "TagObj.h"
+#include "TcpClient.h"
+#include "TextField.h"
+#include "TimerThread.h"
+#include "UserModel.h"
+#include "UtilsHelper.h"
+#include "QSSMessageBox.h"
+#include "VelScriptEngine.h"
+#include "WordButton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QGraphicsItem>
+#include <QLabel>
+#include <QPixmapCache>
+#include <QResource>
+#include <QScriptEngine>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace {
+
+constexpr int kPixmapCacheKb = 5120;
+constexpr int kThreadWaitMs = 10000;
+constexpr int kPreReadRounds = 2002;
+constexpr int kPreReadStepMs = 20;
+constexpr int kStatusStartWaitMs = 2000;
+constexpr int kRegisterStatusStartMark = 9150;   // the system version text of the status thread's first pass
+constexpr char kAlarmTableConnection[] = "connection-servoalarmtable";
+
+// Stops a thread the way the teardown does: quit, wait a bounded time, delete.
+template <typename Thread>
+void quitAndDelete(Thread *&thread)
+{
+    if (!thread)
+        return;
+    thread->quit();
+    thread->wait(kThreadWaitMs);
+    delete thread;
+    thread = nullptr;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString &projectPath, const QString &projectName, int startScreenId,
+                       bool adaptiveResolution, bool softKeyboard, QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags | Qt::FramelessWindowHint)
+    , m_projectPath(projectPath)
+    , m_projectName(projectName)
+    , m_resourcePath(projectPath + QStringLiteral("/runtime.bin"))
+    , m_startScreenId(startScreenId)
+    , m_scaleToDisplay(adaptiveResolution)
+    , m_softKeyboard(softKeyboard)
+{
+    HMIMetaInfo::setMainWidget(this);
+    setWindowTitle(QStringLiteral("PanelRuntime"));
+
+    TcpClient *channel = TcpClient::instance();
+    connect(channel, &TcpClient::received, this, &MainWindow::slot_receivedPanelAutoStartMessage);
+    connect(channel, &TcpClient::connected, this, &MainWindow::slot_panelAutostartConnected);
+    connect(channel, &TcpClient::connected, this, &MainWindow::slot_startup);
+
+    HMIMetaInfo::setPreReadFinished(false);
+    QPixmapCache::setCacheLimit(kPixmapCacheKb);
+    m_resourceRegistered = QResource::registerResource(m_resourcePath);
+    if (!m_resourceRegistered)
+        PANEL_WARNING << "cannot register the project resource" << m_resourcePath;
+    readLogMd5();
+    createScriptEngines();
+    createDBConnection(m_projectPath + QStringLiteral("/runtime.db"));
+    createAlarmTableDBConnection(m_projectPath + QStringLiteral("/alarmtable.db"));
+    createTimers();
+    init();
+
+    UtilsHelper::Init();
+    UtilsHelper::StopBeeper();
+    readBoardSettings();
+    createFingerprintReader();
+    const QDir fonts(m_projectPath + QStringLiteral("/fonts"));
+    for (const QString &file : fonts.entryList({ QStringLiteral("*.ttf") }, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    createViews();
+    TcpClient::instance()->sendMessage(QStringLiteral("hide_dlgLoader"), QByteArray());
+    readTextGraphData();
+
+    if (m_project.screenIds.isEmpty()) {
+        // Nothing of the project can be shown: the tag service, which starts
+        // polling when it is created, stops again.
+        HMIService::stop();
+        QSSMessageBox box(QSSMessageBox::Warning, QStringLiteral("PanelRuntime"), tr("Project is damaged!"), this);
+        box.exec();
+        return;
+    }
+    startProject();
+}
+
+void MainWindow::createScriptEngines()
+{
+    for (int i = 0; i < kScriptEngines; ++i) {
+        auto *engine = new VelScriptEngine;
+        m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);
+        engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this));
+        if (i == 0)
+            VelScriptEngine::setMainEngine(engine);
+        engine->moveToThread(m_scriptThreads[size_t(i)]);
+        m_engines[size_t(i)] = engine;
+    }
+}
+
+void MainWindow::createTimers()
+{
+    m_timer100 = new TimerThread(100, true, this);
+    m_timer250 = new TimerThread(250, true, this);
+    m_timer1000 = new TimerThread(1000, true, this);
+    m_timer20000 = new TimerThread(20000, true, this);
+}
+
+void MainWindow::readBoardSettings()
+{
+    const auto ini = RuntimeIni::open(m_projectPath);
+    UtilsHelper::SetBacklight(ini->value(QStringLiteral("BlackLight"), 90).toInt());
+    UtilsHelper::SetVolume(ini->value(QStringLiteral("Volume"), 90).toInt());
+    if (!ini->value(QStringLiteral("PrintSettings/SetUsbConnectOpen"), false).toBool())
+        return;
+    for (int n = 1; n <= 3; ++n) {
+        if (ini->value(QStringLiteral("PrintSettings/Device%1State").arg(n), false).toBool())
+            m_usbReaderTags.insert(n, ini->value(QStringLiteral("PrintSettings/Device%1TagId").arg(n), QStringLiteral("0")).toInt());
+    }
+    for (int n = 1; n <= 3; ++n)
+        m_readerLogonFlags.append(ini->value(QStringLiteral("PrintSettings/OpenLogon%1").arg(n), false).toBool());
+}
+
+void MainWindow::createFingerprintReader()
+{
+    const auto ini = RuntimeIni::open(m_projectPath);
+    if (!ini->value(QStringLiteral("PrintSettings/FingerprintConnectOpen"), false).toBool())
+        return;
+    const int device = ini->value(QStringLiteral("PrintSettings/Fingerprintdevice"), QStringLiteral("0")).toInt();
+    m_fingerprintThread = new FingerprintDriverThread(device);
+    m_fingerprintThread->startDriver();
+    connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintDriverLogon, this, &MainWindow::Logon);
+    connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintRegister, this,
+            &MainWindow::signal_FingerprintInfo);
+}
+
+void MainWindow::createViews()
+{
+    m_mainContainer = new QWidget(this);
+    m_mainView = new ScreenView(m_mainContainer);
+    m_oldScreenLabel = new QLabel(m_mainContainer);
+    m_newScreenLabel = new QLabel(m_mainContainer);
+    m_oldScreenLabel->hide();
+    m_newScreenLabel->hide();
+    m_popupDialog = new ScreenDialog(HMIMetaInfo::mainWidget());
+    m_popupDialog->hide();
+}
+
+void MainWindow::startProject()
+{
+    if (!m_startStyle.isEmpty())
+        SetStyle(m_startStyle);
+    const int firstId = m_project.screenIds.first();
+    if (m_startScreenId == -1)
+        m_startScreenId = firstId;
+    if (m_startScreenId != firstId)
+        loadScreens(firstId);
+    if (!isScreenLoaded(m_startScreenId))
+        loadScreens(m_startScreenId);
+    writeWord(kRegisterStartScreen, m_startScreenId);
+    for (int id : m_project.popupScreenIds) {
+        if (!isScreenLoaded(id))
+            loadScreens(id);
+    }
+    showScreen(m_mainView, m_loadedScenes.value(m_startScreenId), m_startScreenId, true, true, true);
+    resize(m_screenSize);
+    m_mainContainer->resize(m_screenSize);
+    m_mainView->resize(m_screenSize);
+
+    m_inputContext = new InputContext(m_mainView, this);
+    const int deviceType = HMIMetaInfo::deviceType();
+    if (deviceType == 4 || deviceType == 16)
+        m_inputContext->setSmallStyle();
+    qApp->installEventFilter(this);
+    if (HMIMetaInfo::isSetUserLogonScreen() && HMIMetaInfo::UserLogonScreenId() != -1)
+        userModel()->setCustomLogonDialog(true);
+    connectRunningProject();
+
+    m_timer20000->startThread();
+    m_timer1000->startThread();
+    m_timer250->startThread();
+    m_timer100->startThread();
+    if (HMIService *service = HMIService::getHMIService()) {
+        service->startRuntimeServer();
+        waitForStatusRegisters();
+        if (CommInterFace *face = service->commInterFace())
+            face->startAllConnections();
+    }
+    waitForPreRead();
+}
+
+void MainWindow::connectRunningProject()
+{
+    connect(userModel(), &UserModel::userChanged, this, &MainWindow::slot_userChanged, Qt::QueuedConnection);
+    connect(userModel(), &UserModel::signal_popUpCustomDialog, this, &MainWindow::slot_popUpCustomUserDialog,
+            Qt::QueuedConnection);
+    connect(this, &MainWindow::screenAnimation, this, &MainWindow::slot_sceneChangedAnimation);
+    connect(m_timer100, &TimerThread::timeout, this, &MainWindow::slot_timeout100, Qt::QueuedConnection);
+    connect(m_timer250, &TimerThread::timeout, this, &MainWindow::slot_timeout250, Qt::QueuedConnection);
+    connect(m_timer1000, &TimerThread::timeout, this, &MainWindow::slot_timeout1000, Qt::QueuedConnection);
+    connect(m_timer20000, &TimerThread::timeout, this, &MainWindow::slot_timeout10s, Qt::QueuedConnection);
+    for (VelScriptEngine *engine : m_engines)
+        connect(engine, &VelScriptEngine::handleErrorMessage, this, &MainWindow::slot_handleScriptErrorMessage,
+                Qt::QueuedConnection);
+    connect(m_popupDialog, &QDialog::finished, this, &MainWindow::slot_popupFinished);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::slot_aboutToQuit);
+    if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
+        connect(IOTProtocol::instance(), &IOTProtocol::signal_filterCmd, IOTFunCode::instance(),
+                &IOTFunCode::slot_HandlerCmd);
+        // The module's settings travel with the project.
+        QFile::remove(UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini")));
+        QFile::copy(UtilsHelper::boardPath(QStringLiteral("/home/velantra/default/iot.ini")),
+                    UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini")));
+        UtilsHelper::sync();
+        QFile ntp(UtilsHelper::boardPath(QStringLiteral("/tmp/NTP")));
+        ntp.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+}
+
+// The runtime server's status thread fills the system registers once when it
+// starts, among them 9162, which the runtime itself fills with the project
+// version once the supervisor is connected: the thread's pass comes first.
+void MainWindow::waitForStatusRegisters()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (registerWord(kRegisterStatusStartMark) == 0 && waited.elapsed() < kStatusStartWaitMs)
+        UtilsHelper::sleep(2);
+}
+
+int MainWindow::registerWord(int address) const
+{
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        return 0;
+    RegAddr addr;
+    addr.address = address;
+    qint16 word = 0;
+    service->readInternalRegisters(addr, &word, int(sizeof word));
+    return word;
+}
+
+void MainWindow::waitForPreRead()
+{
+    if (!HMIService::getHMIService())
+        return;
+    for (int round = 0; round < kPreReadRounds; ++round) {
+        if (HMIMetaInfo::preReadType() != 1 || HMIMetaInfo::preReadStartPageReady())
+            return;
+        if (registerWord(kRegisterPreReadDone) == 1)
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kPreReadStepMs);
+        UtilsHelper::sleep(kPreReadStepMs);
+    }
+    PANEL_WARNING << "the start page's pre-read did not finish";
+}
+
+void MainWindow::writeRegisters(int address, const QByteArray &bytes, int count)
+{
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        return;
+    RegAddr addr;
+    addr.area = 1;
+    addr.address = address;
+    addr.bit = -1;
+    addr.count = count;
+    service->writeInternalRegisters(addr, bytes.constData(), bytes.size(), true);
+}
+
+void MainWindow::writeWord(int address, int value)
+{
+    // The low 16 bits, in the memory's own (the processor's) byte order.
+    const qint16 word = qint16(value);
+    writeRegisters(address, QByteArray(reinterpret_cast<const char *>(&word), sizeof word), 1);
+}
+
+ScriptThread *MainWindow::scriptThread(int index) const
+{
+    return index >= 0 && index < kScriptEngines ? m_scriptThreads[size_t(index)] : nullptr;
+}
+
+bool MainWindow::timersRunning() const
+{
+    for (const TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 }) {
+        if (timer && timer->isTimerActive())
+            return true;
+    }
+    return false;
+}
+
+// ---- screens, until the screen loader is built ---------------------------------
+
+void MainWindow::loadScreens(int screenId)
+{
+    m_loadedScenes.insert(screenId, new ScreenScene(screenId, QRectF(QPointF(0, 0), QSizeF(m_screenSize))));
+}
+
+void MainWindow::showScreen(ScreenView *view, ScreenScene *scene, int screenId, bool, bool, bool)
+{
+    if (!view || !scene)
+        return;
+    view->setScene(scene);
+    m_currentScreenId = screenId;
+    emit screenChanged(screenId, false);
+    writeWord(kRegisterCurrentScreen, screenId);
+    emit screenChanged();
+}
+
+bool MainWindow::isAlarmPopupEmpty(int screenId) const
+{
+    // No alarm view shows rows until alarm views are built.
+    return (screenId == 40000 || screenId == 40001) && m_project.popupScreenIds.contains(screenId)
+        && isScreenLoaded(screenId);
+}
+
+// ---- databases ----------------------------------------------------------------
+
+bool MainWindow::createDBConnection(const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(file);
+    if (db.open())
+        return true;
+    PANEL_DEBUG << "cannot open" << file << db.lastError().text();
+    return false;
+}
+
+bool MainWindow::createAlarmTableDBConnection(const QString &file)
+{
+    if (!QFile::exists(file))
+        return false;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kAlarmTableConnection));
+    db.setDatabaseName(file);
+    if (db.open())
+        return true;
+    PANEL_DEBUG << "cannot open" << file << db.lastError().text();
+    return false;
+}
+
+void MainWindow::closeDBConnection(const QString &connectionName)
+{
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void MainWindow::closeDefaultDBConnection()
+{
+    closeDBConnection(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+// ---- teardown -------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+}
+
+MainWindow::~MainWindow()
+{
+    if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
+        IOTFunCode::releaseInstance();
+        IOTProtocol::SetClean_s();
+        UdpServer::SetClear_s();
+    }
+    HMIService::stop();
+    stopThreads();
+    while (!m_customWidgets.isEmpty())
+        delete m_customWidgets.takeFirst();
+    if (HMIService *service = HMIService::getHMIService()) {
+        service->endLoggingThread();
+        service->writeRetainTagData();
+    }
+    UserModel::releaseInstance();
+    UtilsHelper::StopBeeper();
+    closeDefaultDBConnection();
+    closeDBConnection(QLatin1String(kAlarmTableConnection));
+    HMIService::setClean();
+    for (VelScriptEngine *&engine : m_engines) {
+        delete engine;
+        engine = nullptr;
+    }
+    delete m_mqttManager;
+    m_mqttManager = nullptr;
+    delete m_remoteDBManager;
+    m_remoteDBManager = nullptr;
+    if (m_resourceRegistered)
+        QResource::unregisterResource(m_resourcePath);
+    delete m_mainContainer;
+    m_mainContainer = nullptr;
+    deleteRelays();
+    deleteScenes();
+    for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 }) {
+        if (timer->isRunning()) {
+            timer->quit();
+            timer->wait(kThreadWaitMs);
+        }
+        delete timer;
+    }
+    if (m_fingerprintThread) {
+        m_fingerprintThread->stopDriver();
+        delete m_fingerprintThread;
+    }
+    UtilsHelper::sync();
+    QFontDatabase::removeAllApplicationFonts();
+    releaseSharedObjects();
+}
+
+void MainWindow::stopThreads()
+{
+    for (ScriptThread *&thread : m_scriptThreads) {
+        if (thread && thread->isRunning()) {
+            thread->stop();
+            thread->quit();
+            thread->wait(kThreadWaitMs);
+        }
+        delete thread;
+        thread = nullptr;
+    }
+    quitAndDelete(m_mqttThread);
+    quitAndDelete(m_remoteDBThread);
+}
+
+void MainWindow::deleteRelays()
+{
+    qDeleteAll(m_jobRelays);
+    qDeleteAll(m_keyRelays);
+    qDeleteAll(m_tagRelays);
+    qDeleteAll(m_analogRelays);
+    qDeleteAll(m_discreteRelays);
+    qDeleteAll(m_dataLogRelays);
+    qDeleteAll(m_alarmLogRelays);
+    m_jobRelays.clear();
+    m_keyRelays.clear();
+    m_tagRelays.clear();
+    m_analogRelays.clear();
+    m_discreteRelays.clear();
+    m_dataLogRelays.clear();
+    m_alarmLogRelays.clear();
+}
+
+void MainWindow::deleteScenes()
+{
+    // Groups own their members: every other item first, the groups last.
+    QList<QGraphicsItem *> groups;
+    for (const QList<QGraphicsItem *> &items : qAsConst(m_templateItems)) {
+        for (QGraphicsItem *item : items) {
+            if (item->type() == QGraphicsItemGroup::Type)
+                groups.append(item);
+            else
+                delete item;
+        }
+    }
+    qDeleteAll(groups);
+    m_templateItems.clear();
+    qDeleteAll(m_loadedScenes);
+    m_loadedScenes.clear();
+}
+
+void MainWindow::releaseSharedObjects()
+{
+    ProgressBarItem::releaseSharedProgressBar();
+    PushButtonItem::releaseSharedObjects();
+    ButtonItem::releaseSharedObjects();
+    SymbolicIOField::releaseSharedObjects();
+    TextField::releaseSharedObjects();
+    LineEditItem::releaseSharedObjects();
+    TableItem::releaseStyleWidget();
+    AlarmView::releaseStyleWidgets();
+    TcpClient::setClean();
+    CalendarLineEdit::releaseSharedObjects();
+    QPixmapCache::clear();
+    WordButton::releaseSharedObjects();
+    BitButton::releaseSharedObjects();
+    ScreenScene::clearItemTextKeys();
+    PluginManager::destroy();
+    UtilsHelper::Uninit();
+    HMIMetaInfo::setClean();
+    ReportManage::deleteUpdateThread();
+    PrinterServer::releaseInstance();
+    DataExportThread::releaseInstance();
+    PrintDriverThread::releaseInstance();
+}

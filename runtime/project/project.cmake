@@ -1,0 +1,12 @@
+# The project's record files that the runtime reads and the project builder
+# writes: ":/0.sr", ":/key.dat", ":/textgraph.dat" (library PanelProjectRecords).
+add_library(PanelProjectRecords STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
+)
+target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(PanelProjectRecords PUBLIC PanelService PanelShared Qt5::Gui)
+panel_target(PanelProjectRecords)

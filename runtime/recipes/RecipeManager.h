@@ -1,0 +1,20 @@
+#ifndef RECIPEMANAGER_H
+#define RECIPEMANAGER_H
+
+#include <QObject>
+
+// Stand-in for the recipe manager until recipes are built: loadRecipes()
+// finds no recipe, so instance() stays null.
+class RecipeManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void loadRecipes() {}
+    static RecipeManager *instance() { return nullptr; }
+
+public slots:
+    void slot_tagValueChanged(int, int) {}
+};
+
+#endif

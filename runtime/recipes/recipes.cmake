@@ -1,0 +1,3 @@
+# Recipes and data export (stand-ins).
+list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecipeManager.h)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,6 @@
+#include "AlarmLogObj.h"
+
+AlarmLogObj::AlarmLogObj(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "DataLogObj.h"
+
+DataLogObj::DataLogObj(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "JobObj.h"
+
+JobObj::JobObj(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,2 @@
+# Reports (stand-in).
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,5 @@
+# The four script engines and their threads.
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VelScriptEngine.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

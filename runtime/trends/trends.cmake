@@ -1,0 +1,5 @@
+# Trends and XY curves (stand-ins).
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TrendManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XyManager.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,4 +1,0 @@
-# Internal tags kept in step with the panel's register memory.
-list(APPEND PANEL_SERVICE_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/InternalTagRefresher.cpp
-)

@@ -1,8 +1,0 @@
-# Service threads: tag handle thread (register changes -> internal tags),
-# system-call thread and the job monitor.
-list(APPEND PANEL_SERVICE_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/ChangeRing.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/TagHandleThread.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/SystemCallThread.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/HMIJobMonitorService.cpp
-)

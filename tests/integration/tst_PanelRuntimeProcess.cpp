@@ -1,0 +1,145 @@
+#include "PanelChannel.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProjectBuilder.h"
+#include "TcpServer.h"
+
+#include <QJsonArray>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+// Reads holding registers of the panel's Modbus TCP slave: one line
+// "<start register> <count> v1 v2 ..." per request on the command line.
+const char *const ReaderScript = R"PY(
+import sys
+from pymodbus.client import ModbusTcpClient
+c = ModbusTcpClient("127.0.0.1", port=int(sys.argv[1]), timeout=3)
+if not c.connect():
+    print("connect failed"); sys.exit(2)
+for spec in sys.argv[2:]:
+    start, count = (int(v) for v in spec.split(":"))
+    r = c.read_holding_registers(start, count, slave=1)
+    if r.isError():
+        print("read error", start); sys.exit(3)
+    print(start, count, *r.registers)
+c.close()
+)PY";
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Register words hold the text's bytes in memory order, low byte first.
+QByteArray textOf(const QStringList &words)
+{
+    QByteArray text;
+    for (const QString &word : words) {
+        const int v = word.toInt();
+        text.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    return text;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// PanelRuntime run as the supervisor runs it, on a builder-made project: the
+// test is the supervisor on the local channel and a Modbus master on the
+// panel's own Modbus TCP slave, and ends the program with SIGTERM.
+class tst_PanelRuntimeProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsServesAndStopsOnTerm();
+
+private:
+    QStringList readRegisters(quint16 port, const QString &spec);
+
+    QString m_readerOutput;
+};
+
+QStringList tst_PanelRuntimeProcess::readRegisters(quint16 port, const QString &spec)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start("/usr/bin/python3", { "-c", ReaderScript, QString::number(port), spec });
+    const bool done = reader.waitForFinished(15000);
+    m_readerOutput = QString::fromLatin1(reader.readAll()).simplified();
+    if (!done || reader.exitCode() != 0)
+        return {};
+    return m_readerOutput.split(' ', Qt::SkipEmptyParts).mid(2);
+}
+
+void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
+{
+    PanelRootDir root;
+    QTemporaryDir projectDir;
+    const quint16 slavePort = freePort();
+    const QJsonArray records{ QJsonObject{ { "id", 1 }, { "name", "Panel slave" }, { "port", "Ethernet" },
+                                           { "driver", "Velantra MODBUS TCP Slave" },
+                                           { "properties", QJsonArray{ QJsonArray{ "Port", slavePort } } } } };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "version", 2 }, { "records", records } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" },
+                                                            QJsonArray{ "DeviceType", 1 } } },
+                                  { "screens", QJsonArray{ 7, 3 } } } },
+        { "runtimeIni", QJsonObject{ { "OperationRecordEnable", true } } },
+    };
+    QString error;
+    QVERIFY2(ProjectBuilder().build(description, projectDir.path(), &error), qPrintable(error));
+
+    TcpServer supervisor;
+    QVERIFY2(supervisor.listen(PanelChannel::socketPath()), qPrintable(supervisor.errorString()));
+    QList<QPair<QString, QByteArray>> messages;
+    connect(&supervisor, &TcpServer::received,
+            [&messages](const QString &name, const QByteArray &payload) { messages.append({ name, payload }); });
+
+    QProcess runtime;
+    runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    runtime.start(PeerProcess::testProgram("PanelRuntime"), { "-d1", "-l2", projectDir.path(), "line" });
+    QVERIFY2(runtime.waitForStarted(), qPrintable(runtime.errorString()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), WaitMs);
+    QCOMPARE(messages.first(), qMakePair(QStringLiteral("hide_dlgLoader"), QByteArray()));
+
+    // The start screen, then (written once the channel is up) the version text.
+    QStringList version;
+    QDeadlineTimer deadline(WaitMs);
+    while (!textOf(version = readRegisters(slavePort, "9162:12")).startsWith("1.4.0.76") && !deadline.hasExpired())
+        QTest::qWait(200);
+    QVERIFY2(version.size() == 12, qPrintable(m_readerOutput));
+    QCOMPARE(textOf(version), QByteArray("1.4.0.76").leftJustified(24, '\0'));
+    QCOMPARE(readRegisters(slavePort, "9104:1"), QStringList{ "7" });
+    const QString userLog = root.filePath("/logs/PanelRuntime/RuntimeUser.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(userLog).contains("PanelRuntime Start"), WaitMs);
+
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(runtime.processId()), SIGTERM);
+    QVERIFY(runtime.waitForFinished(10000));
+    QVERIFY(stopping.elapsed() < 10000);
+    QCOMPARE(runtime.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(runtime.exitCode(), 0);   // the sanitizers end a dirty run with another code
+    QVERIFY(QFile::exists(root.filePath("/logs/PanelRuntime/PanelRuntime.txt")));
+}
+
+QTEST_GUILESS_MAIN(tst_PanelRuntimeProcess)
+#include "tst_PanelRuntimeProcess.moc"

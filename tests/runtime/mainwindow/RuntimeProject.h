@@ -1,0 +1,23 @@
+#ifndef RUNTIMEPROJECT_H
+#define RUNTIMEPROJECT_H
+
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+// A builder-made project folder for the runtime program's tests.
+class RuntimeProject
+{
+public:
+    // Writes the project from a builder description; false (with a warning) on failure.
+    bool write(const QJsonObject &description);
+    QString path() const { return m_dir.path(); }
+
+    // A description part: a "project" section with these settings and screens.
+    static QJsonObject projectSection(const QJsonArray &settings, const QJsonArray &screens);
+
+private:
+    QTemporaryDir m_dir;
+};
+
+#endif

@@ -1,0 +1,171 @@
+#include "HotKeyRecord.h"
+#include "ProjectSectionWriter.h"
+#include "ProjectSettings.h"
+#include "ShortVersionInfo.h"
+#include "StreamVersion.h"
+
+#include <QDataStream>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSize>
+#include <QtTest>
+
+namespace {
+
+// A builder description with every part of the project settings.
+QJsonObject description()
+{
+    return QJsonDocument::fromJson(R"JSON({
+      "tags": { "records": [ { "id": 4, "name": "Speed", "type": "uint16", "connection": 0, "address": "1#4#-1" },
+                             { "id": 9, "name": "Level", "type": "uint16", "connection": 0, "address": "1#9#-1" } ] },
+      "project": {
+        "settings": [["NewVersion", "1.4.0.76"], ["Version", "0.9.0.9"], ["DeviceType", 3], ["IsRotate", 1],
+                     ["ScreenSize", [1024, 600]], ["StartStyle", "Blue"], ["Custom", "kept"]],
+        "languageFonts": { "English": { "family": "Droid Sans Fallback", "pixelSize": 18 } },
+        "languageCodes": { "English": "en_US", "Chinese": "zh_CN" },
+        "screens": [7, 3], "popupScreens": [40000], "jobIds": [2],
+        "alwaysActiveTags": ["Speed"], "screenTags": { "7": ["Level", 4] },
+        "events": [ { "kind": -2, "object": 4, "signal": "valueChanged()", "slot": "script_Mix", "argument": "3" } ],
+        "languageNumbers": { "1": "English" }, "styleNumbers": { "2": "Blue" },
+        "systemAlarms": { "100010": false }, "boundScreens": [3],
+        "scriptEngines": { "Mix": 2, "Pump": 0 },
+        "hotKeys": [ { "id": 1, "screen": -1, "key": "F1" }, { "id": 1, "screen": 7, "authorization": 2, "key": "F2" } ]
+      } })JSON")
+        .object();
+}
+
+QByteArray settingsFile()
+{
+    QByteArray bytes;
+    QString error;
+    if (!ProjectSectionWriter::buildSettings(description(), bytes, &error))
+        qWarning("%s", qPrintable(error));
+    return bytes;
+}
+
+// The settings file with one 32-bit word at `offset` replaced.
+QByteArray patched(QByteArray bytes, int offset, quint32 value)
+{
+    QByteArray word;
+    QDataStream(&word, QIODevice::WriteOnly) << value;
+    bytes.replace(offset, 4, word);
+    return bytes;
+}
+
+// Where the screen id list starts: after the settings block, the fonts and the codes.
+int screenIdsOffset(const QByteArray &file)
+{
+    QDataStream in(file);
+    setProjectStreamVersion(in);
+    QByteArray block;
+    QMap<QString, QFont> fonts;
+    QMap<QString, QString> codes;
+    in >> block >> fonts >> codes;
+    return int(in.device()->pos());
+}
+
+} // namespace
+
+class tst_ProjectRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void settingsAsWritten();
+    void damagedSettings_data();
+    void damagedSettings();
+    void hotKeys();
+};
+
+void tst_ProjectRecords::settingsAsWritten()
+{
+    ProjectSettings s;
+    QVERIFY(ProjectSettingsFile::read(settingsFile(), &s));
+    QCOMPARE(s.settings.size(), 7);
+    QCOMPARE(s.settings.at(0).first, QStringLiteral("NewVersion"));
+    QCOMPARE(s.settings.at(0).second.userType(), int(QMetaType::ULongLong));
+    QCOMPARE(s.settings.at(0).second.toULongLong(), quint64(0x010040004C05));
+    QCOMPARE(ShortVersionInfo::fromVariant(s.settings.at(1).second), VERSION_0_9_0_9);
+    QCOMPARE(s.settings.at(4).second.toSize(), QSize(1024, 600));
+    QCOMPARE(s.settings.at(6).second.toString(), QStringLiteral("kept"));
+    QCOMPARE(s.languageFonts.value("English").pixelSize(), 18);
+    QCOMPARE(s.languageCodes.values(), (QStringList{ "zh_CN", "en_US" }));
+    QCOMPARE(s.screenIds, (QList<int>{ 7, 3 }));
+    QCOMPARE(s.popupScreenIds, QList<int>{ 40000 });
+    QCOMPARE(s.jobIds, QList<int>{ 2 });
+    QCOMPARE(s.tagIds, (QList<int>{ 4, 9 }));   // every tag of the description
+    QCOMPARE(s.alwaysActiveTagIds, QList<int>{ 4 });
+    QCOMPARE(s.screenTagIds.value(7), (QList<int>{ 9, 4 }));
+    QCOMPARE(s.events.size(), 1);
+    QCOMPARE(s.events.first(), (EventConnectionRecord{ -2, 4, "valueChanged()", "script_Mix", "3" }));
+    QCOMPARE(s.styleNumbers.value(2), QStringLiteral("Blue"));
+    QCOMPARE(s.alarmEnable.value(100010, true), false);
+    QCOMPARE(s.boundScreenIds, QList<int>{ 3 });
+    QCOMPARE(s.scriptEngines.value("Mix"), 2);
+    QCOMPARE(s.scriptEngines.size(), 2);
+}
+
+void tst_ProjectRecords::damagedSettings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("settings");   // entries of the settings block kept
+    QTest::addColumn<int>("screens");
+
+    const QByteArray file = settingsFile();
+    const int screens = screenIdsOffset(file);
+    QTest::newRow("whole") << file << true << "" << 7 << 2;
+    QTest::newRow("older tool: ends after the screen ids")
+        << file.left(screens + 12) << true << "" << 7 << 2;
+    QTest::newRow("absurd screen count") << patched(file, screens, 0x40000000) << false << "screen ids" << 7 << 0;
+    QTest::newRow("cut inside the screen ids") << file.left(screens + 6) << false << "screen ids" << 7 << 0;
+    QTest::newRow("absurd settings block length") << patched(file, 0, 0x7ffffff0) << false << "settings block" << 0
+                                                  << 0;
+    QByteArray badValue = file;
+    // The first value's type becomes one that project files never hold.
+    badValue.replace(4 + 4 + 2 * 10, 4, QByteArray::fromHex("00000040"));
+    QTest::newRow("unknown value type in the block") << badValue << false << "settings block" << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << false << "settings block" << 0 << 0;
+}
+
+void tst_ProjectRecords::damagedSettings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, whole);
+    QFETCH(QString, where);
+    QFETCH(int, settings);
+    QFETCH(int, screens);
+    ProjectSettings s;
+    QString failedAt;
+    QCOMPARE(ProjectSettingsFile::read(bytes, &s, &failedAt), whole);
+    QCOMPARE(failedAt, where);
+    QCOMPARE(s.settings.size(), settings);
+    QCOMPARE(s.screenIds.size(), screens);
+}
+
+void tst_ProjectRecords::hotKeys()
+{
+    QByteArray bytes;
+    QString error;
+    QVERIFY(ProjectSectionWriter::buildHotKeys(description().value("project").toObject(), bytes, &error));
+    bool damaged = true;
+    QList<HotKeyRecord> keys = HotKeyRecord::readFile(bytes, &damaged);
+    QVERIFY(!damaged);
+    QCOMPARE(keys.size(), 2);
+    QCOMPARE(keys.at(1).keyId, 1);
+    QCOMPARE(keys.at(1).screenId, 7);
+    QCOMPARE(keys.at(1).authorizationId, 2);
+    QCOMPARE(keys.at(1).keyText, QStringLiteral("F2"));
+    QCOMPARE(keys.at(0).authorizationId, -1);
+
+    keys = HotKeyRecord::readFile(bytes.left(bytes.size() - 3), &damaged);
+    QVERIFY(damaged);
+    QCOMPARE(keys.size(), 1);
+    keys = HotKeyRecord::readFile(patched(bytes, 12, 0x7fff0000), &damaged);   // first key text length
+    QVERIFY(damaged);
+    QCOMPARE(keys.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_ProjectRecords)
+#include "tst_ProjectRecords.moc"

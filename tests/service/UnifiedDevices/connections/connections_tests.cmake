@@ -1,0 +1,26 @@
+# Connection configuration, the connection interface and the connection file.
+set(CONNECTIONS_TEST_FAKES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/ConnectionFakes.cpp)
+foreach(test tst_ConnectionRecords tst_RuntimeUDRegistry tst_CommInterFace)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/${test}.cpp AND TARGET ProjectBuilderLib)
+    panel_add_test(${test}
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/${test}.cpp ${CONNECTIONS_TEST_FAKES}
+      LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+      TIMEOUT 60
+      LABELS service connections)
+    target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections
+      ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling)
+  endif()
+endforeach()
+
+# End to end: the device manager with the protocol plug-in, a libmodbus TCP
+# server on 127.0.0.1 and an RTU server on a socat pseudo-terminal.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_ConnectionsEndToEnd.cpp
+   AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
+  panel_add_test(tst_ConnectionsEndToEnd
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_ConnectionsEndToEnd.cpp
+    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+    TIMEOUT 90
+    LABELS service connections integration)
+  target_include_directories(tst_ConnectionsEndToEnd PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections)
+  add_dependencies(tst_ConnectionsEndToEnd VelantraUDRuntime modbus_test_server)
+endif()

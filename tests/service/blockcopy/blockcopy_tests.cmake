@@ -1,0 +1,16 @@
+# Tag block copies and byte reordering, against the recording service, real
+# register memory and a connection interface over one device area.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp)
+  panel_add_test(tst_TagBlockCopier
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/DeviceAreaComm.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/FakeTagService.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/FakeCommInterFace.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling/FakePhysicalDevice.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling/FakeProtocolDevice.cpp
+    LIBS PanelTestSupport PanelService KRPSDK
+    TIMEOUT 60
+    LABELS service blockcopy)
+  target_include_directories(tst_TagBlockCopier PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy
+    ${CMAKE_CURRENT_SOURCE_DIR}/readwrite ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling)
+endif()

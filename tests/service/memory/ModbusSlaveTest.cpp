@@ -1,0 +1,550 @@
+// The panel's Modbus slaves answering masters written elsewhere: mbpoll (TCP
+// and RTU over a socat pseudo-terminal pair) and raw frames for the hostile
+// cases.
+#include "HMIMetaInfo.h"
+#include "PRO_RuntimeServer.h"
+#include "PanelRootDir.h"
+#include "PtyPair.h"
+#include "ServerModBus.h"
+#include "ServerModBusTcp.h"
+#include "TagNode.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtNetwork/QTcpSocket>
+#include <QtTest/QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <mutex>
+
+namespace {
+
+struct Change
+{
+    int area;
+    int address;
+    int count;
+};
+
+void noRefresh(const QList<UDRuntime::TagNode *> &, int, void *, int, bool) {}
+
+struct MasterResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+RegAddr words(int area, int address, int count)
+{
+    RegAddr a;
+    a.area = area;
+    a.address = address;
+    a.count = count;
+    return a;
+}
+
+} // namespace
+
+class ModbusSlaveTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void tcpReadsWords();
+    void tcpWriteNotifies();
+    void tcpCoils();
+    void tcpProtectedRangeRefused();
+    void tcpInputRegistersAreRetained();
+    void tcpWithPymodbus();
+    void tcpHostileFrames_data();
+    void tcpHostileFrames();
+    void tcpStalledRequestDropped();
+    void rtuSetupFromConnection();
+    void rtuReadWrite();
+    void rtuProtectedRangeRefused();
+    void rtuWithPymodbus();
+    void rtuTruncatedFrameGetsException();
+    void rtuBroadcastWritesSilently();
+    void frameGap_data();
+    void frameGap();
+    void stopsPromptly();
+
+private:
+    MasterResult mbpoll(const QStringList &args);
+    MasterResult pymodbus(const QString &script, const QStringList &args);
+    QStringList tcpArgs() const;
+    QStringList rtuArgs() const;
+    QList<int> values(const QString &output) const;
+    QByteArray rawTcp(const QByteArray &frame);
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PRO_RuntimeServer> m_server;
+    std::unique_ptr<PtyPair> m_pty;
+    UDRuntime::TagNode m_watchedTag;
+    std::mutex m_changeLock;
+    QVector<Change> m_changes;
+
+    // The slave reports a write after it has sent the answer: the master may
+    // be done before the report arrives.
+    int changeCount()
+    {
+        std::lock_guard<std::mutex> g(m_changeLock);
+        return m_changes.size();
+    }
+};
+
+void ModbusSlaveTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
+        QSKIP("mbpoll is not installed");
+    m_root = std::make_unique<PanelRootDir>();
+    QVERIFY(m_root->isValid());
+    HMIMetaInfo::setProjectPath(m_root->path());
+    QByteArray retained(16, '\0');
+    retained[4] = '\x39'; // retained word 2 = 0x3039 = 12345
+    retained[5] = '\x30';
+    m_server = std::make_unique<PRO_RuntimeServer>(retained, nullptr);
+    QCOMPARE(PRO_RuntimeServer::instance(), m_server.get());
+
+    // One watched internal tag over words 200..203 and a sink that records.
+    m_watchedTag.area = 1;
+    m_watchedTag.address = 200;
+    m_watchedTag.dataType = TagDataType(4);
+    m_watchedTag.count = 4;
+    m_server->setRefreshCallback(&noRefresh, this);
+    m_server->setChangeSink([this](int area, int address, int count) {
+        std::lock_guard<std::mutex> g(m_changeLock);
+        m_changes.append({ area, address, count });
+    });
+    QCOMPARE(m_server->registerTag(true, &m_watchedTag), 1);
+
+    QVERIFY(m_server->startTcpSlave(0, true));
+    QVERIFY(m_server->isTcpSlaveRunning());
+    QVERIFY(m_server->tcpSlavePort() != 0);
+}
+
+void ModbusSlaveTest::cleanupTestCase()
+{
+    m_server.reset();
+    m_pty.reset();
+    m_root.reset();
+}
+
+MasterResult ModbusSlaveTest::mbpoll(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("mbpoll"), args);
+    MasterResult r;
+    if (!p.waitForFinished(8000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.output = QStringLiteral("mbpoll timed out");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+// The pymodbus client: a Modbus stack that shares no code with the slave.
+MasterResult ModbusSlaveTest::pymodbus(const QString &script, const QStringList &args)
+{
+    MasterResult r;
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo::exists(python)) {
+        r.output = QStringLiteral("no python3");
+        return r;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(python, QStringList{ QStringLiteral("-c"), script } + args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        r.output = QStringLiteral("python timed out");
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+QStringList ModbusSlaveTest::tcpArgs() const
+{
+    return { QStringLiteral("-m"), QStringLiteral("tcp"), QStringLiteral("-p"),
+             QString::number(m_server->tcpSlavePort()), QStringLiteral("-0"), QStringLiteral("-1"),
+             QStringLiteral("-o"), QStringLiteral("2") };
+}
+
+QStringList ModbusSlaveTest::rtuArgs() const
+{
+    return { QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"), QStringLiteral("7"),
+             QStringLiteral("-b"), QStringLiteral("19200"), QStringLiteral("-P"), QStringLiteral("even"),
+             QStringLiteral("-0"), QStringLiteral("-1"), QStringLiteral("-o"), QStringLiteral("2") };
+}
+
+QList<int> ModbusSlaveTest::values(const QString &output) const
+{
+    QList<int> result;
+    static const QRegularExpression line(QStringLiteral("\\[(\\d+)\\]:\\s+(-?\\d+)"));
+    auto it = line.globalMatch(output);
+    while (it.hasNext())
+        result.append(it.next().captured(2).toInt());
+    return result;
+}
+
+void ModbusSlaveTest::tcpReadsWords()
+{
+    const quint16 data[2] = { 1234, 4321 };
+    RegAddr a = words(1, 100, 2);
+    QCOMPARE(m_server->writeRegisters(a, data, 4, false), 4);
+    const MasterResult r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "100" << "-c" << "2" << "127.0.0.1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QCOMPARE(values(r.output), (QList<int>{ 1234, 4321 }));
+}
+
+void ModbusSlaveTest::tcpWriteNotifies()
+{
+    {
+        std::lock_guard<std::mutex> g(m_changeLock);
+        m_changes.clear();
+    }
+    const MasterResult r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "201" << "127.0.0.1" << "11" << "22");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    quint16 data[2] = { 0, 0 };
+    RegAddr a = words(1, 201, 2);
+    QCOMPARE(m_server->readRegisters(a, data, 4), 4);
+    QCOMPARE(data[0], quint16(11));
+    QCOMPARE(data[1], quint16(22));
+    QTRY_COMPARE_WITH_TIMEOUT(changeCount(), 1, 5000);
+    std::lock_guard<std::mutex> g(m_changeLock);
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].area, 1);
+    QCOMPARE(m_changes[0].address, 201);
+    QCOMPARE(m_changes[0].count, 2);
+}
+
+void ModbusSlaveTest::tcpCoils()
+{
+    MasterResult r = mbpoll(tcpArgs() << "-t" << "0" << "-r" << "11997" << "127.0.0.1" << "1" << "0" << "1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    RegAddr a;
+    a.area = 0;
+    a.address = 11997;
+    a.count = 3;
+    quint8 bits = 0;
+    QCOMPARE(m_server->readRegisters(a, &bits, 1), 1);
+    QCOMPARE(bits, quint8(0x5));
+    RegAddr w;
+    w.area = 0;
+    w.address = 9;
+    w.count = 1;
+    const quint8 on = 1;
+    QCOMPARE(m_server->writeRegisters(w, &on, 1, false), 1);
+    r = mbpoll(tcpArgs() << "-t" << "1" << "-r" << "8" << "-c" << "3" << "127.0.0.1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QCOMPARE(values(r.output), (QList<int>{ 0, 1, 0 }));
+}
+
+void ModbusSlaveTest::tcpProtectedRangeRefused()
+{
+    const quint16 clock = 2026;
+    RegAddr a = words(1, 9000, 1);
+    QCOMPARE(m_server->writeRegisters(a, &clock, 2, true), 2);
+    MasterResult r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "8999" << "127.0.0.1" << "1" << "2");
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.output.contains(QStringLiteral("Illegal data address"), Qt::CaseInsensitive), qPrintable(r.output));
+    r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "10059" << "127.0.0.1" << "5");
+    QVERIFY2(r.output.contains(QStringLiteral("Illegal data address"), Qt::CaseInsensitive), qPrintable(r.output));
+    quint16 now = 0;
+    a = words(1, 9000, 1);
+    QCOMPARE(m_server->readRegisters(a, &now, 2), 2);
+    QCOMPARE(now, clock);
+    // Reading the system registers is allowed.
+    r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "9000" << "127.0.0.1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QCOMPARE(values(r.output), QList<int>{ 2026 });
+}
+
+void ModbusSlaveTest::tcpInputRegistersAreRetained()
+{
+    const MasterResult r = mbpoll(tcpArgs() << "-t" << "3" << "-r" << "2" << "127.0.0.1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QCOMPARE(values(r.output), QList<int>{ 12345 });
+}
+
+namespace {
+
+// Writes, reads back, and tries a protected write; prints one line per result.
+const char *const PymodbusScript = R"PY(
+import sys
+from pymodbus.client import ModbusTcpClient, ModbusSerialClient
+if sys.argv[1] == "tcp":
+    c = ModbusTcpClient("127.0.0.1", port=int(sys.argv[2]), timeout=2)
+    unit = 1
+else:
+    c = ModbusSerialClient(sys.argv[2], baudrate=19200, parity="E", timeout=2, strict=False)
+    unit = 7
+if not c.connect():
+    print("connect failed"); sys.exit(2)
+w = c.write_registers(400, [5, 6, 65535], slave=unit)
+print("write", "error" if w.isError() else "ok")
+r = c.read_holding_registers(400, 3, slave=unit)
+print("read", "error" if r.isError() else " ".join(str(v) for v in r.registers))
+w = c.write_coils(40, [True, False, True, True], slave=unit)
+print("coils", "error" if w.isError() else "ok")
+r = c.read_coils(40, 4, slave=unit)
+print("coilread", "error" if r.isError() else " ".join(str(int(b)) for b in r.bits[:4]))
+w = c.write_register(10000, 1, slave=unit)
+print("protected", getattr(w, "exception_code", "none"))
+c.close()
+)PY";
+
+} // namespace
+
+void ModbusSlaveTest::tcpWithPymodbus()
+{
+    const MasterResult r = pymodbus(QString::fromLatin1(PymodbusScript),
+                                    { QStringLiteral("tcp"), QString::number(m_server->tcpSlavePort()) });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QVERIFY2(r.output.contains(QStringLiteral("write ok\nread 5 6 65535\ncoils ok\ncoilread 1 0 1 1\nprotected 2")),
+             qPrintable(r.output));
+    quint16 data[3] = {};
+    RegAddr a = words(1, 400, 3);
+    QCOMPARE(m_server->readRegisters(a, data, 6), 6);
+    QCOMPARE(data[2], quint16(65535));
+}
+
+void ModbusSlaveTest::rtuWithPymodbus()
+{
+    if (!m_pty)
+        QSKIP("no serial slave");
+    RegAddr a = words(1, 400, 3);
+    const quint16 zero[3] = {};
+    QCOMPARE(m_server->writeRegisters(a, zero, 6, false), 6);
+    const MasterResult r = pymodbus(QString::fromLatin1(PymodbusScript), { QStringLiteral("rtu"), m_pty->second() });
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QVERIFY2(r.output.contains(QStringLiteral("write ok\nread 5 6 65535\ncoils ok\ncoilread 1 0 1 1\nprotected 2")),
+             qPrintable(r.output));
+}
+
+QByteArray ModbusSlaveTest::rawTcp(const QByteArray &frame)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->tcpSlavePort());
+    if (!socket.waitForConnected(3000))
+        return QByteArray("no connection");
+    socket.write(frame);
+    socket.waitForBytesWritten(1000);
+    QByteArray answer;
+    while (answer.size() < 9 && socket.waitForReadyRead(2000))
+        answer += socket.readAll();
+    return answer;
+}
+
+void ModbusSlaveTest::tcpHostileFrames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QByteArray>("answer");
+    // MBAP: transaction 0x1234, protocol 0, length, unit 1; answer: function|0x80, code.
+    QTest::newRow("truncated read") << QByteArray::fromHex("123400000002" "01" "03")
+                                    << QByteArray::fromHex("123400000003" "01" "8303");
+    QTest::newRow("truncated write multiple") << QByteArray::fromHex("123400000009" "01" "10006400030600010002")
+                                              << QByteArray::fromHex("123400000003" "01" "9003");
+    QTest::newRow("oversized read count") << QByteArray::fromHex("123400000006" "01" "030000" "00c8")
+                                          << QByteArray::fromHex("123400000003" "01" "8303");
+    QTest::newRow("oversized coil count") << QByteArray::fromHex("123400000006" "01" "010000" "07d1")
+                                          << QByteArray::fromHex("123400000003" "01" "8103");
+    QTest::newRow("register past 65535") << QByteArray::fromHex("123400000006" "01" "03ffff0002")
+                                         << QByteArray::fromHex("123400000003" "01" "8302");
+    QTest::newRow("coil past bit memory") << QByteArray::fromHex("123400000006" "01" "012ee00001")
+                                          << QByteArray::fromHex("123400000003" "01" "8102");
+    QTest::newRow("byte count lies") << QByteArray::fromHex("12340000000a" "01" "100064000202000100")
+                                     << QByteArray::fromHex("123400000003" "01" "9003");
+    QTest::newRow("unknown function") << QByteArray::fromHex("123400000002" "01" "2b")
+                                      << QByteArray::fromHex("123400000003" "01" "ab01");
+    QTest::newRow("single coil bad value") << QByteArray::fromHex("123400000006" "01" "0500011234")
+                                           << QByteArray::fromHex("123400000003" "01" "8503");
+    QTest::newRow("mask write into system range") << QByteArray::fromHex("123400000008" "01" "16232800ff0000")
+                                                   << QByteArray::fromHex("123400000003" "01" "9602");
+}
+
+void ModbusSlaveTest::tcpHostileFrames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QByteArray, answer);
+    QCOMPARE(rawTcp(frame).toHex(), answer.toHex());
+    // The slave keeps serving.
+    const MasterResult r = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "100" << "127.0.0.1");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+}
+
+// A client that starts a request and never finishes it loses its connection.
+void ModbusSlaveTest::tcpStalledRequestDropped()
+{
+    QTcpSocket stalled;
+    stalled.connectToHost(QStringLiteral("127.0.0.1"), m_server->tcpSlavePort());
+    QVERIFY(stalled.waitForConnected(3000));
+    stalled.write(QByteArray::fromHex("123400000006010300"));
+    QVERIFY(stalled.waitForBytesWritten(1000));
+    QVERIFY(stalled.waitForDisconnected(ServerModBusTcp::PartialFrameMs + 3000));
+}
+
+void ModbusSlaveTest::rtuSetupFromConnection()
+{
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY2(m_pty->start(), qPrintable(m_pty->errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS1"), m_pty->first()));
+
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << QByteArray("baudRate") << QVariant(19200) << QByteArray("parity") << QVariant(QStringLiteral("Even"))
+            << QByteArray("stationNum") << QVariant(7) << QByteArray("commDelay") << QVariant(5);
+    }
+    QDataStream in(record);
+    int portIndex = -1;
+    m_server->setAutoStart(true);
+    QCOMPARE(m_server->modbusSetup("Velantra MODBUS Slave", "COM1", 4, in, &portIndex), 1);
+    QCOMPARE(portIndex, 0);
+    QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM1"), 7);
+    QVERIFY(m_server->isSlaveRunningOnPort(1));
+    QVERIFY(!m_server->isSlaveRunningOnPort(2));
+}
+
+void ModbusSlaveTest::rtuReadWrite()
+{
+    if (!m_pty)
+        QSKIP("no serial slave");
+    const quint16 data[2] = { 777, 65535 };
+    RegAddr a = words(1, 300, 2);
+    QCOMPARE(m_server->writeRegisters(a, data, 4, false), 4);
+    MasterResult r = mbpoll(rtuArgs() << "-t" << "4" << "-r" << "300" << "-c" << "2" << m_pty->second());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    QCOMPARE(values(r.output), (QList<int>{ 777, 65535 }));
+
+    {
+        std::lock_guard<std::mutex> g(m_changeLock);
+        m_changes.clear();
+    }
+    r = mbpoll(rtuArgs() << "-t" << "4" << "-r" << "203" << m_pty->second() << "99");
+    QVERIFY2(r.exitCode == 0, qPrintable(r.output));
+    quint16 word = 0;
+    a = words(1, 203, 1);
+    QCOMPARE(m_server->readRegisters(a, &word, 2), 2);
+    QCOMPARE(word, quint16(99));
+    QTRY_COMPARE_WITH_TIMEOUT(changeCount(), 1, 5000);
+    std::lock_guard<std::mutex> g(m_changeLock);
+    QCOMPARE(m_changes.size(), 1);
+    QCOMPARE(m_changes[0].address, 203);
+    QCOMPARE(m_changes[0].count, 1);
+}
+
+void ModbusSlaveTest::rtuProtectedRangeRefused()
+{
+    if (!m_pty)
+        QSKIP("no serial slave");
+    const MasterResult r = mbpoll(rtuArgs() << "-t" << "4" << "-r" << "9400" << m_pty->second() << "1");
+    QVERIFY(r.exitCode != 0);
+    QVERIFY2(r.output.contains(QStringLiteral("Illegal data address"), Qt::CaseInsensitive), qPrintable(r.output));
+}
+
+// A frame with a good checksum whose write data is shorter than its byte count.
+void ModbusSlaveTest::rtuTruncatedFrameGetsException()
+{
+    if (!m_pty)
+        QSKIP("no serial slave");
+    const int fd = ::open(m_pty->second().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    QByteArray frame = QByteArray::fromHex("0710006400020400");
+    const quint16 crc = ServerModBus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+    frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+    QCOMPARE(int(::write(fd, frame.constData(), size_t(frame.size()))), frame.size());
+    QByteArray answer;
+    char buf[64];
+    pollfd p{ fd, POLLIN, 0 };
+    while (answer.size() < 5 && ::poll(&p, 1, 2000) > 0) {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        answer.append(buf, int(n));
+    }
+    ::close(fd);
+    QCOMPARE(answer.left(3).toHex(), QByteArray("079003"));
+}
+
+// Station 0 addresses every slave: the write applies and nobody answers.
+void ModbusSlaveTest::rtuBroadcastWritesSilently()
+{
+    if (!m_pty)
+        QSKIP("no serial slave");
+    const int fd = ::open(m_pty->second().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(fd >= 0);
+    QByteArray frame = QByteArray::fromHex("000601f40007"); // word 500 = 7
+    const quint16 crc = ServerModBus::crc16(reinterpret_cast<const quint8 *>(frame.constData()), frame.size());
+    frame.append(char(crc & 0xFF)).append(char(crc >> 8));
+    QCOMPARE(int(::write(fd, frame.constData(), size_t(frame.size()))), frame.size());
+    quint16 word = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((
+        [&] {
+            RegAddr a = words(1, 500, 1);
+            m_server->readRegisters(a, &word, 2);
+            return word == 7;
+        }()),
+        3000);
+    pollfd p{ fd, POLLIN, 0 };
+    const int readable = ::poll(&p, 1, 300);
+    ::close(fd);
+    QCOMPARE(readable, 0);
+}
+
+void ModbusSlaveTest::frameGap_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("19200 even, commDelay 5") << 19200 << 2 << 0 << 5 << 20;
+    QTest::newRow("1200 even, two stop bits") << 1200 << 2 << 2 << 1 << 32;
+    QTest::newRow("large minimum wins") << 115200 << 0 << 0 << 50 << 50;
+}
+
+void ModbusSlaveTest::frameGap()
+{
+    QFETCH(int, baud);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(int, minimum);
+    UartDriver::tagConfigInfo cfg;
+    cfg.baudRate = baud;
+    cfg.parity = parity;
+    cfg.stopBits = stopBits;
+    QTEST(PRO_RuntimeServer::frameGap(cfg, minimum), "gap");
+}
+
+void ModbusSlaveTest::stopsPromptly()
+{
+    // A client that stays connected, silent, must not hold the slave.
+    QTcpSocket idle;
+    idle.connectToHost(QStringLiteral("127.0.0.1"), m_server->tcpSlavePort());
+    QVERIFY(idle.waitForConnected(3000));
+    idle.write(QByteArray::fromHex("1234000000"));
+    idle.waitForBytesWritten(1000);
+    QElapsedTimer t;
+    t.start();
+    m_server.reset();
+    QVERIFY(t.elapsed() < BaseServer::StopWaitMs);
+    QVERIFY(!PRO_RuntimeServer::instance());
+}
+
+QTEST_GUILESS_MAIN(ModbusSlaveTest)
+#include "ModbusSlaveTest.moc"

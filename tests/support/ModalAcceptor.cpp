@@ -1,0 +1,28 @@
+#include "ModalAcceptor.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+
+ModalAcceptor::ModalAcceptor()
+{
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAcceptor::poll);
+    m_timer.start();
+}
+
+void ModalAcceptor::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    auto *dialog = qobject_cast<QDialog *>(modal);
+    if (!dialog || !dialog->isVisible())
+        return;
+    Seen seen;
+    seen.title = dialog->windowTitle();
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            seen.texts.append(label->text());
+    }
+    m_seen.append(seen);
+    dialog->accept();
+}

@@ -1,0 +1,35 @@
+#ifndef MODALACCEPTOR_H
+#define MODALACCEPTOR_H
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+// While it lives, every modal widget that comes up (a message box the code
+// under test runs with exec()) is recorded and accepted, as an operator
+// would close it.
+class ModalAcceptor : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Seen
+    {
+        QString title;
+        QStringList texts;   // the texts of its labels
+    };
+
+    ModalAcceptor();
+
+    QList<Seen> seen() const { return m_seen; }
+
+private slots:
+    void poll();
+
+private:
+    QTimer m_timer;
+    QList<Seen> m_seen;
+};
+
+#endif

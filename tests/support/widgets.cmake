@@ -1,0 +1,5 @@
+# Fixtures of the tests that run widgets: closing modal boxes.
+add_library(PanelTestWidgets STATIC ${CMAKE_CURRENT_LIST_DIR}/ModalAcceptor.cpp)
+target_include_directories(PanelTestWidgets PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(PanelTestWidgets PUBLIC Qt5::Widgets)
+panel_target(PanelTestWidgets)
