@@ -18,6 +18,12 @@
 #include "XinjeXd.h"
 #include "XinjeXdTcp.h"
 #include "PluginInterfaceInfo.h"
+#include "S7300EternetMonitor.h"
+#include "S7400EternetMonitor.h"
+#include "S7_1200EternetMonitor.h"
+#include "S7_200.h"
+#include "S7_200SMART_EternetMonitor.h"
+#include "S7_200_smart.h"
 #include "UnifiedDevices.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
@@ -31,6 +37,12 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new DeltaDVP);           // 9
     m_factories->append(new ModbusTcpFactory);   // 24
     m_factories->append(new ModbusTcp_Base1);    // 25
+    m_factories->append(new S7300EternetMonitor);          // 41
+    m_factories->append(new S7400EternetMonitor);          // 42
+    m_factories->append(new S7_1200EternetMonitor);        // 43
+    m_factories->append(new S7_200SMART_EternetMonitor);   // 44
+    m_factories->append(new S7_200);                       // 45
+    m_factories->append(new S7_200_smart);                 // 46
     m_factories->append(new XinjeXc);            // 47
     m_factories->append(new XinjeXd);            // 48
     m_factories->append(new FreeUART);           // 49

@@ -8,7 +8,10 @@
 #include <QPluginLoader>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,25 @@ const DriverRow kDrivers[] = {
     { 61, "Delta AS300 Modbus Tcp Protocol", 2, 4, "" },
     { 68, "Xinje XD series Tcp", 2, 81, "" },
 };
+
+// Rows 41 to 46, the Siemens drivers.
+const DriverRow kSiemensDrivers[] = {
+    { 41, "Siemens S7-300(ETHERNET)", 2, 26, "" },
+    { 42, "Siemens S7-400(ETHERNET)", 2, 27, "" },
+    { 43, "Siemens S7-1200(ETHERNET)", 2, 28, "" },
+    { 44, "Siemens S7-200 SMART(ETHERNET)", 2, 29, "" },
+    { 45, "SIEMENS_S7_200", 1, 20, "" },
+    { 46, "SIEMENS_S7_200_SMART", 1, 49, "" },
+};
+
+// Every row of the tables above, in table order.
+std::vector<DriverRow> allDrivers()
+{
+    std::vector<DriverRow> rows(std::begin(kDrivers), std::end(kDrivers));
+    rows.insert(rows.end(), std::begin(kSiemensDrivers), std::end(kSiemensDrivers));
+    std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
+    return rows;
+}
 
 QByteArray fullKey(const DriverRow &row)
 {
@@ -98,8 +120,8 @@ void tst_DriverTable::registersTheTableInOrder()
 {
     QList<QByteArray> expected;
     int previous = 0;
-    for (const DriverRow &row : kDrivers) {
-        QVERIFY2(row.row > previous, row.name);   // the table itself stays in order
+    for (const DriverRow &row : allDrivers()) {
+        QVERIFY2(row.row > previous, row.name);   // no row twice
         previous = row.row;
         expected << fullKey(row);
     }
@@ -109,14 +131,15 @@ void tst_DriverTable::registersTheTableInOrder()
 void tst_DriverTable::factoriesMakeTheirDevices_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < int(sizeof kDrivers / sizeof kDrivers[0]); ++i)
-        QTest::newRow(kDrivers[i].name) << i;
+    const std::vector<DriverRow> rows = allDrivers();
+    for (int i = 0; i < int(rows.size()); ++i)
+        QTest::newRow(rows[size_t(i)].name) << i;
 }
 
 void tst_DriverTable::factoriesMakeTheirDevices()
 {
     QFETCH(int, index);
-    const DriverRow &row = kDrivers[index];
+    const DriverRow row = allDrivers()[size_t(index)];
     auto *factory = dynamic_cast<UDRuntime::CommunicationDeviceFactory *>(m_registry.findObject(fullKey(row).constData()));
     QVERIFY(factory);
     QCOMPARE(factory->shortName(), QByteArray(row.name));
