@@ -90,7 +90,7 @@ void AbstractItem::updateTextRect()
         QTextLayout layout(layoutText(m_text), font());
         rect = ItemSupport::layoutTextLines(layout);
     }
-    if (rect != cachedBoundingRect()) {
+    if (!ItemSupport::fuzzyEqual(rect, cachedBoundingRect())) {
         prepareGeometryChange();
         setCachedBoundingRect(rect);
         updateIfVisible();
@@ -122,8 +122,7 @@ void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
 
 void AbstractItem::setGeometry(const QRectF &rect)
 {
-    if (qFuzzyCompare(rect.x(), m_geometry.x()) && qFuzzyCompare(rect.y(), m_geometry.y())
-        && qFuzzyCompare(rect.width(), m_geometry.width()) && qFuzzyCompare(rect.height(), m_geometry.height()))
+    if (ItemSupport::fuzzyEqual(rect, m_geometry))
         return;
     prepareGeometryChange();
     m_geometry = rect;

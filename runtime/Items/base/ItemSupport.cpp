@@ -38,6 +38,17 @@ QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, cons
     return QPointF(x - local.x(), y - local.y());
 }
 
+bool fuzzyEqual(qreal a, qreal b)
+{
+    return qFuzzyCompare(float(a), float(b));
+}
+
+bool fuzzyEqual(const QRectF &a, const QRectF &b)
+{
+    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y()) && fuzzyEqual(a.width(), b.width())
+        && fuzzyEqual(a.height(), b.height());
+}
+
 int qt4Round(qreal value)
 {
     if (value >= 0.0)

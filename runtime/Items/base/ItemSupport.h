@@ -28,6 +28,11 @@ void updateIfVisible(QGraphicsItem *item, const QRectF &rect);
 // the item's own bounding rectangle.
 QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, const QRectF &bounds);
 
+// Qt's fuzzy comparison at the precision of the panel's 32-bit qreal: equal
+// when the difference is at most 0.00001 times the smaller magnitude.
+bool fuzzyEqual(qreal a, qreal b);
+bool fuzzyEqual(const QRectF &a, const QRectF &b);
+
 // Qt 4's qRound of a qreal, which rounds negative halves toward +infinity.
 int qt4Round(qreal value);
 

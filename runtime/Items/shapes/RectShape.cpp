@@ -1,5 +1,6 @@
 #include "RectShape.h"
 
+#include "ItemSupport.h"
 #include "ItemType.h"
 
 #include <QPainter>
@@ -12,8 +13,7 @@ RectShape::RectShape(QGraphicsItem *parent)
 
 void RectShape::setRect(const QRectF &rect)
 {
-    if (qFuzzyCompare(rect.x(), m_rect.x()) && qFuzzyCompare(rect.y(), m_rect.y())
-        && qFuzzyCompare(rect.width(), m_rect.width()) && qFuzzyCompare(rect.height(), m_rect.height()))
+    if (ItemSupport::fuzzyEqual(rect, m_rect))
         return;
     prepareGeometryChange();
     m_rect = rect;
