@@ -9,9 +9,11 @@
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "TextField.h"
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtEndian>
@@ -112,6 +114,7 @@ private slots:
     void templateItemsMoveIn();
     void onlyTheShownScreenIsPolled_data();
     void onlyTheShownScreenIsPolled();
+    void languageByNameOrNumber();
 
 private:
     MainWindow *open(QJsonObject description, const QJsonArray &screenIds);
@@ -309,6 +312,51 @@ void tst_ScreenSwitching::onlyTheShownScreenIsPolled()
     const quint64 firstAfter = requestsOf(first);
     QTest::qWait(600);
     QCOMPARE(requestsOf(first), firstAfter);
+}
+
+void tst_ScreenSwitching::languageByNameOrNumber()
+{
+    const QJsonObject caption{ { "classId", 13 }, { "id", 10 } };
+    const QJsonObject fontEn{ { "family", "Sans" }, { "pixelSize", 14 } };
+    const QJsonObject fontDe{ { "family", "Sans" }, { "pixelSize", 19 } };
+    const QJsonObject description{
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ caption } } },
+                                 QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 13 }, { "id", 20 } } } } } } },
+        { "texts", QJsonObject{ { "English", QJsonObject{ { "10_text", "Pump" }, { "20_text", "Valve" } } },
+                                { "Deutsch", QJsonObject{ { "10_text", "Pumpe" }, { "20_text", "Ventil" } } } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(pair("StartLanguage", "English")) } },
+                                  { "languageFonts", QJsonObject{ { "English", fontEn }, { "Deutsch", fontDe } } },
+                                  { "languageCodes", QJsonObject{ { "English", "en_US" }, { "Deutsch", "de_DE" } } },
+                                  { "languageNumbers", QJsonObject{ { "1", "English" }, { "2", "Deutsch" } } } } },
+        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+    };
+    MainWindow *window = open(description, QJsonArray());
+    QVERIFY(window);
+    auto text = [window](int id) { return window->itemById(id)->toGraphicsObject()->property("text").toString(); };
+    QTRY_COMPARE(text(10), QStringLiteral("Pump"));   // the start screen, once the language change arrives
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("en_US"));
+
+    window->SetLanguage("2");
+    QTRY_COMPARE(text(10), QStringLiteral("Pumpe"));
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("de_DE"));
+    QCOMPARE(HMIMetaInfo::currentI18nFont().pixelSize(), 19);
+    QCOMPARE(TextField::currentI18n(), QStringLiteral("de_DE"));
+    RegAddr addr;
+    addr.address = MainWindow::kRegisterLanguage;
+    addr.count = MainWindow::kTextRegisters;
+    QByteArray name(24, '\0');
+    HMIService::getHMIService()->readInternalRegisters(addr, name.data(), name.size());
+    QCOMPARE(name, QByteArray("Deutsch").leftJustified(24, '\0'));
+    QSettings ini(m_project->path() + "/runtime.ini", QSettings::IniFormat);
+    QCOMPARE(ini.value("StartLanguage").toString(), QStringLiteral("Deutsch"));
+    window->ActivateScreenBase("2");   // loaded now, translated by the loader
+    QCOMPARE(text(20), QStringLiteral("Ventil"));
+
+    MessageLog log;
+    window->SetLanguage("Klingon");
+    window->SetLanguage("7");   // no such number
+    QCOMPARE(log.messages(QtDebugMsg, "does not exist!").size(), 1);
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("de_DE"));
 }
 
 QTEST_MAIN(tst_ScreenSwitching)
