@@ -36,6 +36,7 @@ constexpr int ScreenB = 3;
 constexpr double GoalMs = 100.0;
 constexpr double GoalRatio = 0.5;
 constexpr int FirstTag = 1;
+constexpr qint64 kPaintLimitMs = 10000;
 
 QJsonArray pair(const char *key, const QJsonValue &value)
 {
@@ -135,11 +136,15 @@ public:
         widget->installEventFilter(this);
     }
 
-    void waitForPaint()
+    // False when no paint came within the time limit.
+    bool waitForPaint()
     {
         m_painted = false;
-        while (!m_painted)
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_painted && waited.elapsed() < kPaintLimitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return m_painted;
     }
 
 protected:
@@ -207,7 +212,13 @@ int main(int argc, char **argv)
     auto window = std::make_unique<MainWindow>(project.path(), "bench", StartScreen, false, false);
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
-    panelPaint.waitForPaint();
+    const auto noPaint = [](const char *what) {
+        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, kPaintLimitMs);
+        return 1;
+    };
+    if (!panelPaint.waitForPaint())
+        return noPaint("the start screen");
+
 
     // First loads: each big screen is loaded by its first activation.
     const long rssBefore = residentKb();
@@ -216,7 +227,8 @@ int main(int argc, char **argv)
     for (int id : { ScreenA, ScreenB }) {
         clock.start();
         window->ActivateScreenBase(QString::number(id));
-        panelPaint.waitForPaint();
+        if (!panelPaint.waitForPaint())
+            return noPaint("a first screen");
         firstLoads.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const long rssAfter = residentKb();
@@ -227,23 +239,27 @@ int main(int argc, char **argv)
     fillPlainScene(plainB, items);
     QGraphicsView plainView;
     plainView.setFixedSize(800, 480);
-    plainView.setScene(&plainA);
+    plainView.setScene(&plainB);   // as the panel, which ends its first loads on B
     plainView.show();
     PaintWatch plainPaint(plainView.viewport());
-    plainPaint.waitForPaint();
+    if (!plainPaint.waitForPaint())
+        return noPaint("the plain view");
+
 
     std::vector<double> panel;
     std::vector<double> plain;
     for (int turn = 0; turn < turns; ++turn) {
-        const bool toB = turn % 2 == 0;
+        const bool toB = turn % 2 == 1;   // the first loads ended on B
         clock.start();
         window->ActivateScreenBase(QString::number(toB ? ScreenB : ScreenA));
-        panelPaint.waitForPaint();
+        if (!panelPaint.waitForPaint())
+            return noPaint("a switched screen");
         panel.push_back(double(clock.nsecsElapsed()) / 1e6);
 
         clock.start();
         plainView.setScene(toB ? &plainB : &plainA);
-        plainPaint.waitForPaint();
+        if (!plainPaint.waitForPaint())
+            return noPaint("a plain scene");
         plain.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 
