@@ -4,6 +4,8 @@ set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config git
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5serialport5-dev qtscript5-dev
+  # SVG pictures of screens; lrelease for the project builder's translations.
+  libqt5svg5-dev qttools5-dev-tools
   libmodbus-dev socat mbpoll sqlite3 procps
   # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
   python3 python3-pymodbus python3-serial python3-serial-asyncio

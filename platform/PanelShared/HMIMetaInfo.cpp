@@ -26,6 +26,7 @@ struct MetaValues
     bool screenSaverVisible = false;
     QStringList i18ns;
     QString currentI18n;
+    QVariant currentI18nFont;
     QTextCodec *localeCodec = nullptr;
     QStringList errPluginClassNames;
     bool beepClick = true;
@@ -132,6 +133,8 @@ QStringList HMIMetaInfo::i18ns() { return readField(&MetaValues::i18ns); }
 void HMIMetaInfo::setI18ns(const QStringList &codes) { writeField(&MetaValues::i18ns, codes); }
 QString HMIMetaInfo::currentI18n() { return readField(&MetaValues::currentI18n); }
 void HMIMetaInfo::setCurrentI18n(const QString &code) { writeField(&MetaValues::currentI18n, code); }
+QVariant HMIMetaInfo::currentI18nFontValue() { return readField(&MetaValues::currentI18nFont); }
+void HMIMetaInfo::setCurrentI18nFontValue(const QVariant &font) { writeField(&MetaValues::currentI18nFont, font); }
 QTextCodec *HMIMetaInfo::defaultCodecForLocale() { return readField(&MetaValues::localeCodec); }
 void HMIMetaInfo::setDefaultCodecForLocale(QTextCodec *codec) { writeField(&MetaValues::localeCodec, codec); }
 QStringList HMIMetaInfo::errPluginClassNames() { return readField(&MetaValues::errPluginClassNames); }

@@ -7,6 +7,10 @@
 #include <QtCore/QSize>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
+#ifdef QT_GUI_LIB
+#include <QtGui/QFont>
+#endif
 
 class QTextCodec;
 class QWidget;
@@ -58,6 +62,14 @@ public:
     static void setI18ns(const QStringList &codes);
     static QString currentI18n();
     static void setCurrentI18n(const QString &code);
+    // The font of the language in use, kept as a QVariant so that this
+    // library needs no QtGui; programs with QtGui use the QFont accessors.
+    static QVariant currentI18nFontValue();
+    static void setCurrentI18nFontValue(const QVariant &font);
+#ifdef QT_GUI_LIB
+    static QFont currentI18nFont() { return currentI18nFontValue().value<QFont>(); }
+    static void setCurrentI18nFont(const QFont &font) { setCurrentI18nFontValue(QVariant(font)); }
+#endif
     // The system's locale codec, kept before the program switches to UTF-8.
     static QTextCodec *defaultCodecForLocale();
     static void setDefaultCodecForLocale(QTextCodec *codec);

@@ -1,5 +1,9 @@
-# Screen items: the periodic tick, the pie manager and the release hooks of
-# the item classes still to come.
+# Screen items: the bases, the built items, the stubs of the items still to
+# come, the factory; the periodic tick, the pie manager and the release hooks
+# of the button and input bases still to come.
+foreach(part base shapes text stubs factory)
+  include(${CMAKE_CURRENT_LIST_DIR}/${part}/${part}.cmake)
+endforeach()
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PieManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerThread.cpp)

@@ -2,6 +2,7 @@
 #define USERMODEL_H
 
 #include <QObject>
+#include <QString>
 
 // Stand-in for the user model until users and rights are built: nobody is
 // logged on, so no right is held.
@@ -17,6 +18,8 @@ public:
 
     // Whether the current user holds the right; with nobody logged on, never.
     bool checkAuthority(int authorizationId, bool askLogon);
+    // The logged-on user's name; empty while nobody is logged on.
+    QString currentUserName() const { return QString(); }
     void setCustomLogonDialog(bool on) { m_customLogonDialog = on; }
     bool customLogonDialog() const { return m_customLogonDialog; }
 

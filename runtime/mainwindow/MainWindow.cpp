@@ -40,6 +40,7 @@
 #include "ScriptThread.h"
 #include "SymbolicIOField.h"
 #include "TableItem.h"
+#include "TagBindings.h"
 #include "TagObj.h"
 #include "TcpClient.h"
 #include "TextField.h"
@@ -99,6 +100,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 {
     HMIMetaInfo::setMainWidget(this);
     setWindowTitle(QStringLiteral("PanelRuntime"));
+    initTagIdPropertyLists();
 
     TcpClient *channel = TcpClient::instance();
     connect(channel, &TcpClient::received, this, &MainWindow::slot_receivedPanelAutoStartMessage);
@@ -116,6 +118,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     createAlarmTableDBConnection(m_projectPath + QStringLiteral("/alarmtable.db"));
     createTimers();
     init();
+    m_displayScaling = DisplayScaling(adaptiveScaling(), m_scaleX, m_scaleY);
 
     UtilsHelper::Init();
     UtilsHelper::StopBeeper();
@@ -343,23 +346,7 @@ bool MainWindow::timersRunning() const
     return false;
 }
 
-// ---- screens, until the screen loader is built ---------------------------------
-
-void MainWindow::loadScreens(int screenId)
-{
-    m_loadedScenes.insert(screenId, new ScreenScene(screenId, QRectF(QPointF(0, 0), QSizeF(m_screenSize))));
-}
-
-void MainWindow::showScreen(ScreenView *view, ScreenScene *scene, int screenId, bool, bool, bool)
-{
-    if (!view || !scene)
-        return;
-    view->setScene(scene);
-    m_currentScreenId = screenId;
-    emit screenChanged(screenId, false);
-    writeWord(kRegisterCurrentScreen, screenId);
-    emit screenChanged();
-}
+// ---- screens ----------------------------------------------------------------------
 
 bool MainWindow::isAlarmPopupEmpty(int screenId) const
 {

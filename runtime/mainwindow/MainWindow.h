@@ -1,6 +1,9 @@
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
+#include "DisplayScaling.h"
+#include "OperationRecordItem.h"
+#include "PolledItems.h"
 #include "PrinterStatus.h"
 #include "ProjectSettings.h"
 
@@ -8,19 +11,23 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 class AlarmLogObj;
 class AlarmManager;
 class AnalogObj;
 class DataLogObj;
 class DiscreteObj;
+class EmbedScreenView;
 class FingerprintDriverThread;
 class InputContext;
 class JobObj;
@@ -29,13 +36,18 @@ class MQTTManager;
 class MQTTThread;
 class OperationRecordThread;
 class QGraphicsItem;
+class QGraphicsScene;
 class QLabel;
+class QSignalMapper;
+class QTranslator;
 class RemoteDBManager;
 class RemoteDBThread;
+class ReportView;
 class ScreenDialog;
 class ScreenScene;
 class ScreenView;
 class ScriptThread;
+class TagBindings;
 class TagObj;
 class TimerThread;
 class VelScriptEngine;
@@ -47,8 +59,8 @@ class VelScriptEngine;
 // turns a project folder into a running panel; the destructor takes it down
 // in a fixed order.
 //
-// The screens themselves are not built yet: a screen is an empty scene of
-// the screen size (loadScreens), shown by showScreen.
+// Screens are loaded on first use (loadScreens, ScreenLoader) and stay
+// loaded; every screen change goes through showScreen.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -61,6 +73,8 @@ public:
     static constexpr int kRegisterLanguage = 9178;
     static constexpr int kRegisterPreReadDone = 9248;
     static constexpr int kTextRegisters = 12;
+    static constexpr int kScreenHistorySize = 10;
+    static constexpr int kNoScreensStoredAlarm = 100010;
 
     MainWindow(const QString &projectPath, const QString &projectName, int startScreenId, bool adaptiveResolution,
                bool softKeyboard, QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
@@ -86,14 +100,38 @@ public:
     const QList<int> &popupScreenIds() const { return m_project.popupScreenIds; }
     const QList<int> &boundScreenIds() const { return m_project.boundScreenIds; }
     bool isScreenLoaded(int screenId) const { return m_loadedScenes.contains(screenId); }
+    ScreenScene *loadedScene(int screenId) const { return m_loadedScenes.value(screenId); }
+    QGraphicsItem *itemById(int objectId) const { return m_itemsById.value(objectId); }
+    const QHash<int, QList<QGraphicsItem *>> &templateItems() const { return m_templateItems; }
+    QList<EmbedScreenView *> embeddedViews(int screenId) const { return m_embeddedViews.value(screenId); }
+    QList<QSignalMapper *> signalMappers(QObject *sender) const { return m_signalMappers.value(sender); }
+    ReportView *reportView(int reportId) const { return m_reportViews.value(reportId); }
+    const PolledItems &polledItems() const { return m_polled; }
+    QList<QWidget *> customWidgets() const { return m_customWidgets; }
+    const QStringList &boundTagIdProperties() const { return m_boundTagIdProperties; }
+    const QStringList &stateTagIdProperties() const { return m_stateTagIdProperties; }
+    const QList<int> &screenHistory() const { return m_screenHistory; }
+    bool hasScreenButtons() const { return m_hasScreenButtons; }
+    QWidget *mainContainer() const { return m_mainContainer; }
     ScreenView *mainView() const { return m_mainView; }
+    ScreenDialog *popupDialog() const { return m_popupDialog; }
     ScriptThread *scriptThread(int index) const;
     bool timersRunning() const;
 
+    // Loads the screen (":/<id>.sr") when the project has it; a screen is
+    // loaded once, by its callers' test.
     void loadScreens(int screenId);
+    // The item or widget of a class id: built-in ids through the item
+    // factory, other ids through the custom-widget plug-ins; null for 57.
+    QObject *createItem(QGraphicsScene *scene, int classId, int templateId);
+    // Fills the lists of tag-id properties that bind (once).
+    void initTagIdPropertyLists();
+    // Puts a loaded scene into a view: the one routine of every screen change.
     void showScreen(ScreenView *view, ScreenScene *scene, int screenId, bool emitEarly, bool pushHistory,
                     bool notifyScenes);
     bool isAlarmPopupEmpty(int screenId) const;
+    // The number of a system-function argument ("12", or "12%1" for a tag reference).
+    static int argumentNumber(const QString &text);
 
     bool createDBConnection(const QString &file);
     bool createAlarmTableDBConnection(const QString &file);
@@ -137,12 +175,29 @@ public slots:
     void ShowPopup(const QString &arguments);
     void Logon(const QString &arguments);
     void slot_printerStatusChanged(PRINTER_STATUS status);
+    void slot_operationRecord(const OperationRecordItem &record);
+
+    // Screen switching.
+    void ActivateScreen(const QString &screenId, bool showPopup);
+    void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
+    void ActivateScreenBase(const QString &screenId, bool showPopup);
+    void ActivateScreenBase(const QString &screenId) { ActivateScreenBase(screenId, true); }
+    void ActivateScreenByNumber(const QString &tagId);
+    void ActivateScreenByNumberBase(const QString &tagId);
+    void ActivatePreviousScreen();
+    void ActivatePreviousScreenBase();
+    void slot_popUpCustomUserDialog();
+    void JS_ActivateScreen(int screenId);
+    void JS_ActivateScreenByNumber(int tagId);
+    void JS_ActivatePreviousScreen();
+    void JS_CloseScreenSaver();
+    void CloseScreenSaver();
+    void slot_alarmViewAutoShow(int screenId);
+    void slot_alarmViewAutoHide(int screenId);
 
 private slots:
     void slot_startup();
-    void slot_alarmViewAutoShow(int screenId);
     void slot_userChanged();
-    void slot_popUpCustomUserDialog();
     void slot_sceneChangedAnimation(int screenId, bool popup);
     void slot_timeout100();
     void slot_timeout250();
@@ -154,8 +209,24 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    friend class ScreenLoader;
+
+    // Switching: the activation core and the steps of showScreen.
+    enum class ScreenSource { Id, TagValue, LogonScreen };
+    void activateScreen(int screenId, ScreenSource source, bool showPopup);
+    void writeCurrentScreenRegister();
+    void moveTemplateItemsInto(ScreenScene *scene);
+    void focusFirstItem(ScreenScene *scene);
+    // Hooks of steps not built yet: item activation and rights (scene
+    // passes), embedded screens, alarm-view refreshes.
+    void switchScreenItemsActive(int leftScreenId, int shownScreenId);
+    void applyAuthorizedVisibility(ScreenScene *scene);
+    void activateEmbeddedScreens(int screenId);
+    void refreshAlarmViews(ScreenScene *scene);
+    void retranslateScenes();
     void init();
     bool readProjectSettings();
     void applySettingsBlock();
@@ -239,7 +310,22 @@ private:
     ScreenDialog *m_popupDialog = nullptr;
     QList<QWidget *> m_customWidgets;
     QMap<int, ScreenScene *> m_loadedScenes;
+    QHash<int, bool> m_loadedScreenFlags;
+    QHash<int, QGraphicsItem *> m_itemsById;
     QHash<int, QList<QGraphicsItem *>> m_templateItems;
+    QHash<int, QList<EmbedScreenView *>> m_embeddedViews;
+    QHash<QObject *, QList<QSignalMapper *>> m_signalMappers;
+    QHash<int, ReportView *> m_reportViews;
+    PolledItems m_polled;
+    QStringList m_boundTagIdProperties;
+    QStringList m_stateTagIdProperties;
+    std::unique_ptr<TagBindings> m_tagBindings;
+    DisplayScaling m_displayScaling;
+    bool m_hasScreenButtons = false;
+    QList<int> m_screenHistory;
+    QPixmap m_oldScreenPixmap;
+    QTranslator *m_translator = nullptr;
+    QString m_currentLanguage;
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;
     int m_alarmPopupScreenId = -1;

@@ -46,13 +46,18 @@ void MainWindow::execScript(const QString &text)
     PANEL_DEBUG << "script requested:" << text;
 }
 
+void MainWindow::slot_operationRecord(const OperationRecordItem &)
+{
+    // The operation-record writer records nothing yet.
+}
+
 void MainWindow::slot_handleScriptErrorMessage(const QString &message)
 {
     AlarmManager::addSystemAlarm(10005, QString(), message);
 }
 
-// Slots of the parts not built yet: the supervisor's messages, language and
-// style switching, popups, log-on, the periodic ticks, the screen-change
+// Slots of the parts not built yet: the supervisor's messages, style
+// switching, popups, log-on, the periodic ticks, the screen-change
 // animation and the printer status.
 
 void MainWindow::slot_receivedPanelAutoStartMessage(const QString &, const QByteArray &)
@@ -60,10 +65,6 @@ void MainWindow::slot_receivedPanelAutoStartMessage(const QString &, const QByte
 }
 
 void MainWindow::slot_panelAutostartConnected()
-{
-}
-
-void MainWindow::SetLanguage(const QString &)
 {
 }
 
@@ -84,10 +85,6 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 }
 
 void MainWindow::slot_userChanged()
-{
-}
-
-void MainWindow::slot_popUpCustomUserDialog()
 {
 }
 

@@ -5,6 +5,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
 )
 target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -1,6 +1,16 @@
 #include "ScreenView.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr qint64 kLongClickMs = 2000;
+
+} // namespace
 
 ScreenView::ScreenView(QWidget *parent)
     : QGraphicsView(parent)
@@ -13,4 +23,45 @@ ScreenView::ScreenView(QWidget *parent)
     setRenderHint(QPainter::Antialiasing, false);
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setFrameShape(QFrame::NoFrame);
+}
+
+ScreenView::~ScreenView() = default;
+
+void ScreenView::mousePressEvent(QMouseEvent *event)
+{
+    QGraphicsView::mousePressEvent(event);
+    QApplication::setActiveWindow(this);
+    if (!itemAt(event->pos())) {
+        m_pressArmed = true;
+        m_pressTimer.restart();
+    }
+}
+
+void ScreenView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    if (m_pressArmed && m_pressTimer.elapsed() > kLongClickMs) {
+        event->accept();
+        emit longClicked();
+    }
+    m_pressArmed = false;
+}
+
+void ScreenView::wheelEvent(QWheelEvent *event)
+{
+    // A wheel never reaches the view's parent.
+    QGraphicsView::wheelEvent(event);
+    event->accept();
+}
+
+void ScreenView::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        QGraphicsView::focusInEvent(event);
+}
+
+void ScreenView::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason)
+        QGraphicsView::focusOutEvent(event);
 }

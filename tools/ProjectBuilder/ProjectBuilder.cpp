@@ -6,7 +6,9 @@
 #include "ProjectSectionWriter.h"
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
+#include "ScreenFileWriter.h"
 #include "TagFileWriter.h"
+#include "TranslationWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,8 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<AlarmFileWriter>());
     m_writers.push_back(std::make_unique<LogConfigWriter>());
     m_writers.push_back(std::make_unique<ProjectSectionWriter>());
+    m_writers.push_back(std::make_unique<ScreenFileWriter>());
+    m_writers.push_back(std::make_unique<TranslationWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
 }
 

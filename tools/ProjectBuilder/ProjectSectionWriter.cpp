@@ -4,6 +4,7 @@
 #include "JsonValues.h"
 #include "ProjectSettings.h"
 #include "ResourceBundle.h"
+#include "ScreenFileWriter.h"
 #include "ShortVersionInfo.h"
 #include "TagIdResolver.h"
 #include "TextGraphTables.h"
@@ -81,7 +82,7 @@ QFont toFont(const QJsonObject &o)
 bool ProjectSectionWriter::write(const QJsonObject &description, const QString &, ResourceBundle &bundle,
                                  QString *error)
 {
-    if (!description.contains(kProject))
+    if (!description.contains(kProject) && !description.contains(QLatin1String("screens")))
         return true;
     const QJsonObject project = description.value(kProject).toObject();
     QByteArray settings;
@@ -104,7 +105,8 @@ bool ProjectSectionWriter::buildSettings(const QJsonObject &description, QByteAr
     const TagIdResolver tags(description);
     ProjectSettings s;
     if (!readSettingsBlock(project.value(QLatin1String("settings")), &s, error) || !readIdLists(description, &s, error)
-        || !readTables(project, tags, &s, error) || !readEvents(project.value(QLatin1String("events")), &s, error))
+        || !readTables(project, tags, &s, error) || !addBoundScreenTags(description, tags, &s, error)
+        || !readEvents(project.value(QLatin1String("events")), &s, error))
         return false;
     out = ProjectSettingsFile::write(s);
     return true;
@@ -144,8 +146,8 @@ bool ProjectSectionWriter::readIdLists(const QJsonObject &description, ProjectSe
         QList<int> fallback;
         bool tagNames;
     } lists[] = {
-        { "screens", &s->screenIds, {}, false },
-        { "popupScreens", &s->popupScreenIds, {}, false },
+        { "screens", &s->screenIds, ScreenFileWriter::screenIds(description), false },
+        { "popupScreens", &s->popupScreenIds, ScreenFileWriter::popupScreenIds(description), false },
         { "jobIds", &s->jobIds, {}, false },
         { "tagIds", &s->tagIds,
           idsOfRecords(description.value(QLatin1String("tags")).toObject().value(QLatin1String("records")).toArray()),
@@ -195,6 +197,20 @@ bool ProjectSectionWriter::readTables(const QJsonObject &project, const TagIdRes
     const QJsonObject engines = project.value(QLatin1String("scriptEngines")).toObject();
     for (auto it = engines.constBegin(); it != engines.constEnd(); ++it)
         s->scriptEngines.insert(it.key(), it.value().toInt());
+    return true;
+}
+
+// Each described screen polls the tags its objects bind, after those listed for it.
+bool ProjectSectionWriter::addBoundScreenTags(const QJsonObject &description, const TagIdResolver &tags,
+                                              ProjectSettings *s, QString *error)
+{
+    for (int screenId : ScreenFileWriter::screenIds(description)) {
+        QList<int> ids = s->screenTagIds.value(screenId);
+        if (!ScreenFileWriter::boundTagIds(description, screenId, tags, &ids, error))
+            return false;
+        if (!ids.isEmpty())
+            s->screenTagIds.insert(screenId, ids);
+    }
     return true;
 }
 

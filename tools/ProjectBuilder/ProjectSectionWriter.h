@@ -27,6 +27,8 @@ private:
     static bool readIdLists(const QJsonObject &description, ProjectSettings *settings, QString *error);
     static bool readTables(const QJsonObject &project, const TagIdResolver &tags, ProjectSettings *settings,
                            QString *error);
+    static bool addBoundScreenTags(const QJsonObject &description, const TagIdResolver &tags,
+                                   ProjectSettings *settings, QString *error);
     static bool readEvents(const QJsonValue &value, ProjectSettings *settings, QString *error);
     static bool readListGroup(const QJsonValue &value, bool textList, TextGraphTables *tables, QString *error);
 };

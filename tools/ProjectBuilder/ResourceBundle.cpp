@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -48,6 +49,8 @@ bool ResourceBundle::writePlain(const QString &folder, QString *error) const
         if (it.key().contains(QLatin1String("..")) || QDir::isAbsolutePath(it.key()))
             return fail(error, QStringLiteral("bad resource name \"%1\"").arg(it.key()));
         QFile file(target.filePath(it.key()));
+        if (!QDir().mkpath(QFileInfo(file.fileName()).path()))
+            return fail(error, QStringLiteral("cannot create the folder of %1").arg(file.fileName()));
         if (!file.open(QIODevice::WriteOnly) || file.write(it.value()) != it.value().size())
             return fail(error, QStringLiteral("cannot write %1").arg(file.fileName()));
     }

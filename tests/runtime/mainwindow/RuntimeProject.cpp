@@ -19,3 +19,16 @@ QJsonObject RuntimeProject::projectSection(const QJsonArray &settings, const QJs
 {
     return QJsonObject{ { "settings", settings }, { "screens", screens } };
 }
+
+QJsonArray RuntimeProject::emptyScreens(const QJsonArray &ids)
+{
+    QJsonArray screens;
+    for (const QJsonValue &id : ids)
+        screens.append(QJsonObject{ { "id", id } });
+    return screens;
+}
+
+QJsonObject RuntimeProject::withScreens(const QJsonArray &settings, const QJsonArray &screens)
+{
+    return QJsonObject{ { "project", projectSection(settings, screens) }, { "screens", emptyScreens(screens) } };
+}

@@ -15,6 +15,10 @@ public:
 
     // A description part: a "project" section with these settings and screens.
     static QJsonObject projectSection(const QJsonArray &settings, const QJsonArray &screens);
+    // A description part: a "screens" section of empty screens with these ids.
+    static QJsonArray emptyScreens(const QJsonArray &ids);
+    // A whole description: the project section and its screens, empty.
+    static QJsonObject withScreens(const QJsonArray &settings, const QJsonArray &screens);
 
 private:
     QTemporaryDir m_dir;

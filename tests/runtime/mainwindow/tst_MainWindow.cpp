@@ -158,7 +158,7 @@ void tst_MainWindow::screenSize()
 {
     QFETCH(QJsonArray, settings);
     QFETCH(QSize, size);
-    MainWindow *window = open(QJsonObject{ { "project", RuntimeProject::projectSection(settings, QJsonArray{ 1 }) } });
+    MainWindow *window = open(RuntimeProject::withScreens(settings, QJsonArray{ 1 }));
     QVERIFY(window);
     QCOMPARE(window->screenSize(), size);
     QCOMPARE(window->size(), size);
@@ -203,9 +203,11 @@ void tst_MainWindow::startScreen()
     QFETCH(int, startScreen);
     QFETCH(int, shown);
     QFETCH(bool, firstLoaded);
-    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 7, 3, 5 });
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 7, 3, 5, 40000 });
     project.insert("popupScreens", QJsonArray{ 40000 });
-    MainWindow *window = open(QJsonObject{ { "project", project } }, startScreen);
+    MainWindow *window = open(QJsonObject{ { "project", project },
+                                           { "screens", RuntimeProject::emptyScreens(QJsonArray{ 7, 3, 5, 40000 }) } },
+                              startScreen);
     QVERIFY(window);
     QCOMPARE(window->startScreenId(), shown);
     QCOMPARE(window->currentScreenId(), shown);

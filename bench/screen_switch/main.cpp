@@ -1,0 +1,280 @@
+// Screen switches: two builder-made screens of N items each (a third
+// rectangles, a third captions, a third dynamic lines bound to internal tags
+// of the real tag service) switched alternately by ActivateScreenBase, timed
+// from the call to the end of the main view's first paint. Beside it, two
+// scenes of N plain QGraphicsRectItem / QGraphicsSimpleTextItem /
+// QGraphicsLineItem built in code, swapped in a plain QGraphicsView and
+// timed alike. Both run on the offscreen platform, turn by turn.
+//
+//   bench_screen_switch [items] [turns]
+#include "HMIMetaInfo.h"
+#include "MainWindow.h"
+#include "PanelRootDir.h"
+#include "ProjectBuilder.h"
+#include "ScreenView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int StartScreen = 1;
+constexpr int ScreenA = 2;
+constexpr int ScreenB = 3;
+constexpr double GoalMs = 100.0;
+constexpr double GoalRatio = 0.5;
+constexpr int FirstTag = 1;
+constexpr qint64 kPaintLimitMs = 10000;
+
+QJsonArray pair(const char *key, const QJsonValue &value)
+{
+    return QJsonArray{ QString::fromLatin1(key), value };
+}
+
+QJsonObject typed(const char *type, const QJsonValue &value)
+{
+    return QJsonObject{ { QString::fromLatin1(type), value } };
+}
+
+QPoint placeOf(int i)
+{
+    return QPoint(10 + (i * 37) % 740, 10 + (i * 13) % 440);
+}
+
+QJsonArray screenObjects(int items, int firstId, int tags)
+{
+    QJsonArray objects;
+    for (int i = 0; i < items; ++i) {
+        const QPoint p = placeOf(i);
+        QJsonArray props;
+        props.append(pair("pos", typed("point", QJsonArray{ p.x(), p.y() })));
+        int classId = 10;
+        switch (i % 3) {
+        case 0:
+            props.append(pair("rect", typed("rect", QJsonArray{ 0, 0, 40, 18 })));
+            props.append(pair("pen", typed("pen", QJsonObject{ { "color", "#303030" }, { "width", 1 } })));
+            break;
+        case 1:
+            classId = 13;
+            props.append(pair("geometry", typed("rect", QJsonArray{ 0, 0, 50, 18 })));
+            props.append(pair("brush", typed("brush", QJsonObject{ { "color", "#101010" } })));
+            props.append(pair("penStyle", 0));
+            break;
+        default:
+            classId = 6;
+            props.append(pair("line", typed("line", QJsonArray{ 0, 0, 30, 0 })));
+            props.append(pair("pen", typed("pen", QJsonObject{ { "color", "#1565c0" }, { "width", 6 } })));
+            props.append(pair("isDynamic", true));
+            props.append(pair("x2TagId", FirstTag + (i / 3) % tags));
+            break;
+        }
+        objects.append(QJsonObject{ { "classId", classId }, { "id", firstId + i }, { "props", props } });
+    }
+    return objects;
+}
+
+QJsonObject description(int items)
+{
+    const int tags = std::max(1, items / 3);
+    QJsonArray records;
+    for (int i = 0; i < tags; ++i)
+        records.append(QJsonObject{ { "id", FirstTag + i }, { "name", QStringLiteral("T%1").arg(i) }, { "type", "uint16" },
+                                    { "connection", 0 }, { "address", QStringLiteral("1#%1#-1").arg(1000 + i) },
+                                    { "initial", QString::number(100 + i % 500) } });
+    QJsonObject texts;
+    for (int i = 1; i < items; i += 3) {
+        texts.insert(QStringLiteral("%1_text").arg(100000 + i), QStringLiteral("Text %1").arg(i));
+        texts.insert(QStringLiteral("%1_text").arg(200000 + i), QStringLiteral("Text %1").arg(i));
+    }
+    const QJsonArray screens{
+        QJsonObject{ { "id", StartScreen } },
+        QJsonObject{ { "id", ScreenA }, { "objects", screenObjects(items, 100000, tags) } },
+        QJsonObject{ { "id", ScreenB }, { "objects", screenObjects(items, 200000, tags) } },
+    };
+    return QJsonObject{
+        { "tags", QJsonObject{ { "records", records } } },
+        { "screens", screens },
+        { "texts", QJsonObject{ { "English", texts } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ pair("DeviceType", 1), pair("StartLanguage", "English") } },
+                                  { "languageFonts", QJsonObject{ { "English", QJsonObject{ { "family", "Sans" }, { "pixelSize", 12 } } } } },
+                                  { "languageCodes", QJsonObject{ { "English", "en_US" } } } } },
+        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+    };
+}
+
+long residentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// Runs events until the widget has been painted once.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    // False when no paint came within the time limit.
+    bool waitForPaint()
+    {
+        m_painted = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_painted && waited.elapsed() < kPaintLimitMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return m_painted;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_painted = true;   // the paint itself runs within this same processEvents
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    bool m_painted = false;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile99(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
+}
+
+void fillPlainScene(QGraphicsScene &scene, int items)
+{
+    for (int i = 0; i < items; ++i) {
+        const QPoint p = placeOf(i);
+        QGraphicsItem *item = nullptr;
+        switch (i % 3) {
+        case 0:
+            item = scene.addRect(0, 0, 40, 18, QPen(QColor("#303030")), QBrush(Qt::white));
+            break;
+        case 1:
+            item = scene.addSimpleText(QStringLiteral("Text %1").arg(i));
+            break;
+        default:
+            item = scene.addLine(0, 0, 100 + i % 500 - p.x(), 0, QPen(QColor("#1565c0"), 6));
+            break;
+        }
+        item->setPos(p);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int items = argc > 1 ? std::max(3, atoi(argv[1])) : 1000;
+    const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 200;
+
+    PanelRootDir root;
+    QTemporaryDir project;
+    QString error;
+    if (!ProjectBuilder().build(description(items), project.path(), &error)) {
+        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+        return 1;
+    }
+    HMIMetaInfo::setProjectPath(project.path());
+    auto window = std::make_unique<MainWindow>(project.path(), "bench", StartScreen, false, false);
+    window->show();
+    PaintWatch panelPaint(window->mainView()->viewport());
+    const auto noPaint = [](const char *what) {
+        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, kPaintLimitMs);
+        return 1;
+    };
+    if (!panelPaint.waitForPaint())
+        return noPaint("the start screen");
+
+
+    // First loads: each big screen is loaded by its first activation.
+    const long rssBefore = residentKb();
+    QElapsedTimer clock;
+    std::vector<double> firstLoads;
+    for (int id : { ScreenA, ScreenB }) {
+        clock.start();
+        window->ActivateScreenBase(QString::number(id));
+        if (!panelPaint.waitForPaint())
+            return noPaint("a first screen");
+        firstLoads.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    const long rssAfter = residentKb();
+
+    QGraphicsScene plainA(0, 0, 800, 480);
+    QGraphicsScene plainB(0, 0, 800, 480);
+    fillPlainScene(plainA, items);
+    fillPlainScene(plainB, items);
+    QGraphicsView plainView;
+    plainView.setFixedSize(800, 480);
+    plainView.setScene(&plainB);   // as the panel, which ends its first loads on B
+    plainView.show();
+    PaintWatch plainPaint(plainView.viewport());
+    if (!plainPaint.waitForPaint())
+        return noPaint("the plain view");
+
+
+    std::vector<double> panel;
+    std::vector<double> plain;
+    for (int turn = 0; turn < turns; ++turn) {
+        const bool toB = turn % 2 == 1;   // the first loads ended on B
+        clock.start();
+        window->ActivateScreenBase(QString::number(toB ? ScreenB : ScreenA));
+        if (!panelPaint.waitForPaint())
+            return noPaint("a switched screen");
+        panel.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.start();
+        plainView.setScene(toB ? &plainB : &plainA);
+        if (!plainPaint.waitForPaint())
+            return noPaint("a plain scene");
+        plain.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+
+    const double panelMedian = median(panel);
+    const double plainMedian = median(plain);
+    const double ratio = panelMedian > 0 ? plainMedian / panelMedian : 0;
+    std::printf("screen switch, %d items per screen, %d switches\n", items, turns);
+    std::printf("  panel (ActivateScreenBase to painted): median %.2f ms, p99 %.2f ms   goal < %.0f ms: %s\n",
+                panelMedian, percentile99(panel), GoalMs, panelMedian < GoalMs ? "met" : "MISSED");
+    std::printf("  plain QGraphicsView (setScene to painted): median %.2f ms, p99 %.2f ms\n", plainMedian,
+                percentile99(plain));
+    std::printf("  bare / panel: %.2f   goal >= %.1f: %s\n", ratio, GoalRatio, ratio >= GoalRatio ? "met" : "MISSED");
+    std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
+    std::printf("  resident memory of both screens: %ld kB, %.2f kB per item\n", rssAfter - rssBefore,
+                double(rssAfter - rssBefore) / double(2 * items));
+    window.reset();
+    return 0;
+}

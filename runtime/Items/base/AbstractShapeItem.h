@@ -1,0 +1,111 @@
+#ifndef ABSTRACTSHAPEITEM_H
+#define ABSTRACTSHAPEITEM_H
+
+#include "AnimationItem.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QGraphicsObject>
+#include <QPen>
+#include <QStringList>
+#include <QTouchEvent>
+#include <QTransform>
+#include <QVariant>
+
+// Base of every drawn screen item: the pen, the stored brush and the fill
+// style the fill brush is built from, a background colour, the mirror
+// transform, a position rounded to whole units, the operation-record
+// settings, and second touch points turned into mouse events. Subclasses
+// supply boundingRect and paint, and repaint only through updateIfVisible.
+class AbstractShapeItem : public QGraphicsObject, public AnimationItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QPen pen READ pen WRITE setPen)
+    Q_PROPERTY(QColor foregroundColor READ foregroundColor WRITE setForegroundColor)
+    Q_PROPERTY(int penWidth READ penWidth WRITE setPenWidth)
+    Q_PROPERTY(int penStyle READ penStyle WRITE setPenStyle)
+    Q_PROPERTY(QBrush brush READ brush WRITE setBrush)
+    Q_PROPERTY(qreal zValue READ zValue WRITE setZValue)
+    Q_PROPERTY(QTransform transform READ transform WRITE setItemTransform)
+    Q_PROPERTY(QTransform mirror READ mirror WRITE setMirror)
+    Q_PROPERTY(int fillStyle READ fillStyle WRITE setFillStyle)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
+    Q_PROPERTY(bool operationRecordEnabled READ operationRecordEnabled WRITE setOperationRecordEnabled)
+    Q_PROPERTY(int operationRecordTagId READ operationRecordTagId WRITE setOperationRecordTagId)
+    Q_PROPERTY(QVariant operationRecord READ operationRecord WRITE setOperationRecord)
+    Q_PROPERTY(QStringList operationNames READ operationNames)
+    Q_PROPERTY(QPointF pos READ pos WRITE setRoundedPos)
+
+public:
+    explicit AbstractShapeItem(QGraphicsItem *parent = nullptr);
+    ~AbstractShapeItem() override;
+
+    QPen pen() const { return m_pen; }
+    QColor foregroundColor() const { return m_pen.color(); }
+    int penWidth() const { return m_pen.width(); }
+    int penStyle() const { return int(m_pen.style()); }
+    // The fill brush built from fillStyle, pen colour and background colour.
+    QBrush brush() const;
+    QBrush storedBrush() const { return m_brush; }
+    QTransform mirror() const { return m_mirror; }
+    int fillStyle() const { return m_fillStyle; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    bool operationRecordEnabled() const { return m_operationRecordEnabled; }
+    void setOperationRecordEnabled(bool on) { m_operationRecordEnabled = on; }
+    int operationRecordTagId() const { return m_operationRecordTagId; }
+    void setOperationRecordTagId(int id) { m_operationRecordTagId = id; }
+    bool isAppearanceApplied() const { return m_appearanceApplied; }
+    void setAppearanceApplied(bool applied) { m_appearanceApplied = applied; }
+
+    void setItemTransform(const QTransform &transform) { QGraphicsItem::setTransform(transform, false); }
+    void setMirror(const QTransform &mirror);
+    // Rounds both coordinates the way Qt 4 does before moving the item.
+    void setRoundedPos(const QPointF &pos);
+    void updateIfVisible(const QRectF &rect = QRectF());
+
+    virtual void setPen(const QPen &pen);
+    virtual void setForegroundColor(const QColor &color);
+    virtual void setPenWidth(int width);
+    virtual void setPenStyle(int style);
+    virtual void setBrush(const QBrush &brush);
+    virtual bool isObscuredBy(const QGraphicsItem *item) const override;
+    virtual QPainterPath opaqueArea() const override;
+    virtual void setFillStyle(int style);
+    virtual void setBackgroundColor(const QColor &color);
+    virtual QStringList operationNames() const { return QStringList(); }
+    virtual QVariant operationRecord() const { return m_operationRecord; }
+    virtual void setOperationRecord(const QVariant &record) { m_operationRecord = record; }
+    virtual void reservedHook() {}
+    // Shapes bake the transform into their geometry instead.
+    virtual void applyTransform(const QTransform &transform) { QGraphicsItem::setTransform(transform, true); }
+
+public slots:
+    virtual bool sceneEvent(QEvent *event) override;
+    virtual void slot_updateState(int) {}
+
+protected:
+    virtual void touchPressed(const QTouchEvent::TouchPoint &point);
+    virtual void touchMoved(const QTouchEvent::TouchPoint &point);
+    virtual void touchReleased(const QTouchEvent::TouchPoint &point);
+
+    QRectF cachedBoundingRect() const { return m_cachedBoundingRect; }
+    void setCachedBoundingRect(const QRectF &rect) { m_cachedBoundingRect = rect; }
+    bool cacheIsEmpty() const { return m_cachedBoundingRect.width() == 0 && m_cachedBoundingRect.height() == 0; }
+    QPen &penRef() { return m_pen; }
+
+private:
+    void sendAsMouseEvent(QEvent::Type type, const QTouchEvent::TouchPoint &point);
+
+    QBrush m_brush { Qt::NoBrush };
+    QPen m_pen;
+    QRectF m_cachedBoundingRect { 0, 0, 0, 0 };
+    QColor m_backgroundColor { Qt::white };
+    int m_fillStyle = 1;
+    QTransform m_mirror;
+    bool m_operationRecordEnabled = true;
+    int m_operationRecordTagId = -1;
+    QVariant m_operationRecord;
+    bool m_appearanceApplied = false;
+};
+
+#endif

@@ -1,0 +1,12 @@
+# Item bases: the animation mix-in, the shape and widget item bases, the
+# graphics-widget and proxy bases, the shared item rules and picture loading.
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AbstractItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AbstractShapeItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AnimationItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsProxyWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicsWidget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ItemSupport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ItemType.h
+  ${CMAKE_CURRENT_LIST_DIR}/PictureLoader.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,0 +1,7 @@
+# Drawn items: rectangles, lines and groups.
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RectItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RectShape.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

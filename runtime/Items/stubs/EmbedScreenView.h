@@ -1,0 +1,31 @@
+#ifndef EMBEDSCREENVIEW_H
+#define EMBEDSCREENVIEW_H
+
+#include <QGraphicsView>
+
+class QGraphicsScene;
+
+// A view that shows another screen inside a screen. For now it only knows
+// the screen it embeds and the scene of the screen that holds it.
+class EmbedScreenView : public QGraphicsView
+{
+    Q_OBJECT
+    Q_PROPERTY(int screenId READ screenId WRITE setScreenId)
+
+public:
+    explicit EmbedScreenView(QWidget *parent = nullptr)
+        : QGraphicsView(parent)
+    {
+    }
+
+    int screenId() const { return m_screenId; }
+    void setScreenId(int id) { m_screenId = id; }
+    QGraphicsScene *currentScene() const { return m_currentScene; }
+    void setCurrentScene(QGraphicsScene *scene) { m_currentScene = scene; }
+
+private:
+    int m_screenId = -1;
+    QGraphicsScene *m_currentScene = nullptr;
+};
+
+#endif

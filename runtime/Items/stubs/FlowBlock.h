@@ -1,0 +1,24 @@
+#ifndef FLOWBLOCK_H
+#define FLOWBLOCK_H
+
+#include "AbstractShapeItem.h"
+#include "ItemType.h"
+
+// Not built yet: the flow block. It stands on its base with its type id and draws
+// nothing, so that screens holding it load whole.
+class FlowBlock : public AbstractShapeItem
+{
+    Q_OBJECT
+
+public:
+    explicit FlowBlock(QGraphicsItem *parent = nullptr)
+        : AbstractShapeItem(parent)
+    {
+    }
+
+    int type() const override { return ItemType::user(ItemType::FlowBlock); }
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef GIFDISPLAYITEM_H
+#define GIFDISPLAYITEM_H
+
+#include "AbstractItem.h"
+#include "ItemType.h"
+
+// Not built yet: the GIF item. It stands on its base with its type id and draws
+// nothing, so that screens holding it load whole.
+class GifDisplayItem : public AbstractItem
+{
+    Q_OBJECT
+
+public:
+    explicit GifDisplayItem(QGraphicsItem *parent = nullptr)
+        : AbstractItem(parent)
+    {
+    }
+
+    int type() const override { return ItemType::user(ItemType::Gif); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+};
+
+#endif

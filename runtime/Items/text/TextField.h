@@ -1,0 +1,57 @@
+#ifndef TEXTFIELD_H
+#define TEXTFIELD_H
+
+#include "AbstractItem.h"
+
+// A fixed text of one or more lines: captions, labels, running texts. It
+// draws its text through the item base; alignment, the framed background of
+// its style sheet and the running text are stored for the full drawing.
+class TextField : public AbstractItem
+{
+    Q_OBJECT
+    Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment)
+    Q_PROPERTY(Direction direction READ direction WRITE setDirection)
+    Q_PROPERTY(int offsetSpeed READ offsetSpeed WRITE setOffsetSpeed)
+    Q_PROPERTY(QString styleSheet READ styleSheet WRITE setStyleSheet)
+
+public:
+    enum Direction { NoDirection = 0, LeftToRight = 1, RightToLeft = 2, TopToBottom = 3, BottomToTop = 4 };
+    Q_ENUM(Direction)
+
+    explicit TextField(QGraphicsItem *parent = nullptr);
+
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment alignment);
+    Direction direction() const { return m_direction; }
+    void setDirection(Direction direction) { m_direction = direction; }
+    int offsetSpeed() const { return m_offsetSpeed; }
+    void setOffsetSpeed(int speed) { m_offsetSpeed = speed; }
+    QString styleSheet() const { return m_styleSheet; }
+    void setStyleSheet(const QString &styleSheet);
+    bool scrollEnabled() const { return m_scrollEnabled; }
+
+    // A text without a tag runs always; one with a tag waits for its value.
+    void setTagId(int id) override;
+    int type() const override;
+    // A direction, a shown screen and the running condition.
+    bool isScrollActive() const;
+    // The running-text box is computed afresh at the next step.
+    void resetTextMetrics() { m_metricsValid = false; }
+
+    static void setCurrentI18n(const QString &language);
+    static QString currentI18n();
+    static void releaseSharedObjects() {}
+
+public slots:
+    void slot_tagIdChanged(const QVariant &value, int type, int tagId) override;
+
+private:
+    Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Direction m_direction = NoDirection;
+    int m_offsetSpeed = 1;
+    QString m_styleSheet;
+    bool m_scrollEnabled = true;
+    bool m_metricsValid = false;
+};
+
+#endif

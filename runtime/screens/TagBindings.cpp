@@ -1,0 +1,159 @@
+#include "TagBindings.h"
+
+#include "PanelDebug.h"
+#include "TagIdProperties.h"
+#include "TagObj.h"
+
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QObject>
+
+namespace {
+
+struct Alternative
+{
+    const char *property;
+    const char *slot;   // normalized signature
+    bool queued;
+};
+
+// Slots of items that take the value and the type only (the picture
+// position ones all three arguments); the offset and end-point ones queued.
+constexpr Alternative kAlternatives[] = {
+    { "tagId", "slot_tagValueChanged(QVariant,int)", false },
+    { "flashTagId", "slot_FlashtagValueChanged(QVariant,int)", false },
+    { "appTagId", "slot_ApptagValueChanged(QVariant,int)", false },
+    { "movTagId", "slot_MoveTagValueChanged(QVariant,int)", false },
+    { "offsetXTagId", "slot_offsetXTagValueChanged(QVariant,int)", true },
+    { "offsetYTagId", "slot_offsetYTagValueChanged(QVariant,int)", true },
+    { "startPointXTagId", "slot_startPointXTagValueChanged(QVariant,int)", false },
+    { "startPointYTagId", "slot_startPointYTagValueChanged(QVariant,int)", false },
+    { "viTagId", "slot_ViTagValueChanged(QVariant,int)", false },
+    { "widTagId", "slot_WidTagValueChanged(QVariant,int)", false },
+    { "minValueTagId", "slot_minTagValueChanged(QVariant,int)", false },
+    { "maxValueTagId", "slot_maxTagValueChanged(QVariant,int)", false },
+    { "x1TagId", "slot_x1TagValueChanged(QVariant,int)", true },
+    { "y1TagId", "slot_y1TagValueChanged(QVariant,int)", true },
+    { "x2TagId", "slot_x2TagValueChanged(QVariant,int)", true },
+    { "y2TagId", "slot_y2TagValueChanged(QVariant,int)", true },
+    { "xMinTagId", "slot_xMinTagValueChanged(QVariant,int)", false },
+    { "xMaxTagId", "slot_xMaxTagValueChanged(QVariant,int)", false },
+    { "leftYMinTagId", "slot_leftMinTagValueChanged(QVariant,int)", false },
+    { "leftYMaxTagId", "slot_leftMaxTagValueChanged(QVariant,int)", false },
+    { "rightYMinTagId", "slot_rightMinTagValueChanged(QVariant,int)", false },
+    { "rightYMaxTagId", "slot_rightMaxTagValueChanged(QVariant,int)", false },
+    { "Y3MinTagId", "slot_Y3MinTagValueChanged(QVariant,int)", false },
+    { "Y3MaxTagId", "slot_Y3MaxTagValueChanged(QVariant,int)", false },
+    { "Y4MinTagId", "slot_Y4MinTagValueChanged(QVariant,int)", false },
+    { "Y4MaxTagId", "slot_Y4MaxTagValueChanged(QVariant,int)", false },
+    { "oscilloTagId", "slot_oscilloTagValueChanged(QVariant,int)", false },
+    { "visibleTagId", "slot_visibleTagValueChanged(QVariant,int)", false },
+    { "timeTagId", "slot_timeTagValueChanged(QVariant,int)", false },
+    { "fileTagId", "slot_fileTagValueChanged(QVariant,int)", false },
+    { "currentCellRowTagId", "slot_currentRowTagChanged(QVariant,int)", false },
+    { "currentCellColTagId", "slot_currentColTagChanged(QVariant,int)", false },
+    { "rulerWidthTagId", "slot_rulerWidthTagValueChanged(QVariant,int)", false },
+    { "rulerPositionTagId", "slot_rulerPositionTagValueChanged(QVariant,int)", false },
+    { "moveRulerTagId", "slot_moveRulerTagValueChanged(QVariant,int)", false },
+    { "itemXPosTagId", "slot_graphicsViewXPosTagValueChanged(QVariant,int,int)", false },
+    { "itemYPosTagId", "slot_graphicsViewYPosTagValueChanged(QVariant,int,int)", false },
+    { "itemWidthTagId", "slot_graphicsViewWidthTagValueChanged(QVariant,int,int)", false },
+    { "itemHeightTagId", "slot_graphicsViewHeightTagValueChanged(QVariant,int,int)", false },
+    { "itemRotateTagId", "slot_graphicsViewRotateTagValueChanged(QVariant,int,int)", false },
+    { "prevPageTagId", "slot_prevPageTagValueChanged(QVariant,int)", false },
+    { "nextPageTagId", "slot_nextPageTagValueChanged(QVariant,int)", false },
+    { "pauseTagId", "slot_pauseTagValueChanged(QVariant,int)", false },
+    { "signalPauseTagId", "slot_signalPauseTagValueChanged(QVariant,int)", false },
+    { "previousDayId", "slot_previousDayTagValueChanged(QVariant,int)", false },
+    { "todayId", "slot_todayTagValueChanged(QVariant,int)", false },
+    { "nextDayId", "slot_nextDayTagValueChanged(QVariant,int)", false },
+    { "lastPageId", "slot_lastPageTagValueChanged(QVariant,int)", false },
+    { "nextPageId", "slot_nextPageTagValueChanged(QVariant,int)", false },
+    { "lastPartId", "slot_lastPartTagValueChanged(QVariant,int)", false },
+    { "nextPartId", "slot_nextPartTagValueChanged(QVariant,int)", false },
+    { "displayTagId", "slot_dispalyTagValueChanged(QVariant,int)", false },
+    { "clearTrendTagId", "slot_clearTrendTagValueChanged(QVariant,int)", false },
+    { "startTagId", "slot_startTagValueChanged(QVariant,int)", false },
+};
+
+const char kUpdateSignal[] = "update(QVariant,int,int)";
+
+// Connects the relay's three-argument update to a slot of the item when the
+// item has that slot (checked first, so a missing slot raises no warning).
+bool connectUpdate(TagObj *relay, QObject *item, const QByteArray &slot, Qt::ConnectionType type)
+{
+    if (item->metaObject()->indexOfSlot(slot.constData()) < 0)
+        return false;
+    const int signal = relay->metaObject()->indexOfSignal(kUpdateSignal);
+    const int method = item->metaObject()->indexOfMethod(slot.constData());
+    return QObject::connect(relay, relay->metaObject()->method(signal), item, item->metaObject()->method(method),
+                            type);
+}
+
+} // namespace
+
+TagBindings::TagBindings(RelayLookup relayOf)
+    : m_relayOf(std::move(relayOf))
+{
+}
+
+TagObj *TagBindings::relayFor(const QObject *item, const QVariant &value) const
+{
+    bool ok = false;
+    const int tagId = value.toInt(&ok);
+    if (!ok || !item || tagId == -1)
+        return nullptr;
+    return m_relayOf(tagId);
+}
+
+bool TagBindings::bindProperty(QObject *item, const QString &property, const QVariant &value) const
+{
+    TagObj *relay = relayFor(item, value);
+    if (!relay)
+        return false;
+    const QByteArray formed = QStringLiteral("slot_%1Changed(QVariant,int,int)").arg(property).toLatin1();
+    if (connectUpdate(relay, item, formed, Qt::AutoConnection))
+        return true;
+    for (const Alternative &alternative : kAlternatives) {
+        if (property == QLatin1String(alternative.property))
+            return connectUpdate(relay, item, alternative.slot,
+                                 alternative.queued ? Qt::QueuedConnection : Qt::AutoConnection);
+    }
+    return false;
+}
+
+bool TagBindings::bindState(QObject *item, const QVariant &value) const
+{
+    if (!item || !item->inherits("AbstractShapeItem"))
+        return false;
+    bool ok = false;
+    const int tagId = value.toInt(&ok);
+    if (!ok || tagId == -1)
+        return false;
+    TagObj *relay = m_relayOf(tagId);
+    if (relay && QObject::connect(relay, SIGNAL(updateState(int)), item, SLOT(slot_updateState(int))))
+        return true;
+    PANEL_DEBUG << "MainWindow" << "loadScreens" << "no state binding for" << item->objectName();
+    return false;
+}
+
+bool TagBindings::bindSpecial(QObject *item, const QString &key, const QVariant &value) const
+{
+    TagObj *relay = relayFor(item, value);
+    if (!relay)
+        return false;
+    const QByteArray slot = key == QLatin1String("xyContorTagId") ? "slot_xyContorTagIdChanged(QVariant,int,int)"
+                                                                  : "slot_datalogTimeTagValueChanged(QVariant,int,int)";
+    return connectUpdate(relay, item, slot, Qt::AutoConnection);
+}
+
+void TagBindings::bindReport(QObject *view, const QList<int> &tagIds) const
+{
+    for (int tagId : tagIds) {
+        TagObj *relay = m_relayOf(tagId);
+        if (!relay)
+            continue;
+        relay->setEventsEnabled(true);
+        connectUpdate(relay, view, "slot_TagChanged(QVariant,int,int)", Qt::AutoConnection);
+    }
+}

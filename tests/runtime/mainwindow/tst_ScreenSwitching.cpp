@@ -1,0 +1,363 @@
+#include "Group.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "MainWindow.h"
+#include "MessageLog.h"
+#include "ModbusTestServer.h"
+#include "PanelRootDir.h"
+#include "RegAddr.h"
+#include "RuntimeProject.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "TextField.h"
+
+#include <QJsonArray>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 8000;
+constexpr int ScreenTag = 5;   // internal word 300: a screen id for ActivateScreenByNumber
+
+// Reads one holding register of the panel's Modbus TCP slave.
+const char *const ReaderScript = R"PY(
+import sys
+from pymodbus.client import ModbusTcpClient
+c = ModbusTcpClient("127.0.0.1", port=int(sys.argv[1]), timeout=3)
+if not c.connect():
+    sys.exit(2)
+r = c.read_holding_registers(int(sys.argv[2]), 1, slave=1)
+if r.isError():
+    sys.exit(3)
+print(r.registers[0])
+c.close()
+)PY";
+
+QJsonArray pair(const char *key, const QJsonValue &value)
+{
+    return QJsonArray{ QString::fromLatin1(key), value };
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+int readSlaveRegister(quint16 port, int address)
+{
+    QProcess reader;
+    reader.start("/usr/bin/python3", { "-c", ReaderScript, QString::number(port), QString::number(address) });
+    if (!reader.waitForFinished(15000) || reader.exitCode() != 0)
+        return -1;
+    return reader.readAll().trimmed().toInt();
+}
+
+int registerWord(int address)
+{
+    RegAddr addr;
+    addr.address = address;
+    qint16 word = 0;
+    HMIService::getHMIService()->readInternalRegisters(addr, &word, int(sizeof word));
+    return word;
+}
+
+// A rectangle with one more [key, value] pair when `extra` is not empty.
+QJsonObject rect(int id, const QJsonArray &extra = QJsonArray())
+{
+    QJsonArray props;
+    props.append(pair("rect", QJsonObject{ { "rect", QJsonArray{ 0, 0, 20, 20 } } }));
+    if (!extra.isEmpty())
+        props.append(extra);
+    return QJsonObject{ { "classId", 10 }, { "id", id }, { "props", props } };
+}
+
+QJsonObject tcpConnection(int id, quint16 port)
+{
+    return QJsonObject{ { "id", id }, { "name", QStringLiteral("PLC%1").arg(id) }, { "port", "Ethernet" },
+                        { "driver", "MODBUS TCP/IP" },
+                        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                                    pair("Port", port), pair("timeout", 300),
+                                                    pair("resendCounts", 0) } } };
+}
+
+quint64 requestsOf(ModbusTestServer &server)
+{
+    ModbusTestServer::Stats stats;
+    return server.stats(&stats) ? stats.requests : 0;
+}
+
+} // namespace
+
+// Screen switching on the real tag service: by id, by a tag's value and
+// back through the history; register 9103 read over the panel's Modbus
+// slave; template items; and polling that follows the shown screen.
+class tst_ScreenSwitching : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void switchesAndPublishesTheScreen();
+    void activatingTheShownScreenRewritesOnlyTheRegister();
+    void historyKeepsTenScreens();
+    void badScreenArguments();
+    void templateItemsMoveIn();
+    void onlyTheShownScreenIsPolled_data();
+    void onlyTheShownScreenIsPolled();
+    void languageByNameOrNumber();
+
+private:
+    MainWindow *open(QJsonObject description, const QJsonArray &screenIds);
+
+    PanelRootDir m_root;
+    std::unique_ptr<RuntimeProject> m_project;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_ScreenSwitching::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+}
+
+void tst_ScreenSwitching::cleanup()
+{
+    m_window.reset();
+    m_project.reset();
+    HMIMetaInfo::setPreReadType(0);
+}
+
+MainWindow *tst_ScreenSwitching::open(QJsonObject description, const QJsonArray &screenIds)
+{
+    if (!description.contains("screens"))
+        description.insert("screens", RuntimeProject::emptyScreens(screenIds));
+    QJsonObject tags = description.value("tags").toObject();
+    QJsonArray records = tags.value("records").toArray();
+    records.append(QJsonObject{ { "id", ScreenTag }, { "name", "Screen" }, { "type", "uint16" },
+                                { "connection", 0 }, { "address", "1#300#-1" } });
+    tags.insert("records", records);
+    description.insert("tags", tags);
+    m_project.reset(new RuntimeProject);
+    if (!m_project->write(description))
+        return nullptr;
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    return m_window.get();
+}
+
+void tst_ScreenSwitching::switchesAndPublishesTheScreen()
+{
+    const quint16 slavePort = freePort();
+    const QJsonObject slave{ { "id", 9 }, { "name", "Panel slave" }, { "port", "Ethernet" },
+                             { "driver", "Velantra MODBUS TCP Slave" }, { "properties", QJsonArray{ pair("Port", slavePort) } } };
+    MainWindow *window = open(QJsonObject{ { "connections", QJsonObject{ { "records", QJsonArray{ slave } } } } },
+                              QJsonArray{ 1, 2, 3 });
+    QVERIFY(window);
+    QSignalSpy changed(window, SIGNAL(screenChanged(int, bool)));
+    QCOMPARE(window->currentScreenId(), 1);
+
+    window->ActivateScreen("2");
+    QCOMPARE(window->currentScreenId(), 1);   // queued
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    QCOMPARE(window->mainView()->scene(), window->loadedScene(2));
+    QVERIFY(window->loadedScene(2)->isVisible());
+    QVERIFY(!window->loadedScene(1)->isVisible());
+    QCOMPARE(registerWord(MainWindow::kRegisterCurrentScreen), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(readSlaveRegister(slavePort, MainWindow::kRegisterCurrentScreen) == 2, WaitMs);
+
+    QVERIFY(HMIService::getHMIService()->setTagValue(ScreenTag, 3, 0, 0, true, true, 0, false));
+    window->ActivateScreenByNumber(QString::number(ScreenTag));
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, WaitMs);
+    window->ActivatePreviousScreen();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    QCOMPARE(window->screenHistory(), QList<int>{ 1 });
+    QCOMPARE(readSlaveRegister(slavePort, MainWindow::kRegisterCurrentScreen), 2);
+    QTRY_VERIFY(changed.count() >= 3);
+    QCOMPARE(changed.last(), (QVariantList{ 2, false }));
+
+    window->JS_ActivateScreen(0);
+    window->JS_ActivateScreen(3);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, WaitMs);
+}
+
+void tst_ScreenSwitching::activatingTheShownScreenRewritesOnlyTheRegister()
+{
+    MainWindow *window = open(QJsonObject(), QJsonArray{ 1, 2 });
+    QVERIFY(window);
+    QTest::qWait(50);   // the start screen's queued signals
+    QSignalSpy changed(window, SIGNAL(screenChanged(int, bool)));
+    QSignalSpy switched(window, SIGNAL(screenChanged()));
+    RegAddr addr;
+    addr.address = MainWindow::kRegisterCurrentScreen;
+    const quint16 zero = 0;
+    HMIService::getHMIService()->writeInternalRegisters(addr, &zero, 2, true);
+    window->ActivateScreenBase("1");
+    QCOMPARE(registerWord(MainWindow::kRegisterCurrentScreen), 1);
+    QTest::qWait(50);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(switched.count(), 0);
+    QVERIFY(window->screenHistory().isEmpty());
+}
+
+void tst_ScreenSwitching::historyKeepsTenScreens()
+{
+    MainWindow *window = open(QJsonObject(), QJsonArray{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
+    QVERIFY(window);
+    for (int id = 2; id <= 12; ++id)
+        window->ActivateScreenBase(QString::number(id));
+    QCOMPARE(window->currentScreenId(), 12);
+    QCOMPARE(window->screenHistory(), (QList<int>{ 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
+    for (int expected = 11; expected >= 2; --expected) {
+        window->ActivatePreviousScreenBase();
+        QCOMPARE(window->currentScreenId(), expected);
+    }
+    QVERIFY(window->screenHistory().isEmpty());
+    MessageLog log;
+    window->ActivatePreviousScreenBase();
+    QCOMPARE(window->currentScreenId(), 2);
+    QCOMPARE(log.messages(QtDebugMsg, "system alarm 100010").size(), 1);
+}
+
+void tst_ScreenSwitching::badScreenArguments()
+{
+    MainWindow *window = open(QJsonObject(), QJsonArray{ 1, 2 });
+    QVERIFY(window);
+    MessageLog log;
+    window->ActivateScreen("x");
+    window->ActivateScreenBase("99");
+    QTest::qWait(50);
+    QCOMPARE(log.messages(QtDebugMsg, "ActivateScreen args error. args: [x]").size(), 1);
+    QCOMPARE(window->currentScreenId(), 1);
+    QCOMPARE(MainWindow::argumentNumber("12%1"), 12);
+    QCOMPARE(MainWindow::argumentNumber("abc"), 0);
+}
+
+void tst_ScreenSwitching::templateItemsMoveIn()
+{
+    const QJsonArray screens{
+        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ rect(10, pair("isTemplate", 9)),
+                                                           rect(11, pair("isTemplate", 9)) } } },
+        QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("templateIds", QJsonObject{ { "strings", QJsonArray{ "9" } } })) } } },
+        QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 5 }, { "id", 30 } } } } },
+    };
+    MainWindow *window = open(QJsonObject{ { "screens", screens } }, QJsonArray());
+    QVERIFY(window);
+    QGraphicsItem *loose = window->itemById(10);
+    QGraphicsItem *grouped = window->itemById(11);
+    QCOMPARE(loose->scene(), nullptr);
+    window->loadScreens(3);
+    auto *group = dynamic_cast<Group *>(window->itemById(30));
+    window->loadedScene(3)->addItem(grouped);
+    group->addToGroup(grouped);
+    window->ActivateScreenBase("2");
+    QCOMPARE(loose->scene(), window->loadedScene(2));
+    QCOMPARE(grouped->scene(), window->loadedScene(3));
+}
+
+void tst_ScreenSwitching::onlyTheShownScreenIsPolled_data()
+{
+    QTest::addColumn<int>("preRead");
+
+    QTest::newRow("the shown screen") << 0;
+    QTest::newRow("with the bound pages read first") << 2;
+}
+
+void tst_ScreenSwitching::onlyTheShownScreenIsPolled()
+{
+    QFETCH(int, preRead);
+    ModbusTestServer first;
+    ModbusTestServer second;
+    QVERIFY2(first.startTcp(), qPrintable(first.errorString()));
+    QVERIFY2(second.startTcp(), qPrintable(second.errorString()));
+    const QJsonArray tags{
+        QJsonObject{ { "id", 1 }, { "name", "A" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 2 }, { "name", "B" }, { "type", "uint16" }, { "connection", 2 }, { "address", "36#0#-1" }, { "cycle", 100 },
+                     { "writeGuarded", 1 } },   // takes part in pre-reads
+    };
+    // Screen 1 binds page 2 through an event's argument.
+    const QJsonArray events{ QJsonObject{ { "sender", 10 }, { "signal", "visibleChanged()" },
+                                          { "slot", "ActivateScreen" }, { "arguments", "2" } } };
+    const QJsonArray screens{
+        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ rect(10, pair("tagId", "A")) } }, { "connections", events } },
+        QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ rect(20, pair("tagId", "B")) } } },
+    };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "records", QJsonArray{ tcpConnection(1, first.tcpPort()),
+                                                                tcpConnection(2, second.tcpPort()) } } } },
+        { "tags", QJsonObject{ { "records", tags } } },
+        { "screens", screens },
+    };
+    HMIMetaInfo::setPreReadType(preRead);
+    MainWindow *window = open(description, QJsonArray());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(first) > 2, WaitMs);
+    QTest::qWait(500);
+    const quint64 before = requestsOf(second);
+    QCOMPARE(before > 0, preRead == 2);   // the bound page read once, when the service knew it
+    QTest::qWait(600);
+    QCOMPARE(requestsOf(second), before);
+
+    window->ActivateScreenBase("2");
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(second) > before + 2, WaitMs);
+    QTest::qWait(500);
+    const quint64 firstAfter = requestsOf(first);
+    QTest::qWait(600);
+    QCOMPARE(requestsOf(first), firstAfter);
+}
+
+void tst_ScreenSwitching::languageByNameOrNumber()
+{
+    const QJsonObject caption{ { "classId", 13 }, { "id", 10 } };
+    const QJsonObject fontEn{ { "family", "Sans" }, { "pixelSize", 14 } };
+    const QJsonObject fontDe{ { "family", "Sans" }, { "pixelSize", 19 } };
+    const QJsonObject description{
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ caption } } },
+                                 QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 13 }, { "id", 20 } } } } } } },
+        { "texts", QJsonObject{ { "English", QJsonObject{ { "10_text", "Pump" }, { "20_text", "Valve" } } },
+                                { "Deutsch", QJsonObject{ { "10_text", "Pumpe" }, { "20_text", "Ventil" } } } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(pair("StartLanguage", "English")) } },
+                                  { "languageFonts", QJsonObject{ { "English", fontEn }, { "Deutsch", fontDe } } },
+                                  { "languageCodes", QJsonObject{ { "English", "en_US" }, { "Deutsch", "de_DE" } } },
+                                  { "languageNumbers", QJsonObject{ { "1", "English" }, { "2", "Deutsch" } } } } },
+        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+    };
+    MainWindow *window = open(description, QJsonArray());
+    QVERIFY(window);
+    auto text = [window](int id) { return window->itemById(id)->toGraphicsObject()->property("text").toString(); };
+    QTRY_COMPARE(text(10), QStringLiteral("Pump"));   // the start screen, once the language change arrives
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("en_US"));
+
+    window->SetLanguage("2");
+    QTRY_COMPARE(text(10), QStringLiteral("Pumpe"));
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("de_DE"));
+    QCOMPARE(HMIMetaInfo::currentI18nFont().pixelSize(), 19);
+    QCOMPARE(TextField::currentI18n(), QStringLiteral("de_DE"));
+    RegAddr addr;
+    addr.address = MainWindow::kRegisterLanguage;
+    addr.count = MainWindow::kTextRegisters;
+    QByteArray name(24, '\0');
+    HMIService::getHMIService()->readInternalRegisters(addr, name.data(), name.size());
+    QCOMPARE(name, QByteArray("Deutsch").leftJustified(24, '\0'));
+    QSettings ini(m_project->path() + "/runtime.ini", QSettings::IniFormat);
+    QCOMPARE(ini.value("StartLanguage").toString(), QStringLiteral("Deutsch"));
+    window->ActivateScreenBase("2");   // loaded now, translated by the loader
+    QCOMPARE(text(20), QStringLiteral("Ventil"));
+
+    MessageLog log;
+    window->SetLanguage("Klingon");
+    window->SetLanguage("7");   // no such number
+    QCOMPARE(log.messages(QtDebugMsg, "does not exist!").size(), 1);
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("de_DE"));
+}
+
+QTEST_MAIN(tst_ScreenSwitching)
+#include "tst_ScreenSwitching.moc"

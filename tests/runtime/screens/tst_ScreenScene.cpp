@@ -1,0 +1,190 @@
+#include "ScreenDialog.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "TextField.h"
+
+#include <QGraphicsProxyWidget>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+// Translations of the context "ScreenScene" without a catalogue file.
+class MapTranslator : public QTranslator
+{
+public:
+    QMap<QString, QString> texts;
+
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "ScreenScene") != 0)
+            return QString();
+        return texts.value(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// A hosted view that follows its screen's display state.
+class DisplayWidget : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool display MEMBER display)
+
+public:
+    bool display = false;
+};
+
+} // namespace
+
+// The screen scene, its view and the popup dialog: auto-hide, transparency,
+// translation of item texts, display state of hosted views, dialog sizes,
+// long clicks and modal popups shown again while they run.
+class tst_ScreenScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void autoHideRepeatsUntilCleared();
+    void transparentBackgroundStaysEmpty();
+    void retranslationKeepsTheFirstKey();
+    void displayStateReachesHostedViews();
+    void dialogSize_data();
+    void dialogSize();
+    void longClickOnAnEmptyPlace();
+    void modalPopupShownAgainStartsNoSecondLoop();
+};
+
+void tst_ScreenScene::autoHideRepeatsUntilCleared()
+{
+    ScreenScene scene;
+    scene.setAutoHide(0);
+    QVERIFY(!scene.hasAutoHideTimer());
+    scene.setAutoHide(1);
+    QSignalSpy hide(&scene, &ScreenScene::aboutToHide);
+    QElapsedTimer clock;
+    clock.start();
+    emit scene.loaded();
+    QVERIFY(hide.wait(1500));
+    QVERIFY(clock.elapsed() >= 900);
+    QVERIFY(hide.wait(1500));
+    emit scene.cleared();
+    QTest::qWait(1300);
+    QCOMPARE(hide.count(), 2);
+}
+
+void tst_ScreenScene::transparentBackgroundStaysEmpty()
+{
+    ScreenScene scene;
+    QCOMPARE(scene.backgroundBrush().color(), QColor(240, 240, 240));
+    scene.setProperty("isTransparent", true);
+    QCOMPARE(scene.backgroundBrush(), QBrush());
+    scene.setProperty("isTransparent", false);
+    QCOMPARE(scene.backgroundBrush(), QBrush());
+}
+
+void tst_ScreenScene::retranslationKeepsTheFirstKey()
+{
+    MapTranslator translator;
+    translator.texts = { { "12_text", "Pump" }, { "Pump", "wrong: the shown text taken as the key" } };
+    QCoreApplication::installTranslator(&translator);
+    ScreenScene scene;
+    auto *caption = new TextField;
+    caption->setText("12_text");
+    auto *untranslated = new TextField;
+    untranslated->setText("13_text");
+    scene.addItem(caption);
+    scene.addItem(untranslated);
+    scene.retranslateItems(scene.items());
+    QCOMPARE(caption->text(), QStringLiteral("Pump"));
+    QCOMPARE(untranslated->text(), QString());
+    scene.retranslateItems(scene.items());
+    QCOMPARE(caption->text(), QStringLiteral("Pump"));
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(ScreenScene::translatedText("12_text"), QString());
+}
+
+void tst_ScreenScene::displayStateReachesHostedViews()
+{
+    ScreenScene scene;
+    auto *host = new QGraphicsProxyWidget;
+    auto *view = new DisplayWidget;
+    host->setWidget(view);
+    scene.addItem(host);
+    scene.setIsVisible(true);
+    QVERIFY(view->display);
+    scene.setIsVisible(false);
+    QVERIFY(!view->display);
+}
+
+void tst_ScreenScene::dialogSize_data()
+{
+    QTest::addColumn<bool>("title");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("no title bar") << false << QSize(300, 200);
+    QTest::newRow("title bar of closeBtnSize") << true << QSize(300, 236);
+}
+
+void tst_ScreenScene::dialogSize()
+{
+    QFETCH(bool, title);
+    QFETCH(QSize, size);
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 300, 200);
+    scene.setIsTitleEnabled(title);
+    scene.setTitle("40000_title");   // no translation: an empty title
+    ScreenDialog dialog;
+    dialog.applyScene(&scene);
+    QCOMPARE(dialog.size(), size);
+    QCOMPARE(dialog.titleLabel()->isVisibleTo(&dialog), title);
+    QCOMPARE(dialog.title(), QString());
+}
+
+void tst_ScreenScene::longClickOnAnEmptyPlace()
+{
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 200, 100);
+    scene.addRect(0, 0, 50, 50, QPen(), QBrush(Qt::red));
+    ScreenView view;
+    view.setScene(&scene);
+    view.setFixedSize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy longClick(&view, &ScreenView::longClicked);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20), 2100);
+    QCOMPARE(longClick.count(), 0);   // on an item
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80), 1000);
+    QCOMPARE(longClick.count(), 0);   // too short
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80), 2100);
+    QCOMPARE(longClick.count(), 1);
+}
+
+void tst_ScreenScene::modalPopupShownAgainStartsNoSecondLoop()
+{
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 100, 60);
+    ScreenDialog dialog;
+    dialog.view()->setScene(&scene);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    bool returned = false;
+    bool inExec = false;
+    QTimer::singleShot(50, &dialog, [&] {
+        inExec = dialog.isInExec();
+        dialog.showPopup();   // a second loop would block here until the dialog ends
+        returned = true;
+        dialog.accept();
+    });
+    dialog.showPopup();
+    QVERIFY(inExec);
+    QVERIFY(returned);
+    QVERIFY(!dialog.isInExec());
+    QVERIFY(!scene.isVisible());   // hiding ends the screen's display
+}
+
+QTEST_MAIN(tst_ScreenScene)
+#include "tst_ScreenScene.moc"

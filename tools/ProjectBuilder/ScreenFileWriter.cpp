@@ -1,0 +1,176 @@
+#include "ScreenFileWriter.h"
+
+#include "ResourceBundle.h"
+#include "ScreenValues.h"
+#include "StreamVersion.h"
+#include "TagIdProperties.h"
+#include "TagIdResolver.h"
+
+#include <QDataStream>
+#include <QJsonArray>
+
+namespace {
+
+const QLatin1String kScreens("screens");
+
+QJsonArray screensOf(const QJsonObject &description)
+{
+    return description.value(kScreens).toArray();
+}
+
+bool holdsTagId(const QString &key)
+{
+    return TagIdProperties::names().contains(key) || key == QLatin1String("xyContorTagId")
+        || key == QLatin1String("logTimeTag");
+}
+
+class ObjectStream
+{
+public:
+    ObjectStream(const TagIdResolver &tags)
+        : m_tags(tags)
+        , m_out(&m_bytes, QIODevice::WriteOnly)
+    {
+        setProjectStreamVersion(m_out);
+    }
+
+    bool record(const QString &key, const QJsonValue &json, QString *error)
+    {
+        QVariant value;
+        if (holdsTagId(key) && json.isString()) {
+            int id = -1;
+            if (!m_tags.resolve(json, "screen objects", &id, error))
+                return false;
+            value = id;
+        } else if (!ScreenValues::toVariant(json, &value, error)) {
+            *error = QStringLiteral("\"%1\": %2").arg(key, *error);
+            return false;
+        }
+        m_out << key << value;
+        return true;
+    }
+
+    bool records(const QJsonValue &pairs, QString *error)
+    {
+        for (const QJsonValue &entry : pairs.toArray()) {
+            const QJsonArray pair = entry.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString()) {
+                *error = QStringLiteral("a screen record must be a [key, value] pair");
+                return false;
+            }
+            if (!record(pair.at(0).toString(), pair.at(1), error))
+                return false;
+        }
+        return true;
+    }
+
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    const TagIdResolver &m_tags;
+    QByteArray m_bytes;
+    QDataStream m_out;
+};
+
+QByteArray connectionTable(const QJsonArray &connections)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const QJsonValue &v : connections) {
+        const QJsonObject c = v.toObject();
+        out << qint32(c.value(QLatin1String("sender")).toInt(-1)) << c.value(QLatin1String("signal")).toString()
+            << c.value(QLatin1String("slot")).toString() << c.value(QLatin1String("arguments")).toString();
+    }
+    return bytes;
+}
+
+} // namespace
+
+QList<int> ScreenFileWriter::screenIds(const QJsonObject &description)
+{
+    QList<int> ids;
+    for (const QJsonValue &screen : screensOf(description))
+        ids.append(screen.toObject().value(QLatin1String("id")).toInt());
+    return ids;
+}
+
+QList<int> ScreenFileWriter::popupScreenIds(const QJsonObject &description)
+{
+    QList<int> ids;
+    for (const QJsonValue &v : screensOf(description)) {
+        const QJsonObject screen = v.toObject();
+        if (screen.value(QLatin1String("popup")).toBool())
+            ids.append(screen.value(QLatin1String("id")).toInt());
+    }
+    return ids;
+}
+
+bool ScreenFileWriter::boundTagIds(const QJsonObject &description, int screenId, const TagIdResolver &tags,
+                                   QList<int> *ids, QString *error)
+{
+    const QStringList bound = TagIdProperties::bound();
+    for (const QJsonValue &v : screensOf(description)) {
+        const QJsonObject screen = v.toObject();
+        if (screen.value(QLatin1String("id")).toInt() != screenId)
+            continue;
+        for (const QJsonValue &object : screen.value(QLatin1String("objects")).toArray()) {
+            for (const QJsonValue &entry : object.toObject().value(QLatin1String("props")).toArray()) {
+                const QJsonArray pair = entry.toArray();
+                if (!bound.contains(pair.at(0).toString()))
+                    continue;
+                int id = -1;
+                if (!tags.resolve(pair.at(1), "screen objects", &id, error))
+                    return false;
+                if (id != -1 && !ids->contains(id))
+                    ids->append(id);
+            }
+        }
+    }
+    return true;
+}
+
+bool ScreenFileWriter::build(const QJsonObject &screen, const TagIdResolver &tags, QByteArray *out, QString *error)
+{
+    if (screen.contains(QLatin1String("raw"))) {
+        *out = QByteArray::fromBase64(screen.value(QLatin1String("raw")).toString().toLatin1());
+        return true;
+    }
+    ObjectStream objects(tags);
+    const QJsonValue scene = screen.value(QLatin1String("scene"));
+    if (!(scene.isBool() && !scene.toBool())) {
+        if (!objects.record(QStringLiteral("classId"), 1, error) || !objects.records(scene, error))
+            return false;
+    }
+    for (const QJsonValue &v : screen.value(QLatin1String("objects")).toArray()) {
+        const QJsonObject object = v.toObject();
+        if (object.contains(QLatin1String("classId"))
+            && !objects.record(QStringLiteral("classId"), object.value(QLatin1String("classId")), error))
+            return false;
+        if (object.contains(QLatin1String("id")) && !objects.record(QStringLiteral("id"), object.value(QLatin1String("id")), error))
+            return false;
+        if (!objects.records(object.value(QLatin1String("props")), error)
+            || !objects.records(object.value(QLatin1String("records")), error))
+            return false;
+    }
+    QDataStream resource(out, QIODevice::WriteOnly);
+    setProjectStreamVersion(resource);
+    resource << QVariant(objects.bytes())
+             << QVariant(connectionTable(screen.value(QLatin1String("connections")).toArray()));
+    return true;
+}
+
+bool ScreenFileWriter::write(const QJsonObject &description, const QString &, ResourceBundle &bundle, QString *error)
+{
+    const TagIdResolver tags(description);
+    for (const QJsonValue &v : screensOf(description)) {
+        const QJsonObject screen = v.toObject();
+        if (!screen.contains(QLatin1String("id")))
+            return failWith(error, QStringLiteral("a screen needs an \"id\""));
+        QByteArray bytes;
+        if (!build(screen, tags, &bytes, error))
+            return false;
+        bundle.add(QStringLiteral("%1.sr").arg(screen.value(QLatin1String("id")).toInt()), bytes);
+    }
+    return true;
+}

@@ -1,0 +1,144 @@
+#include "ScreenValues.h"
+
+#include "JsonValues.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QDataStream>
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineF>
+#include <QMap>
+#include <QPen>
+#include <QPolygonF>
+#include <QRect>
+#include <QRectF>
+#include <QStringList>
+#include <QTransform>
+
+#include "StreamVersion.h"
+
+namespace {
+
+double at(const QJsonArray &a, int i)
+{
+    return a.at(i).toDouble();
+}
+
+int intAt(const QJsonArray &a, int i)
+{
+    return a.at(i).toInt();
+}
+
+QColor toColor(const QJsonValue &value)
+{
+    if (value.isString())
+        return QColor(value.toString());
+    const QJsonArray c = value.toArray();
+    return QColor(intAt(c, 0), intAt(c, 1), intAt(c, 2), c.size() > 3 ? intAt(c, 3) : 255);
+}
+
+QFont toFont(const QJsonObject &o)
+{
+    QFont font(o.value(QLatin1String("family")).toString());
+    if (o.contains(QLatin1String("pixelSize")))
+        font.setPixelSize(o.value(QLatin1String("pixelSize")).toInt());
+    else if (o.contains(QLatin1String("pointSize")))
+        font.setPointSizeF(o.value(QLatin1String("pointSize")).toDouble());
+    font.setBold(o.value(QLatin1String("bold")).toBool(false));
+    return font;
+}
+
+QByteArray toFontMap(const QJsonObject &o)
+{
+    QMap<QString, QFont> fonts;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        fonts.insert(it.key(), toFont(it.value().toObject()));
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << fonts;
+    return bytes;
+}
+
+QPen toPen(const QJsonObject &o)
+{
+    QPen pen(toColor(o.value(QLatin1String("color")).isUndefined() ? QJsonValue("#000000")
+                                                                     : o.value(QLatin1String("color"))));
+    pen.setWidthF(o.value(QLatin1String("width")).toDouble(1));
+    pen.setStyle(Qt::PenStyle(o.value(QLatin1String("style")).toInt(Qt::SolidLine)));
+    pen.setCapStyle(Qt::PenCapStyle(o.value(QLatin1String("cap")).toInt(Qt::SquareCap)));
+    pen.setJoinStyle(Qt::PenJoinStyle(o.value(QLatin1String("join")).toInt(Qt::BevelJoin)));
+    return pen;
+}
+
+QBrush toBrush(const QJsonObject &o)
+{
+    return QBrush(toColor(o.value(QLatin1String("color"))),
+                  Qt::BrushStyle(o.value(QLatin1String("style")).toInt(Qt::SolidPattern)));
+}
+
+} // namespace
+
+namespace ScreenValues {
+
+bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
+{
+    if (!value.isObject()) {
+        *out = JsonValues::toVariant(value);
+        return true;
+    }
+    const QJsonObject o = value.toObject();
+    if (o.size() != 1) {
+        *error = QStringLiteral("a typed screen value is an object of one key");
+        return false;
+    }
+    const QString type = o.constBegin().key();
+    const QJsonValue v = o.constBegin().value();
+    const QJsonArray a = v.toArray();
+    if (type == QLatin1String("rect"))
+        *out = QRectF(at(a, 0), at(a, 1), at(a, 2), at(a, 3));
+    else if (type == QLatin1String("recti"))
+        *out = QRect(intAt(a, 0), intAt(a, 1), intAt(a, 2), intAt(a, 3));
+    else if (type == QLatin1String("point"))
+        *out = QPointF(at(a, 0), at(a, 1));
+    else if (type == QLatin1String("pointi"))
+        *out = QPoint(intAt(a, 0), intAt(a, 1));
+    else if (type == QLatin1String("size"))
+        *out = QSizeF(at(a, 0), at(a, 1));
+    else if (type == QLatin1String("sizei"))
+        *out = QSize(intAt(a, 0), intAt(a, 1));
+    else if (type == QLatin1String("line"))
+        *out = QLineF(at(a, 0), at(a, 1), at(a, 2), at(a, 3));
+    else if (type == QLatin1String("polygon")) {
+        QPolygonF polygon;
+        for (const QJsonValue &p : a)
+            polygon.append(QPointF(at(p.toArray(), 0), at(p.toArray(), 1)));
+        *out = QVariant::fromValue(polygon);
+    } else if (type == QLatin1String("color"))
+        *out = toColor(v);
+    else if (type == QLatin1String("pen"))
+        *out = toPen(v.toObject());
+    else if (type == QLatin1String("brush"))
+        *out = toBrush(v.toObject());
+    else if (type == QLatin1String("font"))
+        *out = toFont(v.toObject());
+    else if (type == QLatin1String("fonts"))
+        *out = toFontMap(v.toObject());
+    else if (type == QLatin1String("strings"))
+        *out = v.toVariant().toStringList();
+    else if (type == QLatin1String("bytes"))
+        *out = QByteArray::fromBase64(v.toString().toLatin1());
+    else if (type == QLatin1String("double"))
+        *out = v.toDouble();
+    else if (type == QLatin1String("transform"))
+        *out = QTransform(at(a, 0), at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5));
+    else {
+        *error = QStringLiteral("unknown screen value type \"%1\"").arg(type);
+        return false;
+    }
+    return true;
+}
+
+} // namespace ScreenValues

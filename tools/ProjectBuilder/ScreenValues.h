@@ -1,0 +1,28 @@
+#ifndef SCREENVALUES_H
+#define SCREENVALUES_H
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+// The values of a screen description: plain JSON numbers, texts and
+// booleans, or one-key objects that name a Qt type:
+//   {"rect": [x, y, w, h]} QRectF     {"recti": [...]} QRect
+//   {"point": [x, y]} QPointF         {"pointi": [...]} QPoint
+//   {"size": [w, h]} QSizeF           {"sizei": [...]} QSize
+//   {"line": [x1, y1, x2, y2]} QLineF {"polygon": [[x, y], ...]} QPolygonF
+//   {"color": "#rrggbb" | [r, g, b, a]} QColor
+//   {"pen": {"color", "width", "style", "cap", "join"}} QPen
+//   {"brush": {"color", "style"}} QBrush
+//   {"font": {"family", "pixelSize" | "pointSize", "bold"}} QFont
+//   {"fonts": {"<language>": {font}, ...}} QByteArray of QMap<QString, QFont>
+//   {"strings": [...]} QStringList    {"bytes": "<base64>"} QByteArray
+//   {"double": n} double              {"transform": [m11, m12, m21, m22, dx, dy]} QTransform
+namespace ScreenValues {
+
+// False (with a message) for an object that names no known type.
+bool toVariant(const QJsonValue &value, QVariant *out, QString *error);
+
+} // namespace ScreenValues
+
+#endif

@@ -1,0 +1,20 @@
+#ifndef TRANSLATIONWRITER_H
+#define TRANSLATIONWRITER_H
+
+#include "ProjectFileWriter.h"
+
+// Writes the texts of the description's "texts" section, one translation
+// catalogue ":/images/<language>.qm" per language, for the context
+// "ScreenScene" (screens store translation keys: "12_text" -> "Pump"). The
+// catalogues are compiled with Qt's lrelease; PANEL_LRELEASE overrides the
+// one beside the resource compiler.
+class TranslationWriter : public ProjectFileWriter
+{
+public:
+    bool write(const QJsonObject &description, const QString &projectFolder, ResourceBundle &bundle,
+               QString *error) override;
+
+    static QString lreleasePath();
+};
+
+#endif
