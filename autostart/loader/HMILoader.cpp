@@ -89,7 +89,7 @@ void HMILoader::stop()
     m_process->terminate();
     if (m_process->state() != QProcess::NotRunning) {
         QEventLoop loop;
-        QTimer::singleShot(kTerminateWaitMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kTerminateWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
         loop.exec();
     }
