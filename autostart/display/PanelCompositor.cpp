@@ -4,6 +4,7 @@
 #include "PanelDebug.h"
 
 #include <QtCore/QTimer>
+#include <QtWaylandCompositor/QWaylandClient>
 #include <QtWaylandCompositor/QWaylandOutput>
 #include <QtWaylandCompositor/QWaylandSeat>
 #include <QtWaylandCompositor/QWaylandSurface>
@@ -28,6 +29,11 @@ PanelCompositor::PanelCompositor(QGraphicsScene *scene, QObject *parent)
 
 PanelCompositor::~PanelCompositor()
 {
+    // Destroying the display does not close its clients' connections: they
+    // are closed here, so that every client learns that its display is gone.
+    const QList<QWaylandClient *> connected = clients();
+    for (QWaylandClient *client : connected)
+        client->close();
     // The items' views refer to surfaces and the output: they go first.
     for (const QPointer<ClientSurfaceItem> &item : qAsConst(m_items))
         delete item.data();
