@@ -2,6 +2,12 @@
 
 #include <QtCore/QtEndian>
 
+void RemoteCallPacket::appendLittleEndian32(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.append(char((value >> shift) & 0xFF));
+}
+
 quint16 RemoteCallPacket::runtimeServerPort()
 {
     bool ok = false;
@@ -16,11 +22,11 @@ QByteArray RemoteCallPacket::namedCall(const QByteArray &name, const QByteArray 
     if (name.isEmpty() || name.size() >= kNameBytes || name.contains('\0')
         || payload.size() > kMaxPacketBytes - kCallHeaderBytes)
         return QByteArray();
-    QByteArray packet(kCallHeaderBytes, '\0');
-    packet[0] = char(kKindRemoteCall);
-    packet[1] = char(kCommandNamedCall);
-    packet.replace(2, name.size(), name);
-    qToLittleEndian<qint32>(payload.size(), packet.data() + 2 + kNameBytes);
+    QByteArray packet;
+    packet.reserve(kCallHeaderBytes + payload.size());
+    packet.append(char(kKindRemoteCall)).append(char(kCommandNamedCall));
+    packet.append(name).append(QByteArray(kNameBytes - name.size(), '\0'));
+    appendLittleEndian32(packet, quint32(payload.size()));
     return packet + payload;
 }
 
@@ -42,8 +48,9 @@ QByteArray RemoteCallPacket::answer(quint8 kind, quint8 command, const QByteArra
 
 QByteArray RemoteCallPacket::frame(const QByteArray &packet)
 {
-    QByteArray bytes(kLengthBytes, '\0');
-    qToLittleEndian<quint32>(quint32(packet.size()), bytes.data());
+    QByteArray bytes;
+    bytes.reserve(kLengthBytes + packet.size());
+    appendLittleEndian32(bytes, quint32(packet.size()));
     return bytes + packet;
 }
 

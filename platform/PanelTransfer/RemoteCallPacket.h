@@ -42,6 +42,8 @@ public:
     static QByteArray status();
     static QByteArray answer(quint8 kind, quint8 command, const QByteArray &bytes);
 
+    static void appendLittleEndian32(QByteArray &bytes, quint32 value);
+
     // A packet with its length prefix.
     static QByteArray frame(const QByteArray &packet);
     // Takes one whole packet off the front of `buffer` into `packet`:

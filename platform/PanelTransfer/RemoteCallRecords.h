@@ -21,9 +21,10 @@ struct tagMountStatus
 
     QByteArray toBytes() const
     {
-        QByteArray bytes(kBytes, '\0');
-        for (int i = 0; i < kWords; ++i)
-            qToLittleEndian<quint16>(w[i], bytes.data() + 2 * i);
+        QByteArray bytes;
+        bytes.reserve(kBytes);
+        for (quint16 word : w)
+            bytes.append(char(word & 0xFF)).append(char(word >> 8));
         return bytes;
     }
     static tagMountStatus fromBytes(const QByteArray &bytes)
@@ -57,8 +58,8 @@ struct PassthroughRequest
     }
     QByteArray toBytes() const
     {
-        QByteArray bytes(kBytes, '\0');
-        qToLittleEndian<quint16>(word, bytes.data());
+        QByteArray bytes;
+        bytes.append(char(word & 0xFF)).append(char(word >> 8));
         return bytes;
     }
     static PassthroughRequest fromBytes(const QByteArray &bytes)

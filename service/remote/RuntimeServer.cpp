@@ -111,9 +111,9 @@ void RuntimeServer::onMountStatus(const tagMountStatus &s)
     words.area = 1;
     words.address = kMountWordsAddress;
     words.count = 4;
-    QByteArray bytes(8, '\0');
-    for (int i = 0; i < 4; ++i)
-        qToLittleEndian<quint16>(s.w[3 + i], bytes.data() + 2 * i);
+    QByteArray bytes;
+    for (int i = 3; i <= 6; ++i)
+        bytes.append(char(s.w[i] & 0xFF)).append(char(s.w[i] >> 8));
     m_service->writeInternalRegisters(words, bytes.constData(), bytes.size(), true);
 }
 
@@ -124,7 +124,6 @@ void RuntimeServer::onPassthrough(const PassthroughRequest &request)
     const int status = passthroughAnswer(request, slaveRunning, [service, &request] {
         return service ? service->setComPortOffline(request.port(), request.lend() ? 1 : 0) : 0;
     });
-    QByteArray answer(2, '\0');
-    qToLittleEndian<quint16>(quint16(status), answer.data());
-    sendCommonResponse(answer.constData(), answer.size());
+    const char answer[2] = { char(status & 0xFF), char((status >> 8) & 0xFF) };
+    sendCommonResponse(answer, 2);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 PanelInstall::PanelInstall(const PanelRootDir &root)
     : m_programFolder(root.filePath(QStringLiteral("/home/velantra")))
@@ -31,7 +32,9 @@ bool PanelInstall::linkPlugin(const QString &fileName) const
 bool PanelInstall::installProject(const QString &folder) const
 {
     const QDir source(folder);
-    const QStringList files = source.entryList(QDir::Files);
+    // A build folder holding a project also holds CMake's files.
+    QStringList files = source.entryList(QDir::Files);
+    files = files.filter(QRegularExpression(QStringLiteral("^(?!cmake_|CTestTestfile)")));
     if (files.isEmpty())
         return false;
     for (const QString &file : files) {

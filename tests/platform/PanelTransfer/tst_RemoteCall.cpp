@@ -179,8 +179,9 @@ void tst_RemoteCall::badFramesCloseTheLink()
     socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
     QVERIFY(socket.waitForConnected(3000));
     // A length above the buffer size: the server drops the link.
-    QByteArray header(4, '\0');
-    qToLittleEndian<quint32>(quint32(RemoteCallPacket::kMaxPacketBytes + 1), header.data());
+    QByteArray header;
+    RemoteCallPacket::appendLittleEndian32(header, quint32(RemoteCallPacket::kMaxPacketBytes + 1));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("remote call link out of step")));
     socket.write(header);
     QVERIFY(socket.waitForDisconnected(3000));
     // The server serves the next peer as before.
