@@ -1,21 +1,60 @@
 #include "VelantraUDRuntimePlugin.h"
 
+#include "DeltaAS300Ascii.h"
+#include "DeltaAS300Rtu.h"
+#include "DeltaAS300Tcp.h"
+#include "DeltaDVP.h"
+#include "DeltaDVPAscii.h"
+#include "FreeTCP.h"
+#include "FreeUART.h"
+#include "Hollsys.h"
+#include "JW984.h"
+#include "ModbusAscii.h"
 #include "ModbusRtuFactory.h"
 #include "ModbusRtu_Base1.h"
 #include "ModbusTcpFactory.h"
 #include "ModbusTcp_Base1.h"
+#include "XinjeXc.h"
+#include "XinjeXd.h"
+#include "XinjeXdTcp.h"
 #include "PluginInterfaceInfo.h"
+#include "S7300EternetMonitor.h"
+#include "S7400EternetMonitor.h"
+#include "S7_1200EternetMonitor.h"
+#include "S7_200.h"
+#include "S7_200SMART_EternetMonitor.h"
+#include "S7_200_smart.h"
 #include "UnifiedDevices.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
     , m_factories(new QList<UDRuntime::CommunicationDeviceFactory *>)
 {
-    // Driver table order: registration follows it.
-    m_factories->append(new ModbusRtuFactory);
-    m_factories->append(new ModbusRtu_Base1);
-    m_factories->append(new ModbusTcpFactory);
-    m_factories->append(new ModbusTcp_Base1);
+    // Driver table order: registration follows it (the row of each driver
+    // in the full table behind it).
+    m_factories->append(new ModbusRtuFactory);   // 1
+    m_factories->append(new ModbusRtu_Base1);    // 2
+    m_factories->append(new DeltaDVP);           // 9
+    m_factories->append(new ModbusTcpFactory);   // 24
+    m_factories->append(new ModbusTcp_Base1);    // 25
+    m_factories->append(new S7300EternetMonitor);          // 41
+    m_factories->append(new S7400EternetMonitor);          // 42
+    m_factories->append(new S7_1200EternetMonitor);        // 43
+    m_factories->append(new S7_200SMART_EternetMonitor);   // 44
+    m_factories->append(new S7_200);                       // 45
+    m_factories->append(new S7_200_smart);                 // 46
+    m_factories->append(new XinjeXc);            // 47
+    m_factories->append(new XinjeXd);            // 48
+    m_factories->append(new FreeUART);           // 49
+    m_factories->append(new FreeTCP);            // 50
+    m_factories->append(new JW984);              // 51
+    m_factories->append(new ModbusAscii);        // 53
+    m_factories->append(new DeltaDVPAscii);      // 54
+    m_factories->append(new Hollsys);            // 58
+    m_factories->append(new DeltaAS300Rtu);      // 59
+    m_factories->append(new DeltaAS300Ascii);    // 60
+    m_factories->append(new DeltaAS300Tcp);      // 61
+    m_factories->append(new XinjeXdTcp);         // 68
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()

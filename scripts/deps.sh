@@ -14,6 +14,8 @@ PKGS=(
   # QWindowSystemInterface in the long-press dialog's test; the shared segment read from Python.
   qtbase5-private-dev python3-sysv-ipc
 )
+# The pymodbus slave of the tests opens its serial line through pyserial.
+PKGS+=(python3-serial python3-serial-asyncio)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -22,4 +24,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The S7 peers of the tests (node-snap7 and nodes7 from npm, installed by a
+# CMake step into the build folder): node-gyp builds node-snap7 with python3,
+# make and g++; node and npm come from Debian only where no node is there.
+S7_PKGS=(python3 make g++)
+command -v node >/dev/null 2>&1 || S7_PKGS+=(nodejs npm libnode-dev)
+s7_missing=()
+for p in "${S7_PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || s7_missing+=("$p")
+done
+if [ ${#s7_missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${s7_missing[@]}"
 fi

@@ -60,7 +60,7 @@ void writeAll(int fd, const char *data, size_t size)
 
 void writeDump(int signalNumber)
 {
-    char path[sizeof g_prefix + 64];
+    char path[sizeof g_prefix + 64] = {};
     char *end = path + sizeof path - 1;
     char *at = appendText(path, end, g_prefix);
     at = appendNumber(at, end, static_cast<unsigned long>(::getpid()));

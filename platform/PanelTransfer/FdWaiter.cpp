@@ -43,7 +43,7 @@ FdWaiter::Result FdWaiter::waitWritable(int fd, int ms)
     return waitFor(fd, POLLOUT, ms);
 }
 
-int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead emptyRead)
+int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead emptyRead, Start start)
 {
     if (!buffer || length <= 0)
         return 0;
@@ -52,6 +52,17 @@ int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead empty
     // Data that is already there is taken without a poll: answers are read
     // in small pieces and every system call counts.
     bool waited = false;
+    if (start == WaitFirst) {
+        switch (waitReadable(fd, ms)) {
+        case TimedOut:
+            return 0;
+        case Failed:
+            return -1;
+        case Ready:
+            waited = true;
+            break;
+        }
+    }
     for (;;) {
         const ssize_t n = ::read(fd, buffer, size_t(length));
         if (n > 0)

@@ -162,6 +162,7 @@ void UartDriver::applyLineMode()
 void UartDriver::close()
 {
     dropReadAhead();
+    m_answerPending = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -176,9 +177,12 @@ int UartDriver::read(void *buffer, int length)
         return 0;
     if (m_aheadPos == m_aheadLen) {
         dropReadAhead();
+        const FdWaiter::Start start = m_answerPending ? FdWaiter::WaitFirst : FdWaiter::ReadFirst;
+        m_answerPending = false;
         if (length >= kReadAheadSize)
-            return FdWaiter::readSome(m_fd, buffer, length, m_timeoutMs, FdWaiter::EmptyReadIsNoData);
-        const int n = FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, m_timeoutMs, FdWaiter::EmptyReadIsNoData);
+            return FdWaiter::readSome(m_fd, buffer, length, m_timeoutMs, FdWaiter::EmptyReadIsNoData, start);
+        const int n =
+            FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, m_timeoutMs, FdWaiter::EmptyReadIsNoData, start);
         if (n <= 0)
             return n;
         m_aheadLen = n;
@@ -195,7 +199,9 @@ int UartDriver::write(const void *data, int length)
         return -1;
     // room for the frame at the line's speed, plus the time-out
     const int lineMs = m_config.baudRate > 0 ? int(qint64(length) * 11 * 1000 / m_config.baudRate) : 0;
-    return FdWaiter::writeAll(m_fd, data, length, lineMs + qMax(m_timeoutMs, 100), false);
+    const int written = FdWaiter::writeAll(m_fd, data, length, lineMs + qMax(m_timeoutMs, 100), false);
+    m_answerPending = written > 0;
+    return written;
 }
 
 void UartDriver::flush(flushMod mode)

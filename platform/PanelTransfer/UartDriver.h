@@ -61,6 +61,8 @@ private:
     char m_ahead[kReadAheadSize];
     int m_aheadPos = 0;
     int m_aheadLen = 0;
+    // A request went out and nothing was read since: its answer is not there yet.
+    bool m_answerPending = false;
 };
 
 static_assert(sizeof(UartDriver::tagConfigInfo) == 28, "the serial configuration record is 7 int32");

@@ -1,5 +1,6 @@
 #include "FuzzCase.h"
 
+#include "ModbusFamilyAnswerCases.h"
 #include "ModbusRtuAnswerCase.h"
 #include "ModbusTcpAnswerCase.h"
 
@@ -10,6 +11,11 @@ namespace {
 const FuzzCase kCases[] = {
     { "modbus-rtu", &ModbusRtuAnswerCase::run },
     { "modbus-tcp", &ModbusTcpAnswerCase::run },
+    { "modbus-ascii", &ModbusFamilyAnswerCases::runModbusAscii },
+    { "delta-dvp-rtu", &ModbusFamilyAnswerCases::runDeltaDvpRtu },
+    { "delta-dvp-ascii", &ModbusFamilyAnswerCases::runDeltaDvpAscii },
+    { "jw984", &ModbusFamilyAnswerCases::runJW984 },
+    { "le-lm", &ModbusFamilyAnswerCases::runLeLm },
 };
 
 constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];

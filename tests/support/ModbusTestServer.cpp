@@ -35,7 +35,7 @@ bool ModbusTestServer::startRtu(const QString& tty, int baud, char parity, int s
                      QString::number(slave)};
     for (const QString& p : presets)
         args << QStringLiteral("--set") << p;
-    return start(args);
+    return start(PeerProcess::testProgram(QStringLiteral("modbus_test_server")), args);
 }
 
 bool ModbusTestServer::startTcp(int slave, const QStringList& presets)
@@ -43,8 +43,32 @@ bool ModbusTestServer::startTcp(int slave, const QStringList& presets)
     QStringList args{QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--slave"), QString::number(slave)};
     for (const QString& p : presets)
         args << QStringLiteral("--set") << p;
-    if (!start(args))
+    return start(PeerProcess::testProgram(QStringLiteral("modbus_test_server")), args) && takeTcpPort();
+}
+
+bool ModbusTestServer::startPymodbus(Framing framing, const QString& tty, const QStringList& options)
+{
+    QStringList args{PeerProcess::testProgram(QStringLiteral("pymodbus_test_server.py"))};
+    switch (framing) {
+    case Rtu:
+        args << QStringLiteral("--rtu") << tty;
+        break;
+    case Ascii:
+        args << QStringLiteral("--ascii") << tty;
+        break;
+    case Tcp:
+        args << QStringLiteral("--tcp") << QStringLiteral("0");
+        break;
+    }
+    args << options;
+    // The interpreter and pymodbus take a while to load on a busy machine.
+    if (!start(QStringLiteral("/usr/bin/python3"), args, 20000))
         return false;
+    return framing != Tcp || takeTcpPort();
+}
+
+bool ModbusTestServer::takeTcpPort()
+{
     // "ready tcp 127.0.0.1 PORT"
     bool ok = false;
     m_tcpPort = quint16(m_peer->readyLine().section(QLatin1Char(' '), 3, 3).toUInt(&ok));
@@ -56,11 +80,11 @@ bool ModbusTestServer::startTcp(int slave, const QStringList& presets)
     return true;
 }
 
-bool ModbusTestServer::start(const QStringList& arguments)
+bool ModbusTestServer::start(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     stop();
-    m_peer.reset(new PeerProcess(PeerProcess::testProgram(QStringLiteral("modbus_test_server")), arguments));
-    if (m_peer->start()) {
+    m_peer.reset(new PeerProcess(program, arguments));
+    if (m_peer->start(QStringLiteral("ready"), timeoutMs)) {
         m_error.clear();
         return true;
     }
@@ -103,23 +127,44 @@ bool ModbusTestServer::unmute()
     return expectOk(QStringLiteral("unmute"));
 }
 
-QVector<quint16> ModbusTestServer::values(Area area, int address, int count)
+QStringList ModbusTestServer::getWords(const QString& area, int address, int count)
 {
     if (!m_peer) {
         m_error = QStringLiteral("server not started");
         return {};
     }
-    const QString answer = m_peer->request(QStringLiteral("get %1 %2 %3").arg(areaName(area)).arg(address).arg(count));
-    const QStringList words = answer.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString answer = m_peer->request(QStringLiteral("get %1 %2 %3").arg(area).arg(address).arg(count));
+    QStringList words = answer.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() != count + 1 || words.first() != QLatin1String("ok")) {
         m_error = answer.isNull() ? m_peer->errorString() : answer;
         return {};
     }
+    words.removeFirst();
+    return words;
+}
+
+QVector<quint16> ModbusTestServer::values(Area area, int address, int count)
+{
     QVector<quint16> out;
-    out.reserve(count);
-    for (int i = 1; i <= count; ++i)
-        out << quint16(words.at(i).toUInt());
+    for (const QString& word : getWords(areaName(area), address, count))
+        out << quint16(word.toUInt());
     return out;
+}
+
+QVector<quint32> ModbusTestServer::counters(int first, int count)
+{
+    QVector<quint32> out;
+    for (const QString& word : getWords(QStringLiteral("ct"), first, count))
+        out << quint32(word.toULong());
+    return out;
+}
+
+bool ModbusTestServer::setCounters(int first, const QVector<quint32>& values)
+{
+    QStringList numbers;
+    for (const quint32 v : values)
+        numbers << QString::number(v);
+    return expectOk(QStringLiteral("set ct %1 %2").arg(first).arg(numbers.join(QLatin1Char(' '))));
 }
 
 bool ModbusTestServer::setValues(Area area, int address, const QVector<quint16>& values)

@@ -9,3 +9,7 @@ function(panel_support_needs_peers)
   endif()
 endfunction()
 cmake_language(DEFER CALL panel_support_needs_peers)
+
+# The pymodbus slave: a script run by /usr/bin/python3, placed beside the test programs.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/pymodbus_test_server.py ${CMAKE_BINARY_DIR}/bin/pymodbus_test_server.py
+  COPYONLY)

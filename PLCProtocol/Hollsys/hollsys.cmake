@@ -1,0 +1,3 @@
+# LE/LM controllers over Modbus RTU.
+target_sources(PLCProtocolDrivers PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ProtocolHollsys.cpp)
+target_include_directories(PLCProtocolDrivers PUBLIC ${CMAKE_CURRENT_LIST_DIR})
