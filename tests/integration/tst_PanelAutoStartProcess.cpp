@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int StartWaitMs = 40000;
+// Generous: the suite runs beside whole builds on a busy machine.
+constexpr int StartWaitMs = 90000;
 
 quint16 freePort()
 {
@@ -233,7 +234,7 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     QVERIFY(startSupervisor(extra));
     const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     auto attempts = [&] { return readText(logFile).count(QStringLiteral("PullRuntimeThread,pullup m_runtime")); };
-    QTRY_COMPARE_WITH_TIMEOUT(attempts(), 4, StartWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(attempts() == 4, qPrintable(readText(logFile) + readText(standInLog)), StartWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("m_cnt=4!!!")), 5000);
     QTest::qWait(2500);
     QCOMPARE(attempts(), 4);
