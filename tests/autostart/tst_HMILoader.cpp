@@ -1,3 +1,4 @@
+#include "DlgLoader.h"
 #include "HMILoader.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
@@ -6,7 +7,9 @@
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
 #include "SupervisorEvents.h"
+#include "ServerAutoRun.h"
 #include "TLoger.h"
+#include "UpdateServerState.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,6 +61,7 @@ private slots:
     void exitingAtOnceGetsFourRestarts();
     void requestWhileRunningWaitsForTheStop();
     void nothingStartsWithoutDatabase();
+    void loaderDialogMarksTheSupervisorBusy();
 
 private:
     void startServer();
@@ -203,6 +207,41 @@ void tst_HMILoader::nothingStartsWithoutDatabase()
     QTest::qWait(300);
     QVERIFY(!m_loader->isRunning());
     QVERIFY(startLines(m_standInLog).isEmpty());
+}
+
+// Shown while the PC tool transfers: busy; hidden: not, and when a transfer
+// asked for the runtime, a restart with the temporary folder cleared.
+void tst_HMILoader::loaderDialogMarksTheSupervisorBusy()
+{
+    DlgLoader dialog(nullptr);
+    dialog.showLoader();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(UpdateServerState::gzmod(), 1);
+    dialog.setProgress(70);
+    dialog.hideLater();
+    QCOMPARE(UpdateServerState::gzmod(), 0);
+    QVERIFY(dialog.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+    QCOMPARE(dialog.progress(), 0);
+    QVERIFY(!runtimeRestartRequested());
+
+    QFile leftover(m_root->filePath(QStringLiteral("/tmp/project.zip")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")) && leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    ServerAutoRun::loadruntime = true;
+    dialog.showLoader();
+    dialog.hide();
+    ServerAutoRun::loadruntime = false;
+    QVERIFY(runtimeRestartRequested());
+    QVERIFY(!leftover.exists());
+    QCOMPARE(UpdateServerState::gzmod(), 0);
+    // During a version reduction the supervisor stays busy.
+    UpdateServerState::setVersionReduction(true);
+    dialog.showLoader();
+    dialog.hide();
+    UpdateServerState::setVersionReduction(false);
+    QCOMPARE(UpdateServerState::gzmod(), 1);
+    UpdateServerState::setGzmod(0);
 }
 
 QTEST_MAIN(tst_HMILoader)

@@ -95,6 +95,7 @@ private slots:
     void cleanup();
     void runsWatchesAndStops();
     void runtimeDyingAtOnceKeepsTheLimit();
+    void refusesWithoutPanelRoot();
 
 private:
     bool startSupervisor(const QProcessEnvironment &extra = QProcessEnvironment());
@@ -242,6 +243,20 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     ::kill(pid_t(m_supervisor->processId()), SIGTERM);
     QVERIFY(m_supervisor->waitForFinished(20000));
     QCOMPARE(m_supervisor->exitCode(), 0);
+}
+
+// A host build never works on the PC's own /tmp, /logs or /etc.
+void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
+{
+    QProcess supervisor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PANEL_ROOT"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForFinished(20000));
+    QCOMPARE(supervisor.exitCode(), 2);
+    QVERIFY(supervisor.readAllStandardError().contains("PANEL_ROOT"));
+    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("/logs"))));
 }
 
 QTEST_GUILESS_MAIN(tst_PanelAutoStartProcess)
