@@ -71,8 +71,10 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
         BoardCleaner::clearRetainData(HMIMetaInfo::deviceType());
     m_process->setProcessEnvironment(m_environment);
     m_process->start(programPath(), { QStringLiteral("-d1"), QStringLiteral("-l2") }, QIODevice::ReadWrite);
-    if (m_process->waitForStarted(kStartWaitMs))
+    if (m_process->waitForStarted(kStartWaitMs)) {
+        PanelAutostartMetaDate::log(1, "PanelRuntime started, pid %lld", static_cast<long long>(m_process->processId()));
         emit runtimeStarted(m_process->processId());
+    }
     else
         PanelAutostartMetaDate::log(0, "PanelRuntime did not start: %s", qPrintable(m_process->errorString()));
     cancelRuntimeRestart();

@@ -202,12 +202,16 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     QVERIFY(!elsewhere.waitForConnected(2000) || !elsewhere.waitForReadyRead(500));
     QVERIFY(elsewhere.state() != QAbstractSocket::ConnectedState || elsewhere.bytesAvailable() == 0);
 
-    // A runtime that dies is back, as another process, within 3 s.
+    // A runtime that dies is back, as another process, within 3 s: once the
+    // supervisor is up (its long-press window of start-up is over and the
+    // update server with the pull thread exists).
+    const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
     ::kill(pid_t(firstRuntime), SIGKILL);
     QElapsedTimer back;
     back.start();
     QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != firstRuntime, 3000);
-    QVERIFY(back.elapsed() < 3000);
+    QVERIFY2(back.elapsed() < 3000, qPrintable(readText(logFile)));
     const qint64 secondRuntime = runtimePid();
 
     // SIGTERM: the shut-down order runs; no runtime, no segment stays.
@@ -218,7 +222,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     QVERIFY(::kill(pid_t(secondRuntime), 0) != 0);
     QVERIFY(UtilsHelper::get_sharememory() < 0);
     QVERIFY(QFile::exists(sentinel.fileName()));
-    const QString log = readText(m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt")));
+    const QString log = readText(logFile);
     QVERIFY2(log.contains(QStringLiteral("PullRuntimeThread,pullup m_runtime")), qPrintable(log));
 }
 
