@@ -11,6 +11,7 @@
 #include "RetainedDataFile.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
+#include "RuntimeServer.h"
 #include "ServiceConnections.h"
 #include "SystemCallThread.h"
 #include "TagHandleThread.h"
@@ -55,6 +56,7 @@ PanelRuntimeService::~PanelRuntimeService()
     // Polling threads call back into the reader: they end first.
     stopConnections();
     stopSystemCallThread();
+    m_runtimeServer.reset();
     m_status.reset();
     stopTagHandling();
     m_registerServer.reset();
@@ -522,6 +524,8 @@ void PanelRuntimeService::startRuntimeServer()
         return;
     m_status.reset(new StatusThread(*m_registerServer, m_statusLink));
     m_status->start();
+    m_runtimeServer.reset(new RuntimeServer(this));
+    m_runtimeServer->start();
 }
 
 void PanelRuntimeService::iot_get_connections(QByteArray *)

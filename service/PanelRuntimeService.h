@@ -23,6 +23,7 @@ class RuntimeUDRegistry;
 class ServiceConnections;
 class SystemCallThread;
 class InternalTagRefresher;
+class RuntimeServer;
 class StatusThread;
 class TagHandleThread;
 class TagReader;
@@ -155,6 +156,7 @@ private:
     std::unique_ptr<TagHandleThread> m_tagHandle;
     HMIServiceStatusLink m_statusLink;
     std::unique_ptr<StatusThread> m_status;   // started by startRuntimeServer
+    std::unique_ptr<RuntimeServer> m_runtimeServer;   // started by startRuntimeServer
     SystemCallThread *m_systemCallThread = nullptr;
     QTimer *m_logTimer = nullptr;       // owned as a child
     bool m_longTagRecord = false;
