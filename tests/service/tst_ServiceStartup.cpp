@@ -81,18 +81,38 @@ QList<int> alwaysActive()
 // The panel's Modbus TCP slave on a free port of 127.0.0.1.
 QJsonObject tcpSlaveProject()
 {
+    // Appended, not brace-initialised: a braced list of one array is a copy
+    // of that array for clang, a list holding it for GCC.
+    QJsonArray properties;
+    properties.append(QJsonArray{ "Port", 0 });
     const QJsonArray records{ QJsonObject{ { "kind", "connection" },
                                            { "id", 1 },
                                            { "name", "Panel slave" },
                                            { "port", "Ethernet" },
                                            { "driver", "Velantra MODBUS TCP Slave" },
-                                           { "properties", QJsonArray{ QJsonArray{ "Port", 0 } } } } };
+                                           { "properties", properties } } };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
 }
 
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+void clearRetainedFiles()
+{
+    const RetainedDataFile file;
+    QFile::remove(file.filePath());
+    QFile::remove(file.backupPath());
+}
+
+// Retained word `address` as "rw.dat" holds it (0xFFFF: no file).
+int savedRetainedWord(int address)
+{
+    const QByteArray retained = RetainedDataFile().load();
+    if (retained.size() < 2 * address + 2)
+        return 0xFFFF;
+    return quint8(retained.at(2 * address)) | quint8(retained.at(2 * address + 1)) << 8;
 }
 
 quint16 memoryWord(PRO_RuntimeServer &server, int area, int address)
@@ -120,6 +140,8 @@ private slots:
     void masterWritesReachInternalTags_data();
     void masterWritesReachInternalTags();
     void retainedRegistersSurviveRestart();
+    void failedRetainedSaveIsRetried();
+    void stopAndTeardownSaveRetainedArea();
     void systemCallsRunInOrderOnTheirThread();
     void systemCallOverflowRefusesNewest();
 
@@ -308,6 +330,40 @@ void tst_ServiceStartup::retainedRegistersSurviveRestart()
     // Outside the retained area the start value comes back.
     QCOMPARE(s->tagNode(PlainTag)->value().toInt(), 8);
     QCOMPARE(memoryWord(*s->registerServer(), 1, WordAddress + 1), quint16(8));
+}
+
+void tst_ServiceStartup::failedRetainedSaveIsRetried()
+{
+    clearRetainedFiles();
+    ServiceProject project;
+    QVERIFY(start(project));
+    QVERIFY(service()->writeTagValue(RetainedTag, 4321, TagWriter::standardWrite()) >= 0);
+    // The save cannot write its temporary file (a folder is in its way).
+    const QString blocker = RetainedDataFile::defaultDirectory() + QStringLiteral("/rw.dat.tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("writeRetainTagData")));
+    service()->writeRetainTagData();
+    QCOMPARE(savedRetainedWord(10), 0xFFFF);
+
+    // Nothing changed since, yet the next save stores the area.
+    QVERIFY(QDir(blocker).removeRecursively());
+    service()->writeRetainTagData();
+    QCOMPARE(savedRetainedWord(10), 4321);
+}
+
+void tst_ServiceStartup::stopAndTeardownSaveRetainedArea()
+{
+    clearRetainedFiles();
+    ServiceProject project;
+    QVERIFY(start(project));
+    const WriteInfo standard = TagWriter::standardWrite();
+    QVERIFY(service()->writeTagValue(RetainedTag, 1111, standard) >= 0);
+    HMIService::stop();
+    QCOMPARE(savedRetainedWord(10), 1111);
+    // Written after the stop (a script, a master): the teardown saves it.
+    QVERIFY(service()->writeTagValue(RetainedTag, 2222, standard) >= 0);
+    HMIService::setClean();
+    QCOMPARE(savedRetainedWord(10), 2222);
 }
 
 void tst_ServiceStartup::systemCallsRunInOrderOnTheirThread()

@@ -1,4 +1,5 @@
 #include "CommDriver.h"
+#include "ThreadDisposal.h"
 
 #include "CMDContainer.h"
 #include "CommConnection.h"
@@ -8,6 +9,7 @@
 #include "PhysicalDevice.h"
 #include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
+#include "ThreadDisposal.h"
 #include "UtilsHelper.h"
 
 #include <QDebug>
@@ -102,17 +104,9 @@ QString CommDriver::threadName(const QByteArray &portName, bool sharedPort, int 
 
 void CommDriver::dispose(CommDriver *driver)
 {
-    if (!driver)
-        return;
-    if (driver->stop(true)) {
-        delete driver;
-        return;
-    }
-    qWarning("CommDriver %s: thread still running, deleted when it ends", qPrintable(driver->objectName()));
-    driver->setParent(nullptr);
-    QObject::connect(driver, &QThread::finished, driver, &QObject::deleteLater);
-    if (driver->isFinished())
-        driver->deleteLater();
+    if (driver)
+        driver->stop(true);
+    ThreadDisposal::dispose(driver);
 }
 
 void CommDriver::start()

@@ -2,6 +2,10 @@
 #include "MultiScreenIntro.h"
 #include "PanelDebug.h"
 
+#include <QtCore/QDeadlineTimer>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kMultiScreenReadMs = 100;
@@ -85,6 +89,7 @@ bool openMasterLink(const UDRuntime::PhysicalDevice &device, NetClientDriver &li
 
 bool MultiScreenPhyDevice::open()
 {
+    m_cut.store(false);
     const bool opened = multiScreen() ? openMasterLink(*this, m_net) : openLine();
     lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
     return opened;
@@ -107,4 +112,17 @@ int MultiScreenPhyDevice::multiScreenWrite(const void *data, int size, int ackLe
 int MultiScreenPhyDevice::selectRead(void *buffer, int size)
 {
     return m_net.selectRead(buffer, size, kMultiScreenReadMs);
+}
+
+int MultiScreenPhyDevice::readInSlices(int totalMs, const std::function<int(int ms)> &readFor) const
+{
+    const QDeadlineTimer deadline(std::max(totalMs, 0));
+    for (;;) {
+        if (m_cut.load())
+            return 0;
+        const int left = int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs));
+        const int n = readFor(std::max(left, 0));
+        if (n != 0 || deadline.hasExpired())
+            return n;
+    }
 }

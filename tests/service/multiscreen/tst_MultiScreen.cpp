@@ -105,7 +105,7 @@ private slots:
     void badFramesLeaveTheServerServing_data();
     void badFramesLeaveTheServerServing();
     void silentSlaveIsDroppedAtTheSecondCheck();
-    void ninthSlaveAcceptedTenthClosed();
+    void eighthSlaveAcceptedNinthClosed();
     void shutdownOfANeverStartedMaster();
     void tcpSlaveRecordDecidesMastership_data();
     void tcpSlaveRecordDecidesMastership();
@@ -407,21 +407,23 @@ void tst_MultiScreen::silentSlaveIsDroppedAtTheSecondCheck()
     QCOMPARE(readAnswer(*busy, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
 }
 
-void tst_MultiScreen::ninthSlaveAcceptedTenthClosed()
+void tst_MultiScreen::eighthSlaveAcceptedNinthClosed()
 {
+    // The client limit is 8: the eighth slave is served, the ninth closed.
     startMaster(true);
     QVERIFY(m_masterPort != 0);
     unsigned char intro[MultiScreenIntro::Size];
     MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol).write(intro);
 
     std::vector<std::unique_ptr<NetClientDriver>> clients;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < NetExchangeServerDriver::MaxClients + 1; ++i) {
         clients.push_back(std::make_unique<NetClientDriver>());
         NetClientDriver &c = *clients.back();
         c.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
         QVERIFY(c.open());
         QCOMPARE(c.write(intro, int(sizeof intro)), int(sizeof intro));
-        const QByteArray expected = i < 9 ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
+        const QByteArray expected =
+            i < NetExchangeServerDriver::MaxClients ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
         QCOMPARE(nextReply(c, 2000), expected);
     }
 }
