@@ -3,15 +3,19 @@
 #include "AlarmEvaluator.h"
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
+#include "LogConfigFile.h"
+#include "PRO_RuntimeServer.h"
 #include "RecordingDeviceManager.h"
 #include "RuntimeUDRegistry.h"
 #include "ShortVersionInfo.h"
+#include "StreamVersion.h"
 #include "TagDataType.h"
 #include "TagTable.h"
 #include "TagTableReader.h"
 #include "TagValueSource.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QtGlobal>
 
 namespace {
@@ -123,14 +127,42 @@ int runAlarmFile(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runLogConfig(const uint8_t *data, size_t size)
+{
+    QByteArray dataLogs;
+    QByteArray alarmLogs;
+    if (!LogConfigFile::split(bytesOf(data, size), &dataLogs, &alarmLogs))
+        return 0;
+    int logs = 0;
+    for (const LogConfig &c : LogConfigFile::readDataLogs(dataLogs))
+        logs += c.locationNumber() >= 0 && c.isRing() ? 1 : 0;
+    for (const LogConfig &c : LogConfigFile::readAlarmLogs(alarmLogs))
+        logs += c.locationNumber() >= 0 && c.isRing() ? 1 : 0;
+    return logs < 0 ? 1 : 0;
+}
+
+int runSerialSlaveRecord(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray record = bytesOf(data + 1, size - 1);
+    QDataStream in(record);
+    setProjectStreamVersion(in);
+    PRO_RuntimeServer::SerialSlaveRecord slave;
+    if (PRO_RuntimeServer::readSerialSlaveRecord(in, data[0], &slave))
+        PRO_RuntimeServer::frameGap(slave.cfg, slave.minimumGap);
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
     if (size == 0)
         return 0;
     using Case = int (*)(const uint8_t *, size_t);
-    static const Case kCases[] = { &runTagTable, &runConnectFile, &runAlarmFile };
-    return kCases[data[0] % 3](data + 1, size - 1);
+    static const Case kCases[] = { &runTagTable, &runConnectFile, &runAlarmFile, &runLogConfig,
+                                   &runSerialSlaveRecord };
+    return kCases[data[0] % (sizeof kCases / sizeof kCases[0])](data + 1, size - 1);
 }
 
 } // namespace ProjectRecordCases

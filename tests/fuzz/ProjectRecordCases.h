@@ -5,14 +5,17 @@
 #include <cstdint>
 
 // The project-file readers under fuzz. Input layout: byte 0 selects the
-// reader (0 ":/Tags.dat", 1 ":/connect.dat", 2 ":/alarm.dat", modulo the
-// number of readers); for the tag table, byte 1 selects the project version
-// whose layouts apply; the rest is the file.
+// reader (0 ":/Tags.dat", 1 ":/connect.dat", 2 ":/alarm.dat", 3 ":/log.dat",
+// 4 a serial slave's connection record, modulo the number of readers); for
+// the tag table, byte 1 selects the project version whose layouts apply, for
+// the slave record byte 1 is its property count; the rest is the file.
 namespace ProjectRecordCases {
 
 int runTagTable(const uint8_t *data, size_t size);
 int runConnectFile(const uint8_t *data, size_t size);
 int runAlarmFile(const uint8_t *data, size_t size);
+int runLogConfig(const uint8_t *data, size_t size);
+int runSerialSlaveRecord(const uint8_t *data, size_t size);
 
 // Dispatches one input by its first byte.
 int runInput(const uint8_t *data, size_t size);

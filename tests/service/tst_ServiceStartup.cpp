@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -94,6 +95,20 @@ QJsonObject tcpSlaveProject()
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
 }
 
+// A Modbus TCP connection to `port` whose exchanges wait 25 s for an answer.
+QJsonObject slowControllerProject(quint16 port)
+{
+    auto pair = [](const char *name, const QJsonValue &value) { return QJsonArray{ QString::fromLatin1(name), value }; };
+    const QJsonArray properties{ pair("stationNum", 1), pair("IP_Address", QStringLiteral("127.0.0.1")),
+                                 pair("Port", int(port)), pair("timeout", 25000), pair("resendCounts", 3) };
+    const QJsonArray records{ QJsonObject{ { "id", 1 },
+                                           { "name", "Silent PLC" },
+                                           { "port", "Ethernet" },
+                                           { "driver", "MODBUS TCP/IP" },
+                                           { "properties", properties } } };
+    return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
+}
+
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -137,6 +152,7 @@ private slots:
 
     void initBringsProjectUpInOrder();
     void stopAndCleanLeaveNoThread();
+    void teardownCutsAnExchangeInProgress();
     void masterWritesReachInternalTags_data();
     void masterWritesReachInternalTags();
     void retainedRegistersSurviveRestart();
@@ -250,6 +266,36 @@ void tst_ServiceStartup::stopAndCleanLeaveNoThread()
         QVERIFY(!socket.waitForConnected(1000));
     }
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 5000);
+}
+
+void tst_ServiceStartup::teardownCutsAnExchangeInProgress()
+{
+    // A controller that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    constexpr int ControllerTag = 1;
+    ServiceProject project;
+    project.tags = { ServiceProject::tag(ControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
+    QString error;
+    QVERIFY2(project.write(slowControllerProject(silent.serverPort()), &error), qPrintable(error));
+    QVERIFY(project.registerResources());
+    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { ControllerTag }, {});
+    QVERIFY(service());
+
+    // The first request has reached the controller: its exchange now waits
+    // up to 25 s (and three more attempts) for an answer.
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+    QTcpSocket *controller = silent.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->bytesAvailable() > 0, 10000);
+    QTest::qWait(200);
+
+    QElapsedTimer teardown;
+    teardown.start();
+    HMIService::stop();
+    HMIService::setClean();
+    const qint64 elapsed = teardown.elapsed();
+    qInfo("teardown with an exchange in progress took %lld ms", elapsed);
+    QVERIFY2(elapsed < 25000 + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 void tst_ServiceStartup::masterWritesReachInternalTags_data()

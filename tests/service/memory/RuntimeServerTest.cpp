@@ -1,3 +1,4 @@
+#include "BaseServer.h"
 #include "HMIMetaInfo.h"
 #include "OldConnectCfg.h"
 #include "PRO_RuntimeServer.h"
@@ -5,6 +6,7 @@
 #include "StreamVersion.h"
 #include "TagNode.h"
 
+#include <QtCore/QSemaphore>
 #include <QtCore/QSettings>
 #include <QtTest/QtTest>
 
@@ -29,6 +31,35 @@ QByteArray slaveRecord(const QVector<QPair<QByteArray, QVariant>> &properties)
     return bytes;
 }
 
+// A server whose loop first hangs in a "system call" that ignores the stop
+// request, until the test lets it go.
+class StuckServer : public BaseServer
+{
+public:
+    ~StuckServer() override
+    {
+        release.release(1000);
+        stop();
+    }
+    QSemaphore release;
+    std::atomic<int> loops{ 0 };
+    std::atomic<int> mostAtOnce{ 0 };
+    std::atomic<int> finished{ 0 };
+
+protected:
+    bool prepare() override { return true; }
+    void serve() override
+    {
+        const int now = ++loops;
+        mostAtOnce.store(std::max(mostAtOnce.load(), now));
+        release.acquire();
+        while (!stopRequested())
+            QThread::msleep(5);
+        --loops;
+    }
+    void finish() override { ++finished; }
+};
+
 } // namespace
 
 class RuntimeServerTest : public QObject
@@ -43,6 +74,7 @@ private slots:
     void retainedFlagAndImage();
     void oldRecordOfOtherTypeRefused();
     void slaveStationStoredOnce();
+    void serverThreadThatDoesNotStopIsKept();
     void damagedSlaveRecordIsRefused_data();
     void damagedSlaveRecordIsRefused();
 
@@ -184,6 +216,28 @@ void RuntimeServerTest::slaveStationStoredOnce()
     QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM2"), 17);
     QSettings ini(m_root->path() + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("ConnectsInfo/slave_4_stationNum")).toInt(), 17);
+}
+
+// A slave loop stuck past the stop's time limit stays the server's: no
+// second loop starts beside it, and it is not cleaned up under it.
+void RuntimeServerTest::serverThreadThatDoesNotStopIsKept()
+{
+    StuckServer server;
+    QVERIFY(server.start());
+    QTRY_COMPARE(server.loops.load(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end")));
+    QVERIFY(!server.stop(100));
+    QVERIFY(server.isStarted());
+    QCOMPARE(server.finished.load(), 0);
+    QVERIFY(server.start());
+    QTest::qWait(100);
+    QCOMPARE(server.mostAtOnce.load(), 1);
+
+    server.release.release();
+    QVERIFY(server.stop());
+    QVERIFY(!server.isStarted());
+    QCOMPARE(server.finished.load(), 1);
+    QCOMPARE(server.mostAtOnce.load(), 1);
 }
 
 void RuntimeServerTest::damagedSlaveRecordIsRefused_data()

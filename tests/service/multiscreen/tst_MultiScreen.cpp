@@ -17,6 +17,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -107,6 +110,7 @@ private slots:
     void silentSlaveIsDroppedAtTheSecondCheck();
     void eighthSlaveAcceptedNinthClosed();
     void shutdownOfANeverStartedMaster();
+    void stuckExchangeDoesNotHoldTheTeardown();
     void tcpSlaveRecordDecidesMastership_data();
     void tcpSlaveRecordDecidesMastership();
 
@@ -123,6 +127,11 @@ private:
     std::unique_ptr<ProtocolModbusRtu> m_rtuDevice;
     CommConnection m_tcpConnection;
     CommConnection m_rtuConnection;
+    // A controller that takes the connection and never answers.
+    QTcpServer m_silent;
+    NetPhyDevice m_silentLink;
+    std::unique_ptr<ProtocolModbusTcp> m_silentDevice;
+    CommConnection m_silentConnection;
     quint16 m_masterPort = 0;
 };
 
@@ -148,8 +157,20 @@ void tst_MultiScreen::initTestCase()
     m_rtuDevice->setPhysicalDevice(&m_masterSerial);
     m_rtuConnection.attach(nullptr, m_rtuDevice.get(), "Line", "Modbus RTU", QByteArray());
 
+    QVERIFY(m_silent.listen(QHostAddress::LocalHost));
+    m_silentDevice = std::make_unique<ProtocolModbusTcp>(3);
+    m_silentDevice->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+    m_silentDevice->setProperty("Port", int(m_silent.serverPort()));
+    m_silentDevice->setPhysicalDevice(&m_silentLink);
+    m_silentLink.setProperty("ip", QStringLiteral("127.0.0.1"));
+    m_silentLink.setProperty("port", int(m_silent.serverPort()));
+    QVERIFY(m_silentLink.open());
+    m_silentLink.setTimeout(1, 20000);   // each of the three attempts waits 20 s
+    m_silentConnection.attach(nullptr, m_silentDevice.get(), "Silent", "Modbus TCP", QByteArray());
+
     m_manager->addConnection(&m_tcpConnection);
     m_manager->addConnection(&m_rtuConnection);
+    m_manager->addConnection(&m_silentConnection);
 }
 
 void tst_MultiScreen::init()
@@ -167,6 +188,7 @@ void tst_MultiScreen::cleanupTestCase()
 {
     MultiScreenTools::destroy();
     m_masterLink.close();
+    m_silentLink.close();
     m_manager.reset();
     m_modbus.stop();
 }
@@ -441,6 +463,34 @@ void tst_MultiScreen::shutdownOfANeverStartedMaster()
     MultiScreenTools::destroy();
     QVERIFY(!MultiScreenTools::existing());
     QVERIFY(!QFile::exists(MultiScreenLog::filePath()));
+}
+
+// A forwarded exchange that does not end holds neither the teardown nor the
+// process: the loop is kept with its server and goes once the exchange ends.
+void tst_MultiScreen::stuckExchangeDoesNotHoldTheTeardown()
+{
+    QPointer<MultiScreenTools> master = startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_silent.serverPort(), kTcpProtocol);
+    QVERIFY(slave->open());
+    QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+             kReadInputs.size());
+    QTRY_VERIFY(m_silent.hasPendingConnections());
+    QTcpSocket *controller = m_silent.nextPendingConnection();
+    QTRY_VERIFY(controller->bytesAvailable() > 0);   // the request is on its way: the exchange waits
+
+    QElapsedTimer teardown;
+    teardown.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not stop in time")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept until it ends")));
+    QVERIFY(!MultiScreenTools::destroy(QDeadlineTimer(300)));
+    QVERIFY2(teardown.elapsed() < 2000, qPrintable(QString::number(teardown.elapsed())));
+    QVERIFY(!MultiScreenTools::existing());
+    QVERIFY(!master.isNull());
+
+    // The exchange is cut at last: the loop ends and its object goes with it.
+    m_silentLink.cutExchange();
+    QTRY_VERIFY_WITH_TIMEOUT(master.isNull(), 5000);
 }
 
 void tst_MultiScreen::tcpSlaveRecordDecidesMastership_data()
