@@ -57,13 +57,10 @@ PanelRuntimeService::~PanelRuntimeService()
     // first (an exchange in progress is cut by its transport), then each is
     // waited for until the same deadline.
     const QDeadlineTimer deadline(TeardownWaitMs);
-    MultiScreenTools::requestStop();
-    if (RuntimeUDRegistry *reg = registry())
-        reg->requestStopAll();
-    // The exchange forwards slaves' requests on the connections: it ends before them.
-    const bool exchangeEnded = MultiScreenTools::destroy(deadline);
-    // Polling threads call back into the reader: they end first.
+    // Polling threads call back into the reader, the exchange forwards on
+    // the connections: they end first.
     const bool pollingEnded = stopConnections(deadline);
+    const bool exchangeEnded = MultiScreenTools::destroy(deadline);
     stopSystemCallThread();
     // What changed since the last save survives the teardown.
     writeRetainTagData();
@@ -277,7 +274,16 @@ void PanelRuntimeService::stopConnections()
 
 bool PanelRuntimeService::stopConnections(QDeadlineTimer deadline)
 {
+    // The exchange forwards slaves' requests on the connections: both are
+    // asked to stop first, then the exchange is waited for before the
+    // connections go.
+    MultiScreenTools::requestStop();
     RuntimeUDRegistry *reg = registry();
+    if (reg)
+        reg->requestStopAll();
+    MultiScreenTools *exchange = MultiScreenTools::existing();
+    if (exchange && !exchange->stopThread(deadline))
+        return false;   // it still forwards on them: they stay
     return !reg || reg->stopAllConnections(deadline);
 }
 

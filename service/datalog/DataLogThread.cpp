@@ -10,6 +10,7 @@
 #include "LogStorage.h"
 #include "PanelDebug.h"
 #include "ST_GROUPINFO.h"
+#include "ThreadDisposal.h"
 #include "UtilsHelper.h"
 
 #include <QDeadlineTimer>
@@ -87,8 +88,7 @@ DataLogThread::~DataLogThread()
     // Owners stop the thread and hand one that outlives the limit to
     // ThreadDisposal, which deletes it only once it has ended.
     if (!stopLogThread()) {
-        qCritical("DataLogThread destroyed while still writing: waiting for it");
-        wait();
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
         closeAllLogs();
     }
 }

@@ -81,10 +81,8 @@ MultiScreenTools::~MultiScreenTools()
 {
     // destroy() deletes the object only once the loop has ended.
     shutdown();
-    if (isRunning()) {
-        PANEL_WARNING << "multi-screen loop still running at destruction: waiting for it";
-        wait();
-    }
+    if (isRunning())
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
 }
 
 void MultiScreenTools::configure(int mode, int port)

@@ -1,4 +1,5 @@
 #include "HMIJobMonitorService.h"
+#include "ThreadDisposal.h"
 
 #include <UtilsHelper.h>
 
@@ -75,10 +76,8 @@ HMIJobMonitorService::~HMIJobMonitorService()
 {
     // The process's monitor is released at exit when it did not stop
     // (stopMonitorAtExit); an object deleted otherwise must end first.
-    if (!stopService()) {
-        qCritical("HMIJobMonitorService destroyed while its thread runs: waiting for it");
-        wait();
-    }
+    if (!stopService())
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
 }
 
 void HMIJobMonitorService::readSettings(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "PanelDebug.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
 
 bool ThreadDisposal::dispose(QThread *thread)
@@ -19,4 +20,14 @@ bool ThreadDisposal::dispose(QThread *thread)
     if (thread->isFinished())   // ended between the check and the connection
         thread->deleteLater();
     return false;
+}
+
+void ThreadDisposal::waitForEnd(QThread *thread, int periodMs)
+{
+    int waited = 0;
+    while (thread && !thread->wait(QDeadlineTimer(periodMs))) {
+        waited += periodMs;
+        PANEL_WARNING << "thread" << thread->objectName() << "destroyed while running: still waiting after" << waited
+                      << "ms";
+    }
 }

@@ -16,6 +16,12 @@ public:
 
     // True when `thread` had ended and is deleted; false when it is kept.
     static bool dispose(QThread *thread);
+
+    // For a destructor reached while its thread still runs (an owner that
+    // did not dispose of it): Qt aborts the process on deleting a running
+    // thread, so this waits for the end, with a log line at every period
+    // that passes.
+    static void waitForEnd(QThread *thread, int periodMs);
 };
 
 #endif

@@ -77,11 +77,8 @@ CommDriver::CommDriver(QObject *parent)
 
 CommDriver::~CommDriver()
 {
-    if (!stop(true)) {
-        qWarning("CommDriver %s: thread still running after %d ms, waiting for it to end",
-                 qPrintable(objectName()), int(StopWaitMs));
-        QThread::wait();
-    }
+    if (!stop(true))
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
     // Once containers and one-time page blocks belong to the queue; cyclic
     // ones to their groups.
     for (auto &queue : m_queues) {
