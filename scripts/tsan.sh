@@ -51,7 +51,14 @@ import collections, glob, re, sys
 kinds = collections.Counter()
 places = collections.Counter()
 touched = []
-guarded = re.compile(r"UDObject|TagError|TagNode::update|CommConnection::(readTag|readTags|writeTag|writeTags|stampGroupsError|queueTagWrite)|TagReader::waitTagDone|Error::operator")
+# The tag error pair and the property table: their accessors and the code
+# that reads and sets them (an inline comparison shows its caller as the
+# second frame), the property map's own code. An object's destruction
+# racing with a call is a lifetime matter, not the table's.
+guarded = re.compile(r"UDObject::(setProperty|getProperty|addProperty|hasProperty|propertyValue|propertyNames)|"
+                     r"QMap<QByteArray, QVariant>|TagError|TagNode::update|CommConnection::(readTag|readTags|"
+                     r"writeTag|writeTags|stampGroupsError|queueTagWrite)|TagReader::waitTagDone")
+access = re.compile(r"(Read|Write) of size \d+ at")
 for path in glob.glob(sys.argv[1] + "/tsan.*"):
     text = open(path, errors="replace").read()
     for report in text.split("==================")[1:]:
@@ -62,8 +69,10 @@ for path in glob.glob(sys.argv[1] + "/tsan.*"):
         frames = re.findall(r"#\d+ (\S+) ([^ ]+)", report)
         first = next((f for f, where in frames if "/work/" in where or "tests/" in where or "service/" in where), "?")
         places[first] += 1
-        stacks = [s for s in re.split(r"\n\s*\n", report) if re.search(r"(Read|Write|Atomic)", s.split("\n")[0] if s else "")]
-        if any(guarded.search(" ".join(re.findall(r"#[01] (\S+)", s))) for s in stacks):
+        # The two topmost frames of each racing access.
+        lines = report.split("\n")
+        tops = [" ".join(lines[i + 1:i + 3]) for i, line in enumerate(lines) if access.search(line)]
+        if any(guarded.search(top) for top in tops):
             touched.append((path, first))
 for kind, n in kinds.most_common():
     print(f"   {n:5d}  {kind}")

@@ -2,6 +2,7 @@
 #include "CommConnection.h"
 #include "HMIMetaInfo.h"
 #include "ModbusTestServer.h"
+#include "ExchangeClient.h"
 #include "MultiScreenIntro.h"
 #include "MultiScreenLog.h"
 #include "MultiScreenTools.h"
@@ -22,7 +23,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,6 +108,7 @@ private slots:
     void introductionMatches_data();
     void introductionMatches();
     void unpublishedConnectionsMatchNothing();
+    void matchingWhileThePollingThreadChangesTheAddress();
     void badFramesLeaveTheServerServing_data();
     void badFramesLeaveTheServerServing();
     void silentSlaveIsDroppedAtTheSecondCheck();
@@ -364,6 +368,33 @@ void tst_MultiScreen::unpublishedConnectionsMatchNothing()
 
     MultiScreenTools::existing()->pushMasterFlag(1);
     QVERIFY(slave->open());
+}
+
+// The polling thread changes a connection's address (a new IP set by the
+// runtime) while the exchange matches slaves against it: every property
+// access of the device is guarded, so neither side sees a half-changed value.
+void tst_MultiScreen::matchingWhileThePollingThreadChangesTheAddress()
+{
+    ExchangeClient client(-1, QStringLiteral("127.0.0.1"));
+    client.introduce(MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol));
+    QVERIFY(client.matches(m_tcpConnection));
+
+    std::atomic<bool> done{ false };
+    std::thread polling([this, &done] {
+        for (int i = 0; !done.load(); ++i)
+            m_tcpDevice->setProperty("IP_Address", QStringLiteral("127.0.0.%1").arg(1 + i % 2));
+    });
+    int matched = 0;
+    QDeadlineTimer busy(300);
+    while (!busy.hasExpired()) {
+        for (int i = 0; i < 100; ++i)
+            matched += client.matches(m_tcpConnection) ? 1 : 0;
+    }
+    done.store(true);
+    polling.join();
+    m_tcpDevice->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+    QVERIFY(matched > 0);
+    QVERIFY(client.matches(m_tcpConnection));
 }
 
 void tst_MultiScreen::badFramesLeaveTheServerServing_data()
