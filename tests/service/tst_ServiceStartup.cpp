@@ -295,7 +295,9 @@ void tst_ServiceStartup::teardownCutsAnExchangeInProgress()
     HMIService::setClean();
     const qint64 elapsed = teardown.elapsed();
     qInfo("teardown with an exchange in progress took %lld ms", elapsed);
-    QVERIFY2(elapsed < 25000 + 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+    // The exchange is cut: the teardown waits out neither its time-out nor
+    // its further attempts (the bound asked for is one time-out plus 1 s).
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
 }
 
 void tst_ServiceStartup::masterWritesReachInternalTags_data()
