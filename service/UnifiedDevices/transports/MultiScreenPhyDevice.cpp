@@ -2,10 +2,6 @@
 #include "MultiScreenIntro.h"
 #include "PanelDebug.h"
 
-#include <QtCore/QDeadlineTimer>
-
-#include <algorithm>
-
 namespace {
 
 constexpr int kMultiScreenReadMs = 100;
@@ -112,17 +108,4 @@ int MultiScreenPhyDevice::multiScreenWrite(const void *data, int size, int ackLe
 int MultiScreenPhyDevice::selectRead(void *buffer, int size)
 {
     return m_net.selectRead(buffer, size, kMultiScreenReadMs);
-}
-
-int MultiScreenPhyDevice::readInSlices(int totalMs, const std::function<int(int ms)> &readFor) const
-{
-    const QDeadlineTimer deadline(std::max(totalMs, 0));
-    for (;;) {
-        if (m_cut.load())
-            return 0;
-        const int left = int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs));
-        const int n = readFor(std::max(left, 0));
-        if (n != 0 || deadline.hasExpired())
-            return n;
-    }
 }

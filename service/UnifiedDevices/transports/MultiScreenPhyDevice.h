@@ -5,8 +5,10 @@
 #include "NetClientDriver.h"
 #include "PhysicalDevice.h"
 
+#include <QtCore/QDeadlineTimer>
+
+#include <algorithm>
 #include <atomic>
-#include <functional>
 
 // What the serial and network transports share: either may be switched to
 // the multi-screen link to a master panel, which always runs over the network.
@@ -40,8 +42,21 @@ protected:
     virtual bool openLine() = 0;
     // Waits up to `totalMs` for an answer through `readFor(ms)` (bytes, 0
     // when nothing came within ms, negative on error), in slices of at most
-    // ReadSliceMs so that cutExchange() is seen.
-    int readInSlices(int totalMs, const std::function<int(int ms)> &readFor) const;
+    // ReadSliceMs so that cutExchange() is seen. Inline: every exchange reads
+    // through it, and it allocates nothing.
+    template <typename Read>
+    int readInSlices(int totalMs, Read &&readFor) const
+    {
+        const QDeadlineTimer deadline(std::max(totalMs, 0));
+        for (;;) {
+            if (m_cut.load())
+                return 0;
+            const int left = int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs));
+            const int n = readFor(std::max(left, 0));
+            if (n != 0 || deadline.hasExpired())
+                return n;
+        }
+    }
 
     NetClientDriver m_net;
 
