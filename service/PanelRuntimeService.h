@@ -8,6 +8,7 @@
 #include "PageTags.h"
 #include "TagUpdateInfo.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -137,7 +138,11 @@ private:
 
     void initConnection();
     void startTagHandling();
-    void stopTagHandling();
+    // Each ends its thread within its time limit; false when the thread is
+    // kept running (ThreadDisposal), and with it what it uses.
+    bool stopTagHandling();
+    bool stopStatusThread();
+    bool stopConnections(QDeadlineTimer deadline);
     void activateAlwaysActiveTags();
     void raiseDisabledConnectionAlarms();
     void raiseSystemAlarmQueued(int id, const QString &connectName, const QString &content);
