@@ -397,6 +397,7 @@ void DataLogThread::run()
             m_looping.store(true);
         }
         loop();
+        finalPass();
     }
     {
         QMutexLocker lock(&m_queueMutex);
@@ -486,7 +487,20 @@ void DataLogThread::runJobs()
 
 bool DataLogThread::interrupted() const
 {
-    return m_bSuspended.load() || m_bStop.load() || powerDownFlag.load() == 1;
+    if (powerDownFlag.load() == 1)
+        return true;
+    return !m_finalPass.load() && (m_bSuspended.load() || m_bStop.load());
+}
+
+// The rows producers queued since the last pass would otherwise be lost at
+// every quit. Not after a power-down, nor for logs closed before the stop.
+void DataLogThread::finalPass()
+{
+    if (!m_flushOnStop.exchange(false) || powerDownFlag.load() == 1 || logThreadState.load() == 3)
+        return;
+    m_finalPass.store(true);
+    writePass();
+    m_finalPass.store(false);
 }
 
 void DataLogThread::writePass()
@@ -645,6 +659,7 @@ void DataLogThread::startAllLogs()
 
 bool DataLogThread::stopLogThread(int timeoutMs)
 {
+    m_flushOnStop.store(isRunning() && !m_bSuspended.load());
     m_bStop.store(true);
     m_bSuspended.store(true);
     wake(false);

@@ -96,7 +96,8 @@ public:
     bool isSuspended() const { return m_bSuspended.load(); }
 
     // Ends the thread within `timeoutMs` and closes the connections; false
-    // (logged, connections left open) when it still runs then.
+    // (logged, connections left open) when it still runs then. Rows still
+    // queued for running logs are written in a last pass first.
     bool stopLogThread(int timeoutMs = StopWaitMs);
     int refreshRate() const { return m_refreshRate; }
     // Completed write passes since construction.
@@ -141,6 +142,7 @@ private:
     void loop();
     void runJobs();
     void writePass();
+    void finalPass();
     void checkStorage();
     bool interrupted() const;
     void wake(bool all);
@@ -159,6 +161,9 @@ private:
     QWaitCondition m_wake;
     std::atomic<bool> m_bStop { false };
     std::atomic<bool> m_bSuspended { false };
+    // An orderly stop of running logs writes what is still queued once more.
+    std::atomic<bool> m_flushOnStop { false };
+    std::atomic<bool> m_finalPass { false };
     std::atomic<bool> m_wakePending { false };
     std::atomic<bool> m_looping { false };
     QTimer *m_timer = nullptr;

@@ -112,6 +112,7 @@ private slots:
     void changedConfiguration();
     void earlyAlarmsAndFullQueues();
     void stopDuringStartAndRestart();
+    void stopWritesQueuedRows();
     void groupLogModes_data();
     void groupLogModes();
     void producersOnManyThreads();
@@ -432,6 +433,28 @@ void tst_DataLogThread::stopDuringStartAndRestart()
     m_thread->addDataLog(dataRow(1, 5, QStringLiteral("again")));
     QVERIFY(m_thread->writeNow(10000));
     QCOMPARE(sqlite(localDb(), "select group_concat(Value, ' ') from dataLog_1"), QStringLiteral("again"));
+}
+
+void tst_DataLogThread::stopWritesQueuedRows()
+{
+    writeProject(QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d", 10, 2, "0") } },
+                              { "alarmLogs", QJsonArray{ log(1, "a", 10, 2, "0") } } });
+    startThread();
+    QVERIFY(pass());
+    // Queued after the last pass, on a slow refresh: the quit must not lose them.
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("last")));
+    m_thread->addAlarmLog(alarmRow(1, 7));
+    QVERIFY(m_thread->stopLogThread());
+    QCOMPARE(sqlite(localDb(), "select group_concat(Value, ' ') from dataLog_1"), QStringLiteral("last"));
+    QCOMPARE(sqlite(localDb(), "select group_concat(Number, ' ') from alarmLog_1"), QStringLiteral("7"));
+
+    // Logs closed on purpose before the stop (a medium taken out) stay untouched.
+    m_thread->start();
+    QVERIFY(m_thread->writeNow(10000));
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("queued")));
+    m_thread->closeAllLogs();
+    QVERIFY(m_thread->stopLogThread());
+    QCOMPARE(sqlite(localDb(), "select group_concat(Value, ' ') from dataLog_1"), QStringLiteral("last"));
 }
 
 void tst_DataLogThread::groupLogModes_data()
