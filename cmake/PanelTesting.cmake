@@ -1,6 +1,26 @@
 # Found from this file, so that the project also builds inside another one.
 get_filename_component(PANEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/lsan.supp ABSOLUTE)
 
+# panel_test_code(<target>): test programs and their fixtures are compiled
+# without optimisation. They run briefly and are compiled once per change, so
+# the optimiser's time (a quarter of a test's compile time under the
+# sanitizers) buys nothing; the code under test keeps its own options.
+function(panel_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
+# panel_add_test_library(<name> SOURCES <files...> [LIBS <targets...>] [INCLUDES <dirs...>])
+# A static library of fakes or fixtures shared by several test programs,
+# compiled once instead of once per program. LIBS and INCLUDES are public.
+function(panel_add_test_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_link_libraries(${name} PUBLIC Qt5::Core ${L_LIBS})
+  target_include_directories(${name} PUBLIC ${L_INCLUDES})
+  panel_target(${name})
+  panel_test_code(${name})
+endfunction()
+
 # panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
 # One Qt Test executable registered with CTest, headless.
 function(panel_add_test name)
@@ -8,6 +28,7 @@ function(panel_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
   panel_target(${name})
+  panel_test_code(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)

@@ -9,6 +9,7 @@ if(TARGET KRPSDK)
   target_include_directories(udEngineFakes PUBLIC ${UD_ENGINE_TEST_DIR})
   target_link_libraries(udEngineFakes PUBLIC KRPSDK Qt5::Core)
   panel_target(udEngineFakes)
+  panel_test_code(udEngineFakes)
 
   foreach(name tst_TagNode tst_CMDContainer tst_BlockFrameDevice)
     panel_add_test(${name} SOURCES ${UD_ENGINE_TEST_DIR}/${name}.cpp LIBS udEngineFakes TIMEOUT 60)

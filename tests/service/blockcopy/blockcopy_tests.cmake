@@ -4,13 +4,8 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp)
   panel_add_test(tst_TagBlockCopier
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/DeviceAreaComm.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/FakeTagService.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/FakeCommInterFace.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling/FakePhysicalDevice.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling/FakeProtocolDevice.cpp
-    LIBS PanelTestSupport PanelService KRPSDK
+    LIBS ServiceReadWriteFakes
     TIMEOUT 60
     LABELS service blockcopy)
-  target_include_directories(tst_TagBlockCopier PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy
-    ${CMAKE_CURRENT_SOURCE_DIR}/readwrite ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling)
+  target_include_directories(tst_TagBlockCopier PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy)
 endif()

@@ -7,15 +7,11 @@ if(TARGET PLCProtocolDrivers AND TARGET PanelTestSupport)
 endif()
 
 # The start-up steps on a builder-made project with the protocol plug-in.
-set(MULTISCREEN_FACADE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-if(EXISTS ${MULTISCREEN_FACADE_DIR}/ServiceProject.cpp
-   AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
+if(TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_MultiScreenService
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiscreen/tst_MultiScreenService.cpp
-            ${MULTISCREEN_FACADE_DIR}/FakeMainWindow.cpp ${MULTISCREEN_FACADE_DIR}/ServiceProject.cpp
-    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+    LIBS ServiceFacadeFakes
     TIMEOUT 60
     LABELS service integration peers)
-  target_include_directories(tst_MultiScreenService PRIVATE ${MULTISCREEN_FACADE_DIR})
   add_dependencies(tst_MultiScreenService VelantraUDRuntime modbus_test_server)
 endif()
