@@ -10,6 +10,11 @@ PKGS=(
   # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
   python3 python3-pymodbus python3-serial python3-serial-asyncio
   xvfb xauth x11-utils imagemagick fonts-droid-fallback
+  # The supervisor's display server (its CMake files need Qt5Quick) and the
+  # runtime as its client; the keymap data of the compositor's seat.
+  libqt5waylandcompositor5-dev qtdeclarative5-dev qtwayland5 xkb-data
+  # QWindowSystemInterface in the long-press dialog's test; the shared segment read from Python.
+  qtbase5-private-dev python3-sysv-ipc
 )
 # The pymodbus slave of the tests opens its serial line through pyserial.
 PKGS+=(python3-serial python3-serial-asyncio)

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Builds the panel in Release and runs the runtime program on the demo project
-# against the bundled Modbus simulator (127.0.0.1:1502), on $DISPLAY or on an
-# Xvfb of its own. Once the runtime's window is mapped, a screenshot is saved
-# into <build>/screenshots/ and its path printed. Ctrl-C, or RUN_SECONDS=n,
-# stops the runtime, the simulator and Xvfb.
+# Builds the panel in Release and runs it as a panel does: PanelAutoStart, the
+# supervisor and display server, starts PanelRuntime on the demo project
+# against the bundled Modbus simulator (127.0.0.1:1502). Both programs and
+# their libraries are installed into $PANEL_ROOT/home/velantra/ (a temporary
+# root) and the demo project into default/ there: the supervisor's project
+# folder and the runtime's default folder are then one folder. The supervisor's
+# panel-sized window appears on $DISPLAY or on an Xvfb of its own; once the
+# runtime shows in it, a screenshot is saved into <build>/screenshots/ and its
+# path printed. Ctrl-C, or RUN_SECONDS=n, stops the supervisor (which stops the
+# runtime), the simulator and Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/deps.sh"
@@ -17,7 +22,7 @@ export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
 XVFB_PID=""
-RUNTIME_PID=""
+PANEL_PID=""
 
 stop() { # pid, seconds to wait before SIGKILL
   local pid="$1" wait_s="$2"
@@ -31,7 +36,7 @@ stop() { # pid, seconds to wait before SIGKILL
   wait "$pid" 2>/dev/null || true
 }
 cleanup() {
-  stop "$RUNTIME_PID" 10
+  stop "$PANEL_PID" 20
   stop "$SIM_PID" 3
   stop "$XVFB_PID" 3
   rm -rf "$WORK"
@@ -76,33 +81,43 @@ if [ -z "${DISPLAY:-}" ]; then
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 fi
 
-# The runtime.
-QT_QPA_PLATFORM=xcb "$BUILD/bin/PanelRuntime" -d1 -l2 "$BUILD/demo" demo > "$WORK/runtime.out" 2>&1 &
-RUNTIME_PID=$!
-mapped=""
+# The panel's program folder, as on a panel.
+PROGRAMS="$PANEL_ROOT/home/velantra"
+cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$WORK/install.log"; exit 1; }
+mkdir -p "$PROGRAMS/default"
+cp "$BUILD/demo/runtime.bin" "$BUILD/demo/runtime.ini" "$BUILD/demo/runtime.db" "$PROGRAMS/default/"
+
+# The supervisor, which starts the runtime as a client of its display.
+QT_QPA_PLATFORM=xcb "$PROGRAMS/PanelAutoStart" > "$WORK/panel.out" 2>&1 &
+PANEL_PID=$!
+LOG="$PANEL_ROOT/logs/PanelAutoStart/PanelAutoStart.txt"
+# Up once the long-press window of start-up is over and the update server exists.
+ready=""
 for _ in $(seq 300); do
-  kill -0 "$RUNTIME_PID" 2>/dev/null || break
-  if xwininfo -name PanelRuntime 2>/dev/null | grep -q 'IsViewable'; then mapped=1; break; fi
+  kill -0 "$PANEL_PID" 2>/dev/null || break
+  if grep -q 'PullRuntimeThread(0)' "$LOG" 2>/dev/null && xwininfo -name PanelAutoStart 2>/dev/null | grep -q 'IsViewable'; then
+    ready=1; break
+  fi
   sleep 0.1
 done
-if [ -z "$mapped" ]; then
-  echo "run.sh: the runtime's window did not appear:" >&2
-  cat "$WORK/runtime.out" >&2
+if [ -z "$ready" ]; then
+  echo "run.sh: the panel did not come up:" >&2
+  cat "$WORK/panel.out" >&2
   exit 1
 fi
-sleep 1   # let the first screen paint
-window="$(xwininfo -name PanelRuntime | awk '/Window id:/ { print $4 }')"
+sleep 2   # let the runtime's first screen paint
+window="$(xwininfo -name PanelAutoStart | awk '/Window id:/ { print $4 }')"
 mkdir -p "$BUILD/screenshots"
-shot="$BUILD/screenshots/PanelRuntime-$(date +%Y%m%d-%H%M%S).png"
+shot="$BUILD/screenshots/PanelAutoStart-$(date +%Y%m%d-%H%M%S).png"
 import -window "$window" "$shot"
 echo "$shot"
-echo "PanelRuntime runs on $DISPLAY (logs in $PANEL_ROOT/logs/PanelRuntime); Ctrl-C stops it." >&2
+echo "The panel runs on $DISPLAY (logs in $PANEL_ROOT/logs); Ctrl-C stops it." >&2
 
 if [ -n "${RUN_SECONDS:-}" ]; then
   for _ in $(seq $((RUN_SECONDS * 10))); do
-    kill -0 "$RUNTIME_PID" 2>/dev/null || break
+    kill -0 "$PANEL_PID" 2>/dev/null || break
     sleep 0.1
   done
 else
-  wait "$RUNTIME_PID" || true
+  wait "$PANEL_PID" || true
 fi

@@ -107,6 +107,8 @@ void HMIService::stop()
         return;
     s_instance->stopConnections();
     s_instance->m_stopped = true;
+    // What changed since the last timed save must survive the stop.
+    s_instance->writeRetainTagData();
 }
 
 void HMIService::setClean()

@@ -11,6 +11,7 @@
 #include "RetainedDataFile.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
+#include "RuntimeServer.h"
 #include "ServiceConnections.h"
 #include "SystemCallThread.h"
 #include "TagHandleThread.h"
@@ -21,7 +22,9 @@
 #include "TagReader.h"
 #include "TagValueConverter.h"
 #include "TagWriter.h"
+#include "ThreadDisposal.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTimer>
 
@@ -34,6 +37,7 @@ constexpr int AlwaysActivePage = -1;
 constexpr int RetainedArea = 2;
 constexpr int PowerDownPriority = 51;
 constexpr int PowerDownLinkAlarm = 100025;
+constexpr int TeardownWaitMs = 10000;
 
 } // namespace
 
@@ -50,21 +54,44 @@ PanelRuntimeService::PanelRuntimeService(const QString &projectPath, QObject *ma
 
 PanelRuntimeService::~PanelRuntimeService()
 {
-    // The exchange forwards slaves' requests on the connections: it ends before them.
-    MultiScreenTools::destroy();
-    // Polling threads call back into the reader: they end first.
-    stopConnections();
+    // One time limit for the whole teardown: every thread is asked to stop
+    // first (an exchange in progress is cut by its transport), then each is
+    // waited for until the same deadline.
+    const QDeadlineTimer deadline(TeardownWaitMs);
+    // Polling threads call back into the reader, the exchange forwards on
+    // the connections: they end first.
+    const bool pollingEnded = stopConnections(deadline);
+    const bool exchangeEnded = MultiScreenTools::destroy(deadline);
     stopSystemCallThread();
-    m_status.reset();
-    stopTagHandling();
-    m_registerServer.reset();
+    m_runtimeServer.reset();
+    // What changed since the last save survives the teardown.
+    writeRetainTagData();
+    const bool statusEnded = stopStatusThread();
+    const bool tagHandlingEnded = stopTagHandling();
+    if (statusEnded && tagHandlingEnded) {
+        m_registerServer.reset();
+    } else {
+        PANEL_WARNING << "a thread of the register server still runs: the server is kept";
+        (void)m_registerServer.release();
+    }
     m_connections.reset();
     deleteLogTables();
-    m_manager.reset();
+    const bool devicesFree = exchangeEnded && pollingEnded;
+    if (devicesFree) {
+        m_manager.reset();
+    } else if (m_manager) {
+        // Threads still run the devices' code on the manager's objects: the
+        // manager, its connection table and the plug-ins stay; only the way
+        // back into this service is cut.
+        PANEL_WARNING << "threads still use the devices: the device manager and its plug-ins are kept";
+        m_manager->setCallback(nullptr, nullptr);
+        (void)m_manager.release();
+    }
     // The reader works through the hooks and the writer: it goes before them.
     delete m_reader;
     m_reader = nullptr;
-    UDRuntime::CloneTagNodeSingleton::setClean();
+    if (devicesFree)
+        UDRuntime::CloneTagNodeSingleton::setClean();
 }
 
 // ---- start-up ---------------------------------------------------------------
@@ -174,12 +201,29 @@ void PanelRuntimeService::startTagHandling()
     m_tagHandle->startHandling();
 }
 
-void PanelRuntimeService::stopTagHandling()
+bool PanelRuntimeService::stopTagHandling()
 {
-    m_tagHandle.reset();   // detaches from the register server first
+    // Detaches from the register server first.
+    if (m_tagHandle && !m_tagHandle->stop()) {
+        // A refresh still runs through the refresher: both stay with it.
+        ThreadDisposal::dispose(m_tagHandle.release());
+        (void)m_refresher.release();
+        return false;
+    }
+    m_tagHandle.reset();
     if (m_registerServer)
         m_registerServer->setRefreshCallback(nullptr, nullptr);
     m_refresher.reset();
+    return true;
+}
+
+bool PanelRuntimeService::stopStatusThread()
+{
+    if (!m_status)
+        return true;
+    const bool ended = m_status->stop();
+    ThreadDisposal::dispose(m_status.release());
+    return ended;
 }
 
 void PanelRuntimeService::activateAlwaysActiveTags()
@@ -231,8 +275,22 @@ CommInterFace *PanelRuntimeService::deviceInterface() const
 
 void PanelRuntimeService::stopConnections()
 {
-    if (RuntimeUDRegistry *reg = registry())
-        reg->stopAllConnections();
+    stopConnections(QDeadlineTimer(RuntimeUDRegistry::StopWaitMs));
+}
+
+bool PanelRuntimeService::stopConnections(QDeadlineTimer deadline)
+{
+    // The exchange forwards slaves' requests on the connections: both are
+    // asked to stop first, then the exchange is waited for before the
+    // connections go.
+    MultiScreenTools::requestStop();
+    RuntimeUDRegistry *reg = registry();
+    if (reg)
+        reg->requestStopAll();
+    MultiScreenTools *exchange = MultiScreenTools::existing();
+    if (exchange && !exchange->stopThread(deadline))
+        return false;   // it still forwards on them: they stay
+    return !reg || reg->stopAllConnections(deadline);
 }
 
 QString PanelRuntimeService::connectionPortName(int connectionId) const
@@ -501,16 +559,23 @@ void PanelRuntimeService::writeRetainTagData()
     }
     if (!m_registerServer || !m_registerServer->retainedChanged())
         return;
-    const QByteArray retained = m_registerServer->retainedData();
+    // The changed mark clears only once the copy is stored: a save that
+    // fails (full disk, I/O error) is tried again at the next one.
+    quint64 mark = 0;
+    const QByteArray retained = m_registerServer->retainedData(&mark);
     if (!m_powerDownLink) {
         RetainedDataFile file;
-        if (!file.save(retained))
+        if (file.save(retained))
+            m_registerServer->retainedSaved(mark);
+        else
             PANEL_WARNING << "writeRetainTagData" << file.errorString();
         return;
     }
     const QByteArray image = RetainedDataFile::encodeImage(retained);
     const int written = vel_ptp_write(image.size(), image.constData(), 0);
-    if (written != image.size())
+    if (written == image.size())
+        m_registerServer->retainedSaved(mark);
+    else
         PANEL_WARNING << "writeRetainTagData ptp_read write ret is" << written;
 }
 
@@ -522,6 +587,8 @@ void PanelRuntimeService::startRuntimeServer()
         return;
     m_status.reset(new StatusThread(*m_registerServer, m_statusLink));
     m_status->start();
+    m_runtimeServer.reset(new RuntimeServer(this));
+    m_runtimeServer->start();
 }
 
 void PanelRuntimeService::iot_get_connections(QByteArray *)

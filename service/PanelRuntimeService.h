@@ -8,6 +8,7 @@
 #include "PageTags.h"
 #include "TagUpdateInfo.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -23,6 +24,7 @@ class RuntimeUDRegistry;
 class ServiceConnections;
 class SystemCallThread;
 class InternalTagRefresher;
+class RuntimeServer;
 class StatusThread;
 class TagHandleThread;
 class TagReader;
@@ -136,7 +138,11 @@ private:
 
     void initConnection();
     void startTagHandling();
-    void stopTagHandling();
+    // Each ends its thread within its time limit; false when the thread is
+    // kept running (ThreadDisposal), and with it what it uses.
+    bool stopTagHandling();
+    bool stopStatusThread();
+    bool stopConnections(QDeadlineTimer deadline);
     void activateAlwaysActiveTags();
     void raiseDisabledConnectionAlarms();
     void raiseSystemAlarmQueued(int id, const QString &connectName, const QString &content);
@@ -155,6 +161,7 @@ private:
     std::unique_ptr<TagHandleThread> m_tagHandle;
     HMIServiceStatusLink m_statusLink;
     std::unique_ptr<StatusThread> m_status;   // started by startRuntimeServer
+    std::unique_ptr<RuntimeServer> m_runtimeServer;   // started by startRuntimeServer
     SystemCallThread *m_systemCallThread = nullptr;
     QTimer *m_logTimer = nullptr;       // owned as a child
     bool m_longTagRecord = false;

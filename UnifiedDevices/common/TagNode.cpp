@@ -168,8 +168,8 @@ void TagNode::cloneValueFromTagNode(const TagNode &other)
 void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, int len)
 {
     const Error result = error ? *error : Error();
-    Error &slot = reportsIntoReadError(op) ? readError : writeError;
-    bool changed = slot != result;
+    TagError &slot = reportsIntoReadError(op) ? readError : writeError;
+    bool changed = false;
 
     if (data) {
         QMutexLocker locker(&m_bufferLock);
@@ -181,7 +181,11 @@ void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, i
         }
     }
 
-    slot = result;
+    // After the bytes: whoever sees the result sees them. One step: a
+    // pending mark set meanwhile by another thread is either replaced by
+    // this result or set after it, never lost between a check and a set.
+    if (slot.exchange(result) != result)
+        changed = true;
 
     if ((changed || force) && op != CmdOP_WriteBit) {
         if (UnifiedDevices *manager = UnifiedDevices::current())

@@ -10,7 +10,55 @@
 #include <QMutex>
 #include <QVariant>
 
+#include <atomic>
+
 namespace UDRuntime {
+
+// A tag node's read or write error as one atomic word. The polling thread
+// stores results into it while service and screen threads mark requests
+// pending and wait for them: a pair torn between two writers, or a pending
+// mark lost between a check and a set, would end a wait early. Reads and
+// writes look like those of an Error; check-and-set steps are one operation.
+class TagError
+{
+public:
+    TagError() = default;
+    TagError(const TagError &) = delete;
+    TagError &operator=(const TagError &other)
+    {
+        store(other.load());
+        return *this;
+    }
+    TagError &operator=(const Error &error)
+    {
+        store(error);
+        return *this;
+    }
+    operator Error() const { return load(); }
+
+    Error load() const { return unpack(m_word.load(std::memory_order_acquire)); }
+    void store(const Error &error) { m_word.store(pack(error), std::memory_order_release); }
+    // Stores `error` and returns the error it replaced.
+    Error exchange(const Error &error) { return unpack(m_word.exchange(pack(error), std::memory_order_acq_rel)); }
+    // Stores `desired` only while the error still is `expected`.
+    bool compareExchange(const Error &expected, const Error &desired)
+    {
+        quint64 word = pack(expected);
+        return m_word.compare_exchange_strong(word, pack(desired), std::memory_order_acq_rel);
+    }
+    bool isOk() const { return load().isOk(); }
+
+    friend bool operator==(const TagError &a, const Error &b) { return a.load() == b; }
+    friend bool operator!=(const TagError &a, const Error &b) { return a.load() != b; }
+    friend bool operator==(const Error &a, const TagError &b) { return a == b.load(); }
+    friend bool operator!=(const Error &a, const TagError &b) { return a != b.load(); }
+
+private:
+    static quint64 pack(const Error &e) { return (quint64(quint32(e.kind)) << 32) | quint32(e.code); }
+    static Error unpack(quint64 word) { return Error(qint32(quint32(word >> 32)), qint32(quint32(word))); }
+
+    std::atomic<quint64> m_word{ 0 };
+};
 
 // In-memory image of one project tag as the communication layer sees it:
 // where it lives, its polling cycle, the raw bytes last read and to be
@@ -48,8 +96,8 @@ public:
     bool online = false;
     bool internal = false;
     bool indexed = false;
-    Error readError;
-    Error writeError;
+    TagError readError;
+    TagError writeError;
 
     void initData(int size);
     int bufferSize() const;

@@ -17,7 +17,10 @@ UDObject::~UDObject() = default;
 
 bool UDObject::addProperty(const char *name, const QVariant &initial)
 {
-    if (!name || m_properties.contains(lookupKey(name)))
+    if (!name)
+        return false;
+    std::lock_guard<std::mutex> lock(m_propertyLock);
+    if (m_properties.contains(lookupKey(name)))
         return false;
     m_properties.insert(QByteArray(name), initial);
     return true;
@@ -27,6 +30,7 @@ bool UDObject::setProperty(const char *name, const QVariant &value)
 {
     if (!name)
         return false;
+    std::lock_guard<std::mutex> lock(m_propertyLock);
     const auto it = m_properties.find(lookupKey(name));
     if (it == m_properties.end())
         return false;
@@ -38,6 +42,7 @@ bool UDObject::getProperty(const char *name, QVariant &out)
 {
     if (!name)
         return false;
+    std::lock_guard<std::mutex> lock(m_propertyLock);
     const auto it = m_properties.constFind(lookupKey(name));
     if (it == m_properties.constEnd())
         return false;
@@ -47,16 +52,23 @@ bool UDObject::getProperty(const char *name, QVariant &out)
 
 bool UDObject::hasProperty(const char *name) const
 {
-    return name && m_properties.contains(lookupKey(name));
+    if (!name)
+        return false;
+    std::lock_guard<std::mutex> lock(m_propertyLock);
+    return m_properties.contains(lookupKey(name));
 }
 
 QVariant UDObject::propertyValue(const char *name) const
 {
-    return name ? m_properties.value(lookupKey(name)) : QVariant();
+    if (!name)
+        return QVariant();
+    std::lock_guard<std::mutex> lock(m_propertyLock);
+    return m_properties.value(lookupKey(name));
 }
 
 QList<QByteArray> UDObject::propertyNames() const
 {
+    std::lock_guard<std::mutex> lock(m_propertyLock);
     return m_properties.keys();
 }
 

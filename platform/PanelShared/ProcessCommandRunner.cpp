@@ -7,8 +7,9 @@
 
 namespace {
 
-// Programs that reboot, power off, mount, load modules or change the clock or
-// the network: a PC running the panel software must never execute them.
+// Programs that reboot, power off, mount, load modules, change the clock or
+// the network or calibrate the touch screen: a PC running the panel software
+// must never execute them.
 const char *const kBoardChangingPrograms[] = {
     "reboot", "shutdown", "poweroff", "halt", "init",
     "mount", "umount",
@@ -16,6 +17,7 @@ const char *const kBoardChangingPrograms[] = {
     "date", "hwclock", "ntpdate", "ntpd", "timedatectl",
     "ifconfig", "ip", "route", "udhcpc", "dhclient", "ifup", "ifdown",
     "iwconfig", "wpa_supplicant", "hostname",
+    "ts_calibrate",
 };
 
 QString commandLine(const QString &program, const QStringList &arguments)

@@ -48,3 +48,45 @@ int ShortVersionInfo::compare(const ShortVersionInfo &a, const ShortVersionInfo 
     const quint32 lb = b.lowWord();
     return la == lb ? 0 : (la < lb ? -1 : 1);
 }
+
+void LongVersionInfo::toBytes(quint8 out[kRecordBytes]) const
+{
+    out[0] = kFormatTag;
+    out[1] = quint8(build);
+    out[2] = quint8(third);
+    out[3] = quint8((minor & 0x0F) << 4);
+    out[4] = extra;
+    out[5] = quint8(major);
+    out[6] = quint8(deviceStamp & 0xFF);
+    out[7] = quint8(deviceStamp >> 8);
+}
+
+LongVersionInfo LongVersionInfo::fromBytes(const quint8 in[kRecordBytes])
+{
+    LongVersionInfo v;
+    v.build = in[1];
+    v.third = in[2];
+    v.minor = quint16(in[3] >> 4);
+    v.extra = in[4];
+    v.major = in[5];
+    v.deviceStamp = quint16(in[6] | (in[7] << 8));
+    return v;
+}
+
+quint32 LongVersionInfo::lowWord() const
+{
+    quint8 bytes[kRecordBytes];
+    toBytes(bytes);
+    return quint32(bytes[1]) | (quint32(bytes[2]) << 8) | (quint32(bytes[3]) << 16) | (quint32(bytes[4]) << 24);
+}
+
+int LongVersionInfo::compare(const LongVersionInfo &a, const LongVersionInfo &b)
+{
+    const quint8 ma = quint8(a.major);
+    const quint8 mb = quint8(b.major);
+    if (ma != mb)
+        return ma < mb ? -1 : 1;
+    const quint32 la = a.lowWord();
+    const quint32 lb = b.lowWord();
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}

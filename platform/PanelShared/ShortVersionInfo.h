@@ -55,14 +55,47 @@ struct PANELSHARED_EXPORT ShortVersionInfo
     bool operator!=(const ShortVersionInfo &o) const { return compare(*this, o) != 0; }
 };
 
-// An unpacked version, as the version texts show it.
-struct LongVersionInfo
+// A program's version as the version texts show it, and its 8-byte record
+// (toBytes/fromBytes, written field by field): byte 0 the format tag 5,
+// byte 1 build, byte 2 third number, byte 3 minor number in its high nibble,
+// byte 4 further version bits, byte 5 major, bytes 6-7 the device stamp
+// (little-endian: byte 6 = 1, byte 7 = device type where the supervisor
+// stamped the record, else 0).
+//
+// Ordering and equality look at the major number, then at bytes 1 to 4 read
+// as one unsigned little-endian word; the tag and the stamp take no part.
+struct PANELSHARED_EXPORT LongVersionInfo
 {
+    static constexpr int kRecordBytes = 8;
+    static constexpr quint8 kFormatTag = 5;
+
     quint16 major = 0;
     quint16 minor = 0;
     quint16 third = 0;
     quint16 build = 0;
+    quint8 extra = 0;
+    quint16 deviceStamp = 0;
+
+    // The stamp of a device type: low byte 1, high byte the type.
+    static constexpr quint16 stampFor(int deviceType) { return quint16(1u | (quint32(deviceType & 0xFF) << 8)); }
+
+    void toBytes(quint8 out[kRecordBytes]) const;
+    static LongVersionInfo fromBytes(const quint8 in[kRecordBytes]);
+    // Bytes 1 to 4 of the record as one unsigned little-endian number.
+    quint32 lowWord() const;
+
+    // <0, 0 or >0: major first, then the low word.
+    static int compare(const LongVersionInfo &a, const LongVersionInfo &b);
+    bool operator<(const LongVersionInfo &o) const { return compare(*this, o) < 0; }
+    bool operator>(const LongVersionInfo &o) const { return compare(*this, o) > 0; }
+    bool operator<=(const LongVersionInfo &o) const { return compare(*this, o) <= 0; }
+    bool operator>=(const LongVersionInfo &o) const { return compare(*this, o) >= 0; }
+    bool operator==(const LongVersionInfo &o) const { return compare(*this, o) == 0; }
+    bool operator!=(const LongVersionInfo &o) const { return compare(*this, o) != 0; }
 };
+
+// The build constant of the panel's programs.
+inline constexpr LongVersionInfo kPanelBuildVersion = { 1, 4, 0, 76 };
 
 // The versions of the configuration tool at which project data or behaviour
 // changed. Code keeps the older behaviour for an older project by testing

@@ -255,6 +255,12 @@ int UtilsHelper::SetVolume(int level)
     return writeLevel(QStringLiteral("/sys/class/sound/panel/volume"), level);
 }
 
+int UtilsHelper::calibrate(bool cursorVisible)
+{
+    Q_UNUSED(cursorVisible);
+    return runCommand(QStringLiteral("ts_calibrate"), {}, kCalibrationTimeoutMs).ok() ? 0 : -1;
+}
+
 // --- Storage ---------------------------------------------------------------
 
 QString UtilsHelper::HMIFunctionPath(int functionType)

@@ -45,6 +45,13 @@ public:
     // -1 when the board has no such device.
     static int SetBacklight(int level);
     static int SetVolume(int level);
+    // Touch calibration: the board's calibration program ("ts_calibrate",
+    // which writes "/etc/pointercal") run through the command interface and
+    // waited for (it is interactive: up to kCalibrationTimeoutMs). The tool
+    // draws its own cross-hairs, so the pointer's visibility plays no part on
+    // this display. 0 on success.
+    static constexpr int kCalibrationTimeoutMs = 5 * 60 * 1000;
+    static int calibrate(bool cursorVisible);
 
     // --- Storage -----------------------------------------------------------
     struct RemovableDev

@@ -1,5 +1,5 @@
-# Start-up: command line, runtime.ini, logs, network retry, quit signals,
-# the application object.
+# Start-up: command line, runtime.ini, logs, network retry,
+# the application object (the quit-signal handler is SignalQuitter of PanelShared).
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkRetry.cpp
@@ -7,7 +7,6 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeLogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SetIPAddressThread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SignalQuitter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VelApplication.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

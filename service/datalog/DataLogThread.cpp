@@ -10,8 +10,10 @@
 #include "LogStorage.h"
 #include "PanelDebug.h"
 #include "ST_GROUPINFO.h"
+#include "ThreadDisposal.h"
 #include "UtilsHelper.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSettings>
@@ -26,9 +28,20 @@ constexpr int SdCardMissing = 100016;
 constexpr int SdCardFound = 100017;
 constexpr int UDiskMissing = 100019;
 constexpr int UDiskFound = 100020;
-constexpr int JobWaitMs = 15000;
 
 } // namespace
+
+// A job handed to the log thread. Whoever takes it first decides: the log
+// thread runs it (Queued -> Running), or the waiting caller gives up on it
+// (Queued -> Cancelled) and it never runs.
+struct DataLogThread::Job
+{
+    enum State { Queued, Running, Cancelled };
+    explicit Job(std::function<void()> w) : work(std::move(w)) {}
+    std::function<void()> work;
+    std::atomic<int> state { Queued };
+    QSemaphore done;
+};
 
 // The process-wide state of the log databases (one set per process).
 struct DataLogThread::Shared
@@ -72,7 +85,12 @@ DataLogThread::~DataLogThread()
 {
     if (m_monitor)
         m_monitor->unregistReceiver(this);
-    stopLogThread();
+    // Owners stop the thread and hand one that outlives the limit to
+    // ThreadDisposal, which deletes it only once it has ended.
+    if (!stopLogThread()) {
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
+        closeAllLogs();
+    }
 }
 
 int DataLogThread::readRefreshRate()
@@ -450,7 +468,7 @@ void DataLogThread::loop()
 void DataLogThread::runJobs()
 {
     for (;;) {
-        std::function<void()> job;
+        std::shared_ptr<Job> job;
         {
             QMutexLocker lock(&m_queueMutex);
             if (m_jobs.empty())
@@ -458,7 +476,11 @@ void DataLogThread::runJobs()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        job();
+        int queued = Job::Queued;
+        if (!job->state.compare_exchange_strong(queued, Job::Running))
+            continue;   // its caller gave up waiting: it must not run late
+        job->work();
+        job->done.release();
     }
 }
 
@@ -516,29 +538,30 @@ bool DataLogThread::onLogThread(std::function<void()> job, bool wait)
         job();
         return true;
     }
-    auto done = std::make_shared<QSemaphore>();
+    auto queued = std::make_shared<Job>(std::move(job));
+    bool onThread = false;
     {
         QMutexLocker lock(&m_queueMutex);
         if (m_looping.load()) {
-            m_jobs.push_back([job, done] {
-                job();
-                done->release();
-            });
-        } else {
-            done.reset();
+            m_jobs.push_back(queued);
+            onThread = true;
         }
     }
-    if (!done) {
+    if (!onThread) {
         // No log thread: the caller's own connections do the work.
-        job();
+        queued->work();
         return true;
     }
     wake(true);
     if (!wait)
         return true;
-    if (done->tryAcquire(1, JobWaitMs))
+    if (queued->done.tryAcquire(1, m_jobWaitMs.load()))
         return true;
-    PANEL_WARNING << "DatalogThread" << "the log thread did not answer in time";
+    int state = Job::Queued;
+    if (queued->state.compare_exchange_strong(state, Job::Cancelled))
+        PANEL_WARNING << "DatalogThread" << "the log thread did not answer in time; the request is cancelled";
+    else
+        PANEL_WARNING << "DatalogThread" << "the log thread did not answer in time; the request ends on its own";
     return false;
 }
 
@@ -566,10 +589,12 @@ void DataLogThread::clearAlarmCacheSql(int logId)
 
 bool DataLogThread::clearGroupLog(int dataLogId)
 {
-    bool result = false;
-    const bool answered = onLogThread([this, dataLogId, &result] { result = m_maintenance->clearGroupLog(dataLogId); },
-                                      true);
-    return answered && result;
+    // The job may outlive this call (a late job finishes on its own): it
+    // writes its result into state of its own.
+    auto result = std::make_shared<std::atomic<bool>>(false);
+    const bool answered = onLogThread(
+        [this, dataLogId, result] { result->store(m_maintenance->clearGroupLog(dataLogId)); }, true);
+    return answered && result->load();
 }
 
 void DataLogThread::copyDataLog(int fromLogId, int toLogId, QString from, QString to, int tagId, QString tagName)
@@ -618,18 +643,20 @@ void DataLogThread::startAllLogs()
     m_bSuspended.store(false);
 }
 
-void DataLogThread::stopLogThread()
+bool DataLogThread::stopLogThread(int timeoutMs)
 {
     m_bStop.store(true);
     m_bSuspended.store(true);
     wake(false);
     // The pass stops at its next row and a busy database holds it at most for
-    // its time-out: the connections are closed only once run() has ended, and
-    // the object never outlives a running thread.
-    while (isRunning() && !wait(10000)) {
-        PANEL_WARNING << "DatalogThread" << "stopLogThread" << "the log thread is still writing";
-        wake(true);
+    // its time-out. A thread still writing after the time limit keeps the
+    // connections: they are closed only once run() has ended.
+    if (isRunning() && !wait(QDeadlineTimer(timeoutMs))) {
+        PANEL_WARNING << "DatalogThread" << "stopLogThread" << "the log thread is still writing after" << timeoutMs
+                      << "ms; its connections stay open";
+        return false;
     }
     closeAllLogs();
     m_bStop.store(false);
+    return true;
 }

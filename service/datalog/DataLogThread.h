@@ -46,6 +46,8 @@ public:
     static constexpr int EarlyPassRows = 7168;
     static constexpr int UrgentPassRows = 9216;
     static constexpr int GroupWakeRows = 10;
+    static constexpr int JobWaitMs = 15000;
+    static constexpr int StopWaitMs = 10000;
 
     // Shared with the power-down handling: 1 once the power fails.
     static std::atomic<int> powerDownFlag;
@@ -93,12 +95,17 @@ public:
     void startAllLogs();
     bool isSuspended() const { return m_bSuspended.load(); }
 
-    void stopLogThread();
+    // Ends the thread within `timeoutMs` and closes the connections; false
+    // (logged, connections left open) when it still runs then.
+    bool stopLogThread(int timeoutMs = StopWaitMs);
     int refreshRate() const { return m_refreshRate; }
     // Completed write passes since construction.
     int passCount() const { return m_passCount.load(); }
     // Asks for a pass and waits (up to timeoutMs) until one more has completed.
     bool writeNow(int timeoutMs);
+    // How long a caller waits for a clear, copy or close asked of the log
+    // thread (JobWaitMs by default); a job not started by then is cancelled.
+    void setJobWaitMs(int ms) { m_jobWaitMs.store(ms > 0 ? ms : JobWaitMs); }
 
 public slots:
     void slot_handleLoggingLimit(int type);
@@ -121,6 +128,7 @@ private slots:
 
 private:
     struct Shared;
+    struct Job;
     static Shared &shared();
     static int readRefreshRate();
 
@@ -136,7 +144,11 @@ private:
     void checkStorage();
     bool interrupted() const;
     void wake(bool all);
-    // Runs `job` on the log thread (or here when no log thread runs); waits for it when `wait`.
+    // Runs `job` on the log thread (or here when no log thread runs); waits
+    // for it when `wait`, at most the job wait: a job still queued then is
+    // cancelled, one already running finishes on its own. A job therefore
+    // owns everything it writes (captures by value or shared state), never
+    // the caller's locals.
     bool onLogThread(std::function<void()> job, bool wait);
     void queueAlarm(const AlarmLogInfo &info);
     void handOverEarlyAlarms();
@@ -151,7 +163,8 @@ private:
     std::atomic<bool> m_looping { false };
     QTimer *m_timer = nullptr;
     std::deque<AlarmLogInfo> m_earlyAlarms;
-    std::deque<std::function<void()>> m_jobs;
+    std::deque<std::shared_ptr<Job>> m_jobs;
+    std::atomic<int> m_jobWaitMs { JobWaitMs };
     int m_refreshRate = 5000;
     std::atomic<int> m_loggingLimit { 0 };
     std::atomic<int> m_passCount { 0 };

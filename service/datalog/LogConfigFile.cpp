@@ -1,5 +1,6 @@
 #include "LogConfigFile.h"
 
+#include "ProjectVariantReader.h"
 #include "StreamVersion.h"
 
 #include <QDataStream>
@@ -9,10 +10,10 @@ bool LogConfigFile::split(const QByteArray &file, QByteArray *dataLogs, QByteArr
 {
     QDataStream in(file);
     setProjectStreamVersion(in);
+    // A damaged file must not promise Qt's reader millions of elements.
     QVariant data;
     QVariant alarm;
-    in >> data >> alarm;
-    if (in.status() != QDataStream::Ok)
+    if (!ProjectVariantReader::read(in, &data) || !ProjectVariantReader::read(in, &alarm))
         return false;
     *dataLogs = data.toByteArray();
     *alarmLogs = alarm.toByteArray();

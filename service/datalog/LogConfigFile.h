@@ -13,7 +13,8 @@ class LogConfigFile
 public:
     static constexpr const char *ResourcePath = ":/log.dat";
 
-    // Splits the file; false when it is not two byte arrays.
+    // Splits the file; false when it does not hold two values (each read
+    // without trusting its counts).
     static bool split(const QByteArray &file, QByteArray *dataLogs, QByteArray *alarmLogs);
     static QByteArray join(const QByteArray &dataLogs, const QByteArray &alarmLogs);
 

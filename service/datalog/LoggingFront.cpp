@@ -9,6 +9,7 @@
 #include "ST_GROUPINFO.h"
 #include "TagNode.h"
 #include "TagTable.h"
+#include "ThreadDisposal.h"
 #include "PanelDebug.h"
 #include "UtilsHelper.h"
 
@@ -53,7 +54,7 @@ LoggingFront::~LoggingFront()
     m_running = false;
     if (m_thread) {
         m_thread->stopLogThread();
-        delete m_thread.data();
+        ThreadDisposal::dispose(m_thread.data());
     }
     clearGroupItem();
     qDeleteAll(m_cycleLogs);

@@ -2,12 +2,17 @@
 
 #include "PanelDebug.h"
 
+#include <QtCore/QDeadlineTimer>
+
 BaseServer::~BaseServer()
 {
-    // Subclasses stop in their own destructor (serve() is theirs); this is
-    // only the last guard against a thread object left running.
-    if (m_thread && m_thread->isRunning())
-        PANEL_WARNING << "server thread still running at destruction";
+    // Subclasses stop in their own destructor (serve() is theirs), and an
+    // owner keeps a server whose loop did not stop. A thread object still
+    // running here cannot be deleted (Qt would abort the process).
+    if (m_thread && m_thread->isRunning()) {
+        PANEL_WARNING << "server thread still running at destruction: left to the process";
+        (void)m_thread.release();
+    }
 }
 
 bool BaseServer::start()
@@ -22,21 +27,22 @@ bool BaseServer::start()
     return true;
 }
 
-void BaseServer::stop()
+bool BaseServer::stop(int waitMs)
 {
     if (!m_thread)
-        return;
+        return true;
     m_stopRequested.store(true, std::memory_order_release);
     wake();
-    if (!m_thread->wait(StopWaitMs)) {
-        // Never delete a running thread: it would crash the process. The loop
-        // polls with short time limits, so this means a stuck system call.
-        PANEL_WARNING << "server thread did not end in" << StopWaitMs << "ms";
-        (void)m_thread.release();
-        return;
+    if (!m_thread->wait(QDeadlineTimer(waitMs))) {
+        // The loop polls with short time limits, so this means a stuck system
+        // call. The thread stays ours: a later stop() waits for it again, and
+        // neither a second loop nor finish() runs beside it.
+        PANEL_WARNING << "server thread did not end in" << waitMs << "ms";
+        return false;
     }
     m_thread.reset();
     finish();
+    return true;
 }
 
 bool BaseServer::isStarted() const

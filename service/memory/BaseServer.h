@@ -20,8 +20,11 @@ public:
 
     // Prepares the server (opens its driver) and starts the thread.
     bool start();
-    // Asks the loop to end and waits for it (time-limited).
-    void stop();
+    // Asks the loop to end and waits for it at most `waitMs`. False (logged)
+    // when it still runs then: the thread stays this server's (isStarted()
+    // stays true, no second loop is started), and the owner must keep the
+    // server and what its loop uses alive.
+    bool stop(int waitMs = StopWaitMs);
     bool isStarted() const;
 
 protected:

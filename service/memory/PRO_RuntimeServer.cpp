@@ -63,6 +63,8 @@ UDRuntime::PhysicalDevice *sharedPhysicalDevice(const QByteArray &portName)
 PRO_RuntimeServer::PRO_RuntimeServer(const QByteArray &retainedData, QObject *parent)
     : QObject(parent),
       m_owner(parent),
+      m_memoryStore(std::make_unique<RegisterMemory>()),
+      m_memory(*m_memoryStore),
       m_tcpDriver(std::make_unique<NetServerDriver>()),
       m_tcpSlave(std::make_unique<ServerModBusTcp>(m_memory))
 {
@@ -82,10 +84,22 @@ PRO_RuntimeServer::PRO_RuntimeServer(const QByteArray &retainedData, QObject *pa
 PRO_RuntimeServer::~PRO_RuntimeServer()
 {
     m_running.store(false);
-    stopTcpSlave();
+    bool stopped = stopTcpSlave();
     for (int i = 0; i < SerialSlaves; ++i)
-        stopSerialSlave(i);
+        stopped = stopSerialSlave(i) && stopped;
     m_memory.installCallback(nullptr, nullptr);
+    if (!stopped) {
+        // A slave loop stuck in a system call still uses its server, its
+        // driver and the memory: they stay with it.
+        PANEL_WARNING << "a Modbus slave did not stop: its server, driver and the register memory are kept";
+        (void)m_memoryStore.release();
+        (void)m_tcpSlave.release();
+        (void)m_tcpDriver.release();
+        for (int i = 0; i < SerialSlaves; ++i) {
+            (void)m_serialSlaves[size_t(i)].release();
+            (void)m_serialDrivers[size_t(i)].release();
+        }
+    }
     if (s_instance == this)
         s_instance = nullptr;
     NetGlobal::uninit();
@@ -106,12 +120,22 @@ int PRO_RuntimeServer::writeRegisters(RegAddr &addr, const void *data, int bytes
     return m_memory.writeRegisters(addr, data, bytes, system);
 }
 
-QByteArray PRO_RuntimeServer::retainedData()
+QByteArray PRO_RuntimeServer::retainedData(quint64 *mark) const
 {
-    // A copy taken under the memory's lock: the save timer and the power-down
-    // handler may ask at the same time.
-    m_retainedChanged.store(false);
+    // The mark is taken before the copy: a change counted after it may be in
+    // the copy or not, and is saved again either way. The copy is taken under
+    // the memory's lock: the save timer and the power-down handler may ask at
+    // the same time.
+    if (mark)
+        *mark = m_retainedChanges.load();
     return m_memory.retainedBytes();
+}
+
+void PRO_RuntimeServer::retainedSaved(quint64 mark)
+{
+    quint64 stored = m_retainedStored.load();
+    while (stored < mark && !m_retainedStored.compare_exchange_weak(stored, mark)) {
+    }
 }
 
 void PRO_RuntimeServer::setRefreshCallback(RefreshCallback callback, void *user)
@@ -179,7 +203,7 @@ void PRO_RuntimeServer::notifyWrite(int area, int address, int count)
 {
     // Retained data must be saved whether or not a tag watches it.
     if (area == RegisterMemory::RetainedArea)
-        m_retainedChanged.store(true);
+        m_retainedChanges.fetch_add(1);
     if (area < 0 || area > 2 || count <= 0)
         return;
     std::lock_guard<Locker> guard(m_tagLock);
@@ -209,25 +233,22 @@ int PRO_RuntimeServer::frameGap(const UartDriver::tagConfigInfo &cfg, int minimu
     return std::max({ UartModbusDriver::frameGapMs(cfg), 1, minimumGapMs, MinimumFrameGapMs });
 }
 
-void PRO_RuntimeServer::readSerialSlaveProperties(const QByteArray &portName, int propertyCount,
-                                                  QDataStream &stream, UartDriver::tagConfigInfo &cfg,
-                                                  int &minimumGap, int &station) const
+bool PRO_RuntimeServer::readSerialSlaveRecord(QDataStream &stream, int propertyCount, SerialSlaveRecord *record)
 {
-    for (int i = 0; i < propertyCount && stream.status() == QDataStream::Ok; ++i) {
+    for (int i = 0; i < propertyCount; ++i) {
         QByteArray key;
         QVariant value;
-        stream >> key >> value;
-        if (stream.status() != QDataStream::Ok)
-            break;
+        stream >> key;
+        if (stream.status() != QDataStream::Ok || !ProjectVariantReader::read(stream, &value))
+            return false;
         if (key == "commDelay")
-            minimumGap = value.toInt();
+            record->minimumGap = value.toInt();
         else if (key == "stationNum")
-            station = value.toInt();
+            record->station = value.toInt();
         else
-            UDRuntime::propertyToUartCfg(key, value, cfg);
+            UDRuntime::propertyToUartCfg(key, value, record->cfg);
     }
-    if (UDRuntime::PhysicalDevice *shared = sharedPhysicalDevice(portName))
-        UDRuntime::devToUartCfg(shared, cfg);
+    return stream.status() == QDataStream::Ok;
 }
 
 int PRO_RuntimeServer::modbusSetup(const QByteArray &driverName, const QByteArray &portName, int propertyCount,
@@ -237,10 +258,15 @@ int PRO_RuntimeServer::modbusSetup(const QByteArray &driverName, const QByteArra
         *portIndex = -1;
     if (driverName == TcpSlaveDriver)
         return setupTcpSlave(propertyCount, stream);
-    UartDriver::tagConfigInfo cfg;
-    int minimumGap = 1;
-    int station = 1;
-    readSerialSlaveProperties(portName, propertyCount, stream, cfg, minimumGap, station);
+    SerialSlaveRecord record;
+    if (!readSerialSlaveRecord(stream, propertyCount, &record)) {
+        PANEL_WARNING << "serial slave record of" << QString::fromLatin1(portName) << "cut short or damaged";
+        return 0;
+    }
+    if (UDRuntime::PhysicalDevice *shared = sharedPhysicalDevice(portName))
+        UDRuntime::devToUartCfg(shared, record.cfg);
+    UartDriver::tagConfigInfo &cfg = record.cfg;
+    int station = record.station;
     const int n = serialPortNumber(portName);
     if (driverName != SerialSlaveDriver || n < 0)
         return 0;
@@ -250,7 +276,7 @@ int PRO_RuntimeServer::modbusSetup(const QByteArray &driverName, const QByteArra
     PANEL_DEBUG << "PRO_RuntimeServer::modbusSetup====>stationNum:" << QString::fromLatin1(portName) << n
                 << station;
     cfg.timeout = std::max(cfg.timeout, MinimumSerialTimeoutMs);
-    startSerialSlave(n, cfg, frameGap(cfg, minimumGap), station, m_autoStart);
+    startSerialSlave(n, cfg, frameGap(cfg, record.minimumGap), station, m_autoStart);
     if (portIndex)
         *portIndex = n - 1;
     return 1;
@@ -265,8 +291,10 @@ int PRO_RuntimeServer::setupTcpSlave(int propertyCount, QDataStream &stream)
         QByteArray key;
         QVariant value;
         stream >> key;
-        if (!ProjectVariantReader::read(stream, &value))
-            break;
+        if (stream.status() != QDataStream::Ok || !ProjectVariantReader::read(stream, &value)) {
+            PANEL_WARNING << "Modbus TCP slave record cut short or damaged";
+            return 0;
+        }
         if (key == "Port")
             port = value.toInt();
         else if (key == "MultiscreenFlag")
@@ -319,15 +347,14 @@ bool PRO_RuntimeServer::startTcpSlave(unsigned short port, bool start)
     return !start || m_tcpSlave->start();
 }
 
-void PRO_RuntimeServer::stopSerialSlave(int index)
+bool PRO_RuntimeServer::stopSerialSlave(int index)
 {
-    if (index >= 0 && index < SerialSlaves)
-        m_serialSlaves[size_t(index)]->stop();
+    return index < 0 || index >= SerialSlaves || m_serialSlaves[size_t(index)]->stop();
 }
 
-void PRO_RuntimeServer::stopTcpSlave()
+bool PRO_RuntimeServer::stopTcpSlave()
 {
-    m_tcpSlave->stop();
+    return m_tcpSlave->stop();
 }
 
 int PRO_RuntimeServer::stationOfSlave(const QByteArray &driverName, const QByteArray &portName)

@@ -60,10 +60,14 @@ public:
     int readRegisters(RegAddr &addr, void *out, int bytes) const;
     int writeRegisters(RegAddr &addr, const void *data, int bytes, bool system);
 
-    // Copies the retained memory into the retained-data array, clears the
-    // changed flag and returns the array.
-    QByteArray retainedData();
-    bool retainedChanged() const { return m_retainedChanged.load(); }
+    // A copy of the retained memory. `*mark` (when given) identifies the
+    // changes the copy holds: hand it to retainedSaved() once the copy is
+    // stored, so that a failed save is tried again at the next one.
+    QByteArray retainedData(quint64 *mark = nullptr) const;
+    // The copy taken with `mark` is stored: the changed flag clears unless
+    // the area changed again since.
+    void retainedSaved(quint64 mark);
+    bool retainedChanged() const { return m_retainedChanges.load() != m_retainedStored.load(); }
 
     void setRefreshCallback(RefreshCallback callback, void *user);
     RefreshCallback refreshCallback() const { return m_refresh; }
@@ -107,15 +111,26 @@ public:
 
     static int frameGap(const UartDriver::tagConfigInfo &cfg, int minimumGapMs);
 
+    // What a serial slave's connection record says: serial settings, the
+    // minimum frame gap ("commDelay") and the station ("stationNum").
+    struct SerialSlaveRecord
+    {
+        UartDriver::tagConfigInfo cfg;
+        int minimumGap = 1;
+        int station = 1;
+    };
+    // Reads `propertyCount` (name, value) pairs of a serial slave record; the
+    // values are read without trusting their counts. False (stream status
+    // set) when the record is cut short or damaged.
+    static bool readSerialSlaveRecord(QDataStream &stream, int propertyCount, SerialSlaveRecord *record);
+
 protected:
     bool event(QEvent *e) override;
 
 private:
     static void memoryChanged(int area, int address, int count, void *user);
-    void stopSerialSlave(int index);
-    void stopTcpSlave();
-    void readSerialSlaveProperties(const QByteArray &portName, int propertyCount, QDataStream &stream,
-                                   UartDriver::tagConfigInfo &cfg, int &minimumGap, int &station) const;
+    bool stopSerialSlave(int index);
+    bool stopTcpSlave();
     int setupTcpSlave(int propertyCount, QDataStream &stream);
     static int serialPortNumber(const QByteArray &portName);
     static int storedStation(int slaveIndex);
@@ -123,11 +138,16 @@ private:
     RefreshCallback m_refresh = nullptr;
     void *m_refreshUser = nullptr;
     QObject *m_owner;
-    std::atomic<bool> m_retainedChanged{ false };
+    // Changes of the retained area counted by notifyWrite, and the count a
+    // stored copy held: the area needs saving while they differ.
+    std::atomic<quint64> m_retainedChanges{ 0 };
+    std::atomic<quint64> m_retainedStored{ 0 };
     bool m_autoStart = true;
 
     std::atomic<bool> m_running{ false };
-    RegisterMemory m_memory;
+    // On the heap: a slave whose loop does not stop keeps it (and itself).
+    std::unique_ptr<RegisterMemory> m_memoryStore;
+    RegisterMemory &m_memory;
     std::unique_ptr<NetServerDriver> m_tcpDriver;
     std::unique_ptr<ServerModBusTcp> m_tcpSlave;
     std::array<std::unique_ptr<UartModbusDriver>, SerialSlaves> m_serialDrivers;

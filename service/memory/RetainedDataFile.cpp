@@ -131,6 +131,7 @@ QByteArray RetainedDataFile::loadFile(const QString &path) const
 
 QByteArray RetainedDataFile::load() const
 {
+    removeLeftoverTemporary();
     const QByteArray current = loadFile(filePath());
     if (!current.isEmpty())
         return current;
@@ -146,6 +147,17 @@ QByteArray RetainedDataFile::load() const
     else
         qInfo().noquote() << "no" << filePath() << "yet: retained data starts empty";
     return backup;
+}
+
+void RetainedDataFile::removeLeftoverTemporary() const
+{
+    // A save cut between its two renames leaves the newest image in the
+    // temporary file; it is never read (the backup stands then), and it must
+    // not linger beside the data.
+    std::lock_guard<std::mutex> guard(saveLock());
+    const QString temporary = m_directory + QLatin1Char('/') + TemporaryName;
+    if (::unlink(QFile::encodeName(temporary).constData()) == 0)
+        PANEL_DEBUG << "removed" << temporary << "left by an interrupted save";
 }
 
 bool RetainedDataFile::currentFileIsSound() const

@@ -33,6 +33,7 @@ public:
 
     // The retained bytes of "rw.dat"; when that file is missing, short,
     // oversized or inconsistent, those of "rw.dat_bak"; else an empty array.
+    // A temporary file left by a cut save is no candidate: it is removed.
     QByteArray load() const;
     // Writes `retained` (1 to RetainedBytes bytes) as the new "rw.dat".
     // False (and errorString() set) when nothing was replaced.
@@ -49,6 +50,7 @@ private:
     QByteArray loadFile(const QString &path) const;
     bool writeTemporary(const QString &path, const QByteArray &image);
     bool currentFileIsSound() const;
+    void removeLeftoverTemporary() const;
     void setError(const QString &text);
 
     // One lock for the process: every object saving into the same folder

@@ -44,6 +44,12 @@ unsigned short ServerModBusTcp::localPort() const
     return m_driver ? m_driver->localPort() : 0;
 }
 
+void ServerModBusTcp::setIdleLimitMs(int ms)
+{
+    if (!isStarted())
+        m_idleLimitMs = ms > 0 ? ms : DefaultIdleLimitMs;
+}
+
 int ServerModBusTcp::clientLimit() const
 {
     return qBound(1, m_driver->maxClients(), int(MaxClients));
@@ -115,17 +121,45 @@ void ServerModBusTcp::acceptClient()
     const int fd = ::accept4(m_driver->fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    Client *slot = slotForNewClient();
+    if (!slot) {
+        ::close(fd);   // every slot serves a master that keeps polling
+        return;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    // A master that reboots or loses its cable never closes its connection:
+    // probing finds it, so its slot does not stay taken for good.
+    const int idle = KeepAliveIdleS;
+    const int interval = KeepAliveIntervalS;
+    const int probes = KeepAliveProbes;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof(idle));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof(interval));
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof(probes));
+    slot->fd = fd;
+    slot->fill = 0;
+    slot->lastHeard = std::chrono::steady_clock::now();
+}
+
+ServerModBusTcp::Client *ServerModBusTcp::slotForNewClient()
+{
+    Client *idlest = nullptr;
     for (int i = 0; i < clientLimit(); ++i) {
         Client &c = m_clients[size_t(i)];
-        if (c.fd < 0) {
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-            c.fd = fd;
-            c.fill = 0;
-            return;
-        }
+        if (c.fd < 0)
+            return &c;
+        if (!idlest || c.lastHeard < idlest->lastHeard)
+            idlest = &c;
     }
-    ::close(fd); // client limit reached
+    const auto idleFor = std::chrono::steady_clock::now() - idlest->lastHeard;
+    if (idleFor < std::chrono::milliseconds(m_idleLimitMs))
+        return nullptr;
+    PANEL_WARNING << "Modbus TCP slave: all" << clientLimit() << "connections in use; the one silent for"
+                  << std::chrono::duration_cast<std::chrono::seconds>(idleFor).count()
+                  << "s is closed for a new master";
+    closeClient(*idlest);
+    return idlest;
 }
 
 void ServerModBusTcp::readClient(Client &client)
@@ -137,8 +171,9 @@ void ServerModBusTcp::readClient(Client &client)
     }
     if (n < 0)
         return;
+    client.lastHeard = std::chrono::steady_clock::now();
     if (client.fill == 0)
-        client.frameStart = std::chrono::steady_clock::now();
+        client.frameStart = client.lastHeard;
     client.fill += int(n);
     if (!handleFrames(client))
         closeClient(client);

@@ -24,6 +24,15 @@ public:
     // A request left unfinished this long ends its connection, so that
     // stalled clients cannot hold every client slot.
     static constexpr int PartialFrameMs = 3000;
+    // With every slot taken, a new master gets the slot of the connection
+    // that has sent nothing for longest, once that is at least this long; a
+    // master that keeps polling is never dropped for a newcomer.
+    static constexpr int DefaultIdleLimitMs = 10000;
+    // Keep-alive probing of accepted connections: a master gone without a
+    // word (rebooted, cable pulled) is found after about a minute.
+    static constexpr int KeepAliveIdleS = 30;
+    static constexpr int KeepAliveIntervalS = 10;
+    static constexpr int KeepAliveProbes = 3;
 
     explicit ServerModBusTcp(RegisterMemory &memory);
     ~ServerModBusTcp() override;
@@ -33,6 +42,8 @@ public:
     NetServerDriver *driver() const { return m_driver; }
     // The bound port (0 while not listening).
     unsigned short localPort() const;
+    // Only while stopped.
+    void setIdleLimitMs(int ms);
 
 protected:
     bool prepare() override;
@@ -45,10 +56,14 @@ private:
         int fd = -1;
         int fill = 0;
         std::chrono::steady_clock::time_point frameStart;
+        std::chrono::steady_clock::time_point lastHeard;   // accept or last bytes received
         quint8 buffer[MaxFrame];
     };
 
     void acceptClient();
+    // The slot for a new connection: a free one, else that of the connection
+    // idle longest when it is idle long enough (closed, logged); null when none.
+    Client *slotForNewClient();
     void readClient(Client &client);
     bool handleFrames(Client &client);
     void closeClient(Client &client);
@@ -59,6 +74,7 @@ private:
     NetServerDriver *m_driver = nullptr;
     modbus_t *m_ctx = nullptr;
     std::array<Client, MaxClients> m_clients;
+    int m_idleLimitMs = DefaultIdleLimitMs;
 };
 
 #endif

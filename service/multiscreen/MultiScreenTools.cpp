@@ -2,6 +2,7 @@
 
 #include "NetExchangeServerDriver.h"
 #include "PanelDebug.h"
+#include "ThreadDisposal.h"
 #include "PhysicalDevice.h"
 #include "CommConnection.h"
 #include "CommRegistry.h"
@@ -46,7 +47,7 @@ MultiScreenTools *MultiScreenTools::existing()
     return s_instance;
 }
 
-void MultiScreenTools::destroy()
+bool MultiScreenTools::destroy(QDeadlineTimer deadline)
 {
     MultiScreenTools *tools = nullptr;
     {
@@ -54,7 +55,18 @@ void MultiScreenTools::destroy()
         tools = s_instance;
         s_instance = nullptr;
     }
-    delete tools;
+    if (!tools)
+        return true;
+    if (tools->stopThread(deadline))
+        tools->shutdown();
+    return ThreadDisposal::dispose(tools);
+}
+
+void MultiScreenTools::requestStop()
+{
+    QMutexLocker locker(&instanceLock());
+    if (s_instance)
+        s_instance->m_runFlag.store(false);
 }
 
 MultiScreenTools::MultiScreenTools() : m_heartbeatTimer(new QTimer(this))
@@ -67,11 +79,10 @@ MultiScreenTools::MultiScreenTools() : m_heartbeatTimer(new QTimer(this))
 
 MultiScreenTools::~MultiScreenTools()
 {
+    // destroy() deletes the object only once the loop has ended.
     shutdown();
-    if (isRunning()) {
-        PANEL_WARNING << "multi-screen loop still running at destruction";
-        wait(StopWaitMs);
-    }
+    if (isRunning())
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
 }
 
 void MultiScreenTools::configure(int mode, int port)
@@ -94,21 +105,28 @@ void MultiScreenTools::startThread()
 
 void MultiScreenTools::stopThread(bool waitForIt)
 {
+    if (waitForIt)
+        stopThread(QDeadlineTimer(StopWaitMs));
+    else
+        m_runFlag.store(false);
+}
+
+bool MultiScreenTools::stopThread(QDeadlineTimer deadline)
+{
     m_runFlag.store(false);
-    if (!waitForIt)
-        return;
     quit();
-    if (!wait(StopWaitMs))
-        PANEL_WARNING << "multi-screen loop did not stop within" << StopWaitMs << "ms";
+    if (wait(deadline))
+        return true;
+    PANEL_WARNING << "multi-screen loop did not stop in time";
+    return false;
 }
 
 void MultiScreenTools::shutdown()
 {
-    stopThread(true);
+    if (!stopThread(QDeadlineTimer(StopWaitMs)))
+        return;   // the loop still uses the server: it must not go under it
     if (!m_server)
         return;
-    if (isRunning())
-        return;   // the loop still uses the server: it must not go under it
     m_server->close();
     m_server.reset();
 }

@@ -1,6 +1,7 @@
 #ifndef MULTISCREENTOOLS_H
 #define MULTISCREENTOOLS_H
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -32,8 +33,12 @@ public:
     static MultiScreenTools *instance();
     // The object when it exists, else null; never creates it.
     static MultiScreenTools *existing();
-    // Shuts the object down and deletes it; the next instance() makes a new one.
-    static void destroy();
+    // Shuts the object down and deletes it; the next instance() makes a new
+    // one. A loop still running at `deadline` (an exchange that does not end)
+    // is kept with its server and deleted once it ends: false, logged.
+    static bool destroy(QDeadlineTimer deadline = QDeadlineTimer(StopWaitMs));
+    // Asks the loop of the process's object, if any, to end; returns at once.
+    static void requestStop();
 
     void setMaster(bool master) { m_masterFlag.store(master); }
     bool isMaster() const { return m_masterFlag.load(); }
@@ -43,6 +48,8 @@ public:
 
     void startThread();
     void stopThread(bool wait);
+    // Clears the run flag and waits for the loop until `deadline`; true when it ended.
+    bool stopThread(QDeadlineTimer deadline);
     // Stops the loop and deletes the exchange server; at once when never started.
     void shutdown();
     bool isServing() const { return m_runFlag.load(); }

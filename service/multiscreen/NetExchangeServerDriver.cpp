@@ -157,8 +157,8 @@ void NetExchangeServerDriver::accept(int epoll)
     const int socket = ::accept4(m_socket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (socket < 0)
         return;
-    if (int(m_clients.size()) > m_clientLimit) {
-        ::close(socket);
+    if (int(m_clients.size()) >= m_clientLimit) {
+        ::close(socket);   // the limit is the number of slaves served, not one more
         return;
     }
     if (!client(socket, nullptr)) {

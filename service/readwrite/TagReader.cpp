@@ -253,7 +253,7 @@ bool TagReader::waitTagDone(UDRuntime::TagNode *node, Which which, int timeoutMs
     if (!node || m_hooks.isStopping() || !m_hooks.connection(node->connectionId))
         return false;
     const int limit = timeoutMs < 0 ? defaultWaitMs(node) : timeoutMs;
-    auto state = [node, which] { return which == Write ? node->writeError : node->readError; };
+    auto state = [node, which] { return which == Write ? node->writeError.load() : node->readError.load(); };
     int remaining = limit;
     int slept = 0;
     while (!m_hooks.isStopping() && remaining > 0 && state() == Pending) {

@@ -34,20 +34,29 @@ void TagUpdateQueue::post(const DeviceResult &result)
 
 int TagUpdateQueue::drain()
 {
+    // A handler's slot may open a modal box or run processEvents(): the
+    // queued wake-up then calls in here again. That nested call leaves the
+    // work to this loop, which takes batches until the queue is empty, so no
+    // wake-up is lost and the flag is cleared with every batch taken.
     if (m_inDrain)
         return 0;
     m_inDrain = true;
-    {
-        QMutexLocker lock(&m_lock);
-        m_draining.swap(m_pending);
-        m_wakePosted = false;
+    int handled = 0;
+    for (;;) {
+        {
+            QMutexLocker lock(&m_lock);
+            m_wakePosted = false;
+            if (m_pending.empty())
+                break;
+            m_draining.swap(m_pending);
+        }
+        for (const DeviceResult &result : m_draining) {
+            if (m_handler)
+                m_handler(result);
+        }
+        handled += int(m_draining.size());
+        m_draining.clear();   // keeps its capacity
     }
-    for (const DeviceResult &result : m_draining) {
-        if (m_handler)
-            m_handler(result);
-    }
-    const int handled = int(m_draining.size());
-    m_draining.clear();   // keeps its capacity
     m_inDrain = false;
     return handled;
 }

@@ -24,8 +24,9 @@ public:
 
     // Any thread.
     void post(const DeviceResult &result);
-    // Owner thread: hands every queued result to the handler; returns how
-    // many. A call from inside the handler does nothing.
+    // Owner thread: hands every queued result to the handler, also those
+    // posted while it runs; returns how many. A call from inside the handler
+    // (a nested event loop) returns 0 at once: the running call takes them.
     int drain();
     int pendingCount() const;
 

@@ -3,6 +3,7 @@
 #include "PRO_RuntimeServer.h"
 #include "RuntimeStatusMemory.h"
 #include "SystemRegisterPublisher.h"
+#include "ThreadDisposal.h"
 #include "UtilsHelper.h"
 
 StatusThread::StatusThread(PRO_RuntimeServer &server, StatusServiceLink &link, const BoardStatusSource *board,
@@ -14,11 +15,9 @@ StatusThread::StatusThread(PRO_RuntimeServer &server, StatusServiceLink &link, c
 
 StatusThread::~StatusThread()
 {
-    if (!stop()) {
-        // Never free a running thread's state: it would go on using it.
-        qCritical("StatusThread did not end within %d ms", StopTimeoutMs);
-        wait();
-    }
+    // Never free a running thread's state: it would go on using it.
+    if (!stop())
+        ThreadDisposal::waitForEnd(this, StopTimeoutMs);
 }
 
 bool StatusThread::stop()

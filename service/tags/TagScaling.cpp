@@ -39,8 +39,13 @@ double TagScaling::toRaw(double value, int dataType) const
 
 double TagScaling::toEngineering(double raw, int dataType) const
 {
+    const double f = (engHigh - engLow) / (rawHigh - rawLow);
     const double o = (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow);
-    return (keepsFraction(dataType) ? o : roundFirstDecimal(o)) + engLow;
+    if (keepsFraction(dataType))
+        return o + engLow;
+    // A finer engineering scale rounds its first decimal; a coarser or equal
+    // one shows the whole steps reached.
+    return (f < 1.0 ? roundFirstDecimal(o) : std::trunc(o)) + engLow;
 }
 
 bool TagScaling::operator==(const TagScaling &o) const

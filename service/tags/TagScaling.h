@@ -6,8 +6,9 @@
 class QDataStream;
 
 // Linear scaling between a device's raw value and the engineering value the
-// user sees. Both directions round the same way, so that a value written and
-// read back comes back unchanged.
+// user sees. A write rounds on the first decimal; a read does so only where
+// the engineering scale is the finer one (factor below 1) and otherwise takes
+// the integer part, so a value read back need not be the value written.
 struct TagScaling
 {
     double rawHigh = 0.0;
@@ -22,7 +23,10 @@ struct TagScaling
     // Engineering value -> raw value. Float and double tags keep the
     // fraction; other types round on the first decimal, away from zero.
     double toRaw(double value, int dataType) const;
-    // Raw value -> engineering value, rounded as toRaw rounds.
+    // Raw value -> engineering value. Float and double tags keep the
+    // fraction; other types round on the first decimal when the factor
+    // (engHigh - engLow) / (rawHigh - rawLow) is below 1, else take the
+    // integer part.
     double toEngineering(double raw, int dataType) const;
 
     // Integer part of `m` plus one away from zero when its first decimal

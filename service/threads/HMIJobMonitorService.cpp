@@ -1,8 +1,10 @@
 #include "HMIJobMonitorService.h"
+#include "ThreadDisposal.h"
 
 #include <UtilsHelper.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDebug>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QSettings>
@@ -25,10 +27,13 @@ std::unique_ptr<HMIJobMonitorService> &monitorInstance()
 }
 
 // The monitor's thread must end while the application object still exists.
+// One that does not end in time is left to the process's end, never
+// destroyed under the running thread.
 void stopMonitorAtExit()
 {
-    if (monitorInstance())
-        monitorInstance()->stopService();
+    std::unique_ptr<HMIJobMonitorService> &monitor = monitorInstance();
+    if (monitor && !monitor->stopService())
+        (void)monitor.release();
 }
 
 } // namespace
@@ -69,7 +74,10 @@ HMIJobMonitorService::HMIJobMonitorService(const QString &settingsPath, LoadSour
 
 HMIJobMonitorService::~HMIJobMonitorService()
 {
-    stopService();
+    // The process's monitor is released at exit when it did not stop
+    // (stopMonitorAtExit); an object deleted otherwise must end first.
+    if (!stopService())
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
 }
 
 void HMIJobMonitorService::readSettings(const QString &path)
@@ -164,12 +172,15 @@ void HMIJobMonitorService::startService()
     start(QThread::LowestPriority);
 }
 
-void HMIJobMonitorService::stopService()
+bool HMIJobMonitorService::stopService(int timeoutMs)
 {
     if (!isRunning())
-        return;
+        return true;
     quit();
-    wait();
+    if (wait(QDeadlineTimer(timeoutMs)))
+        return true;
+    qWarning().noquote() << "HMIJobMonitorService: the monitor thread still runs after" << timeoutMs << "ms";
+    return false;
 }
 
 void HMIJobMonitorService::run()

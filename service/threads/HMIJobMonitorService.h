@@ -28,6 +28,7 @@ class HMIJobMonitorService : public QThread
 public:
     static constexpr int OverloadNotice = 255;
     static constexpr int RecoverNotice = 0;
+    static constexpr int StopWaitMs = 10000;
 
     // Value of a measure (ESystemInfoType); negative when not measurable.
     using LoadSource = std::function<int(int type)>;
@@ -51,7 +52,9 @@ public:
     void unregistReceiver(const QObject *receiver);
 
     void startService();
-    void stopService();
+    // Ends the thread within `timeoutMs`; false (logged) when a notice or
+    // a cache release still runs then.
+    bool stopService(int timeoutMs = StopWaitMs);
 
     // One measuring cycle: every watched measure is read once and judged for
     // each of its registrations in registration order.

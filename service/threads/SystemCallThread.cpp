@@ -1,4 +1,5 @@
 #include "SystemCallThread.h"
+#include "ThreadDisposal.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QMetaMethod>
@@ -80,16 +81,9 @@ bool SystemCallThread::stop(int timeoutMs)
 
 void SystemCallThread::dispose(SystemCallThread *thread, int timeoutMs)
 {
-    if (!thread)
-        return;
-    if (thread->stop(timeoutMs)) {
-        delete thread;
-        return;
-    }
-    qWarning().noquote() << "SystemCallThread: a system function still runs; the thread is deleted when it ends";
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished()) // ended between the time limit and the connection
-        thread->deleteLater();
+    if (thread)
+        thread->stop(timeoutMs);
+    ThreadDisposal::dispose(thread);
 }
 
 bool SystemCallThread::splitRequest(const QString &text, QString *slotName, QString *argument)

@@ -5,6 +5,7 @@
 #include "RegisterMemory.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
+#include "ThreadDisposal.h"
 
 #include <PLCDataConverter.h>
 #include <TagNode.h>
@@ -63,10 +64,8 @@ TagHandleThread::TagHandleThread(PRO_RuntimeServer *server, NodeLookup lookup, Q
 TagHandleThread::~TagHandleThread()
 {
     // A refresh still running must end before the ring and the batch go.
-    if (!stop(StopTimeoutMs)) {
-        qWarning().noquote() << "TagHandleThread: waiting for the refresh in progress";
-        wait();
-    }
+    if (!stop(StopTimeoutMs))
+        ThreadDisposal::waitForEnd(this, StopTimeoutMs);
 }
 
 void TagHandleThread::startHandling(QThread::Priority priority)

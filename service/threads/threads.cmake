@@ -5,4 +5,5 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TagHandleThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemCallThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HMIJobMonitorService.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadDisposal.cpp
 )

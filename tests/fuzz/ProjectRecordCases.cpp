@@ -4,10 +4,13 @@
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
 #include "HotKeyRecord.h"
+#include "LogConfigFile.h"
+#include "PRO_RuntimeServer.h"
 #include "ProjectSettings.h"
 #include "RecordingDeviceManager.h"
 #include "RuntimeUDRegistry.h"
 #include "ShortVersionInfo.h"
+#include "StreamVersion.h"
 #include "TagDataType.h"
 #include "TagTable.h"
 #include "TagTableReader.h"
@@ -15,6 +18,7 @@
 #include "TextGraphTables.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QtGlobal>
 
 namespace {
@@ -149,6 +153,33 @@ int runTextGraph(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runLogConfig(const uint8_t *data, size_t size)
+{
+    QByteArray dataLogs;
+    QByteArray alarmLogs;
+    if (!LogConfigFile::split(bytesOf(data, size), &dataLogs, &alarmLogs))
+        return 0;
+    int logs = 0;
+    for (const LogConfig &c : LogConfigFile::readDataLogs(dataLogs))
+        logs += c.locationNumber() >= 0 && c.isRing() ? 1 : 0;
+    for (const LogConfig &c : LogConfigFile::readAlarmLogs(alarmLogs))
+        logs += c.locationNumber() >= 0 && c.isRing() ? 1 : 0;
+    return logs < 0 ? 1 : 0;
+}
+
+int runSerialSlaveRecord(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const QByteArray record = bytesOf(data + 1, size - 1);
+    QDataStream in(record);
+    setProjectStreamVersion(in);
+    PRO_RuntimeServer::SerialSlaveRecord slave;
+    if (PRO_RuntimeServer::readSerialSlaveRecord(in, data[0], &slave))
+        PRO_RuntimeServer::frameGap(slave.cfg, slave.minimumGap);
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -156,7 +187,8 @@ int runInput(const uint8_t *data, size_t size)
         return 0;
     using Case = int (*)(const uint8_t *, size_t);
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
-                                   &runProjectSettings, &runHotKeys,     &runTextGraph };
+                                   &runProjectSettings, &runHotKeys,     &runTextGraph,
+                                   &runLogConfig,       &runSerialSlaveRecord };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

@@ -5,12 +5,15 @@
 
 The project builder writes the files from the descriptions below; each seed
 is byte 0 = reader (0 tag table, 1 connect.dat, 2 alarm.dat, 3 0.sr,
-4 key.dat, 5 textgraph.dat), for the tag table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0),
-then the file. A cut copy of every file is written beside it. The files land
-in corpus/project_records/ beside this script.
+4 key.dat, 5 textgraph.dat, 6 log.dat, 7 a serial slave record), for the tag
+table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0), for
+the slave record byte 1 = its property count, then the file. The slave records
+are written here (Qt 4.8 stream form). A cut copy of every file is written
+beside it. The files land in corpus/project_records/ beside this script.
 """
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -75,6 +78,18 @@ PROJECT = {
     "graphicLists": [{"id": 2, "kind": 0, "entries": [{"low": 0, "text": "a.png"}, {"low": 1, "text": "b.png"}]}],
 }
 
+LOGS = {
+    "dataLogs": [
+        {"id": 1, "name": "Temperatures", "maxRows": 1000, "mode": 2, "location": "0", "warnPercent": 80,
+         "enabled": True, "keep": True},
+        {"id": 2, "name": "Card", "maxRows": 10, "mode": 1, "location": "1", "enabled": False, "keep": False},
+    ],
+    "alarmLogs": [
+        {"id": 1, "name": "Alarms", "maxRows": 500, "mode": 0, "location": "2", "storeText": True,
+         "enabled": True, "keep": True},
+    ],
+}
+
 # name -> (description, resource, prefix)
 PROJECTS = {
     "tags_f2": ({"tags": {"records": TAGS}}, "Tags.dat", b"\x00\x02"),
@@ -89,6 +104,26 @@ PROJECTS = {
     "settings_sr": ({"tags": {"records": TAGS}, "project": PROJECT}, "0.sr", b"\x03"),
     "hotkeys": ({"tags": {"records": TAGS}, "project": PROJECT}, "key.dat", b"\x04"),
     "textgraph": ({"tags": {"records": TAGS}, "project": PROJECT}, "textgraph.dat", b"\x05"),
+    "logs": ({"logs": LOGS}, "log.dat", b"\x06"),
+}
+
+
+def qbytes(data):
+    return struct.pack(">I", len(data)) + data
+
+
+def qvariant(value):
+    """A QVariant in the Qt 4.8 stream form: type id, null flag, value."""
+    if isinstance(value, int):
+        return struct.pack(">IbI", 2, 0, value & 0xFFFFFFFF)
+    text = value.encode("utf-16-be")
+    return struct.pack(">Ib", 10, 0) + qbytes(text)
+
+
+SLAVE_RECORDS = {
+    "slave_record": [("baudRate", 19200), ("parity", "Even"), ("dataBits", 8), ("stopBits", 1),
+                     ("mode", "RS485"), ("commDelay", 5), ("stationNum", 7), ("timeout", 500)],
+    "slave_record_texts": [("baudRate", "9600"), ("stopBits", "2"), ("flowControl", "None")],
 }
 
 
@@ -108,8 +143,13 @@ def main():
         sys.exit(__doc__)
     corpus = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "project_records")
     os.makedirs(corpus, exist_ok=True)
+    files = {}
     for name, (description, resource, prefix) in PROJECTS.items():
-        data = build(sys.argv[1], description, resource)
+        files[name] = (prefix, build(sys.argv[1], description, resource))
+    for name, pairs in SLAVE_RECORDS.items():
+        body = b"".join(qbytes(key.encode()) + qvariant(value) for key, value in pairs)
+        files[name] = (b"\x07" + bytes([len(pairs)]), body)
+    for name, (prefix, data) in files.items():
         for seed, body in ((name, data), ("cut_" + name, data[: len(data) * 3 // 5])):
             with open(os.path.join(corpus, seed), "wb") as f:
                 f.write(prefix + body)

@@ -573,7 +573,7 @@ void tst_ModbusFamilyLinks::everyAreaRoundTrips()
         const Row &row = c.rows[i];
         const QString where = QStringLiteral("row %1: area %2 at %3").arg(i).arg(row.area).arg(row.address);
         if (!row.writable) {
-            QVERIFY2(tags[size_t(i)]->writeError.kind == 1, qPrintable(where));
+            QVERIFY2(tags[size_t(i)]->writeError.load().kind == 1, qPrintable(where));
             continue;
         }
         QVERIFY2(TestDeviceManager::waitFor([&] { return slaveShowsWrite(server, row, i); }, WaitMs),
@@ -638,7 +638,7 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     const auto reports = stand->manager().statusReports();
     QCOMPARE(reports.size(), reportsBefore + 1);
     QCOMPARE(reports.last().error.kind, 1);
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.kind == 1; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(server.unmute(), qPrintable(server.errorString()));
     QVERIFY(TestDeviceManager::waitFor([&] { return stand->connection().connectionState() == StateConnected; },

@@ -328,7 +328,7 @@ void tst_ModbusRtuLink::silentServerIsReportedOnceAndRecovers()
     QCOMPARE(reports.last().error.kind, 1);
     QVERIFY(reports.last().error.code == 0x10004 || reports.last().error.code == 0x10003);
     // The tags of the active group carry the link error.
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError.kind == 1; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
     QVERIFY(TestDeviceManager::waitFor([&] { return m_connection->connectionState() == StateConnected; }, WaitMs));

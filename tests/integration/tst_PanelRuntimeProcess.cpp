@@ -1,4 +1,6 @@
+#include "ClientRemoteCall.h"
 #include "PanelChannel.h"
+#include "RemoteCallRecords.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
@@ -61,8 +63,9 @@ QByteArray readFile(const QString &path)
 } // namespace
 
 // PanelRuntime run as the supervisor runs it, on a builder-made project: the
-// test is the supervisor on the local channel and a Modbus master on the
-// panel's own Modbus TCP slave, and ends the program with SIGTERM.
+// test is the supervisor on the local channel and with its remote calls, and a
+// Modbus master on the panel's own Modbus TCP slave, and ends the program with
+// SIGTERM.
 class tst_PanelRuntimeProcess : public QObject
 {
     Q_OBJECT
@@ -114,6 +117,10 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
 
     QProcess runtime;
     runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const quint16 serverPort = freePort();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    runtime.setProcessEnvironment(env);
     runtime.start(PeerProcess::testProgram("PanelRuntime"), { "-d1", "-l2", projectDir.path(), "line" });
     QVERIFY2(runtime.waitForStarted(), qPrintable(runtime.errorString()));
 
@@ -130,6 +137,26 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
     QCOMPARE(readRegisters(slavePort, "9104:1"), QStringList{ "7" });
     const QString userLog = root.filePath("/logs/PanelRuntime/RuntimeUser.txt");
     QTRY_VERIFY_WITH_TIMEOUT(readFile(userLog).contains("PanelRuntime Start"), WaitMs);
+
+    // The supervisor's remote calls: "mountStatus" delivers its record (its
+    // words 3 to 6 land at register 9193), a pass-through for a port that is
+    // no serial port is refused.
+    const ClientRemoteCall client(serverPort, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.checkRuntimeStatus(), WaitMs);
+    tagMountStatus mount;
+    mount.w[3] = 11;
+    mount.w[4] = 22;
+    mount.w[5] = 33;
+    mount.w[6] = 44;
+    const QByteArray record = mount.toBytes();
+    QCOMPARE(record.size(), 18);
+    QCOMPARE(client.remoteCall("mountStatus", record.constData(), record.size(), false, nullptr, 0), 0);
+    QStringList words;
+    deadline.setRemainingTime(WaitMs);
+    while ((words = readRegisters(slavePort, "9193:4")) != QStringList{ "11", "22", "33", "44" } && !deadline.hasExpired())
+        QTest::qWait(200);
+    QCOMPARE(words, (QStringList{ "11", "22", "33", "44" }));
+    QCOMPARE(client.passthroughRequest(4, true), 4);
 
     QElapsedTimer stopping;
     stopping.start();

@@ -26,7 +26,8 @@ enum TagIds {
     TcpAlarm = 4,
     TcpBits = 5,
     MemWord = 6,
-    RtuGuarded = 7   // writes refused while its connection is down
+    RtuGuarded = 7,  // writes refused while its connection is down
+    TcpScaledUp = 8  // raw 0..100 shown as 0..250
 };
 
 constexpr int AnalogEvent = 2 * 1;       // analog alarm 1
@@ -122,8 +123,8 @@ QString tst_PanelRuntimeService::describe(int tagId) const
         .arg(tagId)
         .arg(node->value().toString())
         .arg(node->connected)
-        .arg(node->readError.kind)
-        .arg(node->readError.code)
+        .arg(node->readError.load().kind)
+        .arg(node->readError.load().code)
         .arg(QString::fromLatin1(node->readDataCopy().toHex()))
         .arg(report.state)
         .arg(report.value.toString())
@@ -139,7 +140,7 @@ int tst_PanelRuntimeService::connectionState(int connectionId) const
 
 int tst_PanelRuntimeService::addressOf(int tagId)
 {
-    return tagId == RtuWord ? 10 : 18 + tagId;   // TCP tags at 20..23
+    return tagId == RtuWord ? 10 : 18 + tagId;   // TCP tags at 20..23 and 26
 }
 
 ModbusTestServer &tst_PanelRuntimeService::serverOf(int tagId)
@@ -171,10 +172,12 @@ void tst_PanelRuntimeService::initTestCase()
         ServiceProject::tag(TcpBits, TagType_UInt16, TcpId, holding(23)),
         ServiceProject::tag(MemWord, TagType_UInt16, 0, QStringLiteral("1#100#-1")),
         ServiceProject::tag(RtuGuarded, TagType_UInt16, RtuId, holding(11)),
+        ServiceProject::tag(TcpScaledUp, TagType_Int16, TcpId, holding(addressOf(TcpScaledUp))),
     };
     m_project.tags[RtuGuarded - 1].writeGuarded = 1;
     m_project.tags[MemWord - 1].initialValue = QStringLiteral("7");
     m_project.scalings.insert(TcpScaled, TagScaling{ 1000, 0, 100, 0 });
+    m_project.scalings.insert(TcpScaledUp, TagScaling{ 100, 0, 250, 0 });
     TagLimit limit;
     limit.upperKind = TagLimit::Constant;
     limit.upper = 50;
@@ -203,7 +206,7 @@ void tst_PanelRuntimeService::initTestCase()
     QVERIFY2(m_project.write(description(), &error), qPrintable(error));
     QVERIFY(m_project.registerResources());
 
-    const QList<int> alwaysActive{ RtuWord, TcpScaled, TcpLimited, TcpAlarm, TcpBits, MemWord, RtuGuarded };
+    const QList<int> alwaysActive{ RtuWord, TcpScaled, TcpLimited, TcpAlarm, TcpBits, MemWord, RtuGuarded, TcpScaledUp };
     QHash<int, QList<int>> screens;
     screens.insert(1, alwaysActive);
     HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarmManager, alwaysActive, screens);
@@ -245,6 +248,8 @@ void tst_PanelRuntimeService::deviceValuesReachMainWindow_data()
 
     QTest::newRow("rtu word") << int(RtuWord) << 111 << QVariant(111) << 0;
     QTest::newRow("scaled") << int(TcpScaled) << 730 << QVariant(73) << 0;
+    // Factor 2.5: 3 x 2.5 = 7.5 reads as its integer part.
+    QTest::newRow("scaled up") << int(TcpScaledUp) << 3 << QVariant(7) << 0;
     QTest::newRow("in limits") << int(TcpLimited) << 20 << QVariant(20) << 0;
     QTest::newRow("above upper") << int(TcpLimited) << 70 << QVariant(70) << 1;
     QTest::newRow("below lower") << int(TcpLimited) << 0xFFFB << QVariant(-5) << 2;
@@ -371,7 +376,7 @@ void tst_PanelRuntimeService::writeToDownConnectionIsRefused()
 
     QCOMPARE(m_service->writeTagValue(RtuGuarded, 301, WriteInfo()), 0);
     QCOMPARE(m_service->tagNode(RtuGuarded)->value().toInt(), 300);
-    QVERIFY(m_service->tagNode(RtuGuarded)->writeError.kind != 0);
+    QVERIFY(m_service->tagNode(RtuGuarded)->writeError.load().kind != 0);
     QVERIFY(m_rtu.unmute());
     QTRY_COMPARE_WITH_TIMEOUT(m_service->tagValue(RtuGuarded).toInt(), 300, WaitMs);
     QVERIFY(serverValue(m_rtu, 11, 300));

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -83,18 +84,52 @@ QList<int> alwaysActive()
 // The panel's Modbus TCP slave on a free port of 127.0.0.1.
 QJsonObject tcpSlaveProject()
 {
+    // Appended, not brace-initialised: a braced list of one array is a copy
+    // of that array for clang, a list holding it for GCC.
+    QJsonArray properties;
+    properties.append(QJsonArray{ "Port", 0 });
     const QJsonArray records{ QJsonObject{ { "kind", "connection" },
                                            { "id", 1 },
                                            { "name", "Panel slave" },
                                            { "port", "Ethernet" },
                                            { "driver", "Velantra MODBUS TCP Slave" },
-                                           { "properties", QJsonArray{ QJsonArray{ "Port", 0 } } } } };
+                                           { "properties", properties } } };
+    return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
+}
+
+// A Modbus TCP connection to `port` whose exchanges wait 25 s for an answer.
+QJsonObject slowControllerProject(quint16 port)
+{
+    auto pair = [](const char *name, const QJsonValue &value) { return QJsonArray{ QString::fromLatin1(name), value }; };
+    const QJsonArray properties{ pair("stationNum", 1), pair("IP_Address", QStringLiteral("127.0.0.1")),
+                                 pair("Port", int(port)), pair("timeout", 25000), pair("resendCounts", 3) };
+    const QJsonArray records{ QJsonObject{ { "id", 1 },
+                                           { "name", "Silent PLC" },
+                                           { "port", "Ethernet" },
+                                           { "driver", "MODBUS TCP/IP" },
+                                           { "properties", properties } } };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
 }
 
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+void clearRetainedFiles()
+{
+    const RetainedDataFile file;
+    QFile::remove(file.filePath());
+    QFile::remove(file.backupPath());
+}
+
+// Retained word `address` as "rw.dat" holds it (0xFFFF: no file).
+int savedRetainedWord(int address)
+{
+    const QByteArray retained = RetainedDataFile().load();
+    if (retained.size() < 2 * address + 2)
+        return 0xFFFF;
+    return quint8(retained.at(2 * address)) | quint8(retained.at(2 * address + 1)) << 8;
 }
 
 quint16 memoryWord(PRO_RuntimeServer &server, int area, int address)
@@ -121,9 +156,12 @@ private slots:
     void startWithoutTagTableWarns();
     void initBringsProjectUpInOrder();
     void stopAndCleanLeaveNoThread();
+    void teardownCutsAnExchangeInProgress();
     void masterWritesReachInternalTags_data();
     void masterWritesReachInternalTags();
     void retainedRegistersSurviveRestart();
+    void failedRetainedSaveIsRetried();
+    void stopAndTeardownSaveRetainedArea();
     void systemCallsRunInOrderOnTheirThread();
     void systemCallOverflowRefusesNewest();
 
@@ -274,6 +312,38 @@ void tst_ServiceStartup::stopAndCleanLeaveNoThread()
     QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 5000);
 }
 
+void tst_ServiceStartup::teardownCutsAnExchangeInProgress()
+{
+    // A controller that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    constexpr int ControllerTag = 1;
+    ServiceProject project;
+    project.tags = { ServiceProject::tag(ControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
+    QString error;
+    QVERIFY2(project.write(slowControllerProject(silent.serverPort()), &error), qPrintable(error));
+    QVERIFY(project.registerResources());
+    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { ControllerTag }, {});
+    QVERIFY(service());
+
+    // The first request has reached the controller: its exchange now waits
+    // up to 25 s (and three more attempts) for an answer.
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 10000);
+    QTcpSocket *controller = silent.nextPendingConnection();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->bytesAvailable() > 0, 10000);
+    QTest::qWait(200);
+
+    QElapsedTimer teardown;
+    teardown.start();
+    HMIService::stop();
+    HMIService::setClean();
+    const qint64 elapsed = teardown.elapsed();
+    qInfo("teardown with an exchange in progress took %lld ms", elapsed);
+    // The exchange is cut: the teardown waits out neither its time-out nor
+    // its further attempts (the bound asked for is one time-out plus 1 s).
+    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+}
+
 void tst_ServiceStartup::masterWritesReachInternalTags_data()
 {
     QTest::addColumn<int>("base");
@@ -352,6 +422,40 @@ void tst_ServiceStartup::retainedRegistersSurviveRestart()
     // Outside the retained area the start value comes back.
     QCOMPARE(s->tagNode(PlainTag)->value().toInt(), 8);
     QCOMPARE(memoryWord(*s->registerServer(), 1, WordAddress + 1), quint16(8));
+}
+
+void tst_ServiceStartup::failedRetainedSaveIsRetried()
+{
+    clearRetainedFiles();
+    ServiceProject project;
+    QVERIFY(start(project));
+    QVERIFY(service()->writeTagValue(RetainedTag, 4321, TagWriter::standardWrite()) >= 0);
+    // The save cannot write its temporary file (a folder is in its way).
+    const QString blocker = RetainedDataFile::defaultDirectory() + QStringLiteral("/rw.dat.tmp");
+    QVERIFY(QDir().mkpath(blocker));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("writeRetainTagData")));
+    service()->writeRetainTagData();
+    QCOMPARE(savedRetainedWord(10), 0xFFFF);
+
+    // Nothing changed since, yet the next save stores the area.
+    QVERIFY(QDir(blocker).removeRecursively());
+    service()->writeRetainTagData();
+    QCOMPARE(savedRetainedWord(10), 4321);
+}
+
+void tst_ServiceStartup::stopAndTeardownSaveRetainedArea()
+{
+    clearRetainedFiles();
+    ServiceProject project;
+    QVERIFY(start(project));
+    const WriteInfo standard = TagWriter::standardWrite();
+    QVERIFY(service()->writeTagValue(RetainedTag, 1111, standard) >= 0);
+    HMIService::stop();
+    QCOMPARE(savedRetainedWord(10), 1111);
+    // Written after the stop (a script, a master): the teardown saves it.
+    QVERIFY(service()->writeTagValue(RetainedTag, 2222, standard) >= 0);
+    HMIService::setClean();
+    QCOMPARE(savedRetainedWord(10), 2222);
 }
 
 void tst_ServiceStartup::systemCallsRunInOrderOnTheirThread()

@@ -1,9 +1,11 @@
 # Fixtures of the tests and benchmarks: pseudo-terminal pairs, peer programs,
-# the Modbus test slave's driver, a temporary panel root and a record of Qt messages.
+# the Modbus test slave's driver, a temporary panel root (and the programs laid out in it)
+# and a record of Qt messages.
 list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PtyPair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerProcess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModbusTestServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelRootDir.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PanelInstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialLinePair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp)

@@ -105,16 +105,16 @@ bool LogConfigWriter::writeGroups(const QJsonArray &groups, const QString &proje
 bool LogConfigWriter::write(const QJsonObject &description, const QString &projectFolder, ResourceBundle &bundle,
                             QString *error)
 {
+    const QJsonObject logs = description.value(QLatin1String("logs")).toObject();
+    // Every project has its database (the supervisor starts no runtime
+    // without one), with the group table empty when there are no groups.
+    const QJsonArray groups = logs.value(QLatin1String("groups")).toArray();
+    if (!writeGroups(groups, projectFolder, error))
+        return failWith(error, error ? *error : QString());
     if (!description.contains(QLatin1String("logs")))
         return true;
-    const QJsonObject logs = description.value(QLatin1String("logs")).toObject();
     const QByteArray data = LogConfigFile::writeDataLogs(readLogs(logs.value(QLatin1String("dataLogs")).toArray()));
     const QByteArray alarm = LogConfigFile::writeAlarmLogs(readLogs(logs.value(QLatin1String("alarmLogs")).toArray()));
     bundle.add(QStringLiteral("log.dat"), LogConfigFile::join(data, alarm));
-    const QJsonArray groups = logs.value(QLatin1String("groups")).toArray();
-    if (groups.isEmpty())
-        return true;
-    if (!writeGroups(groups, projectFolder, error))
-        return failWith(error, error ? *error : QString());
     return true;
 }

@@ -5,7 +5,8 @@
 
 // Writes the project's log configuration: the resource ":/log.dat" (data and
 // alarm logs, through LogConfigFile, the class the runtime reads it with) and
-// the table "GroupRecord" of the project database "runtime.db". Description:
+// the table "GroupRecord" of the project database "runtime.db" (written for
+// every project, the table empty without groups). Description:
 //
 //   "logs": {
 //     "dataLogs":  [ { "id": 1, "name": "D1", "maxRows": 100, "location": "0", "mode": 2,

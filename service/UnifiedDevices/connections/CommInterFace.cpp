@@ -229,7 +229,7 @@ int CommInterFace::writeTagBit(UDRuntime::TagNode *node, int bit, int count, con
 
 int CommInterFace::tagWriteState(const UDRuntime::TagNode *node)
 {
-    return node ? node->writeError.code : 0;
+    return node ? node->writeError.load().code : 0;
 }
 
 bool CommInterFace::connectionRecord(int id, ConnRecord *out)

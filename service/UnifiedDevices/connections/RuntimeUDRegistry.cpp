@@ -10,6 +10,7 @@
 #include "HMIMetaInfo.h"
 #include "LogType.h"
 #include "ModbusSlaveHost.h"
+#include "MultiScreenPhyDevice.h"
 #include "OldCommDriver.h"
 #include "OldConnectCfg.h"
 #include "PhysicalDevice.h"
@@ -21,6 +22,7 @@
 #include "UnifiedDevices.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QSettings>
 
@@ -82,8 +84,12 @@ RuntimeUDRegistry::RuntimeUDRegistry()
 
 RuntimeUDRegistry::~RuntimeUDRegistry()
 {
-    // Threads that still ran would use what is freed below.
-    stopAllConnections();
+    // Threads that still run would use what is freed below: it is kept.
+    if (!stopAllConnections()) {
+        log(QStringLiteral("polling threads still run: their connections, devices and tags are kept"));
+        (void)m_tagStore.release();
+        return;
+    }
     m_tagStore.reset();
     qDeleteAll(m_entries);
 }
@@ -691,75 +697,62 @@ void RuntimeUDRegistry::startAllConnections()
     }
 }
 
-void RuntimeUDRegistry::stopAllConnections()
+void RuntimeUDRegistry::requestStopAll()
 {
     for (CommDriver *thread : qAsConst(m_threads))
         thread->stop(false);
+    // An exchange in progress waits for its answer as long as the device's
+    // time-out: it is cut, not waited for.
+    for (CommConnection *connection : qAsConst(m_connectionList)) {
+        if (auto *link = dynamic_cast<MultiScreenPhyDevice *>(connection->transport()))
+            link->cutExchange();
+    }
+}
 
+bool RuntimeUDRegistry::stopAllConnections(QDeadlineTimer deadline)
+{
+    requestStopAll();
+
+    // One deadline for all; a thread already given up on is only looked at.
     QSet<CommDriver *> ended;
     QList<CommDriver *> hung;
     for (CommDriver *thread : qAsConst(m_threads)) {
-        if (thread->wait(StopWaitMs)) {
+        const bool seenHung = m_givenUp.contains(thread);
+        if (thread->wait(seenHung ? QDeadlineTimer(0) : deadline)) {
             ended.insert(thread);
-        } else {
-            // Deleting it, or anything it runs, would pull the ground from under it.
-            log(QStringLiteral("polling thread %1 did not end within %2 ms; it and its connections are kept")
-                    .arg(thread->objectName())
-                    .arg(StopWaitMs));
-            hung.append(thread);
-        }
-    }
-
-    QSet<UDRuntime::PhysicalDevice *> stillUsed;
-    QMap<int, CommConnection *> kept;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        CommConnection *connection = it.value();
-        if (!ended.contains(connection->driver())) {
-            kept.insert(it.key(), connection);
-            stillUsed.insert(connection->transport());
             continue;
         }
-        UDRuntime::CommunicationDevice *device = m_devices.take(it.key());
-        delete connection;
-        deleteDevice(device);
+        // Deleting it, or anything it runs, would pull the ground from under it.
+        if (!seenHung)
+            log(QStringLiteral("polling thread %1 did not end in time; it and its connections are kept")
+                    .arg(thread->objectName()));
+        hung.append(thread);
     }
-    m_connections = kept;
-    const QList<CommConnection *> keptList = kept.values();
-    const QSet<CommConnection *> keptSet(keptList.cbegin(), keptList.cend());
-    m_connectionList.erase(std::remove_if(m_connectionList.begin(), m_connectionList.end(),
-                                          [&keptSet](CommConnection *c) { return !keptSet.contains(c); }),
-                           m_connectionList.end());
+    m_givenUp = QSet<CommDriver *>(hung.cbegin(), hung.cend());
+    // Hung threads still look connections, devices and tags up in these
+    // tables: they are left as they are until every thread has ended.
+    if (!hung.isEmpty())
+        return false;
 
-    // Devices of disabled connections never ran on a thread.
-    for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (kept.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        deleteDevice(it.value());
-        it = m_devices.erase(it);
-    }
-
-    for (CommDriver *thread : qAsConst(ended))
-        delete thread;
-    m_threads = hung;
-    for (auto it = m_threadsByPort.begin(); it != m_threadsByPort.end();) {
-        if (ended.contains(it.value()))
-            it = m_threadsByPort.erase(it);
-        else
-            ++it;
-    }
-
-    for (auto it = m_sharedDevices.begin(); it != m_sharedDevices.end();) {
-        if (stillUsed.contains(it.value())) {
-            ++it;
-            continue;
-        }
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
         delete it.value();
-        it = m_sharedDevices.erase(it);
-    }
-    if (m_connections.isEmpty())
-        m_connectionNames.clear();
+    m_connections.clear();
+    m_connectionList.clear();
+    // Devices of disabled connections never ran on a thread.
+    for (UDRuntime::CommunicationDevice *device : qAsConst(m_devices))
+        deleteDevice(device);
+    m_devices.clear();
+    qDeleteAll(ended);
+    m_threads.clear();
+    m_threadsByPort.clear();
+    qDeleteAll(m_sharedDevices);
+    m_sharedDevices.clear();
+    return true;
+}
+
+bool RuntimeUDRegistry::hasRunningThreads() const
+{
+    return !m_givenUp.isEmpty();
 }
 
 bool RuntimeUDRegistry::isShared(const UDRuntime::PhysicalDevice *device) const
@@ -850,5 +843,8 @@ void RuntimeUDRegistry::reportConnectionStatus(int connectionId, const UDRuntime
 
 void RuntimeUDRegistry::log(const QString &text)
 {
-    UD::UnifiedDevices::ud()->log(UD::LogWarning, text);
+    if (UD::UnifiedDevices *manager = UD::UnifiedDevices::ud())
+        manager->log(UD::LogWarning, text);
+    else
+        qWarning("%s", qUtf8Printable(text));
 }

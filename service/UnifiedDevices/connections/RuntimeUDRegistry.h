@@ -4,10 +4,12 @@
 #include "CommRegistry.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -108,7 +110,15 @@ public:
     CommDriver *pollingThread(const QByteArray &port) const { return m_threadsByPort.value(port); }
 
     void startAllConnections();
-    void stopAllConnections();
+    // Asks every polling thread to end and cuts the exchanges in progress
+    // (their transports' waits end); returns at once.
+    void requestStopAll();
+    // requestStopAll, then waits for every thread until `deadline` (one
+    // deadline for all; a thread given up on before is not waited for again)
+    // and frees the connections, devices and threads. While a thread still
+    // runs nothing is freed: false, logged, and hasRunningThreads() is true.
+    bool stopAllConnections(QDeadlineTimer deadline = QDeadlineTimer(StopWaitMs));
+    bool hasRunningThreads() const;
 
     // Page groups already handed to the polling threads with their tags.
     bool isKnownGroupKey(int key) const override;
@@ -158,6 +168,7 @@ private:
     QMap<int, UDRuntime::CommunicationDevice *> m_devices;   // every protocol device, by connection id
     QMap<QByteArray, CommDriver *> m_threadsByPort;
     QList<CommDriver *> m_threads;
+    QSet<CommDriver *> m_givenUp;   // threads that outlived a stop's deadline
 
     mutable QMutex m_groupKeyLock;
     int m_groupKeys[MaxGroupKeys] = {};

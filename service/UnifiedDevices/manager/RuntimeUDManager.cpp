@@ -87,7 +87,14 @@ RuntimeUDManager::~RuntimeUDManager()
     // The protocol devices' code lives in the plug-ins: they go (with their
     // threads) before the plug-ins are unloaded, also when the service did
     // not stop the connections itself.
-    m_registry->stopAllConnections();
+    if (!m_registry->stopAllConnections()) {
+        // A thread still runs the plug-ins' code on the registry's objects:
+        // both stay, and so do the factories it may still look up.
+        log(UD::LogError, QStringLiteral("polling threads still run at teardown: plug-ins stay loaded, "
+                                         "the connection table is kept"));
+        (void)m_registry.release();
+        return;
+    }
     for (ComPhysicalFactory &factory : m_comFactories)
         unregisterObject(&factory, false);
     unregisterObject(&m_netFactory, false);
@@ -204,12 +211,15 @@ void RuntimeUDManager::tagUpdated(CmdOPType op, UDRuntime::TagNode *node)
 
 void RuntimeUDManager::setCallback(TagUpdateCallback callback, void *callbackData)
 {
+    // Exclusive: once this returns no call of the old callback is running.
+    std::unique_lock<std::shared_mutex> lock(m_callbackLock);
     m_callback = callback;
     m_callbackData = callbackData;
 }
 
 void RuntimeUDManager::notifyService(int kind, int id, const UDRuntime::Error *error)
 {
+    std::shared_lock<std::shared_mutex> lock(m_callbackLock);
     if (m_callback == nullptr)
         return;
     TagUpdateInfo info;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <shared_mutex>
 
 class CommInterFace;
 class RuntimeUDRegistry;
@@ -55,6 +56,8 @@ public:
     void releaseContainer(UDRuntime::CMDContainer *&container) override;
     void releaseContainers(QVector<UDRuntime::CMDContainer *> &containers) override;
 
+    // Any thread; after it returns the previous callback is never called
+    // again (the service detaches before it goes).
     void setCallback(TagUpdateCallback callback, void *callbackData);
     // Kind 3 (connection status) and the tag results go out through here.
     void notifyService(int kind, int id, const UDRuntime::Error *error);
@@ -93,6 +96,7 @@ private:
     NetPhysicalFactory m_netFactory;
     std::unique_ptr<RuntimeUDRegistry> m_registry;
     std::unique_ptr<CommInterFace> m_commInterFace;
+    std::shared_mutex m_callbackLock;   // polling threads share it while they call back
     TagUpdateCallback m_callback = nullptr;
     void *m_callbackData = nullptr;
 };

@@ -25,6 +25,7 @@ namespace {
 const Error PendingError(1, CommConnection::PendingCode);
 const Error NotQueuedError(1, CommConnection::NotQueuedCode);
 const Error RefusedError(1, Error::Refused);
+const Error StaleError(1, 0);
 const int BitType = 9;
 const int ProtocolKeepsReadOp = 17;
 const int RuntimeReadOp = 200;
@@ -41,10 +42,25 @@ void giveBack(QVector<CMDContainer *> &containers)
     containers.clear();
 }
 
-void setError(TagNode *const *tags, int n, const Error &error)
+// The next real result must be seen as a change; a request another thread
+// marked pending meanwhile keeps its mark (its wait would end early).
+void markStale(UDRuntime::TagError &error)
+{
+    Error current = error.load();
+    while (current != PendingError && !error.compareExchange(current, StaleError))
+        current = error.load();
+}
+
+// A pending mark that nothing will answer: the request was not queued.
+void unmarkPending(UDRuntime::TagError &error, const Error &instead)
+{
+    error.compareExchange(PendingError, instead);
+}
+
+void unmarkPendingReads(TagNode *const *tags, int n, const Error &instead)
 {
     for (int i = 0; i < n; ++i)
-        tags[i]->readError = error;
+        unmarkPending(tags[i]->readError, instead);
 }
 
 // The UART parity code of a "parity" property text: anything but none and
@@ -404,8 +420,8 @@ void CommConnection::stampGroupsError(int code)
                 Error e = error;
                 tag->update(c->operationType(), &e, true, nullptr, 0);
                 // The next real result is then seen as a change.
-                tag->readError = Error(1, 0);
-                tag->writeError = Error(1, 0);
+                markStale(tag->readError);
+                markStale(tag->writeError);
             }
         }
     }
@@ -464,11 +480,11 @@ bool CommConnection::readTag(TagNode *tag, const ReadInfo &info)
     }
     refreshIndexOffsets(&tag, 1);
     registerIndexTags(&tag, 1);
-    if (tag->readError == PendingError)
+    // Check and mark in one step: two callers never both plan the read.
+    if (tag->readError.exchange(PendingError) == PendingError)
         return true;
-    tag->readError = PendingError;
     if (!queueRead(&tag, 1, info)) {
-        tag->readError = RefusedError;
+        unmarkPending(tag->readError, RefusedError);
         return false;
     }
     return true;
@@ -486,9 +502,8 @@ bool CommConnection::readTags(const QList<TagNode *> &tags, const ReadInfo &info
             tag->readError = RefusedError;
             continue;
         }
-        if (tag->readError == PendingError)
+        if (tag->readError.exchange(PendingError) == PendingError)
             continue;
-        tag->readError = PendingError;
         list.append(tag);
     }
     if (m_stopped.load())
@@ -498,7 +513,7 @@ bool CommConnection::readTags(const QList<TagNode *> &tags, const ReadInfo &info
     refreshIndexOffsets(list.constData(), list.size());
     registerIndexTags(list.constData(), list.size());
     if (!queueRead(list.data(), list.size(), info)) {
-        setError(list.constData(), list.size(), RefusedError);
+        unmarkPendingReads(list.constData(), list.size(), RefusedError);
         return false;
     }
     return true;
@@ -532,8 +547,7 @@ bool CommConnection::queueTagWrite(TagNode *tag, bool planned, QVector<CMDContai
 {
     if (!planned || !queuePlan(out, &info, nullptr)) {
         giveBack(out);
-        if (tag->writeError == PendingError)
-            tag->writeError = NotQueuedError;
+        unmarkPending(tag->writeError, NotQueuedError);
         return false;
     }
     return true;
@@ -583,10 +597,8 @@ bool CommConnection::writeTags(const QList<TagNode *> &tags, const WriteInfo &in
     }
     if (!planned || !queuePlan(out, nullptr, nullptr)) {
         giveBack(out);
-        for (TagNode *tag : qAsConst(list)) {
-            if (tag->writeError == PendingError)
-                tag->writeError = NotQueuedError;
-        }
+        for (TagNode *tag : qAsConst(list))
+            unmarkPending(tag->writeError, NotQueuedError);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "CommDriver.h"
+#include "ThreadDisposal.h"
 
 #include "CMDContainer.h"
 #include "CommConnection.h"
@@ -8,6 +9,7 @@
 #include "PhysicalDevice.h"
 #include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
+#include "ThreadDisposal.h"
 #include "UtilsHelper.h"
 
 #include <QDebug>
@@ -75,11 +77,8 @@ CommDriver::CommDriver(QObject *parent)
 
 CommDriver::~CommDriver()
 {
-    if (!stop(true)) {
-        qWarning("CommDriver %s: thread still running after %d ms, waiting for it to end",
-                 qPrintable(objectName()), int(StopWaitMs));
-        QThread::wait();
-    }
+    if (!stop(true))
+        ThreadDisposal::waitForEnd(this, StopWaitMs);
     // Once containers and one-time page blocks belong to the queue; cyclic
     // ones to their groups.
     for (auto &queue : m_queues) {
@@ -102,17 +101,9 @@ QString CommDriver::threadName(const QByteArray &portName, bool sharedPort, int 
 
 void CommDriver::dispose(CommDriver *driver)
 {
-    if (!driver)
-        return;
-    if (driver->stop(true)) {
-        delete driver;
-        return;
-    }
-    qWarning("CommDriver %s: thread still running, deleted when it ends", qPrintable(driver->objectName()));
-    driver->setParent(nullptr);
-    QObject::connect(driver, &QThread::finished, driver, &QObject::deleteLater);
-    if (driver->isFinished())
-        driver->deleteLater();
+    if (driver)
+        driver->stop(true);
+    ThreadDisposal::dispose(driver);
 }
 
 void CommDriver::start()

@@ -75,7 +75,13 @@ bool ComPhyDevice::isOpen()
 
 int ComPhyDevice::read(void *buffer, int size)
 {
-    return m_uart.read(buffer, size);
+    const int total = m_uart.timeout();
+    return readInSlices(total, [this, buffer, size, total](int ms) {
+        m_uart.setTimeout(ms);
+        const int n = m_uart.read(buffer, size);
+        m_uart.setTimeout(total);
+        return n;
+    });
 }
 
 int ComPhyDevice::write(const void *data, int size)

@@ -85,6 +85,7 @@ bool openMasterLink(const UDRuntime::PhysicalDevice &device, NetClientDriver &li
 
 bool MultiScreenPhyDevice::open()
 {
+    m_cut.store(false);
     const bool opened = multiScreen() ? openMasterLink(*this, m_net) : openLine();
     lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
     return opened;

@@ -5,6 +5,11 @@
 #include "NetClientDriver.h"
 #include "PhysicalDevice.h"
 
+#include <QtCore/QDeadlineTimer>
+
+#include <algorithm>
+#include <atomic>
+
 // What the serial and network transports share: either may be switched to
 // the multi-screen link to a master panel, which always runs over the network.
 class MultiScreenPhyDevice : public UDRuntime::PhysicalDevice
@@ -19,6 +24,15 @@ public:
     int multiScreenWrite(const void *data, int size, int ackLen) override;
     int selectRead(void *buffer, int size) override;
 
+    // Any thread, at teardown: a wait for an answer on this transport ends
+    // within one read slice, and later reads return at once with nothing,
+    // until the transport is opened again. Nothing is closed under the
+    // thread that uses the transport.
+    void cutExchange() { m_cut.store(true); }
+    bool isExchangeCut() const { return m_cut.load(); }
+
+    static constexpr int ReadSliceMs = 50;
+
 protected:
     // The link properties both transports carry, added after their own ones.
     void addLinkProperties();
@@ -26,12 +40,30 @@ protected:
     // An unknown flush mode empties both directions.
     static BaseDriver::flushMod flushMode(int mode);
     virtual bool openLine() = 0;
+    // Waits up to `totalMs` for an answer through `readFor(ms)` (bytes, 0
+    // when nothing came within ms, negative on error), in slices of at most
+    // ReadSliceMs so that cutExchange() is seen. Inline: every exchange reads
+    // through it, and it allocates nothing.
+    template <typename Read>
+    int readInSlices(int totalMs, Read &&readFor) const
+    {
+        const QDeadlineTimer deadline(std::max(totalMs, 0));
+        for (;;) {
+            if (m_cut.load())
+                return 0;
+            const int left = int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs));
+            const int n = readFor(std::max(left, 0));
+            if (n != 0 || deadline.hasExpired())
+                return n;
+        }
+    }
 
     NetClientDriver m_net;
 
 private:
     MultiScreenFrame m_frame;
     bool m_multiScreen = false;
+    std::atomic<bool> m_cut{ false };
 };
 
 #endif

@@ -55,7 +55,7 @@ bool NetPhyDevice::isOpen()
 
 int NetPhyDevice::read(void *buffer, int size)
 {
-    return m_net.read(buffer, size);
+    return readInSlices(m_net.timeout(), [this, buffer, size](int ms) { return m_net.selectRead(buffer, size, ms); });
 }
 
 int NetPhyDevice::write(const void *data, int size)

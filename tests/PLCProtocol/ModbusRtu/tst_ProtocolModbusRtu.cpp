@@ -349,7 +349,7 @@ void tst_ProtocolModbusRtu::reversedAreaExceptionKeepsData()
 
     m_line->queueAnswer(hex("11 03 08 12345678 80c7"));
     QVERIFY(!m_device->handleCmd(*c));
-    QCOMPARE(tag->readError.kind, 2);
+    QCOMPARE(tag->readError.load().kind, 2);
     QCOMPARE(tag->readDataCopy().toHex(' '), before.toHex(' '));
 }
 

@@ -70,6 +70,7 @@ private slots:
     void sentWhileDownWaitBoundedAndInOrder();
     void connectedOnEveryConnection();
     void badFrameClosesLinkUntilReconnection();
+    void oversizedFrameDropsRuntimeAtServer();
     void socketIsOwnerOnlyAndPathBounded();
 
 private:
@@ -227,6 +228,29 @@ void tst_MessageChannel::badFrameClosesLinkUntilReconnection()
     again->write(MessageFrameCodec::encode("second", QByteArray("ok")));
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, WaitMs);
     QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("second"));
+}
+
+// The supervisor's end drops a runtime whose frame announces more than the
+// limit, and serves the next connection as before.
+void tst_MessageChannel::oversizedFrameDropsRuntimeAtServer()
+{
+    TcpServer server;
+    QVERIFY(server.listen(socketPath()));
+    Received atServer;
+    atServer.connectTo(server);
+    QSignalSpy gone(&server, &TcpServer::clientDisconnected);
+    QLocalSocket runtime;
+    runtime.connectToServer(socketPath());
+    QVERIFY(runtime.waitForConnected(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), WaitMs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("runtime channel closed")));
+    runtime.write(MessageFrameCodec::encode("before", QByteArray("1")) + header(MessageFrameCodec::kMaxFrameBytes + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runtime.state() == QLocalSocket::UnconnectedState, WaitMs);
+    QCOMPARE(atServer.messages, (QList<Message>{ { "before", "1" } }));
+    TcpClient again(socketPath());
+    again.sendMessage("after", "2");
+    QTRY_COMPARE_WITH_TIMEOUT(atServer.messages.size(), 2, WaitMs);
 }
 
 void tst_MessageChannel::socketIsOwnerOnlyAndPathBounded()

@@ -68,5 +68,5 @@ int DeviceAreaComm::writeTag(UDRuntime::TagNode *node, const char *data, int len
 
 int DeviceAreaComm::tagWriteState(const UDRuntime::TagNode *node)
 {
-    return node->writeError.code;
+    return node->writeError.load().code;
 }

@@ -117,6 +117,7 @@ private slots:
     void producersOnManyThreads();
 #else
     void lockedDatabaseWaitsThenGoesOn();
+    void timedOutRequestIsCancelled();
     void fullDiskKeepsRowsQueued();
     void killedMidPassLeavesMatchingRing();
     void powerDownEndsWithoutWriting();
@@ -550,6 +551,43 @@ void tst_DataLogThread::lockedDatabaseWaitsThenGoesOn()
     QVERIFY(pass());
     QCOMPARE(sqlite(localDb(), "select group_concat(Value, ' ') from dataLog_1"), QStringLiteral("1 2 3 4 5"));
     QCOMPARE(sqlite(localDb(), "select LineCount||','||CurrPos from DataLogFileInfo"), QStringLiteral("5,5"));
+}
+
+// A clear asked of a log thread that is held up longer than the caller
+// waits is cancelled: it must not run later behind the caller's back (nor
+// write into a caller that has returned).
+void tst_DataLogThread::timedOutRequestIsCancelled()
+{
+    writeProject(QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d", 100, 2, "0") } }, { "alarmLogs", QJsonArray{} } });
+    startThread();
+    for (int i = 1; i <= 3; ++i)
+        m_thread->addDataLog(dataRow(1, 5, QString::number(i)));
+    QVERIFY(pass());
+    QProcess locker;
+    locker.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN EXCLUSIVE')\n"
+                                  "print('locked',flush=True)\n"
+                                  "time.sleep(3)\n"
+                                  "c.execute('COMMIT')\n"),
+                   localDb() });
+    QVERIFY(locker.waitForReadyRead(10000));
+    // The pass of row 4 waits on the lock while the clear is asked for.
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("4")));
+    m_thread->writeLog(true);
+    QTest::qWait(300);
+    m_thread->setJobWaitMs(200);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
+    QElapsedTimer waited;
+    waited.start();
+    m_thread->clearLog(1, true);
+    QVERIFY(waited.elapsed() < 1500);
+    QVERIFY(locker.waitForFinished(15000));
+    QVERIFY(pass());
+    QVERIFY(pass());
+    QCOMPARE(sqlite(localDb(), "select group_concat(Value, ' ') from dataLog_1"), QStringLiteral("1 2 3 4"));
 }
 
 void tst_DataLogThread::fullDiskKeepsRowsQueued()

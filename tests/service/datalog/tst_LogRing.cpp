@@ -1,8 +1,33 @@
 #include "LogPassGate.h"
 #include "LogRing.h"
 #include "LogConfigFile.h"
+#include "StreamVersion.h"
 
 #include <QtTest>
+
+namespace {
+
+// A QVariant holding a string list whose count claims far more elements than
+// any file holds: Qt's own reader reserves them all and throws.
+QByteArray hugeStringList()
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << quint32(QMetaType::QStringList) << qint8(0) << quint32(0x20000000);
+    return bytes;
+}
+
+QByteArray variantBytes(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << value;
+    return bytes;
+}
+
+} // namespace
 
 // Ring arithmetic of the log writers and the hold-back of timed passes.
 class tst_LogRing : public QObject
@@ -18,6 +43,8 @@ private slots:
     void gate();
     void configRoundTrip();
     void truncatedConfigKeepsWholeRecords();
+    void damagedConfigIsRefused_data();
+    void damagedConfigIsRefused();
 };
 
 // Each row: a list of steps "I<pos>", "U<pos>", "R" (refused), with "!" for an
@@ -180,6 +207,23 @@ void tst_LogRing::truncatedConfigKeepsWholeRecords()
     QCOMPARE(LogConfigFile::readDataLogs(two.left(two.size() - 3)).size(), 1);
     QByteArray data, alarm;
     QVERIFY(!LogConfigFile::split(QByteArray("\x00\x00", 2), &data, &alarm));
+}
+
+void tst_LogRing::damagedConfigIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray logs = variantBytes(QVariant(QByteArray("logs")));
+    QTest::newRow("data logs claim 0x20000000 texts") << hugeStringList() + logs;
+    QTest::newRow("alarm logs claim 0x20000000 texts") << logs + hugeStringList();
+    QTest::newRow("second value missing") << logs;
+}
+
+// A damaged ":/log.dat" is refused; it must not end the runtime.
+void tst_LogRing::damagedConfigIsRefused()
+{
+    QFETCH(QByteArray, file);
+    QByteArray data, alarm;
+    QVERIFY(!LogConfigFile::split(file, &data, &alarm));
 }
 
 QTEST_GUILESS_MAIN(tst_LogRing)

@@ -2,6 +2,7 @@
 // and RTU over a socat pseudo-terminal pair) and raw frames for the hostile
 // cases.
 #include "HMIMetaInfo.h"
+#include "NetServerDriver.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
 #include "PtyPair.h"
@@ -10,14 +11,18 @@
 #include "TagNode.h"
 
 #include <QtCore/QDataStream>
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QtTest>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -48,6 +53,44 @@ RegAddr words(int area, int address, int count)
     return a;
 }
 
+// Reads holding register 0 over `socket`: true when the slave answered.
+bool answersRead(QTcpSocket &socket)
+{
+    socket.write(QByteArray::fromHex("00070000000601030000" "0001"));
+    QByteArray answer;
+    QDeadlineTimer deadline(3000);
+    while (answer.size() < 11 && !deadline.hasExpired()) {
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    return answer.size() == 11 && answer.startsWith(QByteArray::fromHex("0007000000050103"));
+}
+
+// The connections this process accepted on `port`, with their keep-alive setting.
+QList<bool> acceptedKeepAlive(quint16 port)
+{
+    QList<bool> result;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : fds) {
+        const int fd = name.toInt();
+        sockaddr_in local = {};
+        socklen_t length = sizeof local;
+        int listening = 0;
+        socklen_t flagLength = sizeof listening;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0 || local.sin_family != AF_INET
+            || ntohs(local.sin_port) != port
+            || ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) != 0 || listening)
+            continue;
+        int keepAlive = 0;
+        flagLength = sizeof keepAlive;
+        ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &keepAlive, &flagLength);
+        result.append(keepAlive != 0);
+    }
+    return result;
+}
+
 } // namespace
 
 class ModbusSlaveTest : public QObject
@@ -65,6 +108,7 @@ private slots:
     void tcpHostileFrames_data();
     void tcpHostileFrames();
     void tcpStalledRequestDropped();
+    void tcpIdleConnectionsMakeRoom();
     void rtuSetupFromConnection();
     void rtuReadWrite();
     void rtuProtectedRangeRefused();
@@ -395,6 +439,50 @@ void ModbusSlaveTest::tcpStalledRequestDropped()
     stalled.write(QByteArray::fromHex("123400000006010300"));
     QVERIFY(stalled.waitForBytesWritten(1000));
     QVERIFY(stalled.waitForDisconnected(ServerModBusTcp::PartialFrameMs + 3000));
+}
+
+// Masters that rebooted or lost their cable leave connections that never
+// speak again: they are probed, and with every slot taken they make room for
+// a new master, while a master that keeps polling stays.
+void ModbusSlaveTest::tcpIdleConnectionsMakeRoom()
+{
+    constexpr int IdleLimitMs = 400;
+    constexpr int Slots = ServerModBusTcp::MaxClients;
+    RegisterMemory memory;
+    NetServerDriver driver;
+    driver.config(0, Slots, -1, -1, NetGlobal::TCP, nullptr);
+    ServerModBusTcp slave(memory);
+    slave.setDriver(&driver);
+    slave.setIdleLimitMs(IdleLimitMs);
+    QVERIFY(slave.start());
+    const quint16 port = slave.localPort();
+
+    // Every slot taken by a connection that never speaks.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < Slots; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(idle.back()->waitForConnected(3000));
+    }
+    QTRY_COMPARE(acceptedKeepAlive(port).size(), Slots);
+    QVERIFY(!acceptedKeepAlive(port).contains(false));
+    QTest::qWait(IdleLimitMs + 200);
+
+    // A 17th master gets in, and keeps its slot while it polls, whoever comes next.
+    QTcpSocket polling;
+    polling.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(polling.waitForConnected(3000));
+    QVERIFY(answersRead(polling));
+    std::vector<std::unique_ptr<QTcpSocket>> newcomers;
+    for (int master = 0; master < Slots - 1; ++master) {
+        newcomers.push_back(std::make_unique<QTcpSocket>());
+        QTcpSocket &next = *newcomers.back();
+        next.connectToHost(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(next.waitForConnected(3000));
+        QVERIFY2(answersRead(next), qPrintable(QStringLiteral("new master %1 refused").arg(master + 1)));
+        QVERIFY(answersRead(polling));
+    }
+    QVERIFY(slave.stop());
 }
 
 void ModbusSlaveTest::rtuSetupFromConnection()

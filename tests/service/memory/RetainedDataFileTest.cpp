@@ -142,14 +142,16 @@ void RetainedDataFileTest::loadFallsBack()
         QVERIFY(writeFile(file.filePath(), current));
     if (backup != Missing)
         QVERIFY(writeFile(file.backupPath(), backup));
-    // A temporary file left by a cut save is never taken for data.
-    QVERIFY(writeFile(m_dir->filePath("rw.dat.tmp"), goodImage(99).left(5000)));
+    // A temporary file left by a cut save, even a complete one, is never
+    // taken for data; the start removes it.
+    QVERIFY(writeFile(m_dir->filePath("rw.dat.tmp"), goodImage(99)));
     MessageLog log;
     const QByteArray loaded = file.load();
     if (generation == 0)
         QVERIFY(loaded.isEmpty());
     else
         QCOMPARE(areaGeneration(loaded), generation);
+    QVERIFY(!QFile::exists(m_dir->filePath("rw.dat.tmp")));
 
     QStringList warned = log.messages(QtWarningMsg);
     for (QString &line : warned)

@@ -1,15 +1,64 @@
+#include "BaseServer.h"
 #include "HMIMetaInfo.h"
 #include "OldConnectCfg.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
+#include "StreamVersion.h"
 #include "TagNode.h"
 
+#include <QtCore/QSemaphore>
 #include <QtCore/QSettings>
 #include <QtTest/QtTest>
 
 namespace {
 
 void noRefresh(const QList<UDRuntime::TagNode *> &, int, void *, int, bool) {}
+
+// Property pairs of a slave record; a null value stands for a string list
+// whose count claims 0x20000000 elements.
+QByteArray slaveRecord(const QVector<QPair<QByteArray, QVariant>> &properties)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    for (const auto &p : properties) {
+        out << p.first;
+        if (p.second.isValid())
+            out << p.second;
+        else
+            out << quint32(QMetaType::QStringList) << qint8(0) << quint32(0x20000000);
+    }
+    return bytes;
+}
+
+// A server whose loop first hangs in a "system call" that ignores the stop
+// request, until the test lets it go.
+class StuckServer : public BaseServer
+{
+public:
+    ~StuckServer() override
+    {
+        release.release(1000);
+        stop();
+    }
+    QSemaphore release;
+    std::atomic<int> loops{ 0 };
+    std::atomic<int> mostAtOnce{ 0 };
+    std::atomic<int> finished{ 0 };
+
+protected:
+    bool prepare() override { return true; }
+    void serve() override
+    {
+        const int now = ++loops;
+        mostAtOnce.store(std::max(mostAtOnce.load(), now));
+        release.acquire();
+        while (!stopRequested())
+            QThread::msleep(5);
+        --loops;
+    }
+    void finish() override { ++finished; }
+};
 
 } // namespace
 
@@ -25,6 +74,9 @@ private slots:
     void retainedFlagAndImage();
     void oldRecordOfOtherTypeRefused();
     void slaveStationStoredOnce();
+    void serverThreadThatDoesNotStopIsKept();
+    void damagedSlaveRecordIsRefused_data();
+    void damagedSlaveRecordIsRefused();
 
 private:
     std::unique_ptr<PanelRootDir> m_root;
@@ -122,12 +174,23 @@ void RuntimeServerTest::retainedFlagAndImage()
     a.address = 3;
     QCOMPARE(m_server->writeRegisters(a, &v, 2, false), 2);
     QVERIFY(m_server->retainedChanged()); // even with no tag registered
-    const QByteArray image = m_server->retainedData();
-    QVERIFY(!m_server->retainedChanged());
+    quint64 mark = 0;
+    const QByteArray image = m_server->retainedData(&mark);
+    // A copy taken is not a copy stored: a failed save must be tried again.
+    QVERIFY(m_server->retainedChanged());
     QCOMPARE(image.size(), RegisterMemory::WordBytes);
     QCOMPARE(image.left(2), QByteArray("\x01\x02", 2));
     QCOMPARE(quint8(image.at(6)), quint8(0xEF));
     QCOMPARE(quint8(image.at(7)), quint8(0xBE));
+
+    // A change after the copy outlives the copy's save.
+    const quint16 w = 0x1234;
+    QCOMPARE(m_server->writeRegisters(a, &w, 2, false), 2);
+    m_server->retainedSaved(mark);
+    QVERIFY(m_server->retainedChanged());
+    m_server->retainedData(&mark);
+    m_server->retainedSaved(mark);
+    QVERIFY(!m_server->retainedChanged());
 }
 
 void RuntimeServerTest::oldRecordOfOtherTypeRefused()
@@ -153,6 +216,57 @@ void RuntimeServerTest::slaveStationStoredOnce()
     QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM2"), 17);
     QSettings ini(m_root->path() + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("ConnectsInfo/slave_4_stationNum")).toInt(), 17);
+}
+
+// A slave loop stuck past the stop's time limit stays the server's: no
+// second loop starts beside it, and it is not cleaned up under it.
+void RuntimeServerTest::serverThreadThatDoesNotStopIsKept()
+{
+    StuckServer server;
+    QVERIFY(server.start());
+    QTRY_COMPARE(server.loops.load(), 1);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not end")));
+    QVERIFY(!server.stop(100));
+    QVERIFY(server.isStarted());
+    QCOMPARE(server.finished.load(), 0);
+    QVERIFY(server.start());
+    QTest::qWait(100);
+    QCOMPARE(server.mostAtOnce.load(), 1);
+
+    server.release.release();
+    QVERIFY(server.stop());
+    QVERIFY(!server.isStarted());
+    QCOMPARE(server.finished.load(), 1);
+    QCOMPARE(server.mostAtOnce.load(), 1);
+}
+
+void RuntimeServerTest::damagedSlaveRecordIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("driver");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("count");
+    const QByteArray serial("Velantra MODBUS Slave");
+    const QByteArray tcp("Velantra MODBUS TCP Slave");
+    QTest::newRow("serial: huge string list")
+        << serial << slaveRecord({ { "stationNum", 3 }, { "baudRate", QVariant() } }) << 2;
+    QTest::newRow("serial: cut short") << serial << slaveRecord({ { "stationNum", 3 } }) << 4;
+    QTest::newRow("tcp: huge string list") << tcp << slaveRecord({ { "Port", QVariant() } }) << 1;
+}
+
+// A damaged slave record of ":/connect.dat" is refused; the runtime goes on.
+void RuntimeServerTest::damagedSlaveRecordIsRefused()
+{
+    QFETCH(QByteArray, driver);
+    QFETCH(QByteArray, record);
+    QFETCH(int, count);
+    QDataStream in(record);
+    setProjectStreamVersion(in);
+    int portIndex = 7;
+    m_server->setAutoStart(false);
+    m_server->modbusSetup(driver, "COM2", count, in, &portIndex);
+    QVERIFY(in.status() != QDataStream::Ok);
+    QCOMPARE(portIndex, -1);
+    QVERIFY(!m_server->isSlaveRunningOnPort(2));
 }
 
 QTEST_GUILESS_MAIN(RuntimeServerTest)

@@ -2,6 +2,7 @@
 #include "CommConnection.h"
 #include "HMIMetaInfo.h"
 #include "ModbusTestServer.h"
+#include "ExchangeClient.h"
 #include "MultiScreenIntro.h"
 #include "MultiScreenLog.h"
 #include "MultiScreenTools.h"
@@ -17,9 +18,14 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -102,11 +108,13 @@ private slots:
     void introductionMatches_data();
     void introductionMatches();
     void unpublishedConnectionsMatchNothing();
+    void matchingWhileThePollingThreadChangesTheAddress();
     void badFramesLeaveTheServerServing_data();
     void badFramesLeaveTheServerServing();
     void silentSlaveIsDroppedAtTheSecondCheck();
-    void ninthSlaveAcceptedTenthClosed();
+    void eighthSlaveAcceptedNinthClosed();
     void shutdownOfANeverStartedMaster();
+    void stuckExchangeDoesNotHoldTheTeardown();
     void tcpSlaveRecordDecidesMastership_data();
     void tcpSlaveRecordDecidesMastership();
 
@@ -123,6 +131,11 @@ private:
     std::unique_ptr<ProtocolModbusRtu> m_rtuDevice;
     CommConnection m_tcpConnection;
     CommConnection m_rtuConnection;
+    // A controller that takes the connection and never answers.
+    QTcpServer m_silent;
+    NetPhyDevice m_silentLink;
+    std::unique_ptr<ProtocolModbusTcp> m_silentDevice;
+    CommConnection m_silentConnection;
     quint16 m_masterPort = 0;
 };
 
@@ -148,8 +161,20 @@ void tst_MultiScreen::initTestCase()
     m_rtuDevice->setPhysicalDevice(&m_masterSerial);
     m_rtuConnection.attach(nullptr, m_rtuDevice.get(), "Line", "Modbus RTU", QByteArray());
 
+    QVERIFY(m_silent.listen(QHostAddress::LocalHost));
+    m_silentDevice = std::make_unique<ProtocolModbusTcp>(3);
+    m_silentDevice->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+    m_silentDevice->setProperty("Port", int(m_silent.serverPort()));
+    m_silentDevice->setPhysicalDevice(&m_silentLink);
+    m_silentLink.setProperty("ip", QStringLiteral("127.0.0.1"));
+    m_silentLink.setProperty("port", int(m_silent.serverPort()));
+    QVERIFY(m_silentLink.open());
+    m_silentLink.setTimeout(1, 20000);   // each of the three attempts waits 20 s
+    m_silentConnection.attach(nullptr, m_silentDevice.get(), "Silent", "Modbus TCP", QByteArray());
+
     m_manager->addConnection(&m_tcpConnection);
     m_manager->addConnection(&m_rtuConnection);
+    m_manager->addConnection(&m_silentConnection);
 }
 
 void tst_MultiScreen::init()
@@ -167,6 +192,7 @@ void tst_MultiScreen::cleanupTestCase()
 {
     MultiScreenTools::destroy();
     m_masterLink.close();
+    m_silentLink.close();
     m_manager.reset();
     m_modbus.stop();
 }
@@ -344,6 +370,33 @@ void tst_MultiScreen::unpublishedConnectionsMatchNothing()
     QVERIFY(slave->open());
 }
 
+// The polling thread changes a connection's address (a new IP set by the
+// runtime) while the exchange matches slaves against it: every property
+// access of the device is guarded, so neither side sees a half-changed value.
+void tst_MultiScreen::matchingWhileThePollingThreadChangesTheAddress()
+{
+    ExchangeClient client(-1, QStringLiteral("127.0.0.1"));
+    client.introduce(MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol));
+    QVERIFY(client.matches(m_tcpConnection));
+
+    std::atomic<bool> done{ false };
+    std::thread polling([this, &done] {
+        for (int i = 0; !done.load(); ++i)
+            m_tcpDevice->setProperty("IP_Address", QStringLiteral("127.0.0.%1").arg(1 + i % 2));
+    });
+    int matched = 0;
+    QDeadlineTimer busy(300);
+    while (!busy.hasExpired()) {
+        for (int i = 0; i < 100; ++i)
+            matched += client.matches(m_tcpConnection) ? 1 : 0;
+    }
+    done.store(true);
+    polling.join();
+    m_tcpDevice->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+    QVERIFY(matched > 0);
+    QVERIFY(client.matches(m_tcpConnection));
+}
+
 void tst_MultiScreen::badFramesLeaveTheServerServing_data()
 {
     QTest::addColumn<QByteArray>("frame");
@@ -407,21 +460,23 @@ void tst_MultiScreen::silentSlaveIsDroppedAtTheSecondCheck()
     QCOMPARE(readAnswer(*busy, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
 }
 
-void tst_MultiScreen::ninthSlaveAcceptedTenthClosed()
+void tst_MultiScreen::eighthSlaveAcceptedNinthClosed()
 {
+    // The client limit is 8: the eighth slave is served, the ninth closed.
     startMaster(true);
     QVERIFY(m_masterPort != 0);
     unsigned char intro[MultiScreenIntro::Size];
     MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol).write(intro);
 
     std::vector<std::unique_ptr<NetClientDriver>> clients;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < NetExchangeServerDriver::MaxClients + 1; ++i) {
         clients.push_back(std::make_unique<NetClientDriver>());
         NetClientDriver &c = *clients.back();
         c.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
         QVERIFY(c.open());
         QCOMPARE(c.write(intro, int(sizeof intro)), int(sizeof intro));
-        const QByteArray expected = i < 9 ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
+        const QByteArray expected =
+            i < NetExchangeServerDriver::MaxClients ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
         QCOMPARE(nextReply(c, 2000), expected);
     }
 }
@@ -439,6 +494,34 @@ void tst_MultiScreen::shutdownOfANeverStartedMaster()
     MultiScreenTools::destroy();
     QVERIFY(!MultiScreenTools::existing());
     QVERIFY(!QFile::exists(MultiScreenLog::filePath()));
+}
+
+// A forwarded exchange that does not end holds neither the teardown nor the
+// process: the loop is kept with its server and goes once the exchange ends.
+void tst_MultiScreen::stuckExchangeDoesNotHoldTheTeardown()
+{
+    QPointer<MultiScreenTools> master = startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_silent.serverPort(), kTcpProtocol);
+    QVERIFY(slave->open());
+    QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+             kReadInputs.size());
+    QTRY_VERIFY(m_silent.hasPendingConnections());
+    QTcpSocket *controller = m_silent.nextPendingConnection();
+    QTRY_VERIFY(controller->bytesAvailable() > 0);   // the request is on its way: the exchange waits
+
+    QElapsedTimer teardown;
+    teardown.start();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not stop in time")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept until it ends")));
+    QVERIFY(!MultiScreenTools::destroy(QDeadlineTimer(300)));
+    QVERIFY2(teardown.elapsed() < 2000, qPrintable(QString::number(teardown.elapsed())));
+    QVERIFY(!MultiScreenTools::existing());
+    QVERIFY(!master.isNull());
+
+    // The exchange is cut at last: the loop ends and its object goes with it.
+    m_silentLink.cutExchange();
+    QTRY_VERIFY_WITH_TIMEOUT(master.isNull(), 5000);
 }
 
 void tst_MultiScreen::tcpSlaveRecordDecidesMastership_data()

@@ -79,7 +79,10 @@ void tst_MultiScreenService::cleanup()
 
 bool tst_MultiScreenService::start(bool master)
 {
-    QJsonArray slaveProperties{ pair("Port", 0) };
+    // Appended, not brace-initialised: a braced list of one array is a copy
+    // of that array for clang, a list holding it for GCC.
+    QJsonArray slaveProperties;
+    slaveProperties.append(pair("Port", 0));
     if (master)
         slaveProperties << pair("MultiscreenFlag", 1) << pair("Remote_Port", 0);
     const QJsonArray records{

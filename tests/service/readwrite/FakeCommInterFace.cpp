@@ -72,5 +72,5 @@ int FakeCommInterFace::writeTagBit(UDRuntime::TagNode *node, int bit, int count,
 
 int FakeCommInterFace::tagWriteState(const UDRuntime::TagNode *node)
 {
-    return node->writeError.code;
+    return node->writeError.load().code;
 }

@@ -2,6 +2,7 @@
 #include "FakeTagService.h"
 #include "HMIMetaInfo.h"
 #include "TagReader.h"
+#include "TagUpdateQueue.h"
 #include "TagUpdateInfo.h"
 #include "TagWriter.h"
 
@@ -61,6 +62,7 @@ private slots:
     void writeFailureAlarmText();
     void readResultUpdatesTheTag();
     void callbackOnlyQueues();
+    void nestedEventLoopKeepsTheQueueAwake();
     void offlineSerialConnection();
     void connectedAndFailedConnectionsUpdateTheFaultMask();
     void ethernetStatusBlock();
@@ -159,6 +161,41 @@ void tst_DeviceResults::callbackOnlyQueues()
     QCOMPARE(stand.service.alarms.first().thread, QThread::currentThread());
     for (const FakeTagService::Call &call : qAsConst(stand.service.calls))
         QCOMPARE(call.thread, QThread::currentThread());
+}
+
+void tst_DeviceResults::nestedEventLoopKeepsTheQueueAwake()
+{
+    // A slot reached from a result opens a modal box: the event loop runs
+    // nested while the batch is handled, and results keep coming meanwhile.
+    QList<int> handled;
+    TagUpdateQueue *queue = nullptr;
+    TagUpdateQueue queueObject([&](const DeviceResult &result) {
+        handled.append(result.info.id);
+        if (result.info.id != 1)
+            return;
+        DeviceResult next;
+        next.info = tagResult(TagUpdateInfo::CyclicRead, 2);
+        std::thread([queue, next] { queue->post(next); }).join();
+        QCoreApplication::processEvents();   // runs the wake-up of result 2 nested
+        QCOMPARE(queue->drain(), 0);         // a nested call leaves the batch to the running one
+    });
+    queue = &queueObject;
+    DeviceResult first;
+    first.info = tagResult(TagUpdateInfo::CyclicRead, 1);
+    queue->post(first);
+    QTRY_COMPARE(handled, (QList<int>{ 1, 2 }));
+
+    // Later results still wake the queue up.
+    std::thread polling([queue] {
+        for (int id = 3; id <= 5; ++id) {
+            DeviceResult r;
+            r.info = tagResult(TagUpdateInfo::CyclicRead, id);
+            queue->post(r);
+        }
+    });
+    polling.join();
+    QTRY_COMPARE(handled, (QList<int>{ 1, 2, 3, 4, 5 }));
+    QCOMPARE(queue->pendingCount(), 0);
 }
 
 void tst_DeviceResults::offlineSerialConnection()

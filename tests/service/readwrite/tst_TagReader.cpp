@@ -120,8 +120,10 @@ void tst_TagReader::scaledRead_data()
     QTest::newRow("int, 12.5 rounds away from zero") << int(TagType_Int16) << 10.0 << 125.0 << 13.0;
     QTest::newRow("int, negative") << int(TagType_Int16) << 10.0 << -125.0 << -13.0;
     QTest::newRow("float keeps the fraction") << int(TagType_Float) << 10.0 << 125.0 << 12.5;
-    // Factor 10: the read rounds as the write, so raw 1 comes back as the 10 it was written from.
-    QTest::newRow("int, factor above 1") << int(TagType_Int16) << 1000.0 << 1.0 << 10.0;
+    // Factor 1 and above: the integer part, 3 x 2.5 = 7.5 reads as 7.
+    QTest::newRow("int, factor 10") << int(TagType_Int16) << 1000.0 << 1.0 << 10.0;
+    QTest::newRow("int, factor 2.5") << int(TagType_Int16) << 250.0 << 3.0 << 7.0;
+    QTest::newRow("int, factor 2.5 negative") << int(TagType_Int16) << 250.0 << -3.0 << -7.0;
 }
 
 void tst_TagReader::scaledRead()

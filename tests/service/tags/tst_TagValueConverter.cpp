@@ -260,8 +260,10 @@ void tst_TagValueConverter::scaling_data()
     QTest::newRow("negative rounds away from zero") << tenth << 3 << -12.5 << -125.0 << -13.0;
     QTest::newRow("float keeps the fraction") << tenth << 7 << 12.5 << 125.0 << 12.5;
     QTest::newRow("engHigh 1000") << TagScaling{ 100, 0, 1000, 0 } << 4 << 12.5 << 1.0 << 10.0;
-    // Factor 2.5: the read rounds like the write, so raw 3 reads 8 (not 7) and 8 writes 3.
-    QTest::newRow("factor above 1 rounds both ways") << TagScaling{ 10, 0, 25, 0 } << 4 << 8.0 << 3.0 << 8.0;
+    // Factor 2.5: the write rounds 7.5 / 2.5 = 3, the read takes the integer
+    // part of 3 x 2.5 = 7.5, so 8 written reads back as 7.
+    QTest::newRow("factor 2.5 reads the integer part") << TagScaling{ 100, 0, 250, 0 } << 3 << 8.0 << 3.0 << 7.0;
+    QTest::newRow("factor 2.5 negative") << TagScaling{ 100, 0, 250, 0 } << 3 << -8.0 << -3.0 << -7.0;
     QTest::newRow("offsets") << TagScaling{ 4000, 400, 100, -50 } << 4 << 0.0 << 1600.0 << 0.0;
 }
 

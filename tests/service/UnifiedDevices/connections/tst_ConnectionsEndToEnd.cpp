@@ -53,7 +53,8 @@ bool isSettledOk(const UDRuntime::TagNode *tag)
 
 bool isSettledFailed(const UDRuntime::TagNode *tag)
 {
-    return tag->readError.kind != 0 && tag->readError != UDRuntime::Error(1, 4);
+    const UDRuntime::Error error = tag->readError;
+    return error.kind != 0 && error != UDRuntime::Error(1, 4);
 }
 
 } // namespace

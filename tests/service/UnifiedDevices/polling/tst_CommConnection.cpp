@@ -47,6 +47,7 @@ private slots:
     void serialChangeRunsOnPollingThread();
     void changeWithoutThreadAppliesAtOnce();
     void suspendStopsAndResumeRestarts();
+    void errorsAndPropertiesSharedWithThePollingThread();
 };
 
 void tst_CommConnection::stateMachine_data()
@@ -363,3 +364,36 @@ void tst_CommConnection::suspendStopsAndResumeRestarts()
 
 QTEST_GUILESS_MAIN(tst_CommConnection)
 #include "tst_CommConnection.moc"
+
+// The polling thread stores results into a tag's errors and changes its
+// device's properties while the service's threads request reads, wait on the
+// errors and look the properties up. Nothing here may race (run under
+// ThreadSanitizer by scripts/tsan.sh); a pending read always ends.
+void tst_CommConnection::errorsAndPropertiesSharedWithThePollingThread()
+{
+    PollingStand s;
+    CommDriver *d = s.addDriver("Ethernet0");
+    FakePhysicalDevice *t = s.addTransport(FakePhysicalDevice::Ethernet);
+    CommConnection *c = s.addConnection(1, d, t);
+    TagNode *tag = s.addTag(1, 1, 10, 5);
+    const QVector<TagNode *> tags{tag};
+    QVERIFY(CommDriver::postGroupEvent(&s.manager, 3, true, true, &tags, false));
+    s.device(c)->script({Error(), NoAnswer, Error(), Error(2, 5)});
+    d->start();
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 2; }, WaitMs));
+
+    const QString addresses[2] = { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3") };
+    QDeadlineTimer busy(400);
+    for (int round = 0; !busy.hasExpired(); ++round) {
+        c->readTag(tag, ReadInfo{103, 1, false});
+        const Error seen = tag->readError;
+        QVERIFY(seen.kind >= 0 && seen.kind <= 2);
+        if (round % 16 == 0)
+            QVERIFY(c->setIpAddress(addresses[(round / 16) % 2]));
+        const QString ip = s.device(c)->propertyValue("IP_Address").toString();
+        QVERIFY(ip.isEmpty() || ip.startsWith(QStringLiteral("127.0.0.")));
+        QVERIFY(!c->ipAddress().isNull());
+    }
+    // The last requested read is answered or failed, never left pending.
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError != Error(1, 4); }, WaitMs));
+}

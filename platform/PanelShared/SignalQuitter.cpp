@@ -2,8 +2,8 @@
 
 #include "PanelDebug.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSocketNotifier>
 
 #include <fcntl.h>
 #include <signal.h>

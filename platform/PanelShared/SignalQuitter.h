@@ -1,15 +1,18 @@
 #ifndef SIGNALQUITTER_H
 #define SIGNALQUITTER_H
 
-#include <QList>
-#include <QObject>
+#include "PanelSharedGlobal.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
 
 class QSocketNotifier;
 
 // SIGINT and SIGTERM leave the event loop (exit code 0), so that the
 // program's teardown runs; a second signal ends the program at once. The
-// signal handler only writes into a pipe; the event loop reads it.
-class SignalQuitter : public QObject
+// signal handler only writes into a pipe; the event loop reads it. One per
+// process at a time (both programs make theirs in main).
+class PANELSHARED_EXPORT SignalQuitter : public QObject
 {
     Q_OBJECT
 

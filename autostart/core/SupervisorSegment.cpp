@@ -1,0 +1,60 @@
+#include "SupervisorSegment.h"
+
+#include "TLoger.h"
+#include "UtilsHelper.h"
+
+#include <sys/shm.h>
+
+namespace {
+
+// Passed as the Part's callers pass it: the library decides what it means.
+constexpr int kCreateMode = 2;
+
+} // namespace
+
+SupervisorSegment::SupervisorSegment(TLoger *logger)
+    : m_logger(logger)
+{
+    m_id = UtilsHelper::create_sharememory(kCreateMode);
+    if (m_id == -1) {
+        if (m_logger)
+            m_logger->log(1, "create sharedmemory faild ,try to get last mem\n");
+        m_id = UtilsHelper::get_sharememory();
+    }
+    if (m_logger)
+        m_logger->log(1, "my_sharememory_id=%d", m_id);
+    void *address = m_id < 0 ? reinterpret_cast<void *>(-1) : ::shmat(m_id, nullptr, 0);
+    if (address == reinterpret_cast<void *>(-1)) {
+        if (m_logger)
+            m_logger->log(0, "link share memory error\n");
+        return;
+    }
+    m_memory = static_cast<volatile quint16 *>(address);
+    m_memory[0] = 0;
+    if (m_logger)
+        m_logger->log(1, "autorun get pshm=%d\n", m_id);
+}
+
+SupervisorSegment::~SupervisorSegment()
+{
+    release();
+}
+
+quint16 SupervisorSegment::word(int index) const
+{
+    if (!m_memory || index < 0 || index >= UtilsHelper::kShareMemorySize / 2)
+        return 0;
+    return m_memory[index];
+}
+
+void SupervisorSegment::release()
+{
+    if (m_memory) {
+        ::shmdt(const_cast<quint16 *>(m_memory));
+        m_memory = nullptr;
+    }
+    if (m_id >= 0) {
+        UtilsHelper::destroy_sharememory(m_id);
+        m_id = -1;
+    }
+}

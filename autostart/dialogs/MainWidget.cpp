@@ -1,0 +1,98 @@
+#include "MainWidget.h"
+
+#include "DlgClickChecker.h"
+#include "HMILoader.h"
+#include "HMIMetaInfo.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
+#include "RuntimeSettings.h"
+#include "TcpServer.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+MainWidget::MainWidget(QWidget *parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    const PanelScreen *screen = PanelAutostartMetaDate::panelScreen();
+    const QSize size = screen ? screen->logicalSize()
+                              : QSize(PanelScreen::kDesktopWidth, PanelScreen::kDesktopHeight);
+    const int deviceType = deviceTypeForScreen(screen ? screen->physicalSize() : size);
+    HMIMetaInfo::setMainWidget(this);
+    HMIMetaInfo::setDeviceType(deviceType);
+    QString project = RuntimeSettings::boardFolder("/path/project");
+    fixPathSeparator(project, false);
+    HMIMetaInfo::setProjectPath(project);
+
+    PanelAutostartMetaDate::setDeviceStamp(LongVersionInfo::stampFor(deviceType));
+    PanelAutostartMetaDate::setVersions(&kPanelBuildVersion, &kPanelBuildVersion, &kPanelBuildVersion);
+    UtilsHelper::Init();
+    writeVersionFile();
+
+    connect(TcpServer::instance(), &TcpServer::received, this, &MainWidget::slot_receivedPanelRuntimeMessage);
+    resize(size);
+    m_rotation = screen ? screen->rotation() : 0;
+}
+
+MainWidget::~MainWidget()
+{
+    if (HMIMetaInfo::mainWidget() == this)
+        HMIMetaInfo::setMainWidget(nullptr);
+}
+
+int MainWidget::deviceTypeForScreen(const QSize &size)
+{
+    if (size == QSize(480, 272))
+        return 16;
+    if (size == QSize(1024, 600))
+        return 3;
+    if (size == QSize(1024, 768))
+        return 10;
+    return 2;
+}
+
+void MainWidget::writeVersionFile()
+{
+    QFile file(UtilsHelper::boardPath(QStringLiteral("/logs/version.txt")));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(UtilsHelper::newVersionToString(PanelAutostartMetaDate::autostartVersion(), true).toUtf8());
+}
+
+void MainWidget::applyRotation(bool calibrate)
+{
+    Q_UNUSED(calibrate);
+    const int rotation = HMILoader::readRotation();
+    if (rotation == m_rotation)
+        return;
+    m_rotation = rotation;
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
+        screen->setRotation(rotation);
+}
+
+void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload)
+{
+    Q_UNUSED(payload);
+    if (name == QLatin1String("hide_dlgLoader")) {
+        if (PRO_HMIServer *server = PanelAutostartMetaDate::proHmiServer())
+            server->hideLoader();
+    } else if (name == QLatin1String("openControlPanel")) {
+        openControlPanel();
+    }
+}
+
+void MainWidget::openControlPanel()
+{
+    for (DlgClickChecker *checker : findChildren<DlgClickChecker *>()) {
+        if (checker->isVisible())
+            checker->reject();
+    }
+    applyRotation(false);
+    show();
+    raise();
+    activateWindow();
+}

@@ -1,0 +1,157 @@
+#include "HMILoader.h"
+
+#include "BoardCleaner.h"
+#include "HMIMetaInfo.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelDebug.h"
+#include "ProjectSettings.h"
+#include "RuntimeRestart.h"
+#include "RuntimeSettings.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QResource>
+#include <QtCore/QTimer>
+
+namespace {
+
+constexpr char kRuntimeProgram[] = "PanelRuntime";
+
+QString projectFolder()
+{
+    return RuntimeSettings::boardFolder("/path/project");
+}
+
+} // namespace
+
+HMILoader::HMILoader(QObject *parent)
+    : QObject(parent), m_process(new QProcess(this)), m_environment(QProcessEnvironment::systemEnvironment())
+{
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(m_process, &QProcess::stateChanged, this,
+            [this](QProcess::ProcessState state) { m_running = state == QProcess::Running; });
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &HMILoader::onFinished);
+}
+
+HMILoader::~HMILoader()
+{
+    stop();
+    m_process->disconnect(this);
+    delete m_process;
+}
+
+QString HMILoader::programPath() const
+{
+    const QString folder = m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
+    return folder + QLatin1Char('/') + QLatin1String(kRuntimeProgram);
+}
+
+qint64 HMILoader::processId() const
+{
+    return m_process->processId();
+}
+
+bool HMILoader::hasProjectDatabase()
+{
+    return QFile::exists(projectFolder() + QStringLiteral("runtime.db"));
+}
+
+bool HMILoader::start(bool clearLogs, bool clearRetainData)
+{
+    m_neverStarted = false;
+    BoardCleaner::wipeTempFolder();
+    if (!hasProjectDatabase())
+        return false;
+    ++m_busy;
+    stop();
+    if (clearLogs)
+        BoardCleaner::clearLogs();
+    if (clearRetainData)
+        BoardCleaner::clearRetainData(HMIMetaInfo::deviceType());
+    m_process->setProcessEnvironment(m_environment);
+    m_process->start(programPath(), { QStringLiteral("-d1"), QStringLiteral("-l2") }, QIODevice::ReadWrite);
+    if (m_process->waitForStarted(kStartWaitMs)) {
+        PanelAutostartMetaDate::log(1, "PanelRuntime started, pid %lld", static_cast<long long>(m_process->processId()));
+        emit runtimeStarted(m_process->processId());
+    }
+    else
+        PanelAutostartMetaDate::log(0, "PanelRuntime did not start: %s", qPrintable(m_process->errorString()));
+    cancelRuntimeRestart();
+    leaveBusy();
+    return true;
+}
+
+void HMILoader::stop()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    ++m_busy;
+    m_stopping = true;
+    m_process->terminate();
+    if (m_process->state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QTimer::singleShot(kTerminateWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (m_process->state() != QProcess::NotRunning) {
+        PanelAutostartMetaDate::log(1, "HMILoader kill the process");
+        m_process->kill();
+        m_process->waitForFinished(kKillWaitMs);
+    }
+    m_process->close();
+    m_stopping = false;
+    leaveBusy();
+}
+
+void HMILoader::leaveBusy()
+{
+    if (--m_busy == 0)
+        emit idle();
+}
+
+void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    m_running = false;
+    m_lastExitStatus = status;
+    emit runtimeFinished(exitCode, status);
+    if (m_stopping)
+        return;
+    // Nothing asked for this exit: the pull thread brings the runtime back.
+    PanelAutostartMetaDate::log(0, "PanelRuntime exited unasked (code %d, %s): restart requested", exitCode,
+                                status == QProcess::CrashExit ? "crashed" : "normal exit");
+    requestRuntimeRestart();
+}
+
+int HMILoader::readRotation()
+{
+    int rotation = 0;
+    if (RuntimeSettings::contains("IsRotate")) {
+        rotation = RuntimeSettings::getValue("IsRotate").toInt();
+    } else {
+        const QString resource = projectFolder() + QStringLiteral("runtime.bin");
+        if (QFile::exists(resource)) {
+            // A root of its own: the supervisor's own resources stay untouched.
+            const QString root = QStringLiteral("/hmiloader");
+            QResource::registerResource(resource, root);
+            QFile settingsFile(QLatin1Char(':') + root + QStringLiteral("/0.sr"));
+            if (settingsFile.open(QIODevice::ReadOnly)) {
+                ProjectSettings settings;
+                ProjectSettingsFile::read(settingsFile.readAll(), &settings);
+                for (const auto &entry : qAsConst(settings.settings)) {
+                    if (entry.first == QLatin1String("IsRotate")) {
+                        rotation = entry.second.toInt();
+                        break;
+                    }
+                }
+            } else {
+                PANEL_DEBUG << "HMILoader" << "rotateX" << "=" << settingsFile.error();
+            }
+            settingsFile.close();
+            QResource::unregisterResource(resource, root);
+        }
+    }
+    HMIMetaInfo::setRotateX(rotation);
+    return rotation;
+}

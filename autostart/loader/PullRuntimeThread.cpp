@@ -1,0 +1,98 @@
+#include "PullRuntimeThread.h"
+
+#include "HMILoader.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
+#include "RuntimeRestart.h"
+#include "SupervisorEvents.h"
+#include "UpdateServerState.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace {
+
+PullRuntimeThread *g_instance = nullptr;
+
+bool runtimeRunning()
+{
+    const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    return loader && loader->isRunning();
+}
+
+} // namespace
+
+PullRuntimeThread *PullRuntimeThread::instance()
+{
+    if (!g_instance) {
+        g_instance = new PullRuntimeThread;
+        PanelAutostartMetaDate::log(1, "m_instance=new PullRuntimeThread(0);m_instance=%p",
+                                    static_cast<void *>(g_instance));
+    }
+    return g_instance;
+}
+
+void PullRuntimeThread::setClean()
+{
+    if (!g_instance)
+        return;
+    if (!g_instance->stopPulling()) {
+        // Left running rather than destroyed under its own feet.
+        PanelAutostartMetaDate::log(0, "pull thread did not stop in time");
+        g_instance = nullptr;
+        return;
+    }
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void PullRuntimeThread::startPulling()
+{
+    m_run = true;
+    if (!isRunning())
+        start();
+}
+
+bool PullRuntimeThread::stopPulling(int waitMs)
+{
+    {
+        QMutexLocker guard(&m_sleepMutex);
+        m_run = false;
+        m_wake.wakeAll();
+    }
+    return !isRunning() || wait(ulong(waitMs));
+}
+
+bool PullRuntimeThread::pause(int ms)
+{
+    QMutexLocker guard(&m_sleepMutex);
+    if (m_run)
+        m_wake.wait(&m_sleepMutex, ulong(ms));
+    return m_run;
+}
+
+void PullRuntimeThread::run()
+{
+    int attempts = 0;
+    while (pause(kPollMs)) {
+        if (runtimeRunning() || !runtimeRestartRequested())
+            continue;
+        PRO_HMIServer *server = PanelAutostartMetaDate::proHmiServer();
+        if (!server)
+            continue;
+        const bool cleaning = UpdateServerState::clearLogs() || UpdateServerState::clearRetainData();
+        QCoreApplication::postEvent(server, new QEvent(cleaning ? SupervisorEvents::cleaningRestart()
+                                                                : SupervisorEvents::plainRestart()));
+        PanelAutostartMetaDate::log(1, "PullRuntimeThread,pullup m_runtime");
+        ++attempts;
+        if (!pause(kAttemptGapMs))
+            break;
+        if (runtimeRunning() || attempts > kMaxAttempts) {
+            PanelAutostartMetaDate::log(1, "runtime is running or m_cnt > 3,m_cnt=%d!!!", attempts);
+            cancelRuntimeRestart();
+            // The dialog is a widget of the GUI thread.
+            if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())
+                QMetaObject::invokeMethod(current, "hideLoader", Qt::QueuedConnection);
+            attempts = 0;
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "PRO_HMIServer.h"
+
+#include "DlgLoader.h"
+#include "HMILoader.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
+#include "PullRuntimeThread.h"
+#include "SupervisorEvents.h"
+#include "UpdateServerState.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QWidget>
+
+PRO_HMIServer::PRO_HMIServer(QWidget *mainWidget)
+    : QObject(mainWidget), m_loader(new DlgLoader(mainWidget))
+{
+    SupervisorEvents::registerAll();
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
+        screen->embed(m_loader);
+    if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+        connect(loader, &HMILoader::idle, this, &PRO_HMIServer::releaseDeferred);
+    PullRuntimeThread::instance()->startPulling();
+}
+
+PRO_HMIServer::~PRO_HMIServer()
+{
+    // The pull thread posts here and reads the loader: it ends first.
+    PullRuntimeThread::setClean();
+    delete m_loader;
+}
+
+void PRO_HMIServer::start()
+{
+}
+
+void PRO_HMIServer::setGzmod(int value)
+{
+    UpdateServerState::setGzmod(value);
+}
+
+void PRO_HMIServer::hideLoader()
+{
+    const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    if (!loader || !loader->isRunning())
+        return;
+    PanelAutostartMetaDate::log(1, "get autorun message ,hide dlgLoader");
+    m_loader->hide();
+}
+
+bool PRO_HMIServer::isRestartEvent(int type) const
+{
+    return type == SupervisorEvents::plainRestart() || type == SupervisorEvents::cleaningRestart()
+        || type == SupervisorEvents::heartbeatTimeout();
+}
+
+bool PRO_HMIServer::event(QEvent *event)
+{
+    const int type = event->type();
+    if (isRestartEvent(type)) {
+        const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+        if (m_handling || (loader && loader->isBusy()))
+            m_deferred.append(type);
+        else
+            handleRestart(type);
+        return true;
+    }
+    if (type == SupervisorEvents::runtimeCrashed()) {
+        // The settings panel's message box comes with the settings panel.
+        PanelAutostartMetaDate::log(0, "PanelRuntime trouble! Please retry download project");
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void PRO_HMIServer::handleRestart(int type)
+{
+    HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    if (!loader)
+        return;
+    m_handling = true;
+    if (type == SupervisorEvents::heartbeatTimeout())
+        PanelAutostartMetaDate::log(0, "heartbeat timeout, restart PanelRuntime![cpu:%d,mem:%d]",
+                                    UtilsHelper::cpuUsage(), UtilsHelper::memoryUsage(false));
+    loader->stop();
+    if (type == SupervisorEvents::cleaningRestart()) {
+        loader->start(UpdateServerState::clearLogs(), UpdateServerState::clearRetainData());
+        UpdateServerState::setUpdateClearFlags(false, false);
+    } else {
+        loader->start(false, false);
+    }
+    m_handling = false;
+    releaseDeferred();
+}
+
+void PRO_HMIServer::releaseDeferred()
+{
+    if (m_handling || m_deferred.isEmpty())
+        return;
+    const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    if (loader && loader->isBusy())
+        return;
+    // Posted again: each is handled after what kept it waiting.
+    const QList<int> deferred = m_deferred;
+    m_deferred.clear();
+    for (int type : deferred)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(type)));
+}

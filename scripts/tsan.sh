@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the test suite with clang and ThreadSanitizer and runs it: use it
+# before a change that touches threads, locks or what threads share.
+#
+#   scripts/tsan.sh [ctest arguments, e.g. -R tst_CommConnection]
+#
+# TSAN_BUILD_DIR chooses the build folder (default: build-tsan in the tree);
+# every report is kept under <build>/tsan-reports/. Qt's libraries are not
+# instrumented: hand-overs inside Qt's own futex-based QMutex, QSemaphore and
+# QReadWriteLock are invisible to ThreadSanitizer, so code guarded only by
+# them can be reported falsely. scripts/tsan.supp names Qt's libraries only,
+# never the project's code; such reports are listed for review, not hidden.
+#
+# Exit status: 1 when a report touches what must never race, a tag node's
+# read/write error pair or a device's property table; else 2 when a test
+# failed on its own (a failed check, a crash or a time-out, not only a
+# report); else 0.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$ROOT/scripts/deps.sh"
+BUILD="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+REPORTS="$BUILD/tsan-reports"
+FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPANEL_TESTS=ON -DPANEL_SANITIZE=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+  -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
+  -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
+cmake --build "$BUILD" -j "$JOBS"
+
+rm -rf "$REPORTS"
+mkdir -p "$REPORTS"
+# exitcode 66 marks a test that reported; the test's own verdict stays visible
+# in the ctest log. The embedded build only builds the project once more.
+export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp log_path=$REPORTS/tsan exitcode=66 halt_on_error=0 second_deadlock_stack=1"
+set +e
+ctest --test-dir "$BUILD" -j "$JOBS" --timeout 600 --output-on-failure -E '^embedded_build$' "$@" \
+  > "$BUILD/tsan-ctest.log" 2>&1
+
+# Failed checks, crashes and time-outs; a test that only reported shows none.
+own_failures=$(grep -E '^FAIL!  :|QFATAL|\((Timeout|SEGFAULT|Subprocess aborted|Child aborted)\)' "$BUILD/tsan-ctest.log" || true)
+reports=$(cat "$REPORTS"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
+echo "== ThreadSanitizer: $reports report(s) in $(ls "$REPORTS" | wc -l) process(es); ctest summary:"
+grep -E 'tests passed|tests failed' "$BUILD/tsan-ctest.log" || true
+
+# The first project frame of each access of each report, counted.
+python3 - "$REPORTS" <<'PY'
+import collections, glob, re, sys
+kinds = collections.Counter()
+places = collections.Counter()
+touched = []
+# The tag error pair and the property table: their accessors and the code
+# that reads and sets them (an inline comparison shows its caller as the
+# second frame), the property map's own code. An object's destruction
+# racing with a call is a lifetime matter, not the table's.
+guarded = re.compile(r"UDObject::(setProperty|getProperty|addProperty|hasProperty|propertyValue|propertyNames)|"
+                     r"QMap<QByteArray, QVariant>|TagError|TagNode::update|CommConnection::(readTag|readTags|"
+                     r"writeTag|writeTags|stampGroupsError|queueTagWrite)|TagReader::waitTagDone")
+access = re.compile(r"(Read|Write) of size \d+ at")
+for path in glob.glob(sys.argv[1] + "/tsan.*"):
+    text = open(path, errors="replace").read()
+    for report in text.split("==================")[1:]:
+        head = re.search(r"WARNING: ThreadSanitizer: ([^(\n]+)", report)
+        if not head:
+            continue
+        kinds[head.group(1).strip()] += 1
+        frames = re.findall(r"#\d+ (\S+) ([^ ]+)", report)
+        first = next((f for f, where in frames if "/work/" in where or "tests/" in where or "service/" in where), "?")
+        places[first] += 1
+        # The two topmost frames of each racing access.
+        lines = report.split("\n")
+        tops = [" ".join(lines[i + 1:i + 3]) for i, line in enumerate(lines) if access.search(line)]
+        if any(guarded.search(top) for top in tops):
+            touched.append((path, first))
+for kind, n in kinds.most_common():
+    print(f"   {n:5d}  {kind}")
+print("== where (first project frame):")
+for place, n in places.most_common(25):
+    print(f"   {n:5d}  {place}")
+if touched:
+    print("!! reports on the tag error pair or the property table:")
+    for path, first in touched:
+        print(f"   {path}: {first}")
+    sys.exit(1)
+print("== none on the tag error pair or the property table")
+PY
+verdict=$?
+set -e
+[ $verdict -ne 0 ] && exit 1
+if [ -n "$own_failures" ]; then
+  echo "== failures of their own (see $BUILD/tsan-ctest.log):"
+  echo "$own_failures"
+  exit 2
+fi
+exit 0

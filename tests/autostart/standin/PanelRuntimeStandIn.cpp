@@ -1,0 +1,84 @@
+// A stand-in for PanelRuntime in the supervisor's tests. It reports what
+// happens to it, one line at a time, into the file named by STANDIN_LOG:
+//   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
+// STANDIN_MODE: "exit" ends at once (code 3); "ignore-term" ignores SIGTERM;
+// anything else shows a full-screen window of one colour (STANDIN_COLOR,
+// default green) with a blue 100 x 100 square at its top left. With
+// STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+void report(const QString &line)
+{
+    QFile file(qEnvironmentVariable("STANDIN_LOG"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(line.toUtf8() + '\n');
+}
+
+class Window : public QWidget
+{
+public:
+    explicit Window(const QColor &color) : m_color(color) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_color);
+        painter.fillRect(0, 0, 100, 100, Qt::blue);
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        report(QStringLiteral("size %1x%2").arg(width()).arg(height()));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        report(QStringLiteral("press %1 %2").arg(event->pos().x()).arg(event->pos().y()));
+    }
+
+private:
+    QColor m_color;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    report(QStringLiteral("start %1 %2").arg(::getpid()).arg(arguments.join(QLatin1Char(' '))));
+    const QByteArray mode = qgetenv("STANDIN_MODE");
+    if (mode == "exit")
+        return 3;
+    if (mode == "ignore-term")
+        std::signal(SIGTERM, SIG_IGN);
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    const QString color = qEnvironmentVariable("STANDIN_COLOR", QStringLiteral("green"));
+    Window window{ QColor(color) };
+    window.show();
+    if (qEnvironmentVariableIsSet("STANDIN_MESSAGEBOX")) {
+        QTimer::singleShot(300, &window, [&window] {
+            auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Stand-in"),
+                                        QStringLiteral("A message of the stand-in"), QMessageBox::Ok, &window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+            QTimer::singleShot(300, box, [box] { report(QStringLiteral("box %1x%2").arg(box->width()).arg(box->height())); });
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,248 @@
+#include "DlgLoader.h"
+#include "HMILoader.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "RuntimeRestart.h"
+#include "RuntimeSettings.h"
+#include "SupervisorEvents.h"
+#include "ServerAutoRun.h"
+#include "TLoger.h"
+#include "UpdateServerState.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList startLines(const QString &path)
+{
+    return readLines(path).filter(QRegularExpression(QStringLiteral("^start ")));
+}
+
+// Counts the restart events that reach the update server.
+class RestartCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == SupervisorEvents::plainRestart())
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// The loader with a stand-in PanelRuntime beside the supervisor in a
+// temporary root: how it starts, stops and is brought back.
+class tst_HMILoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWithExactArguments();
+    void ignoringTerminateIsKilled();
+    void exitingAtOnceGetsFourRestarts();
+    void requestWhileRunningWaitsForTheStop();
+    void nothingStartsWithoutDatabase();
+    void loaderDialogMarksTheSupervisorBusy();
+
+private:
+    void startServer();
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<TLoger> m_logger;
+    std::unique_ptr<HMILoader> m_loader;
+    std::unique_ptr<PRO_HMIServer> m_server;
+    RestartCounter m_restarts;
+    QString m_standInLog;
+};
+
+void tst_HMILoader::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    QFile database(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
+    RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs/PanelAutoStart")));
+    m_logger = std::make_unique<TLoger>(m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt")));
+    PanelAutostartMetaDate::setLogger(m_logger.get());
+    m_standInLog = m_root->filePath(QStringLiteral("/standin.log"));
+    m_loader = std::make_unique<HMILoader>();
+    m_loader->setProgramFolder(m_install->programFolder());
+    PanelAutostartMetaDate::setHmiLoader(m_loader.get());
+    cancelRuntimeRestart();
+}
+
+void tst_HMILoader::cleanup()
+{
+    m_server.reset();
+    m_loader.reset();
+    PanelAutostartMetaDate::release();
+    m_logger.reset();
+    cancelRuntimeRestart();
+    m_install.reset();
+    m_root.reset();
+}
+
+void tst_HMILoader::startServer()
+{
+    m_server = std::make_unique<PRO_HMIServer>(nullptr);
+    PanelAutostartMetaDate::setProHmiServer(m_server.get());
+    m_restarts.count = 0;
+    m_server->installEventFilter(&m_restarts);
+}
+
+void tst_HMILoader::startsWithExactArguments()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    m_loader->setEnvironment(env);
+    QSignalSpy started(m_loader.get(), &HMILoader::runtimeStarted);
+    QVERIFY(m_loader->start(false, false));
+    QVERIFY(!m_loader->neverStarted());
+    QCOMPARE(started.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(startLines(m_standInLog).size(), 1, 10000);
+    const QStringList words = startLines(m_standInLog).first().split(QLatin1Char(' '));
+    QCOMPARE(words.mid(2), (QStringList{ QStringLiteral("-d1"), QStringLiteral("-l2") }));
+    QCOMPARE(words.at(1).toLongLong(), m_loader->processId());
+    QVERIFY(m_loader->isRunning());
+
+    QElapsedTimer timer;
+    timer.start();
+    m_loader->stop();
+    QVERIFY(!m_loader->isRunning());
+    QVERIFY(timer.elapsed() < HMILoader::kTerminateWaitMs);
+    // An asked-for stop requests nothing.
+    QVERIFY(!runtimeRestartRequested());
+}
+
+void tst_HMILoader::ignoringTerminateIsKilled()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("ignore-term"));
+    m_loader->setEnvironment(env);
+    QVERIFY(m_loader->start(false, false));
+    // Its window is up: SIGTERM is ignored from here on.
+    QTRY_VERIFY_WITH_TIMEOUT(readLines(m_standInLog).filter(QStringLiteral("size ")).size() > 0, 10000);
+    QElapsedTimer timer;
+    timer.start();
+    m_loader->stop();
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(elapsed >= HMILoader::kTerminateWaitMs - 100, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < HMILoader::kTerminateWaitMs + HMILoader::kKillWaitMs + 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!m_loader->isRunning());
+    QCOMPARE(m_loader->lastExitStatus(), QProcess::CrashExit);
+    QVERIFY(readLines(m_logger->fileName()).filter(QStringLiteral("HMILoader kill the process")).size() == 1);
+}
+
+void tst_HMILoader::exitingAtOnceGetsFourRestarts()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("exit"));
+    m_loader->setEnvironment(env);
+    startServer();
+    QVERIFY(m_loader->start(false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.count, 4, 15000);
+    // Then it is left alone: no fifth attempt, the request is cleared.
+    QTest::qWait(2500);
+    QCOMPARE(m_restarts.count, 4);
+    QVERIFY(!runtimeRestartRequested());
+    QCOMPARE(startLines(m_standInLog).size(), 5);
+    QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("PullRuntimeThread,pullup m_runtime")).size(), 4);
+    QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("runtime is running or m_cnt > 3,m_cnt=4!!!")).size(), 1);
+}
+
+void tst_HMILoader::requestWhileRunningWaitsForTheStop()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    m_loader->setEnvironment(env);
+    startServer();
+    QVERIFY(m_loader->start(false, false));
+    QTRY_VERIFY_WITH_TIMEOUT(readLines(m_standInLog).filter(QStringLiteral("size ")).size() > 0, 10000);
+    requestRuntimeRestart();
+    QTest::qWait(1500);
+    QCOMPARE(m_restarts.count, 0);
+    QVERIFY(runtimeRestartRequested());
+
+    m_loader->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.count, 1, 5000);
+    // The restart started a new runtime and cleared the request.
+    QTRY_COMPARE_WITH_TIMEOUT(startLines(m_standInLog).size(), 2, 10000);
+    QTRY_VERIFY(m_loader->isRunning());
+    QVERIFY(!runtimeRestartRequested());
+}
+
+void tst_HMILoader::nothingStartsWithoutDatabase()
+{
+    QVERIFY(QFile::remove(m_install->projectFolder() + QStringLiteral("/runtime.db")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    m_loader->setEnvironment(env);
+    QVERIFY(!m_loader->start(false, false));
+    QVERIFY(!m_loader->neverStarted());
+    QTest::qWait(300);
+    QVERIFY(!m_loader->isRunning());
+    QVERIFY(startLines(m_standInLog).isEmpty());
+}
+
+// Shown while the PC tool transfers: busy; hidden: not, and when a transfer
+// asked for the runtime, a restart with the temporary folder cleared.
+void tst_HMILoader::loaderDialogMarksTheSupervisorBusy()
+{
+    DlgLoader dialog(nullptr);
+    dialog.showLoader();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(UpdateServerState::gzmod(), 1);
+    dialog.setProgress(70);
+    dialog.hideLater();
+    QCOMPARE(UpdateServerState::gzmod(), 0);
+    QVERIFY(dialog.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+    QCOMPARE(dialog.progress(), 0);
+    QVERIFY(!runtimeRestartRequested());
+
+    QFile leftover(m_root->filePath(QStringLiteral("/tmp/project.zip")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")) && leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    ServerAutoRun::loadruntime = true;
+    dialog.showLoader();
+    dialog.hide();
+    ServerAutoRun::loadruntime = false;
+    QVERIFY(runtimeRestartRequested());
+    QVERIFY(!leftover.exists());
+    QCOMPARE(UpdateServerState::gzmod(), 0);
+    // During a version reduction the supervisor stays busy.
+    UpdateServerState::setVersionReduction(true);
+    dialog.showLoader();
+    dialog.hide();
+    UpdateServerState::setVersionReduction(false);
+    QCOMPARE(UpdateServerState::gzmod(), 1);
+    UpdateServerState::setGzmod(0);
+}
+
+QTEST_MAIN(tst_HMILoader)
+#include "tst_HMILoader.moc"

@@ -1,0 +1,6 @@
+#include "ExchangeFrameCases.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return ExchangeFrameCases::runInput(data, size);
+}

@@ -1,0 +1,267 @@
+#include "ClientRemoteCall.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProjectBuilder.h"
+#include "UtilsHelper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/shm.h>
+
+namespace {
+
+// Generous: the suite runs beside whole builds on a busy machine.
+constexpr int StartWaitMs = 90000;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The children of `parent` whose program is `name` (from /proc).
+QList<qint64> childProcesses(qint64 parent, const QByteArray &name)
+{
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const int open = text.indexOf('(');
+        const int close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        // After the name: state, parent.
+        if (fields.size() > 1 && fields.at(0) != "Z" && fields.at(1).toLongLong() == parent
+            && text.mid(open + 1, close - open - 1) == name.left(15))
+            pids.append(pid);
+    }
+    return pids;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The seven clock words the runtime writes into the supervisor's segment.
+QVector<quint16> clockWords()
+{
+    const int id = UtilsHelper::get_sharememory();
+    if (id < 0)
+        return {};
+    void *memory = ::shmat(id, nullptr, SHM_RDONLY);
+    if (memory == reinterpret_cast<void *>(-1))
+        return {};
+    const auto *words = static_cast<const quint16 *>(memory);
+    QVector<quint16> clock(words + 1, words + 8);
+    ::shmdt(memory);
+    return clock;
+}
+
+} // namespace
+
+// The panel as it runs: PanelAutoStart (headless) starts PanelRuntime on the
+// demo project, with the demo's simulator as the controller, in a temporary
+// root laid out as on a panel.
+class tst_PanelAutoStartProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void runsWatchesAndStops();
+    void runtimeDyingAtOnceKeepsTheLimit();
+    void refusesWithoutPanelRoot();
+
+private:
+    bool startSupervisor(const QProcessEnvironment &extra = QProcessEnvironment());
+    qint64 runtimePid() const;
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<QProcess> m_supervisor;
+    quint16 m_serverPort = 0;
+};
+
+void tst_PanelAutoStartProcess::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
+    QFile pointercal(m_root->filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    m_serverPort = freePort();
+}
+
+void tst_PanelAutoStartProcess::cleanup()
+{
+    if (m_supervisor && m_supervisor->state() != QProcess::NotRunning) {
+        m_supervisor->kill();
+        m_supervisor->waitForFinished(5000);
+    }
+    m_supervisor.reset();
+    UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    m_install.reset();
+    m_root.reset();
+}
+
+bool tst_PanelAutoStartProcess::startSupervisor(const QProcessEnvironment &extra)
+{
+    m_supervisor = std::make_unique<QProcess>();
+    m_supervisor->setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(m_serverPort));
+    env.insert(extra);
+    m_supervisor->setProcessEnvironment(env);
+    m_supervisor->start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    return m_supervisor->waitForStarted(10000);
+}
+
+qint64 tst_PanelAutoStartProcess::runtimePid() const
+{
+    const QList<qint64> pids = childProcesses(m_supervisor->processId(), "PanelRuntime");
+    return pids.size() == 1 ? pids.first() : 0;
+}
+
+void tst_PanelAutoStartProcess::runsWatchesAndStops()
+{
+    // The demo project, its controller on a port of this run's own.
+    const quint16 controllerPort = freePort();
+    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QJsonObject description = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject connections = description.value("connections").toObject();
+    QJsonArray records = connections.value("records").toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value("properties").toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ "Port", controllerPort } : pair);
+    }
+    controller.insert("properties", properties);
+    records.replace(0, controller);
+    connections.insert("records", records);
+    description.insert("connections", connections);
+    QString error;
+    QVERIFY2(ProjectBuilder().build(description, m_install->projectFolder(), &error), qPrintable(error));
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    QTemporaryFile sentinel(QDir::tempPath() + QStringLiteral("/panel-host-sentinel-XXXXXX"));
+    QVERIFY(sentinel.open());
+    QFile panelTemp(m_root->filePath(QStringLiteral("/tmp/leftover.txt")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")) && panelTemp.open(QIODevice::WriteOnly));
+    panelTemp.close();
+
+    QVERIFY(startSupervisor());
+    QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0, StartWaitMs);
+    const qint64 firstRuntime = runtimePid();
+    // The runtime's temporary files went before it started; the host's stay.
+    QVERIFY(!panelTemp.exists());
+    QVERIFY(QFile::exists(sentinel.fileName()));
+
+    // The runtime writes its clock into the supervisor's segment, once a second.
+    QTRY_VERIFY_WITH_TIMEOUT(clockWords().value(0) == QDate::currentDate().year(), StartWaitMs);
+    const quint16 second = clockWords().value(5);
+    QTRY_VERIFY_WITH_TIMEOUT(clockWords().value(5) != second, 5000);
+
+    // Its runtime server: on 127.0.0.1 only.
+    const ClientRemoteCall client(m_serverPort, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.checkRuntimeStatus(), StartWaitMs);
+    QCOMPARE(client.passthroughRequest(4, true), 4);
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), m_serverPort);
+    QVERIFY(!elsewhere.waitForConnected(2000) || !elsewhere.waitForReadyRead(500));
+    QVERIFY(elsewhere.state() != QAbstractSocket::ConnectedState || elsewhere.bytesAvailable() == 0);
+
+    // A runtime that dies is back, as another process, within 3 s: once the
+    // supervisor is up (its long-press window of start-up is over and the
+    // update server with the pull thread exists).
+    const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
+    ::kill(pid_t(firstRuntime), SIGKILL);
+    QElapsedTimer back;
+    back.start();
+    QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != firstRuntime, 3000);
+    QVERIFY2(back.elapsed() < 3000, qPrintable(readText(logFile)));
+    const qint64 secondRuntime = runtimePid();
+
+    // SIGTERM: the shut-down order runs; no runtime, no segment stays.
+    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    QVERIFY(m_supervisor->waitForFinished(20000));
+    QCOMPARE(m_supervisor->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_supervisor->exitCode(), 0);
+    QVERIFY(::kill(pid_t(secondRuntime), 0) != 0);
+    QVERIFY(UtilsHelper::get_sharememory() < 0);
+    QVERIFY(QFile::exists(sentinel.fileName()));
+    const QString log = readText(logFile);
+    QVERIFY2(log.contains(QStringLiteral("PullRuntimeThread,pullup m_runtime")), qPrintable(log));
+}
+
+void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
+{
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    QFile database(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
+    const QString standInLog = m_root->filePath(QStringLiteral("/standin.log"));
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("exit"));
+    extra.insert(QStringLiteral("STANDIN_LOG"), standInLog);
+    QVERIFY(startSupervisor(extra));
+    const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto attempts = [&] { return readText(logFile).count(QStringLiteral("PullRuntimeThread,pullup m_runtime")); };
+    QTRY_VERIFY2_WITH_TIMEOUT(attempts() == 4, qPrintable(readText(logFile) + readText(standInLog)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("m_cnt=4!!!")), 5000);
+    QTest::qWait(2500);
+    QCOMPARE(attempts(), 4);
+    QCOMPARE(readText(standInLog).count(QStringLiteral("start ")), 5);
+    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    QVERIFY(m_supervisor->waitForFinished(20000));
+    QCOMPARE(m_supervisor->exitCode(), 0);
+}
+
+// A host build never works on the PC's own /tmp, /logs or /etc.
+void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
+{
+    QProcess supervisor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PANEL_ROOT"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForFinished(20000));
+    QCOMPARE(supervisor.exitCode(), 2);
+    QVERIFY(supervisor.readAllStandardError().contains("PANEL_ROOT"));
+    QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("/logs"))));
+}
+
+QTEST_GUILESS_MAIN(tst_PanelAutoStartProcess)
+#include "tst_PanelAutoStartProcess.moc"

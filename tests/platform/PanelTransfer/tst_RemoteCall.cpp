@@ -1,0 +1,204 @@
+#include "ClientRemoteCall.h"
+#include "RemoteCallPacket.h"
+#include "RemoteCallRecords.h"
+#include "ServerHMI.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+// A server with one named call: it keeps what arrives and answers
+// "passthroughRequest" with the status the test sets.
+class RecordingServer : public ServerHMI
+{
+public:
+    RecordingServer() : ServerHMI(RemoteCallPacket::kMaxPacketBytes) {}
+    ~RecordingServer() override { stop(); }
+
+    QList<QPair<QByteArray, QByteArray>> calls() const
+    {
+        QMutexLocker guard(&m_mutex);
+        return m_calls;
+    }
+    int passthroughStatus = 0;
+
+protected:
+    void handleRequest(const QByteArray &packet) override
+    {
+        if (quint8(packet.at(1)) == RemoteCallPacket::kCommandStatus) {
+            const char zero[2] = { 0, 0 };
+            sendCommonResponse(zero, 2);
+            return;
+        }
+        QByteArray name;
+        QByteArray payload;
+        if (!RemoteCallPacket::parseNamedCall(packet, &name, &payload))
+            return;
+        {
+            QMutexLocker guard(&m_mutex);
+            m_calls.append({ name, payload });
+        }
+        if (name == "passthroughRequest") {
+            const quint8 answer[2] = { quint8(passthroughStatus), 0 };
+            sendCommonResponse(answer, 2);
+        }
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<QPair<QByteArray, QByteArray>> m_calls;
+};
+
+} // namespace
+
+// The remote calls from the supervisor into the runtime server, on loopback.
+class tst_RemoteCall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packets_data();
+    void packets();
+    void namedCallDeliversRecord();
+    void passthroughAnswer();
+    void statusWhileServedFalseWithinTimeOut();
+    void badFramesCloseTheLink();
+    void onlyLoopbackAddressIsServed();
+};
+
+void tst_RemoteCall::packets_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("payloadSize");
+    QTest::addColumn<bool>("encodes");
+    QTest::newRow("record") << QByteArray("mountStatus") << 18 << true;
+    QTest::newRow("no payload") << QByteArray("x") << 0 << true;
+    QTest::newRow("31 characters") << QByteArray(31, 'n') << 2 << true;
+    QTest::newRow("32 characters") << QByteArray(32, 'n') << 2 << false;
+    QTest::newRow("empty name") << QByteArray() << 2 << false;
+    QTest::newRow("largest payload") << QByteArray("big") << RemoteCallPacket::kMaxPacketBytes - 38 << true;
+    QTest::newRow("payload too large") << QByteArray("big") << RemoteCallPacket::kMaxPacketBytes - 37 << false;
+}
+
+void tst_RemoteCall::packets()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, payloadSize);
+    QFETCH(bool, encodes);
+    const QByteArray payload(payloadSize, 'p');
+    const QByteArray packet = RemoteCallPacket::namedCall(name, payload);
+    QCOMPARE(!packet.isEmpty(), encodes);
+    if (!encodes)
+        return;
+    QCOMPARE(quint8(packet.at(0)), quint8(7));
+    QCOMPARE(quint8(packet.at(1)), quint8(16));
+    QCOMPARE(packet.size(), 38 + payloadSize);
+    QByteArray framed = RemoteCallPacket::frame(packet) + "tail";
+    QByteArray taken;
+    QCOMPARE(RemoteCallPacket::takePacket(framed, &taken), 1);
+    QCOMPARE(framed, QByteArray("tail"));
+    QByteArray parsedName;
+    QByteArray parsedPayload;
+    QVERIFY(RemoteCallPacket::parseNamedCall(taken, &parsedName, &parsedPayload));
+    QCOMPARE(parsedName, name);
+    QCOMPARE(parsedPayload, payload);
+    // A payload length that disagrees with the bytes present is no call.
+    QVERIFY(!RemoteCallPacket::parseNamedCall(taken + "x", &parsedName, &parsedPayload));
+}
+
+void tst_RemoteCall::namedCallDeliversRecord()
+{
+    RecordingServer server;
+    QVERIFY2(server.start(0), qPrintable(server.errorString()));
+    const ClientRemoteCall client(server.serverPort());
+
+    tagMountStatus record;
+    for (int i = 0; i < tagMountStatus::kWords; ++i)
+        record.w[i] = quint16(0x0101 * (i + 1));
+    const QByteArray bytes = record.toBytes();
+    QCOMPARE(bytes.size(), 18);
+    QCOMPARE(client.remoteCall("mountStatus", bytes.constData(), bytes.size(), false, nullptr, 0), 0);
+    QTRY_COMPARE(server.calls().size(), 1);
+    QCOMPARE(server.calls().first().first, QByteArray("mountStatus"));
+    QCOMPARE(server.calls().first().second, bytes);
+    QCOMPARE(tagMountStatus::fromBytes(server.calls().first().second).w[8], quint16(0x0909));
+
+    // An answer that never comes: bounded by the time-out.
+    QElapsedTimer timer;
+    timer.start();
+    char reply[4];
+    QCOMPARE(client.remoteCall("mountStatus", bytes.constData(), bytes.size(), true, reply, 4), -1);
+    QVERIFY(timer.elapsed() < client.timeoutMs() + 2000);
+}
+
+void tst_RemoteCall::passthroughAnswer()
+{
+    RecordingServer server;
+    QVERIFY(server.start(0));
+    const ClientRemoteCall client(server.serverPort());
+    server.passthroughStatus = 4;
+    QCOMPARE(client.passthroughRequest(2, true), 4);
+    QTRY_COMPARE(server.calls().size(), 1);
+    const PassthroughRequest sent = PassthroughRequest::fromBytes(server.calls().first().second);
+    QCOMPARE(sent.word, quint16(0x0102));
+    QCOMPARE(sent.port(), 2);
+    QVERIFY(sent.lend());
+}
+
+void tst_RemoteCall::statusWhileServedFalseWithinTimeOut()
+{
+    quint16 port = 0;
+    {
+        RecordingServer server;
+        QVERIFY(server.start(0));
+        port = server.serverPort();
+        QVERIFY(ClientRemoteCall(port).checkRuntimeStatus());
+    }
+    // Nobody listens any more.
+    QVERIFY(!ClientRemoteCall(port, 500).checkRuntimeStatus());
+
+    // A peer that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    const ClientRemoteCall client(silent.serverPort(), 300);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!client.checkRuntimeStatus());
+    QVERIFY2(timer.elapsed() >= 250 && timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_RemoteCall::badFramesCloseTheLink()
+{
+    RecordingServer server;
+    QVERIFY(server.start(0));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(socket.waitForConnected(3000));
+    // A length above the buffer size: the server drops the link.
+    QByteArray header;
+    RemoteCallPacket::appendLittleEndian32(header, quint32(RemoteCallPacket::kMaxPacketBytes + 1));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("remote call link out of step")));
+    socket.write(header);
+    QVERIFY(socket.waitForDisconnected(3000));
+    // The server serves the next peer as before.
+    QVERIFY(ClientRemoteCall(server.serverPort()).checkRuntimeStatus());
+    QVERIFY(server.calls().isEmpty());
+}
+
+void tst_RemoteCall::onlyLoopbackAddressIsServed()
+{
+    RecordingServer server;
+    QVERIFY(server.start(0));
+    // 127.0.0.2 is this machine too, but not the address the server is bound to.
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.serverPort());
+    QVERIFY(!other.waitForConnected(2000) || !other.waitForReadyRead(500));
+    QCOMPARE(other.state() == QAbstractSocket::ConnectedState, false);
+}
+
+QTEST_GUILESS_MAIN(tst_RemoteCall)
+#include "tst_RemoteCall.moc"

@@ -1,0 +1,54 @@
+#include "PanelInstall.h"
+
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+PanelInstall::PanelInstall(const PanelRootDir &root)
+    : m_programFolder(root.filePath(QStringLiteral("/home/velantra")))
+{
+    QDir().mkpath(projectFolder());
+}
+
+bool PanelInstall::installProgram(const QString &name, const QString &as) const
+{
+    const QString target = QDir(m_programFolder).filePath(as.isEmpty() ? name : as);
+    QFile::remove(target);
+    return QFile::copy(PeerProcess::testProgram(name), target)
+        && QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+}
+
+bool PanelInstall::linkPlugin(const QString &fileName) const
+{
+    const QString target = QDir(m_programFolder).filePath(fileName);
+    QFile::remove(target);
+    return QFile::link(PeerProcess::testProgram(fileName), target);
+}
+
+bool PanelInstall::installProject(const QString &folder) const
+{
+    const QDir source(folder);
+    // A build folder holding a project also holds CMake's files.
+    QStringList files = source.entryList(QDir::Files);
+    files = files.filter(QRegularExpression(QStringLiteral("^(?!cmake_|CTestTestfile)")));
+    if (files.isEmpty())
+        return false;
+    for (const QString &file : files) {
+        const QString target = QDir(projectFolder()).filePath(file);
+        QFile::remove(target);
+        if (!QFile::copy(source.filePath(file), target))
+            return false;
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+    return true;
+}
+
+QString PanelInstall::demoProject()
+{
+    return QDir(QFileInfo(PeerProcess::testProgram(QStringLiteral("x"))).absolutePath())
+        .filePath(QStringLiteral("../demo"));
+}

@@ -1,0 +1,34 @@
+#ifndef PANELINSTALL_H
+#define PANELINSTALL_H
+
+#include <QString>
+
+class PanelRootDir;
+
+// The panel's programs laid out under a temporary root as on a panel: the
+// programs in "/home/velantra/" and the project in "/home/velantra/default/"
+// (the supervisor's project folder and the runtime's default folder).
+// Programs are copied from the test build's folder (PANEL_TEST_BIN), so that
+// each finds its own folder; device plug-ins are linked.
+class PanelInstall
+{
+public:
+    explicit PanelInstall(const PanelRootDir &root);
+
+    QString programFolder() const { return m_programFolder; }
+    QString projectFolder() const { return m_programFolder + QStringLiteral("/default"); }
+
+    // Copies the built program `name`, under the name `as` when given.
+    bool installProgram(const QString &name, const QString &as = QString()) const;
+    // Links the built plug-in `fileName` into the program folder.
+    bool linkPlugin(const QString &fileName) const;
+    // Copies the files of `folder` into the project folder.
+    bool installProject(const QString &folder) const;
+    // The demo project built beside the tests ("<build>/demo").
+    static QString demoProject();
+
+private:
+    QString m_programFolder;
+};
+
+#endif
