@@ -22,6 +22,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QStyle>
@@ -296,8 +297,11 @@ void LineEditItem::slot_returnPressed()
     }
     m_editing = false;
     slot_selectAll();
+    // A commit may ask the operator first: a screen switch meanwhile deletes the field.
+    QPointer<LineEditItem> alive(this);
     commitText(text());
-    emit tagEdited();
+    if (alive)
+        emit tagEdited();
 }
 
 bool LineEditItem::checkRight()
