@@ -69,8 +69,11 @@ bool FakeUserModel::checkAuthority(int authorizationId, bool askLogon)
 {
     if (granted.contains(authorizationId))
         return true;
-    if (askLogon)
+    if (askLogon) {
         logonOffers.append(authorizationId);
+        if (logonHook)
+            logonHook();
+    }
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 class QGraphicsItem;
@@ -25,12 +26,14 @@ class TagBindings;
 class TagObj;
 
 // Rights granted by a table; every refused question that may offer the
-// logon is noted.
+// logon is noted (and runs logonHook, as the logon dialog's event loop would
+// run what happens meanwhile).
 class FakeUserModel : public UserModel
 {
 public:
     QSet<int> granted;
     QList<int> logonOffers;
+    std::function<void()> logonHook;
     QString user = QStringLiteral("operator");
 
     bool checkAuthority(int authorizationId, bool askLogon) override;
