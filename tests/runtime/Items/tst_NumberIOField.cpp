@@ -5,9 +5,11 @@
 #include "NumberIOField.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "SevenSegmentGlyphs.h"
 #include "TagDataType.h"
 
 #include <QDialog>
+#include <QLCDNumber>
 #include <QInputMethodEvent>
 #include <QSettings>
 #include <QSignalSpy>
@@ -45,6 +47,9 @@ private slots:
     void hints_data();
     void hints();
     void limitStatesColourAndFlash();
+    void sevenSegments_data();
+    void sevenSegments();
+    void sevenSegmentsMatchQLCDNumber();
 
     void firstTapSelectsAllSecondPlacesCaret();
     void typingReplacesSelectionAndStopsAtLength();
@@ -404,6 +409,145 @@ void tst_NumberIOField::limitStatesColourAndFlash()
     limited->slot_tagIdChanged(0, 1, ItemTestBed::I16);
     QCOMPARE(limited->appliedColor(), QColor(Qt::white));
     QCOMPARE(limitedFlash.size(), 2);
+}
+
+// ---- seven segments ---------------------------------------------------------------------------
+
+namespace {
+
+NumberIOField *segmentField(ItemTestBed &bed, int tag, NumberIOField::ShowMode mode, int decimals)
+{
+    auto *item = new NumberIOField;
+    item->setGeometry(QRectF(0, 0, 100, 40));
+    item->setTagId(tag);
+    item->setEditMode(NumberIOField::Output);
+    item->setShowMode(mode);
+    item->setDecimals(decimals);
+    item->setMaxLength(5);
+    item->setLcdDisplay(true);
+    item->setAlignment(Qt::AlignVCenter);   // no horizontal choice: the cells centred as QLCDNumber centres them
+    item->setInitialized(true);
+    bed.add(item, QPointF(100, 100), 100);
+    return item;
+}
+
+QImage render(QGraphicsScene *scene, const QGraphicsItem *item)
+{
+    QImage image(100, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene->render(&painter, QRectF(0, 0, 100, 40), item->sceneBoundingRect());
+    return image;
+}
+
+// The cells (of `pitch` pixels from x) holding a dark pixel.
+QList<int> litCells(const QImage &image, int x, int pitch)
+{
+    QList<int> cells;
+    for (int px = 0; px < image.width(); ++px) {
+        for (int py = 0; py < image.height(); ++py) {
+            if (qGray(image.pixel(px, py)) < 128) {
+                const int cell = (px - x) / pitch;
+                if (!cells.contains(cell))
+                    cells.append(cell);
+                break;
+            }
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
+void tst_NumberIOField::sevenSegments_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QVariant>("raw");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QList<int>>("glyphs");   // the glyph of each shown character
+
+    using T = ItemTestBed;
+    QTest::newRow("-12.5 in five cells") << int(T::I16) << 1 << 1 << QVariant(-125) << "-12.5"
+                                        << QList<int>{ 10, 1, 2, 11, 5 };
+    QTest::newRow("hex 1ABF") << int(T::U16) << 0 << 0 << QVariant(0x1ABF) << "01ABF"
+                              << QList<int>{ 0, 1, 12, 13, 17 };
+}
+
+void tst_NumberIOField::sevenSegments()
+{
+    QFETCH(int, tag);
+    QFETCH(int, mode);
+    QFETCH(int, decimals);
+    QFETCH(QVariant, raw);
+    QFETCH(QString, shown);
+    QFETCH(QList<int>, glyphs);
+
+    HMIService *service = m_bed->service();
+    WriteInfo unchecked;
+    unchecked.checkLimit = false;
+    QVERIFY(service->writeTagValue(tag, raw, unchecked));
+    QVERIFY(m_bed->waitTagValue(tag, raw));
+    NumberIOField *item = segmentField(*m_bed, tag, NumberIOField::ShowMode(mode), decimals);
+    item->slot_tagIdChanged(service->tagValue(tag), 0, tag);
+    QCOMPARE(item->shownText(), shown);
+    // 100 x 40 with five cells: s = min(500 / 31, 200 / 12) = 16, pitch 19.
+    QCOMPARE(item->segmentLength(), 16);
+    QCOMPARE(item->segmentPitch(), 19);
+    QList<int> drawn;
+    for (const QChar c : shown)
+        drawn.append(SevenSegmentGlyphs::glyphOf(c));
+    QCOMPARE(drawn, glyphs);
+    // Every character, the point included, takes a cell of its own.
+    const int x = (100 - 5 * 19 + 16 / 5) / 2;
+    QCOMPARE(litCells(render(m_bed->scene(), item), x, 19), QList<int>({ 0, 1, 2, 3, 4 }));
+    // A broken link falls back to the text drawing.
+    item->slot_tagIdChanged(QStringLiteral("#####"), 3, tag);
+    QCOMPARE(item->text(), QStringLiteral("#####"));
+}
+
+void tst_NumberIOField::sevenSegmentsMatchQLCDNumber()
+{
+    HMIService *service = m_bed->service();
+    WriteInfo unchecked;
+    unchecked.checkLimit = false;
+    QVERIFY(service->writeTagValue(ItemTestBed::U16, 23456, unchecked));
+    QVERIFY(m_bed->waitTagValue(ItemTestBed::U16, 23456));
+    NumberIOField *item = segmentField(*m_bed, ItemTestBed::U16, NumberIOField::Dec, 0);
+    item->setBackgroundColor(Qt::white);
+    item->setFillStyle(0);
+    item->slot_tagIdChanged(service->tagValue(ItemTestBed::U16), 0, ItemTestBed::U16);
+    QCOMPARE(item->shownText(), QStringLiteral("23456"));
+    const QImage field = render(m_bed->scene(), item);
+
+    QLCDNumber lcd(5);
+    lcd.setFrameShape(QFrame::NoFrame);
+    lcd.setSegmentStyle(QLCDNumber::Filled);
+    lcd.resize(100, 40);
+    QPalette palette = lcd.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    lcd.setPalette(palette);
+    lcd.display(QStringLiteral("23456"));
+    QImage reference(100, 40, QImage::Format_ARGB32);
+    reference.fill(Qt::white);
+    lcd.render(&reference);
+
+    int lit = 0;
+    int differing = 0;
+    for (int px = 0; px < 100; ++px) {
+        for (int py = 0; py < 40; ++py) {
+            // Inked, whatever the shade of fill and edges.
+            const bool a = qGray(field.pixel(px, py)) < 224;
+            const bool b = qGray(reference.pixel(px, py)) < 224;
+            lit += b ? 1 : 0;
+            differing += a != b ? 1 : 0;
+        }
+    }
+    QVERIFY(lit > 200);
+    // Outline pixels may fall either way.
+    QVERIFY2(differing * 10 < lit, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(lit)));
 }
 
 // ---- the text field it stands on --------------------------------------------------------------
