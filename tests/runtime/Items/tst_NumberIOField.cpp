@@ -315,7 +315,9 @@ void tst_NumberIOField::cases()
     if (entry.isEmpty())
         return;
 
-    const int before = m_bed->serverWord(ItemTestBed::Tag(tag));
+    // The rows with an entry are on 16-bit registers: wait for the raw value to reach the server.
+    const int before = raw.toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Tag(tag)), before, ItemTestBed::WaitMs);
     enter(item, entry);
     if (written >= 0) {
         QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Tag(tag)), written, ItemTestBed::WaitMs);
