@@ -96,6 +96,14 @@ void HMIService::createHMIService(bool attach, const QString &projectPath, QObje
         s_instance->init();
 }
 
+void HMIService::adoptHMIService(HMIService *service)
+{
+    if (service == s_instance)
+        return;
+    delete s_instance;
+    s_instance = service;
+}
+
 HMIService *HMIService::getHMIService()
 {
     return s_instance;

@@ -245,6 +245,10 @@ public slots:
 protected:
     HMIService(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                const QList<int> &alwaysActiveTagIds, const QHash<int, QList<int>> &screenTags);
+    // Makes a subclass of the implementation the singleton in place of the
+    // one createHMIService makes (tests that watch its calls); the previous
+    // singleton is deleted. createHMIService(true, ...) then initialises it.
+    static void adoptHMIService(HMIService *service);
 
     // Device manager objects of the implementation (null before init).
     virtual CommInterFace *deviceInterface() const = 0;

@@ -124,6 +124,8 @@ public:
     static void setColseBtnShowRedEnabled(bool on);
     static bool showLimitEnabled();
     static void setShowLimitEnabled(bool on);
+    // The name the input fields ask by: an entry beyond the limits gets a warning box.
+    static bool isShowLimitEnabled() { return showLimitEnabled(); }
 
     // Back to the start values (tests, shutdown).
     static void setClean();

@@ -6,6 +6,12 @@ UserModel *g_model = nullptr;
 
 } // namespace
 
+UserModel::~UserModel()
+{
+    if (g_model == this)
+        g_model = nullptr;
+}
+
 UserModel *UserModel::instance()
 {
     if (!g_model)
@@ -19,7 +25,20 @@ void UserModel::releaseInstance()
     g_model = nullptr;
 }
 
+void UserModel::installInstance(UserModel *model)
+{
+    if (model == g_model)
+        return;
+    delete g_model;
+    g_model = model;
+}
+
 bool UserModel::checkAuthority(int, bool)
 {
     return false;
+}
+
+QString UserModel::currentUserName() const
+{
+    return QString();
 }

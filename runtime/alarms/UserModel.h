@@ -4,22 +4,32 @@
 #include <QObject>
 #include <QString>
 
-// Stand-in for the user model until users and rights are built: nobody is
-// logged on, so no right is held.
+// The users, groups and rights of the panel, and the rule every operable
+// item applies before it acts (checkAuthority). Until users are built this is
+// the stand-in: nobody is logged on, so no right is held and no logon dialog
+// exists. The rights questions are virtual so that the real model (and the
+// tests' fakes) answer them in place of this one.
 class UserModel : public QObject
 {
     Q_OBJECT
 
 public:
+    ~UserModel() override;
+
     // The process-wide model (created on first use) and its release (the
     // main window's destructor).
     static UserModel *instance();
     static void releaseInstance();
+    // Makes `model` the process-wide one, owned from here on (tests install
+    // their fakes so); the previous one is deleted.
+    static void installInstance(UserModel *model);
 
-    // Whether the current user holds the right; with nobody logged on, never.
-    bool checkAuthority(int authorizationId, bool askLogon);
+    // Whether the current user's group holds the right `authorizationId`.
+    // With `askLogon` a refused right offers the logon dialog and the answer
+    // is given again after it. With nobody logged on (the stand-in), never.
+    virtual bool checkAuthority(int authorizationId, bool askLogon);
     // The logged-on user's name; empty while nobody is logged on.
-    QString currentUserName() const { return QString(); }
+    virtual QString currentUserName() const;
     void setCustomLogonDialog(bool on) { m_customLogonDialog = on; }
     bool customLogonDialog() const { return m_customLogonDialog; }
 
@@ -29,9 +39,10 @@ signals:
     void userChanged();
     void signal_popUpCustomDialog();
 
-private:
+protected:
     UserModel() = default;
 
+private:
     bool m_customLogonDialog = false;
 };
 

@@ -4,6 +4,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LogerFactory.h"
+#include "OperationRecordThread.h"
 #include "PanelDebug.h"
 #include "UtilsHelper.h"
 
@@ -46,9 +47,10 @@ void MainWindow::execScript(const QString &text)
     PANEL_DEBUG << "script requested:" << text;
 }
 
-void MainWindow::slot_operationRecord(const OperationRecordItem &)
+void MainWindow::slot_operationRecord(const OperationRecordItem &record)
 {
-    // The operation-record writer records nothing yet.
+    if (m_operationRecordThread)
+        m_operationRecordThread->addRecord(record);
 }
 
 void MainWindow::slot_handleScriptErrorMessage(const QString &message)

@@ -1,5 +1,6 @@
 #include "DisplayScaling.h"
 
+#include "IndicatorState.h"
 #include "ItemSupport.h"
 
 #include <QFont>
@@ -52,6 +53,18 @@ QByteArray DisplayScaling::scaledFontMap(const QByteArray &bytes) const
     return ItemSupport::encodeFonts(fonts);
 }
 
+QByteArray DisplayScaling::scaledStatusData(const QByteArray &bytes) const
+{
+    QList<IndicatorState> states;
+    if (!StatusData::read(bytes, &states))
+        return bytes;   // damaged: the item reads what it can of the bytes as they stand
+    for (IndicatorState &state : states) {
+        for (QFont &font : state.fonts)
+            font = scaledFont(font);
+    }
+    return StatusData::write(states);
+}
+
 QVariant DisplayScaling::scale(const QString &key, const QVariant &value) const
 {
     if (!m_active)
@@ -88,8 +101,8 @@ QVariant DisplayScaling::scale(const QString &key, const QVariant &value) const
     case QMetaType::QFont:
         return scaledFont(value.value<QFont>());
     case QMetaType::QByteArray:
-        // "statusData" (the states of bit lamps and buttons) gets its fonts
-        // scaled once those items are built.
+        if (key == QLatin1String("statusData"))
+            return scaledStatusData(value.toByteArray());
         if (key.contains(QLatin1String("font"), Qt::CaseInsensitive))
             return scaledFontMap(value.toByteArray());
         return value;

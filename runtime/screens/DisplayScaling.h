@@ -22,6 +22,8 @@ public:
 private:
     QFont scaledFont(const QFont &font) const;
     QByteArray scaledFontMap(const QByteArray &bytes) const;
+    // The states of a lamp or button with every font of every state scaled.
+    QByteArray scaledStatusData(const QByteArray &bytes) const;
 
     bool m_active = false;
     float m_sx = 1.0f;

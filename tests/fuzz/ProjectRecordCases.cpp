@@ -4,6 +4,7 @@
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
 #include "HotKeyRecord.h"
+#include "IndicatorState.h"
 #include "LogConfigFile.h"
 #include "PRO_RuntimeServer.h"
 #include "ProjectSettings.h"
@@ -180,6 +181,17 @@ int runSerialSlaveRecord(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runStatusData(const uint8_t *data, size_t size)
+{
+    QList<IndicatorState> states;
+    StatusData::read(bytesOf(data, size), &states);
+    // What the screen loader does with them: write them again (fonts scaled) and read that back.
+    QList<IndicatorState> again;
+    if (!StatusData::read(StatusData::write(states), &again) || again.size() != states.size())
+        __builtin_trap();
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -188,7 +200,7 @@ int runInput(const uint8_t *data, size_t size)
     using Case = int (*)(const uint8_t *, size_t);
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
                                    &runProjectSettings, &runHotKeys,     &runTextGraph,
-                                   &runLogConfig,       &runSerialSlaveRecord };
+                                   &runLogConfig,       &runSerialSlaveRecord, &runStatusData };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

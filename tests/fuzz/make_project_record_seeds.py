@@ -5,7 +5,8 @@
 
 The project builder writes the files from the descriptions below; each seed
 is byte 0 = reader (0 tag table, 1 connect.dat, 2 alarm.dat, 3 0.sr,
-4 key.dat, 5 textgraph.dat, 6 log.dat, 7 a serial slave record), for the tag
+4 key.dat, 5 textgraph.dat, 6 log.dat, 7 a serial slave record, 8 the
+statusData of a lamp or button), for the tag
 table byte 1 = project version row (0: 0.8.8.14, 1: 1.0.0.4, 2: 2.0.0.0), for
 the slave record byte 1 = its property count, then the file. The slave records
 are written here (Qt 4.8 stream form). A cut copy of every file is written
@@ -127,6 +128,35 @@ SLAVE_RECORDS = {
 }
 
 
+def version(major, minor, third, build):
+    """A packed project version as the QVariant of a quint64 (Qt 4.8 stream form)."""
+    packed = bytes([5, build, third, (minor & 0x0F) << 4, (minor >> 4) & 0xFF, major, 0, 0])
+    return struct.pack(">Ib", 5, 0) + packed[::-1]
+
+
+def qcolor(r, g, b):
+    return struct.pack(">bHHHHH", 1, 0xFFFF, r * 257, g * 257, b * 257, 0)
+
+
+def status_state(value, max_value, text, flash_interval, text_entry):
+    """One state: texts, an empty font map, alignment, colours, flash mode and the later fields."""
+    body = b"".join(qbytes(t.encode("utf-16-be")) for t in (value, max_value, "", text))
+    body += struct.pack(">i", 0) + struct.pack(">h", 4) + qcolor(0, 0, 0) + qcolor(236, 233, 216)
+    body += struct.pack(">h", 1)
+    if flash_interval is not None:
+        body += struct.pack(">i", flash_interval)
+    if text_entry is not None:
+        body += struct.pack(">i", text_entry)
+    return body
+
+
+STATUS_DATA = {
+    "status_1_4_0_76": version(1, 4, 0, 76) + struct.pack(">i", 2)
+    + status_state("0", "", "OFF", 500, -1) + status_state("1", "9", "ON", 500, 7),
+    "status_0_9_0_3": version(0, 9, 0, 3) + struct.pack(">i", 1) + status_state("3", "", "Three", None, None),
+}
+
+
 def build(builder, description, resource):
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "project.json")
@@ -149,6 +179,8 @@ def main():
     for name, pairs in SLAVE_RECORDS.items():
         body = b"".join(qbytes(key.encode()) + qvariant(value) for key, value in pairs)
         files[name] = (b"\x07" + bytes([len(pairs)]), body)
+    for name, body in STATUS_DATA.items():
+        files[name] = (b"\x08", body)
     for name, (prefix, data) in files.items():
         for seed, body in ((name, data), ("cut_" + name, data[: len(data) * 3 // 5])):
             with open(os.path.join(corpus, seed), "wb") as f:

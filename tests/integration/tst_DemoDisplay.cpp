@@ -2,8 +2,10 @@
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,6 +124,7 @@ private slots:
     void animatedBarsMove();
     void staticRegisterShowsWithinTwoCycles();
     void captionsAreDrawn();
+    void fieldAndLampShowTheSimulatorsValues();
 
 private:
     QList<int> registers(int count);
@@ -275,6 +278,85 @@ void tst_DemoDisplay::captionsAreDrawn()
             }
         }
         QVERIFY2(dark > 20, qPrintable(bar.tag));
+    }
+}
+
+namespace {
+
+// The numeric field, the lamp and the buttons of the demo's bottom row.
+const QRect kFieldRect(20, 425, 150, 44);
+const QRect kLampRect(200, 425, 110, 44);
+const QColor kLampOn("#2e7d32");
+const QColor kLampOff("#9e9e9e");
+
+int pixelsOf(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int count = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            count += image.pixelColor(x, y) == color ? 1 : 0;
+    }
+    return count;
+}
+
+// The width of the dark ink inside `rect` (the field's text on its white ground).
+int inkWidth(const QImage &image, const QRect &rect)
+{
+    int left = rect.right();
+    int right = rect.left() - 1;
+    const QRect inside = rect.adjusted(4, 4, -4, -4);   // not the frame
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            if (image.pixelColor(x, y).lightness() < 100) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    return right - left + 1;
+}
+
+} // namespace
+
+void tst_DemoDisplay::fieldAndLampShowTheSimulatorsValues()
+{
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const QFontMetrics metrics(font);
+    const struct {
+        bool pump;
+        int speed;
+    } steps[] = { { true, 1234 }, { false, 7 } };
+    for (const auto &step : steps) {
+        QCOMPARE(m_simulator->request(QStringLiteral("set co 0 %1").arg(step.pump ? 1 : 0)), QStringLiteral("ok"));
+        QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 %1").arg(step.speed)), QStringLiteral("ok"));
+        const QString text = QString::number(step.speed);
+        // The runtime may fall back to another face than this process: a few pixels either way.
+        const int expectedInk = metrics.boundingRect(text).width();
+        const QColor lamp = step.pump ? kLampOn : kLampOff;
+        QImage image;
+        QElapsedTimer since;
+        since.start();
+        bool shown = false;
+        while (!shown && since.elapsed() < 4 * PollMs + 1000) {
+            image = grabDisplay();
+            shown = pixelsOf(image, kLampRect, lamp) > kLampRect.width() * kLampRect.height() / 2
+                && qAbs(inkWidth(image, kFieldRect) - expectedInk) <= expectedInk / 8 + 2;
+            if (!shown)
+                QTest::qWait(GrabEveryMs);
+        }
+        // The screenshot stays beside the test programs for a look.
+        const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+        QDir().mkpath(folder);
+        const QString path = QStringLiteral("%1/demo_items_%2.png").arg(folder, text);
+        image.save(path);
+        QVERIFY2(shown, qPrintable(QStringLiteral("pump %1, speed %2: lamp %3 pixels, ink %4 wide (expected %5); see %6")
+                                       .arg(step.pump)
+                                       .arg(step.speed)
+                                       .arg(pixelsOf(image, kLampRect, lamp))
+                                       .arg(inkWidth(image, kFieldRect))
+                                       .arg(expectedInk)
+                                       .arg(path)));
     }
 }
 

@@ -4,7 +4,8 @@
 #include <QDialog>
 #include <QLabel>
 
-ModalAcceptor::ModalAcceptor()
+ModalAcceptor::ModalAcceptor(Answer answer)
+    : m_answer(answer)
 {
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &ModalAcceptor::poll);
@@ -24,5 +25,8 @@ void ModalAcceptor::poll()
             seen.texts.append(label->text());
     }
     m_seen.append(seen);
-    dialog->accept();
+    if (m_answer == Accept)
+        dialog->accept();
+    else
+        dialog->reject();
 }

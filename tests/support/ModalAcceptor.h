@@ -7,8 +7,8 @@
 #include <QTimer>
 
 // While it lives, every modal widget that comes up (a message box the code
-// under test runs with exec()) is recorded and accepted, as an operator
-// would close it.
+// under test runs with exec()) is recorded and accepted (or, when made to
+// refuse, rejected), as an operator would close it.
 class ModalAcceptor : public QObject
 {
     Q_OBJECT
@@ -20,7 +20,9 @@ public:
         QStringList texts;   // the texts of its labels
     };
 
-    ModalAcceptor();
+    enum Answer { Accept, Reject };
+
+    explicit ModalAcceptor(Answer answer = Accept);
 
     QList<Seen> seen() const { return m_seen; }
 
@@ -30,6 +32,7 @@ private slots:
 private:
     QTimer m_timer;
     QList<Seen> m_seen;
+    Answer m_answer;
 };
 
 #endif

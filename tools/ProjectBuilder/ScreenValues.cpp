@@ -1,5 +1,6 @@
 #include "ScreenValues.h"
 
+#include "IndicatorState.h"
 #include "JsonValues.h"
 
 #include <QBrush>
@@ -50,16 +51,50 @@ QFont toFont(const QJsonObject &o)
     return font;
 }
 
+QMap<QString, QFont> toFonts(const QJsonObject &o);
+
 QByteArray toFontMap(const QJsonObject &o)
 {
-    QMap<QString, QFont> fonts;
-    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-        fonts.insert(it.key(), toFont(it.value().toObject()));
+    const QMap<QString, QFont> fonts = toFonts(o);
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     setProjectStreamVersion(out);
     out << fonts;
     return bytes;
+}
+
+QMap<QString, QFont> toFonts(const QJsonObject &o)
+{
+    QMap<QString, QFont> fonts;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        fonts.insert(it.key(), toFont(it.value().toObject()));
+    return fonts;
+}
+
+// The states of a lamp or button as the "statusData" bytes.
+QByteArray toStatusData(const QJsonArray &states)
+{
+    QList<IndicatorState> list;
+    for (const QJsonValue &value : states) {
+        const QJsonObject o = value.toObject();
+        IndicatorState s;
+        s.value = o.value(QLatin1String("value")).toString(s.value);
+        s.maxValue = o.value(QLatin1String("maxValue")).toString();
+        s.picture = o.value(QLatin1String("picture")).toString();
+        s.text = o.value(QLatin1String("text")).toString(s.text);
+        s.fonts = toFonts(o.value(QLatin1String("fonts")).toObject());
+        s.alignment = o.value(QLatin1String("alignment")).toInt(s.alignment);
+        if (o.contains(QLatin1String("textColor")))
+            s.textColor = toColor(o.value(QLatin1String("textColor")));
+        if (o.contains(QLatin1String("backgroundColor")))
+            s.backgroundColor = toColor(o.value(QLatin1String("backgroundColor")));
+        s.flashMode = o.value(QLatin1String("flashMode")).toInt(s.flashMode);
+        s.flashInterval = o.value(QLatin1String("flashInterval")).toInt(s.flashInterval);
+        s.textEntryId = o.value(QLatin1String("textEntryId")).toInt(s.textEntryId);
+        s.deriveMatch();
+        list.append(s);
+    }
+    return StatusData::write(list);
 }
 
 QPen toPen(const QJsonObject &o)
@@ -132,6 +167,8 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = QByteArray::fromBase64(v.toString().toLatin1());
     else if (type == QLatin1String("double"))
         *out = v.toDouble();
+    else if (type == QLatin1String("states"))
+        *out = toStatusData(a);
     else if (type == QLatin1String("transform"))
         *out = QTransform(at(a, 0), at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5));
     else {

@@ -18,6 +18,9 @@
 //   {"fonts": {"<language>": {font}, ...}} QByteArray of QMap<QString, QFont>
 //   {"strings": [...]} QStringList    {"bytes": "<base64>"} QByteArray
 //   {"double": n} double              {"transform": [m11, m12, m21, m22, dx, dy]} QTransform
+//   {"states": [{"value", "maxValue", "picture", "text", "fonts", "alignment",
+//                "textColor", "backgroundColor", "flashMode", "flashInterval",
+//                "textEntryId"}, ...]} the "statusData" bytes of lamps and buttons
 namespace ScreenValues {
 
 // False (with a message) for an object that names no known type.

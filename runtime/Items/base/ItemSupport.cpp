@@ -19,6 +19,15 @@ bool sceneShowsItem(const QGraphicsItem *item)
     return !scene || scene->property("isVisible").toBool();
 }
 
+bool sceneIsHidden(const QGraphicsItem *item)
+{
+    const QGraphicsScene *scene = item->scene();
+    if (!scene)
+        return false;
+    const QVariant visible = scene->property("isVisible");
+    return visible.isValid() && !visible.toBool();
+}
+
 void updateIfVisible(QGraphicsItem *item, const QRectF &rect)
 {
     if (sceneShowsItem(item))

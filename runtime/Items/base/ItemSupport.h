@@ -19,6 +19,9 @@ namespace ItemSupport {
 // False while the item's scene has its "isVisible" property false; an item
 // outside any scene always repaints.
 bool sceneShowsItem(const QGraphicsItem *item);
+// True only while the item's scene has an "isVisible" property that is
+// false: items drop tag values then.
+bool sceneIsHidden(const QGraphicsItem *item);
 // QGraphicsItem::update through the rule above.
 void updateIfVisible(QGraphicsItem *item, const QRectF &rect);
 

@@ -1,5 +1,6 @@
 # Item bases: the animation mix-in, the shape and widget item bases, the
-# graphics-widget and proxy bases, the shared item rules and picture loading.
+# graphics-widget and proxy bases, the shared item rules, picture loading,
+# style-sheet recolouring and the texts of operation records.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AbstractItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbstractShapeItem.cpp
@@ -8,5 +9,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ItemSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ItemType.h
-  ${CMAKE_CURRENT_LIST_DIR}/PictureLoader.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/OperationRecordText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PictureLoader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StyleSheetColors.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

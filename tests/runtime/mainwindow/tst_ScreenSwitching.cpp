@@ -1,3 +1,4 @@
+#include "BitButton.h"
 #include "Group.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -112,6 +113,7 @@ private slots:
     void historyKeepsTenScreens();
     void badScreenArguments();
     void templateItemsMoveIn();
+    void screenButtonSwitchesTheScreen();
     void onlyTheShownScreenIsPolled_data();
     void onlyTheShownScreenIsPolled();
     void languageByNameOrNumber();
@@ -261,6 +263,35 @@ void tst_ScreenSwitching::templateItemsMoveIn()
     window->ActivateScreenBase("2");
     QCOMPARE(loose->scene(), window->loadedScene(2));
     QCOMPARE(grouped->scene(), window->loadedScene(3));
+}
+
+void tst_ScreenSwitching::screenButtonSwitchesTheScreen()
+{
+    // A bit button in screen-switch mode (writeTagMode 5) on screen 1, aimed at screen 2.
+    const auto button = [](int id, int target) {
+        return QJsonObject{ { "classId", 50 }, { "id", id },
+                            { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } }),
+                                                   pair("writeTagMode", 5), pair("activeScreenId", target) } } };
+    };
+    const QJsonArray screens{
+        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button(10, 2) } } },
+        QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ button(20, 2) } } },
+    };
+    MainWindow *window = open(QJsonObject{ { "screens", screens } }, QJsonArray());
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
+    auto *toTwo = dynamic_cast<BitButton *>(window->itemById(10));
+    QVERIFY(toTwo);
+    QVERIFY(toTwo->doPress());
+    toTwo->doRelease();
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    // A screen button shows state 1 while its screen is the one shown.
+    auto *onTwo = dynamic_cast<BitButton *>(window->itemById(20));
+    QVERIFY(onTwo);
+    QImage image(80, 40, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    window->loadedScene(2)->render(&painter, QRectF(0, 0, 80, 40), onTwo->sceneBoundingRect());
+    QCOMPARE(onTwo->currentIndex(), 1);
 }
 
 void tst_ScreenSwitching::onlyTheShownScreenIsPolled_data()

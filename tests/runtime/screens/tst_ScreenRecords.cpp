@@ -1,4 +1,5 @@
 #include "DisplayScaling.h"
+#include "IndicatorState.h"
 #include "ItemSupport.h"
 #include "ResourceStream.h"
 #include "StreamVersion.h"
@@ -72,6 +73,7 @@ private slots:
     void scaling_data();
     void scaling();
     void fontMapsClampPixelSizes();
+    void statusDataFontsScale();
     void bindings();
 };
 
@@ -218,6 +220,29 @@ void tst_ScreenRecords::fontMapsClampPixelSizes()
     const QMap<QString, QFont> large = ItemSupport::decodeFonts(DisplayScaling(true, 1.25f, 1.2f).scale("I18NFONTS", fonts).toByteArray());
     QCOMPARE(large.value("de_DE").pixelSize(), 96);
     QCOMPARE(large.value("zh_CN").pointSizeF(), 50.0);
+}
+
+void tst_ScreenRecords::statusDataFontsScale()
+{
+    IndicatorState state;
+    state.text = QStringLiteral("ON");
+    state.textColor = Qt::red;
+    state.flashInterval = 300;
+    state.textEntryId = 4;
+    state.fonts.insert(QStringLiteral("default"), pixels(20));
+    state.fonts.insert(QStringLiteral("en_US"), pixels(10));
+    const QByteArray bytes = StatusData::write({ state, IndicatorState() });
+    QList<IndicatorState> scaled;
+    QVERIFY(StatusData::read(DisplayScaling(true, 1.5f, 1.5f).scale("statusData", bytes).toByteArray(), &scaled));
+    QCOMPARE(scaled.size(), 2);
+    QCOMPARE(scaled.at(0).fonts.value("default").pixelSize(), 30);
+    QCOMPARE(scaled.at(0).fonts.value("en_US").pixelSize(), 15);
+    IndicatorState unscaled = scaled.at(0);
+    unscaled.fonts = state.fonts;
+    QVERIFY(unscaled.sameLook(state));
+    // Damaged bytes stay as they are: the item reads what it can of them.
+    const QByteArray cut = bytes.left(bytes.size() - 5);
+    QCOMPARE(DisplayScaling(true, 1.5f, 1.5f).scale("statusData", cut).toByteArray(), cut);
 }
 
 void tst_ScreenRecords::bindings()

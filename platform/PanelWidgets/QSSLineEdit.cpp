@@ -1,0 +1,6 @@
+#include "QSSLineEdit.h"
+
+QSSLineEdit::QSSLineEdit(QWidget *parent)
+    : QLineEdit(parent)
+{
+}

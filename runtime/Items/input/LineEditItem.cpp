@@ -1,0 +1,801 @@
+#include "LineEditItem.h"
+
+#include "EntryValidators.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "ItemSupport.h"
+#include "OperationRecordText.h"
+#include "PLCStringConverter.h"
+#include "QSSLineEdit.h"
+#include "StyleSheetColors.h"
+#include "StyleSheetPalette.h"
+#include "TagDataType.h"
+#include "UserModel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QStyleOptionGraphicsItem>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kBlinkMs = 500;
+constexpr int kSmallestUpdateMs = 500;
+const QColor kDisabledFace(212, 208, 200);
+const QColor kDefaultBackground(236, 233, 216);
+const QColor kSelectionBackground(49, 106, 197);
+
+QSSLineEdit *&hiddenLineEdit()
+{
+    static QSSLineEdit *edit = nullptr;
+    return edit;
+}
+
+bool isPrintable(const QString &text)
+{
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+// The keys that need the operator's right before they act.
+bool needsRight(int key, const QString &text)
+{
+    switch (key) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Insert:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return true;
+    default:
+        return isPrintable(text);
+    }
+}
+
+QStyleOptionFrame frameOption(const QSSLineEdit *source, const QRectF &rect, QStyle::State state,
+                              const QPalette &palette)
+{
+    QStyleOptionFrame option;
+    option.initFrom(source);
+    option.lineWidth = source->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, source);
+    option.midLineWidth = 0;
+    option.state = state | QStyle::State_Sunken;
+    option.rect = rect.toRect();
+    option.palette = palette;
+    return option;
+}
+
+} // namespace
+
+LineEditItem::LineEditItem(QGraphicsItem *parent)
+    : AbstractItem(parent)
+{
+    styleSource();
+    setFlags(flags() | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable
+             | QGraphicsItem::ItemAcceptsInputMethod);
+    setCursor(Qt::IBeamCursor);
+    setAcceptHoverEvents(true);
+    m_blinkTimer.setInterval(kBlinkMs);
+    connect(&m_blinkTimer, &QTimer::timeout, this, &LineEditItem::blinkCursor);
+    connect(this, &LineEditItem::returnPressed, this, &LineEditItem::slot_returnPressed);
+}
+
+LineEditItem::~LineEditItem()
+{
+    delete m_unsignedDecimals;
+    delete m_signedDecimals;
+}
+
+QSSLineEdit *LineEditItem::styleSource()
+{
+    QSSLineEdit *&edit = hiddenLineEdit();
+    if (!edit) {
+        edit = new QSSLineEdit;
+        edit->ensurePolished();
+    }
+    return edit;
+}
+
+void LineEditItem::releaseSharedObjects()
+{
+    QSSLineEdit *&edit = hiddenLineEdit();
+    delete edit;
+    edit = nullptr;
+    EntryValidators::release();
+}
+
+QValidator *LineEditItem::decimalValidator(bool isSigned, int decimals)
+{
+    QRegularExpressionValidator *&validator = isSigned ? m_signedDecimals : m_unsignedDecimals;
+    if (!validator)
+        validator = new QRegularExpressionValidator;
+    const QString pattern = isSigned ? QStringLiteral("[+-]?[0-9]*\\.?[0-9]{1,%1}")
+                                     : QStringLiteral("[0-9]*\\.?[0-9]{1,%1}");
+    validator->setRegularExpression(QRegularExpression(pattern.arg(decimals)));
+    return validator;
+}
+
+// ---- properties -----------------------------------------------------------------------------
+
+void LineEditItem::setEchoMode(EchoMode mode)
+{
+    m_echoMode = mode;
+    rebuildLayout();
+}
+
+void LineEditItem::setInputEnabled(bool on)
+{
+    m_inputEnabled = on;
+    setFlag(QGraphicsItem::ItemAcceptsInputMethod, on);
+}
+
+void LineEditItem::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    updateIfVisible();
+}
+
+void LineEditItem::setStyleSheet(const QString &sheet)
+{
+    m_styleSheet = sheet;
+    if (m_initialStyleSheet.isEmpty() && !sheet.isEmpty())
+        m_initialStyleSheet = sheet;
+    updateIfVisible();
+}
+
+int LineEditItem::effectiveMaxLength(const QString &) const
+{
+    return m_maxLength;
+}
+
+void LineEditItem::commitText(const QString &)
+{
+}
+
+QString LineEditItem::displayText() const
+{
+    return QString();
+}
+
+int LineEditItem::numUnitType() const
+{
+    return 0;
+}
+
+QString LineEditItem::numUnit() const
+{
+    return QString();
+}
+
+// ---- text -----------------------------------------------------------------------------------
+
+QFont LineEditItem::font() const
+{
+    QFont itemFont = AbstractItem::font();
+    itemFont.setLetterSpacing(QFont::AbsoluteSpacing, letterSpace());
+    return itemFont;
+}
+
+void LineEditItem::setText(const QString &text)
+{
+    AbstractItem::setText(text);
+    rebuildLayout();
+}
+
+void LineEditItem::rebuildLayout()
+{
+    QString shown = text();
+    if (m_echoMode == Password && (flags() & QGraphicsItem::ItemIsFocusable)) {
+        QSSLineEdit *source = styleSource();
+        QStyleOptionFrame option = frameOption(source, boundingRect(), QStyle::State_ReadOnly, source->palette());
+        const int mask = source->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, source);
+        shown = QString(shown.length(), QChar(mask));
+    }
+    m_layout.clearLayout();
+    m_layout.setText(shown);
+    m_layout.setFont(font());
+    m_layout.beginLayout();
+    QTextLine line = m_layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    m_layout.endLayout();
+    updateIfVisible();
+}
+
+int LineEditItem::textLength(const QString &text) const
+{
+    HMIService *service = HMIService::getHMIService();
+    if (service && tagId() >= 0 && service->tagDataType(tagId()) == TagType_String)
+        return PLCStringConverter::fromString(text, -1).size() - 1;
+    return text.length();
+}
+
+bool LineEditItem::acceptsText(QString &text, int position) const
+{
+    if (!m_validator)
+        return true;
+    const QString whole = text;
+    QString tested = text;
+    if (tested.length() > position + 1)
+        tested.truncate(position + 1);
+    int at = position;
+    const QValidator::State state = m_validator->validate(tested, at);
+    if (state == QValidator::Acceptable || state == QValidator::Intermediate) {
+        text = whole;
+        return true;
+    }
+    m_validator->fixup(tested);
+    at = position;
+    if (m_validator->validate(tested, at) != QValidator::Acceptable)
+        return false;
+    text = tested;
+    return true;
+}
+
+void LineEditItem::setSelection(int start, int length)
+{
+    m_selectionStart = start;
+    m_selectionLength = length;
+    m_selectionFormats.clear();
+    if (start >= 0 && length > 0) {
+        QTextLayout::FormatRange range;
+        range.start = start;
+        range.length = length;
+        range.format.setForeground(Qt::white);
+        range.format.setBackground(kSelectionBackground);
+        m_selectionFormats.append(range);
+    }
+    updateIfVisible();
+}
+
+void LineEditItem::slot_selectAll()
+{
+    setSelection(0, text().length());
+    m_caret = text().length();
+}
+
+void LineEditItem::slot_selectNotAll()
+{
+    setSelection(0, 0);
+}
+
+void LineEditItem::clear()
+{
+    setSelection(-1, 0);
+    m_caret = 0;
+    m_editing = true;
+    setText(QString());
+}
+
+void LineEditItem::blinkCursor()
+{
+    m_caretVisible = !m_caretVisible;
+    updateIfVisible();
+}
+
+void LineEditItem::slot_returnPressed()
+{
+    if (!m_editing) {
+        dropSelection();
+        m_editing = true;
+        return;
+    }
+    m_editing = false;
+    slot_selectAll();
+    // A commit may ask the operator first: a screen switch meanwhile deletes the field.
+    QPointer<LineEditItem> alive(this);
+    commitText(text());
+    if (alive)
+        emit tagEdited();
+}
+
+bool LineEditItem::checkRight()
+{
+    return authorizationId() == -1 || userModel()->checkAuthority(authorizationId(), true);
+}
+
+bool LineEditItem::handlesArrowKey(bool) const
+{
+    return m_editing;
+}
+
+// ---- geometry of the text -------------------------------------------------------------------
+
+int LineEditItem::horizontalTextOffset() const
+{
+    const qreal available = boundingRect().width() - 4;
+    const qreal textWidth = QFontMetricsF(font()).size(Qt::TextSingleLine, m_layout.text()).width();
+    if (textWidth >= available)
+        return 1;
+    qreal offset = 1;
+    if (m_alignment & Qt::AlignRight)
+        offset = available - textWidth - 1;
+    else if (m_alignment & Qt::AlignHCenter)
+        offset = (available - textWidth) / 2;
+    return int(offset);
+}
+
+int LineEditItem::cursorAt(qreal x) const
+{
+    if (m_layout.lineCount() == 0)
+        return 0;
+    const qreal local = x - (boundingRect().left() + horizontalTextOffset()) - 2 + m_horizontalScroll;
+    return m_layout.lineAt(0).xToCursor(local);
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    QSSLineEdit *source = styleSource();
+    QPalette palette = option->palette;
+    if (isEnabled()) {
+        palette.setColor(QPalette::All, QPalette::WindowText, pen().color());
+        palette.setBrush(QPalette::All, QPalette::Base, brush());
+    } else {
+        palette.setColor(QPalette::All, QPalette::WindowText, kDisabledFace.darker(200));
+        palette.setBrush(QPalette::All, QPalette::Base, QBrush(kDisabledFace));
+    }
+    QStyle::State state = option->state;
+    if (m_hover)
+        state |= QStyle::State_MouseOver;
+    const QStyleOptionFrame frame = frameOption(source, boundingRect(), state, palette);
+    if (source->styleSheet() != m_styleSheet)
+        source->setStyleSheet(m_styleSheet);
+    painter->save();
+    if (fillStyle() != 0)
+        source->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, source);
+    painter->setClipRect(option->exposedRect);
+    painter->setPen(pen());
+    painter->setFont(font());
+    if (hasFocus())
+        drawEditing(painter);
+    else
+        drawIdle(painter);
+    painter->restore();
+}
+
+void LineEditItem::drawIdle(QPainter *painter)
+{
+    QPalette sheetPalette;
+    if (styleSheetPalette(styleSource(), m_styleSheet, &sheetPalette)) {
+        painter->setPen(sheetPalette.color(QPalette::WindowText));
+        painter->setBrush(sheetPalette.base().color());
+    }
+    QString shown = m_layout.text();
+    const QString unit = numUnit();
+    if (numUnitType() != 0 && !unit.isEmpty()) {
+        const QString unitText = unit.contains(QLatin1Char('_'))
+            ? QCoreApplication::translate("ScreenScene", unit.toUtf8().constData())
+            : unit;
+        shown += QLatin1Char(' ') + unitText;
+    }
+    painter->drawText(geometry().adjusted(3, 3, -3, -3), int(m_alignment), shown);
+}
+
+void LineEditItem::drawEditing(QPainter *painter)
+{
+    if (m_layout.lineCount() == 0)
+        return;
+    const QRectF area = boundingRect().adjusted(2, 0, -2, 0);
+    painter->setClipRect(area.adjusted(0, 0, 1, 1), Qt::IntersectClip);
+    const QTextLine line = m_layout.lineAt(0);
+    const qreal textWidth = qRound(line.naturalTextWidth());
+    const qreal caretX = line.cursorToX(m_caret);
+    if (textWidth + 9 > area.width()) {
+        if (caretX - m_horizontalScroll >= area.width())
+            m_horizontalScroll = caretX - area.width() + 1;
+        else if (caretX - m_horizontalScroll < 0)
+            m_horizontalScroll = caretX;
+        else if ((textWidth + 5) - m_horizontalScroll < area.width())
+            m_horizontalScroll = std::max<qreal>(0, (textWidth + 5) - area.width() - 4);
+    } else {
+        m_horizontalScroll = 0;
+    }
+    qreal top = 0;
+    if (m_alignment & Qt::AlignTop)
+        top = 3;
+    else if (m_alignment & Qt::AlignBottom)
+        top = area.height() - line.height();
+    else
+        top = int((boundingRect().height() - line.height()) / 2);
+    const QPointF origin(area.left() - m_horizontalScroll + horizontalTextOffset(), area.top() + top);
+    m_layout.draw(painter, origin, m_selectionFormats);
+    if (m_caretVisible)
+        m_layout.drawCursor(painter, origin, m_caret);
+}
+
+// ---- style-sheet colours --------------------------------------------------------------------
+
+void LineEditItem::setBrush(const QBrush &brush)
+{
+    AbstractItem::setBrush(brush);
+    recolourStyleSheet();
+}
+
+void LineEditItem::setBackgroundColor(const QColor &color)
+{
+    AbstractItem::setBackgroundColor(color);
+    recolourStyleSheet();
+}
+
+void LineEditItem::recolourStyleSheet()
+{
+    if (m_initialStyleSheet.isEmpty() || !scene() || !scene()->property("isVisible").toBool())
+        return;
+    const QColor textColor = pen().color() == QColor(Qt::black) ? QColor() : pen().color();
+    const QColor background = backgroundColor() == kDefaultBackground ? QColor() : storedBrush().color();
+    m_styleSheet = StyleSheetColors::recolour(m_initialStyleSheet, QStringLiteral("QSSLineEdit"), textColor, background);
+    updateIfVisible();
+}
+
+// ---- focus, mouse, keys ---------------------------------------------------------------------
+
+void LineEditItem::focusInEvent(QFocusEvent *event)
+{
+    AbstractItem::focusInEvent(event);
+    m_firstPressDone = false;
+    m_blinkTimer.start();
+    if (!text().isEmpty())
+        slot_selectAll();
+    rebuildLayout();
+}
+
+void LineEditItem::focusOutEvent(QFocusEvent *event)
+{
+    AbstractItem::focusOutEvent(event);
+    m_blinkTimer.stop();
+    m_caret = 0;
+    m_selectionStart = 0;
+    m_selectionLength = 0;
+    m_selectionFormats.clear();
+    if (m_editing && text() != displayText())
+        setText(displayText());
+    m_editing = false;
+    m_hover = false;
+    updateIfVisible();
+}
+
+void LineEditItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!checkRight())
+        return;
+    if (!m_firstPressDone) {
+        slot_selectAll();
+        m_firstPressDone = true;
+    } else if (!text().isEmpty()) {
+        m_caret = cursorAt(event->pos().x());
+        m_caretVisible = true;
+        m_selectionFormats.clear();
+        m_selectionStart = m_caret;
+        m_selectionLength = 0;
+    }
+    m_pressPosition = event->pos();
+    updateIfVisible();
+    emit textEdited();
+}
+
+void LineEditItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || text().isEmpty())
+        return;
+    m_caret = cursorAt(event->pos().x());
+    const int distance = m_caret - m_selectionStart;
+    if (distance > 0)
+        setSelection(m_selectionStart, distance);
+    else if (distance < 0)
+        setSelection(m_caret, m_selectionLength - distance);
+}
+
+void LineEditItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (!checkRight())
+        return;
+    QWidget *viewWidget = event->widget() ? event->widget()->parentWidget() : nullptr;
+    const bool fromView = qobject_cast<QGraphicsView *>(viewWidget) != nullptr;
+    if (fromView && (flags() & QGraphicsItem::ItemIsFocusable) && boundingRect().contains(m_pressPosition)) {
+        // As Qt's line edit asks for the input panel, the click never counted
+        // as the one that gave the focus: the style's hint cannot hold it back.
+        if (event->button() == Qt::LeftButton && qApp->autoSipEnabled()) {
+            QEvent request(QEvent::RequestSoftwareInputPanel);
+            QCoreApplication::sendEvent(viewWidget, &request);
+        }
+        emit textEdited();
+    }
+}
+
+void LineEditItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *)
+{
+    setSelection(0, text().length());
+}
+
+void LineEditItem::slot_setCursorPosition()
+{
+    const QGraphicsScene *itemScene = scene();
+    if (!itemScene || itemScene->views().isEmpty())
+        return;
+    QGraphicsView *view = itemScene->views().first();
+    const QPointF scenePos = view->mapToScene(view->viewport()->mapFromGlobal(QCursor::pos()));
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    press.setScenePos(scenePos);
+    press.setPos(mapFromScene(scenePos));
+    mousePressEvent(&press);
+}
+
+void LineEditItem::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hover = true;
+    updateIfVisible();
+}
+
+void LineEditItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hover = false;
+    updateIfVisible();
+}
+
+void LineEditItem::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const QString keyText = event->text();
+    if (authorizationId() != -1 && needsRight(key, keyText) && !checkRight()) {
+        event->accept();
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        m_editing = false;
+        setText(displayText());
+        slot_selectAll();
+        AbstractItem::keyPressEvent(event);
+        return;
+    }
+    QString edited = text();
+    const int oldCaret = m_caret;
+    const bool shiftOnly = event->modifiers() == Qt::ShiftModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    bool drop = false;
+    bool highlight = false;
+    bool deleting = false;
+    switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        deleting = true;
+        if (hasSelection()) {
+            edited.remove(m_selectionStart, m_selectionLength);
+            m_caret = m_selectionStart;
+            drop = true;
+        } else if (key == Qt::Key_Backspace && m_caret > 0) {
+            edited.remove(m_caret - 1, 1);
+            --m_caret;
+        } else if (key == Qt::Key_Delete) {
+            edited.remove(m_caret, 1);
+        }
+        m_editing = true;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        drop = true;
+        break;
+    case Qt::Key_Home:
+        m_caret = 0;
+        if (shiftOnly) {
+            m_selectionStart = 0;
+            m_selectionLength = oldCaret;
+            highlight = true;
+        }
+        break;
+    case Qt::Key_End:
+        m_caret = edited.length();
+        if (shiftOnly) {
+            m_selectionStart = oldCaret;
+            m_selectionLength = edited.length() - oldCaret;
+            highlight = true;
+        }
+        break;
+    case Qt::Key_Left:
+        m_caret = oldCaret - 1;
+        if (!shift) {
+            drop = true;
+        } else if (m_caret >= 0) {
+            if (hasSelection() && m_caret + 1 != m_selectionStart) {
+                --m_selectionLength;
+            } else {
+                m_selectionStart = m_caret;
+                ++m_selectionLength;
+            }
+            highlight = true;
+        }
+        m_editing = true;
+        break;
+    case Qt::Key_Right:
+        m_caret = oldCaret + 1;
+        if (!shift) {
+            drop = true;
+        } else if (m_caret <= edited.length()) {
+            if (hasSelection() && oldCaret == m_selectionStart) {
+                ++m_selectionStart;
+                --m_selectionLength;
+            } else {
+                if (!hasSelection())
+                    m_selectionStart = oldCaret;
+                ++m_selectionLength;
+            }
+            highlight = true;
+        }
+        m_editing = true;
+        break;
+    default: {
+        const int length = textLength(edited);
+        const int limit = effectiveMaxLength(keyText);
+        QString candidate = edited;
+        int at = -1;
+        if (hasSelection() && m_selectionLength <= length && !keyText.isEmpty()) {
+            at = m_selectionStart;
+            candidate.replace(m_selectionStart, m_selectionLength, keyText);
+        } else if (!hasSelection() && length < limit) {
+            at = m_caret;
+            candidate.insert(m_caret, keyText);
+        }
+        if (at >= 0 && !keyText.isEmpty() && acceptsText(candidate, at)) {
+            if (hasSelection())
+                drop = true;
+            edited = candidate;
+            m_caret = at + keyText.length();
+            if (isPrintable(keyText)) {
+                m_editing = true;
+                emit textEdited();
+            }
+        }
+        break;
+    }
+    }
+    if (drop)
+        setSelection(-1, 0);
+    else if (highlight)
+        setSelection(m_selectionStart, m_selectionLength);
+    m_caret = qBound(0, m_caret, edited.length());
+    m_caretVisible = true;
+    setText(edited);
+    emit textEdited();
+    if (deleting)
+        emit textEdited();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        event->accept();
+        emit returnPressed();
+        return;
+    }
+    AbstractItem::keyPressEvent(event);
+}
+
+void LineEditItem::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    QString edited = text();
+    const int newLength = textLength(edited) + textLength(commit);
+    int at = -1;
+    QString candidate = edited;
+    if (hasSelection() && newLength <= m_selectionLength + m_maxLength && !commit.isEmpty()) {
+        at = m_selectionStart;
+        candidate.replace(m_selectionStart, m_selectionLength, commit);
+    } else if (!hasSelection() && newLength <= m_maxLength) {
+        at = m_caret;
+        candidate.insert(m_caret, commit);
+    }
+    if (at >= 0 && !commit.isEmpty() && acceptsText(candidate, at)) {
+        if (hasSelection())
+            setSelection(-1, 0);
+        edited = candidate;
+        m_caret = at + commit.length();
+        if (isPrintable(commit)) {
+            m_editing = true;
+            emit textEdited();
+        }
+    }
+    m_caret = qBound(0, m_caret, edited.length());
+    m_caretVisible = true;
+    setText(edited);
+    emit textEdited();
+    event->accept();
+}
+
+QVariant LineEditItem::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return bool(flags() & QGraphicsItem::ItemAcceptsInputMethod);
+    case Qt::ImHints:
+        return int(inputMethodHints());
+    case Qt::ImCursorRectangle: {
+        const QTextLine line = m_layout.lineCount() > 0 ? m_layout.lineAt(0) : QTextLine();
+        const qreal x = line.isValid() ? line.cursorToX(m_caret) : 0;
+        const qreal left = boundingRect().left() + 2 + horizontalTextOffset() - m_horizontalScroll + x;
+        return QRectF(left, boundingRect().top(), 1, boundingRect().height());
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return m_caret;
+    case Qt::ImSurroundingText:
+        return text();
+    case Qt::ImCurrentSelection:
+        return hasSelection() ? text().mid(m_selectionStart, m_selectionLength) : QString();
+    case Qt::ImMaximumTextLength:
+        return m_maxLength;
+    case Qt::ImAnchorPosition:
+        return hasSelection() ? m_selectionStart : m_caret;
+    default:
+        return AbstractItem::inputMethodQuery(query);
+    }
+}
+
+// ---- refresh gate and records ---------------------------------------------------------------
+
+int LineEditItem::updateInterval(const QString &settingsPath)
+{
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    const int interval = settings.value(QStringLiteral("LineEditItem/IOUpdateTime"), 0).toInt();
+    return std::max(interval, kSmallestUpdateMs);
+}
+
+bool LineEditItem::updateDue(const QDateTime &now)
+{
+    if (!m_lastUpdate.isValid()) {
+        m_lastUpdate = now;
+        return false;
+    }
+    const qint64 interval = updateInterval(QCoreApplication::applicationDirPath() + QStringLiteral("/setting.ini"));
+    if (now < m_lastUpdate) {
+        m_lastUpdate = now;
+        return false;
+    }
+    const qint64 passed = m_lastUpdate.msecsTo(now);
+    if (passed < interval)
+        return false;
+    m_lastUpdate = passed > 5 * interval ? now : m_lastUpdate.addMSecs(interval);
+    return true;
+}
+
+void LineEditItem::recordOperation(const QVariant &oldValue, const QVariant &newValue, const QString &tagName)
+{
+    if (!HMIMetaInfo::operationRecordEnabled() || !operationRecordEnabled())
+        return;
+    const QString oldText = oldValue.toString();
+    const QString newText = newValue.toString();
+    HMIService *service = HMIService::getHMIService();
+    if (operationRecordTagId() > 0 && service && service->tagValue(operationRecordTagId()).toDouble() == 0)
+        return;
+    if (oldText == newText)
+        return;
+    const QString component = OperationRecordText::component(this, "LineEditItem");
+    QString action = OperationRecordText::translatedWriteAction(this);
+    if (!action.isEmpty())
+        action.replace(QLatin1String("%1"), oldText).replace(QLatin1String("%2"), newText);
+    else
+        action = OperationRecordText::tagChange(tagName, oldText, newText);
+    if (m_echoMode == Password)
+        action = OperationRecordText::tagChange(tagName, QStringLiteral("***"), QStringLiteral("***"));
+    OperationRecordText::send(component, action);
+}

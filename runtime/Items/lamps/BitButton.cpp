@@ -1,0 +1,595 @@
+#include "BitButton.h"
+
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "ItemSupport.h"
+#include "OperationRecordText.h"
+#include "QSSButton.h"
+#include "QSSMessageBox.h"
+#include "StyleSheetColors.h"
+#include "UserModel.h"
+#include "WriteInfo.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGraphicsItemAnimation>
+#include <QGraphicsRectItem>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionGraphicsItem>
+#include <QTimeLine>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kAnimationMs = 200;
+constexpr int kAutoRepeatMs = 300;
+constexpr int kHoldLoopReleased = 1;
+const QColor kDisabledFace(212, 208, 200);
+
+// The objects every bit and word button shares; created on first use and
+// freed by BitButton::releaseSharedObjects.
+struct SharedObjects
+{
+    QSSButton *face = nullptr;
+    QGraphicsRectItem *placeholder = nullptr;
+    QGraphicsItemAnimation *press = nullptr;
+    QGraphicsItemAnimation *release = nullptr;
+    QTimer *autoRepeat = nullptr;
+};
+
+SharedObjects &shared()
+{
+    static SharedObjects objects;
+    return objects;
+}
+
+QSSButton *sharedFace()
+{
+    SharedObjects &s = shared();
+    if (!s.face) {
+        s.face = new QSSButton;
+        s.face->ensurePolished();
+    }
+    return s.face;
+}
+
+QGraphicsRectItem *sharedPlaceholder()
+{
+    SharedObjects &s = shared();
+    if (!s.placeholder) {
+        s.placeholder = new QGraphicsRectItem;
+        s.placeholder->hide();
+    }
+    return s.placeholder;
+}
+
+QTimer *sharedAutoRepeat()
+{
+    SharedObjects &s = shared();
+    if (!s.autoRepeat)
+        s.autoRepeat = new QTimer;
+    return s.autoRepeat;
+}
+
+QGraphicsItemAnimation *makeScaleAnimation(qreal from, qreal to)
+{
+    auto *line = new QTimeLine(kAnimationMs);
+    line->setFrameRange(0, 100);
+    auto *animation = new QGraphicsItemAnimation;
+    animation->setTimeLine(line);
+    animation->setScaleAt(0.0, from, from);
+    animation->setScaleAt(1.0, to, to);
+    return animation;
+}
+
+void deleteAnimation(QGraphicsItemAnimation *&animation)
+{
+    if (!animation)
+        return;
+    QTimeLine *line = animation->timeLine();
+    line->stop();
+    delete animation;
+    delete line;
+    animation = nullptr;
+}
+
+void runAnimation(QGraphicsItemAnimation *animation, QGraphicsItem *item)
+{
+    if (animation->item() != item)
+        animation->setItem(item);
+    if (animation->timeLine()->state() != QTimeLine::Running) {
+        animation->reset();
+        animation->timeLine()->start();
+    }
+}
+
+// Stops `animation` where `step` leaves it (the other one takes over).
+void haltAnimation(QGraphicsItemAnimation *animation, qreal step)
+{
+    if (!animation)
+        return;
+    animation->timeLine()->stop();
+    if (animation->item())
+        animation->setStep(step);
+}
+
+bool toBitText(const QVariant &value)
+{
+    return value.toLongLong() != 0;
+}
+
+} // namespace
+
+BitButton::BitButton(QGraphicsItem *parent)
+    : BitIndicator(parent)
+    , m_momentaryTimer(new QTimer(this))
+{
+    sharedPlaceholder();
+    sharedFace();
+    AbstractShapeItem::setBackgroundColor(QColor(236, 233, 216));
+    setAcceptHoverEvents(true);
+    setCursor(Qt::PointingHandCursor);
+    setFlags(flags() | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable);
+    m_momentaryTimer->setSingleShot(true);
+    connect(m_momentaryTimer, &QTimer::timeout, this, &BitButton::slot_MomentaryTime);
+    connect(sharedAutoRepeat(), &QTimer::timeout, this, &BitButton::slot_autoRepeat);
+    connect(this, &BitButton::pressed, this, &BitButton::change);
+    connect(this, &BitButton::released, this, &BitButton::change);
+}
+
+BitButton::~BitButton()
+{
+    // A press waiting in its hold delay must not go on in a deleted button.
+    if (m_holdLoop)
+        m_holdLoop->exit(kHoldLoopReleased);
+    detachSharedAnimations();
+    // The reverse write of a momentary press would otherwise leave the bit as the press set it.
+    if (m_pending.tagId >= 0) {
+        m_momentaryTimer->stop();
+        writeAndRecord(m_pending.tagId, m_pending.newValue, m_pending.oldValue);
+        m_pending.tagId = -1;
+    }
+}
+
+void BitButton::detachSharedAnimations()
+{
+    SharedObjects &s = shared();
+    for (QGraphicsItemAnimation *animation : { s.press, s.release }) {
+        if (!animation || animation->item() != this)
+            continue;
+        animation->timeLine()->stop();
+        animation->setItem(sharedPlaceholder());
+    }
+}
+
+void BitButton::releaseSharedObjects()
+{
+    SharedObjects &s = shared();
+    deleteAnimation(s.press);
+    deleteAnimation(s.release);
+    delete s.autoRepeat;
+    s.autoRepeat = nullptr;
+    delete s.placeholder;
+    s.placeholder = nullptr;
+    delete s.face;
+    s.face = nullptr;
+}
+
+QGraphicsItemAnimation *BitButton::sharedPressAnimation()
+{
+    return shared().press;
+}
+
+void BitButton::setStyleSheet(const QString &sheet)
+{
+    m_styleSheet = sheet;
+    updateIfVisible();
+}
+
+void BitButton::setBackgroundColor(const QColor &color)
+{
+    AbstractShapeItem::setBackgroundColor(color);
+}
+
+QStringList BitButton::operationNames() const
+{
+    return { QStringLiteral("write") };
+}
+
+void BitButton::setWriteTagId(int id)
+{
+    AbstractItem::setWriteTagId(id);
+}
+
+int BitButton::targetTag() const
+{
+    return m_readWriteSame ? tagId() : writeTagId();
+}
+
+// ---- states ------------------------------------------------------------------------------
+
+void BitButton::slot_tagIdChanged(const QVariant &value, int, int)
+{
+    if (ItemSupport::sceneIsHidden(this))
+        return;
+    const int index = bitIndexOf(value);
+    if (index < 0 || index >= states().size())
+        return;
+    if (index != currentIndex())
+        emit change();
+    applyState(states().at(index));
+    setCurrentIndex(index);
+}
+
+// ---- press and release ----------------------------------------------------------------------
+
+bool BitButton::doPress()
+{
+    // The confirmation box, the hold delay and the logon dialog run event
+    // loops of their own: a screen switch meanwhile may delete this button.
+    QPointer<BitButton> alive(this);
+    bool confirmed = true;
+    if (m_confirm) {
+        QSSMessageBox box(QSSMessageBox::Question, QCoreApplication::translate("BitButton", "Information"),
+                          QCoreApplication::translate("BitButton", "Are you sure to operate?"),
+                          HMIMetaInfo::mainWidget());
+        confirmed = box.exec() == 1;
+        if (!alive)
+            return false;
+    }
+    if (confirmed) {
+        if (m_delayInterval > 0) {
+            if (m_holdLoop)
+                return false;
+            QEventLoop loop;
+            m_holdLoop = &loop;
+            QTimer::singleShot(m_delayInterval, &loop, [&loop] { loop.exit(0); });
+            const int outcome = loop.exec();
+            if (!alive)
+                return false;
+            m_holdLoop = nullptr;
+            if (outcome == kHoldLoopReleased)
+                return false;
+        }
+        if (authorizationId() != -1) {
+            const bool granted = userModel()->checkAuthority(authorizationId(), true);
+            if (!alive || !granted)
+                return false;
+        }
+        m_pressed = true;
+        m_releasing = false;
+        if (AbstractItem::centerOrigin(this, this))
+            updateStateLook();
+        startPressAnimation();
+        if (!isWordButton() && m_writeTagMode == ScreenSwitch) {
+            emit setScreen(QString::number(m_activeScreenId));
+            if (!alive)
+                return false;
+        }
+        emit pressed();
+        if (!alive)
+            return false;
+        updateIfVisible();
+        if (m_autoRepeat)
+            sharedAutoRepeat()->start(kAutoRepeatMs);
+        if (!isWordButton() && m_writeTagMode != ScreenSwitch)
+            performWrite(Phase::Press);
+    }
+    if (m_confirm)
+        doRelease();
+    return true;
+}
+
+void BitButton::doRelease()
+{
+    if (m_delayInterval >= 1 && m_holdLoop) {
+        setEnabled(false);
+        m_holdLoop->exit(kHoldLoopReleased);
+        setEnabled(true);
+        return;
+    }
+    if (!m_pressed)
+        return;
+    QPointer<BitButton> alive(this);
+    startReleaseAnimation();
+    m_pressed = false;
+    m_releasing = true;
+    emit clicked();
+    if (!alive)
+        return;
+    emit released();
+    if (!alive)
+        return;
+    updateIfVisible();
+    if (m_autoRepeat)
+        sharedAutoRepeat()->stop();
+    if (!isWordButton() && m_writeTagMode == ScreenSwitch)
+        recordOperation(QStringLiteral("1"), 1, QString());
+    else
+        performWrite(Phase::Release);
+    m_releasing = false;
+}
+
+void BitButton::slot_autoRepeat()
+{
+    if (!m_pressed)
+        return;
+    QPointer<BitButton> alive(this);
+    emit pressed();
+    if (alive)
+        emit clicked();
+    if (alive)
+        emit released();
+}
+
+// ---- writes ---------------------------------------------------------------------------------
+
+bool BitButton::writeBitValue(int tagId, const QVariant &value)
+{
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        return false;
+    WriteInfo info;
+    info.op = 101;
+    info.priority = 2;
+    info.wait = m_filterMsg;
+    info.mustWrite = false;
+    info.forceOnline = false;
+    info.deviceOnly = false;
+    info.checkLimit = true;
+    info.storeWritten = true;
+    return service->writeTagValue(tagId, value, info) != 0;
+}
+
+void BitButton::writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue)
+{
+    if (!writeBitValue(tagId, value))
+        return;
+    HMIService *service = HMIService::getHMIService();
+    recordOperation(oldValue, value, service ? service->tagNodeName(tagId) : QString());
+}
+
+void BitButton::startMomentaryReverse(int tagId, const QVariant &value, const QVariant &oldValue, int minimumMs)
+{
+    const qint64 held = m_pending.pressTime.isValid() ? m_pending.pressTime.elapsed() : 0;
+    setEnabled(false);
+    m_pending.tagId = tagId;
+    m_pending.newValue = value;
+    m_pending.oldValue = oldValue;
+    m_momentaryTimer->start(int(std::max<qint64>(m_miniTimePress - held, minimumMs)));
+}
+
+void BitButton::performWrite(Phase phase)
+{
+    const int target = targetTag();
+    HMIService *service = HMIService::getHMIService();
+    if (target < 0 || !service)
+        return;
+    const QVariant old = service->tagValue(target);
+    const bool press = phase == Phase::Press;
+    switch (m_writeTagMode) {
+    case Set:
+        if (!press)
+            writeAndRecord(target, 1, old);
+        break;
+    case Reset:
+        if (!press)
+            writeAndRecord(target, 0, old);
+        break;
+    case Invert:
+        if (!press)
+            writeAndRecord(target, old.toLongLong() == 0, old);
+        break;
+    case MomentaryOn:
+    case MomentaryOff: {
+        const bool on = m_writeTagMode == MomentaryOn;
+        if (press) {
+            writeAndRecord(target, on ? 1 : 0, old);
+            m_pending.pressTime.start();
+        } else {
+            startMomentaryReverse(target, on ? 0 : 1, old, on ? 10 : 0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BitButton::slot_MomentaryTime()
+{
+    const int tagId = m_pending.tagId;
+    const QVariant value = m_pending.newValue;
+    const QVariant old = m_pending.oldValue;
+    m_pending.newValue.clear();
+    m_pending.oldValue.clear();
+    m_pending.tagId = -1;
+    if (tagId >= 0)
+        writeAndRecord(tagId, value, old);
+    setEnabled(true);
+}
+
+void BitButton::recordOperation(const QVariant &oldValue, const QVariant &newValue, const QString &tagName)
+{
+    if (!HMIMetaInfo::operationRecordEnabled() || !operationRecordEnabled())
+        return;
+    HMIService *service = HMIService::getHMIService();
+    const bool screenSwitch = !isWordButton() && m_writeTagMode == ScreenSwitch;
+    if (!screenSwitch && operationRecordTagId() > 0 && service) {
+        bool ok = false;
+        const qint64 gate = service->tagValue(operationRecordTagId()).toLongLong(&ok);
+        if (ok && gate == 0)
+            return;
+    }
+    const QString component = OperationRecordText::component(this, "BitButton");
+    QVariant oldShown = oldValue;
+    QVariant newShown = newValue;
+    if (!isWordButton()) {
+        oldShown = toBitText(oldValue) ? QStringLiteral("ON") : QStringLiteral("OFF");
+        newShown = toBitText(newValue) ? QStringLiteral("ON") : QStringLiteral("OFF");
+    }
+    QString action = OperationRecordText::translatedWriteAction(this);
+    if (action.isEmpty()) {
+        if (oldShown.toString() != newShown.toString() && newShown.isValid())
+            action = OperationRecordText::tagChange(tagName, oldShown.toString(), newShown.toString());
+        else
+            action = QCoreApplication::translate("QObject", "clicked");
+    } else {
+        action.replace(QLatin1String("%1"), oldShown.toString()).replace(QLatin1String("%2"), newShown.toString());
+    }
+    OperationRecordText::send(component, action);
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void BitButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !event->isAutoRepeat()) {
+        QPointer<BitButton> alive(this);
+        const bool took = doPress();
+        if (took && alive)
+            event->accept();
+        return;
+    }
+    BitIndicator::keyPressEvent(event);
+}
+
+void BitButton::keyReleaseEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !event->isAutoRepeat()) {
+        event->accept();
+        doRelease();
+        return;
+    }
+    BitIndicator::keyReleaseEvent(event);
+}
+
+void BitButton::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    doPress();
+}
+
+void BitButton::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (!m_confirm)
+        doRelease();
+}
+
+void BitButton::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = true;
+    updateIfVisible();
+}
+
+void BitButton::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = false;
+    updateIfVisible();
+}
+
+void BitButton::focusOutEvent(QFocusEvent *event)
+{
+    BitIndicator::focusOutEvent(event);
+    m_hovered = false;
+    doRelease();
+}
+
+// ---- animations ---------------------------------------------------------------------------
+
+void BitButton::startPressAnimation()
+{
+    if (!m_animated || m_animating)
+        return;
+    m_animating = true;
+    SharedObjects &s = shared();
+    haltAnimation(s.release, 1.0);
+    if (!s.press)
+        s.press = makeScaleAnimation(1.0, 1.1);
+    runAnimation(s.press, this);
+}
+
+void BitButton::startReleaseAnimation()
+{
+    if (!m_animated)
+        return;
+    m_animating = false;
+    SharedObjects &s = shared();
+    haltAnimation(s.press, 0.0);
+    if (!s.release)
+        s.release = makeScaleAnimation(1.1, 1.0);
+    runAnimation(s.release, this);
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+QString BitButton::recolourStyleSheet(const QString &sheet, const QString &selector, const QColor &color,
+                                      const QColor &background)
+{
+    return StyleSheetColors::recolour(sheet, selector, color, background);
+}
+
+void BitButton::initStyleOption(QStyleOptionButton *option, const QStyleOptionGraphicsItem *itemOption) const
+{
+    option->state = QStyle::State_None;
+    if (isEnabled())
+        option->state |= QStyle::State_Enabled;
+    if (m_hovered)
+        option->state |= QStyle::State_MouseOver;
+    if (hasFocus())
+        option->state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    option->state |= m_pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (itemOption) {
+        option->palette = itemOption->palette;
+        option->fontMetrics = itemOption->fontMetrics;
+    } else {
+        option->palette = QApplication::palette();
+        option->fontMetrics = QApplication::fontMetrics();
+    }
+    option->rect = boundingRect().toRect();
+    option->features = QStyleOptionButton::None;
+    if (isEnabled()) {
+        option->palette.setColor(QPalette::All, QPalette::ButtonText, currentState().textColor);
+        option->palette.setBrush(QPalette::All, QPalette::Button, fillStyle() == 0 ? QBrush() : brush());
+    } else {
+        option->palette.setColor(QPalette::All, QPalette::ButtonText, kDisabledFace.darker(200));
+        option->palette.setBrush(QPalette::All, QPalette::Button, QBrush(kDisabledFace));
+    }
+}
+
+void BitButton::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    if (!isWordButton() && m_writeTagMode == ScreenSwitch) {
+        HMIService *service = HMIService::getHMIService();
+        const bool shown = service && m_activeScreenId == service->getCurrentPageIdWithoutPupop();
+        slot_statusChanged(shown ? 1 : 0);
+    }
+    painter->save();
+    painter->setClipRect(option->exposedRect);
+    QStyleOptionButton face;
+    initStyleOption(&face, option);
+    QString sheet = m_styleSheet;
+    if (hasCustomBackground()) {
+        sheet = recolourStyleSheet(m_styleSheet, QStringLiteral("QSSButton"), pen().color(), backgroundColor());
+        if (sheet.isEmpty())
+            sheet = m_styleSheet;
+    }
+    if (fillStyle() == 0 && m_styleSheet.isEmpty())
+        sheet = QStringLiteral("background:transparent");
+    QSSButton *button = sharedFace();
+    if (button->styleSheet() != sheet)
+        button->setStyleSheet(sheet);
+    button->style()->drawControl(QStyle::CE_PushButton, &face, painter, button);
+    paintStateContent(painter, boundingRect());
+    painter->restore();
+}
