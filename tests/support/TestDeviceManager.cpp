@@ -38,6 +38,15 @@ void TestDeviceManager::addDriver(CommDriver *driver)
     driver->setRegistry(this);
 }
 
+void TestDeviceManager::addLink(CommDriver *driver, const QString &threadName, CommConnection *connection,
+                                UDRuntime::CommunicationDevice *device, const QByteArray &driverName)
+{
+    driver->setObjectName(threadName);
+    addDriver(driver);
+    connection->attach(driver, device, "PLC", driverName, QByteArray());
+    addConnection(connection);
+}
+
 void TestDeviceManager::addTag(TagNode *tag)
 {
     m_tags.insert(tag->id, tag);

@@ -1,6 +1,7 @@
 // The S7 client and the S7 Ethernet devices against a scripted S7 server on
 // the loopback: golden frames, answers that do not fit, PDU-sized pieces,
 // planning into multi-variable reads, strings, bit writes and time-outs.
+#include "ErrorToString.h"
 #include "NetS7EthernetClientDriver.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "ProtocolS7_1200EternetMonitor.h"
@@ -16,13 +17,6 @@
 
 using UDRuntime::Error;
 using UDRuntime::TagNode;
-
-namespace UDRuntime {
-char *toString(const Error &e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
 
 namespace {
 
