@@ -266,9 +266,14 @@ bool ProtocolS7EthernetMonitorBase::makeCmd(const UDRuntime::CmdMakeInfo &info, 
 
 // ---------------------------------------------------------------- exchanges
 
-bool ProtocolS7EthernetMonitorBase::ensureOpen()
+bool ProtocolS7EthernetMonitorBase::prepareAttempt(Error &error)
 {
-    return m_driver->isOpen() || m_driver->open();
+    pause(m_commDelay);
+    pause(m_responseDelay);
+    if (m_driver->isOpen() || m_driver->open())
+        return true;
+    error = Error(1, Error::OpenFailed);
+    return false;
 }
 
 bool ProtocolS7EthernetMonitorBase::errorRule(int result, Error &error)
@@ -357,10 +362,7 @@ bool ProtocolS7EthernetMonitorBase::multiRead(CMDContainer &c)
             usedUp = true;
             break;
         }
-        pause(m_commDelay);
-        pause(m_responseDelay);
-        if (!ensureOpen()) {
-            error = Error(1, Error::OpenFailed);
+        if (!prepareAttempt(error)) {
             ++attempts;
             continue;
         }
@@ -426,10 +428,7 @@ bool ProtocolS7EthernetMonitorBase::transaction(AbstractCmd *frame)
             usedUp = true;
             break;
         }
-        pause(m_commDelay);
-        pause(m_responseDelay);
-        if (!ensureOpen()) {
-            error = Error(1, Error::OpenFailed);
+        if (!prepareAttempt(error)) {
             ++attempts;
             continue;
         }

@@ -69,7 +69,9 @@ private:
     void moveBlock(UDRuntime::CMDContainer *group, UDRuntime::CMDContainer *block);
 
     // Exchanges.
-    bool ensureOpen();
+    // The pauses before an attempt, and the link it needs; false (with the
+    // error set) when the link does not open.
+    bool prepareAttempt(UDRuntime::Error &error);
     // Maps a client result to the tags' error; true when another attempt follows.
     bool errorRule(int result, UDRuntime::Error &error);
     bool multiRead(UDRuntime::CMDContainer &c);
