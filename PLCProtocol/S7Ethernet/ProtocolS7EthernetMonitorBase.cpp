@@ -293,16 +293,6 @@ bool ProtocolS7EthernetMonitorBase::errorRule(int result, Error &error)
     return false;
 }
 
-void ProtocolS7EthernetMonitorBase::stampTags(CMDContainer &c, CmdOPType op, const Error &error)
-{
-    for (int i = 0; i < c.tagsCount(); ++i) {
-        if (TagNode *tag = c.tagAt(i)) {
-            Error e = error;
-            tag->update(op, &e, true, nullptr, 0);
-        }
-    }
-}
-
 bool ProtocolS7EthernetMonitorBase::handleCmd(CMDContainer &c)
 {
     std::memset(m_items, 0, sizeof m_items);

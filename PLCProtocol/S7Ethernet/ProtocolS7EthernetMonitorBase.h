@@ -78,7 +78,6 @@ private:
     bool transaction(UDRuntime::AbstractCmd *frame);
     int singleRead(UDRuntime::AbstractCmd *frame, int *len);
     int singleWrite(UDRuntime::AbstractCmd *frame);
-    void stampTags(UDRuntime::CMDContainer &c, CmdOPType op, const UDRuntime::Error &error);
 
     // Delivery.
     void assembleFrame(UDRuntime::AbstractCmd *frame, const unsigned char *data, int len);

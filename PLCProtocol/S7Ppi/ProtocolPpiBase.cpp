@@ -656,12 +656,8 @@ bool ProtocolPpiBase::handleCmd(CMDContainer &c)
             continue;
         m_usedUp = false;
         if (!transaction(frame)) {
-            if (m_usedUp && c.isOnceCmd() && isRuning()) {
-                for (int t = 0; t < c.tagsCount(); ++t) {
-                    Error e(1, Error::RetriesUsedUp);
-                    c.tagAt(t)->update(c.operationType(), &e, true, nullptr, 0);
-                }
-            }
+            if (m_usedUp && c.isOnceCmd() && isRuning())
+                stampTags(c, c.operationType(), Error(1, Error::RetriesUsedUp));
             return false;
         }
     }
@@ -696,10 +692,7 @@ void ProtocolPpiBase::cmdResult(AbstractCmd *cmd, Error *error, unsigned char *a
     }
     const Error result = error ? *error : Error();
     if (!result.isOk()) {
-        for (int i = 0; i < c->tagsCount(); ++i) {
-            Error e = result;
-            c->tagAt(i)->update(op, &e, true, nullptr, 0);
-        }
+        stampTags(*c, op, result);
         return;
     }
     if (op == CmdOP_Write) {
