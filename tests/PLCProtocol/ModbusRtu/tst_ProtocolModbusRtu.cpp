@@ -100,25 +100,8 @@ void tst_ProtocolModbusRtu::cleanup()
 
 void tst_ProtocolModbusRtu::areaTable()
 {
-    UDRuntime::TagNode *tag = m_stand.addTag(32, 0, TagType_Bit, 1);
     ProtocolModbusRtu_Base1 base1(2);
-    const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
-    for (int area = 31; area <= 42; ++area) {
-        tag->area = area;
-        AddrTypeInfo info;
-        AddrTypeInfo info1;
-        const bool known = area >= 32 && area <= 41;
-        QCOMPARE(m_device->tagPhysicalInfo(tag, CmdOP_Read, info), known);
-        QCOMPARE(base1.tagPhysicalInfo(tag, CmdOP_Write, info1), known);
-        if (!known)
-            continue;
-        QCOMPARE(info.unitSize, unitSizes[area - 32]);
-        QCOMPARE(info.elementCount, 65536);
-        QCOMPARE(info.protocolStart, 0);
-        QCOMPARE(info.hmiStart, 0);
-        QCOMPARE(info1.unitSize, info.unitSize);
-        QCOMPARE(info1.hmiStart, 1);
-    }
+    expectModbusAreas(*m_device, base1, *m_stand.addTag(32, 0, TagType_Bit, 1));
     QCOMPARE(m_device->deviceType(), 1);
     QCOMPARE(m_device->protocolId(), 1);
     QCOMPARE(base1.deviceType(), 1);

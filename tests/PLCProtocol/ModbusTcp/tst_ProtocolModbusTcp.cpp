@@ -78,23 +78,8 @@ void tst_ProtocolModbusTcp::cleanup()
 
 void tst_ProtocolModbusTcp::identity()
 {
-    UDRuntime::TagNode *tag = m_stand.addTag(36, 0, TagType_UInt16, 1);
     ProtocolModbusTcp_Base1 base1(4);
-    const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
-    for (int area = 31; area <= 42; ++area) {
-        tag->area = area;
-        AddrTypeInfo info;
-        AddrTypeInfo info1;
-        const bool known = area >= 32 && area <= 41;
-        QCOMPARE(m_device->tagPhysicalInfo(tag, CmdOP_Read, info), known);
-        QCOMPARE(base1.tagPhysicalInfo(tag, CmdOP_Write, info1), known);
-        if (!known)
-            continue;
-        QCOMPARE(info.unitSize, unitSizes[area - 32]);
-        QCOMPARE(info.elementCount, 65536);
-        QCOMPARE(info.hmiStart, 0);
-        QCOMPARE(info1.hmiStart, 1);
-    }
+    expectModbusAreas(*m_device, base1, *m_stand.addTag(36, 0, TagType_UInt16, 1));
     QCOMPARE(m_device->deviceType(), 2);
     QCOMPARE(m_device->protocolId(), 4);
     QCOMPARE(base1.deviceType(), 2);

@@ -68,6 +68,30 @@ protected:
         device.setPhysicalDevice(m_line.get());
     }
 
+    // The Modbus area rows 32 to 41, and none either side, of `device`
+    // (addresses from 0) and of `base1` (addresses from 1), asked for `tag`.
+    static void expectModbusAreas(const UDRuntime::CommunicationDevice &device,
+                                  const UDRuntime::CommunicationDevice &base1, UDRuntime::TagNode &tag)
+    {
+        const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
+        for (int area = 31; area <= 42; ++area) {
+            tag.area = area;
+            AddrTypeInfo info;
+            AddrTypeInfo info1;
+            const bool known = area >= 32 && area <= 41;
+            QCOMPARE(device.tagPhysicalInfo(&tag, CmdOP_Read, info), known);
+            QCOMPARE(base1.tagPhysicalInfo(&tag, CmdOP_Write, info1), known);
+            if (!known)
+                continue;
+            QCOMPARE(info.unitSize, unitSizes[area - 32]);
+            QCOMPARE(info.elementCount, 65536);
+            QCOMPARE(info.protocolStart, 0);
+            QCOMPARE(info.hmiStart, 0);
+            QCOMPARE(info1.unitSize, info.unitSize);
+            QCOMPARE(info1.hmiStart, 1);
+        }
+    }
+
     // The container holds one frame, `request`, and waits for `ackLen` bytes.
     static void expectOneFrame(const UDRuntime::CMDContainer &c, const QByteArray &request, int ackLen)
     {
