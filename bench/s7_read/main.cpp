@@ -9,10 +9,10 @@
 //   bench_s7_read [seconds per turn] [turns]
 #include "BenchDeviceManager.h"
 #include "CMDContainer.h"
-#include "CmdMakeInfo.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
 #include "ExchangeTurn.h"
+#include "OneFramePlan.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "PhysicalDevice.h"
@@ -73,17 +73,10 @@ public:
         m_tag.initData(m_tag.byteSize());
         m_manager.addTag(&m_tag);
 
-        UDRuntime::TagNode *tags[] = { &m_tag };
-        UDRuntime::CmdMakeInfo info;
-        info.device = m_device.get();
-        info.operationType = CmdOP_Read;
-        info.tags = tags;
-        info.tagCount = 1;
-        if (!m_device->makeCmd(info, m_plan, false) || m_plan.size() != 1 || m_plan.first()->cmdCount() != 1) {
+        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
             *error = QStringLiteral("the 100 words did not plan as one frame");
             return false;
         }
-        m_plan.first()->setConnection(&m_connection);
         if (!link->open()) {
             *error = QStringLiteral("the S7 client did not connect");
             return false;
