@@ -20,7 +20,8 @@
 // whole test program and, for each test function, a scripted line, the
 // device under test on it and the tags it plans. A test class derives from
 // it next to QObject and calls it from initTestCase(), cleanupTestCase(),
-// init() and cleanup(); the expect...() checks run one planned container.
+// init() and cleanup(). The checks below share the steps the tests repeat:
+// a planned frame, a read, a refused answer, a write and the Modbus areas.
 template <class Device = UDRuntime::CommunicationDevice, class Manager = RecordingDeviceManager>
 class ProtocolTestFixture
 {
