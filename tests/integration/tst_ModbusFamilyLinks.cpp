@@ -321,7 +321,7 @@ public:
         if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &cyclic, false))
             return false;
         m_driver.start();
-        return TestDeviceManager::waitFor([this] { return m_connection.connectionState() == StateConnected; }, WaitMs);
+        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
     }
 
     bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
@@ -598,7 +598,7 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     const int reportsBefore = stand->manager().statusReports().size();
 
     QVERIFY2(server.mute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return stand->connection().connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
     // Further silent cycles change nothing: one report for the change only.
     QTest::qWait(1500);
     QCOMPARE(stand->connection().connectionState(), int(StateError));
@@ -608,8 +608,7 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(server.unmute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return stand->connection().connectionState() == StateConnected; },
-                                       WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(0, 0); }, WaitMs));
     QCOMPARE(stand->manager().statusReports().size(), reportsBefore + 2);
     QCOMPARE(stand->manager().statusReports().last().error, Error(0, 0));

@@ -166,7 +166,7 @@ void tst_ModbusRtuLink::initTestCase()
 
     QVERIFY(CommDriver::postGroupEvent(m_manager.get(), GroupKey, true, true, &cyclic, false));
     m_driver->start();
-    QVERIFY(TestDeviceManager::waitFor([this] { return m_connection->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateConnected, WaitMs));
 }
 
 void tst_ModbusRtuLink::cleanupTestCase()
@@ -288,7 +288,7 @@ void tst_ModbusRtuLink::silentServerIsReportedOnceAndRecovers()
     const int reportsBefore = m_manager->statusReports().size();
 
     QVERIFY2(m_server.mute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_connection->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateError, WaitMs));
     // More failed cycles change nothing: one report for the change only.
     QTest::qWait(600);
     QCOMPARE(m_connection->connectionState(), int(StateError));
@@ -301,7 +301,7 @@ void tst_ModbusRtuLink::silentServerIsReportedOnceAndRecovers()
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_connection->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError == Error(0, 0); }, WaitMs));
     QCOMPARE(tag(InputWord)->readDataCopy(), bytes({0x05, 0x10}));
     const QVector<TestDeviceManager::StatusReport> after = m_manager->statusReports();

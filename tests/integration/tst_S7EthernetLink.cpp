@@ -180,7 +180,7 @@ void tst_S7EthernetLink::initTestCase()
     for (Link &link : m_links)
         link.driver->start();
     for (int id : { S7300, S71200, Smart, Locked })
-        QVERIFY(TestDeviceManager::waitFor([&] { return connection(id)->connectionState() == StateConnected; }, WaitMs));
+        QVERIFY(TestDeviceManager::waitForState(*connection(id), StateConnected, WaitMs));
 }
 
 void tst_S7EthernetLink::cleanupTestCase()
@@ -285,16 +285,16 @@ void tst_S7EthernetLink::lockedDbTimesOutWithoutTouchingTheTags()
 {
     TagNode *t = tag(70);
     // A muted server before may have cut this connection off too: it starts connected.
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("0201"); }, WaitMs));
     const int reports = m_manager->statusReports().size();
     QVERIFY(m_server.lock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateError, WaitMs));
     QCOMPARE(connection(Locked)->error(), Error(1, Error::RetriesUsedUp));
     // The device leaves the tag's value as it was; the connection marks it as cut off.
     QCOMPARE(t->readDataCopy(), hex("0201"));
     QVERIFY(m_server.unlock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
     // The connection reports after it changed its state.
     QVERIFY(TestDeviceManager::waitFor([&] { return m_manager->statusReports().size() >= reports + 2; }, WaitMs));
 }
@@ -311,13 +311,13 @@ void tst_S7EthernetLink::mutedServerIsReportedOnceAndRecovers()
     };
     const int before = reportsOf(S7300);
     QVERIFY2(m_server.mute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateError, WaitMs));
     QTest::qWait(1500);
     QCOMPARE(reportsOf(S7300), before + 1);
     QCOMPARE(c->error(), Error(1, Error::OpenFailed));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(1)->readError == Error() && tag(1)->readDataCopy() == hex("2211"); },
                                        WaitMs));
     QCOMPARE(reportsOf(S7300), before + 2);

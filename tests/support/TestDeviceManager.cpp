@@ -306,6 +306,11 @@ int TestDeviceManager::badReleases() const
     return m_badReleases;
 }
 
+bool TestDeviceManager::waitForState(const CommConnection &connection, int state, int timeoutMs)
+{
+    return waitFor([&connection, state] { return connection.connectionState() == state; }, timeoutMs);
+}
+
 bool TestDeviceManager::waitFor(const std::function<bool()> &cond, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

@@ -107,6 +107,8 @@ public:
 
     // Polls cond every few milliseconds until it holds or timeoutMs passed.
     static bool waitFor(const std::function<bool()> &cond, int timeoutMs);
+    // Waits until the connection's state (connectionState()) is `state`.
+    static bool waitForState(const CommConnection &connection, int state, int timeoutMs);
 
 private:
     void releaseCmdLocked(UDRuntime::AbstractCmd *cmd);
