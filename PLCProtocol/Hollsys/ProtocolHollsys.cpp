@@ -144,17 +144,12 @@ bool ProtocolHollsys::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData
 
 bool ProtocolHollsys::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code)
 {
-    if (cmd == nullptr || answer == nullptr || len < 5 || cmd->sendDataSize() < 6) {
+    const int frameLength = answerFrameLength(cmd, answer, len, 6);
+    if (frameLength < 0) {
         *code = kDeviceLayerError;
         return false;
     }
     const unsigned char *request = cmd->sendData();
-    const bool exception = answer[1] == (request[1] | 0x80);
-    const int frameLength = exception ? 5 : len;
-    if (answer[0] != request[0] || (!exception && answer[1] != request[1]) || !crcMatches(answer, frameLength)) {
-        *code = kDeviceLayerError;
-        return false;
-    }
     ModbusPdu pdu;
     setRequest(pdu, request[1], ModbusPdu::readBigEndian16(request + 2), ModbusPdu::readBigEndian16(request + 4));
     if (!pdu.decodeAnswer(request + 1, answer + 1, frameLength - 3, answer, code))

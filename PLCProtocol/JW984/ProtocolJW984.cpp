@@ -68,16 +68,8 @@ bool ProtocolJW984::modbusAddress(const UDRuntime::AbstractCmd *cmd, quint8 &are
 
 bool ProtocolJW984::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool)
 {
-    unsigned char frame[ModbusPdu::MaxPduLength + 3];
-    int answerPduLength = 0;
     // A block beyond the area's end is cut to it whatever the caller allows.
-    const int length = buildRequest(cmd, writeData, writeLen, true, true, frame, &answerPduLength);
-    if (length < 0)
-        return false;
-    appendCrc(frame, length);
-    cmd->setSendData(frame, length + 2);
-    cmd->setAckLen(answerPduLength + 3);
-    return true;
+    return ProtocolModbusRtu::packCmd(cmd, writeData, writeLen, true);
 }
 
 int ProtocolJW984::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize)

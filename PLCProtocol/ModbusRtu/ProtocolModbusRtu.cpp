@@ -275,22 +275,29 @@ int ProtocolModbusRtu::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *bu
     return 0;
 }
 
+int ProtocolModbusRtu::answerFrameLength(const UDRuntime::AbstractCmd *cmd, const unsigned char *answer, int len,
+                                         int requestBytes)
+{
+    if (cmd == nullptr || answer == nullptr || len < 5 || cmd->sendDataSize() < requestBytes)
+        return -1;
+    const unsigned char *request = cmd->sendData();
+    const bool exception = answer[1] == (request[1] | 0x80);
+    const int frameLength = exception ? 5 : len;
+    if (answer[0] != request[0] || (!exception && answer[1] != request[1]) || !crcMatches(answer, frameLength))
+        return -1;
+    return frameLength;
+}
+
 bool ProtocolModbusRtu::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code)
 {
     // The answer may come straight from a transport (multi-screen links skip
     // recvAnswer): check the frame itself before any of its lengths is used.
-    if (cmd == nullptr || answer == nullptr || len < 5 || cmd->sendDataSize() < 5) {
+    const int frameLength = answerFrameLength(cmd, answer, len, 5);
+    if (frameLength < 0) {
         *code = kDeviceLayerError;
         return false;
     }
-    const unsigned char *request = cmd->sendData();
-    const bool exception = answer[1] == (request[1] | 0x80);
-    const int frameLength = exception ? 5 : len;
-    if (answer[0] != request[0] || (!exception && answer[1] != request[1]) || !crcMatches(answer, frameLength)) {
-        *code = kDeviceLayerError;
-        return false;
-    }
-    return decodeFrame(cmd, request, answer, frameLength - 3, answer, code);
+    return decodeFrame(cmd, cmd->sendData(), answer, frameLength - 3, answer, code);
 }
 
 bool ProtocolModbusRtu::decodeFrame(const UDRuntime::AbstractCmd *cmd, const unsigned char *request,

@@ -57,6 +57,10 @@ protected:
     // length written, -1 when the frame has no request.
     int buildRequest(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool cutToLimit,
                      bool swapWriteData, unsigned char *out, int *answerPduLength) const;
+    // The frame of an answer to a request of at least requestBytes: station,
+    // function (or its exception) and CRC. Its length, or -1 when unsound.
+    static int answerFrameLength(const UDRuntime::AbstractCmd *cmd, const unsigned char *answer, int len,
+                                 int requestBytes);
     // Decodes an answer whose framing is already checked: request and answer
     // from their station byte on, pduLength bytes of answer PDU. The data
     // goes to dest in host order (dest may be the answer itself).

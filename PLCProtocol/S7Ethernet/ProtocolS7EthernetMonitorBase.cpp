@@ -266,9 +266,14 @@ bool ProtocolS7EthernetMonitorBase::makeCmd(const UDRuntime::CmdMakeInfo &info, 
 
 // ---------------------------------------------------------------- exchanges
 
-bool ProtocolS7EthernetMonitorBase::ensureOpen()
+bool ProtocolS7EthernetMonitorBase::prepareAttempt(Error &error)
 {
-    return m_driver->isOpen() || m_driver->open();
+    pause(m_commDelay);
+    pause(m_responseDelay);
+    if (m_driver->isOpen() || m_driver->open())
+        return true;
+    error = Error(1, Error::OpenFailed);
+    return false;
 }
 
 bool ProtocolS7EthernetMonitorBase::errorRule(int result, Error &error)
@@ -286,16 +291,6 @@ bool ProtocolS7EthernetMonitorBase::errorRule(int result, Error &error)
     }
     error = DeviceRefused;
     return false;
-}
-
-void ProtocolS7EthernetMonitorBase::stampTags(CMDContainer &c, CmdOPType op, const Error &error)
-{
-    for (int i = 0; i < c.tagsCount(); ++i) {
-        if (TagNode *tag = c.tagAt(i)) {
-            Error e = error;
-            tag->update(op, &e, true, nullptr, 0);
-        }
-    }
 }
 
 bool ProtocolS7EthernetMonitorBase::handleCmd(CMDContainer &c)
@@ -357,10 +352,7 @@ bool ProtocolS7EthernetMonitorBase::multiRead(CMDContainer &c)
             usedUp = true;
             break;
         }
-        pause(m_commDelay);
-        pause(m_responseDelay);
-        if (!ensureOpen()) {
-            error = Error(1, Error::OpenFailed);
+        if (!prepareAttempt(error)) {
             ++attempts;
             continue;
         }
@@ -426,10 +418,7 @@ bool ProtocolS7EthernetMonitorBase::transaction(AbstractCmd *frame)
             usedUp = true;
             break;
         }
-        pause(m_commDelay);
-        pause(m_responseDelay);
-        if (!ensureOpen()) {
-            error = Error(1, Error::OpenFailed);
+        if (!prepareAttempt(error)) {
             ++attempts;
             continue;
         }

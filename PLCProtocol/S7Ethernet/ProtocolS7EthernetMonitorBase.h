@@ -69,14 +69,15 @@ private:
     void moveBlock(UDRuntime::CMDContainer *group, UDRuntime::CMDContainer *block);
 
     // Exchanges.
-    bool ensureOpen();
+    // The pauses before an attempt, and the link it needs; false (with the
+    // error set) when the link does not open.
+    bool prepareAttempt(UDRuntime::Error &error);
     // Maps a client result to the tags' error; true when another attempt follows.
     bool errorRule(int result, UDRuntime::Error &error);
     bool multiRead(UDRuntime::CMDContainer &c);
     bool transaction(UDRuntime::AbstractCmd *frame);
     int singleRead(UDRuntime::AbstractCmd *frame, int *len);
     int singleWrite(UDRuntime::AbstractCmd *frame);
-    void stampTags(UDRuntime::CMDContainer &c, CmdOPType op, const UDRuntime::Error &error);
 
     // Delivery.
     void assembleFrame(UDRuntime::AbstractCmd *frame, const unsigned char *data, int len);

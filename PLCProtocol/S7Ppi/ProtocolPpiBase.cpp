@@ -566,6 +566,52 @@ bool ProtocolPpiBase::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int l
     return true;
 }
 
+bool ProtocolPpiBase::transaction(AbstractCmd *frame)
+{
+    prepareTransaction(frame);
+    Error error;
+    Outcome outcome = Outcome::Stop;
+    int code = 0;
+    bool usedUp = false;
+    for (int attempts = 0; isRuning();) {
+        if (attempts > m_resendCounts) {
+            usedUp = true;
+            break;
+        }
+        if (!sendJob(frame)) {
+            error = Error(1, Error::NotSent);
+            outcome = Outcome::Stop;
+            break;
+        }
+        if (!waitForAck()) {
+            error = Error(1, Error::NoAnswer);
+            ++attempts;
+            continue;
+        }
+        pause(m_responseDelay);
+        pause(PollGapMs);
+        const int len = pollForAnswer(frame);
+        if (len < 0) {
+            error = Error(1, Error::NotSent);
+            outcome = Outcome::Stop;
+            break;
+        }
+        if (len == 0) {
+            error = Error(1, Error::NoAnswer);
+            ++attempts;
+            continue;
+        }
+        outcome = judge(frame, len, error, code);
+        if (outcome == Outcome::Retry) {
+            // A bit write continues as the write of the merged word.
+            attempts = error.isOk() ? 0 : attempts + 1;
+            continue;
+        }
+        break;
+    }
+    return finish(frame, usedUp, outcome, error, code);
+}
+
 ProtocolPpiBase::Outcome ProtocolPpiBase::judge(AbstractCmd *frame, int len, Error &error, int &code)
 {
     code = len;
@@ -610,12 +656,8 @@ bool ProtocolPpiBase::handleCmd(CMDContainer &c)
             continue;
         m_usedUp = false;
         if (!transaction(frame)) {
-            if (m_usedUp && c.isOnceCmd() && isRuning()) {
-                for (int t = 0; t < c.tagsCount(); ++t) {
-                    Error e(1, Error::RetriesUsedUp);
-                    c.tagAt(t)->update(c.operationType(), &e, true, nullptr, 0);
-                }
-            }
+            if (m_usedUp && c.isOnceCmd() && isRuning())
+                stampTags(c, c.operationType(), Error(1, Error::RetriesUsedUp));
             return false;
         }
     }
@@ -650,10 +692,7 @@ void ProtocolPpiBase::cmdResult(AbstractCmd *cmd, Error *error, unsigned char *a
     }
     const Error result = error ? *error : Error();
     if (!result.isOk()) {
-        for (int i = 0; i < c->tagsCount(); ++i) {
-            Error e = result;
-            c->tagAt(i)->update(op, &e, true, nullptr, 0);
-        }
+        stampTags(*c, op, result);
         return;
     }
     if (op == CmdOP_Write) {

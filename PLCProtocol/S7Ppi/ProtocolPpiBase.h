@@ -9,9 +9,10 @@
 
 // What the S7-200 and S7-200 SMART devices share on the PPI port: the area
 // table, the S7 read and write jobs inside PROFIBUS-style telegrams (SD2 job,
-// 0xE5 acknowledgement, SD1 poll, data telegram), the reception with resync
-// over stray bytes, the answer check and the delivery into the tags. Each
-// device runs its own exchange of one frame (transaction).
+// 0xE5 acknowledgement, SD1 poll, data telegram), the exchange of one frame
+// with its retries, the reception with resync over stray bytes, the answer
+// check and the delivery into the tags. Each device waits for the
+// acknowledgement and polls for the answer its own way.
 //
 // Every telegram fits the one-byte length field: frames are planned small
 // enough that the job and its answer stay within 261 bytes, and every answer
@@ -28,7 +29,8 @@ public:
         PollSize = 6,
         WriteAnswerSize = 24,
         AnswerFrame = 27,
-        MaxScan = 2048          // bytes looked at while waiting or resynchronising
+        MaxScan = 2048,         // bytes looked at while waiting or resynchronising
+        PollGapMs = 10          // after the acknowledgement and the response delay
     };
     enum : unsigned char { Ack = 0xE5, PollLow = 0x5C, PollHigh = 0x7C };
 
@@ -60,27 +62,34 @@ public:
 protected:
     explicit ProtocolPpiBase(int id, bool smart);
 
-    // One frame: job, acknowledgement, poll, answer, with the device's retries.
-    virtual bool transaction(UDRuntime::AbstractCmd *frame) = 0;
+    // The device's own steps of a transaction: before the first job; after
+    // each job, whether the acknowledgement came; after it, the length of the
+    // answer polled for (0 for none, -1 when a poll could not be sent).
+    virtual void prepareTransaction(UDRuntime::AbstractCmd *frame) = 0;
+    virtual bool waitForAck() = 0;
+    virtual int pollForAnswer(UDRuntime::AbstractCmd *frame) = 0;
 
-    // Pieces of a transaction.
-    bool sendJob(UDRuntime::AbstractCmd *frame);
+    // Pieces of those steps.
     bool sendPoll();
     void togglePoll();
     void setPollStation(unsigned char station);
     // Reads one byte within the time-out; -1 for none.
     int readByte();
-    // Result of one answer: true when the loop is done; error and code set.
-    enum class Outcome { Done, Retry, Stop, Bad };
-    Outcome judge(UDRuntime::AbstractCmd *frame, int len, UDRuntime::Error &error, int &code);
-    // After the attempts: reports and delivers.
-    bool finish(UDRuntime::AbstractCmd *frame, bool usedUp, Outcome outcome, const UDRuntime::Error &error, int code);
 
     unsigned char *answerBuffer() { return m_answer; }
     bool isSmart() const { return m_smart; }
     static void pause(int ms);
 
 private:
+    // One frame: job, acknowledgement, poll, answer, with the device's retries.
+    bool transaction(UDRuntime::AbstractCmd *frame);
+    bool sendJob(UDRuntime::AbstractCmd *frame);
+    // Result of one answer: true when the loop is done; error and code set.
+    enum class Outcome { Done, Retry, Stop, Bad };
+    Outcome judge(UDRuntime::AbstractCmd *frame, int len, UDRuntime::Error &error, int &code);
+    // After the attempts: reports and delivers.
+    bool finish(UDRuntime::AbstractCmd *frame, bool usedUp, Outcome outcome, const UDRuntime::Error &error, int code);
+
     enum class Kind { Bytes, TimerValues, CounterValues, Words, DoubleWords, TimerBits, CounterBits };
     struct AreaRow
     {

@@ -9,17 +9,16 @@
 class ProtocolS7_200 : public ProtocolPpiBase
 {
 public:
-    enum : int { MinResponseDelay = 30, AckWaitMs = 40, PollGapMs = 10 };
+    enum : int { MinResponseDelay = 30, AckWaitMs = 40 };
 
     explicit ProtocolS7_200(int id);
 
     int protocolId() const override;
 
 protected:
-    bool transaction(UDRuntime::AbstractCmd *frame) override;
-
-private:
-    bool waitForAck();
+    void prepareTransaction(UDRuntime::AbstractCmd *frame) override;
+    bool waitForAck() override;
+    int pollForAnswer(UDRuntime::AbstractCmd *frame) override;
 };
 
 #endif

@@ -17,11 +17,9 @@ public:
     int protocolId() const override;
 
 protected:
-    bool transaction(UDRuntime::AbstractCmd *frame) override;
-
-private:
-    bool waitForAck();
-    int pollForAnswer(UDRuntime::AbstractCmd *frame);
+    void prepareTransaction(UDRuntime::AbstractCmd *frame) override;
+    bool waitForAck() override;
+    int pollForAnswer(UDRuntime::AbstractCmd *frame) override;
 };
 
 #endif

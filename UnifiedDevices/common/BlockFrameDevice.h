@@ -82,11 +82,13 @@ protected:
     qint32 m_answerCopyLen = 0;
     QMutex m_exchangeLock;
 
+    // Every tag of the container takes `error` for op, with no data.
+    void stampTags(CMDContainer &c, CmdOPType op, const Error &error);
+
 private:
     struct Exchange;
     quint16 *mirrorOf(const char *name);
     bool sendAndReceive(AbstractCmd *cmd, Exchange &ex, bool lastAttempt);
-    void stampTags(CMDContainer &c, CmdOPType op, const Error &error);
     void mergeWriteData(CMDContainer *c, const TagNode *tag, qint64 oldS, qint64 oldE, qint64 newS, qint64 newE);
     void readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error, const unsigned char *answer, int len);
     void scatterTag(const CMDContainer &c, TagNode *tag, const Error &error, const unsigned char *data, int dataLen);

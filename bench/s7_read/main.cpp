@@ -7,25 +7,22 @@
 // (whose waits sleep in 1 ms steps) is printed for reference.
 //
 //   bench_s7_read [seconds per turn] [turns]
+#include "BenchDeviceManager.h"
 #include "CMDContainer.h"
-#include "CmdMakeInfo.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ExchangeTurn.h"
+#include "OneFramePlan.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "PhysicalDevice.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "S7TestServer.h"
 #include "TagNode.h"
-#include "TestDeviceManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,36 +34,6 @@ constexpr double GoalRatio = 1.0;
 constexpr int Words = 100;
 constexpr int Db1 = 132 + 1;
 constexpr int Slot = 2;   // the S7-300's CPU slot, as the panel connects
-
-struct Turn
-{
-    long requests = 0;
-    long failures = 0;
-    double seconds = 0;
-    double cpuSeconds = 0;   // panel: the polling thread; node: the whole process
-    double rate() const { return seconds > 0 ? requests / seconds : 0; }
-    double cpuMicrosPerRequest() const { return requests > 0 ? cpuSeconds * 1e6 / requests : 0; }
-};
-
-double threadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The test manager without its record of every exchange result: the
-// runtime's manager only hands each result to the connection.
-class BenchManager : public TestDeviceManager
-{
-public:
-    void updateDeviceError(int deviceId, const UDRuntime::Error &error, UDRuntime::CMDContainer *container) override
-    {
-        if (CommConnection *c = connection(deviceId))
-            c->onError(error, container);
-    }
-};
 
 // The panel's side: one S7-300 connection with one tag of 100 words, its one
 // frame run through handleCmd as the polling thread would, without pauses.
@@ -106,17 +73,10 @@ public:
         m_tag.initData(m_tag.byteSize());
         m_manager.addTag(&m_tag);
 
-        UDRuntime::TagNode *tags[] = { &m_tag };
-        UDRuntime::CmdMakeInfo info;
-        info.device = m_device.get();
-        info.operationType = CmdOP_Read;
-        info.tags = tags;
-        info.tagCount = 1;
-        if (!m_device->makeCmd(info, m_plan, false) || m_plan.size() != 1 || m_plan.first()->cmdCount() != 1) {
+        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
             *error = QStringLiteral("the 100 words did not plan as one frame");
             return false;
         }
-        m_plan.first()->setConnection(&m_connection);
         if (!link->open()) {
             *error = QStringLiteral("the S7 client did not connect");
             return false;
@@ -124,22 +84,12 @@ public:
         return true;
     }
 
-    Turn run(double seconds)
+    ExchangeTurn run(double seconds)
     {
         UDRuntime::CMDContainer &block = *m_plan.first();
-        Turn turn;
-        QElapsedTimer timer;
-        const double cpu0 = threadCpuSeconds();
-        timer.start();
-        const qint64 limit = qint64(seconds * 1e9);
-        while (timer.nsecsElapsed() < limit) {
-            if (m_device->handleCmd(block) && m_tag.readError.isOk())
-                ++turn.requests;
-            else
-                ++turn.failures;
-        }
-        turn.seconds = double(timer.nsecsElapsed()) / 1e9;
-        turn.cpuSeconds = threadCpuSeconds() - cpu0;
+        // The CPU time of a turn is the polling thread's here, the whole process's for the node clients.
+        const ExchangeTurn turn =
+            ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block) && m_tag.readError.isOk(); });
         m_manager.clearRecords();
         return turn;
     }
@@ -155,7 +105,7 @@ public:
     }
 
 private:
-    BenchManager m_manager;
+    BenchDeviceManager m_manager;
     CommDriver m_driver;
     CommConnection m_connection;
     UDRuntime::TagNode m_tag;
@@ -181,9 +131,9 @@ public:
     }
 
     // client: "nodes7" or "snap7".
-    Turn run(const char *client, double seconds, QString *firstWord = nullptr)
+    ExchangeTurn run(const char *client, double seconds, QString *firstWord = nullptr)
     {
-        Turn turn;
+        ExchangeTurn turn;
         const int waitMs = int(seconds * 1000) + 10000;
         const QStringList answer = m_peer->request(QStringLiteral("%1 %2").arg(QLatin1String(client)).arg(seconds), waitMs)
                                        .split(QLatin1Char(' '));
@@ -191,7 +141,7 @@ public:
             turn.failures = 1;
             return turn;
         }
-        turn.requests = answer[1].toLong();
+        turn.frames = answer[1].toLong();
         turn.seconds = answer[2].toDouble();
         turn.cpuSeconds = answer[3].toDouble() / 1e6;
         turn.failures = answer[4].toLong();
@@ -210,13 +160,6 @@ public:
 private:
     std::unique_ptr<PeerProcess> m_peer;
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 int fail(const QString &what)
 {
@@ -263,8 +206,8 @@ int main(int argc, char **argv)
     long failures = 0;
     for (int i = 0; i < turns; ++i) {
         // Who goes first alternates, so that a trend in the load favours neither.
-        Turn p;
-        Turn n;
+        ExchangeTurn p;
+        ExchangeTurn n;
         if (i % 2 == 0) {
             p = panel.run(seconds);
             n = node.run("nodes7", seconds);
@@ -272,30 +215,30 @@ int main(int argc, char **argv)
             n = node.run("nodes7", seconds);
             p = panel.run(seconds);
         }
-        const Turn s = node.run("snap7", seconds);
+        const ExchangeTurn s = node.run("snap7", seconds);
         panelRates.push_back(p.rate());
         nodes7Rates.push_back(n.rate());
         snap7Rates.push_back(s.rate());
         ratios.push_back(n.rate() > 0 ? p.rate() / n.rate() : 0.0);
-        panelCpu.push_back(p.cpuMicrosPerRequest());
-        nodes7Cpu.push_back(n.cpuMicrosPerRequest());
-        snap7Cpu.push_back(s.cpuMicrosPerRequest());
+        panelCpu.push_back(p.cpuMicrosPerFrame());
+        nodes7Cpu.push_back(n.cpuMicrosPerFrame());
+        snap7Cpu.push_back(s.cpuMicrosPerFrame());
         failures += p.failures + n.failures + s.failures;
         std::printf("turn %2d: panel %8.0f req/s (%5.1f us CPU)   nodes7 %8.0f req/s (%5.1f us CPU)   ratio %.3f   "
                     "node-snap7 %6.0f req/s\n",
-                    i + 1, p.rate(), p.cpuMicrosPerRequest(), n.rate(), n.cpuMicrosPerRequest(), ratios.back(),
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), ratios.back(),
                     s.rate());
     }
     panel.close();
     node.close();
 
-    const double ratio = median(ratios);
+    const double ratio = ExchangeTurn::median(ratios);
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (polling thread)\n", "panel road (median)",
-                median(panelRates), median(panelCpu));
-    std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "nodes7 (median)", median(nodes7Rates),
-                median(nodes7Cpu));
+                ExchangeTurn::median(panelRates), ExchangeTurn::median(panelCpu));
+    std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "nodes7 (median)",
+                ExchangeTurn::median(nodes7Rates), ExchangeTurn::median(nodes7Cpu));
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "node-snap7 client (median)",
-                median(snap7Rates), median(snap7Cpu));
+                ExchangeTurn::median(snap7Rates), ExchangeTurn::median(snap7Cpu));
     std::printf("%-34s %8.3f   goal >= %.2f %s\n", "ratio to nodes7 (median of turns)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
     if (failures)

@@ -1,7 +1,7 @@
 #include "SerialRoad.h"
 
 #include "BlockFrameDevice.h"
-#include "CmdMakeInfo.h"
+#include "OneFramePlan.h"
 
 SerialRoad::SerialRoad(UDRuntime::BlockFrameDevice *device, const QByteArray &driverName)
     : m_transport(std::make_unique<ComPhyDevice>(1))
@@ -50,17 +50,10 @@ bool SerialRoad::open(int firstRegister, int registers, int baud, QString *error
     m_tag.initData(m_tag.byteSize());
     m_manager.addTag(&m_tag);
 
-    UDRuntime::TagNode *tags[] = { &m_tag };
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = CmdOP_Read;
-    info.tags = tags;
-    info.tagCount = 1;
-    if (!m_device->makeCmd(info, m_plan, false) || m_plan.size() != 1 || m_plan.first()->cmdCount() != 1) {
+    if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
         *error = QStringLiteral("the block did not plan as one frame");
         return false;
     }
-    m_plan.first()->setConnection(&m_connection);
     if (!m_transport->open()) {
         *error = QStringLiteral("COM1 did not open");
         return false;

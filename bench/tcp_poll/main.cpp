@@ -11,8 +11,10 @@
 //   bench_tcp_poll [seconds per turn] [turns]
 #include "CMDContainer.h"
 #include "AbstractCmd.h"
+#include "BenchDeviceManager.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ExchangeTurn.h"
 #include "ModbusTestServer.h"
 #include "NetPhyDevice.h"
 #include "PanelRootDir.h"
@@ -67,18 +69,6 @@ std::vector<int> scatteredAddresses()
     }
     return addresses;
 }
-
-// The test manager without its record of every exchange result: the
-// runtime's manager only hands each result to the connection.
-class BenchManager : public TestDeviceManager
-{
-public:
-    void updateDeviceError(int deviceId, const UDRuntime::Error &error, UDRuntime::CMDContainer *container) override
-    {
-        if (CommConnection *c = connection(deviceId))
-            c->onError(error, container);
-    }
-};
 
 // The panel's side, run by its own polling thread.
 class PanelRoad
@@ -190,7 +180,7 @@ public:
     }
 
 private:
-    BenchManager m_manager;
+    BenchDeviceManager m_manager;
     CommDriver m_driver;
     CommConnection m_connection;
     std::vector<std::unique_ptr<UDRuntime::TagNode>> m_tags;
@@ -266,13 +256,6 @@ int leastFramesWithGaps(const std::vector<int> &addresses, int interval)
     return frames;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 int fail(const QString &what)
 {
     std::fprintf(stderr, "bench_tcp_poll: %s\n", qPrintable(what));
@@ -342,11 +325,11 @@ int main(int argc, char **argv)
     }
     panel.close();
 
-    const double panelRate = median(panelRates);
-    const double bareRate = median(bareRates);
+    const double panelRate = ExchangeTurn::median(panelRates);
+    const double bareRate = ExchangeTurn::median(bareRates);
     // Each turn pairs the two roads under the same load: the median of the
     // paired ratios is the figure, not the ratio of two medians.
-    const double ratio = median(ratios);
+    const double ratio = ExchangeTurn::median(ratios);
     std::printf("%-34s %10.0f tag values/s\n", "panel road (median)", panelRate);
     std::printf("%-34s %10.0f tag values/s\n", "bare libmodbus, same frames (median)", bareRate);
     std::printf("%-34s %10.3f   goal >= %.2f %s\n", "ratio (median of turns)", ratio, GoalRatio, ratio >= GoalRatio ? "(met)" : "(MISSED)");

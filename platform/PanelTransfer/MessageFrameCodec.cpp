@@ -20,6 +20,23 @@ QByteArray MessageFrameCodec::encode(const QString &name, const QByteArray &payl
     return frame;
 }
 
+bool MessageFrameCodec::deliver(const QByteArray &bytes,
+                                const std::function<bool(const QString &, const QByteArray &)> &handle)
+{
+    append(bytes);
+    QString name;
+    QByteArray payload;
+    for (;;) {
+        const Result result = next(&name, &payload);
+        if (result == NeedMore)
+            return true;
+        if (result == Error)
+            return false;
+        if (!handle(name, payload))
+            return true;
+    }
+}
+
 void MessageFrameCodec::append(const QByteArray &bytes)
 {
     // Drop what was consumed before the buffer grows again.

@@ -5,6 +5,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
+
 // The frames of the local channel between the supervisor and the runtime
 // program, the same at both ends: a quint32 big-endian body length, then the
 // body, a QDataStream (Qt 4.8 form) of the message name (QString) and its
@@ -25,6 +27,10 @@ public:
     // Decoding: bytes in as they arrive, messages out one by one.
     void append(const QByteArray &bytes);
     Result next(QString *name, QByteArray *payload);
+    // Appends `bytes` and hands each whole message to `handle` for as long as
+    // it returns true (the link the bytes came on is still open). False on a
+    // frame error: the link must be closed.
+    bool deliver(const QByteArray &bytes, const std::function<bool(const QString &, const QByteArray &)> &handle);
     QString errorString() const { return m_error; }
     // Forgets buffered bytes and the error (a new link).
     void reset();

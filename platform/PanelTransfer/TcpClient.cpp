@@ -114,21 +114,12 @@ void TcpClient::onReadyRead()
 {
     if (!m_trusted)
         return;
-    m_decoder.append(m_socket.readAll());
-    QString name;
-    QByteArray payload;
-    for (;;) {
-        const MessageFrameCodec::Result result = m_decoder.next(&name, &payload);
-        if (result == MessageFrameCodec::NeedMore)
-            return;
-        if (result == MessageFrameCodec::Error) {
-            dropLink(m_decoder.errorString());
-            return;
-        }
+    const auto handle = [this](const QString &name, const QByteArray &payload) {
         emit received(name, payload);
-        if (!isConnected())
-            return;   // a receiver closed the link
-    }
+        return isConnected();   // a receiver may have closed the link
+    };
+    if (!m_decoder.deliver(m_socket.readAll(), handle))
+        dropLink(m_decoder.errorString());
 }
 
 void TcpClient::dropLink(const QString &reason)

@@ -105,21 +105,12 @@ void TcpServer::onReadyRead()
         socket = m_client;
     if (!socket || socket != m_client)
         return;
-    m_decoder.append(socket->readAll());
-    QString name;
-    QByteArray payload;
-    for (;;) {
-        const MessageFrameCodec::Result result = m_decoder.next(&name, &payload);
-        if (result == MessageFrameCodec::NeedMore)
-            return;
-        if (result == MessageFrameCodec::Error) {
-            closeClient(m_decoder.errorString());
-            return;
-        }
+    const auto handle = [this, socket](const QString &name, const QByteArray &payload) {
         emit received(name, payload);
-        if (socket != m_client)
-            return;
-    }
+        return socket == m_client;   // a receiver may have closed or replaced the link
+    };
+    if (!m_decoder.deliver(socket->readAll(), handle))
+        closeClient(m_decoder.errorString());
 }
 
 void TcpServer::onClientGone()

@@ -1,24 +1,15 @@
 #ifndef ANALOGOBJ_H
 #define ANALOGOBJ_H
 
-#include <QObject>
+#include "AlarmRelay.h"
 
-// Relay of one analog alarm; the alarm manager's events arrive through emitEvent.
-class AnalogObj : public QObject
+// Relay of one analog alarm.
+class AnalogObj : public AlarmRelay
 {
     Q_OBJECT
 
 public:
     explicit AnalogObj(QObject *parent = nullptr);
-
-    // 1 activated(), 2 deActivated(), 3 acknowledge(); other kinds nothing.
-    void emitEvent(int kind);
-
-signals:
-    void activated();
-    void deActivated();
-    void acknowledge();
-    void edit();
 };
 
 #endif

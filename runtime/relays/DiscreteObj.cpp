@@ -1,23 +1,6 @@
 #include "DiscreteObj.h"
 
 DiscreteObj::DiscreteObj(QObject *parent)
-    : QObject(parent)
+    : AlarmRelay(parent)
 {
-}
-
-void DiscreteObj::emitEvent(int kind)
-{
-    switch (kind) {
-    case 1:
-        emit activated();
-        break;
-    case 2:
-        emit deActivated();
-        break;
-    case 3:
-        emit acknowledge();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,24 +1,15 @@
 #ifndef DISCRETEOBJ_H
 #define DISCRETEOBJ_H
 
-#include <QObject>
+#include "AlarmRelay.h"
 
-// Relay of one discrete alarm; the alarm manager's events arrive through emitEvent.
-class DiscreteObj : public QObject
+// Relay of one discrete alarm.
+class DiscreteObj : public AlarmRelay
 {
     Q_OBJECT
 
 public:
     explicit DiscreteObj(QObject *parent = nullptr);
-
-    // 1 activated(), 2 deActivated(), 3 acknowledge(); other kinds nothing.
-    void emitEvent(int kind);
-
-signals:
-    void activated();
-    void deActivated();
-    void acknowledge();
-    void edit();
 };
 
 #endif

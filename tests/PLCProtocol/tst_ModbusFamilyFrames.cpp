@@ -62,29 +62,6 @@ Framing framingOf(int driver)
     }
 }
 
-// Computed here, independently of the code under test.
-QByteArray withCrc(QByteArray frame)
-{
-    quint16 crc = 0xFFFF;
-    for (const char c : qAsConst(frame)) {
-        crc ^= quint8(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    frame.append(char(crc & 0xFF));
-    frame.append(char(crc >> 8));
-    return frame;
-}
-
-QByteArray asText(const QByteArray &binary)
-{
-    quint8 sum = 0;
-    for (const char c : binary)
-        sum = quint8(sum + quint8(c));
-    const quint8 lrc = quint8(-sum);
-    return ":" + (binary + char(lrc)).toHex().toUpper() + "\r\n";
-}
-
 QByteArray framed(int driver, const QByteArray &frame)
 {
     switch (framingOf(driver)) {

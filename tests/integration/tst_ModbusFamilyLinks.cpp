@@ -10,12 +10,14 @@
 // the slave holds arrives with a change notification) and written (the slave
 // shows the new value and the next read brings it back); read-only rows
 // refuse the write.
-#include "ComPhyDevice.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ComPhyDevice.h"
+#include "ErrorToString.h"
 #include "ModbusTestServer.h"
 #include "NetPhyDevice.h"
 #include "PanelRootDir.h"
+#include "PolledTag.h"
 #include "ProtocolDeltaAS300Ascii.h"
 #include "ProtocolDeltaAS300Rtu.h"
 #include "ProtocolDeltaAS300Tcp.h"
@@ -30,7 +32,6 @@
 #include "PtyPair.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
-#include "WriteInfo.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -282,13 +283,6 @@ constexpr quint16 WordAroundBit = 0x00F0;   // bit 3 clear, its neighbours set
 
 } // namespace
 
-namespace UDRuntime {
-char *toString(const Error &e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
-
 // One polling thread with one connection to one slave.
 class LinkStand
 {
@@ -307,38 +301,16 @@ public:
         // A pty has no line timing: no silent interval around the frames.
         m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
         m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
-        m_driver.setObjectName(QStringLiteral("CommDriveCOM1"));
-        m_driver.setRegistry(&m_manager);
-        m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), "PLC", driverName, QByteArray());
-        m_manager.addConnection(&m_connection);
+        m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), driverName);
     }
 
     ~LinkStand() { m_driver.stop(true); }
 
     TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset)
     {
-        m_tags.push_back(std::make_unique<TagNode>());
-        TagNode *t = m_tags.back().get();
-        t->id = id;
-        t->nodeKind = 3;
-        t->name = QStringLiteral("tag%1").arg(id);
-        t->connectionId = ConnectionId;
-        t->dataType = type;
-        t->count = 1;
-        t->area = area;
-        t->address = address;
-        t->bitOffset = bitOffset;
-        t->cycleTime = CycleMs;
-        t->arrayCount = 1;
-        t->indexTagId = -1;
-        t->online = true;
-        t->initData(t->byteSize());
-        // Bytes no answer carries: every expected value must come from the slave.
-        const QByteArray stale(t->byteSize(), char(0xEE));
-        t->setReadData(stale.constData(), stale.size());
-        m_manager.addTag(t);
-        return t;
+        m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
+        m_manager.addTag(m_tags.back().get());
+        return m_tags.back().get();
     }
 
     bool start()
@@ -349,15 +321,10 @@ public:
         if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &cyclic, false))
             return false;
         m_driver.start();
-        return TestDeviceManager::waitFor([this] { return m_connection.connectionState() == StateConnected; }, WaitMs);
+        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
     }
 
-    bool write(TagNode *tag, const QByteArray &data)
-    {
-        WriteInfo info;
-        info.op = CmdOP_Write;
-        return m_connection.writeTag(tag, data.constData(), data.size(), info);
-    }
+    bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
 
     TestDeviceManager &manager() { return m_manager; }
     CommConnection &connection() { return m_connection; }
@@ -631,7 +598,7 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     const int reportsBefore = stand->manager().statusReports().size();
 
     QVERIFY2(server.mute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return stand->connection().connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
     // Further silent cycles change nothing: one report for the change only.
     QTest::qWait(1500);
     QCOMPARE(stand->connection().connectionState(), int(StateError));
@@ -641,8 +608,7 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(server.unmute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return stand->connection().connectionState() == StateConnected; },
-                                       WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(0, 0); }, WaitMs));
     QCOMPARE(stand->manager().statusReports().size(), reportsBefore + 2);
     QCOMPARE(stand->manager().statusReports().last().error, Error(0, 0));

@@ -3,16 +3,17 @@
 // protocol device (ProtocolModbusRtu) talks through the serial transport
 // (ComPhyDevice, port "COM1") to one end of a socat pty pair; the libmodbus
 // slave serves the other end.
-#include "ComPhyDevice.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ComPhyDevice.h"
+#include "ErrorToString.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "PolledTag.h"
 #include "ProtocolModbusRtu.h"
 #include "PtyPair.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
-#include "WriteInfo.h"
 
 #include <QtTest>
 
@@ -43,13 +44,6 @@ QByteArray bytes(std::initializer_list<int> values)
 }
 
 } // namespace
-
-namespace UDRuntime {
-char* toString(const Error& e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
 
 class tst_ModbusRtuLink : public QObject
 {
@@ -101,27 +95,9 @@ enum TagId {
 
 TagNode* tst_ModbusRtuLink::addTag(int id, int area, int address, TagDataType type, int count, int bitOffset)
 {
-    m_tags.push_back(std::make_unique<TagNode>());
-    TagNode* t = m_tags.back().get();
-    t->id = id;
-    t->nodeKind = 3;
-    t->name = QStringLiteral("tag%1").arg(id);
-    t->connectionId = ConnectionId;
-    t->dataType = type;
-    t->count = count;
-    t->area = area;
-    t->address = address;
-    t->bitOffset = bitOffset;
-    t->cycleTime = CycleMs;
-    t->arrayCount = 1;
-    t->indexTagId = -1;
-    t->online = true;
-    t->initData(t->byteSize());
-    // Bytes no answer carries: every expected value must come from the server.
-    const QByteArray stale(t->byteSize(), char(0xEE));
-    t->setReadData(stale.constData(), stale.size());
-    m_manager->addTag(t);
-    return t;
+    m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, count, bitOffset, CycleMs));
+    m_manager->addTag(m_tags.back().get());
+    return m_tags.back().get();
 }
 
 TagNode* tst_ModbusRtuLink::tag(int id) const
@@ -136,9 +112,7 @@ int tst_ModbusRtuLink::updatesOf(int tagId) const
 
 bool tst_ModbusRtuLink::write(TagNode* t, const QByteArray& data)
 {
-    WriteInfo info;
-    info.op = CmdOP_Write;
-    return m_connection->writeTag(t, data.constData(), data.size(), info);
+    return writePolledTag(*m_connection, t, data);
 }
 
 void tst_ModbusRtuLink::initTestCase()
@@ -173,12 +147,8 @@ void tst_ModbusRtuLink::initTestCase()
     m_device->setProperty("responseDelay", 0);
 
     m_driver = std::make_unique<CommDriver>();
-    m_driver->setObjectName(QStringLiteral("CommDriveCOM1"));
-    m_driver->setRegistry(m_manager.get());
-    m_manager->addDriver(m_driver.get());
     m_connection = std::make_unique<CommConnection>();
-    m_connection->attach(m_driver.get(), m_device.get(), "PLC", "MODBUS", QByteArray());
-    m_manager->addConnection(m_connection.get());
+    m_manager->addLink(m_driver.get(), QStringLiteral("CommDriveCOM1"), m_connection.get(), m_device.get(), "MODBUS");
 
     QVector<TagNode*> cyclic{
         addTag(HoldingWord, HoldingRegisters, 10, TagType_Int16, 1),
@@ -196,7 +166,7 @@ void tst_ModbusRtuLink::initTestCase()
 
     QVERIFY(CommDriver::postGroupEvent(m_manager.get(), GroupKey, true, true, &cyclic, false));
     m_driver->start();
-    QVERIFY(TestDeviceManager::waitFor([this] { return m_connection->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateConnected, WaitMs));
 }
 
 void tst_ModbusRtuLink::cleanupTestCase()
@@ -318,7 +288,7 @@ void tst_ModbusRtuLink::silentServerIsReportedOnceAndRecovers()
     const int reportsBefore = m_manager->statusReports().size();
 
     QVERIFY2(m_server.mute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_connection->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateError, WaitMs));
     // More failed cycles change nothing: one report for the change only.
     QTest::qWait(600);
     QCOMPARE(m_connection->connectionState(), int(StateError));
@@ -331,7 +301,7 @@ void tst_ModbusRtuLink::silentServerIsReportedOnceAndRecovers()
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError.load().kind == 1; }, WaitMs));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_connection->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*m_connection, StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(InputWord)->readError == Error(0, 0); }, WaitMs));
     QCOMPARE(tag(InputWord)->readDataCopy(), bytes({0x05, 0x10}));
     const QVector<TestDeviceManager::StatusReport> after = m_manager->statusReports();

@@ -5,14 +5,15 @@
 // independent client, checks what the panel wrote and writes for it to read.
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ErrorToString.h"
 #include "NetS7EthernetClientDriver.h"
+#include "PolledTag.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "ProtocolS7_1200EternetMonitor.h"
 #include "ProtocolS7_200SMART_EternetMonitor.h"
 #include "S7TestServer.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
-#include "WriteInfo.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -24,13 +25,6 @@ using UDRuntime::Error;
 using UDRuntime::TagNode;
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
-
-namespace UDRuntime {
-char *toString(const Error &e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
 
 namespace {
 
@@ -101,38 +95,18 @@ void tst_S7EthernetLink::addLink(int id)
     link.device->setProperty("timeout", 500);
     link.device->setProperty("resendCounts", 1);
     link.driver = std::make_unique<CommDriver>();
-    link.driver->setObjectName(QStringLiteral("CommDriveEthernet%1").arg(id));
-    link.driver->setRegistry(m_manager.get());
-    m_manager->addDriver(link.driver.get());
     link.connection = std::make_unique<CommConnection>();
-    link.connection->attach(link.driver.get(), link.device.get(), "PLC", "S7", QByteArray());
-    m_manager->addConnection(link.connection.get());
+    m_manager->addLink(link.driver.get(), QStringLiteral("CommDriveEthernet%1").arg(id), link.connection.get(),
+                       link.device.get(), "S7");
     m_links.push_back(std::move(link));
 }
 
 TagNode *tst_S7EthernetLink::addTag(int id, int connectionId, int area, int address, TagDataType type, int count,
                                     int bitOffset)
 {
-    m_tags.push_back(std::make_unique<TagNode>());
-    TagNode *t = m_tags.back().get();
-    t->id = id;
-    t->nodeKind = 3;
-    t->name = QStringLiteral("tag%1").arg(id);
-    t->connectionId = connectionId;
-    t->dataType = type;
-    t->count = count;
-    t->area = area;
-    t->address = address;
-    t->bitOffset = bitOffset;
-    t->cycleTime = CycleMs;
-    t->arrayCount = 1;
-    t->indexTagId = -1;
-    t->online = true;
-    t->initData(t->byteSize());
-    const QByteArray stale(t->byteSize(), char(0xEE));
-    t->setReadData(stale.constData(), stale.size());
-    m_manager->addTag(t);
-    return t;
+    m_tags.push_back(makePolledTag(id, connectionId, area, address, type, count, bitOffset, CycleMs));
+    m_manager->addTag(m_tags.back().get());
+    return m_tags.back().get();
 }
 
 QString tst_S7EthernetLink::nodes7(const QStringList &arguments)
@@ -206,7 +180,7 @@ void tst_S7EthernetLink::initTestCase()
     for (Link &link : m_links)
         link.driver->start();
     for (int id : { S7300, S71200, Smart, Locked })
-        QVERIFY(TestDeviceManager::waitFor([&] { return connection(id)->connectionState() == StateConnected; }, WaitMs));
+        QVERIFY(TestDeviceManager::waitForState(*connection(id), StateConnected, WaitMs));
 }
 
 void tst_S7EthernetLink::cleanupTestCase()
@@ -282,9 +256,7 @@ void tst_S7EthernetLink::writes()
     QFETCH(int, start);
     QFETCH(QByteArray, expected);
     TagNode *t = tag(tagId);
-    WriteInfo info;
-    info.op = CmdOP_Write;
-    QVERIFY(connection(t->connectionId)->writeTag(t, data.constData(), data.size(), info));
+    QVERIFY(writePolledTag(*connection(t->connectionId), t, data));
     QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(area, start, expected.size()) == expected; }, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->writeError == Error(); }, WaitMs));
 }
@@ -292,23 +264,16 @@ void tst_S7EthernetLink::writes()
 void tst_S7EthernetLink::bitWriteKeepsTheOtherBits()
 {
     TagNode *t = tag(44);
-    WriteInfo info;
-    info.op = CmdOP_Write;
-    const char one = 1;
-    QVERIFY(connection(S7300)->writeTag(t, &one, 1, info));
+    QVERIFY(writePolledTag(*connection(S7300), t, hex("01")));
     QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F8"); }, WaitMs));
-    const char zero = 0;
-    QVERIFY(connection(S7300)->writeTag(t, &zero, 1, info));
+    QVERIFY(writePolledTag(*connection(S7300), t, hex("00")));
     QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F0"); }, WaitMs));
 }
 
 void tst_S7EthernetLink::nodes7SeesThePanelsWritesAndThePanelItsOwn()
 {
     TagNode *t = tag(40);
-    WriteInfo info;
-    info.op = CmdOP_Write;
-    const QByteArray value = hex("3930");   // 12345
-    QVERIFY(connection(S7300)->writeTag(t, value.constData(), value.size(), info));
+    QVERIFY(writePolledTag(*connection(S7300), t, hex("3930")));   // 12345
     QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("DB1"), 200, 2) == hex("3039"); }, WaitMs));
     QCOMPARE(nodes7({ QStringLiteral("read"), QStringLiteral("DB1,INT200") }), QStringLiteral("ok {\"DB1,INT200\":12345}"));
 
@@ -320,16 +285,16 @@ void tst_S7EthernetLink::lockedDbTimesOutWithoutTouchingTheTags()
 {
     TagNode *t = tag(70);
     // A muted server before may have cut this connection off too: it starts connected.
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("0201"); }, WaitMs));
     const int reports = m_manager->statusReports().size();
     QVERIFY(m_server.lock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateError, WaitMs));
     QCOMPARE(connection(Locked)->error(), Error(1, Error::RetriesUsedUp));
     // The device leaves the tag's value as it was; the connection marks it as cut off.
     QCOMPARE(t->readDataCopy(), hex("0201"));
     QVERIFY(m_server.unlock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return connection(Locked)->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
     // The connection reports after it changed its state.
     QVERIFY(TestDeviceManager::waitFor([&] { return m_manager->statusReports().size() >= reports + 2; }, WaitMs));
 }
@@ -346,13 +311,13 @@ void tst_S7EthernetLink::mutedServerIsReportedOnceAndRecovers()
     };
     const int before = reportsOf(S7300);
     QVERIFY2(m_server.mute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == StateError; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateError, WaitMs));
     QTest::qWait(1500);
     QCOMPARE(reportsOf(S7300), before + 1);
     QCOMPARE(c->error(), Error(1, Error::OpenFailed));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == StateConnected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(1)->readError == Error() && tag(1)->readDataCopy() == hex("2211"); },
                                        WaitMs));
     QCOMPARE(reportsOf(S7300), before + 2);

@@ -38,6 +38,15 @@ void TestDeviceManager::addDriver(CommDriver *driver)
     driver->setRegistry(this);
 }
 
+void TestDeviceManager::addLink(CommDriver *driver, const QString &threadName, CommConnection *connection,
+                                UDRuntime::CommunicationDevice *device, const QByteArray &driverName)
+{
+    driver->setObjectName(threadName);
+    addDriver(driver);
+    connection->attach(driver, device, "PLC", driverName, QByteArray());
+    addConnection(connection);
+}
+
 void TestDeviceManager::addTag(TagNode *tag)
 {
     m_tags.insert(tag->id, tag);
@@ -295,6 +304,11 @@ int TestDeviceManager::badReleases() const
 {
     QMutexLocker lock(&m_poolLock);
     return m_badReleases;
+}
+
+bool TestDeviceManager::waitForState(const CommConnection &connection, int state, int timeoutMs)
+{
+    return waitFor([&connection, state] { return connection.connectionState() == state; }, timeoutMs);
 }
 
 bool TestDeviceManager::waitFor(const std::function<bool()> &cond, int timeoutMs)

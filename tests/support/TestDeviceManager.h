@@ -4,6 +4,7 @@
 #include "CommRegistry.h"
 #include "RuntimeUnifiedDevices.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -14,6 +15,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+namespace UDRuntime {
+class CommunicationDevice;
+}
 
 // A device manager and connection table for tests: thread-safe pools of
 // frames and containers, a real sleep, and a record of every tag update,
@@ -51,6 +56,10 @@ public:
     void addConnection(CommConnection *connection);
     void addDriver(CommDriver *driver);
     void addTag(UDRuntime::TagNode *tag);
+    // One link: `connection` runs `device` (a `driverName` protocol) on the
+    // polling thread `driver`, named `threadName`; both join the tables.
+    void addLink(CommDriver *driver, const QString &threadName, CommConnection *connection,
+                 UDRuntime::CommunicationDevice *device, const QByteArray &driverName);
     // Answers isDeviceRunning for a device id from now on, whatever the
     // connections say (for protocol devices driven without a connection).
     void setDeviceRunning(int deviceId, bool running);
@@ -98,6 +107,8 @@ public:
 
     // Polls cond every few milliseconds until it holds or timeoutMs passed.
     static bool waitFor(const std::function<bool()> &cond, int timeoutMs);
+    // Waits until the connection's state (connectionState()) is `state`.
+    static bool waitForState(const CommConnection &connection, int state, int timeoutMs);
 
 private:
     void releaseCmdLocked(UDRuntime::AbstractCmd *cmd);

@@ -4,13 +4,7 @@
 #include "ProtocolDeltaDVP.h"
 #include "ProtocolDeltaDVPAscii.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "FrameBytes.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagNode.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
 
@@ -18,32 +12,7 @@
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
-namespace {
-
-QByteArray withCrc(const char *hexBytes)
-{
-    QByteArray frame = hex(hexBytes);
-    quint16 crc = 0xFFFF;
-    for (const char c : qAsConst(frame)) {
-        crc ^= quint8(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    return frame + char(crc & 0xFF) + char(crc >> 8);
-}
-
-QByteArray text(const char *hexBytes)
-{
-    const QByteArray binary = hex(hexBytes);
-    quint8 sum = 0;
-    for (const char c : binary)
-        sum = quint8(sum + quint8(c));
-    return ":" + (binary + char(quint8(-sum))).toHex().toUpper() + "\r\n";
-}
-
-} // namespace
-
-class tst_DeltaDvpCounters : public QObject
+class tst_DeltaDvpCounters : public QObject, ProtocolTestFixture<UDRuntime::BlockFrameDevice>
 {
     Q_OBJECT
 
@@ -63,36 +32,26 @@ private slots:
 
 private:
     std::unique_ptr<UDRuntime::BlockFrameDevice> makeDevice(bool ascii);
-
-    RecordingDeviceManager *m_manager = nullptr;
-    std::unique_ptr<ScriptedLine> m_line;
-    TagPlanStand m_stand;
 };
 
 void tst_DeltaDvpCounters::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_DeltaDvpCounters::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_DeltaDvpCounters::init()
 {
-    m_line = std::make_unique<ScriptedLine>();
-    m_manager->clearRecords();
+    startTest();
 }
 
 void tst_DeltaDvpCounters::cleanup()
 {
-    m_stand.releasePlan();
-    m_stand.tags.clear();
-    m_line.reset();
-    QCOMPARE(m_manager->containersInUse(), 0);
+    endTest();
 }
 
 std::unique_ptr<UDRuntime::BlockFrameDevice> tst_DeltaDvpCounters::makeDevice(bool ascii)
@@ -102,11 +61,7 @@ std::unique_ptr<UDRuntime::BlockFrameDevice> tst_DeltaDvpCounters::makeDevice(bo
         device = std::make_unique<ProtocolDeltaDVPAscii>(1);
     else
         device = std::make_unique<ProtocolDeltaDVP>(1);
-    device->setProperty("stationNum", 1);
-    device->setProperty("readCount", 60);
-    device->setProperty("writeCount", 60);
-    device->setProperty("resendCounts", 0);
-    device->setPhysicalDevice(m_line.get());
+    setUp(*device, { { "stationNum", 1 }, { "readCount", 60 }, { "writeCount", 60 }, { "resendCounts", 0 } });
     return device;
 }
 
@@ -118,7 +73,7 @@ void tst_DeltaDvpCounters::reads_data()
     QTest::addColumn<QByteArray>("values");   // host order, four bytes per counter
 
     QTest::newRow("rtu, counter 200") << false << 1 << withCrc("01 03 04 00012345") << hex("45230100");
-    QTest::newRow("ascii, counter 200") << true << 1 << text("01 03 04 00012345") << hex("45230100");
+    QTest::newRow("ascii, counter 200") << true << 1 << asText("01 03 04 00012345") << hex("45230100");
     // Grouped counters: each one at its own four bytes.
     QTest::newRow("rtu, counters 200..202") << false << 3 << withCrc("01 03 0c 00012345 89abcdef 00000007")
                                             << hex("45230100 efcdab89 07000000");
@@ -152,9 +107,9 @@ void tst_DeltaDvpCounters::refusedAnswers_data()
     QTest::addColumn<UDRuntime::Error>("error");
 
     QTest::newRow("rtu, exception") << false << withCrc("01 83 02") << UDRuntime::Error(2, 2);
-    QTest::newRow("ascii, exception") << true << text("01 83 02") << UDRuntime::Error(2, 2);
+    QTest::newRow("ascii, exception") << true << asText("01 83 02") << UDRuntime::Error(2, 2);
     // Two bytes for the one counter, as a plain Modbus slave would answer.
-    QTest::newRow("ascii, 2c bytes") << true << text("01 03 02 0001") << UDRuntime::Error(2, -15);
+    QTest::newRow("ascii, 2c bytes") << true << asText("01 03 02 0001") << UDRuntime::Error(2, -15);
     QTest::newRow("ascii, bad LRC") << true << QByteArray(":010304000123458E\r\n") << UDRuntime::Error(2, 0);
 }
 
@@ -170,11 +125,7 @@ void tst_DeltaDvpCounters::refusedAnswers()
     tag->setReadData(before.constData(), before.size());
     UDRuntime::CMDContainer *c = m_stand.planOne(*device, CmdOP_OnceRead);
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(!device->handleCmd(*c));
-    QVERIFY(!m_manager->deviceErrors().isEmpty());
-    QCOMPARE(m_manager->deviceErrors().first(), error);
-    QCOMPARE(tag->readDataCopy().toHex(' '), before.toHex(' '));
+    expectRefused(*device, *c, answer, error, *tag, before);
 }
 
 void tst_DeltaDvpCounters::shortRtuAnswerIsNoCounterAnswer()
@@ -206,7 +157,7 @@ void tst_DeltaDvpCounters::writes_data()
     QTest::addColumn<QByteArray>("answer");
 
     QTest::newRow("rtu") << false << withCrc("01 10 0ec9 0001");
-    QTest::newRow("ascii") << true << text("01 10 0ec9 0001");
+    QTest::newRow("ascii") << true << asText("01 10 0ec9 0001");
 }
 
 void tst_DeltaDvpCounters::writes()
@@ -216,14 +167,9 @@ void tst_DeltaDvpCounters::writes()
 
     auto device = makeDevice(ascii);
     UDRuntime::TagNode *tag = m_stand.addTag(42, 201, TagType_UInt32, 1);
-    const QByteArray value = hex("45230100");   // 74565
-    tag->setWriteData(value.constData(), value.size());
-    tag->writeError = UDRuntime::Error(1, 4);
-    UDRuntime::CMDContainer *c = m_stand.planOne(*device, CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = planWrite(*device, *tag, hex("45230100"));   // 74565
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(device->handleCmd(*c));
-    QCOMPARE(tag->writeError, UDRuntime::Error());
+    expectWritten(*device, *c, answer, *tag);
 }
 
 QTEST_GUILESS_MAIN(tst_DeltaDvpCounters)

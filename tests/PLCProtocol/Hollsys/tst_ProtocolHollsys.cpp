@@ -4,31 +4,11 @@
 // register refused with a log line.
 #include "ProtocolHollsys.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "FrameBytes.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagNode.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
 
-#include <memory>
-
 namespace {
-
-QByteArray withCrc(const char *hexBytes)
-{
-    QByteArray frame = hex(hexBytes);
-    quint16 crc = 0xFFFF;
-    for (const char c : qAsConst(frame)) {
-        crc ^= quint8(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    return frame + char(crc & 0xFF) + char(crc >> 8);
-}
 
 // The device manager of these tests, keeping the device layer's log lines.
 class LoggingManager : public RecordingDeviceManager
@@ -41,7 +21,7 @@ public:
 
 } // namespace
 
-class tst_ProtocolHollsys : public QObject
+class tst_ProtocolHollsys : public QObject, ProtocolTestFixture<ProtocolHollsys, LoggingManager>
 {
     Q_OBJECT
 
@@ -55,46 +35,28 @@ private slots:
     void reads();
     void bitWriteReadsTheByteAndSetsOneCoil();
     void oddWriteIsRefusedAndLogged();
-
-private:
-    LoggingManager *m_manager = nullptr;
-    std::unique_ptr<ScriptedLine> m_line;
-    std::unique_ptr<ProtocolHollsys> m_device;
-    TagPlanStand m_stand;
 };
 
 void tst_ProtocolHollsys::initTestCase()
 {
-    m_manager = new LoggingManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolHollsys::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolHollsys::init()
 {
-    m_line = std::make_unique<ScriptedLine>();
-    m_device = std::make_unique<ProtocolHollsys>(1);
-    m_device->setProperty("stationNum", 1);
-    m_device->setProperty("readCount", 60);
-    m_device->setProperty("writeCount", 60);
-    m_device->setProperty("resendCounts", 0);
-    m_device->setPhysicalDevice(m_line.get());
-    m_manager->clearRecords();
+    startTest(std::make_unique<ProtocolHollsys>(1),
+              { { "stationNum", 1 }, { "readCount", 60 }, { "writeCount", 60 }, { "resendCounts", 0 } });
     m_manager->lines.clear();
 }
 
 void tst_ProtocolHollsys::cleanup()
 {
-    m_stand.releasePlan();
-    m_device.reset();
-    m_stand.tags.clear();
-    m_line.reset();
-    QCOMPARE(m_manager->containersInUse(), 0);
+    endTest();
 }
 
 void tst_ProtocolHollsys::reads_data()
@@ -142,10 +104,8 @@ void tst_ProtocolHollsys::reads()
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(tag->readError, UDRuntime::Error());
-    QCOMPARE(tag->readDataCopy().toHex(' '), data.toHex(' '));
+    expectRead(*m_device, *c, answer, *tag, data);
+    QCOMPARE(tag->readDataCopy().size(), data.size());
 }
 
 void tst_ProtocolHollsys::bitWriteReadsTheByteAndSetsOneCoil()
@@ -153,21 +113,8 @@ void tst_ProtocolHollsys::bitWriteReadsTheByteAndSetsOneCoil()
     // Byte 10 of area 34 holds 0x81: bit 3 goes on, the other coils are not written.
     UDRuntime::TagNode *tag = m_stand.addTag(34, 10, TagType_Bit, 1);
     tag->bitOffset = 3;
-    const QByteArray one = hex("01");
-    std::vector<UDRuntime::TagNode *> tags{ tag };
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = CmdOP_WriteBit;
-    info.tags = tags.data();
-    info.tagCount = 1;
-    info.writeData = one.constData();
-    info.writeDataSize = one.size();
-    info.writeBit = 3;
-    info.writeCount = 1;
-    QVERIFY(m_device->makeCmd(info, m_stand.plan, false));
-    QCOMPARE(m_stand.plan.size(), 1);
-    UDRuntime::CMDContainer *c = m_stand.plan.first();
-    c->push_backBuffTags(one.constData(), one.size());
+    UDRuntime::CMDContainer *c = m_stand.planBitWrite(*m_device, tag, 3, hex("01"));
+    QVERIFY(c);
 
     m_line->queueAnswer(withCrc("01 01 01 81"));
     m_line->queueAnswer(withCrc("01 05 0c0b ff00"));

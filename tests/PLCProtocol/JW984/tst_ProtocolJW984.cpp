@@ -3,41 +3,13 @@
 // station, CRC and byte count although no frame search runs.
 #include "ProtocolJW984.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "FrameBytes.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagNode.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
 
-#include <memory>
-
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
-namespace {
-
-QByteArray withCrc(const QByteArray &frame)
-{
-    quint16 crc = 0xFFFF;
-    for (const char c : frame) {
-        crc ^= quint8(c);
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    return frame + char(crc & 0xFF) + char(crc >> 8);
-}
-
-QByteArray withCrc(const char *hexBytes)
-{
-    return withCrc(hex(hexBytes));
-}
-
-} // namespace
-
-class tst_ProtocolJW984 : public QObject
+class tst_ProtocolJW984 : public QObject, ProtocolTestFixture<ProtocolJW984>
 {
     Q_OBJECT
 
@@ -53,44 +25,26 @@ private slots:
     void refusedAnswers_data();
     void refusedAnswers();
     void silentReadsEndReception();
-
-private:
-    RecordingDeviceManager *m_manager = nullptr;
-    std::unique_ptr<ScriptedLine> m_line;
-    std::unique_ptr<ProtocolJW984> m_device;
-    TagPlanStand m_stand;
 };
 
 void tst_ProtocolJW984::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolJW984::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolJW984::init()
 {
-    m_line = std::make_unique<ScriptedLine>();
-    m_device = std::make_unique<ProtocolJW984>(1);
-    m_device->setProperty("stationNum", 1);
-    m_device->setProperty("readCount", 60);
-    m_device->setProperty("resendCounts", 0);
-    m_device->setPhysicalDevice(m_line.get());
-    m_manager->clearRecords();
+    startTest(std::make_unique<ProtocolJW984>(1), { { "stationNum", 1 }, { "readCount", 60 }, { "resendCounts", 0 } });
 }
 
 void tst_ProtocolJW984::cleanup()
 {
-    m_stand.releasePlan();
-    m_device.reset();
-    m_stand.tags.clear();
-    m_line.reset();
-    QCOMPARE(m_manager->containersInUse(), 0);
+    endTest();
 }
 
 void tst_ProtocolJW984::reads_data()
@@ -127,10 +81,8 @@ void tst_ProtocolJW984::reads()
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(tag->readError, UDRuntime::Error());
-    QCOMPARE(tag->readDataCopy().toHex(' '), data.toHex(' '));
+    expectRead(*m_device, *c, answer, *tag, data);
+    QCOMPARE(tag->readDataCopy().size(), data.size());
 }
 
 void tst_ProtocolJW984::bitsHaveContainersOfTheirOwn()
@@ -166,11 +118,7 @@ void tst_ProtocolJW984::refusedAnswers()
     tag->setReadData(before.constData(), before.size());
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(!m_device->handleCmd(*c));
-    QVERIFY(!m_manager->deviceErrors().isEmpty());
-    QCOMPARE(m_manager->deviceErrors().first(), error);
-    QCOMPARE(tag->readDataCopy().toHex(' '), before.toHex(' '));
+    expectRefused(*m_device, *c, answer, error, *tag, before);
 }
 
 void tst_ProtocolJW984::silentReadsEndReception()

@@ -3,31 +3,13 @@
 // and the rules of reception.
 #include "ProtocolModbusAscii.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "FrameBytes.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagNode.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
-
-#include <memory>
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
-
-// An answer as a slave writes it: the LRC and the line end added here.
-QByteArray text(const char *hexDigits)
-{
-    const QByteArray binary = hex(hexDigits);
-    quint8 sum = 0;
-    for (const char c : binary)
-        sum = quint8(sum + quint8(c));
-    return ":" + (binary + char(quint8(-sum))).toHex().toUpper() + "\r\n";
-}
 
 // The device manager of these tests, keeping the waits asked of it.
 class SleepRecordingManager : public RecordingDeviceManager
@@ -39,7 +21,7 @@ public:
 
 } // namespace
 
-class tst_ProtocolModbusAscii : public QObject
+class tst_ProtocolModbusAscii : public QObject, ProtocolTestFixture<ProtocolModbusAscii, SleepRecordingManager>
 {
     Q_OBJECT
 
@@ -62,44 +44,27 @@ private slots:
 
 private:
     UDRuntime::CMDContainer *planRead(int area, int address, TagDataType type, int count);
-
-    SleepRecordingManager *m_manager = nullptr;
-    std::unique_ptr<ScriptedLine> m_line;
-    std::unique_ptr<ProtocolModbusAscii> m_device;
-    TagPlanStand m_stand;
 };
 
 void tst_ProtocolModbusAscii::initTestCase()
 {
-    m_manager = new SleepRecordingManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolModbusAscii::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolModbusAscii::init()
 {
-    m_line = std::make_unique<ScriptedLine>();
-    m_device = std::make_unique<ProtocolModbusAscii>(1);
-    m_device->setProperty("stationNum", 1);
-    m_device->setProperty("readCount", 60);
-    m_device->setProperty("writeCount", 60);
-    m_device->setProperty("resendCounts", 0);
-    m_device->setPhysicalDevice(m_line.get());
-    m_manager->clearRecords();
+    startTest(std::make_unique<ProtocolModbusAscii>(1),
+              { { "stationNum", 1 }, { "readCount", 60 }, { "writeCount", 60 }, { "resendCounts", 0 } });
 }
 
 void tst_ProtocolModbusAscii::cleanup()
 {
-    m_stand.releasePlan();
-    m_device.reset();
-    m_stand.tags.clear();
-    m_line.reset();
-    QCOMPARE(m_manager->containersInUse(), 0);
+    endTest();
 }
 
 UDRuntime::CMDContainer *tst_ProtocolModbusAscii::planRead(int area, int address, TagDataType type, int count)
@@ -127,14 +92,14 @@ void tst_ProtocolModbusAscii::reads_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("data");
 
-    QTest::newRow("holding registers") << 36 << 0x6B << int(TagType_UInt16) << 2 << text("01 03 04 1234 5678")
+    QTest::newRow("holding registers") << 36 << 0x6B << int(TagType_UInt16) << 2 << asText("01 03 04 1234 5678")
                                        << hex("3412 7856");
     QTest::newRow("lower-case digits") << 36 << 0x6B << int(TagType_UInt16) << 2
-                                       << text("01 03 04 abcd ef01").toLower() << hex("cdab 01ef");
-    QTest::newRow("reversed registers") << 37 << 0 << int(TagType_UInt32) << 1 << text("01 03 04 1234 5678")
+                                       << asText("01 03 04 abcd ef01").toLower() << hex("cdab 01ef");
+    QTest::newRow("reversed registers") << 37 << 0 << int(TagType_UInt32) << 1 << asText("01 03 04 1234 5678")
                                         << hex("78563412");
-    QTest::newRow("coils") << 32 << 3 << int(TagType_Bit) << 1 << text("01 01 02 0800") << hex("01");
-    QTest::newRow("one coil") << 40 << 21 << int(TagType_Bit) << 1 << text("01 01 01 01") << hex("01");
+    QTest::newRow("coils") << 32 << 3 << int(TagType_Bit) << 1 << asText("01 01 02 0800") << hex("01");
+    QTest::newRow("one coil") << 40 << 21 << int(TagType_Bit) << 1 << asText("01 01 01 01") << hex("01");
 }
 
 void tst_ProtocolModbusAscii::reads()
@@ -148,24 +113,16 @@ void tst_ProtocolModbusAscii::reads()
 
     UDRuntime::CMDContainer *c = planRead(area, address, TagDataType(type), count);
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    UDRuntime::TagNode *tag = m_stand.tags.front().get();
-    QCOMPARE(tag->readError, UDRuntime::Error());
-    QCOMPARE(tag->readDataCopy().left(data.size()).toHex(' '), data.toHex(' '));
+    expectRead(*m_device, *c, answer, *m_stand.tags.front(), data);
 }
 
 void tst_ProtocolModbusAscii::writeEcho()
 {
     UDRuntime::TagNode *tag = m_stand.addTag(36, 1, TagType_Int32, 1);
-    const QByteArray value = hex("78563412");
-    tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, hex("78563412"));
     QVERIFY(c);
-    QCOMPARE(frameBytes(c->cmdAt(0)), text("01 10 0001 0002 04 5678 1234"));
-    m_line->queueAnswer(text("01 10 0001 0002"));
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(tag->writeError, UDRuntime::Error());
+    QCOMPARE(frameBytes(c->cmdAt(0)), asText("01 10 0001 0002 04 5678 1234"));
+    expectWritten(*m_device, *c, asText("01 10 0001 0002"), *tag);
 }
 
 void tst_ProtocolModbusAscii::refusedAnswers_data()
@@ -175,24 +132,24 @@ void tst_ProtocolModbusAscii::refusedAnswers_data()
     QTest::addColumn<UDRuntime::Error>("error");
 
     const UDRuntime::Error format(2, 0);
-    QByteArray badLrc = text("01 03 04 1234 5678");
+    QByteArray badLrc = asText("01 03 04 1234 5678");
     badLrc[badLrc.size() - 3] = 'F';
     QTest::newRow("bad LRC") << 36 << badLrc << format;
-    QTest::newRow("wrong station") << 36 << text("02 03 04 1234 5678") << format;
-    QTest::newRow("other function") << 36 << text("01 04 04 1234 5678") << format;
-    QByteArray nonHex = text("01 03 04 1234 5678");
+    QTest::newRow("wrong station") << 36 << asText("02 03 04 1234 5678") << format;
+    QTest::newRow("other function") << 36 << asText("01 04 04 1234 5678") << format;
+    QByteArray nonHex = asText("01 03 04 1234 5678");
     nonHex[9] = 'G';
     QTest::newRow("non-hex character") << 36 << nonHex << format;
-    QTest::newRow("no CR LF") << 36 << text("01 03 04 1234 5678").left(17) + "00" << format;
-    QTest::newRow("no colon") << 36 << "0" + text("01 03 04 1234 5678").mid(1) << format;
+    QTest::newRow("no CR LF") << 36 << asText("01 03 04 1234 5678").left(17) + "00" << format;
+    QTest::newRow("no colon") << 36 << "0" + asText("01 03 04 1234 5678").mid(1) << format;
     QTest::newRow("odd digit count") << 36 << QByteArray(":01030412345678E\r\n") << format;
     QTest::newRow("short text") << 36 << QByteArray(":0103\r\n") << format;
     // Decoded sound frames whose Modbus content is refused.
-    QTest::newRow("illegal address") << 36 << text("01 83 02") << UDRuntime::Error(2, 2);
-    QTest::newRow("byte count beyond the data") << 36 << text("01 03 06 1234 5678") << UDRuntime::Error(2, -19);
+    QTest::newRow("illegal address") << 36 << asText("01 83 02") << UDRuntime::Error(2, 2);
+    QTest::newRow("byte count beyond the data") << 36 << asText("01 03 06 1234 5678") << UDRuntime::Error(2, -19);
     // The byte-reversed area checks the answer before it moves a byte.
-    QTest::newRow("reversed area, exception") << 37 << text("01 83 02") << UDRuntime::Error(2, 2);
-    QTest::newRow("reversed area, byte count") << 37 << text("01 03 02 1234 5678") << UDRuntime::Error(2, -19);
+    QTest::newRow("reversed area, exception") << 37 << asText("01 83 02") << UDRuntime::Error(2, 2);
+    QTest::newRow("reversed area, byte count") << 37 << asText("01 03 02 1234 5678") << UDRuntime::Error(2, -19);
 }
 
 void tst_ProtocolModbusAscii::refusedAnswers()
@@ -206,18 +163,14 @@ void tst_ProtocolModbusAscii::refusedAnswers()
     QVERIFY(c);
     UDRuntime::TagNode *tag = m_stand.tags.front().get();
     tag->setReadData(before.constData(), before.size());
-    m_line->queueAnswer(answer);
-    QVERIFY(!m_device->handleCmd(*c));
-    QVERIFY(!m_manager->deviceErrors().isEmpty());
-    QCOMPARE(m_manager->deviceErrors().first(), error);
-    QCOMPARE(tag->readDataCopy().toHex(' '), before.toHex(' '));
+    expectRefused(*m_device, *c, answer, error, *tag, before);
 }
 
 void tst_ProtocolModbusAscii::exceptionCode()
 {
     UDRuntime::CMDContainer *c = planRead(36, 0x6B, TagType_UInt32, 1);
     QVERIFY(c);
-    QByteArray answer = text("01 83 02");
+    QByteArray answer = asText("01 83 02");
     int code = answer.size();
     QVERIFY(!m_device->checkAnswer(c->cmdAt(0), reinterpret_cast<unsigned char *>(answer.data()), answer.size(),
                                    &code));
@@ -231,10 +184,10 @@ void tst_ProtocolModbusAscii::completeLineEndsReception()
     unsigned char buffer[2048];
     // An exception line is shorter than the answer expected: no time-out is
     // waited for once it is complete, and noise before it is dropped.
-    m_line->queueAnswer("\x11\x13" + text("01 83 02"));
+    m_line->queueAnswer("\x11\x13" + asText("01 83 02"));
     m_line->write("", 0);
     QCOMPARE(m_device->recvAnswer(c->cmdAt(0), buffer, sizeof buffer), 11);
-    QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 11), text("01 83 02"));
+    QCOMPARE(QByteArray(reinterpret_cast<char *>(buffer), 11), asText("01 83 02"));
     QCOMPARE(m_line->readCalls(), 1);
 }
 

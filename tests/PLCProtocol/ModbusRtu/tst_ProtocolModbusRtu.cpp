@@ -1,18 +1,11 @@
 #include "ProtocolModbusRtu.h"
 #include "ProtocolModbusRtu_Base1.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "TagNode.h"
-#include "FrameBytes.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
 
 #include <memory>
-#include <vector>
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
@@ -47,7 +40,7 @@ public:
 
 } // namespace
 
-class tst_ProtocolModbusRtu : public QObject
+class tst_ProtocolModbusRtu : public QObject, ProtocolTestFixture<ProtocolModbusRtu>
 {
     Q_OBJECT
 
@@ -81,76 +74,34 @@ private slots:
     void standardAddress();
 
 private:
-    void setUpDevice(ProtocolModbusRtu &device);
-
-    RecordingDeviceManager *m_manager = nullptr;
-    ScriptedLine *m_line = nullptr;
-    std::unique_ptr<ProtocolModbusRtu> m_device;
-    TagPlanStand m_stand;
+    const Settings m_settings{ { "stationNum", 0x11 }, { "interval", 5 },  { "readCount", 100 },
+                               { "writeCount", 100 },  { "timeout", 100 }, { "resendCounts", 0 } };
 };
 
 void tst_ProtocolModbusRtu::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolModbusRtu::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolModbusRtu::init()
 {
-    m_line = new ScriptedLine;
-    m_device.reset(new ProtocolModbusRtu(1));
-    setUpDevice(*m_device);
-    m_manager->clearRecords();
+    startTest(std::make_unique<ProtocolModbusRtu>(1), m_settings);
 }
 
 void tst_ProtocolModbusRtu::cleanup()
 {
-    m_stand.releasePlan();
-    m_device.reset();
-    m_stand.tags.clear();
-    delete m_line;
-    m_line = nullptr;
-    QCOMPARE(m_manager->containersInUse(), 0);
-}
-
-void tst_ProtocolModbusRtu::setUpDevice(ProtocolModbusRtu &device)
-{
-    device.setProperty("stationNum", 0x11);
-    device.setProperty("interval", 5);
-    device.setProperty("readCount", 100);
-    device.setProperty("writeCount", 100);
-    device.setProperty("timeout", 100);
-    device.setProperty("resendCounts", 0);
-    device.setPhysicalDevice(m_line);
+    endTest();
 }
 
 void tst_ProtocolModbusRtu::areaTable()
 {
-    UDRuntime::TagNode *tag = m_stand.addTag(32, 0, TagType_Bit, 1);
     ProtocolModbusRtu_Base1 base1(2);
-    const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
-    for (int area = 31; area <= 42; ++area) {
-        tag->area = area;
-        AddrTypeInfo info;
-        AddrTypeInfo info1;
-        const bool known = area >= 32 && area <= 41;
-        QCOMPARE(m_device->tagPhysicalInfo(tag, CmdOP_Read, info), known);
-        QCOMPARE(base1.tagPhysicalInfo(tag, CmdOP_Write, info1), known);
-        if (!known)
-            continue;
-        QCOMPARE(info.unitSize, unitSizes[area - 32]);
-        QCOMPARE(info.elementCount, 65536);
-        QCOMPARE(info.protocolStart, 0);
-        QCOMPARE(info.hmiStart, 0);
-        QCOMPARE(info1.unitSize, info.unitSize);
-        QCOMPARE(info1.hmiStart, 1);
-    }
+    expectModbusAreas(*m_device, base1, *m_stand.addTag(32, 0, TagType_Bit, 1));
     QCOMPARE(m_device->deviceType(), 1);
     QCOMPARE(m_device->protocolId(), 1);
     QCOMPARE(base1.deviceType(), 1);
@@ -203,17 +154,10 @@ void tst_ProtocolModbusRtu::reads()
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
-    QCOMPARE(c->cmdCount(), 1);
-    QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
-    QCOMPARE(c->cmdAt(0)->ackLen(), ackLen);
-
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(m_line->requests().size(), 1);
-    QCOMPARE(m_line->requests().first().toHex(' '), request.toHex(' '));
-    QCOMPARE(tag->readError, UDRuntime::Error());
+    expectOneFrame(*c, request, ackLen);
     // A bit tag's buffer is one byte per bit; the bits come packed in front.
-    QCOMPARE(tag->readDataCopy().left(data.size()).toHex(' '), data.toHex(' '));
+    expectRead(*m_device, *c, answer, *tag, data);
+    QCOMPARE(m_line->requests().value(0).toHex(' '), request.toHex(' '));
 }
 
 void tst_ProtocolModbusRtu::writes_data()
@@ -251,18 +195,10 @@ void tst_ProtocolModbusRtu::writes()
     QFETCH(QByteArray, answer);
 
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
-    tag->writeError = UDRuntime::Error(1, 4);
-    tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, value);
     QVERIFY(c);
-    QCOMPARE(c->cmdCount(), 1);
-    QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
-    QCOMPARE(c->cmdAt(0)->ackLen(), 8);
-
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(m_line->requests().size(), 1);
-    QCOMPARE(tag->writeError, UDRuntime::Error());
+    expectOneFrame(*c, request, 8);
+    expectWritten(*m_device, *c, answer, *tag);
 }
 
 void tst_ProtocolModbusRtu::bitInWordWriteBack()
@@ -270,21 +206,8 @@ void tst_ProtocolModbusRtu::bitInWordWriteBack()
     // Bit 3 of holding register 7: read the word, set the bit, write it back.
     UDRuntime::TagNode *tag = m_stand.addTag(36, 7, TagType_Bit, 1);
     tag->bitOffset = 3;
-    const QByteArray one = hex("01");
-    std::vector<UDRuntime::TagNode *> tags{ tag };
-    UDRuntime::CmdMakeInfo info;
-    info.device = m_device.get();
-    info.operationType = CmdOP_WriteBit;
-    info.tags = tags.data();
-    info.tagCount = 1;
-    info.writeData = one.constData();
-    info.writeDataSize = one.size();
-    info.writeBit = 3;
-    info.writeCount = 1;
-    QVERIFY(m_device->makeCmd(info, m_stand.plan, false));
-    QCOMPARE(m_stand.plan.size(), 1);
-    UDRuntime::CMDContainer *c = m_stand.plan.first();
-    c->push_backBuffTags(one.constData(), one.size());
+    UDRuntime::CMDContainer *c = m_stand.planBitWrite(*m_device, tag, 3, hex("01"));
+    QVERIFY(c);
     QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), hex("11 03 0007 0001 375b").toHex(' '));
 
     m_line->queueAnswer(hex("11 03 02 1234 74f0"));
@@ -326,12 +249,8 @@ void tst_ProtocolModbusRtu::badAnswers()
     tag->setReadData(before.constData(), before.size());
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
-    m_line->queueAnswer(answer);
-    QVERIFY(!m_device->handleCmd(*c));
-    QVERIFY(!m_manager->deviceErrors().isEmpty());
-    QCOMPARE(m_manager->deviceErrors().first(), exchangeError);
+    expectRefused(*m_device, *c, answer, exchangeError, *tag, before);
     QCOMPARE(tag->readError, UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
-    QCOMPARE(tag->readDataCopy().toHex(' '), before.toHex(' '));
 }
 
 void tst_ProtocolModbusRtu::reversedAreaExceptionKeepsData()
@@ -539,7 +458,7 @@ void tst_ProtocolModbusRtu::ownContainers()
         device.reset(new JW984LikeDevice);
     else
         device.reset(new ProtocolModbusRtu(4));
-    setUpDevice(*device);
+    setUp(*device, m_settings);
     const TagDataType type = area < 35 || area > 39 ? TagType_Bit : TagType_UInt16;
     for (int i = 0; i < 3; ++i)
         m_stand.addTag(area, 10 + i, type, 1)->indexed = indexed;
@@ -569,7 +488,7 @@ void tst_ProtocolModbusRtu::standardAddress()
     QFETCH(QByteArray, request);
 
     MappedDevice device;
-    setUpDevice(device);
+    setUp(device, m_settings);
     m_stand.addTag(area, address, area == 50 ? TagType_Bit : area == 51 ? TagType_UInt16 : TagType_UInt32, 1);
     UDRuntime::CMDContainer *c = m_stand.planOne(device, CmdOP_Read);
     QVERIFY(c);

@@ -1,19 +1,12 @@
 #include "ProtocolModbusTcp.h"
 #include "ProtocolModbusTcp_Base1.h"
 
-#include "AbstractCmd.h"
-#include "CMDContainer.h"
-#include "FrameBytes.h"
 #include "HMIMetaInfo.h"
-#include "TagNode.h"
-#include "RecordingDeviceManager.h"
-#include "ScriptedLine.h"
-#include "TagPlanStand.h"
+#include "ProtocolTestFixture.h"
 
 #include <QtTest>
 
 #include <memory>
-#include <vector>
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
@@ -30,7 +23,7 @@ public:
 
 } // namespace
 
-class tst_ProtocolModbusTcp : public QObject
+class tst_ProtocolModbusTcp : public QObject, ProtocolTestFixture<ProtocolModbusTcp>
 {
     Q_OBJECT
 
@@ -57,71 +50,36 @@ private slots:
     void stationChange();
     void ownContainers_data();
     void ownContainers();
-
-private:
-    RecordingDeviceManager *m_manager = nullptr;
-    ScriptedLine *m_line = nullptr;
-    std::unique_ptr<ProtocolModbusTcp> m_device;
-    TagPlanStand m_stand;
 };
 
 void tst_ProtocolModbusTcp::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolModbusTcp::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolModbusTcp::init()
 {
-    m_line = new ScriptedLine;
-    m_device.reset(new ProtocolModbusTcp(3));
-    m_device->setProperty("stationNum", 0x11);
-    m_device->setProperty("interval", 5);
-    m_device->setProperty("readCount", 125);
-    m_device->setProperty("writeCount", 120);
-    m_device->setProperty("timeout", 100);
-    m_device->setProperty("resendCounts", 0);
-    m_device->setPhysicalDevice(m_line);
-    m_manager->clearRecords();
+    startTest(std::make_unique<ProtocolModbusTcp>(3), { { "stationNum", 0x11 }, { "interval", 5 },
+                                                        { "readCount", 125 }, { "writeCount", 120 },
+                                                        { "timeout", 100 }, { "resendCounts", 0 } });
     HMIMetaInfo::setIndexPacket(false);
 }
 
 void tst_ProtocolModbusTcp::cleanup()
 {
-    m_stand.releasePlan();
-    m_device.reset();
-    m_stand.tags.clear();
-    delete m_line;
-    m_line = nullptr;
     HMIMetaInfo::setIndexPacket(false);
-    QCOMPARE(m_manager->containersInUse(), 0);
+    endTest();
 }
 
 void tst_ProtocolModbusTcp::identity()
 {
-    UDRuntime::TagNode *tag = m_stand.addTag(36, 0, TagType_UInt16, 1);
     ProtocolModbusTcp_Base1 base1(4);
-    const int unitSizes[] = { 0, 0, 0, 2, 2, 2, 2, 2, 0, 0 };
-    for (int area = 31; area <= 42; ++area) {
-        tag->area = area;
-        AddrTypeInfo info;
-        AddrTypeInfo info1;
-        const bool known = area >= 32 && area <= 41;
-        QCOMPARE(m_device->tagPhysicalInfo(tag, CmdOP_Read, info), known);
-        QCOMPARE(base1.tagPhysicalInfo(tag, CmdOP_Write, info1), known);
-        if (!known)
-            continue;
-        QCOMPARE(info.unitSize, unitSizes[area - 32]);
-        QCOMPARE(info.elementCount, 65536);
-        QCOMPARE(info.hmiStart, 0);
-        QCOMPARE(info1.hmiStart, 1);
-    }
+    expectModbusAreas(*m_device, base1, *m_stand.addTag(36, 0, TagType_UInt16, 1));
     QCOMPARE(m_device->deviceType(), 2);
     QCOMPARE(m_device->protocolId(), 4);
     QCOMPARE(base1.deviceType(), 2);
@@ -185,15 +143,8 @@ void tst_ProtocolModbusTcp::reads()
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
-    QCOMPARE(c->cmdCount(), 1);
-    QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
-    QCOMPARE(c->cmdAt(0)->ackLen(), ackLen);
-
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(m_line->requests().size(), 1);
-    QCOMPARE(tag->readError, UDRuntime::Error());
-    QCOMPARE(tag->readDataCopy().left(data.size()).toHex(' '), data.toHex(' '));
+    expectOneFrame(*c, request, ackLen);
+    expectRead(*m_device, *c, answer, *tag, data);
     // Accepted: the frame goes out next time under a new transaction id.
     QCOMPARE(frameBytes(c->cmdAt(0)).left(2).toHex(), QByteArray("0001"));
     QCOMPARE(m_device->transactionCounter(), quint16(2));
@@ -235,17 +186,10 @@ void tst_ProtocolModbusTcp::writes()
     QFETCH(QByteArray, answer);
 
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
-    tag->writeError = UDRuntime::Error(1, 4);
-    tag->setWriteData(value.constData(), value.size());
-    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Write, value);
+    UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, value);
     QVERIFY(c);
-    QCOMPARE(c->cmdCount(), 1);
-    QCOMPARE(frameBytes(c->cmdAt(0)).toHex(' '), request.toHex(' '));
-    QCOMPARE(c->cmdAt(0)->ackLen(), 12);
-
-    m_line->queueAnswer(answer);
-    QVERIFY(m_device->handleCmd(*c));
-    QCOMPARE(tag->writeError, UDRuntime::Error());
+    expectOneFrame(*c, request, 12);
+    expectWritten(*m_device, *c, answer, *tag);
 }
 
 void tst_ProtocolModbusTcp::badAnswers_data()
@@ -331,7 +275,7 @@ void tst_ProtocolModbusTcp::failedReadClosesTheLink()
     QVERIFY(!m_device->handleCmd(*c));
     QCOMPARE(broken.closes, 1);
     QCOMPARE(tag->readError, UDRuntime::Error(1, UDRuntime::Error::NoAnswer));
-    m_device->setPhysicalDevice(m_line);
+    m_device->setPhysicalDevice(m_line.get());
 
     // A time-out (nothing read) leaves the link open for the retry.
     m_device->setProperty("resendCounts", 1);

@@ -3,6 +3,7 @@
 // PPI double (tests/support/ppi_test_double.py) at the other end.
 #include "CMDContainer.h"
 #include "ComPhyDevice.h"
+#include "ErrorToString.h"
 #include "FrameBytes.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -21,13 +22,6 @@ using UDRuntime::Error;
 using UDRuntime::TagNode;
 
 Q_DECLARE_METATYPE(UDRuntime::Error)
-
-namespace UDRuntime {
-char *toString(const Error &e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
 
 class tst_ProtocolPpi : public QObject
 {

@@ -1,17 +1,14 @@
 // The S7 client and the S7 Ethernet devices against a scripted S7 server on
 // the loopback: golden frames, answers that do not fit, PDU-sized pieces,
 // planning into multi-variable reads, strings, bit writes and time-outs.
-#include "CMDContainer.h"
-#include "FrameBytes.h"
+#include "ErrorToString.h"
 #include "NetS7EthernetClientDriver.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "ProtocolS7_1200EternetMonitor.h"
 #include "ProtocolS7_200SMART_EternetMonitor.h"
-#include "RecordingDeviceManager.h"
+#include "ProtocolTestFixture.h"
 #include "S7Errors.h"
 #include "ScriptedS7Peer.h"
-#include "TagNode.h"
-#include "TagPlanStand.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -20,13 +17,6 @@
 
 using UDRuntime::Error;
 using UDRuntime::TagNode;
-
-namespace UDRuntime {
-char *toString(const Error &e)
-{
-    return QTest::toString(QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16));
-}
-} // namespace UDRuntime
 
 namespace {
 
@@ -63,7 +53,8 @@ public:
 
 } // namespace
 
-class tst_ProtocolS7Ethernet : public QObject
+// The devices talk to the scripted peer: the fixture's line stays unused.
+class tst_ProtocolS7Ethernet : public QObject, ProtocolTestFixture<>
 {
     Q_OBJECT
 
@@ -97,21 +88,17 @@ private:
     std::unique_ptr<Device> device();
     TagNode *tag(int area, int address, TagDataType type, int count, int bitOffset = -1);
 
-    RecordingDeviceManager *m_manager = nullptr;
     std::unique_ptr<ScriptedS7Peer> m_peer;
-    TagPlanStand m_stand;
 };
 
 void tst_ProtocolS7Ethernet::initTestCase()
 {
-    m_manager = new RecordingDeviceManager;
-    UD::UnifiedDevices::setUd(m_manager);
+    installManager();
 }
 
 void tst_ProtocolS7Ethernet::cleanupTestCase()
 {
-    UD::UnifiedDevices::setUd(nullptr);
-    delete m_manager;
+    removeManager();
 }
 
 void tst_ProtocolS7Ethernet::init()
@@ -123,8 +110,7 @@ void tst_ProtocolS7Ethernet::init()
 
 void tst_ProtocolS7Ethernet::cleanup()
 {
-    m_stand.releasePlan();
-    m_stand.tags.clear();
+    endTest();
     m_peer.reset();
 }
 

@@ -1,5 +1,6 @@
 #include "TagPlanStand.h"
 
+#include "CMDContainer.h"
 #include "CommunicationDevice.h"
 #include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
@@ -47,6 +48,25 @@ UDRuntime::CMDContainer *TagPlanStand::planOne(UDRuntime::CommunicationDevice &d
 {
     if (!planAll(device, op, writeData, flag) || plan.size() != 1)
         return nullptr;
+    return plan.first();
+}
+
+UDRuntime::CMDContainer *TagPlanStand::planBitWrite(UDRuntime::CommunicationDevice &device,
+                                                    UDRuntime::TagNode *tag, int bit, const QByteArray &value)
+{
+    UDRuntime::CmdMakeInfo info;
+    info.device = &device;
+    info.operationType = CmdOP_WriteBit;
+    info.tags = &tag;
+    info.tagCount = 1;
+    info.writeData = value.constData();
+    info.writeDataSize = value.size();
+    info.writeBit = bit;
+    info.writeCount = 1;
+    releasePlan();
+    if (!device.makeCmd(info, plan, false) || plan.size() != 1)
+        return nullptr;
+    plan.first()->push_backBuffTags(value.constData(), value.size());
     return plan.first();
 }
 

@@ -29,6 +29,10 @@ public:
     // Plans every tag for op; the one container, or null unless exactly one results.
     UDRuntime::CMDContainer *planOne(UDRuntime::CommunicationDevice &device, CmdOPType op,
                                      const QByteArray &writeData = {}, bool flag = false);
+    // Plans writing `value` into bit `bit` of `tag` alone, as the engine asks
+    // for a bit inside a word; the one container, or null.
+    UDRuntime::CMDContainer *planBitWrite(UDRuntime::CommunicationDevice &device, UDRuntime::TagNode *tag, int bit,
+                                          const QByteArray &value);
     void releasePlan();
 
     std::vector<std::unique_ptr<UDRuntime::TagNode>> tags;
