@@ -101,6 +101,25 @@ int BitIndicator::wordIndexOf(const QVariant &value) const
     return 0;
 }
 
+void BitIndicator::useWordStates()
+{
+    IndicatorState state;
+    state.value.clear();
+    state.deriveMatch();
+    setStates({ state });
+}
+
+void BitIndicator::showWordValue(const QVariant &value)
+{
+    if (ItemSupport::sceneIsHidden(this))
+        return;
+    const int index = wordIndexOf(value);
+    if (index < 0)
+        return;
+    applyState(states().at(index));
+    setCurrentIndex(index);
+}
+
 void BitIndicator::slot_tagIdChanged(const QVariant &value, int, int)
 {
     if (ItemSupport::sceneIsHidden(this))

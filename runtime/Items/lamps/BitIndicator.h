@@ -82,6 +82,10 @@ protected:
     int bitIndexOf(const QVariant &value) const;
     // The first state matching `value`, else 0 (-1 without states or number).
     int wordIndexOf(const QVariant &value) const;
+    // Word lamps and buttons: one empty state until the project gives theirs,
+    // and the state matching a new value shown.
+    void useWordStates();
+    void showWordValue(const QVariant &value);
     void setStates(const QList<IndicatorState> &states);
     void setCurrentIndex(int index) { m_currentIndex = index; }
     // Draws picture and text of the current state into `rect`.

@@ -1,27 +1,17 @@
 #include "WordButton.h"
 
 #include "HMIService.h"
-#include "ItemSupport.h"
 #include "WriteInfo.h"
 
 WordButton::WordButton(QGraphicsItem *parent)
     : BitButton(parent)
 {
-    IndicatorState state;
-    state.value.clear();
-    state.deriveMatch();
-    setStates({ state });
+    useWordStates();
 }
 
 void WordButton::slot_tagIdChanged(const QVariant &value, int, int)
 {
-    if (ItemSupport::sceneIsHidden(this))
-        return;
-    const int index = wordIndexOf(value);
-    if (index < 0)
-        return;
-    applyState(states().at(index));
-    setCurrentIndex(index);
+    showWordValue(value);
 }
 
 int WordButton::steppedIndex(int mode) const
