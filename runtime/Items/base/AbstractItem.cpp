@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -161,14 +160,7 @@ QPainterPath AbstractItem::shape() const
     path.addRect(m_geometry);
     if (path.isEmpty())
         return path;
-    QPainterPathStroker stroker;
-    stroker.setCapStyle(pen().capStyle());
-    stroker.setWidth(pen().widthF() > 0 ? pen().widthF() : 0.00000001);
-    stroker.setJoinStyle(pen().joinStyle());
-    stroker.setMiterLimit(pen().miterLimit());
-    QPainterPath stroke = stroker.createStroke(path);
-    stroke.addPath(path);
-    return stroke;
+    return ItemSupport::strokedShape(path, pen());
 }
 
 bool AbstractItem::handlesArrowKey(bool) const

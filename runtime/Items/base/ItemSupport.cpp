@@ -7,6 +7,8 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QIODevice>
+#include <QPainterPathStroker>
+#include <QPen>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -45,6 +47,18 @@ QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, cons
     const qreal x = std::min(sceneRect.x() + sceneRect.width() - moved.width(), std::max(moved.x(), sceneRect.x()));
     const qreal y = std::min(sceneRect.y() + sceneRect.height() - moved.height(), std::max(moved.y(), sceneRect.y()));
     return QPointF(x - local.x(), y - local.y());
+}
+
+QPainterPath strokedShape(const QPainterPath &path, const QPen &pen)
+{
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setWidth(pen.widthF() > 0 ? pen.widthF() : 0.00000001);
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    QPainterPath stroke = stroker.createStroke(path);
+    stroke.addPath(path);
+    return stroke;
 }
 
 bool fuzzyEqual(qreal a, qreal b)

@@ -9,6 +9,8 @@
 #include <QString>
 
 class QGraphicsItem;
+class QPainterPath;
+class QPen;
 class QTextLayout;
 
 // Rules every screen item base shares: repainting only on a shown screen,
@@ -30,6 +32,11 @@ void updateIfVisible(QGraphicsItem *item, const QRectF &rect);
 // inside (an item wider than the scene ends on its right edge). `bounds` is
 // the item's own bounding rectangle.
 QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, const QRectF &bounds);
+
+// The outline `pen` strokes around `path`, with the path itself: what an
+// item's shape() gives for hit tests and collisions (a zero-width pen still
+// gives the hairline's outline).
+QPainterPath strokedShape(const QPainterPath &path, const QPen &pen);
 
 // Qt's fuzzy comparison at the precision of the panel's 32-bit qreal: equal
 // when the difference is at most 0.00001 times the smaller magnitude.

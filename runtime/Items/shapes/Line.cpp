@@ -4,7 +4,6 @@
 #include "ItemType.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -174,14 +173,7 @@ QPainterPath Line::shape() const
     path.moveTo(m_line.p1());
     path.lineTo(m_line.p2());
     addSides(path, m_endArrow);
-    QPainterPathStroker stroker;
-    stroker.setCapStyle(pen().capStyle());
-    stroker.setWidth(pen().widthF() > 0 ? pen().widthF() : 0.00000001);
-    stroker.setJoinStyle(pen().joinStyle());
-    stroker.setMiterLimit(pen().miterLimit());
-    QPainterPath stroke = stroker.createStroke(path);
-    stroke.addPath(path);
-    return stroke;
+    return ItemSupport::strokedShape(path, pen());
 }
 
 QRectF Line::boundingRect() const

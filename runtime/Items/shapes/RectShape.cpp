@@ -4,7 +4,6 @@
 #include "ItemType.h"
 
 #include <QPainter>
-#include <QPainterPathStroker>
 
 RectShape::RectShape(QGraphicsItem *parent)
     : AbstractShapeItem(parent)
@@ -48,14 +47,7 @@ QPainterPath RectShape::shape() const
     path.addRect(m_rect);
     if (path.isEmpty())
         return path;
-    QPainterPathStroker stroker;
-    stroker.setCapStyle(pen().capStyle());
-    stroker.setWidth(pen().widthF() > 0 ? pen().widthF() : 0.00000001);
-    stroker.setJoinStyle(pen().joinStyle());
-    stroker.setMiterLimit(pen().miterLimit());
-    QPainterPath stroke = stroker.createStroke(path);
-    stroke.addPath(path);
-    return stroke;
+    return ItemSupport::strokedShape(path, pen());
 }
 
 bool RectShape::contains(const QPointF &point) const
