@@ -1,12 +1,16 @@
 # Found from this file, so that the project also builds inside another one.
 get_filename_component(PANEL_LSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/lsan.supp ABSOLUTE)
 
-# panel_test_code(<target>): test programs and their fixtures are compiled
-# without optimisation. They run briefly and are compiled once per change, so
-# the optimiser's time (a quarter of a test's compile time under the
-# sanitizers) buys nothing; the code under test keeps its own options.
+# panel_test_code(<target>): in the sanitizer build, test programs and their
+# fixtures are compiled without optimisation. They run briefly and are compiled
+# once per change, so the optimiser's time (a quarter of a test's compile time
+# under the sanitizers) buys nothing; the code under test keeps its own options.
+# Other builds keep one optimisation level: benchmarks use the fixtures, and a
+# precompiled header only serves sources of its own level.
 function(panel_test_code target)
-  target_compile_options(${target} PRIVATE -O0)
+  if(PANEL_SANITIZE AND CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
 endfunction()
 
 # panel_add_test_library(<name> SOURCES <files...> [LIBS <targets...>] [INCLUDES <dirs...>])
