@@ -45,7 +45,7 @@ int putJobHeader(uint8_t *frame, uint16_t ref, int paramLen, int dataLen)
 
 void putItem(uint8_t *item, const Piece &p)
 {
-    item[0] = 0x12;   // variable specification
+    item[0] = 0x12;   // item head: an addressed variable follows
     item[1] = 0x0A;   // its length
     item[2] = 0x10;   // S7ANY addressing
     item[3] = p.wordLen;

@@ -17,7 +17,7 @@ enum StoredType : quint32 {
 };
 
 constexpr int kMaxDepth = 32;
-constexpr qint64 kColorBytes = 11;       // spec, alpha, red, green, blue, pad
+constexpr qint64 kColorBytes = 11;       // colour model, alpha, red, green, blue, pad
 constexpr qint64 kTransformBytes = 72;   // nine doubles
 constexpr quint32 kNullLength = 0xffffffffu;
 
