@@ -49,6 +49,21 @@ DataLogInfo dataRow(int logId, int tagId, const QString &value)
     return i;
 }
 
+// Another process holds a write lock on the database for three seconds; it
+// prints "locked" once it has it.
+[[maybe_unused]] void holdWriteLock(QProcess &locker, const QString &db)
+{
+    locker.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN EXCLUSIVE')\n"
+                                  "print('locked',flush=True)\n"
+                                  "time.sleep(3)\n"
+                                  "c.execute('COMMIT')\n"),
+                   db });
+}
+
 [[maybe_unused]] AlarmLogInfo alarmRow(int logId, int number)
 {
     AlarmLogInfo a;
@@ -557,15 +572,7 @@ void tst_DataLogThread::lockedDatabaseWaitsThenGoesOn()
     startThread();
     // Another process holds a write lock longer than the writer's busy time-out.
     QProcess locker;
-    locker.start(QStringLiteral("/usr/bin/python3"),
-                 { QStringLiteral("-c"),
-                   QStringLiteral("import sqlite3,sys,time\n"
-                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                  "c.execute('BEGIN EXCLUSIVE')\n"
-                                  "print('locked',flush=True)\n"
-                                  "time.sleep(3)\n"
-                                  "c.execute('COMMIT')\n"),
-                   localDb() });
+    holdWriteLock(locker, localDb());
     QVERIFY(locker.waitForReadyRead(10000));
     for (int i = 1; i <= 5; ++i)
         m_thread->addDataLog(dataRow(1, 5, QString::number(i)));
@@ -587,15 +594,7 @@ void tst_DataLogThread::timedOutRequestIsCancelled()
         m_thread->addDataLog(dataRow(1, 5, QString::number(i)));
     QVERIFY(pass());
     QProcess locker;
-    locker.start(QStringLiteral("/usr/bin/python3"),
-                 { QStringLiteral("-c"),
-                   QStringLiteral("import sqlite3,sys,time\n"
-                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                  "c.execute('BEGIN EXCLUSIVE')\n"
-                                  "print('locked',flush=True)\n"
-                                  "time.sleep(3)\n"
-                                  "c.execute('COMMIT')\n"),
-                   localDb() });
+    holdWriteLock(locker, localDb());
     QVERIFY(locker.waitForReadyRead(10000));
     // The pass of row 4 waits on the lock while the clear is asked for.
     m_thread->addDataLog(dataRow(1, 5, QStringLiteral("4")));
@@ -691,15 +690,7 @@ void tst_DataLogThread::lockedFileIsKeptAtTheCheck()
     // While another process holds the file, its digest cannot be read: that is
     // no reason to delete it.
     QProcess locker;
-    locker.start(QStringLiteral("/usr/bin/python3"),
-                 { QStringLiteral("-c"),
-                   QStringLiteral("import sqlite3,sys,time\n"
-                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                  "c.execute('BEGIN EXCLUSIVE')\n"
-                                  "print('locked',flush=True)\n"
-                                  "time.sleep(3)\n"
-                                  "c.execute('COMMIT')\n"),
-                   localDb() });
+    holdWriteLock(locker, localDb());
     QVERIFY(locker.waitForReadyRead(10000));
     QVERIFY(!DataLogThread::initDB(localDb(), QStringLiteral("lockedProbe")));
     QVERIFY(locker.waitForFinished(15000));
