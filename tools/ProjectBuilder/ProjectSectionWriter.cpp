@@ -5,6 +5,7 @@
 #include "ProjectSettings.h"
 #include "ResourceBundle.h"
 #include "ScreenFileWriter.h"
+#include "ScreenValues.h"
 #include "ShortVersionInfo.h"
 #include "TagIdResolver.h"
 #include "TextGraphTables.h"
@@ -64,17 +65,6 @@ void readTextMap(const QJsonValue &value, Map *out)
     const QJsonObject o = value.toObject();
     for (auto it = o.constBegin(); it != o.constEnd(); ++it)
         out->insert(it.key().toInt(), it.value().toString());
-}
-
-QFont toFont(const QJsonObject &o)
-{
-    QFont font(textOf(o, "family"));
-    if (o.contains(QLatin1String("pixelSize")))
-        font.setPixelSize(intOf(o, "pixelSize"));
-    else if (o.contains(QLatin1String("pointSize")))
-        font.setPointSizeF(o.value(QLatin1String("pointSize")).toDouble());
-    font.setBold(o.value(QLatin1String("bold")).toBool(false));
-    return font;
 }
 
 } // namespace
@@ -176,7 +166,7 @@ bool ProjectSectionWriter::readTables(const QJsonObject &project, const TagIdRes
 {
     const QJsonObject fonts = project.value(QLatin1String("languageFonts")).toObject();
     for (auto it = fonts.constBegin(); it != fonts.constEnd(); ++it)
-        s->languageFonts.insert(it.key(), toFont(it.value().toObject()));
+        s->languageFonts.insert(it.key(), ScreenValues::toFont(it.value().toObject()));
     const QJsonObject codes = project.value(QLatin1String("languageCodes")).toObject();
     for (auto it = codes.constBegin(); it != codes.constEnd(); ++it)
         s->languageCodes.insert(it.key(), it.value().toString());

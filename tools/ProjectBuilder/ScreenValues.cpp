@@ -40,18 +40,13 @@ QColor toColor(const QJsonValue &value)
     return QColor(intAt(c, 0), intAt(c, 1), intAt(c, 2), c.size() > 3 ? intAt(c, 3) : 255);
 }
 
-QFont toFont(const QJsonObject &o)
+QMap<QString, QFont> toFonts(const QJsonObject &o)
 {
-    QFont font(o.value(QLatin1String("family")).toString());
-    if (o.contains(QLatin1String("pixelSize")))
-        font.setPixelSize(o.value(QLatin1String("pixelSize")).toInt());
-    else if (o.contains(QLatin1String("pointSize")))
-        font.setPointSizeF(o.value(QLatin1String("pointSize")).toDouble());
-    font.setBold(o.value(QLatin1String("bold")).toBool(false));
-    return font;
+    QMap<QString, QFont> fonts;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+        fonts.insert(it.key(), ScreenValues::toFont(it.value().toObject()));
+    return fonts;
 }
-
-QMap<QString, QFont> toFonts(const QJsonObject &o);
 
 QByteArray toFontMap(const QJsonObject &o)
 {
@@ -61,14 +56,6 @@ QByteArray toFontMap(const QJsonObject &o)
     setProjectStreamVersion(out);
     out << fonts;
     return bytes;
-}
-
-QMap<QString, QFont> toFonts(const QJsonObject &o)
-{
-    QMap<QString, QFont> fonts;
-    for (auto it = o.constBegin(); it != o.constEnd(); ++it)
-        fonts.insert(it.key(), toFont(it.value().toObject()));
-    return fonts;
 }
 
 // The states of a lamp or button as the "statusData" bytes.
@@ -117,6 +104,17 @@ QBrush toBrush(const QJsonObject &o)
 } // namespace
 
 namespace ScreenValues {
+
+QFont toFont(const QJsonObject &o)
+{
+    QFont font(o.value(QLatin1String("family")).toString());
+    if (o.contains(QLatin1String("pixelSize")))
+        font.setPixelSize(o.value(QLatin1String("pixelSize")).toInt());
+    else if (o.contains(QLatin1String("pointSize")))
+        font.setPointSizeF(o.value(QLatin1String("pointSize")).toDouble());
+    font.setBold(o.value(QLatin1String("bold")).toBool(false));
+    return font;
+}
 
 bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
 {

@@ -1,6 +1,8 @@
 #ifndef SCREENVALUES_H
 #define SCREENVALUES_H
 
+#include <QFont>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
@@ -25,6 +27,8 @@ namespace ScreenValues {
 
 // False (with a message) for an object that names no known type.
 bool toVariant(const QJsonValue &value, QVariant *out, QString *error);
+// {"family", "pixelSize" | "pointSize", "bold"}: also the project's language fonts.
+QFont toFont(const QJsonObject &o);
 
 } // namespace ScreenValues
 
