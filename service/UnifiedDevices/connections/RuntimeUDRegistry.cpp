@@ -750,11 +750,6 @@ bool RuntimeUDRegistry::stopAllConnections(QDeadlineTimer deadline)
     return true;
 }
 
-bool RuntimeUDRegistry::hasRunningThreads() const
-{
-    return !m_givenUp.isEmpty();
-}
-
 bool RuntimeUDRegistry::isShared(const UDRuntime::PhysicalDevice *device) const
 {
     for (const UDRuntime::PhysicalDevice *shared : m_sharedDevices) {

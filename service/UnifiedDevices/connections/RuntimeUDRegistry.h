@@ -116,9 +116,8 @@ public:
     // requestStopAll, then waits for every thread until `deadline` (one
     // deadline for all; a thread given up on before is not waited for again)
     // and frees the connections, devices and threads. While a thread still
-    // runs nothing is freed: false, logged, and hasRunningThreads() is true.
+    // runs nothing is freed: false, logged.
     bool stopAllConnections(QDeadlineTimer deadline = QDeadlineTimer(StopWaitMs));
-    bool hasRunningThreads() const;
 
     // Page groups already handed to the polling threads with their tags.
     bool isKnownGroupKey(int key) const override;

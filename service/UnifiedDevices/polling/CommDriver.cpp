@@ -1,5 +1,4 @@
 #include "CommDriver.h"
-#include "ThreadDisposal.h"
 
 #include "CMDContainer.h"
 #include "CommConnection.h"
