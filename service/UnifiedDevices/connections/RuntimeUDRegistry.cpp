@@ -738,6 +738,7 @@ bool RuntimeUDRegistry::stopAllConnections(QDeadlineTimer deadline)
         delete it.value();
     m_connections.clear();
     m_connectionList.clear();
+    m_connectionNames.clear();
     // Devices of disabled connections never ran on a thread.
     for (UDRuntime::CommunicationDevice *device : qAsConst(m_devices))
         deleteDevice(device);

@@ -105,7 +105,10 @@ void tst_RuntimeUDRegistry::stopAllConnectionsFreesEverythingOnce()
         stand.registry->startAllConnections();
         for (CommDriver *thread : stand.registry->pollingThreads())
             QVERIFY(thread->isRunning());
-        stand.registry->stopAllConnections();
+        QCOMPARE(stand.registry->connectionId(QStringLiteral("Press 1")), 1);
+        QVERIFY(stand.registry->stopAllConnections());
+        // No name leads to a freed connection.
+        QCOMPARE(stand.registry->connectionId(QStringLiteral("Press 1")), -1);
         QCOMPARE(CountedProtocolDevice::live - devicesBefore, 0);
         QCOMPARE(CountedPhysicalDevice::live - linksBefore, 0);
         QVERIFY(stand.registry->pollingThreads().isEmpty());
