@@ -1,5 +1,7 @@
 #include "TagObj.h"
 
+#include "TagValueConverter.h"
+
 TagObj::TagObj(QObject *parent)
     : QObject(parent)
 {
@@ -8,7 +10,7 @@ TagObj::TagObj(QObject *parent)
 void TagObj::relay(int tagId, const QVariant &value, int state, bool isBit, const QByteArray &raw)
 {
     emit update(value, state, tagId, raw);
-    if (!m_eventsEnabled || value.toString() == QLatin1String(kOfflineText))
+    if (!m_eventsEnabled || TagValueConverter::isOfflineText(value))
         return;
     const bool bitSignalled = emitEdges(value, state, isBit);
     if (state == m_lastState)

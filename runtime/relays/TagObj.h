@@ -17,8 +17,6 @@ class TagObj : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char *kOfflineText = "#####";
-
     explicit TagObj(QObject *parent = nullptr);
 
     void setEventsEnabled(bool on) { m_eventsEnabled = on; }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -83,11 +84,16 @@ QPixmap load(const QString &name, const QSize &size)
         return QPixmap();
     }
     const QString project = HMIMetaInfo::projectPath();
+    // Lamps load their state's picture at each change of state: each file is
+    // read and drawn once per size.
+    const QString key = QStringLiteral("%1|%2|%3x%4").arg(project, name).arg(size.width()).arg(size.height());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     QString path = project + QStringLiteral("/images/thumbnai/") + name;
     if (!QFileInfo::exists(path))
         path = project + QStringLiteral("/images/") + name;
     const QString suffix = QFileInfo(name).suffix().toLower();
-    QPixmap pixmap;
     if (suffix == QLatin1String("wmf") || suffix == QLatin1String("emf"))
         pixmap = drawMetafile(path, suffix, size);
     else if (suffix == QLatin1String("svg"))
@@ -96,6 +102,8 @@ QPixmap load(const QString &name, const QSize &size)
         pixmap = QPixmap(path);
     if (pixmap.isNull())
         PANEL_DEBUG << QStringLiteral("fn=\"%1\"").arg(path) << "tSize=" << size;
+    else
+        QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

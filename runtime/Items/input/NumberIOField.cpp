@@ -7,6 +7,7 @@
 #include "NumberFormat.h"
 #include "QSSMessageBox.h"
 #include "TagDataType.h"
+#include "TagValueConverter.h"
 #include "WriteInfo.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@
 namespace {
 
 const QString kNoLimit = QStringLiteral("<No limit>");
-const QString kOffline = QStringLiteral("#####");
 const QString kUnavailable = QStringLiteral("########");
 constexpr double kNearZero = 1e-12;
 
@@ -133,7 +133,7 @@ void NumberIOField::display(double v)
     const int type = tags ? int(tags->tagDataType(tagId())) : -1;
     bool overflow = false;
     QString text = NumberFormat::formatDouble(m_showMode, maxLength(), m_decimals, &overflow, type, m_leadingZero, v);
-    setShownText(overflow ? kOffline : text);
+    setShownText(overflow ? TagValueConverter::offlineText() : text);
 }
 
 void NumberIOField::display(int v)
@@ -141,12 +141,12 @@ void NumberIOField::display(int v)
     m_value = v;
     bool overflow = false;
     QString text = NumberFormat::formatInteger(v, m_showMode, maxLength(), &overflow, m_dataType);
-    setShownText(overflow ? kOffline : text);
+    setShownText(overflow ? TagValueConverter::offlineText() : text);
 }
 
 void NumberIOField::setShownText(const QString &shown)
 {
-    if (shown == m_shownText && shown != kOffline)
+    if (shown == m_shownText && shown != TagValueConverter::offlineText())
         return;
     m_shownText = shown;
     if (isEditing())
@@ -241,7 +241,7 @@ void NumberIOField::slot_tagIdChanged(const QVariant &value, int state, int)
         m_validatorChosen = true;
     }
     applyLimitLook(value, state);
-    if (value.toString() != kOffline) {
+    if (!TagValueConverter::isOfflineText(value)) {
         m_raw = value.toDouble();
         if (!m_floatTag && m_decimals > 0)
             m_raw /= NumberFormat::scale(m_decimals);
@@ -252,7 +252,7 @@ void NumberIOField::slot_tagIdChanged(const QVariant &value, int state, int)
                                                            m_leadingZero, 0.0)
                               : QStringLiteral("0"));
     } else {
-        setShownText(kOffline);
+        setShownText(TagValueConverter::offlineText());
     }
     updateIfVisible();
 }
@@ -824,7 +824,7 @@ void NumberIOField::paintSegments(QPainter *painter, const QStyleOptionGraphicsI
 
 void NumberIOField::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
-    if (m_editMode == Output && m_lcdDisplay && text() != kOffline && !m_shownText.isEmpty()) {
+    if (m_editMode == Output && m_lcdDisplay && text() != TagValueConverter::offlineText() && !m_shownText.isEmpty()) {
         paintSegments(painter, option);
         return;
     }

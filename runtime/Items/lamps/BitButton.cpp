@@ -190,12 +190,8 @@ QGraphicsItemAnimation *BitButton::sharedPressAnimation()
 void BitButton::setStyleSheet(const QString &sheet)
 {
     m_styleSheet = sheet;
+    m_recolouredSheet.clear();
     updateIfVisible();
-}
-
-void BitButton::setBackgroundColor(const QColor &color)
-{
-    AbstractShapeItem::setBackgroundColor(color);
 }
 
 QStringList BitButton::operationNames() const
@@ -533,10 +529,18 @@ void BitButton::startReleaseAnimation()
 
 // ---- painting -------------------------------------------------------------------------------
 
-QString BitButton::recolourStyleSheet(const QString &sheet, const QString &selector, const QColor &color,
-                                      const QColor &background)
+const QString &BitButton::recolouredStyleSheet()
 {
-    return StyleSheetColors::recolour(sheet, selector, color, background);
+    if (m_styleSheet.isEmpty())
+        return m_styleSheet;
+    const QColor text = pen().color();
+    const QColor background = backgroundColor();
+    if (m_recolouredSheet.isEmpty() || text != m_recolouredText || background != m_recolouredBackground) {
+        m_recolouredSheet = StyleSheetColors::recolour(m_styleSheet, QStringLiteral("QSSButton"), text, background);
+        m_recolouredText = text;
+        m_recolouredBackground = background;
+    }
+    return m_recolouredSheet;
 }
 
 void BitButton::initStyleOption(QStyleOptionButton *option, const QStyleOptionGraphicsItem *itemOption) const
@@ -578,12 +582,7 @@ void BitButton::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     painter->setClipRect(option->exposedRect);
     QStyleOptionButton face;
     initStyleOption(&face, option);
-    QString sheet = m_styleSheet;
-    if (hasCustomBackground()) {
-        sheet = recolourStyleSheet(m_styleSheet, QStringLiteral("QSSButton"), pen().color(), backgroundColor());
-        if (sheet.isEmpty())
-            sheet = m_styleSheet;
-    }
+    QString sheet = hasCustomBackground() ? recolouredStyleSheet() : m_styleSheet;
     if (fillStyle() == 0 && m_styleSheet.isEmpty())
         sheet = QStringLiteral("background:transparent");
     QSSButton *button = sharedFace();

@@ -64,15 +64,11 @@ public:
     // The reverse write of the momentary modes still to come (tag -1: none).
     int pendingMomentaryTag() const { return m_pending.tagId; }
 
-    void setBackgroundColor(const QColor &color) override;
     QStringList operationNames() const override;
     void setWriteTagId(int id) override;
     int type() const override { return ItemType::user(ItemType::BitButton); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // The sheet with the colours of `selector`'s rule replaced by the item's.
-    static QString recolourStyleSheet(const QString &sheet, const QString &selector, const QColor &color,
-                                      const QColor &background);
     // Frees the objects all buttons share (the main window's destructor).
     static void releaseSharedObjects();
     // The shared press animation, created by the first press (tests).
@@ -123,6 +119,9 @@ private:
     void writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue);
     void startMomentaryReverse(int tagId, const QVariant &value, const QVariant &oldValue, int minimumMs);
     void detachSharedAnimations();
+    // The style sheet with the button rule's colours replaced by the item's,
+    // rebuilt only when the sheet or those colours change.
+    const QString &recolouredStyleSheet();
 
     struct PendingMomentaryWrite
     {
@@ -139,6 +138,9 @@ private:
     int m_writeTagMode = Set;
     int m_delayInterval = 0;
     QString m_styleSheet;
+    QString m_recolouredSheet;
+    QColor m_recolouredText;
+    QColor m_recolouredBackground;
     bool m_confirm = false;
     int m_miniTimePress = 0;
     int m_activeScreenId = -1;
