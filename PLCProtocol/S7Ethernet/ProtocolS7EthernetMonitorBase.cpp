@@ -481,45 +481,22 @@ bool ProtocolS7EthernetMonitorBase::transaction(AbstractCmd *frame)
 
 // ---------------------------------------------------------------- results
 
-void ProtocolS7EthernetMonitorBase::cmdResult(AbstractCmd *cmd, Error *error, unsigned char *answer, int answerLen)
+void ProtocolS7EthernetMonitorBase::readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error,
+                                               const unsigned char *answer, int len)
 {
-    CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
-    if (!c)
-        return;
-    const CmdOPType op = c->operationType();
-    if (op == CmdOP_WriteBit) {
-        // Merges the bit, turns the frame into the write of the word and packs it.
-        BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
-        return;
+    const unsigned char *data = answer;
+    int dataLen = len;
+    if (c.cmdCount() > 1) {
+        assembleFrame(cmd, answer, len);
+        if (!c.isTheLastCMD(cmd))
+            return;
+        data = c.buffData();
+        dataLen = m_assembled;
     }
-    const Error result = error ? *error : Error();
-    if (!result.isOk()) {
-        stampTags(*c, op, result);
-        return;
-    }
-    if (op == CmdOP_Write) {
-        if (c->isTheLastCMD(cmd))
-            writeResults(*c, result);
-        return;
-    }
-    if (!isReadOperation(op))
-        return;
-    if (c->cmdCount() == 1) {
-        for (int i = 0; i < c->tagsCount(); ++i) {
-            TagNode *tag = c->tagAt(i);
-            const int offset = int(qint64(tag->effectiveAddress()) - qint64(c->start)) * std::max<int>(c->unitSize, 1);
-            deliverTag(*c, tag, result, answer + std::max(offset, 0), offset < 0 ? 0 : answerLen - offset, false);
-        }
-        return;
-    }
-    assembleFrame(cmd, answer, answerLen);
-    if (!c->isTheLastCMD(cmd))
-        return;
-    for (int i = 0; i < c->tagsCount(); ++i) {
-        TagNode *tag = c->tagAt(i);
-        const int offset = int(qint64(tag->effectiveAddress()) - qint64(c->start)) * std::max<int>(c->unitSize, 1);
-        deliverTag(*c, tag, result, c->buffData() + std::max(offset, 0), offset < 0 ? 0 : m_assembled - offset,
-                   false);
+    for (int i = 0; i < c.tagsCount(); ++i) {
+        TagNode *tag = c.tagAt(i);
+        const int offset = int(qint64(tag->effectiveAddress()) - qint64(c.start)) * std::max<int>(c.unitSize, 1);
+        deliverTag(c, tag, error, data + std::max(offset, 0), offset < 0 ? 0 : dataLen - offset, false);
     }
 }
 
@@ -645,7 +622,7 @@ void ProtocolS7EthernetMonitorBase::deliverTag(const CMDContainer &c, TagNode *t
     tag->update(op, &result, c.isForceCycle(), work, bytes);
 }
 
-void ProtocolS7EthernetMonitorBase::writeResults(CMDContainer &c, const Error &error)
+void ProtocolS7EthernetMonitorBase::writeResult(CMDContainer &c, const Error &error)
 {
     for (int i = 0; i < c.tagsCount(); ++i) {
         TagNode *tag = c.tagAt(i);

@@ -39,7 +39,6 @@ public:
     // The device keeps its own S7 link: the runtime's transport is never attached.
     bool setPhysicalDevice(UDRuntime::PhysicalDevice *device) override;
 
-    void cmdResult(UDRuntime::AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen) override;
     bool packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag) override;
     int recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize) override;
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
@@ -51,6 +50,11 @@ protected:
 
     // The S7-200 SMART: V memory only as DB 1, strings without header.
     bool isSmart() const;
+
+    void readResult(UDRuntime::AbstractCmd *cmd, UDRuntime::CMDContainer &c, const UDRuntime::Error &error,
+                    const unsigned char *answer, int len) override;
+    // The text of a string write is handed back without its S7 header.
+    void writeResult(UDRuntime::CMDContainer &c, const UDRuntime::Error &error) override;
 
 private:
     struct S7Address
@@ -84,7 +88,6 @@ private:
     void deliverItems(UDRuntime::CMDContainer &c, const int *frameItem, const UDRuntime::Error &callError);
     void deliverTag(const UDRuntime::CMDContainer &c, UDRuntime::TagNode *tag, const UDRuntime::Error &error,
                     const unsigned char *data, int available, bool multi);
-    void writeResults(UDRuntime::CMDContainer &c, const UDRuntime::Error &error);
 
     std::unique_ptr<NetS7EthernetClientDriver> m_driver;
     TS7DataItem m_items[ItemCount];

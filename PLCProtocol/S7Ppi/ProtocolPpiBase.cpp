@@ -680,47 +680,32 @@ void ProtocolPpiBase::assemble(AbstractCmd *frame, const unsigned char *data, in
     m_assembled = int(pos + len);
 }
 
-void ProtocolPpiBase::cmdResult(AbstractCmd *cmd, Error *error, unsigned char *answer, int answerLen)
+void ProtocolPpiBase::writeResult(CMDContainer &c, const Error &error)
 {
-    CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
-    if (!c)
-        return;
-    const CmdOPType op = c->operationType();
-    if (op == CmdOP_WriteBit) {
-        BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
-        return;
+    TagNode *tag = c.tagAt(0);
+    Error e = error;
+    if (m_smart) {
+        tag->update(CmdOP_Write, &e, c.isForceCycle(), nullptr, 0);
+    } else {
+        const int n = tag->copyWriteData(m_work, std::min<int>(tag->bufferSize(), sizeof m_work));
+        tag->update(CmdOP_Write, &e, c.isForceCycle(), m_work, n);
     }
-    const Error result = error ? *error : Error();
-    if (!result.isOk()) {
-        stampTags(*c, op, result);
-        return;
-    }
-    if (op == CmdOP_Write) {
-        if (!c->isTheLastCMD(cmd))
-            return;
-        TagNode *tag = c->tagAt(0);
-        Error e = result;
-        if (m_smart) {
-            tag->update(CmdOP_Write, &e, c->isForceCycle(), nullptr, 0);
-        } else {
-            const int n = tag->copyWriteData(m_work, std::min<int>(tag->bufferSize(), sizeof m_work));
-            tag->update(CmdOP_Write, &e, c->isForceCycle(), m_work, n);
-        }
-        return;
-    }
-    if (!isReadOperation(op))
-        return;
+}
+
+void ProtocolPpiBase::readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error, const unsigned char *answer,
+                                 int len)
+{
     const unsigned char *data = answer;
-    int len = answer ? std::max(answerLen, 0) : 0;
-    if (c->cmdCount() > 1) {
+    int dataLen = len;
+    if (c.cmdCount() > 1) {
         assemble(cmd, answer, len);
-        data = c->buffData();
-        len = std::min(m_assembled, c->buffSize());
+        data = c.buffData();
+        dataLen = std::min(m_assembled, c.buffSize());
     }
-    if (!c->isTheLastCMD(cmd))
+    if (!c.isTheLastCMD(cmd))
         return;
-    for (int i = 0; i < c->tagsCount(); ++i)
-        deliverTag(*c, c->tagAt(i), result, data, len);
+    for (int i = 0; i < c.tagsCount(); ++i)
+        deliverTag(c, c.tagAt(i), error, data, dataLen);
 }
 
 void ProtocolPpiBase::deliverTag(const CMDContainer &c, TagNode *tag, const Error &error, const unsigned char *data,

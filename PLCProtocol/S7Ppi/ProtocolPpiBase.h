@@ -45,7 +45,6 @@ public:
     bool handleCmd(UDRuntime::CMDContainer &container) override;
     int deviceType() const override;
 
-    void cmdResult(UDRuntime::AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen) override;
     bool packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag) override;
     int recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize) override;
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
@@ -79,6 +78,11 @@ protected:
     unsigned char *answerBuffer() { return m_answer; }
     bool isSmart() const { return m_smart; }
     static void pause(int ms);
+
+    void readResult(UDRuntime::AbstractCmd *cmd, UDRuntime::CMDContainer &c, const UDRuntime::Error &error,
+                    const unsigned char *answer, int len) override;
+    // The smart model hands a write back without data.
+    void writeResult(UDRuntime::CMDContainer &c, const UDRuntime::Error &error) override;
 
 private:
     // One frame: job, acknowledgement, poll, answer, with the device's retries.

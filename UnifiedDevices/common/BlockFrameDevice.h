@@ -84,15 +84,19 @@ protected:
 
     // Every tag of the container takes `error` for op, with no data.
     void stampTags(CMDContainer &c, CmdOPType op, const Error &error);
+    // cmdResult's steps for a good answer: a read frame's data (len >= 0,
+    // 0 without an answer), and the write of a container once its last
+    // frame went through. A protocol with its own data layout replaces them.
+    virtual void readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error, const unsigned char *answer,
+                            int len);
+    virtual void writeResult(CMDContainer &c, const Error &error);
 
 private:
     struct Exchange;
     quint16 *mirrorOf(const char *name);
     bool sendAndReceive(AbstractCmd *cmd, Exchange &ex, bool lastAttempt);
     void mergeWriteData(CMDContainer *c, const TagNode *tag, qint64 oldS, qint64 oldE, qint64 newS, qint64 newE);
-    void readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error, const unsigned char *answer, int len);
     void scatterTag(const CMDContainer &c, TagNode *tag, const Error &error, const unsigned char *data, int dataLen);
-    void writeResult(CMDContainer &c, const Error &error);
     void finishBitWrite(AbstractCmd *cmd, Error *error, unsigned char *answer, int len);
 
     QByteArray m_scratch;   // per-exchange work bytes, reserved once
