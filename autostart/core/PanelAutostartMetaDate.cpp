@@ -6,7 +6,6 @@
 #include <QtCore/QMutexLocker>
 
 #include <cstdarg>
-#include <cstdio>
 
 namespace {
 
@@ -94,14 +93,12 @@ LongVersionInfo PanelAutostartMetaDate::systemVersion()
 void PanelAutostartMetaDate::log(int level, const char *format, ...)
 {
     TLoger *logger = g_registry.logger;
-    if (!logger || !format)
+    if (!logger)
         return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    logger->logArgs(level, format, args);
     va_end(args);
-    logger->logText(level, QString::fromLocal8Bit(line));
 }
 
 void PanelAutostartMetaDate::release()

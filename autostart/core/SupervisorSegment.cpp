@@ -7,7 +7,8 @@
 
 namespace {
 
-// Passed as the Part's callers pass it: the library decides what it means.
+// The mode the board library expects from the supervisor; how the segment is
+// made is the library's business.
 constexpr int kCreateMode = 2;
 
 } // namespace

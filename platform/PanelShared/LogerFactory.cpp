@@ -8,7 +8,6 @@
 #include <QtCore/QMutexLocker>
 
 #include <cstdarg>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -141,18 +140,16 @@ void LogerFactory::log(int id, int level, const char *format, ...)
 {
     if (!validId(id) || !format)
         return;
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0)
-        return;
     // held while writing, so clear() cannot delete the logger under us
     Registry &r = registry();
     QMutexLocker guard(&r.mutex);
-    if (TLoger *l = r.entries[id].loger)
-        l->logText(level, QString::fromUtf8(buffer));
+    TLoger *l = r.entries[id].loger;
+    if (!l)
+        return;
+    va_list args;
+    va_start(args, format);
+    l->logArgs(level, format, args);
+    va_end(args);
 }
 
 void LogerFactory::clear()

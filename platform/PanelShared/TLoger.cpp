@@ -102,13 +102,17 @@ void TLoger::setEchoMod(int mode)
 
 void TLoger::log(int level, const char *format, ...)
 {
-    if (!format)
-        return;
     va_list args;
     va_start(args, format);
-    const QByteArray text = formatArgs(format, args);
+    logArgs(level, format, args);
     va_end(args);
-    logText(level, QString::fromUtf8(text));
+}
+
+void TLoger::logArgs(int level, const char *format, va_list args)
+{
+    if (!format)
+        return;
+    logText(level, QString::fromUtf8(formatArgs(format, args)));
 }
 
 void TLoger::logText(int level, const QString &text)

@@ -6,6 +6,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QString>
 
+#include <cstdarg>
 #include <limits>
 
 // A file logger: one line per call, "yyyy-MM-dd hh:mm:ss.zzz [LEVEL] text".
@@ -38,6 +39,8 @@ public:
     void setEchoMod(int mode);
 
     void log(int level, const char *format, ...) Q_ATTRIBUTE_FORMAT_PRINTF(3, 4);
+    // The same for a caller's own printf-like function, with its arguments.
+    void logArgs(int level, const char *format, va_list args) Q_ATTRIBUTE_FORMAT_PRINTF(3, 0);
     void logText(int level, const QString &text);
     // A title line, then the bytes in hex, 16 per line.
     void logDataBuf(const char *title, const void *data, int length);

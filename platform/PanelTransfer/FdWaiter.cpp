@@ -50,20 +50,24 @@ int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead empty
     if (fd < 0)
         return -1;
     // Data that is already there is taken without a poll: answers are read
-    // in small pieces and every system call counts.
+    // in small pieces and every system call counts. WaitFirst polls at once
+    // (nothing can be there yet); after one poll, a read that finds nothing
+    // is a time-out.
     bool waited = false;
-    if (start == WaitFirst) {
-        switch (waitReadable(fd, ms)) {
-        case TimedOut:
-            return 0;
-        case Failed:
-            return -1;
-        case Ready:
-            waited = true;
-            break;
-        }
-    }
+    bool waitNow = start == WaitFirst;
     for (;;) {
+        if (waitNow) {
+            switch (waitReadable(fd, ms)) {
+            case TimedOut:
+                return 0;
+            case Failed:
+                return -1;
+            case Ready:
+                break;
+            }
+            waited = true;
+            waitNow = false;
+        }
         const ssize_t n = ::read(fd, buffer, size_t(length));
         if (n > 0)
             return int(n);
@@ -79,15 +83,7 @@ int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead empty
             return -1;
         if (waited)
             return 0;
-        switch (waitReadable(fd, ms)) {
-        case TimedOut:
-            return 0;
-        case Failed:
-            return -1;
-        case Ready:
-            waited = true;
-            break;
-        }
+        waitNow = true;
     }
 }
 
