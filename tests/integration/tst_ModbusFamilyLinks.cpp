@@ -524,7 +524,10 @@ void tst_ModbusFamilyLinks::everyAreaRoundTrips()
         const Row &row = c.rows[i];
         const QByteArray expected = expectedRead(row, i);
         const QString where = QStringLiteral("row %1: area %2 at %3").arg(i).arg(row.area).arg(row.address);
-        QVERIFY2(TestDeviceManager::waitFor([&] { return tags[size_t(i)]->readDataCopy() == expected; }, WaitMs),
+        // The value lands in the tag before the polling thread reports the update: wait for both.
+        QVERIFY2(TestDeviceManager::waitFor([&] { return tags[size_t(i)]->readDataCopy() == expected
+                                                         && !stand->manager().tagUpdates(100 + i).isEmpty(); },
+                                            WaitMs),
                  qPrintable(where + QStringLiteral(" reads %1").arg(QString(tags[size_t(i)]->readDataCopy().toHex()))));
         QCOMPARE(tags[size_t(i)]->readError, Error(0, 0));
         const auto updates = stand->manager().tagUpdates(100 + i);

@@ -206,7 +206,9 @@ void tst_ModbusRtuLink::readsArriveWithChangeNotifications()
     QFETCH(int, tagId);
     QFETCH(QByteArray, expected);
     TagNode* t = tag(tagId);
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == expected; }, WaitMs));
+    // The value lands in the tag before the polling thread reports the update: wait for both.
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] { return t->readDataCopy() == expected && !m_manager->tagUpdates(tagId).isEmpty(); }, WaitMs));
     QCOMPARE(t->readError, Error(0, 0));
     // The first answer changed the bytes (or the error left from the start):
     // the manager heard of it as a cyclic read.
