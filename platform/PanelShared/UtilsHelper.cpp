@@ -202,9 +202,21 @@ int UtilsHelper::getSleepTime(int previous)
     return qMin(previous * 2, 20);
 }
 
-QDateTime UtilsHelper::getCurrentDateTime() { return QDateTime::currentDateTime(); }
-QDate UtilsHelper::getCurrentDate() { return QDate::currentDate(); }
-QTime UtilsHelper::getCurrentTime() { return QTime::currentTime(); }
+namespace {
+std::atomic<qint64> g_testClockOffsetMs{0};
+}
+
+void UtilsHelper::setTestClockOffset(qint64 ms) { g_testClockOffsetMs.store(ms, std::memory_order_relaxed); }
+qint64 UtilsHelper::testClockOffset() { return g_testClockOffsetMs.load(std::memory_order_relaxed); }
+
+QDateTime UtilsHelper::getCurrentDateTime()
+{
+    const qint64 offset = testClockOffset();
+    const QDateTime now = QDateTime::currentDateTime();
+    return offset == 0 ? now : now.addMSecs(offset);
+}
+QDate UtilsHelper::getCurrentDate() { return getCurrentDateTime().date(); }
+QTime UtilsHelper::getCurrentTime() { return getCurrentDateTime().time(); }
 
 int UtilsHelper::SetDateTime(QDateTime &dateTime)
 {

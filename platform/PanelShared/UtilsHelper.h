@@ -32,9 +32,16 @@ public:
     // --- Time --------------------------------------------------------------
     static void sleep(int ms);                  // 0 (or less) returns at once
     static int getSleepTime(int previous);      // next poll interval while waiting for a result
+    // The panel's wall clock for its logic (jobs, timers, stamps, log rows,
+    // filters): the system clock plus the test offset below.
     static QDateTime getCurrentDateTime();
     static QDate getCurrentDate();
     static QTime getCurrentTime();
+    // The one seam through which tests move the panel's clock, never by
+    // sleeping. Zero (the default) on a panel; atomic, so a test may move it
+    // while worker threads read the clock.
+    static void setTestClockOffset(qint64 ms);
+    static qint64 testClockOffset();
     static int SetDateTime(QDateTime &dateTime); // sets the system and RTC clocks; 0 on success
 
     // --- Lamps and buzzer --------------------------------------------------

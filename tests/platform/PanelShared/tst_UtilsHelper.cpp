@@ -27,6 +27,7 @@ private slots:
     void fakeRunnerSeesClockAndMount();
     void failedCommandIsReported();
     void sleepIntervalsStayBounded();
+    void testClockOffsetMovesThePanelClock();
     void dnsFromResolvConf();
     void shareMemoryLifecycle();
     void versions();
@@ -184,6 +185,18 @@ void tst_UtilsHelper::sleepIntervalsStayBounded()
         QVERIFY(next >= interval || interval == 0);
         interval = next;
     }
+}
+
+void tst_UtilsHelper::testClockOffsetMovesThePanelClock()
+{
+    const qint64 day = 24LL * 3600 * 1000;
+    UtilsHelper::setTestClockOffset(day + 3600 * 1000);
+    const QDateTime moved = UtilsHelper::getCurrentDateTime();
+    UtilsHelper::setTestClockOffset(0);
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(qAbs(now.msecsTo(moved) - (day + 3600 * 1000)) < 5000);
+    QCOMPARE(UtilsHelper::testClockOffset(), qint64(0));
+    QVERIFY(qAbs(now.msecsTo(UtilsHelper::getCurrentDateTime())) < 5000);
 }
 
 void tst_UtilsHelper::dnsFromResolvConf()
