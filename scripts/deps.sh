@@ -15,6 +15,10 @@ PKGS=(
   libqt5waylandcompositor5-dev qtdeclarative5-dev qtwayland5 xkb-data
   # QWindowSystemInterface in the long-press dialog's test; the shared segment read from Python.
   qtbase5-private-dev python3-sysv-ipc
+  # Taps and keys as a user gives them (end-to-end tests under Xvfb).
+  xdotool
+  # WMF and EMF pictures (drawn through their SVG output); the fonts libwmf asks for.
+  libwmf-dev libemf2svg-dev fonts-urw-base35
 )
 # The pymodbus slave of the tests opens its serial line through pyserial.
 PKGS+=(python3-serial python3-serial-asyncio)
