@@ -1,0 +1,282 @@
+#include "ProtocolFX5U.h"
+
+#include "AbstractCmd.h"
+#include "CMDContainer.h"
+#include "McAreas.h"
+#include "PhysicalDevice.h"
+#include "TagNode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using namespace MonitorFrames;
+using UDRuntime::AbstractCmd;
+using UDRuntime::CMDContainer;
+
+namespace {
+
+bool randomAccess(int area)
+{
+    return area == 55 || area == 59;
+}
+
+} // namespace
+
+ProtocolFX5U::ProtocolFX5U(int id)
+    : UDRuntime::BlockFrameDevice(id)
+{
+    std::memset(m_frame, 0, sizeof m_frame);
+    std::memset(m_data, 0, sizeof m_data);
+}
+
+ProtocolFX5U::~ProtocolFX5U() = default;
+
+bool ProtocolFX5U::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType op, AddrTypeInfo &info) const
+{
+    const McAreas::Fx5uArea *a = tag ? McAreas::fx5u(tag->area) : nullptr;
+    if (!a)
+        return false;
+    info.hmiStart = 0;
+    info.protocolStart = 0;
+    info.elementCount = a->elementCount;
+    if (op == CmdOP_Write && tag->area == 58)
+        info.elementCount = 20;
+    else if (op == CmdOP_Write && tag->area == 59)
+        info.elementCount = 2;
+    info.unitSize = a->unitSize;
+    return true;
+}
+
+int ProtocolFX5U::deviceType() const
+{
+    return 1;
+}
+
+int ProtocolFX5U::protocolId() const
+{
+    return 43;
+}
+
+bool ProtocolFX5U::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
+{
+    // 255 points a frame: bits are counted in words, so readCount words are readCount points.
+    const quint16 readCount = m_readCount;
+    const quint16 writeCount = m_writeCount;
+    m_readCount = quint16(std::min<int>(m_readCount, MaxPoints));
+    m_writeCount = quint16(std::min<int>(m_writeCount, MaxPoints));
+    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
+    m_readCount = readCount;
+    m_writeCount = writeCount;
+    return planned;
+}
+
+bool ProtocolFX5U::handleCmd(CMDContainer &c)
+{
+    if (c.operationType() != CmdOP_Write || c.unitSize != 0)
+        return BlockFrameDevice::handleCmd(c);
+    for (int i = 0; i < c.cmdCount(); ++i) {
+        AbstractCmd *frame = c.cmdAt(i);
+        if (frame && !runPieces(*this, frame, BitFrameSize, m_quiet)) {
+            if (c.isOnceCmd() && isRuning())
+                stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ProtocolFX5U::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen)
+{
+    if (m_quiet && (!error || error->isOk()))
+        return;
+    BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
+}
+
+unsigned char *ProtocolFX5U::header(unsigned char *p, const char *command, unsigned station)
+{
+    *p++ = ENQ;
+    p = putText(p, "F9");
+    p = putHex(p, station & 0xFF, 2);
+    p = putText(p, "00FF00");
+    return putText(p, command);
+}
+
+unsigned char *ProtocolFX5U::putDevice(unsigned char *p, int area, unsigned start)
+{
+    const McAreas::Fx5uArea *a = McAreas::fx5u(area);
+    p = putText(p, a->asciiCode);
+    char digits[16];
+    const char *format = a->radix == McAreas::Octal ? "%06o" : (a->radix == McAreas::Hex ? "%06X" : "%06u");
+    std::snprintf(digits, sizeof digits, format, start % 1000000u);
+    return putText(p, digits);
+}
+
+bool ProtocolFX5U::packBits(AbstractCmd *cmd, int area, int start, int points, const unsigned char *data, int len)
+{
+    if (!data || len <= 0 || points * BitFrameSize > int(sizeof m_frame))
+        return false;
+    const unsigned station = unsigned(m_stationNum) & 0xFF;
+    for (int i = 0; i < points; ++i) {
+        unsigned char *frame = m_frame + i * BitFrameSize;
+        unsigned char *p = header(frame, "14010001", station);
+        p = putDevice(p, area, unsigned(start + i));
+        p = putHex(p, 1, 4);
+        *p++ = pointValue(data, len, i) ? '1' : '0';
+        putSum(frame, 1, int(p - frame) - 1);
+    }
+    cmd->setSendData(m_frame, points * BitFrameSize);
+    cmd->setAckLen(WriteAnswerSize);
+    return true;
+}
+
+bool ProtocolFX5U::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)
+{
+    CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
+    if (!c || c->tagsCount() == 0 || !c->tagAt(0))
+        return false;
+    const CmdOPType op = cmd->operationType();
+    AddrTypeInfo info;
+    if (!tagPhysicalInfo(c->tagAt(0), op, info))
+        return false;
+    const int area = int(cmd->area);
+    const int offset = int(cmd->start) - info.hmiStart;
+    if (offset < 0 || offset >= info.elementCount)
+        return false;
+    int n = std::min<int>(cmd->count, info.elementCount - offset);
+    const bool write = op == CmdOP_Write;
+    const bool bits = info.unitSize == 0;
+    if (n <= 0)
+        return false;
+    const unsigned char *data = static_cast<const unsigned char *>(writeData);
+    int len = std::max(writeLen, 0);
+    if (write && data && len > 0) {
+        len = std::min<int>(len, sizeof m_data);
+        std::memcpy(m_data, data, size_t(len));
+        swapHLData(c->tagAt(0), m_data, len);
+        data = m_data;
+    }
+    const unsigned station = unsigned(m_stationNum) & 0xFF;
+    if (write && bits)
+        return packBits(cmd, area, offset, n, data, len);
+    if (bits)
+        n = (n + 15) / 16;
+    if (n > MaxPoints)
+        return false;
+    const int width = info.unitSize == 4 ? 8 : 4;
+    unsigned char *p = nullptr;
+    if (!write) {
+        if (randomAccess(area)) {
+            p = header(m_frame, "04030000", station);
+            p = putHex(p, unsigned(n), 4);
+            p = putDevice(p, area, unsigned(offset));
+        } else {
+            p = header(m_frame, "04010000", station);
+            p = putDevice(p, area, unsigned(offset));
+            p = putHex(p, unsigned(n), 4);
+        }
+        putSum(m_frame, 1, int(p - m_frame) - 1);
+        cmd->setSendData(m_frame, ReadFrameSize);
+        cmd->setAckLen(14 + width * n);
+        return true;
+    }
+    if (!data)
+        return false;
+    if (randomAccess(area)) {
+        p = header(m_frame, "14020000", station);
+        p = putHex(p, unsigned(n), 4);
+        p = putDevice(p, area, unsigned(offset));
+    } else {
+        p = header(m_frame, "14010000", station);
+        p = putDevice(p, area, unsigned(offset));
+        p = putHex(p, unsigned(n), 4);
+    }
+    const int unit = info.unitSize;
+    const int m = std::min(n * unit, len);
+    for (int i = 0; i < n; ++i) {
+        // Most significant byte first; bytes beyond the data go out as 0.
+        for (int b = unit - 1; b >= 0; --b) {
+            const int at = i * unit + b;
+            p = putHex(p, at < m ? data[at] : 0, 2);
+        }
+    }
+    putSum(m_frame, 1, int(p - m_frame) - 1);
+    p += 2;
+    cmd->setSendData(m_frame, int(p - m_frame));
+    cmd->setAckLen(WriteAnswerSize);
+    return true;
+}
+
+int ProtocolFX5U::recvAnswer(AbstractCmd *cmd, unsigned char *buffer, int bufferSize)
+{
+    UDRuntime::PhysicalDevice *line = physicalDevice();
+    if (!line || !buffer || bufferSize <= 0)
+        return -1;
+    const int want = std::min(std::max(cmd ? cmd->ackLen() : bufferSize, 1), bufferSize);
+    int n = 0;
+    for (int empty = 0; n < want;) {
+        const int r = line->read(buffer + n, want - n);
+        if (r < 0)
+            break;
+        if (r == 0) {
+            if (++empty > EmptyReads)
+                break;
+            continue;
+        }
+        n += r;
+        // A refusal is short: NAK, the echo and a 4-digit error code.
+        if (buffer[0] == NAK && n >= 1)
+            break;
+    }
+    return n;
+}
+
+bool ProtocolFX5U::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int len, int *code)
+{
+    if (!cmd || !answer || !code)
+        return false;
+    if (len >= 1 && answer[0] == NAK) {
+        *code = Refused;
+        return false;
+    }
+    const unsigned char *request = cmd->sendData();
+    // Frame identifier and station echoed.
+    const bool echo = len >= WriteAnswerSize && cmd->sendDataSize() >= 5 && answer[1] == 'F' && answer[2] == '9'
+        && answer[3] == request[3] && answer[4] == request[4];
+    if (cmd->operationType() == CmdOP_Write) {
+        *code = echo && len == WriteAnswerSize && answer[0] == ACK ? 0 : Malformed;
+        return true;
+    }
+    if (!echo || answer[0] != STX || len != cmd->ackLen() || answer[len - 3] != ETX) {
+        *code = Malformed;
+        return true;
+    }
+    if (!sumMatches(answer, 1, len - 3)) {
+        *code = BadSum;
+        return true;
+    }
+    const int unitChars = cmd->unitSize == 4 ? 8 : 4;
+    const int chars = len - 3 - WriteAnswerSize;
+    if (chars % unitChars) {
+        *code = Malformed;
+        return true;
+    }
+    const int bytesPer = unitChars / 2;
+    const int items = chars / unitChars;
+    for (int i = 0; i < items; ++i) {
+        const unsigned char *text = answer + WriteAnswerSize + i * unitChars;
+        for (int b = 0; b < bytesPer; ++b) {
+            if (hexValue(text + 2 * b, 2) < 0) {
+                *code = Malformed;
+                return true;
+            }
+        }
+        unsigned char bytes[4];
+        for (int b = 0; b < bytesPer; ++b)
+            bytes[bytesPer - 1 - b] = static_cast<unsigned char>(hexValue(text + 2 * b, 2));
+        // Decoded bytes never overtake the text still to be read (2 per 4 characters).
+        std::memcpy(answer + i * bytesPer, bytes, size_t(bytesPer));
+    }
+    *code = items * bytesPer;
+    return true;
+}

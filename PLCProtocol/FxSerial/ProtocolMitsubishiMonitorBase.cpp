@@ -1,0 +1,8 @@
+#include "ProtocolMitsubishiMonitorBase.h"
+
+ProtocolMitsubishiMonitorBase::ProtocolMitsubishiMonitorBase(int id)
+    : ProtocolMonitorBase(id)
+{
+}
+
+ProtocolMitsubishiMonitorBase::~ProtocolMitsubishiMonitorBase() = default;

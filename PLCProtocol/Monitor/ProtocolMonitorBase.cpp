@@ -1,0 +1,184 @@
+#include "ProtocolMonitorBase.h"
+
+#include "AbstractCmd.h"
+#include "CMDContainer.h"
+#include "PhysicalDevice.h"
+#include "RuntimeUnifiedDevices.h"
+#include "TagNode.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace MonitorFrames;
+using UDRuntime::AbstractCmd;
+using UDRuntime::CMDContainer;
+
+ProtocolMonitorBase::ProtocolMonitorBase(int id)
+    : UDRuntime::BlockFrameDevice(id)
+{
+    std::memset(m_frame, 0, sizeof m_frame);
+}
+
+ProtocolMonitorBase::~ProtocolMonitorBase() = default;
+
+int ProtocolMonitorBase::deviceType() const
+{
+    return 1;
+}
+
+bool ProtocolMonitorBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
+{
+    // A frame is at most 2 x readCount bytes: held to what the count field carries.
+    const quint16 readCount = m_readCount;
+    const quint16 writeCount = m_writeCount;
+    m_readCount = quint16(std::min<int>(m_readCount, MaxFrameBytes / 2));
+    m_writeCount = quint16(std::min<int>(m_writeCount, MaxFrameBytes / 2));
+    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
+    m_readCount = readCount;
+    m_writeCount = writeCount;
+    return planned;
+}
+
+bool ProtocolMonitorBase::handleCmd(CMDContainer &c)
+{
+    if (c.operationType() != CmdOP_Write || c.unitSize != 0)
+        return BlockFrameDevice::handleCmd(c);
+    for (int i = 0; i < c.cmdCount(); ++i) {
+        AbstractCmd *frame = c.cmdAt(i);
+        if (frame && !runPieces(*this, frame, BitFrameSize, m_quiet)) {
+            if (c.isOnceCmd() && isRuning())
+                stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ProtocolMonitorBase::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen)
+{
+    if (m_quiet && (!error || error->isOk()))
+        return;
+    BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
+}
+
+bool ProtocolMonitorBase::packBits(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
+{
+    if (!data || len <= 0 || points * BitFrameSize > int(sizeof m_frame))
+        return false;
+    unsigned char *p = m_frame;
+    for (int i = 0; i < points; ++i) {
+        const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
+        unsigned char *frame = p;
+        *p++ = STX;
+        p = putText(p, pointValue(data, len, i) ? "E7" : "E8");
+        // The bit number goes out low byte first.
+        p = putHex(p, ((bit & 0xFF) << 8) | (bit >> 8), 4);
+        *p++ = ETX;
+        putSum(frame, 1, 7);
+        p += 2;
+    }
+    cmd->setSendData(m_frame, int(p - m_frame));
+    cmd->setAckLen(1);
+    return true;
+}
+
+bool ProtocolMonitorBase::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)
+{
+    CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
+    if (!c || c->tagsCount() == 0 || !c->tagAt(0))
+        return false;
+    const CmdOPType op = cmd->operationType();
+    AddrTypeInfo info;
+    if (!tagPhysicalInfo(c->tagAt(0), op, info))
+        return false;
+    const int area = int(cmd->area);
+    const int offset = singleRegister(area) ? 0 : int(quint16(cmd->start - quint32(info.hmiStart)));
+    const auto *data = static_cast<const unsigned char *>(writeData);
+    const bool bits = info.unitSize == 0;
+    if (op == CmdOP_Write && bits) {
+        // Forces address any bit number the PLC has, whatever the area's size in the table.
+        if (area == 33 && !inputsWritable())
+            return false;
+        return packBits(cmd, info.protocolStart + offset, std::max<int>(cmd->count, 1), data, writeLen);
+    }
+    if (offset >= info.elementCount)
+        return false;
+    const int n = std::min<int>(cmd->count, info.elementCount - offset);
+    if (n <= 0)
+        return false;
+    const int bytes = bits ? (n % 16 == 0 ? n / 8 : (n + 15) / 16 * 2) : info.unitSize * n;
+    // Planning keeps frames within the count field; a larger one is never cut short.
+    if (bytes > 255)
+        return false;
+    const int address = bits ? info.protocolStart + offset / 16 * 2 : info.protocolStart + info.unitSize * offset;
+    const bool variant = area == variantArea();
+    unsigned char *p = m_frame;
+    *p++ = STX;
+    if (op == CmdOP_Write) {
+        if (!data && writeLen > 0)
+            return false;
+        p = putText(p, variant ? "E16" : "E10");
+        p = putHex(p, unsigned(address) & 0xFFFF, 4);
+        p = putHex(p, unsigned(bytes), 2);
+        const int given = data ? std::min(bytes, writeLen) : 0;
+        for (int i = 0; i < bytes; ++i)
+            p = putHex(p, i < given ? data[i] : 0, 2);
+        *p++ = ETX;
+        putSum(m_frame, 1, int(p - m_frame) - 1);
+        p += 2;
+        cmd->setSendData(m_frame, int(p - m_frame));
+        cmd->setAckLen(1);
+        return true;
+    }
+    p = putText(p, variant ? "E06" : "E00");
+    p = putHex(p, unsigned(address) & 0xFFFF, 4);
+    p = putHex(p, unsigned(bytes), 2);
+    *p++ = ETX;
+    putSum(m_frame, 1, 10);
+    cmd->setSendData(m_frame, ReadFrameSize);
+    cmd->setAckLen((bytes + 2) * 2);
+    return true;
+}
+
+int ProtocolMonitorBase::recvAnswer(AbstractCmd *cmd, unsigned char *buffer, int bufferSize)
+{
+    UDRuntime::PhysicalDevice *line = physicalDevice();
+    if (!line || !buffer || bufferSize <= 0)
+        return -1;
+    if (!enquireOnSilence())
+        return receive(line, buffer, bufferSize, cmd ? cmd->ackLen() : bufferSize);
+    const int want = std::min(std::max(cmd ? cmd->ackLen() : bufferSize, 1), bufferSize);
+    int n = line->read(buffer, want);
+    if (n < 0)
+        return n;
+    if (n == 0) {
+        // Silence: an ENQ brings the port back in step before the next attempt.
+        const unsigned char enq = ENQ;
+        line->write(&enq, 1);
+        if (UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current())
+            manager->sleep(10);
+        else
+            QThread::msleep(10);
+        unsigned char drop = 0;
+        line->read(&drop, 1);
+        return 0;
+    }
+    if (n <= 3 && buffer[0] == 0)
+        return -1;
+    if (buffer[0] != STX && n == 1)
+        return 1;
+    while (n < want) {
+        const int more = line->read(buffer + n, want - n);
+        if (more <= 0)
+            break;
+        n += more;
+    }
+    return n;
+}
+
+bool ProtocolMonitorBase::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int len, int *code)
+{
+    return MonitorFrames::checkAnswer(cmd, answer, len, code);
+}
