@@ -7,13 +7,24 @@
 #include "DeltaDVPAscii.h"
 #include "FreeTCP.h"
 #include "FreeUART.h"
+#include "FX1N.h"
+#include "FX2N.h"
+#include "FX3U.h"
+#include "FX5U.h"
+#include "FX5UTcpASCII.h"
+#include "FX5UTcpBinary.h"
 #include "Hollsys.h"
 #include "JW984.h"
+#include "MelSecAscll.h"
+#include "MelSecTcp.h"
 #include "ModbusAscii.h"
 #include "ModbusRtuFactory.h"
 #include "ModbusRtu_Base1.h"
 #include "ModbusTcpFactory.h"
 #include "ModbusTcp_Base1.h"
+#include "MonitorG1M.h"
+#include "MonitorG2M.h"
+#include "MonitorG3M.h"
 #include "XinjeXc.h"
 #include "XinjeXd.h"
 #include "XinjeXdTcp.h"
@@ -35,8 +46,19 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new ModbusRtuFactory);   // 1
     m_factories->append(new ModbusRtu_Base1);    // 2
     m_factories->append(new DeltaDVP);           // 9
+    m_factories->append(new MelSecTcp);          // 16
+    m_factories->append(new MelSecAscll);        // 17
+    m_factories->append(new FX1N);               // 18
+    m_factories->append(new FX2N);               // 19
+    m_factories->append(new FX3U);               // 20
+    m_factories->append(new FX5U);               // 21
+    m_factories->append(new FX5UTcpASCII);       // 22
+    m_factories->append(new FX5UTcpBinary);      // 23
     m_factories->append(new ModbusTcpFactory);   // 24
     m_factories->append(new ModbusTcp_Base1);    // 25
+    m_factories->append(new MonitorG1M);         // 26
+    m_factories->append(new MonitorG2M);         // 27
+    m_factories->append(new MonitorG3M);         // 28
     m_factories->append(new S7300EternetMonitor);          // 41
     m_factories->append(new S7400EternetMonitor);          // 42
     m_factories->append(new S7_1200EternetMonitor);        // 43

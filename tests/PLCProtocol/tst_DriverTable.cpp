@@ -55,11 +55,27 @@ const DriverRow kSiemensDrivers[] = {
     { 46, "SIEMENS_S7_200_SMART", 1, 49, "" },
 };
 
+// Rows 16 to 23 and 26 to 28, the Mitsubishi drivers and the maker's G-series monitor drivers.
+const DriverRow kMitsubishiDrivers[] = {
+    { 16, "Mitsubishi MelSec-Q\\L(Binary)", 2, 36, "" },
+    { 17, "Mitsubishi MelSec-Q\\L(ASCII)", 2, 37, "" },
+    { 18, "Mitsubishi FX1N", 1, 40, "" },
+    { 19, "Mitsubishi FX2N", 1, 41, "" },
+    { 20, "Mitsubishi FX3U", 1, 42, "" },
+    { 21, "Mitsubishi FX5U", 1, 43, "" },
+    { 22, "Mitsubishi FX5U-ETHERNET(ASCII)", 2, 50, "" },
+    { 23, "Mitsubishi FX5U-ETHERNET(Binary)", 2, 51, "" },
+    { 26, "Velantra G1m", 1, 2, "" },
+    { 27, "Velantra G2m", 1, 3, "" },
+    { 28, "Velantra G3m", 1, 5, "" },
+};
+
 // Every row of the tables above, in table order.
 std::vector<DriverRow> allDrivers()
 {
     std::vector<DriverRow> rows(std::begin(kDrivers), std::end(kDrivers));
     rows.insert(rows.end(), std::begin(kSiemensDrivers), std::end(kSiemensDrivers));
+    rows.insert(rows.end(), std::begin(kMitsubishiDrivers), std::end(kMitsubishiDrivers));
     std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
     return rows;
 }
