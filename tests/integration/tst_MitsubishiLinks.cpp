@@ -1,0 +1,429 @@
+// The Mitsubishi and G-series drivers end to end: a polling thread
+// (CommDriver) runs its connection (CommConnection), whose device talks to a
+// double of the controller: tests/support/fx_serial_double.py on a socat
+// pseudo-terminal for the serial ports, tests/support/mc_test_double.py on
+// 127.0.0.1 for the MC protocol over TCP. Every row presets the double,
+// waits for the tag, writes it and reads back what the double holds, with
+// the double's own addressing, taken from the drivers' area tables.
+#include "ComPhyDevice.h"
+#include "CommConnection.h"
+#include "CommDriver.h"
+#include "ErrorToString.h"
+#include "NetPhyDevice.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "PolledTag.h"
+#include "ProtocolFX1N.h"
+#include "ProtocolFX2N.h"
+#include "ProtocolFX3U.h"
+#include "ProtocolFX5U.h"
+#include "ProtocolFX5UTcpASCII.h"
+#include "ProtocolFX5UTcpBinary.h"
+#include "ProtocolMelSecAscll.h"
+#include "ProtocolMelSecTcp.h"
+#include "ProtocolMonitorG1M.h"
+#include "ProtocolMonitorG2M.h"
+#include "ProtocolMonitorG3M.h"
+#include "PtyPair.h"
+#include "TagNode.h"
+#include "TestDeviceManager.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using UDRuntime::Error;
+using UDRuntime::TagNode;
+
+Q_DECLARE_METATYPE(UDRuntime::Error)
+
+namespace {
+
+constexpr int GroupKey = 3;
+constexpr int CycleMs = 40;
+constexpr int WaitMs = 8000;
+constexpr int ConnectionId = 1;
+enum ConnectionState { StateError = 2, StateConnected = 3 };
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QString errorText(const Error &e)
+{
+    return QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16);
+}
+
+bool serialModel(const QByteArray &model)
+{
+    return !model.startsWith("melsec") && !model.startsWith("fx5u-");
+}
+
+UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
+{
+    if (model == "g1m") return new ProtocolMonitorG1M(ConnectionId);
+    if (model == "g2m") return new ProtocolMonitorG2M(ConnectionId);
+    if (model == "g3m") return new ProtocolMonitorG3M(ConnectionId);
+    if (model == "fx1n") return new ProtocolFX1N(ConnectionId);
+    if (model == "fx2n") return new ProtocolFX2N(ConnectionId);
+    if (model == "fx3u") return new ProtocolFX3U(ConnectionId);
+    if (model == "fx5u") return new ProtocolFX5U(ConnectionId);
+    if (model == "melsec") return new ProtocolMelSecTcp(ConnectionId);
+    if (model == "melsec-ascii") return new ProtocolMelSecAscll(ConnectionId);
+    if (model == "fx5u-ascii") return new ProtocolFX5UTcpASCII(ConnectionId);
+    return new ProtocolFX5UTcpBinary(ConnectionId);
+}
+
+} // namespace
+
+// A double of the controller and one polling thread with one connection to it.
+class MitsubishiStand
+{
+public:
+    explicit MitsubishiStand(const QByteArray &model)
+        : m_model(model)
+    {
+    }
+
+    ~MitsubishiStand()
+    {
+        m_driver.stop(true);
+        if (m_double)
+            m_double->writeLine(QStringLiteral("quit"));
+        m_double.reset();
+        m_pty.stop();
+    }
+
+    bool startDouble(const PanelRootDir &root, int port = 0)
+    {
+        if (serialModel(m_model)) {
+            if (!m_pty.isRunning() && (!m_pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()))) {
+                m_error = m_pty.errorString();
+                return false;
+            }
+            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                QStringList{ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), m_pty.second(), QString::fromLatin1(m_model) });
+        } else {
+            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                QStringList{ QStringLiteral(PANEL_MC_DOUBLE), QString::number(port) });
+        }
+        if (!m_double->start()) {
+            m_error = m_double->errorString();
+            return false;
+        }
+        const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
+        m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
+        return true;
+    }
+
+    void stopDouble() { m_double.reset(); }
+
+    void makeLink()
+    {
+        UDRuntime::PhysicalDevice *transport = nullptr;
+        if (serialModel(m_model)) {
+            auto *com = new ComPhyDevice(1);
+            com->setProperty("baudRate", 115200);
+            com->setProperty("parity", QStringLiteral("none"));
+            com->setProperty("timeout", 100);
+            transport = com;
+        } else {
+            auto *net = new NetPhyDevice;
+            net->setProperty("ip", QStringLiteral("127.0.0.1"));
+            net->setProperty("port", m_port);
+            net->setProperty("timeout", 300);
+            net->setProperty("DevType", 2);
+            transport = net;
+        }
+        m_transport.reset(transport);
+        m_device.reset(makeDevice(m_model));
+        m_device->setPhysicalDevice(m_transport.get());
+        m_device->setProperty("stationNum", 0);
+        m_device->setProperty("interval", 5);
+        m_device->setProperty("timeout", 100);
+        m_device->setProperty("resendCounts", 1);
+        m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
+        m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
+        m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), "MC");
+    }
+
+    TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset = -1)
+    {
+        m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
+        m_manager.addTag(m_tags.back().get());
+        return m_tags.back().get();
+    }
+
+    bool start()
+    {
+        QVector<TagNode *> cyclic;
+        for (const auto &t : m_tags)
+            cyclic << t.get();
+        if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &cyclic, false))
+            return false;
+        m_driver.start();
+        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
+    }
+
+    QString ask(const QString &line) { return m_double ? m_double->request(line) : QString(); }
+    bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
+    CommConnection &connection() { return m_connection; }
+    TestDeviceManager &manager() { return m_manager; }
+    int port() const { return m_port; }
+    QString errorString() const { return m_error; }
+
+private:
+    QByteArray m_model;
+    PtyPair m_pty;
+    std::unique_ptr<PeerProcess> m_double;
+    int m_port = 0;
+    QString m_error;
+    std::vector<std::unique_ptr<TagNode>> m_tags;
+    TestDeviceManager m_manager;
+    std::unique_ptr<UDRuntime::PhysicalDevice> m_transport;
+    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
+    CommDriver m_driver;
+    CommConnection m_connection;
+};
+
+class tst_MitsubishiLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrips_data();
+    void roundTrips();
+    void inputsOfTheGSeriesAreNotWritten();
+    void errors_data();
+    void errors();
+    void killedDoubleIsReportedOnceAndValuesReturn();
+
+private:
+    std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model);
+    std::unique_ptr<PanelRootDir> m_root;
+};
+
+void tst_MitsubishiLinks::initTestCase()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    QVERIFY(m_root->isValid());
+}
+
+std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model)
+{
+    auto stand = std::make_unique<MitsubishiStand>(model);
+    if (!stand->startDouble(*m_root)) {
+        qWarning("double: %s", qPrintable(stand->errorString()));
+        return nullptr;
+    }
+    stand->makeLink();
+    return stand;
+}
+
+void tst_MitsubishiLinks::roundTrips_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bitOffset");
+    QTest::addColumn<QString>("preset");      // double command putting the first value in
+    QTest::addColumn<QByteArray>("read");     // what the tag then holds
+    QTest::addColumn<QByteArray>("written");  // what the panel writes
+    QTest::addColumn<QString>("check");       // double command reading it back
+    QTest::addColumn<QString>("shown");       // and its answer
+
+    const int word = TagType_UInt16;
+    const int dword = TagType_UInt32;
+    const int bit = TagType_Bit;
+    const QByteArray one("\x01", 1);
+    const QByteArray zero("\x00", 1);
+    auto row = [&](const char *name, const char *model, int area, int address, int type, int bitOffset,
+                   const char *preset, const QByteArray &read, const QByteArray &written, const char *check,
+                   const char *shown) {
+        QTest::newRow(name) << QByteArray(model) << area << address << type << bitOffset << QString(preset) << read
+                            << written << QString(check) << QString(shown);
+    };
+    // G-series: word areas at their byte address, bit areas as bit images, forces by bit number.
+    row("G3M D", "g3m", 41, 10, word, -1, "set 16404 3412", hex("3412"), hex("7856"), "get 16404 2", "ok 7856");
+    row("G3M Y bit", "g3m", 32, 5, bit, -1, "set 35776 20", one, zero, "get 35776 1", "ok 00");
+    row("G3M 32-bit counter", "g3m", 43, 200, dword, -1, "set 3072 78563412", hex("78563412"), hex("44332211"),
+        "get 3072 4", "ok 44332211");
+    row("G3M area 46", "g3m", 46, 2, word, -1, "vset 4 3412", hex("3412"), hex("cdab"), "vget 4 2", "ok cdab");
+    row("G3M bit in D", "g3m", 41, 3, bit, 9, "set 16390 0000", zero, one, "get 16390 2", "ok 0002");
+    row("G1M M bit", "g1m", 34, 9, bit, -1, "set 641 02", one, zero, "get 641 1", "ok 00");
+    row("G2M T value", "g2m", 38, 1, word, -1, "set 4098 0100", hex("0100"), hex("0900"), "get 4098 2", "ok 0900");
+    // FX ports.
+    row("FX1N D", "fx1n", 40, 10, word, -1, "set 4116 3412", hex("3412"), hex("7856"), "get 4116 2", "ok 7856");
+    row("FX1N Y bit", "fx1n", 32, 3, bit, -1, "set 160 08", one, zero, "get 160 1", "ok 00");
+    row("FX1N M bit on", "fx1n", 34, 12, bit, -1, "set 641 00", zero, one, "get 641 1", "ok 10");
+    row("FX2N D", "fx2n", 40, 0, word, -1, "set 16384 3412", hex("3412"), hex("7856"), "get 16384 2", "ok 7856");
+    row("FX2N X bit", "fx2n", 33, 1, bit, -1, "set 576 00", zero, one, "get 576 1", "ok 02");
+    row("FX3U area 45", "fx3u", 45, 0, word, -1, "vset 0 3412", hex("3412"), hex("7856"), "vget 0 2", "ok 7856");
+    row("FX3U area 47", "fx3u", 47, 5, word, -1, "set 3948 3412", hex("3412"), hex("7856"), "get 3948 2", "ok 7856");
+    row("FX3U M bit", "fx3u", 34, 17, bit, -1, "set 36066 02", one, zero, "get 36066 1", "ok 00");
+    row("FX3U 32-bit counter", "fx3u", 43, 201, dword, -1, "set 3076 78563412", hex("78563412"), hex("01000000"),
+        "get 3076 4", "ok 01000000");
+    row("FX5U D", "fx5u", 49, 100, word, -1, "wset D* 100 1234", hex("3412"), hex("7856"), "wget D* 100 1", "ok 5678");
+    row("FX5U M bit", "fx5u", 34, 35, bit, -1, "wset M* 2 0008", one, zero, "wget M* 2 1", "ok 0000");
+    row("FX5U X in octal", "fx5u", 33, 8, bit, -1, "wset X* 0 0000", zero, one, "wget X* 0 1", "ok 0100");
+    row("FX5U LN", "fx5u", 55, 1, dword, -1, "wset LN 2 56781234", hex("78563412"), hex("04030201"), "wget LN 2 2",
+        "ok 03040102");
+    row("FX5U bit in D", "fx5u", 49, 7, bit, 2, "wset D* 7 0000", zero, one, "wget D* 7 1", "ok 0004");
+    // MC protocol over TCP.
+    row("MELSEC D", "melsec", 47, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"), "get D 100 1", "ok 5678");
+    row("MELSEC R", "melsec", 50, 3, dword, -1, "set R 3 56781234", hex("78563412"), hex("44332211"), "get R 3 2",
+        "ok 33441122");
+    row("MELSEC M bit", "melsec", 34, 5, bit, -1, "set M 0 0020", one, zero, "get M 0 1", "ok 0000");
+    row("MELSEC W in hex", "melsec", 48, 0x1F, word, -1, "set W 31 0102", hex("0201"), hex("0403"), "get W 31 1",
+        "ok 0304");
+    row("MELSEC bit in D", "melsec", 47, 9, bit, 4, "set D 9 0001", zero, one, "get D 9 1", "ok 0011");
+    row("MELSEC ASCII D", "melsec-ascii", 47, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"),
+        "get D 100 1", "ok 5678");
+    row("MELSEC ASCII B bit", "melsec-ascii", 38, 17, bit, -1, "set B 1 0002", one, zero, "get B 1 1", "ok 0000");
+    row("FX5U ASCII D", "fx5u-ascii", 49, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"), "get D 100 1",
+        "ok 5678");
+    row("FX5U ASCII M bit", "fx5u-ascii", 34, 35, bit, -1, "set M 2 0008", one, zero, "get M 2 1", "ok 0000");
+    row("FX5U ASCII LZ", "fx5u-ascii", 59, 1, dword, -1, "set LZ 2 56781234", hex("78563412"), hex("04030201"),
+        "get LZ 2 2", "ok 03040102");
+    row("FX5U binary D", "fx5u-binary", 49, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"),
+        "get D 100 1", "ok 5678");
+    row("FX5U binary M bit", "fx5u-binary", 34, 3, bit, -1, "set M 0 0008", one, zero, "get M 0 1", "ok 0000");
+    row("FX5U binary LN", "fx5u-binary", 55, 0, dword, -1, "set LN 0 56781234", hex("78563412"), hex("04030201"),
+        "get LN 0 2", "ok 03040102");
+}
+
+void tst_MitsubishiLinks::roundTrips()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, area);
+    QFETCH(int, address);
+    QFETCH(int, type);
+    QFETCH(int, bitOffset);
+    QFETCH(QString, preset);
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, check);
+    QFETCH(QString, shown);
+
+    std::unique_ptr<MitsubishiStand> stand = startStand(model);
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
+    QVERIFY(stand->start());
+    QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == read; }, WaitMs),
+             qPrintable(QString::fromLatin1(t->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(t->readError)));
+    QVERIFY(stand->write(t, written));
+    QVERIFY(TestDeviceManager::waitFor([&] { return stand->ask(check) == shown; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->writeError == Error() && t->readDataCopy() == written; },
+                                       WaitMs));
+}
+
+void tst_MitsubishiLinks::inputsOfTheGSeriesAreNotWritten()
+{
+    std::unique_ptr<MitsubishiStand> stand = startStand("g2m");
+    QVERIFY(stand);
+    TagNode *t = stand->addTag(1, 33, 2, TagType_Bit);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error(); }, WaitMs));
+    const QString before = stand->ask(QStringLiteral("requests"));
+    stand->write(t, QByteArray("\x01", 1));
+    QVERIFY(TestDeviceManager::waitFor([&] { return !(t->writeError == Error()); }, WaitMs));
+    QCOMPARE(stand->ask(QStringLiteral("get 576 1")), QStringLiteral("ok 00"));
+    Q_UNUSED(before);
+}
+
+void tst_MitsubishiLinks::errors_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Error>("connectionError");   // {0, 0}: the connection stays up
+    QTest::addColumn<Error>("tagError");
+
+    const Error usedUp(1, Error::RetriesUsedUp);
+    QTest::newRow("monitor NAK") << QByteArray("g3m") << 41 << "fault nak 100000" << Error() << Error(2, 21);
+    QTest::newRow("monitor bad sum") << QByteArray("g3m") << 41 << "fault badsum 100000" << usedUp << Error(2, 16);
+    QTest::newRow("FX1N bad sum") << QByteArray("fx1n") << 40 << "fault badsum 100000" << usedUp << Error(2, 16);
+    QTest::newRow("monitor silence") << QByteArray("g1m") << 41 << "mute" << usedUp << Error();
+    QTest::newRow("FX5U wrong station") << QByteArray("fx5u") << 49 << "fault station 100000" << usedUp
+                                        << Error(2, 17);
+    QTest::newRow("FX5U short answer") << QByteArray("fx5u") << 49 << "fault short 100000" << usedUp << Error();
+    QTest::newRow("MELSEC end code") << QByteArray("melsec") << 47 << "fault endcode 100000" << Error()
+                                     << Error(2, 0xC051);
+    QTest::newRow("MELSEC silence") << QByteArray("melsec") << 47 << "fault silence 100000"
+                                    << Error(1, Error::NoAnswer) << Error();
+    QTest::newRow("FX5U Ethernet C05F") << QByteArray("fx5u-ascii") << 49 << "fault notsupported 100000"
+                                        << Error(1, 22) << Error();
+    QTest::newRow("FX5U Ethernet end code") << QByteArray("fx5u-ascii") << 49 << "fault endcode 100000" << Error()
+                                            << Error(2, 16);
+    QTest::newRow("FX5U Ethernet bad length") << QByteArray("fx5u-binary") << 49 << "fault badlength 100000"
+                                              << Error() << Error(2, 17);
+    QTest::newRow("split answer") << QByteArray("melsec") << 47 << "fault split 100000" << Error() << Error();
+}
+
+void tst_MitsubishiLinks::errors()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, area);
+    QFETCH(QString, fault);
+    QFETCH(Error, connectionError);
+    QFETCH(Error, tagError);
+
+    std::unique_ptr<MitsubishiStand> stand = startStand(model);
+    QVERIFY(stand);
+    const bool serial = serialModel(model);
+    const QString preset = model == "fx5u" ? QStringLiteral("wset D* 0 1234")
+                           : serial        ? QStringLiteral("set %1 3412").arg(model == "g3m" || model == "g1m" ? 16384 : 4096)
+                                           : QStringLiteral("set D 0 1234");
+    QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, area, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("3412"); },
+                                       WaitMs));
+    QCOMPARE(stand->ask(fault), QStringLiteral("ok"));
+    if (!connectionError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return stand->connection().error() == connectionError; }, WaitMs),
+                 qPrintable(errorText(stand->connection().error())));
+    }
+    if (!tagError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == tagError; }, WaitMs),
+                 qPrintable(errorText(t->readError)));
+    }
+    // The last value is kept through the fault.
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    if (connectionError.isOk() && tagError.isOk()) {
+        // Nothing went wrong: a change in the double still arrives.
+        QCOMPARE(stand->ask(serial ? QStringLiteral("set 16384 7856") : QStringLiteral("set D 0 5678")),
+                 QStringLiteral("ok"));
+        QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
+    }
+}
+
+void tst_MitsubishiLinks::killedDoubleIsReportedOnceAndValuesReturn()
+{
+    std::unique_ptr<MitsubishiStand> stand = startStand("melsec");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set D 0 1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, 47, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
+    const int port = stand->port();
+    const int before = stand->manager().statusReports().size();
+    stand->stopDouble();
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(stand->manager().statusReports().size(), before + 1);
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    QVERIFY(stand->startDouble(*m_root, port));
+    QCOMPARE(stand->ask(QStringLiteral("set D 0 5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
+                                       WaitMs));
+}
+
+QTEST_GUILESS_MAIN(tst_MitsubishiLinks)
+#include "tst_MitsubishiLinks.moc"
