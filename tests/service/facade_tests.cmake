@@ -19,3 +19,17 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_PanelRuntimeService.cpp
     LABELS service facade integration)
   add_dependencies(tst_PanelRuntimeService VelantraUDRuntime modbus_test_server)
 endif()
+
+# End to end: the service on a builder-made project with a MELSEC-Q/L over TCP
+# and an FX3U on a pseudo-terminal, both to the Python doubles.
+if(EXISTS ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_MitsubishiService
+    SOURCES ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp
+    LIBS ServiceFacadeFakes
+    TIMEOUT 90
+    LABELS service facade integration)
+  add_dependencies(tst_MitsubishiService VelantraUDRuntime)
+  target_compile_definitions(tst_MitsubishiService PRIVATE
+    PANEL_FX_SERIAL_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fx_serial_double.py"
+    PANEL_MC_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/mc_test_double.py")
+endif()
