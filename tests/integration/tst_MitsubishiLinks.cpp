@@ -27,7 +27,10 @@
 #include "PtyPair.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
+#include "McFrameCodec.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -200,9 +203,12 @@ private slots:
     void errors_data();
     void errors();
     void killedDoubleIsReportedOnceAndValuesReturn();
+    void mcprotocolSeesThePanelsWritesAndThePanelItsOwn();
 
 private:
     std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model);
+    // mcprotocol's result line ("ok ..." or "error ...") for `arguments` on the double at `port`.
+    QString mcprotocol(int port, const QStringList &arguments);
     std::unique_ptr<PanelRootDir> m_root;
 };
 
@@ -423,6 +429,75 @@ void tst_MitsubishiLinks::killedDoubleIsReportedOnceAndValuesReturn()
     QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
                                        WaitMs));
+}
+
+QString tst_MitsubishiLinks::mcprotocol(int port, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NODE_PATH"), QStringLiteral(PANEL_MCPEER_DIR "/node_modules"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("node"), QStringList{ QStringLiteral("--no-deprecation"), QStringLiteral(PANEL_MC_CLIENT),
+                                                       QString::number(port) }
+                                              + arguments);
+    if (!process.waitForFinished(20000))
+        return QStringLiteral("error mcprotocol did not finish");
+    // mcprotocol logs as it goes: the result is the line the script prints.
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("ok")) || line.startsWith(QLatin1String("error")))
+            return line.trimmed();
+    }
+    return QStringLiteral("error no result");
+}
+
+void tst_MitsubishiLinks::mcprotocolSeesThePanelsWritesAndThePanelItsOwn()
+{
+    if (!QFileInfo::exists(QStringLiteral(PANEL_MCPEER_DIR "/node_modules/mcprotocol/mcprotocol.js")))
+        QSKIP("mcprotocol is not installed in the build (no node, npm or registry): see the mc_peers step");
+    std::unique_ptr<MitsubishiStand> stand = startStand("melsec");
+    QVERIFY(stand);
+    TagNode *d = stand->addTag(1, 47, 100, TagType_UInt16);
+    TagNode *r = stand->addTag(2, 50, 5, TagType_UInt16);
+    TagNode *m = stand->addTag(3, 34, 2, TagType_Bit);
+    TagNode *mine = stand->addTag(4, 47, 110, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(stand->write(d, hex("3930")));   // 12345
+    QVERIFY(stand->write(r, hex("0700")));
+    QVERIFY(stand->write(m, QByteArray("\x01", 1)));
+    QVERIFY(TestDeviceManager::waitFor([&] { return stand->ask(QStringLiteral("get M 0 1")) == QStringLiteral("ok 0004"); },
+                                       WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return d->writeError == Error() && r->writeError == Error(); }, WaitMs));
+    const int port = stand->port();
+    QCOMPARE(mcprotocol(port, { QStringLiteral("3E"), QStringLiteral("read"), QStringLiteral("D100"), QStringLiteral("R5"),
+                                QStringLiteral("M2") }),
+             QStringLiteral("ok {\"D100\":12345,\"M2\":true,\"R5\":7}"));
+
+    // Its word write reaches the panel; its bit write is refused (subcommand high byte first).
+    QVERIFY(mcprotocol(port, { QStringLiteral("3E"), QStringLiteral("write"), QStringLiteral("D110"), QStringLiteral("4321") })
+                .startsWith(QLatin1String("ok")));
+    QVERIFY(TestDeviceManager::waitFor([&] { return mine->readDataCopy() == hex("E110"); }, WaitMs));
+    QVERIFY(mcprotocol(port, { QStringLiteral("3E"), QStringLiteral("write"), QStringLiteral("M10"), QStringLiteral("true") })
+                .startsWith(QLatin1String("ok")));
+    QCOMPARE(stand->ask(QStringLiteral("get M 0 1")), QStringLiteral("ok 0004"));
+
+    // The codec's reads, timer matched, are the very bytes mcprotocol sends.
+    QVERIFY(mcprotocol(port, { QStringLiteral("1E"), QStringLiteral("read"), QStringLiteral("D100") }).startsWith(QLatin1String("ok")));
+    const QString log = stand->ask(QStringLiteral("log"));
+    McParams threeE;
+    threeE.coding = McParams::Binary;
+    threeE.frameType = McParams::Frame3E;
+    threeE.monitorTimer = 16 * 250;
+    McParams oneE = threeE;
+    oneE.frameType = McParams::Frame1E;
+    oneE.monitorTimer = 10 * 250;
+    for (const McParams &params : { threeE, oneE }) {
+        McFrameCodec codec(params);
+        const int n = codec.buildRead("D", 100, 1);
+        QVERIFY(n > 0);
+        const QByteArray frame = QByteArray(reinterpret_cast<const char *>(codec.frame()), n).toHex();
+        QVERIFY2(log.split(QLatin1Char(' ')).contains(QString::fromLatin1(frame)), qPrintable(frame + " not in " + log));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MitsubishiLinks)

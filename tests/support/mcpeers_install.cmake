@@ -1,0 +1,12 @@
+# Runs npm for the MC peer (cmake -DNPM=... -DPREFIX=... -P this file). A
+# failure is reported, not fatal: the tests that need the peer skip.
+file(MAKE_DIRECTORY ${PREFIX})
+execute_process(
+  COMMAND ${NPM} install --no-save --no-audit --no-fund --no-package-lock --prefix ${PREFIX} mcprotocol@0.1.2
+  WORKING_DIRECTORY ${PREFIX}
+  RESULT_VARIABLE result
+  OUTPUT_FILE ${PREFIX}/install.log
+  ERROR_FILE ${PREFIX}/install.log)
+if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/node_modules/mcprotocol/mcprotocol.js)
+  message(WARNING "npm could not install the MC test peer (see ${PREFIX}/install.log); its cross-checks will skip")
+endif()
