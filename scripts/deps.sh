@@ -32,7 +32,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The S7 and MC peers of the tests (node-snap7, nodes7 and mcprotocol 0.1.2 from npm, installed by
+# The S7 and MC peers of the tests (node-snap7, nodes7 and mcprotocol 0.1.2 from npm, installed by a
 # CMake step into the build folder): node-gyp builds node-snap7 with python3,
 # make and g++; node and npm come from Debian only where no node is there.
 S7_PKGS=(python3 make g++)
