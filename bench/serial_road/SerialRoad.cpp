@@ -15,7 +15,7 @@ SerialRoad::~SerialRoad()
     close();
 }
 
-bool SerialRoad::open(int firstRegister, int registers, int baud, QString *error)
+bool SerialRoad::open(int firstRegister, int registers, int baud, QString *error, int area)
 {
     m_transport->setProperty("baudRate", baud);
     m_transport->setProperty("parity", QStringLiteral("none"));
@@ -43,7 +43,7 @@ bool SerialRoad::open(int firstRegister, int registers, int baud, QString *error
     m_tag.connectionId = 1;
     m_tag.dataType = TagType_Int16;
     m_tag.count = registers;
-    m_tag.area = 36;   // holding registers
+    m_tag.area = area;
     m_tag.address = firstRegister;
     m_tag.cycleTime = 0;
     m_tag.arrayCount = registers;

@@ -27,7 +27,8 @@ public:
     ~SerialRoad();
 
     // Plans the block (one frame) and opens the port; false with *error set.
-    bool open(int firstRegister, int registers, int baud, QString *error);
+    // `area`: the tag area of the block (36, holding registers, unless given).
+    bool open(int firstRegister, int registers, int baud, QString *error, int area = 36);
     ExchangeTurn run(double seconds);
     // The bytes of the block's tag as the last answer left them.
     QByteArray lastAnswer() const { return m_tag.readDataCopy(); }

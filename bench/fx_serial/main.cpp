@@ -1,0 +1,177 @@
+// FX3U reads over a socat pseudo-terminal: 100 D words (a 404-character
+// answer) read again and again through the panel's road (ProtocolFX3U
+// through the block-frame engine, as SerialRoad drives it) beside a bare
+// loop that writes the same 13-byte request and reads the answer with
+// poll(2), against the same double (tests/support/fx_serial_double.py), in
+// alternating turns. Figures: frames/s and CPU per frame of each, and the
+// medians of the per-turn ratios.
+//
+//   bench_fx_serial [seconds per turn] [turns]
+#include "ExchangeTurn.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProtocolFX3U.h"
+#include "PtyPair.h"
+#include "SerialRoad.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int Words = 100;
+constexpr int AnswerSize = 2 * (2 * Words + 2);
+constexpr double GoalCpu = 1.5;
+constexpr double GoalRate = 0.9;
+
+// STX "E00" address byte-count ETX sum, as the device builds it.
+QByteArray readRequest()
+{
+    const QByteArray text = QByteArray("E00") + QByteArray::number(16384, 16).toUpper().rightJustified(4, '0')
+                            + QByteArray::number(2 * Words, 16).toUpper().rightJustified(2, '0') + '\x03';
+    quint8 sum = 0;
+    for (const char c : text)
+        sum = quint8(sum + quint8(c));
+    return '\x02' + text + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0');
+}
+
+// The bare loop: the same request and a read of the answer's length.
+class BareLoop
+{
+public:
+    bool open(const QString &tty)
+    {
+        m_fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY);
+        if (m_fd < 0)
+            return false;
+        termios t{};
+        tcgetattr(m_fd, &t);
+        cfmakeraw(&t);
+        cfsetspeed(&t, B115200);
+        tcsetattr(m_fd, TCSANOW, &t);
+        m_request = readRequest();
+        return true;
+    }
+    ~BareLoop()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool exchange()
+    {
+        if (::write(m_fd, m_request.constData(), size_t(m_request.size())) != m_request.size())
+            return false;
+        int n = 0;
+        while (n < AnswerSize) {
+            pollfd p{ m_fd, POLLIN, 0 };
+            if (::poll(&p, 1, 500) <= 0)
+                return false;
+            const ssize_t r = ::read(m_fd, m_answer + n, size_t(AnswerSize - n));
+            if (r <= 0)
+                return false;
+            n += int(r);
+        }
+        return m_answer[0] == 0x02 && m_answer[AnswerSize - 3] == 0x03;
+    }
+
+    ExchangeTurn run(double seconds)
+    {
+        return ExchangeTurn::runFor(seconds, [&] { return exchange(); });
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_request;
+    char m_answer[AnswerSize + 16] = {};
+};
+
+int fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_fx_serial: %s\n", qPrintable(what));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? qMax(0.1, QByteArray(argv[1]).toDouble()) : 0.5;
+    const int turns = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 10;
+
+    PanelRootDir root;
+    PtyPair pty;
+    if (!root.isValid() || !pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), pty.first()))
+        return fail(QStringLiteral("no pty: ") + pty.errorString());
+    PeerProcess fx(QStringLiteral("/usr/bin/python3"),
+                   QStringList{ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), pty.second(), QStringLiteral("fx3u") });
+    if (!fx.start())
+        return fail(fx.errorString());
+    QByteArray words;
+    for (int i = 0; i < Words; ++i)
+        words += char(i) + QByteArray(1, char(0x10));
+    fx.request(QStringLiteral("set 16384 ") + QString::fromLatin1(words.toHex()));
+
+    SerialRoad panel(new ProtocolFX3U(1), "Mitsubishi FX3U");
+    QString error;
+    if (!panel.open(0, Words, 115200, &error, 40))
+        return fail(error);
+    BareLoop bare;
+    if (!bare.open(pty.first()))
+        return fail(QStringLiteral("the bare loop could not open the pty"));
+    panel.run(0.2);
+    bare.run(0.2);
+    if (panel.lastAnswer().left(4) != words.left(4))
+        return fail(QStringLiteral("the panel's road does not read the preset words"));
+
+    std::printf("FX3U read of %d D words (%d-character answer) on a socat pty, %d turns of %.1f s\n", Words,
+                AnswerSize, turns, seconds);
+    std::vector<double> rateRatios, cpuRatios, panelRates, bareRates, panelCpu, bareCpu;
+    for (int i = 0; i < turns; ++i) {
+        ExchangeTurn p;
+        ExchangeTurn b;
+        if (i % 2 == 0) {
+            p = panel.run(seconds);
+            b = bare.run(seconds);
+        } else {
+            b = bare.run(seconds);
+            p = panel.run(seconds);
+        }
+        panelRates.push_back(p.rate());
+        bareRates.push_back(b.rate());
+        panelCpu.push_back(p.cpuMicrosPerFrame());
+        bareCpu.push_back(b.cpuMicrosPerFrame());
+        rateRatios.push_back(b.rate() > 0 ? p.rate() / b.rate() : 0);
+        cpuRatios.push_back(b.cpuMicrosPerFrame() > 0 ? p.cpuMicrosPerFrame() / b.cpuMicrosPerFrame() : 0);
+        std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)\n", i + 1,
+                    p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame());
+    }
+    panel.close();
+    fx.writeLine(QStringLiteral("quit"));
+    const double rate = ExchangeTurn::median(rateRatios);
+    const double cpu = ExchangeTurn::median(cpuRatios);
+    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", ExchangeTurn::median(panelRates),
+                ExchangeTurn::median(panelCpu));
+    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", ExchangeTurn::median(bareRates),
+                ExchangeTurn::median(bareCpu));
+    std::printf("%-30s %7.3f   goal >= %.2f %s\n", "frames/s ratio to the bare loop", rate, GoalRate,
+                rate >= GoalRate ? "(met)" : "(MISSED)");
+    std::printf("%-30s %7.3f   goal <= %.2f %s\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu,
+                cpu <= GoalCpu ? "(met)" : "(MISSED)");
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
+                    QThread::idealThreadCount());
+    return 0;
+}
