@@ -95,6 +95,8 @@ private slots:
     void refusedAnswers_data();
     void refusedAnswers();
     void silenceSendsEnq();
+    void fx5uWriteNeedsAckAndItsEcho_data();
+    void fx5uWriteNeedsAckAndItsEcho();
 
 private:
     void start(const QByteArray &model, int resend = 0)
@@ -401,6 +403,31 @@ void tst_SerialMonitorFrames::silenceSendsEnq()
     const QByteArray request = frameBytes(c->cmdAt(0));
     QCOMPARE(m_line->requests(), (QList<QByteArray>{ request, QByteArray(1, ENQ), request, QByteArray(1, ENQ) }));
     QCOMPARE(m_manager->deviceErrors().last(), UDRuntime::Error(1, 0x10004));
+}
+
+void tst_SerialMonitorFrames::fx5uWriteNeedsAckAndItsEcho_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("ACK with the echo") << QByteArray(ACK + QByteArray("F90000FF00")) << true;
+    QTest::newRow("another station") << QByteArray(ACK + QByteArray("F90100FF00")) << false;
+    QTest::newRow("not ACK") << QByteArray(STX + QByteArray("F90000FF00")) << false;
+    QTest::newRow("short") << QByteArray(ACK + QByteArray("F900")) << false;
+}
+
+void tst_SerialMonitorFrames::fx5uWriteNeedsAckAndItsEcho()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, written);
+
+    start("fx5u");
+    UDRuntime::TagNode *tag = m_stand.addTag(49, 0, TagType_UInt16, 1);
+    UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, hex("3412"));
+    QVERIFY(c);
+    m_line->queueAnswer(answer);
+    QCOMPARE(m_device->handleCmd(*c), written);
+    QCOMPARE(tag->writeError == UDRuntime::Error(), written);
 }
 
 QTEST_GUILESS_MAIN(tst_SerialMonitorFrames)
