@@ -262,6 +262,10 @@ void tst_MitsubishiLinks::roundTrips_data()
     row("G3M bit in D", "g3m", 41, 3, bit, 9, "set 16390 0000", zero, one, "get 16390 2", "ok 0002");
     row("G1M M bit", "g1m", 34, 9, bit, -1, "set 641 02", one, zero, "get 641 1", "ok 00");
     row("G2M T value", "g2m", 38, 1, word, -1, "set 4098 0100", hex("0100"), hex("0900"), "get 4098 2", "ok 0900");
+    row("G3M C value", "g3m", 40, 1, word, -1, "set 2562 3412", hex("3412"), hex("7856"), "get 2562 2", "ok 7856");
+    row("G3M special D", "g3m", 42, 8001, word, -1, "set 32770 3412", hex("3412"), hex("7856"), "get 32770 2", "ok 7856");
+    row("G3M area 45", "g3m", 45, 3, word, -1, "set 36870 3412", hex("3412"), hex("7856"), "get 36870 2", "ok 7856");
+    row("G3M area 44 bit", "g3m", 44, 2, bit, -1, "set 36608 04", one, zero, "get 36608 1", "ok 00");
     // FX ports.
     row("FX1N D", "fx1n", 40, 10, word, -1, "set 4116 3412", hex("3412"), hex("7856"), "get 4116 2", "ok 7856");
     row("FX1N Y bit", "fx1n", 32, 3, bit, -1, "set 160 08", one, zero, "get 160 1", "ok 00");
@@ -279,6 +283,18 @@ void tst_MitsubishiLinks::roundTrips_data()
     row("FX5U LN", "fx5u", 55, 1, dword, -1, "wset LN 2 56781234", hex("78563412"), hex("04030201"), "wget LN 2 2",
         "ok 03040102");
     row("FX5U bit in D", "fx5u", 49, 7, bit, 2, "wset D* 7 0000", zero, one, "wget D* 7 1", "ok 0004");
+    row("FX2N T value", "fx2n", 39, 1, word, -1, "set 4098 3412", hex("3412"), hex("7856"), "get 4098 2", "ok 7856");
+    row("FX2N C value", "fx2n", 42, 0, word, -1, "set 2560 3412", hex("3412"), hex("7856"), "get 2560 2", "ok 7856");
+    row("FX3U area 44", "fx3u", 44, 8256, word, -1, "set 33280 3412", hex("3412"), hex("7856"), "get 33280 2",
+        "ok 7856");
+    row("FX3U area 53", "fx3u", 53, 0, word, -1, "set 3972 3412", hex("3412"), hex("7856"), "get 3972 2", "ok 7856");
+    row("FX5U SD", "fx5u", 50, 5, word, -1, "wset SD 5 1234", hex("3412"), hex("7856"), "wget SD 5 1", "ok 5678");
+    row("FX5U R", "fx5u", 51, 9, word, -1, "wset R* 9 1234", hex("3412"), hex("7856"), "wget R* 9 1", "ok 5678");
+    row("FX5U W in hex", "fx5u", 52, 0x1F, word, -1, "wset W* 31 1234", hex("3412"), hex("7856"), "wget W* 31 1",
+        "ok 5678");
+    row("FX5U B bit in hex", "fx5u", 37, 0x12, bit, -1, "wset B* 1 0004", one, zero, "wget B* 1 1", "ok 0000");
+    row("FX5U LZ", "fx5u", 59, 0, dword, -1, "wset LZ 0 56781234", hex("78563412"), hex("04030201"), "wget LZ 0 2",
+        "ok 03040102");
     // MC protocol over TCP.
     row("MELSEC D", "melsec", 47, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"), "get D 100 1", "ok 5678");
     row("MELSEC R", "melsec", 50, 3, dword, -1, "set R 3 56781234", hex("78563412"), hex("44332211"), "get R 3 2",
@@ -287,6 +303,21 @@ void tst_MitsubishiLinks::roundTrips_data()
     row("MELSEC W in hex", "melsec", 48, 0x1F, word, -1, "set W 31 0102", hex("0201"), hex("0403"), "get W 31 1",
         "ok 0304");
     row("MELSEC bit in D", "melsec", 47, 9, bit, 4, "set D 9 0001", zero, one, "get D 9 1", "ok 0011");
+    row("MELSEC X bit in hex", "melsec", 32, 0x1A, bit, -1, "set X 1 0400", one, zero, "get X 1 1", "ok 0000");
+    row("MELSEC ZR", "melsec", 51, 0x100, word, -1, "set ZR 256 1234", hex("3412"), hex("7856"), "get ZR 256 1",
+        "ok 5678");
+    row("MELSEC TN", "melsec", 52, 7, word, -1, "set TN 7 1234", hex("3412"), hex("7856"), "get TN 7 1", "ok 5678");
+    row("MELSEC SW", "melsec", 56, 0x20, word, -1, "set SW 32 1234", hex("3412"), hex("7856"), "get SW 32 1",
+        "ok 5678");
+    row("MELSEC ASCII ZR", "melsec-ascii", 51, 0x100, word, -1, "set ZR 256 1234", hex("3412"), hex("7856"),
+        "get ZR 256 1", "ok 5678");
+    row("MELSEC ASCII X bit", "melsec-ascii", 32, 0x1A, bit, -1, "set X 1 0400", one, zero, "get X 1 1", "ok 0000");
+    row("FX5U ASCII X in octal", "fx5u-ascii", 33, 8, bit, -1, "set X 0 0100", one, zero, "get X 0 1", "ok 0000");
+    row("FX5U ASCII W in hex", "fx5u-ascii", 52, 0x1F, word, -1, "set W 31 1234", hex("3412"), hex("7856"),
+        "get W 31 1", "ok 5678");
+    row("FX5U binary SM bit", "fx5u-binary", 40, 20, bit, -1, "set SM 1 0010", one, zero, "get SM 1 1", "ok 0000");
+    row("FX5U binary R", "fx5u-binary", 51, 3, word, -1, "set R 3 1234", hex("3412"), hex("7856"), "get R 3 1",
+        "ok 5678");
     row("MELSEC ASCII D", "melsec-ascii", 47, 100, word, -1, "set D 100 1234", hex("3412"), hex("7856"),
         "get D 100 1", "ok 5678");
     row("MELSEC ASCII B bit", "melsec-ascii", 38, 17, bit, -1, "set B 1 0002", one, zero, "get B 1 1", "ok 0000");
