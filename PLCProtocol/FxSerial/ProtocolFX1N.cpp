@@ -74,9 +74,12 @@ void ProtocolFX1N::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned
 
 bool ProtocolFX1N::packForces(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
 {
-    if (!data || len <= 0 || points * ForceFrameSize > int(sizeof m_frame))
+    if (!data || len <= 0 || points <= 0)
         return false;
-    unsigned char *p = m_frame;
+    // One force per bit: grown once to the largest bit write, writes only.
+    if (m_bitFrames.size() < size_t(points) * ForceFrameSize)
+        m_bitFrames.resize(size_t(points) * ForceFrameSize);
+    unsigned char *p = m_bitFrames.data();
     for (int i = 0; i < points; ++i) {
         const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
         unsigned char *frame = p;
@@ -88,7 +91,7 @@ bool ProtocolFX1N::packForces(AbstractCmd *cmd, int firstBit, int points, const 
         putSum(frame, 1, 6);
         p += 2;
     }
-    cmd->setSendData(m_frame, int(p - m_frame));
+    cmd->setSendData(m_bitFrames.data(), int(p - m_bitFrames.data()));
     cmd->setAckLen(1);
     return true;
 }

@@ -4,6 +4,8 @@
 #include "BlockFrameDevice.h"
 #include "MonitorFrames.h"
 
+#include <vector>
+
 // Mitsubishi FX1N on its programming port (driver "Mitsubishi FX1N",
 // protocolId 40): reads "0" (area 32 with "E06"), word writes "1", forces
 // "7" and "8", each STX ... ETX with a two-digit sum. Frames are held to the
@@ -32,6 +34,7 @@ private:
 
     unsigned char m_frame[MonitorFrames::MaxRequest];
     unsigned char m_data[MonitorFrames::MaxFrameBytes + 2];
+    std::vector<unsigned char> m_bitFrames;
     bool m_quiet = false;
 };
 

@@ -114,18 +114,21 @@ unsigned char *ProtocolFX5U::putDevice(unsigned char *p, int area, unsigned star
 
 bool ProtocolFX5U::packBits(AbstractCmd *cmd, int area, int start, int points, const unsigned char *data, int len)
 {
-    if (!data || len <= 0 || points * BitFrameSize > int(sizeof m_frame))
+    if (!data || len <= 0 || points <= 0)
         return false;
+    // One request per bit: grown once to the largest bit write, writes only.
+    if (m_bitFrames.size() < size_t(points) * BitFrameSize + 1)
+        m_bitFrames.resize(size_t(points) * BitFrameSize + 1);
     const unsigned station = unsigned(m_stationNum) & 0xFF;
     for (int i = 0; i < points; ++i) {
-        unsigned char *frame = m_frame + i * BitFrameSize;
+        unsigned char *frame = m_bitFrames.data() + i * BitFrameSize;
         unsigned char *p = header(frame, "14010001", station);
         p = putDevice(p, area, unsigned(start + i));
         p = putHex(p, 1, 4);
         *p++ = pointValue(data, len, i) ? '1' : '0';
         putSum(frame, 1, int(p - frame) - 1);
     }
-    cmd->setSendData(m_frame, points * BitFrameSize);
+    cmd->setSendData(m_bitFrames.data(), points * BitFrameSize);
     cmd->setAckLen(WriteAnswerSize);
     return true;
 }

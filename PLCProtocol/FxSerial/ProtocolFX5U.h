@@ -4,6 +4,8 @@
 #include "BlockFrameDevice.h"
 #include "MonitorFrames.h"
 
+#include <vector>
+
 // Mitsubishi FX5U on a serial port (driver "Mitsubishi FX5U", protocolId
 // 43): the MC protocol's 4C frame, format 1, in ASCII ("F9" frames with the
 // station number). Bit areas are read in words; a frame carries at most 255
@@ -35,6 +37,7 @@ private:
 
     unsigned char m_frame[MonitorFrames::MaxRequest * 4];
     unsigned char m_data[MaxPoints * 4];
+    std::vector<unsigned char> m_bitFrames;
     bool m_quiet = false;
 };
 

@@ -65,9 +65,12 @@ void ProtocolMonitorBase::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, u
 
 bool ProtocolMonitorBase::packBits(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
 {
-    if (!data || len <= 0 || points * BitFrameSize > int(sizeof m_frame))
+    if (!data || len <= 0 || points <= 0)
         return false;
-    unsigned char *p = m_frame;
+    // One request per bit: grown once to the largest bit write, writes only.
+    if (m_bitFrames.size() < size_t(points) * BitFrameSize)
+        m_bitFrames.resize(size_t(points) * BitFrameSize);
+    unsigned char *p = m_bitFrames.data();
     for (int i = 0; i < points; ++i) {
         const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
         unsigned char *frame = p;
@@ -79,7 +82,7 @@ bool ProtocolMonitorBase::packBits(AbstractCmd *cmd, int firstBit, int points, c
         putSum(frame, 1, 7);
         p += 2;
     }
-    cmd->setSendData(m_frame, int(p - m_frame));
+    cmd->setSendData(m_bitFrames.data(), int(p - m_bitFrames.data()));
     cmd->setAckLen(1);
     return true;
 }

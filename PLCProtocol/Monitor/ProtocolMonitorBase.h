@@ -4,6 +4,8 @@
 #include "BlockFrameDevice.h"
 #include "MonitorFrames.h"
 
+#include <vector>
+
 // The maker's monitor protocol on the programming port of its small PLCs:
 // STX, a command with hex fields, ETX and a two-digit sum; reads ("E00"),
 // word writes ("E10") and bit set and reset ("E7", "E8"). The devices supply
@@ -43,6 +45,7 @@ private:
     bool packBits(UDRuntime::AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len);
 
     unsigned char m_frame[MonitorFrames::MaxRequest];
+    std::vector<unsigned char> m_bitFrames;
     bool m_quiet = false;
 };
 

@@ -95,6 +95,8 @@ private slots:
     void refusedAnswers_data();
     void refusedAnswers();
     void silenceSendsEnq();
+    void longBitWritesArePlanned_data();
+    void longBitWritesArePlanned();
     void fx5uWriteNeedsAckAndItsEcho_data();
     void fx5uWriteNeedsAckAndItsEcho();
 
@@ -403,6 +405,32 @@ void tst_SerialMonitorFrames::silenceSendsEnq()
     const QByteArray request = frameBytes(c->cmdAt(0));
     QCOMPARE(m_line->requests(), (QList<QByteArray>{ request, QByteArray(1, ENQ), request, QByteArray(1, ENQ) }));
     QCOMPARE(m_manager->deviceErrors().last(), UDRuntime::Error(1, 0x10004));
+}
+
+void tst_SerialMonitorFrames::longBitWritesArePlanned_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("requestSize");
+
+    QTest::newRow("G3M") << QByteArray("g3m") << 10;
+    QTest::newRow("FX1N") << QByteArray("fx1n") << 9;
+    QTest::newRow("FX5U") << QByteArray("fx5u") << 34;
+}
+
+void tst_SerialMonitorFrames::longBitWritesArePlanned()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, requestSize);
+
+    // 3000 bits: more than one frame of the engine, every bit a request of its own.
+    start(model);
+    UDRuntime::TagNode *tag = m_stand.addTag(34, 0, TagType_Bit, 3000);
+    UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, QByteArray(375, '\x55'));
+    QVERIFY(c);
+    int bytes = 0;
+    for (int i = 0; i < c->cmdCount(); ++i)
+        bytes += c->cmdAt(i)->sendDataSize();
+    QCOMPARE(bytes, 3000 * requestSize);
 }
 
 void tst_SerialMonitorFrames::fx5uWriteNeedsAckAndItsEcho_data()
