@@ -32,10 +32,17 @@ namespace {
 constexpr double GoalRatio = 1.0;
 constexpr int Words = 64;
 
+// One connection of the panel; both roads share one device manager (the
+// engine asks the installed one whether a device runs).
 class PanelRoad
 {
 public:
-    bool open(UDRuntime::BlockFrameDevice *device, int port, QString *error)
+    explicit PanelRoad(BenchDeviceManager &manager)
+        : m_manager(manager)
+    {
+    }
+
+    bool open(UDRuntime::BlockFrameDevice *device, int id, int port, QString *error)
     {
         m_device.reset(device);
         m_link.setProperty("ip", QStringLiteral("127.0.0.1"));
@@ -51,10 +58,10 @@ public:
         m_driver.setRegistry(&m_manager);
         m_driver.setRunFlag(true);
         m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), "PLC", "MC", QByteArray());
+        m_connection.attach(&m_driver, m_device.get(), QByteArray("PLC") + QByteArray::number(id), "MC", QByteArray());
         m_manager.addConnection(&m_connection);
-        m_tag.id = 1;
-        m_tag.connectionId = 1;
+        m_tag.id = id;
+        m_tag.connectionId = id;
         m_tag.dataType = TagType_Int16;
         m_tag.count = Words;
         m_tag.area = 47;   // D
@@ -94,7 +101,7 @@ public:
     }
 
 private:
-    BenchDeviceManager m_manager;
+    BenchDeviceManager &m_manager;
     CommDriver m_driver;
     CommConnection m_connection;
     UDRuntime::TagNode m_tag;
@@ -143,10 +150,11 @@ int main(int argc, char **argv)
     const int port = mc.readyLine().section(QLatin1Char(' '), 1).toInt();
     mc.request(QStringLiteral("set D 0 a55a"));
 
-    PanelRoad binary;
-    PanelRoad text;
+    BenchDeviceManager manager;
+    PanelRoad binary(manager);
+    PanelRoad text(manager);
     QString error;
-    if (!binary.open(new ProtocolMelSecTcp(1), port, &error) || !text.open(new ProtocolMelSecAscll(2), port, &error))
+    if (!binary.open(new ProtocolMelSecTcp(1), 1, port, &error) || !text.open(new ProtocolMelSecAscll(2), 2, port, &error))
         return fail(error);
     qputenv("NODE_PATH", QByteArrayLiteral(PANEL_MCPEER_DIR "/node_modules"));
     PeerProcess node(QStringLiteral("node"), QStringList{ QStringLiteral("--no-deprecation"),
