@@ -104,6 +104,7 @@ bool MultiScreenPhyDevice::setProperty(const char *name, const QVariant &value)
 int MultiScreenPhyDevice::multiScreenWrite(const void *data, int size, int ackLen)
 {
     m_expected = ackLen;
+    m_awaiting = true;
     return m_frame.write(m_net, data, size, ackLen);
 }
 
@@ -116,7 +117,9 @@ int MultiScreenPhyDevice::selectRead(void *buffer, int size)
 {
     auto *out = static_cast<char *>(buffer);
     const int wanted = std::min(std::max(m_expected, 0), size);
-    const QDeadlineTimer deadline(m_answerTimeoutMs);
+    // Without a request of its own a read only looks for what is there.
+    const QDeadlineTimer deadline(m_awaiting ? m_answerTimeoutMs : kAnswerGapMs);
+    m_awaiting = false;
     int received = 0;
     for (;;) {
         const qint64 left = std::max<qint64>(deadline.remainingTime(), 0);

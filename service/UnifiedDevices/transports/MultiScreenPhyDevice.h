@@ -65,6 +65,7 @@ protected:
 private:
     MultiScreenFrame m_frame;
     int m_expected = 0;             // the answer length of the last request
+    bool m_awaiting = false;        // a request was sent and its answer not read yet
     int m_answerTimeoutMs = 3000;   // the link's time-out, taken at open
     bool m_multiScreen = false;
     std::atomic<bool> m_cut{ false };
