@@ -115,6 +115,7 @@ private slots:
     void matchingWhileThePollingThreadChangesTheAddress();
     void badFramesLeaveTheServerServing_data();
     void badFramesLeaveTheServerServing();
+    void requestsAreFramedByTheirOwnHeader();
     void silentSlaveIsDroppedAtTheSecondCheck();
     void eighthSlaveAcceptedNinthClosed();
     void slowMasterLongAnswerIsReadWhole();
@@ -432,6 +433,33 @@ void tst_MultiScreen::badFramesLeaveTheServerServing()
     QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
              kReadInputs.size());
     QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+}
+
+// A request cut into two receives, and two requests in one: each goes to
+// the controller whole and alone.
+void tst_MultiScreen::requestsAreFramedByTheirOwnHeader()
+{
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    NetClientDriver raw;
+    raw.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
+    QVERIFY(raw.open());
+    unsigned char intro[MultiScreenIntro::Size];
+    MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol).write(intro);
+    QCOMPARE(raw.write(intro, int(sizeof intro)), int(sizeof intro));
+    QCOMPARE(nextReply(raw, 1000).toHex(), QByteArray("ffffff"));
+
+    QByteArray request = kReadInputs;
+    request.append(char(kInputsAnswer.size()));
+    QCOMPARE(raw.write(request.constData(), 5), 5);
+    QTest::qWait(100);
+    const QByteArray rest = request.mid(5) + request;
+    QCOMPARE(raw.write(rest.constData(), rest.size()), rest.size());
+    QByteArray answers;
+    QDeadlineTimer deadline(3000);
+    while (answers.size() < 2 * kInputsAnswer.size() && !deadline.hasExpired())
+        answers += nextReply(raw, 200);
+    QCOMPARE(answers.toHex(), (kInputsAnswer + kInputsAnswer).toHex());
 }
 
 void tst_MultiScreen::silentSlaveIsDroppedAtTheSecondCheck()
