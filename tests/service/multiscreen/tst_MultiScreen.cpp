@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -526,6 +527,10 @@ void tst_MultiScreen::slowMasterLongAnswerIsReadWhole()
         answer[i] = char(i * 7);
     std::atomic<int> lengthByte{ -1 };
     std::thread peer([&] {
+        // The listening socket is non-blocking: wait for the slave first.
+        pollfd wait = { listener, POLLIN, 0 };
+        if (::poll(&wait, 1, 5000) != 1)
+            return;
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0)
             return;
