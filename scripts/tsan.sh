@@ -12,9 +12,9 @@
 # never the project's code; such reports are listed for review, not hidden.
 #
 # Exit status: 1 when a report touches what must never race, a tag node's
-# read/write error pair or a device's property table; else 2 when a test
-# failed on its own (a failed check, a crash or a time-out, not only a
-# report); else 0.
+# read/write error pair or a device's property table; else 2 when any test
+# failed (a failed check, a crash, a time-out or any other nonzero exit; a
+# report alone fails no test); else 0.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/deps.sh"
@@ -32,15 +32,23 @@ cmake --build "$BUILD" -j "$JOBS"
 
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
-# exitcode 66 marks a test that reported; the test's own verdict stays visible
-# in the ctest log. The embedded build only builds the project once more.
-export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp log_path=$REPORTS/tsan exitcode=66 halt_on_error=0 second_deadlock_stack=1"
+# A report does not change a test's exit status (exitcode=0): ctest's verdict
+# is the test's own (a failed check, a crash, a time-out, any nonzero exit),
+# and the reports are counted from their files. The embedded build only
+# builds the project once more.
+export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp log_path=$REPORTS/tsan exitcode=0 halt_on_error=0 second_deadlock_stack=1"
 set +e
 ctest --test-dir "$BUILD" -j "$JOBS" --timeout 600 --output-on-failure -E '^embedded_build$' "$@" \
   > "$BUILD/tsan-ctest.log" 2>&1
+ctest_status=$?
 
-# Failed checks, crashes and time-outs; a test that only reported shows none.
-own_failures=$(grep -E '^FAIL!  :|QFATAL|\((Timeout|SEGFAULT|Subprocess aborted|Child aborted)\)' "$BUILD/tsan-ctest.log" || true)
+# Every test ctest counts as failed, with its first failed check if it printed one.
+own_failures=""
+if [ $ctest_status -ne 0 ]; then
+  own_failures=$(sed -n '/The following tests FAILED:/,$p' "$BUILD/tsan-ctest.log" | grep -E '^\s+[0-9]+ - ' || true)
+  [ -n "$own_failures" ] || own_failures="ctest ended with status $ctest_status"
+  own_failures="$own_failures"$'\n'"$(grep -E '^FAIL!  :|QFATAL' "$BUILD/tsan-ctest.log" | head -40 || true)"
+fi
 reports=$(cat "$REPORTS"/tsan.* 2>/dev/null | grep -c '^WARNING: ThreadSanitizer' || true)
 echo "== ThreadSanitizer: $reports report(s) in $(ls "$REPORTS" | wc -l) process(es); ctest summary:"
 grep -E 'tests passed|tests failed' "$BUILD/tsan-ctest.log" || true

@@ -31,6 +31,8 @@ public:
     virtual bool handleCmd(CMDContainer &container) = 0;
     virtual int deviceType() const;   // 1 serial, 2 TCP, 3 UDP
     virtual void cmdPrepared(CMDContainer &container, bool on);
+    // Uses the link without taking it: whoever made a link deletes it. A
+    // protocol with a link of its own refuses this (returns false).
     virtual bool setPhysicalDevice(PhysicalDevice *device);
     virtual int protocolId() const;   // legacy connection type number, -1 for none
     virtual int getProtocolType() const;

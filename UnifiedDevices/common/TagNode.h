@@ -60,6 +60,39 @@ private:
     std::atomic<quint64> m_word{ 0 };
 };
 
+// A tag node's online flag: the tag's own setting plus the callers that hold
+// it online for the length of one call, in one atomic word. The setting and
+// the holds never overwrite each other, so a hold that ends never puts back
+// a setting changed meanwhile, and a hold ending early never drops another's.
+class TagOnline
+{
+public:
+    TagOnline() = default;
+    TagOnline(const TagOnline &) = delete;
+    TagOnline &operator=(const TagOnline &other)
+    {
+        return *this = other.setting();
+    }
+    TagOnline &operator=(bool on)
+    {
+        if (on)
+            m_word.fetch_or(SettingBit, std::memory_order_acq_rel);
+        else
+            m_word.fetch_and(quint16(~SettingBit), std::memory_order_acq_rel);
+        return *this;
+    }
+    // Online by its setting or held online.
+    operator bool() const { return m_word.load(std::memory_order_acquire) != 0; }
+    bool setting() const { return (m_word.load(std::memory_order_acquire) & SettingBit) != 0; }
+    void hold() { m_word.fetch_add(OneHold, std::memory_order_acq_rel); }
+    void release() { m_word.fetch_sub(OneHold, std::memory_order_acq_rel); }
+
+private:
+    static constexpr quint16 SettingBit = 1;
+    static constexpr quint16 OneHold = 2;
+    std::atomic<quint16> m_word{ 0 };
+};
+
 // In-memory image of one project tag as the communication layer sees it:
 // where it lives, its polling cycle, the raw bytes last read and to be
 // written, the converted value and the last read and write errors.
@@ -93,7 +126,7 @@ public:
     qint32 indexOffset = 0;
     qint32 extraProperty = 0;
     bool connected = false;
-    bool online = false;
+    TagOnline online;
     bool internal = false;
     bool indexed = false;
     TagError readError;

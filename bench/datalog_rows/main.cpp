@@ -11,6 +11,7 @@
 #include "HMIMetaInfo.h"
 #include "LogConfigFile.h"
 #include "UtilsHelper.h"
+#include "../common/LoadAverage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,5 +195,6 @@ int main(int argc, char **argv)
     bare = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("bare"));
     const bool ok = panelInsert / bareInsert >= GoalRatio && panelUpdate / bareUpdate >= GoalRatio;
+    printLoadAverage();
     return ok ? 0 : 1;
 }

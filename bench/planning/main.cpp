@@ -7,6 +7,7 @@
 
 #include "CMDContainer.h"
 #include "CmdMakeInfo.h"
+#include "../common/LoadAverage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -193,5 +194,6 @@ int main(int argc, char** argv)
 
     planner.release(manager);
     UD::UnifiedDevices::setUd(nullptr);
+    printLoadAverage();
     return cold.ok && best.ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
 #include "ScreenView.h"
+#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -276,5 +277,6 @@ int main(int argc, char **argv)
     std::printf("  resident memory of both screens: %ld kB, %.2f kB per item\n", rssAfter - rssBefore,
                 double(rssAfter - rssBefore) / double(2 * items));
     window.reset();
+    printLoadAverage();
     return 0;
 }

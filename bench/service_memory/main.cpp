@@ -9,6 +9,7 @@
 #include "HMIService.h"
 #include "PanelRootDir.h"
 #include "ServiceProject.h"
+#include "../common/LoadAverage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,5 +117,6 @@ int main(int argc, char **argv)
                 tagCount, totalMb, serviceMb, serviceMb * 1024 * 1024 / tagCount, static_cast<long long>(loadMs));
     std::printf("goal: under %.0f MB   ratio goal/resident %.2f   %s\n", GoalMb, GoalMb / totalMb,
                 totalMb < GoalMb ? "met" : "NOT met");
+    printLoadAverage();
     return 0;
 }

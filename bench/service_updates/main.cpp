@@ -267,7 +267,9 @@ int main(int argc, char **argv)
                 ratio >= GoalRatio ? "met" : "NOT met");
     HMIService::stop();
     HMIService::setClean();
+    printLoadAverage();
     return 0;
 }
 
 #include "main.moc"
+#include "../common/LoadAverage.h"

@@ -21,6 +21,7 @@
 #include "ProtocolModbusTcp.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
+#include "../common/LoadAverage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -335,5 +336,6 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.3f   goal >= %.2f %s\n", "ratio (median of turns)", ratio, GoalRatio, ratio >= GoalRatio ? "(met)" : "(MISSED)");
     if (failures)
         std::printf("failed exchanges: %ld\n", failures);
+    printLoadAverage();
     return 0;
 }

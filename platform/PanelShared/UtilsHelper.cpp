@@ -605,6 +605,17 @@ bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
     return true;
 }
 
+bool UtilsHelper::installFromProject(const QString &source, const QString &target)
+{
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    return replaceFile(target, content);
+}
+
 void UtilsHelper::Init()
 {
     // The board's devices (backlight, buzzer, leds) are opened per call.

@@ -122,6 +122,11 @@ public:
     // file and renamed into place). Nothing is deleted without a backup to
     // take its place. True when runtime.ini is usable afterwards.
     static bool checkAndRepairRuntimeIniFile(const QString &projectFolder);
+    // A settings file that travels with the project: `target` is replaced
+    // (copied to a temporary file and renamed into place) only when `source`
+    // is there and reads whole; otherwise `target` stays as it is. True when
+    // it was replaced.
+    static bool installFromProject(const QString &source, const QString &target);
 
     // Board handles opened at program start and closed at its end.
     static void Init();

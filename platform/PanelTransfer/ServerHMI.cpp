@@ -1,8 +1,10 @@
 #include "ServerHMI.h"
 
+#include "LoopbackPeerOwner.h"
 #include "PanelDebug.h"
 #include "RemoteCallPacket.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
@@ -19,7 +21,7 @@ class ServerHMIWorker : public QObject
     Q_OBJECT
 
 public:
-    ServerHMIWorker(ServerHMI *owner) : m_owner(owner) {}
+    ServerHMIWorker(ServerHMI *owner) : m_owner(owner) { m_clock.start(); }
 
     // 0 and an error text when the port cannot be had.
     quint16 listen(quint16 port, QString *error)
@@ -49,46 +51,112 @@ private slots:
     {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             // Bound to 127.0.0.1 already; the check keeps it so whatever the binding.
-            if (!socket->peerAddress().isLoopback() || m_peers.size() >= ServerHMI::kMaxConnections) {
-                socket->abort();
-                socket->deleteLater();
+            if (!socket->peerAddress().isLoopback()) {
+                drop(socket);
                 continue;
             }
-            auto *idle = new QTimer(socket);
-            idle->setSingleShot(true);
-            idle->start(ServerHMI::kIdleTimeoutMs);
-            connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
-                idle->start(ServerHMI::kIdleTimeoutMs);
-                onReadyRead(socket);
-            });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_peers.remove(socket);
-                socket->deleteLater();
-            });
-            m_peers.insert(socket, QByteArray());
+            // Registers and polling are steered from here: only the panel's own
+            // user may call, and the peer learns nothing of why it was closed.
+            if (!LoopbackPeerOwner::isOwnUser(*socket)) {
+                PANEL_WARNING << "remote call from another user refused: port" << socket->peerPort();
+                drop(socket);
+                continue;
+            }
+            if (m_peers.size() >= ServerHMI::kMaxConnections)
+                evictOne();
+            addPeer(socket);
         }
     }
 
 private:
+    struct Peer
+    {
+        QByteArray buffer;
+        qint64 lastActive = 0;     // on m_clock
+        qint64 packetStarted = -1; // first byte of the unfinished packet, -1 for none
+        QTimer *deadline = nullptr;
+    };
+
+    static void drop(QTcpSocket *socket)
+    {
+        socket->abort();
+        socket->deleteLater();
+    }
+
+    void addPeer(QTcpSocket *socket)
+    {
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->start(ServerHMI::kIdleTimeoutMs);
+        connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
+        Peer peer;
+        peer.lastActive = m_clock.elapsed();
+        peer.deadline = new QTimer(socket);
+        peer.deadline->setSingleShot(true);
+        peer.deadline->setInterval(ServerHMI::kPacketDeadlineMs);
+        connect(peer.deadline, &QTimer::timeout, this, [this, socket] {
+            PANEL_WARNING << "remote call packet not whole in" << ServerHMI::kPacketDeadlineMs << "ms: closed";
+            close(socket);
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
+            idle->start(ServerHMI::kIdleTimeoutMs);
+            onReadyRead(socket);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_peers.remove(socket);
+            socket->deleteLater();
+        });
+        m_peers.insert(socket, peer);
+    }
+
+    void close(QTcpSocket *socket)
+    {
+        m_peers.remove(socket);
+        drop(socket);
+    }
+
+    // Makes room for a new caller: a peer in the middle of a packet (the one
+    // that began first) goes before the peer idle the longest.
+    void evictOne()
+    {
+        QTcpSocket *victim = nullptr;
+        qint64 victimTime = 0;
+        bool victimUnfinished = false;
+        for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it) {
+            const bool unfinished = it->packetStarted >= 0;
+            const qint64 time = unfinished ? it->packetStarted : it->lastActive;
+            if (!victim || (unfinished && !victimUnfinished)
+                || (unfinished == victimUnfinished && time < victimTime)) {
+                victim = it.key();
+                victimTime = time;
+                victimUnfinished = unfinished;
+            }
+        }
+        if (victim) {
+            PANEL_WARNING << "remote call peers all busy: the" << (victimUnfinished ? "slowest" : "longest idle")
+                          << "one closed for a new caller";
+            close(victim);
+        }
+    }
+
     void onReadyRead(QTcpSocket *socket)
     {
         auto it = m_peers.find(socket);
         if (it == m_peers.end())
             return;
-        it->append(socket->readAll());
+        it->lastActive = m_clock.elapsed();
+        it->buffer.append(socket->readAll());
         QByteArray packet;
         for (;;) {
-            const int taken = RemoteCallPacket::takePacket(*it, &packet);
+            const int taken = RemoteCallPacket::takePacket(it->buffer, &packet);
             if (taken == 0)
-                return;
+                break;
             if (taken < 0 || packet.size() > m_owner->bufferSize()) {
                 PANEL_WARNING << "remote call link out of step: closed";
-                m_peers.erase(it);
-                socket->abort();
-                socket->deleteLater();
+                close(socket);
                 return;
             }
+            it->packetStarted = -1;
             m_current = socket;
             m_request = packet;
             m_owner->handleRequest(packet);
@@ -97,11 +165,20 @@ private:
             if (it == m_peers.end())
                 return;
         }
+        // A packet's time runs from its first byte, however slowly the rest comes.
+        if (it->buffer.isEmpty()) {
+            it->packetStarted = -1;
+            it->deadline->stop();
+        } else if (it->packetStarted < 0) {
+            it->packetStarted = it->lastActive;
+            it->deadline->start();
+        }
     }
 
     ServerHMI *m_owner;
     QTcpServer *m_server = nullptr;
-    QHash<QTcpSocket *, QByteArray> m_peers;
+    QHash<QTcpSocket *, Peer> m_peers;
+    QElapsedTimer m_clock;
     QPointer<QTcpSocket> m_current;
     QByteArray m_request;
 };

@@ -15,9 +15,13 @@ class ServerHMIWorker;
 // The packet server of the panel's remote calls (RemoteCallPacket on the
 // wire). It listens on 127.0.0.1 only, in a thread of its own, and calls the
 // subclass's request handler there for every whole packet; the handler may
-// answer with sendCommonResponse. A connection that sends a packet above the
-// buffer size, or stays silent for kIdleTimeoutMs, is closed; at most
-// kMaxConnections peers are served at once.
+// answer with sendCommonResponse. Only processes of this process's own user
+// are served (the owner of the peer's socket in the kernel's table); others
+// are closed unanswered. A connection that sends a packet above the buffer
+// size, does not finish a packet within kPacketDeadlineMs of its first byte,
+// or stays silent for kIdleTimeoutMs, is closed. At most kMaxConnections
+// peers are served at once: a new caller takes the slot of a peer in the
+// middle of a packet, else of the one idle the longest.
 //
 // A subclass calls stop() in its own destructor: the handler must not run
 // while the subclass is being destroyed.
@@ -26,6 +30,7 @@ class PANELTRANSFER_EXPORT ServerHMI
 public:
     static constexpr int kMaxConnections = 8;
     static constexpr int kIdleTimeoutMs = 10000;
+    static constexpr int kPacketDeadlineMs = 2500;
     static constexpr int kStartWaitMs = 5000;
     static constexpr int kStopWaitMs = 5000;
 

@@ -264,11 +264,11 @@ void MainWindow::connectRunningProject()
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         connect(IOTProtocol::instance(), &IOTProtocol::signal_filterCmd, IOTFunCode::instance(),
                 &IOTFunCode::slot_HandlerCmd);
-        // The module's settings travel with the project.
-        QFile::remove(UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini")));
-        QFile::copy(UtilsHelper::boardPath(QStringLiteral("/home/velantra/default/iot.ini")),
-                    UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini")));
-        UtilsHelper::sync();
+        // The module's settings travel with the project; a project without
+        // them leaves the board's own in place.
+        if (UtilsHelper::installFromProject(UtilsHelper::boardPath(QStringLiteral("/home/velantra/default/iot.ini")),
+                                            UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini"))))
+            UtilsHelper::sync();
         QFile ntp(UtilsHelper::boardPath(QStringLiteral("/tmp/NTP")));
         ntp.open(QIODevice::WriteOnly | QIODevice::Append);
     }

@@ -177,8 +177,8 @@ struct TagBlockCopier::Window
     }
 };
 
-// One side of an element reorder: a registered clone of the base tag,
-// re-addressed to the first element.
+// A registered clone of a tag for one device exchange of a window (a block
+// copy, or one side of an element reorder, re-addressed to its first element).
 class TagBlockCopier::ElementSide
 {
 public:
@@ -201,52 +201,6 @@ public:
     int elementSize = 0;
     int count = 0;
 };
-
-namespace {
-
-// Gives a node a window's address and count for one exchange, with room for
-// the window's bytes, and puts back address, count and bytes afterwards.
-class NodeWindowGuard
-{
-public:
-    NodeWindowGuard(UDRuntime::TagNode *node, int start, int count, int bytes)
-        : m_node(node), m_address(node->address), m_count(node->count), m_indexed(node->indexed),
-          m_bufferSize(node->bufferSize())
-    {
-        if (m_bufferSize < bytes) {
-            m_read = node->readDataCopy();
-            m_write = node->writeDataCopy();
-            node->initData(bytes);
-        }
-        node->address = start;
-        node->count = count;
-        node->indexed = false;
-    }
-    ~NodeWindowGuard()
-    {
-        m_node->address = m_address;
-        m_node->count = m_count;
-        m_node->indexed = m_indexed;
-        if (m_node->bufferSize() != m_bufferSize) {
-            m_node->initData(m_bufferSize);
-            m_node->setReadData(m_read.constData(), m_read.size());
-            m_node->setWriteData(m_write.constData(), m_write.size());
-        }
-    }
-    NodeWindowGuard(const NodeWindowGuard &) = delete;
-    NodeWindowGuard &operator=(const NodeWindowGuard &) = delete;
-
-private:
-    UDRuntime::TagNode *m_node;
-    int m_address;
-    int m_count;
-    bool m_indexed;
-    int m_bufferSize;
-    QByteArray m_read;
-    QByteArray m_write;
-};
-
-} // namespace
 
 TagBlockCopier::TagBlockCopier(TagServiceHooks &hooks, TagWriter &writer, TagReader &reader)
     : m_hooks(hooks), m_writer(writer), m_reader(reader)
@@ -437,25 +391,41 @@ int TagBlockCopier::writeWindow(const Window &w, const QByteArray &data)
     return written < 0 ? DeviceFailed : written;
 }
 
-// The node carries the window only for this exchange. The wait takes the
-// connection's own limit (time-out x attempts), so a dead link cannot hold a
-// script forever.
+// A registered clone of the tag carries the window: the live node keeps its
+// address, count and bytes for its own polling, which goes on meanwhile. The
+// wait takes the connection's own limit (time-out x attempts), so a dead link
+// cannot hold a script forever.
 int TagBlockCopier::exchangeDevice(const Window &w, QByteArray *inOut, bool write)
 {
     CompatibleCommInterFace *comm = m_hooks.commInterFace();
     if (!comm)
         return DeviceFailed;
-    NodeWindowGuard guard(w.node, w.start, w.count, w.byteSize);
+    ElementSide side;
+    UDRuntime::TagNode *clone = side.clone;
+    clone->cloneValueFromTagNode(*w.node);
+    clone->byteOrder = w.node->byteOrder;
+    clone->address = w.start;
+    clone->count = w.count;
+    clone->indexed = false;
+    clone->indexOffset = 0;
+    clone->initData(w.byteSize);
+    UDRuntime::CloneTagNodeSingleton *clones = UDRuntime::CloneTagNodeSingleton::instance();
+    clones->setCloneTagNodeFuncState(clone, true);
+    clones->setCloneTagNodeCommState(clone, true);
     if (write) {
-        if (comm->writeTag(w.node, inOut->constData(), w.byteSize, TagWriter::standardWrite()) != 0)
+        if (comm->writeTag(clone, inOut->constData(), w.byteSize, TagWriter::standardWrite()) != 0) {
+            clones->setCloneTagNodeCommState(clone, false);
             return DeviceFailed;
-        return m_reader.waitTagDone(w.node, TagReader::Write, -1) ? w.byteSize : DeviceFailed;
+        }
+        return m_reader.waitTagDone(clone, TagReader::Write, -1) ? w.byteSize : DeviceFailed;
     }
-    if (comm->readTag(w.node, urgentOnceRead()) != 0)
+    if (comm->readTag(clone, urgentOnceRead()) != 0) {
+        clones->setCloneTagNodeCommState(clone, false);
         return DeviceFailed;
-    if (!m_reader.waitTagDone(w.node, TagReader::Read, -1))
+    }
+    if (!m_reader.waitTagDone(clone, TagReader::Read, -1))
         return DeviceFailed;
-    return w.node->copyReadData(inOut->data(), w.byteSize);
+    return clone->copyReadData(inOut->data(), w.byteSize);
 }
 
 // ---- byte reordering --------------------------------------------------------------

@@ -18,8 +18,9 @@ namespace UDRuntime { class TagNode; }
 // directly, not through the write path. Positive results are element counts;
 // negative ones are the codes below.
 //
-// No lock of its own: while a device exchange runs, the tag node carries the
-// window's address and count. The caller serialises invertMultHLBytes.
+// No lock of its own: a device exchange runs on a registered clone of the tag
+// that carries the window, never on the live node. The caller serialises
+// invertMultHLBytes.
 class TagBlockCopier
 {
 public:

@@ -31,7 +31,6 @@ namespace {
 const QByteArray SerialSlaveDriver = QByteArrayLiteral("Velantra MODBUS Slave");
 const QByteArray TcpSlaveDriver = QByteArrayLiteral("Velantra MODBUS TCP Slave");
 constexpr int ReservedTags = 2048;
-constexpr int TcpSlaveClients = 8;
 constexpr int MinimumFrameGapMs = 20;
 constexpr int MinimumSerialTimeoutMs = 1000;
 
@@ -342,7 +341,7 @@ bool PRO_RuntimeServer::startTcpSlave(unsigned short port, bool start)
 {
     stopTcpSlave();
     m_tcpDriver->close();
-    m_tcpDriver->config(port, TcpSlaveClients, -1, -1, NetGlobal::TCP, nullptr);
+    m_tcpDriver->config(port, TcpSlaveMasters, -1, -1, NetGlobal::TCP, nullptr);
     m_tcpSlave->setDriver(m_tcpDriver.get());
     return !start || m_tcpSlave->start();
 }
@@ -438,6 +437,11 @@ bool PRO_RuntimeServer::isTcpSlaveRunning() const
 unsigned short PRO_RuntimeServer::tcpSlavePort() const
 {
     return m_tcpSlave->isStarted() ? m_tcpSlave->localPort() : 0;
+}
+
+int PRO_RuntimeServer::tcpSlaveMasters() const
+{
+    return m_tcpSlave->isStarted() ? m_tcpSlave->clientLimit() : 0;
 }
 
 bool PRO_RuntimeServer::event(QEvent *e)

@@ -102,6 +102,9 @@ public:
     bool isTcpSlaveRunning() const;
     // Port the TCP slave listens on (0 while stopped).
     unsigned short tcpSlavePort() const;
+    // Masters the TCP slave serves at once (TcpSlaveMasters; 0 while stopped).
+    int tcpSlaveMasters() const;
+    static constexpr int TcpSlaveMasters = 8;
 
     // Starts serial slave n (1-3) on `cfg` with station `station` and the
     // given frame gap; the common end of every serial configuration path.

@@ -44,6 +44,8 @@ public:
     unsigned short localPort() const;
     // Only while stopped.
     void setIdleLimitMs(int ms);
+    // Masters served at once: the driver's number, at most MaxClients.
+    int clientLimit() const;
 
 protected:
     bool prepare() override;
@@ -68,7 +70,6 @@ private:
     bool handleFrames(Client &client);
     void closeClient(Client &client);
     void dropStalledClients();
-    int clientLimit() const;
 
     ModbusSlaveCore m_core;
     NetServerDriver *m_driver = nullptr;

@@ -1,6 +1,7 @@
 #ifndef EXCHANGECLIENT_H
 #define EXCHANGECLIENT_H
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 class CommConnection;
@@ -28,6 +29,8 @@ public:
     const QString &portName() const { return m_portName; }
     int protocolId() const { return m_protocolId; }
     bool isAlive() const { return m_alive; }
+    // Bytes of a request not whole yet (a request framed by its own header).
+    QByteArray &pending() { return m_pending; }
     void setAlive(bool alive) { m_alive = alive; }
 
     // Takes kind, address or port name and protocol id of a parsed introduction.
@@ -46,6 +49,7 @@ private:
     QString m_portName;
     int m_protocolId = -1;
     bool m_alive = true;
+    QByteArray m_pending;
 };
 
 #endif

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int FrameBufferSize = 2048;
 constexpr int FinsTcpProtocol = 18;
+constexpr int ModbusTcpProtocol = 4;
+constexpr int MbapHeaderBytes = 6;
 constexpr int FinsZeroFieldStart = 8;
 constexpr int FinsZeroFieldEnd = 12;
 
@@ -185,6 +187,10 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     }
     const ssize_t received = ::recv(socket, buffer, size_t(size), 0);
     if (received > 0) {
+        if (sender->protocolId() == ModbusTcpProtocol) {
+            receiveMbap(epoll, index, buffer, int(received), size);
+            return;
+        }
         // Stray bytes go before the reply: the slave's next frame, sent once
         // it has the reply, must not be taken for one of them.
         discardPending(socket);
@@ -194,6 +200,33 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         return;
     dropClient(epoll, index);
+}
+
+// A Modbus TCP request is whole when its MBAP header's length has come,
+// and the answer length byte after it; however the bytes were cut into
+// receives, each request goes on alone.
+void NetExchangeServerDriver::receiveMbap(int epoll, std::size_t index, char *buffer, int length, int size)
+{
+    ExchangeClient &sender = *m_clients[index];
+    QByteArray &pending = sender.pending();
+    pending.append(buffer, length);
+    for (;;) {
+        if (pending.size() < MbapHeaderBytes)
+            return;
+        const int whole = MbapHeaderBytes + int(qFromBigEndian<quint16>(pending.constData() + 4)) + 1;
+        if (whole > size || whole > int(m_request.size()) + 1) {
+            log(QStringLiteral("client: ") + sender.peerAddress() + QStringLiteral(" frame out of step."));
+            dropClient(epoll, index);
+            return;
+        }
+        if (pending.size() < whole)
+            return;
+        std::copy(pending.constData(), pending.constData() + whole, buffer);
+        pending.remove(0, whole);
+        handleFrame(sender, buffer, whole, size);
+        if (index >= m_clients.size() || m_clients[index].get() != &sender)
+            return;
+    }
 }
 
 void NetExchangeServerDriver::discardPending(int socket)

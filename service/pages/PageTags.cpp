@@ -427,8 +427,8 @@ bool PageTags::isRecipeReadFinished(int recipeId)
 
 bool PageTags::isRecipeWriteFinished(int recipeId)
 {
-    if (!m_service.isRecipeManageTag(recipeId))
-        return true;
+    // The recipe is known by its own id, in table Elements: a recipe without
+    // rows has nothing to wait for, a failed query is no answer.
     QList<int> ids;
     if (!recipeTagIds(recipeId, &ids))
         return false;

@@ -3,8 +3,9 @@
 
 #include "TagNode.h"
 
-// Sets a tag node online for the duration of a call when `force` is set, and
-// puts the flag back on every way out.
+// Holds a tag node online for the duration of a call when `force` is set,
+// and lets go on every way out; the tag's own setting is never touched, so
+// concurrent calls and a setting changed meanwhile all keep their effect.
 class TagOnlineOverride
 {
 public:
@@ -14,12 +15,12 @@ public:
         , m_force(force)
     {
         if (m_force)
-            m_node->online = true;
+            m_node->online.hold();
     }
     ~TagOnlineOverride()
     {
         if (m_force)
-            m_node->online = m_saved;
+            m_node->online.release();
     }
     TagOnlineOverride(const TagOnlineOverride &) = delete;
     TagOnlineOverride &operator=(const TagOnlineOverride &) = delete;

@@ -96,9 +96,13 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
     PanelRootDir root;
     QTemporaryDir projectDir;
     const quint16 slavePort = freePort();
+    // Built element by element: braces around a single QJsonArray copy it
+    // (under clang) instead of nesting it.
+    QJsonArray properties;
+    properties.append(QJsonArray{ "Port", slavePort });
     const QJsonArray records{ QJsonObject{ { "id", 1 }, { "name", "Panel slave" }, { "port", "Ethernet" },
                                            { "driver", "Velantra MODBUS TCP Slave" },
-                                           { "properties", QJsonArray{ QJsonArray{ "Port", slavePort } } } } };
+                                           { "properties", properties } } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "version", 2 }, { "records", records } } },
         { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" },

@@ -397,6 +397,8 @@ bool RuntimeUDRegistry::attachPhysicalDevice(UDRuntime::CommunicationDevice *dev
         // A serial port can be opened once: every connection on it shares the device.
         if (factory->type() == UDRuntime::PhysicalDeviceFactory::TypeSerial)
             m_sharedDevices.insert(port, link);
+        else
+            m_ownLinks.insert(device, link);
     }
     device->setPhysicalDevice(link);
     return true;
@@ -751,22 +753,14 @@ bool RuntimeUDRegistry::stopAllConnections(QDeadlineTimer deadline)
     return true;
 }
 
-bool RuntimeUDRegistry::isShared(const UDRuntime::PhysicalDevice *device) const
-{
-    for (const UDRuntime::PhysicalDevice *shared : m_sharedDevices) {
-        if (shared == device)
-            return true;
-    }
-    return false;
-}
-
 void RuntimeUDRegistry::deleteDevice(UDRuntime::CommunicationDevice *device)
 {
     if (!device)
         return;
-    UDRuntime::PhysicalDevice *link = device->physicalDevice();
-    if (link && !isShared(link))
-        delete link;
+    // Only a link this registry made for the device alone is deleted here: a
+    // protocol that brings its own link (the S7 client) owns and frees it, and
+    // a shared serial device goes with the registry.
+    delete m_ownLinks.take(device);
     delete device;
 }
 

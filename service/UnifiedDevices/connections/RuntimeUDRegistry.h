@@ -150,7 +150,6 @@ private:
     void applyOldRecordProperties(UDRuntime::CommunicationDevice *device, const UD::OldConnectCfg &cfg) const;
     void raiseDisabledAlarm(const QByteArray &name, int station) const;
     bool isEnabled(QSettings &settings, int id, bool allowReenable) const;
-    bool isShared(const UDRuntime::PhysicalDevice *device) const;
     void deleteDevice(UDRuntime::CommunicationDevice *device);
     static int stationOf(UDRuntime::CommunicationDevice *device);
     static void log(const QString &text);
@@ -165,6 +164,8 @@ private:
     QVector<int> m_entryOrder;                        // ids in file order
     QHash<int, int> m_serialSlavePorts;
     QMap<int, UDRuntime::CommunicationDevice *> m_devices;   // every protocol device, by connection id
+    // The links made here for one device each (TCP, UDP), deleted with their device.
+    QHash<UDRuntime::CommunicationDevice *, UDRuntime::PhysicalDevice *> m_ownLinks;
     QMap<QByteArray, CommDriver *> m_threadsByPort;
     QList<CommDriver *> m_threads;
     QSet<CommDriver *> m_givenUp;   // threads that outlived a stop's deadline

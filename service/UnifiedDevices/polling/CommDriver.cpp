@@ -527,10 +527,20 @@ void CommDriver::processEvents()
         {
             QMutexLocker lock(&m_eventLock);
             if (!m_events.pop(event))
-                return;
+                break;
         }
         handleEvent(event);
     }
+    if (!m_groupsWaiting.load(std::memory_order_acquire))
+        return;
+    QVector<CommEvent> waiting;
+    {
+        QMutexLocker lock(&m_eventLock);
+        waiting.swap(m_waitingGroups);
+        m_groupsWaiting.store(false, std::memory_order_release);
+    }
+    for (CommEvent &event : waiting)
+        handleEvent(event);
 }
 
 bool CommDriver::owns(const CommConnection *connection) const
@@ -673,7 +683,9 @@ bool CommDriver::postGroupEvent(CommRegistry *registry, int groupKey, bool activ
         return false;
     }
 
-    return postToEach(registry, [&](CommDriver *driver) {
+    bool posted = true;
+    const QList<CommDriver *> drivers = registry->drivers();
+    for (CommDriver *driver : drivers) {
         CommEvent event;
         event.type = CommEvent::Group;
         event.group = groupKey;
@@ -687,8 +699,33 @@ bool CommDriver::postGroupEvent(CommRegistry *registry, int groupKey, bool activ
                     event.tags.append(tag);
             }
         }
-        return event;
-    }, "m_grouopEvent.enqueue error!");
+        const GroupPost result = driver->postGroup(std::move(event));
+        if (result == GroupPost::Posted)
+            continue;
+        logError("m_grouopEvent.enqueue error!");
+        posted = false;
+        UD::UnifiedDevices::ud()->log(UD::LogWarning,
+                                      result == GroupPost::Deferred
+                                          ? QStringLiteral("page %1: event ring of %2 full, the switch waits for room")
+                                                .arg(groupKey).arg(driver->objectName())
+                                          : QStringLiteral("page %1: switch lost, %2 has too many waiting")
+                                                .arg(groupKey).arg(driver->objectName()));
+    }
+    return posted;
+}
+
+// A page switch is never dropped for a full ring while it can wait: once one
+// waits, later ones wait behind it, so their order holds.
+CommDriver::GroupPost CommDriver::postGroup(CommEvent event)
+{
+    QMutexLocker lock(&m_eventLock);
+    if (m_waitingGroups.isEmpty() && !m_events.isFull())
+        return m_events.push(std::move(event)) ? GroupPost::Posted : GroupPost::Lost;
+    if (m_waitingGroups.size() >= EventSlots)
+        return GroupPost::Lost;
+    m_waitingGroups.append(std::move(event));
+    m_groupsWaiting.store(true, std::memory_order_release);
+    return GroupPost::Deferred;
 }
 
 bool CommDriver::postIndexChange(CommRegistry *registry, int indexTagId, int value)

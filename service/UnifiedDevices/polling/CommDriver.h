@@ -5,6 +5,7 @@
 #include "CommRing.h"
 
 #include <QMutex>
+#include <QVector>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -110,7 +111,8 @@ public:
 
     // A page group switched by the service, to every polling thread: each gets
     // the tags of its own connections. False when the registry holds no
-    // connection, or when the event could not be posted to a thread.
+    // connection, or when a thread's event ring was full: the switch then
+    // waits beside the ring and the thread takes it after the ring's events.
     static bool postGroupEvent(CommRegistry *registry, int groupKey, bool active, bool setFlag,
                                const QVector<UDRuntime::TagNode *> *tags, bool removeGroup);
     // An index tag changed, to every polling thread. False when the registry
@@ -155,8 +157,13 @@ private:
     int m_rotation = 0;
     CommConnection *m_lastConnection = nullptr;
 
+    enum class GroupPost { Posted, Deferred, Lost };
+    GroupPost postGroup(CommEvent event);
+
     QMutex m_eventLock;
     CommRing<CommEvent> m_events;
+    QVector<CommEvent> m_waitingGroups;   // page switches that found the ring full
+    std::atomic<bool> m_groupsWaiting{false};
     // Guards the hand-over between "thread runs" and "thread ended" for execute().
     QMutex m_controlLock;
 

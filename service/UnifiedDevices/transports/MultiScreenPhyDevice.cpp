@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kMultiScreenReadMs = 100;
 constexpr int kLinkTimeoutMs = 3000;
+constexpr int kAnswerGapMs = 100;
 constexpr int kAckWaitMs = 1000;
 constexpr int kAckReadMax = 10;
 
@@ -86,6 +86,7 @@ bool openMasterLink(const UDRuntime::PhysicalDevice &device, NetClientDriver &li
 bool MultiScreenPhyDevice::open()
 {
     m_cut.store(false);
+    m_answerTimeoutMs = linkTimeout(propertyValue("timeout").toInt());
     const bool opened = multiScreen() ? openMasterLink(*this, m_net) : openLine();
     lastError = opened ? UDRuntime::Error() : UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
     return opened;
@@ -102,10 +103,32 @@ bool MultiScreenPhyDevice::setProperty(const char *name, const QVariant &value)
 
 int MultiScreenPhyDevice::multiScreenWrite(const void *data, int size, int ackLen)
 {
+    m_expected = ackLen;
+    m_awaiting = true;
     return m_frame.write(m_net, data, size, ackLen);
 }
 
+// The answer's first bytes may take as long as the link's time-out (the
+// master forwards to its own controller first). The master is told only the
+// low byte of the answer's length: the rest of the answer is read here to
+// its own length, each further piece within a short gap (a shorter answer,
+// an exception, ends there), all within the time-out.
 int MultiScreenPhyDevice::selectRead(void *buffer, int size)
 {
-    return m_net.selectRead(buffer, size, kMultiScreenReadMs);
+    auto *out = static_cast<char *>(buffer);
+    const int wanted = std::min(std::max(m_expected, 0), size);
+    // Without a request of its own a read only looks for what is there.
+    const QDeadlineTimer deadline(m_awaiting ? m_answerTimeoutMs : kAnswerGapMs);
+    m_awaiting = false;
+    int received = 0;
+    for (;;) {
+        const qint64 left = std::max<qint64>(deadline.remainingTime(), 0);
+        const int wait = int(received == 0 ? left : std::min<qint64>(left, kAnswerGapMs));
+        const int n = readInSlices(wait, [&](int ms) { return m_net.selectRead(out + received, size - received, ms); });
+        if (n < 0)
+            return received > 0 ? received : n;
+        received += n;
+        if (n == 0 || received >= wanted || received >= size || deadline.hasExpired())
+            return received;
+    }
 }

@@ -22,6 +22,8 @@ public:
     bool setProperty(const char *name, const QVariant &value) override;
 
     int multiScreenWrite(const void *data, int size, int ackLen) override;
+    // The answer to the last request, read to its full length (beyond the
+    // one length byte the master is sent) within the link's time-out.
     int selectRead(void *buffer, int size) override;
 
     // Any thread, at teardown: a wait for an answer on this transport ends
@@ -62,6 +64,9 @@ protected:
 
 private:
     MultiScreenFrame m_frame;
+    int m_expected = 0;             // the answer length of the last request
+    bool m_awaiting = false;        // a request was sent and its answer not read yet
+    int m_answerTimeoutMs = 3000;   // the link's time-out, taken at open
     bool m_multiScreen = false;
     std::atomic<bool> m_cut{ false };
 };

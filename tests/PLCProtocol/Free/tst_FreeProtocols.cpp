@@ -47,6 +47,15 @@ QJsonArray pair(const char *name, const QJsonValue &value)
     return QJsonArray{ QString::fromLatin1(name), value };
 }
 
+// A list of one row, built element by element: braces around a single
+// QJsonArray copy it (under clang) instead of nesting it.
+QJsonArray oneRow(const QJsonArray &row)
+{
+    QJsonArray rows;
+    rows.append(row);
+    return rows;
+}
+
 // A file descriptor the test reads and writes itself: the far end of the
 // pseudo-terminal, or the accepted side of the loopback connection.
 class FarEnd
@@ -125,7 +134,7 @@ QJsonObject tst_FreeProtocols::description(quint16 tcpPort) const
                      { "properties", QJsonArray{ pair("baudRate", 115200), pair("parity", QStringLiteral("None")),
                                                  pair("timeout", 100) } } },
         QJsonObject{ { "id", UartId }, { "name", "Script UART" }, { "port", "COM1" }, { "driver", "Free UART protocol" },
-                     { "properties", QJsonArray{ pair("timeout", 100) } } },
+                     { "properties", oneRow(pair("timeout", 100)) } },
         QJsonObject{ { "id", TcpId }, { "name", "Script TCP" }, { "port", "Ethernet" }, { "driver", "Free TCP protocol" },
                      { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")), pair("Port", tcpPort),
                                                  pair("timeout", 200) } } },

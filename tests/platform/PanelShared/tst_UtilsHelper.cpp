@@ -37,6 +37,8 @@ private slots:
     void staticAddressThroughCommands();
     void runtimeIniRepair_data();
     void runtimeIniRepair();
+    void installFromProject_data();
+    void installFromProject();
 };
 
 void tst_UtilsHelper::boardPathWithRoot_data()
@@ -334,6 +336,43 @@ void tst_UtilsHelper::runtimeIniRepair()
     put("runtime.ini.bk", backup);
     QCOMPARE(UtilsHelper::checkAndRepairRuntimeIniFile(dir.path()), usable);
     QFile file(dir.filePath("runtime.ini"));
+    QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"), after);
+}
+
+void tst_UtilsHelper::installFromProject_data()
+{
+    QTest::addColumn<QByteArray>("project");   // "-": the project has none
+    QTest::addColumn<QByteArray>("board");     // "-": the board has none
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("project's replaces board's") << QByteArray("[iot]\nid=2\n") << QByteArray("[iot]\nid=1\n") << true
+                                              << QByteArray("[iot]\nid=2\n");
+    QTest::newRow("project's, board has none") << QByteArray("[iot]\nid=2\n") << QByteArray("-") << true
+                                             << QByteArray("[iot]\nid=2\n");
+    QTest::newRow("project without one keeps board's") << QByteArray("-") << QByteArray("[iot]\nid=1\n") << false
+                                                      << QByteArray("[iot]\nid=1\n");
+    QTest::newRow("neither") << QByteArray("-") << QByteArray("-") << false << QByteArray("-");
+}
+
+void tst_UtilsHelper::installFromProject()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QByteArray, board);
+    QFETCH(bool, replaced);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("default/iot.ini"));
+    const QString target = dir.filePath(QStringLiteral("etc/iot.ini"));
+    for (const auto &file : { qMakePair(source, project), qMakePair(target, board) }) {
+        if (file.second == "-")
+            continue;
+        QVERIFY(QDir().mkpath(QFileInfo(file.first).absolutePath()));
+        QFile out(file.first);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file.second);
+    }
+    QCOMPARE(UtilsHelper::installFromProject(source, target), replaced);
+    QFile file(target);
     QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("-"), after);
 }
 

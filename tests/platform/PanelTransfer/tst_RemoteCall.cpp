@@ -1,13 +1,21 @@
 #include "ClientRemoteCall.h"
+#include "LoopbackPeerOwner.h"
 #include "RemoteCallPacket.h"
 #include "RemoteCallRecords.h"
 #include "ServerHMI.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +76,11 @@ private slots:
     void statusWhileServedFalseWithinTimeOut();
     void badFramesCloseTheLink();
     void onlyLoopbackAddressIsServed();
+    void socketTableEndpoints_data();
+    void socketTableEndpoints();
+    void slowPeersDoNotLockOutACaller();
+    void onlyThePanelUserIsServed_data();
+    void onlyThePanelUserIsServed();
 };
 
 void tst_RemoteCall::packets_data()
@@ -198,6 +211,114 @@ void tst_RemoteCall::onlyLoopbackAddressIsServed()
     other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server.serverPort());
     QVERIFY(!other.waitForConnected(2000) || !other.waitForReadyRead(500));
     QCOMPARE(other.state() == QAbstractSocket::ConnectedState, false);
+}
+
+void tst_RemoteCall::socketTableEndpoints_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("port");
+    QTest::newRow("IPv4") << QByteArray("0100007F:1F90") << "127.0.0.1" << 8080;
+    QTest::newRow("IPv4 in IPv6") << QByteArray("0000000000000000FFFF00000100007F:0050") << "::ffff:127.0.0.1" << 80;
+    QTest::newRow("IPv6 loopback") << QByteArray("00000000000000000000000001000000:0016") << "::1" << 22;
+    QTest::newRow("no port") << QByteArray("0100007F") << QString() << 0;
+    QTest::newRow("short address") << QByteArray("00007F:0016") << QString() << 0;
+    QTest::newRow("not hex") << QByteArray("0100007G:0016") << QString() << 0;
+}
+
+void tst_RemoteCall::socketTableEndpoints()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QHostAddress parsed;
+    quint16 parsedPort = 0;
+    QCOMPARE(LoopbackPeerOwner::parseEndpoint(text, &parsed, &parsedPort), !address.isEmpty());
+    if (address.isEmpty())
+        return;
+    QCOMPARE(parsed, QHostAddress(address));
+    QCOMPARE(int(parsedPort), port);
+}
+
+void tst_RemoteCall::slowPeersDoNotLockOutACaller()
+{
+    RecordingServer server;
+    QVERIFY(server.start(0));
+    // Every slot taken by a peer that sends its packet one byte a second.
+    const QByteArray status = RemoteCallPacket::frame(RemoteCallPacket::status());
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < ServerHMI::kMaxConnections; ++i) {
+        slow.push_back(std::make_unique<QTcpSocket>());
+        slow.back()->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        QVERIFY(slow.back()->waitForConnected(3000));
+        slow.back()->write(status.left(1));
+        QVERIFY(slow.back()->waitForBytesWritten(1000));
+    }
+    int sent = 1;
+    QTimer drip;
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (const auto &socket : slow) {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(status.mid(sent, 1));
+        }
+        ++sent;
+    });
+    drip.start(1000);
+    QTest::qWait(1200);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(ClientRemoteCall(server.serverPort(), ServerHMI::kPacketDeadlineMs).checkRuntimeStatus());
+    QVERIFY2(clock.elapsed() < ServerHMI::kPacketDeadlineMs, qPrintable(QString::number(clock.elapsed())));
+    // No packet takes longer than its deadline from its first byte.
+    for (const auto &socket : slow)
+        QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState, 3000);
+    QVERIFY(status.size() > 4);
+    QVERIFY(server.calls().isEmpty());
+}
+
+void tst_RemoteCall::onlyThePanelUserIsServed_data()
+{
+    QTest::addColumn<QStringList>("runAs");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("the panel's user") << QStringList() << true;
+    QTest::newRow("nobody") << QStringList{ QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
+                                            QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups") }
+                            << false;
+}
+
+void tst_RemoteCall::onlyThePanelUserIsServed()
+{
+    QFETCH(QStringList, runAs);
+    QFETCH(bool, answered);
+    if (!runAs.isEmpty() && (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty()))
+        QSKIP("another user needs root and setpriv");
+    RecordingServer server;
+    QVERIFY(server.start(0));
+    // A status call from a separate process: what it got back, or "closed".
+    const char *script =
+        "import socket,sys\n"
+        "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])),3)\n"
+        "s.sendall(bytes.fromhex(sys.argv[2]))\n"
+        "s.settimeout(3)\n"
+        "try:\n"
+        "  d=s.recv(64)\n"
+        "except OSError:\n"
+        "  d=b''\n"
+        "print(d.hex() if d else 'closed')\n";
+    QProcess client;
+    const QStringList command = runAs + QStringList{ QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                                                     QString::fromLatin1(script), QString::number(server.serverPort()),
+                                                     QString::fromLatin1(RemoteCallPacket::frame(RemoteCallPacket::status()).toHex()) };
+    if (!answered)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("remote call from another user refused")));
+    client.start(command.first(), command.mid(1));
+    QVERIFY(client.waitForFinished(10000));
+    const QString out = QString::fromLatin1(client.readAllStandardOutput()).trimmed();
+    QVERIFY2(client.exitCode() == 0, qPrintable(QString::fromLocal8Bit(client.readAllStandardError())));
+    const QByteArray expected = RemoteCallPacket::frame(
+        RemoteCallPacket::answer(RemoteCallPacket::kKindRemoteCall, RemoteCallPacket::kCommandStatus, QByteArray(2, 0)));
+    QCOMPARE(out, answered ? QString::fromLatin1(expected.toHex()) : QStringLiteral("closed"));
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteCall)

@@ -39,6 +39,15 @@ QJsonArray pair(const char *key, const QJsonValue &value)
     return QJsonArray{ QString::fromLatin1(key), value };
 }
 
+// A list of one row, built element by element: braces around a single
+// QJsonArray copy it (under clang) instead of nesting it.
+QJsonArray oneRow(const QJsonArray &row)
+{
+    QJsonArray rows;
+    rows.append(row);
+    return rows;
+}
+
 QByteArray registerBytes(int address, int count)
 {
     RegAddr addr;
@@ -127,8 +136,8 @@ void tst_MainWindow::projectVersion_data()
         << QJsonArray{ pair("NewVersion", "1.4.0.76"), pair("Version", "0.9.0.9") } << "1.4.0.76";
     QTest::newRow("a later Version applies")
         << QJsonArray{ pair("NewVersion", "1.4.0.76"), pair("Version", "1.0.0.0") } << "1.0.0.0";
-    QTest::newRow("old integer version") << QJsonArray{ pair("Version", 0x908) } << "0.9.8.0";
-    QTest::newRow("0.9.0.9 as an old integer applies") << QJsonArray{ pair("Version", 0x900) } << "0.9.0.0";
+    QTest::newRow("old integer version") << oneRow(pair("Version", 0x908)) << "0.9.8.0";
+    QTest::newRow("0.9.0.9 as an old integer applies") << oneRow(pair("Version", 0x900)) << "0.9.0.0";
 }
 
 void tst_MainWindow::projectVersion()
@@ -249,7 +258,7 @@ void tst_MainWindow::hotKeys()
 {
     QFETCH(int, deviceType);
     QFETCH(bool, read);
-    QJsonObject project = RuntimeProject::projectSection(QJsonArray{ pair("DeviceType", deviceType) }, QJsonArray{ 1 });
+    QJsonObject project = RuntimeProject::projectSection(oneRow(pair("DeviceType", deviceType)), QJsonArray{ 1 });
     project.insert("hotKeys", QJsonArray{ QJsonObject{ { "id", 1 }, { "key", "F1" } },
                                           QJsonObject{ { "id", 1 }, { "screen", 7 }, { "key", "F2" } } });
     MainWindow *window = open(QJsonObject{ { "project", project } });

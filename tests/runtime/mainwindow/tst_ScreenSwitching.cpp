@@ -46,6 +46,15 @@ QJsonArray pair(const char *key, const QJsonValue &value)
     return QJsonArray{ QString::fromLatin1(key), value };
 }
 
+// A list of one row, built element by element: braces around a single
+// QJsonArray copy it (under clang) instead of nesting it.
+QJsonArray oneRow(const QJsonArray &row)
+{
+    QJsonArray rows;
+    rows.append(row);
+    return rows;
+}
+
 quint16 freePort()
 {
     QTcpServer probe;
@@ -160,7 +169,7 @@ void tst_ScreenSwitching::switchesAndPublishesTheScreen()
 {
     const quint16 slavePort = freePort();
     const QJsonObject slave{ { "id", 9 }, { "name", "Panel slave" }, { "port", "Ethernet" },
-                             { "driver", "Velantra MODBUS TCP Slave" }, { "properties", QJsonArray{ pair("Port", slavePort) } } };
+                             { "driver", "Velantra MODBUS TCP Slave" }, { "properties", oneRow(pair("Port", slavePort)) } };
     MainWindow *window = open(QJsonObject{ { "connections", QJsonObject{ { "records", QJsonArray{ slave } } } } },
                               QJsonArray{ 1, 2, 3 });
     QVERIFY(window);

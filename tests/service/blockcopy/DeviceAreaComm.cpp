@@ -44,7 +44,7 @@ int DeviceAreaComm::offsetOf(const UDRuntime::TagNode *node, int bytes) const
 int DeviceAreaComm::readTag(UDRuntime::TagNode *node, const ReadInfo &)
 {
     const int bytes = node->byteSize();
-    exchanges.append({ false, node->effectiveAddress(), node->count, bytes });
+    exchanges.append({ false, node->effectiveAddress(), node->count, bytes, node });
     const int offset = offsetOf(node, bytes);
     if (refuse || offset < 0)
         return -1;
@@ -56,7 +56,7 @@ int DeviceAreaComm::readTag(UDRuntime::TagNode *node, const ReadInfo &)
 
 int DeviceAreaComm::writeTag(UDRuntime::TagNode *node, const char *data, int len, const WriteInfo &)
 {
-    exchanges.append({ true, node->effectiveAddress(), node->count, len });
+    exchanges.append({ true, node->effectiveAddress(), node->count, len, node });
     const int offset = offsetOf(node, len);
     if (refuse || offset < 0)
         return 0x10002;

@@ -20,6 +20,7 @@ public:
         int address = 0;
         int count = 0;
         int bytes = 0;
+        const UDRuntime::TagNode *node = nullptr;
     };
 
     DeviceAreaComm(int hmiStart, int elementCount, int unitSize);

@@ -134,7 +134,9 @@ void tst_TagBlockCopier::arrayCopy()
         const int after = dstStart + qMax(expected, 0);
         QCOMPARE(bench.word(dstInternal, after), Bench::pattern(dstInternal, after));
     }
-    // The device tags are back at their own address and length.
+    // The live device tags never carried a window: their own polling goes on.
+    for (const DeviceAreaComm::Exchange &exchange : qAsConst(bench.comm.exchanges))
+        QVERIFY(exchange.node != src && exchange.node != dst);
     QCOMPARE(src->address, srcAddress);
     QCOMPARE(src->count, srcCount);
     QCOMPARE(dst->address, dstAddress);
@@ -205,6 +207,8 @@ void tst_TagBlockCopier::tagBytes()
         if (expected < 0)
             QCOMPARE(bench.word(internal, start), before);
     }
+    for (const DeviceAreaComm::Exchange &exchange : qAsConst(bench.comm.exchanges))
+        QVERIFY(exchange.node != node);
     QCOMPARE(node->address, address);
     QCOMPARE(node->count, 1);
 }

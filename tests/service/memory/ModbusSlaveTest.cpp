@@ -171,6 +171,8 @@ void ModbusSlaveTest::initTestCase()
     QVERIFY(m_server->startTcpSlave(0, true));
     QVERIFY(m_server->isTcpSlaveRunning());
     QVERIFY(m_server->tcpSlavePort() != 0);
+    // The number the READMEs give.
+    QCOMPARE(m_server->tcpSlaveMasters(), 8);
 }
 
 void ModbusSlaveTest::cleanupTestCase()

@@ -28,6 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 constexpr int kTcpProtocol = 4;   // Modbus TCP
@@ -111,8 +116,10 @@ private slots:
     void matchingWhileThePollingThreadChangesTheAddress();
     void badFramesLeaveTheServerServing_data();
     void badFramesLeaveTheServerServing();
+    void requestsAreFramedByTheirOwnHeader();
     void silentSlaveIsDroppedAtTheSecondCheck();
     void eighthSlaveAcceptedNinthClosed();
+    void slowMasterLongAnswerIsReadWhole();
     void shutdownOfANeverStartedMaster();
     void stuckExchangeDoesNotHoldTheTeardown();
     void tcpSlaveRecordDecidesMastership_data();
@@ -429,6 +436,33 @@ void tst_MultiScreen::badFramesLeaveTheServerServing()
     QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
 }
 
+// A request cut into two receives, and two requests in one: each goes to
+// the controller whole and alone.
+void tst_MultiScreen::requestsAreFramedByTheirOwnHeader()
+{
+    startMaster(true);
+    QVERIFY(m_masterPort != 0);
+    NetClientDriver raw;
+    raw.config(m_masterPort, "127.0.0.1", 1000, 1000, NetGlobal::TCP);
+    QVERIFY(raw.open());
+    unsigned char intro[MultiScreenIntro::Size];
+    MultiScreenIntro::network(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol).write(intro);
+    QCOMPARE(raw.write(intro, int(sizeof intro)), int(sizeof intro));
+    QCOMPARE(nextReply(raw, 1000).toHex(), QByteArray("ffffff"));
+
+    QByteArray request = kReadInputs;
+    request.append(char(kInputsAnswer.size()));
+    QCOMPARE(raw.write(request.constData(), 5), 5);
+    QTest::qWait(100);
+    const QByteArray rest = request.mid(5) + request;
+    QCOMPARE(raw.write(rest.constData(), rest.size()), rest.size());
+    QByteArray answers;
+    QDeadlineTimer deadline(3000);
+    while (answers.size() < 2 * kInputsAnswer.size() && !deadline.hasExpired())
+        answers += nextReply(raw, 200);
+    QCOMPARE(answers.toHex(), (kInputsAnswer + kInputsAnswer).toHex());
+}
+
 void tst_MultiScreen::silentSlaveIsDroppedAtTheSecondCheck()
 {
     MultiScreenTools *master = startMaster(true);
@@ -479,6 +513,65 @@ void tst_MultiScreen::eighthSlaveAcceptedNinthClosed()
             i < NetExchangeServerDriver::MaxClients ? QByteArray(3, char(0xFF)) : QByteArrayLiteral("closed");
         QCOMPARE(nextReply(c, 2000), expected);
     }
+}
+
+// A master that forwards to a slow controller: the answer comes after
+// 300 ms, 300 bytes long (its length byte on the wire says 44), in two pieces.
+void tst_MultiScreen::slowMasterLongAnswerIsReadWhole()
+{
+    QTcpServer master;
+    QVERIFY(master.listen(QHostAddress::LocalHost, 0));
+    const int listener = int(master.socketDescriptor());
+    QByteArray answer(300, '\0');
+    for (int i = 0; i < answer.size(); ++i)
+        answer[i] = char(i * 7);
+    std::atomic<int> lengthByte{ -1 };
+    std::thread peer([&] {
+        // The listening socket is non-blocking: wait for the slave first.
+        pollfd wait = { listener, POLLIN, 0 };
+        if (::poll(&wait, 1, 5000) != 1)
+            return;
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        auto readExactly = [fd](char *into, int n) {
+            for (int got = 0; got < n;) {
+                const ssize_t r = ::recv(fd, into + got, size_t(n - got), 0);
+                if (r <= 0)
+                    return false;
+                got += int(r);
+            }
+            return true;
+        };
+        char intro[MultiScreenIntro::Size];
+        char request[13];
+        if (readExactly(intro, int(sizeof intro)) && ::send(fd, "\xFF\xFF\xFF", 3, MSG_NOSIGNAL) == 3
+            && readExactly(request, int(sizeof request))) {
+            lengthByte = quint8(request[12]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::send(fd, answer.constData(), 200, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            ::send(fd, answer.constData() + 200, 100, MSG_NOSIGNAL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(fd);
+    });
+    m_masterPort = master.serverPort();
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), 502, kTcpProtocol);
+    const bool opened = slave->open();
+    int written = -1;
+    int read = -1;
+    char buffer[2048];
+    if (opened) {
+        written = slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), answer.size());
+        read = slave->selectRead(buffer, int(sizeof buffer));
+    }
+    peer.join();
+    QVERIFY(opened);
+    QCOMPARE(written, kReadInputs.size());
+    QCOMPARE(lengthByte.load(), answer.size() & 0xFF);
+    QCOMPARE(read, answer.size());
+    QCOMPARE(QByteArray(buffer, read), answer);
 }
 
 void tst_MultiScreen::shutdownOfANeverStartedMaster()

@@ -77,6 +77,7 @@ private slots:
     void readRecipeTags();
     void recipeQueries_data();
     void recipeQueries();
+    void recipeWriteWaitsForItsOwnTags();
     void recipeQueriesWithoutDatabase();
 
 private:
@@ -291,8 +292,26 @@ void tst_PageTags::recipeQueries()
     QCOMPARE(m_service->recipeTagsReady(recipeId, 0), connected ? 1 : 0);
     QCOMPARE(m_service->isRecipeReadFinished(recipeId), readFinished);
     QCOMPARE(m_service->recipeReadState(recipeId), readState);
-    // Not a recipe of the service's list: nothing to wait for.
+    // No write is pending.
     QVERIFY(m_service->isRecipeWriteFinished(recipeId));
+}
+
+void tst_PageTags::recipeWriteWaitsForItsOwnTags()
+{
+    // Recipe 3 holds tag 4, which its recipe item registered as a manage tag:
+    // the pending write of tag 4 keeps recipe 3 unfinished, and concerns no
+    // other recipe.
+    m_service->addRecipeManageTag(MemWord);
+    UDRuntime::TagNode *node = m_service->tagNode(MemWord);
+    QVERIFY(node);
+    const UDRuntime::Error before = node->writeError;
+    node->writeError = UDRuntime::Error(1, 4);
+    const bool own = m_service->isRecipeWriteFinished(3);
+    const bool other = m_service->isRecipeWriteFinished(1);
+    node->writeError = before;
+    QVERIFY(!own);
+    QVERIFY(other);
+    QVERIFY(m_service->isRecipeWriteFinished(3));
 }
 
 void tst_PageTags::recipeQueriesWithoutDatabase()

@@ -1,9 +1,12 @@
 #include "FakeTagService.h"
 #include "PLCDataConverter.h"
 #include "RegAddr.h"
+#include "TagOnlineOverride.h"
 #include "TagWriter.h"
 
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,7 @@ private slots:
     void setArrayTagValueZeroFills();
     void setArrayTagValueOnInternalArray();
     void rewriteSendsScaledCurrentValue();
+    void overlappingOnlineHoldsKeepEveryUpdate();
 };
 
 void tst_TagWriter::scaledWriteSendsRawValue_data()
@@ -136,7 +140,7 @@ void tst_TagWriter::refusedDeviceWriteRestoresOldValue()
 
     QCOMPARE(writer.writeTagValue(1, 9, forced(forceOnline, false)), 0);
     QCOMPARE(node->value().toInt(), 7);
-    QCOMPARE(node->online, online);
+    QCOMPARE(bool(node->online), online);
     const QVector<FakeTagService::Call> limits = service.callsOf("limit");
     QVERIFY(!limits.isEmpty());
     QCOMPARE(limits.last().value.toInt(), 7);
@@ -373,6 +377,31 @@ void tst_TagWriter::rewriteSendsScaledCurrentValue()
     QCOMPARE(service.comm.writes.size(), 1);
     QCOMPARE(sentValue(service.comm.writes.first(), TagType_Int16).toInt(), 125);
     QVERIFY(!node->online);
+}
+
+void tst_TagWriter::overlappingOnlineHoldsKeepEveryUpdate()
+{
+    FakeTagService service;
+    UDRuntime::TagNode *node = service.addTag(1, TagType_Int16, false);
+    node->online = false;
+    // Two writes from two threads hold the same offline tag online, and end
+    // in the other order.
+    auto first = std::make_unique<TagOnlineOverride>(node, true);
+    auto second = std::make_unique<TagOnlineOverride>(node, true);
+    first.reset();
+    QVERIFY2(node->online, "the second write lost its hold");
+    second.reset();
+    QVERIFY2(!node->online, "the tag stayed online after every hold ended");
+
+    // The tag is set offline while a write holds it online.
+    node->online = true;
+    {
+        const TagOnlineOverride hold(node, true);
+        node->online = false;
+        QVERIFY(node->online);
+    }
+    QVERIFY2(!node->online, "the setting made during the hold was undone");
+    QVERIFY(!node->online.setting());
 }
 
 QTEST_GUILESS_MAIN(tst_TagWriter)

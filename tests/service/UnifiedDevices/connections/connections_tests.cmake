@@ -24,3 +24,17 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_Connections
   target_include_directories(tst_ConnectionsEndToEnd PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections)
   add_dependencies(tst_ConnectionsEndToEnd VelantraUDRuntime modbus_test_server)
 endif()
+
+# Teardown of devices on links of their own and on links the registry makes,
+# against the snap7 server and the PPI double.
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTeardown.cpp
+   AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_OwnLinkTeardown
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTeardown.cpp
+    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+    TIMEOUT 90
+    LABELS service connections integration)
+  target_compile_definitions(tst_OwnLinkTeardown PRIVATE
+    PANEL_PPI_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/ppi_test_double.py")
+  add_dependencies(tst_OwnLinkTeardown VelantraUDRuntime)
+endif()

@@ -384,16 +384,26 @@ void tst_CommConnection::errorsAndPropertiesSharedWithThePollingThread()
 
     const QString addresses[2] = { QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3") };
     QDeadlineTimer busy(400);
+    // A new address goes only once the last one landed: on a loaded machine
+    // the polling thread may fall behind, and a full event ring refuses more.
+    QString requested = s.device(c)->propertyValue("IP_Address").toString();
+    int changes = 0;
     for (int round = 0; !busy.hasExpired(); ++round) {
         c->readTag(tag, ReadInfo{103, 1, false});
         const Error seen = tag->readError;
         QVERIFY(seen.kind >= 0 && seen.kind <= 2);
-        if (round % 16 == 0)
-            QVERIFY(c->setIpAddress(addresses[(round / 16) % 2]));
         const QString ip = s.device(c)->propertyValue("IP_Address").toString();
+        if (round % 16 == 0 && ip == requested) {
+            requested = addresses[changes++ % 2];
+            QVERIFY(c->setIpAddress(requested));
+        }
         QVERIFY(ip.isEmpty() || ip.startsWith(QStringLiteral("127.0.0.")));
         QVERIFY(!c->ipAddress().isNull());
     }
-    // The last requested read is answered or failed, never left pending.
+    // The last requested read is answered or failed, never left pending, and
+    // the last address lands.
     QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError != Error(1, 4); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] { return s.device(c)->propertyValue("IP_Address").toString() == requested; }, WaitMs));
+    QVERIFY(changes >= 1);
 }

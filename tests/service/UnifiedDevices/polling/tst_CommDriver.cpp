@@ -50,6 +50,7 @@ private slots:
     void eventsArePlannedOnTheOwningThread();
     void indexChangeReplansOnTheOwningThread();
     void fullEventRingReportsFailure();
+    void pageSwitchFoundRingFullIsTakenLater();
     void stopEndsThreadWhileTransportBlocks();
     void engineDrivesTheConnectionState();
     void enqueueOnceMergesIntoWaiting();
@@ -233,6 +234,25 @@ void tst_CommDriver::fullEventRingReportsFailure()
     QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, true, true, &tags, false));
     QVERIFY(s.manager.logLines().contains(QStringLiteral("2 IndexChangeEvent.enqueue error!")));
     QVERIFY(s.manager.logLines().contains(QStringLiteral("2 m_grouopEvent.enqueue error!")));
+}
+
+void tst_CommDriver::pageSwitchFoundRingFullIsTakenLater()
+{
+    PollingStand s;
+    CommDriver *d = s.addDriver("COM1");
+    CommConnection *c = s.addConnection(1, d, s.addTransport(FakePhysicalDevice::Serial));
+    for (int i = 0; i < CommDriver::EventSlots - 1; ++i)
+        QVERIFY(CommDriver::postIndexChange(&s.manager, 100, i));
+    // Reported, yet neither the page's plan nor a later switch of it is lost.
+    const QVector<TagNode *> tags = tagList({s.addTag(1, 1, 10, 5)});
+    QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, true, true, &tags, false));
+    QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, false, true, nullptr, false));
+    QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, true, true, nullptr, false));
+    d->start();
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 2; }, WaitMs));
+    QCOMPARE(s.device(c)->runs().first().tagIds.first(), 1);
+    // The ring has room again: switches go straight in.
+    QVERIFY(CommDriver::postGroupEvent(&s.manager, 3, false, true, nullptr, false));
 }
 
 void tst_CommDriver::stopEndsThreadWhileTransportBlocks()

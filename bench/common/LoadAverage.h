@@ -1,0 +1,18 @@
+#ifndef BENCH_LOADAVERAGE_H
+#define BENCH_LOADAVERAGE_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+// Printed beside every bench's figures: on a shared machine they mean little
+// without the load they were measured under.
+inline void printLoadAverage()
+{
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("machine load average during the run: %.1f (1 min), %.1f (5 min), %.1f (15 min) on %u processors\n",
+                    load[0], load[1], load[2], std::thread::hardware_concurrency());
+}
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef LOOPBACKPEEROWNER_H
+#define LOOPBACKPEEROWNER_H
+
+#include "PanelTransferGlobal.h"
+
+#include <QtCore/QString>
+#include <QtNetwork/QHostAddress>
+
+class QTcpSocket;
+
+// Who owns the other end of a TCP connection made on this machine: the
+// kernel's socket table (/proc/net/tcp and tcp6, in this process's network
+// namespace) holds the peer's own socket, local and remote swapped, with the
+// user id that made it. A peer not found there (gone already, or on another
+// machine) has no owner.
+class PANELTRANSFER_EXPORT LoopbackPeerOwner
+{
+public:
+    // The user id of the socket at `peer`:`peerPort` connected to
+    // `local`:`localPort`; false when no such socket is in the table.
+    static bool ownerOf(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local, quint16 localPort,
+                        uint *uid, const QString &procNet = QStringLiteral("/proc/net"));
+    static bool ownerOf(const QTcpSocket &socket, uint *uid);
+    // Whether the peer of `socket` runs as this process's effective user.
+    static bool isOwnUser(const QTcpSocket &socket);
+
+    // One address of the table ("0100007F:1F90", or 32 hex digits for IPv6).
+    static bool parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port);
+};
+
+#endif
