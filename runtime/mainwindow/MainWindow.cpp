@@ -147,7 +147,8 @@ void MainWindow::createScriptEngines()
     for (int i = 0; i < kScriptEngines; ++i) {
         auto *engine = new VelScriptEngine;
         m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);
-        engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this));
+        engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this, QScriptEngine::QtOwnership,
+                                          QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeChildObjects));
         if (i == 0)
             VelScriptEngine::setMainEngine(engine);
         engine->moveToThread(m_scriptThreads[size_t(i)]);
@@ -405,6 +406,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 MainWindow::~MainWindow()
 {
+    // Scripts waiting for a GUI call return now, so their threads can stop.
+    m_guiCallsClosed = true;
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::releaseInstance();
         IOTProtocol::SetClean_s();

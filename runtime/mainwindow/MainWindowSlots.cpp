@@ -33,6 +33,8 @@ void MainWindow::slot_startup()
 
 void MainWindow::slot_alarmViewAutoShow(int screenId)
 {
+    if (runOnGuiThread([=] { slot_alarmViewAutoShow(screenId); }))
+        return;
     m_alarmPopupScreenId = screenId;
     if (isAlarmPopupEmpty(screenId))
         return;
