@@ -12,6 +12,7 @@ class Scheduler : public QObject
 public:
     static void createInstance(QObject *) {}
     static Scheduler *instance() { return nullptr; }
+    bool containsJob(int) const { return false; }
 
 signals:
     void jobScheduledEvent(int jobId);

@@ -37,6 +37,7 @@
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "ScriptLibrary.h"
 #include "ScriptThread.h"
 #include "SymbolicIOField.h"
 #include "TableItem.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 
 void MainWindow::createScriptEngines()
 {
+    m_scriptLibrary.reset(new ScriptLibrary);
     for (int i = 0; i < kScriptEngines; ++i) {
         auto *engine = new VelScriptEngine;
         m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);

@@ -50,6 +50,7 @@ class ReportView;
 class ScreenDialog;
 class ScreenScene;
 class ScreenView;
+class ScriptLibrary;
 class ScriptThread;
 class TagBindings;
 class TagObj;
@@ -144,6 +145,9 @@ public:
     // no longer once the teardown began); true then, and the caller returns.
     // On the GUI thread: false, and the caller does the work itself.
     bool runOnGuiThread(const std::function<void()> &call);
+    // The script engine that runs a script name (the project's table; 0
+    // for names it lacks).
+    int scriptEngineIndex(const QString &name) const;
     static constexpr int kGuiCallWaitMs = 10000;
 
     bool createDBConnection(const QString &file);
@@ -265,6 +269,13 @@ public slots:
     int JS_FreeOut(int connectionId, QScriptValue txt);
     QScriptValue JS_FreeIn(int connectionId, int rLen);
     QScriptValue JS_FreeIn(int connectionId) { return JS_FreeIn(connectionId, 0); }
+    // Script timers and waits: only from a script (its thread's engine).
+    void JS_Delay(int ms);
+    int JS_SetInterval(QScriptValue expression, int delay);
+    void JS_ClearInterval(int timerId);
+    int JS_SetTimeout(QScriptValue expression, int delay);
+    void JS_ClearTimeout(int timerId);
+    int JS_SetSingleTimer(QScriptValue expression, int delay);
     // ---- end of system functions ----
 
 private slots:
@@ -401,6 +412,7 @@ private:
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;
     int m_alarmPopupScreenId = -1;
+    std::unique_ptr<ScriptLibrary> m_scriptLibrary;
     // Set when the teardown begins: no script waits on the GUI thread after it.
     std::atomic<bool> m_guiCallsClosed { false };
 };

@@ -42,13 +42,6 @@ void MainWindow::slot_alarmViewAutoShow(int screenId)
         ShowPopup(QStringLiteral("%1,-1,-1").arg(screenId));
 }
 
-void MainWindow::execScript(const QString &text)
-{
-    // Scripts run once the script engine is built; until then the request is
-    // only recorded.
-    PANEL_DEBUG << "script requested:" << text;
-}
-
 void MainWindow::slot_operationRecord(const OperationRecordItem &record)
 {
     if (m_operationRecordThread)

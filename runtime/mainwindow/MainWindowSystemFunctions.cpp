@@ -4,10 +4,17 @@
 // script threads to the GUI thread.
 #include "MainWindow.h"
 
+#include "CanvasItem.h"
 #include "CommInterFace.h"
+#include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "JobObj.h"
+#include "Scheduler.h"
+#include "ScriptCall.h"
+#include "ScriptLibrary.h"
 #include "ScriptNumberFormat.h"
 #include "ScriptThread.h"
+#include "ShortVersionInfo.h"
 #include "TagFunctions.h"
 #include "VelScriptEngine.h"
 
@@ -17,6 +24,7 @@
 #include <QMutex>
 #include <QScriptEngine>
 #include <QScriptValueIterator>
+#include <QSignalMapper>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -259,6 +267,97 @@ QScriptValue MainWindow::JS_FreeIn(int connectionId, int rLen)
     for (int i = 0; i < qMin(read, kFreeBufferBytes); ++i)
         array.setProperty(quint32(i), QScriptValue(int(quint8(buffer.at(i)))));
     return array;
+}
+
+// ---- scripts --------------------------------------------------------------------------------
+
+int MainWindow::scriptEngineIndex(const QString &name) const
+{
+    const int index = m_project.scriptEngines.value(name, 0);
+    return index >= 0 && index < kScriptEngines ? index : 0;
+}
+
+void MainWindow::execScript(const QString &text)
+{
+    // Timer items and jobs run their scripts behind events of the operator;
+    // canvas items draw with the main engine, where their globals live.
+    int priority = 1;
+    bool canvas = false;
+    if (QThread::currentThread() == thread()) {
+        if (auto *mapper = qobject_cast<QSignalMapper *>(sender())) {
+            if (QObject *object = mapper->mapping(text)) {
+                if (object->inherits("TimerItem")) {
+                    priority = 0;
+                } else if (object->inherits("JobObj")) {
+                    const int jobId = m_jobRelays.key(static_cast<JobObj *>(object), 0);
+                    Scheduler *scheduler = Scheduler::instance();
+                    priority = scheduler && scheduler->containsJob(jobId) ? 0 : 1;
+                } else if (object->inherits("CanvasItem")) {
+                    canvas = true;
+                }
+            }
+        }
+    }
+    HMIService *service = HMIService::getHMIService();
+    QString name;
+    const QString call = ScriptCall::build(
+        text, [service](int tagId) { return service ? service->tagValue(tagId) : QVariant(); }, &name);
+    if (name.isEmpty() || !m_scriptLibrary)
+        return;
+    const QString program = m_scriptLibrary->program(name) + call;
+    const int index = canvas ? 0 : scriptEngineIndex(name);
+    ScriptThread *scriptThread = m_scriptThreads[size_t(index)];
+    if (!scriptThread)
+        return;
+    // Older projects name no engines to start: their threads start on demand.
+    if (HMIMetaInfo::projectVersion() < VERSION_0_9_0_4 && !scriptThread->isRunning())
+        scriptThread->start();
+    scriptThread->addRequest(program, name, priority);
+}
+
+namespace {
+
+ScriptThread *callingScriptThread()
+{
+    return qobject_cast<ScriptThread *>(QThread::currentThread());
+}
+
+} // namespace
+
+void MainWindow::JS_Delay(int ms)
+{
+    if (ScriptThread *thread = callingScriptThread())
+        thread->waitForStop(qBound(0, ms, 180000));
+}
+
+int MainWindow::JS_SetInterval(QScriptValue expression, int delay)
+{
+    ScriptThread *thread = callingScriptThread();
+    return thread ? thread->engine()->slot_setInterval(expression, delay) : -1;
+}
+
+void MainWindow::JS_ClearInterval(int timerId)
+{
+    if (ScriptThread *thread = callingScriptThread())
+        thread->engine()->slot_clearInterval(timerId);
+}
+
+int MainWindow::JS_SetTimeout(QScriptValue expression, int delay)
+{
+    ScriptThread *thread = callingScriptThread();
+    return thread ? thread->engine()->slot_setTimeout(expression, delay) : -1;
+}
+
+void MainWindow::JS_ClearTimeout(int timerId)
+{
+    if (ScriptThread *thread = callingScriptThread())
+        thread->engine()->slot_clearTimeout(timerId);
+}
+
+int MainWindow::JS_SetSingleTimer(QScriptValue expression, int delay)
+{
+    ScriptThread *thread = callingScriptThread();
+    return thread ? thread->engine()->slot_setSingleTimer(expression, delay) : -1;
 }
 
 // ---- files ----------------------------------------------------------------------------------
