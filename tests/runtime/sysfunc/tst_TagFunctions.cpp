@@ -396,6 +396,8 @@ void tst_TagFunctions::keepNewestFiles()
         QFile file(dir.filePath(QStringLiteral("f%1.txt").arg(i)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("x");
+        file.close();   // a later flush would stamp the file again
+        QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.setFileTime(base.addSecs(i * 60), QFileDevice::FileModificationTime));
     }
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
