@@ -145,6 +145,8 @@ public:
     // no longer once the teardown began); true then, and the caller returns.
     // On the GUI thread: false, and the caller does the work itself.
     bool runOnGuiThread(const std::function<void()> &call);
+    // The 100 ms tick's look at the time jobs (none without a scheduler).
+    void checkJobs();
     // The script engine that runs a script name (the project's table; 0
     // for names it lacks).
     int scriptEngineIndex(const QString &name) const;

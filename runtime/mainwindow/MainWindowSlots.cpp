@@ -91,6 +91,7 @@ void MainWindow::slot_sceneChangedAnimation(int, bool)
 
 void MainWindow::slot_timeout100()
 {
+    checkJobs();
 }
 
 void MainWindow::slot_timeout250()

@@ -16,6 +16,7 @@
 #include "ScriptThread.h"
 #include "ShortVersionInfo.h"
 #include "TagFunctions.h"
+#include "UtilsHelper.h"
 #include "VelScriptEngine.h"
 
 #include <QDeadlineTimer>
@@ -358,6 +359,15 @@ int MainWindow::JS_SetSingleTimer(QScriptValue expression, int delay)
 {
     ScriptThread *thread = callingScriptThread();
     return thread ? thread->engine()->slot_setSingleTimer(expression, delay) : -1;
+}
+
+// ---- jobs -----------------------------------------------------------------------------------
+
+void MainWindow::checkJobs()
+{
+    Scheduler *scheduler = Scheduler::instance();
+    if (scheduler && scheduler->hasTimeJobs())
+        scheduler->slot_timeout(UtilsHelper::getCurrentDateTime());
 }
 
 // ---- files ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JobRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp

@@ -8,6 +8,7 @@
 #include "RuntimeIniWriter.h"
 #include "ScreenFileWriter.h"
 #include "ScriptLibraryWriter.h"
+#include "JobFileWriter.h"
 #include "TagFileWriter.h"
 #include "TranslationWriter.h"
 
@@ -26,6 +27,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());
     m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
+    m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
 }
 
