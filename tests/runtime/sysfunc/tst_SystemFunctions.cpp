@@ -7,6 +7,7 @@
 #include "RuntimeProject.h"
 #include "ScreenView.h"
 #include "TagObj.h"
+#include "UtilsHelper.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -20,7 +21,10 @@ namespace {
 constexpr int WaitMs = 8000;
 
 // Tags of the project: registers of the test server and internal words.
-enum Tag { Register = 1, Second = 2, Text = 3, Random = 4, Trigger = 5, Counter = 6 };
+enum Tag { Register = 1, Second = 2, Text = 3, Random = 4, Trigger = 5, Counter = 6, Daily = 7, Started = 8, Changes = 9 };
+
+// Jobs of the project.
+enum JobId { DailyJob = 1, StartupJob = 2, ScreenJob = 3 };
 
 QJsonArray pair(const char *key, const QJsonValue &value)
 {
@@ -37,6 +41,12 @@ QJsonObject tag(int id, const char *name, const char *type, int connection, cons
     record.insert("connection", connection);
     record.insert("address", address);
     return record;
+}
+
+QJsonObject jobEvent(int jobId, const char *slot, const QString &argument)
+{
+    return QJsonObject{ { "kind", -1 }, { "object", jobId }, { "signal", "triggered()" }, { "slot", slot },
+                        { "argument", argument } };
 }
 
 QString holding(int address)
@@ -61,6 +71,8 @@ private slots:
     void requestsRunInOrder();
     void calculationSystemCallRunsOnlyDirectFunctions();
     void tagEventStepsARegister();
+    void dailyJobFiresOnceOnThePanelClock();
+    void eventJobsFire();
 
 private:
     int serverWord(int address);
@@ -89,20 +101,33 @@ void tst_SystemFunctions::initTestCase()
             { { "limits", QJsonObject{ { "upper", 40 }, { "lower", 20 } } } }),
         tag(Trigger, "Trigger", "uint16", 0, QStringLiteral("1#310#-1")),
         tag(Counter, "Counter", "uint16", 1, holding(53)),
+        tag(Daily, "Daily", "uint16", 0, QStringLiteral("1#320#-1"), { { "initial", "0" } }),
+        tag(Started, "Started", "uint16", 0, QStringLiteral("1#321#-1")),
+        tag(Changes, "Changes", "uint16", 0, QStringLiteral("1#322#-1"), { { "initial", "0" } }),
     };
     const QJsonObject button{ { "classId", 50 }, { "id", 10 },
                               { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } }) } } };
     const QJsonArray screenEvents{ QJsonObject{ { "sender", 10 }, { "signal", "clicked()" }, { "slot", "SetValue" },
                                                 { "arguments", QStringLiteral("%1,100").arg(Register) } } };
-    const QJsonArray screens{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button } }, { "connections", screenEvents } } };
+    const QJsonArray screens{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button } }, { "connections", screenEvents } },
+                              QJsonObject{ { "id", 2 } } };
     const QJsonArray events{ QJsonObject{ { "kind", -2 }, { "object", Trigger }, { "signal", "valueChanged()" },
-                                          { "slot", "IncreaseValue" }, { "argument", QStringLiteral("%1,1,0").arg(Counter) } } };
+                                          { "slot", "IncreaseValue" }, { "argument", QStringLiteral("%1,1,0").arg(Counter) } },
+                             jobEvent(DailyJob, "IncreaseValue", QStringLiteral("%1,1,0").arg(Daily)),
+                             jobEvent(StartupJob, "SetValue", QStringLiteral("%1,5").arg(Started)),
+                             jobEvent(ScreenJob, "IncreaseValue", QStringLiteral("%1,1,0").arg(Changes)) };
+    const QJsonArray jobs{ QJsonObject{ { "type", 4 }, { "id", DailyJob }, { "parameters", "30:8" } },
+                           QJsonObject{ { "type", 12 }, { "id", StartupJob } },
+                           QJsonObject{ { "type", 8 }, { "id", ScreenJob } } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", screens },
+        { "jobs", jobs },
         { "project", QJsonObject{ { "settings", QJsonArray() }, { "events", events },
-                                  { "alwaysActiveTags", QJsonArray{ Trigger, Counter } } } },
+                                  { "screens", QJsonArray{ 1, 2 } },
+                                  { "jobIds", QJsonArray{ DailyJob, StartupJob, ScreenJob } },
+                                  { "alwaysActiveTags", QJsonArray{ Trigger, Counter, Daily, Changes } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
@@ -185,6 +210,29 @@ void tst_SystemFunctions::tagEventStepsARegister()
     QVERIFY(HMIService::getHMIService()->setTagValue(Trigger, 1, 0, 0, true, true, 0, false));
     QTRY_VERIFY_WITH_TIMEOUT(fired.count() > 0, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(53), 8, WaitMs);
+}
+
+void tst_SystemFunctions::dailyJobFiresOnceOnThePanelClock()
+{
+    HMIService *service = HMIService::getHMIService();
+    // The panel's clock two seconds before 08:30, some days ahead.
+    const QDateTime target(QDate::currentDate().addDays(3), QTime(8, 29, 58));
+    UtilsHelper::setTestClockOffset(QDateTime::currentDateTime().msecsTo(target));
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Daily).toInt(), 1, WaitMs);
+    QTest::qWait(1500);   // still 08:30: no second run
+    QCOMPARE(service->tagValue(Daily).toInt(), 1);
+    UtilsHelper::setTestClockOffset(0);
+}
+
+void tst_SystemFunctions::eventJobsFire()
+{
+    HMIService *service = HMIService::getHMIService();
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "slot_startup"));
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Started).toInt(), 5, WaitMs);
+    const int before = service->tagValue(Changes).toInt();
+    m_window->ActivateScreenBase("2");
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Changes).toInt(), before + 1, WaitMs);
+    m_window->ActivateScreenBase("1");
 }
 
 QTEST_MAIN(tst_SystemFunctions)
