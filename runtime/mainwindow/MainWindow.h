@@ -278,6 +278,23 @@ public slots:
     int JS_SetTimeout(QScriptValue expression, int delay);
     void JS_ClearTimeout(int timerId);
     int JS_SetSingleTimer(QScriptValue expression, int delay);
+    // Script utilities.
+    QScriptValue JS_SmartTags(int tagId, bool blocking);
+    QScriptValue JS_SmartTags(int tagId) { return JS_SmartTags(tagId, false); }
+    QScriptValue JS_SmartTags(int tagId, int offSet, bool blocking) { return JS_SmartTags(tagId + offSet, blocking); }
+    QScriptValue JS_SmartTags(int tagId, int offSet) { return JS_SmartTags(tagId + offSet, false); }
+    void JS_AddCRC16(QScriptValue array);
+    void JS_AddCheckSum(QScriptValue array);
+    QScriptValue JS_SwapByte(QScriptValue txt);
+    QScriptValue JS_SwapWord(QScriptValue txt);
+    QScriptValue JS_LowByte(QScriptValue txt);
+    QScriptValue JS_HighByte(QScriptValue txt);
+    QScriptValue JS_LowWord(QScriptValue txt);
+    QScriptValue JS_HighWord(QScriptValue txt);
+    QScriptValue JS_GetAllDataRecord(int recipeId);
+    bool JS_Logon(int userGroupId, int setTime);
+    bool JS_Logon(int userGroupId) { return JS_Logon(userGroupId, 5); }
+    QScriptValue JS_GetGroupNumber();
     // ---- end of system functions ----
 
 private slots:

@@ -16,6 +16,11 @@
 #include "ScriptThread.h"
 #include "ShortVersionInfo.h"
 #include "TagFunctions.h"
+#include "OperationRecordThread.h"
+#include "ReadInfo.h"
+#include "RecipeManager.h"
+#include "ScriptUtilities.h"
+#include "UserModel.h"
 #include "UtilsHelper.h"
 #include "VelScriptEngine.h"
 
@@ -359,6 +364,99 @@ int MainWindow::JS_SetSingleTimer(QScriptValue expression, int delay)
 {
     ScriptThread *thread = callingScriptThread();
     return thread ? thread->engine()->slot_setSingleTimer(expression, delay) : -1;
+}
+
+// ---- script utilities -----------------------------------------------------------------------
+
+QScriptValue MainWindow::JS_SmartTags(int tagId, bool blocking)
+{
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        return QScriptValue();
+    if (blocking || HMIMetaInfo::scriptVarBlockEnabled()) {
+        ReadInfo info;
+        info.op = 103;
+        info.priority = 1;
+        info.wait = true;
+        service->requestTagRead(tagId, info);
+    }
+    const QVariant value = service->tagValue(tagId);
+    switch (service->tagDataType(tagId)) {
+    case TagType_Float:
+    case TagType_Double:
+        return QScriptValue(value.toDouble());
+    case TagType_String:
+    case TagType_WString:
+        return QScriptValue(value.toString());
+    case TagType_Bit:
+        return QScriptValue(value.toString() != QLatin1String("#####") && value.toBool());
+    case TagType_UInt32:
+    case TagType_UInt32Kind:
+    case TagType_UInt16:
+    case TagType_UInt8:
+        return QScriptValue(uint(quint32(value.toULongLong())));
+    case TagType_Int32:
+    case TagType_Int16:
+    case TagType_Int8:
+        return QScriptValue(int(qint32(value.toLongLong())));
+    default:
+        break;
+    }
+    QScriptEngine *engine = callingEngine();
+    return engine ? engine->toScriptValue(value) : QScriptValue();
+}
+
+void MainWindow::JS_AddCRC16(QScriptValue array)
+{
+    ScriptUtilities::addCrc16(array);
+}
+
+void MainWindow::JS_AddCheckSum(QScriptValue array)
+{
+    ScriptUtilities::addCheckSum(array);
+}
+
+QScriptValue MainWindow::JS_SwapByte(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::swapByte(txt.toInt32()))); }
+QScriptValue MainWindow::JS_SwapWord(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::swapWord(txt.toInt32()))); }
+QScriptValue MainWindow::JS_LowByte(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::lowByte(txt.toInt32()))); }
+QScriptValue MainWindow::JS_HighByte(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::highByte(txt.toInt32()))); }
+QScriptValue MainWindow::JS_LowWord(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::lowWord(txt.toInt32()))); }
+QScriptValue MainWindow::JS_HighWord(QScriptValue txt) { return QScriptValue(uint(ScriptUtilities::highWord(txt.toInt32()))); }
+
+QScriptValue MainWindow::JS_GetAllDataRecord(int recipeId)
+{
+    QScriptEngine *engine = callingEngine();
+    if (!engine)
+        return QScriptValue();
+    QScriptValue array = engine->newArray();
+    const QStringList names = RecipeManager::allDataRecordNames(recipeId).toStringList();
+    for (int i = 0; i < names.size(); ++i)
+        array.setProperty(quint32(i), QScriptValue(names.at(i)));
+    return array;
+}
+
+bool MainWindow::JS_Logon(int userGroupId, int setTime)
+{
+    // A script raises rights without credentials, as projects rely on: the
+    // operation record keeps every such logon.
+    const int before = userModel()->currentGroupNumber();
+    userModel()->logonGroup(userGroupId, setTime);
+    if (m_operationRecordThread && before != userGroupId) {
+        const QDateTime now = UtilsHelper::getCurrentDateTime();
+        OperationRecordItem record;
+        record.user = userModel()->currentUserName();
+        record.component = QStringLiteral("Script");
+        record.date = now.toString(QStringLiteral("yyyy-MM-dd"));
+        record.time = now.toString(QStringLiteral("hh:mm:ss"));
+        record.action = QStringLiteral("Logon group %1").arg(userGroupId);
+        m_operationRecordThread->addRecord(record);
+    }
+    return true;
+}
+
+QScriptValue MainWindow::JS_GetGroupNumber()
+{
+    return QScriptValue(userModel()->currentGroupNumber());
 }
 
 // ---- jobs -----------------------------------------------------------------------------------

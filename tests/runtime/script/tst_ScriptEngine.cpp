@@ -1,6 +1,7 @@
 #include "ScriptCall.h"
 #include "ScriptLibrary.h"
 #include "ScriptThread.h"
+#include "ScriptUtilities.h"
 #include "UtilsHelper.h"
 #include "VelScriptEngine.h"
 
@@ -30,6 +31,9 @@ private slots:
     void timers();
     void timerIdsEnd();
     void stopEndsAWait();
+    void byteArrays_data();
+    void byteArrays();
+    void swapsAndSplits();
 };
 
 namespace {
@@ -222,6 +226,47 @@ void tst_ScriptEngine::stopEndsAWait()
     waiter.join();
     QVERIFY(timer.elapsed() < 2000);
     QVERIFY(!thread.waitForStop(1000));   // once stopping, no wait at all
+}
+
+void tst_ScriptEngine::byteArrays_data()
+{
+    QTest::addColumn<QString>("array");
+    QTest::addColumn<bool>("crc");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("crc of a read frame") << "[1, 3, 0, 0, 0, 1]" << true << "1,3,0,0,0,1,132,10";
+    QTest::newRow("crc stops at a text") << "[1, 3, 'x', 7]" << true << "1,3,64,33";
+    QTest::newRow("sum") << "[1, 2, 3]" << false << "1,2,3,6";
+    QTest::newRow("low byte of 300") << "[300]" << false << "300,44";
+    QTest::newRow("crc of nothing") << "['x']" << true << "255,255";
+}
+
+void tst_ScriptEngine::byteArrays()
+{
+    QFETCH(QString, array);
+    QFETCH(bool, crc);
+    QFETCH(QString, result);
+    QScriptEngine engine;
+    QScriptValue value = engine.evaluate(array);
+    if (crc)
+        ScriptUtilities::addCrc16(value);
+    else
+        ScriptUtilities::addCheckSum(value);
+    QCOMPARE(value.toString(), result);
+    QScriptValue text("abc");
+    ScriptUtilities::addCrc16(text);   // not an array: untouched
+    QCOMPARE(text.toString(), QStringLiteral("abc"));
+}
+
+void tst_ScriptEngine::swapsAndSplits()
+{
+    QCOMPARE(ScriptUtilities::swapByte(0x1234), 0x3412u);
+    QCOMPARE(ScriptUtilities::swapByte(0x0A0B0C0D), 0x0D0Cu);
+    QCOMPARE(ScriptUtilities::swapWord(0x0A0B0C0D), 0x0C0D0A0Bu);
+    QCOMPARE(ScriptUtilities::highWord(-1), 65535u);
+    QCOMPARE(ScriptUtilities::highByte(QScriptValue("4660").toInt32()), 18u);
+    QCOMPARE(ScriptUtilities::lowWord(0x12345678), 0x5678u);
+    QCOMPARE(ScriptUtilities::lowByte(0x1234), 0x34u);
 }
 
 QTEST_MAIN(tst_ScriptEngine)

@@ -6,6 +6,7 @@
 #include "PanelRootDir.h"
 #include "RuntimeProject.h"
 #include "ScriptThread.h"
+#include "UserModel.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -52,6 +53,7 @@ private slots:
     void aTextValueStaysAText();
     void errorsRaiseTheScriptAlarm();
     void guiCallsRunOnTheGuiThread();
+    void utilitiesReadTagsAndLogOn();
     void teardownDoesNotWaitForASleepingScript();
 
 private:
@@ -84,6 +86,11 @@ void tst_Scripts::initTestCase()
         { "bad", "function bad() {\n\n\n\n\nthrow 1;\n}" },
         { "gui", "function gui() { Panelruntime.ActivateScreen('2'); }" },
         { "sleepy", "function sleepy() { Panelruntime.JS_Delay(180000); }" },
+        // The four reading forms of one tag: 17 each, when every overload is the right one.
+        { "smart", "function smart() {\n var p = Panelruntime;\n"
+                   " p.JS_SetValue(1, p.JS_SmartTags(12) + p.JS_SmartTags(12, true) + p.JS_SmartTags(11, 1)"
+                   " + p.JS_SmartTags(11, 1, true));\n"
+                   " p.JS_SetValue(2, (p.JS_Logon(3) ? 1 : 0) + (p.JS_Logon(3) ? 1 : 0) + 10 * p.JS_GetGroupNumber());\n}" },
     };
     const QJsonObject engines{ { "pump", 1 }, { "bad", 0 }, { "gui", 2 }, { "sleepy", 3 } };
     const QJsonObject description{
@@ -140,6 +147,14 @@ void tst_Scripts::guiCallsRunOnTheGuiThread()
     m_window->execScript("gui");
     QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 2, WaitMs);
     QVERIFY(!offGuiThread);
+}
+
+void tst_Scripts::utilitiesReadTagsAndLogOn()
+{
+    m_window->execScript("smart");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 68, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 32, WaitMs);
+    QCOMPARE(userModel()->currentGroupNumber(), 3);
 }
 
 void tst_Scripts::teardownDoesNotWaitForASleepingScript()
