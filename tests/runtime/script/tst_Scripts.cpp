@@ -54,7 +54,9 @@ private slots:
     void errorsRaiseTheScriptAlarm();
     void guiCallsRunOnTheGuiThread();
     void utilitiesReadTagsAndLogOn();
+    void unknownNamesRunInEngineZero();
     void teardownDoesNotWaitForASleepingScript();
+    void olderProjectsStartTheThreadOnDemand();
 
 private:
     int serverWord(ModbusTestServer::Area area, int address);
@@ -86,13 +88,17 @@ void tst_Scripts::initTestCase()
         { "bad", "function bad() {\n\n\n\n\nthrow 1;\n}" },
         { "gui", "function gui() { Panelruntime.ActivateScreen('2'); }" },
         { "sleepy", "function sleepy() { Panelruntime.JS_Delay(180000); }" },
+        // Globals stay in the engine that defined them.
+        { "mark", "var seen = 1;\nfunction mark() {}" },
+        { "where", "function where() { Panelruntime.JS_SetValue(1, typeof seen == 'undefined' ? 1 : 2); }" },
+        { "whereElse", "function whereElse() { Panelruntime.JS_SetValue(2, typeof seen == 'undefined' ? 1 : 2); }" },
         // The four reading forms of one tag: 17 each, when every overload is the right one.
         { "smart", "function smart() {\n var p = Panelruntime;\n"
                    " p.JS_SetValue(1, p.JS_SmartTags(12) + p.JS_SmartTags(12, true) + p.JS_SmartTags(11, 1)"
                    " + p.JS_SmartTags(11, 1, true));\n"
                    " p.JS_SetValue(2, (p.JS_Logon(3) ? 1 : 0) + (p.JS_Logon(3) ? 1 : 0) + 10 * p.JS_GetGroupNumber());\n}" },
     };
-    const QJsonObject engines{ { "pump", 1 }, { "bad", 0 }, { "gui", 2 }, { "sleepy", 3 } };
+    const QJsonObject engines{ { "pump", 1 }, { "bad", 0 }, { "gui", 2 }, { "sleepy", 3 }, { "whereElse", 1 } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
@@ -157,6 +163,15 @@ void tst_Scripts::utilitiesReadTagsAndLogOn()
     QCOMPARE(userModel()->currentGroupNumber(), 3);
 }
 
+void tst_Scripts::unknownNamesRunInEngineZero()
+{
+    m_window->execScript("mark");    // not in the table: engine 0
+    m_window->execScript("where");   // engine 0 as well: sees the global
+    m_window->execScript("whereElse");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 1, WaitMs);
+}
+
 void tst_Scripts::teardownDoesNotWaitForASleepingScript()
 {
     m_window->execScript("sleepy");
@@ -166,6 +181,32 @@ void tst_Scripts::teardownDoesNotWaitForASleepingScript()
     timer.start();
     m_window.reset();
     QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    m_project.reset();
+}
+
+void tst_Scripts::olderProjectsStartTheThreadOnDemand()
+{
+    const QJsonObject connection{
+        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                    pair("Port", m_server.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) } }
+    };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+        { "tags", QJsonObject{ { "records", QJsonArray{ tag(1, "R1", "uint16", 1, "36#62#-1") } } } },
+        { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
+        { "scripts", QJsonObject{ { "old", "function old() { Panelruntime.JS_SetValue(1, 9); }" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "0.9.0.2" } } } } },
+    };
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    QVERIFY(!m_window->scriptThread(0)->isRunning());
+    m_window->execScript("old");
+    QVERIFY(m_window->scriptThread(0)->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 62), 9, WaitMs);
+    m_window.reset();
     m_project.reset();
 }
 
