@@ -55,6 +55,7 @@ private slots:
     void guiCallsRunOnTheGuiThread();
     void utilitiesReadTagsAndLogOn();
     void unknownNamesRunInEngineZero();
+    void widgetSlotsAreHidden();
     void teardownDoesNotWaitForASleepingScript();
     void olderProjectsStartTheThreadOnDemand();
 
@@ -88,6 +89,10 @@ void tst_Scripts::initTestCase()
         { "bad", "function bad() {\n\n\n\n\nthrow 1;\n}" },
         { "gui", "function gui() { Panelruntime.ActivateScreen('2'); }" },
         { "sleepy", "function sleepy() { Panelruntime.JS_Delay(180000); }" },
+        // The window's own widget and object slots are out of a script's reach.
+        { "rude", "function rude() { var p = Panelruntime;\n"
+                  " p.JS_SetValue(2, typeof p.close == 'undefined' && typeof p.deleteLater == 'undefined'"
+                  " && typeof p.hide == 'undefined' ? 5 : 6); }" },
         // Globals stay in the engine that defined them.
         { "mark", "var seen = 1;\nfunction mark() {}" },
         { "where", "function where() { Panelruntime.JS_SetValue(1, typeof seen == 'undefined' ? 1 : 2); }" },
@@ -170,6 +175,12 @@ void tst_Scripts::unknownNamesRunInEngineZero()
     m_window->execScript("whereElse");
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 2, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 1, WaitMs);
+}
+
+void tst_Scripts::widgetSlotsAreHidden()
+{
+    m_window->execScript("rude");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 5, WaitMs);
 }
 
 void tst_Scripts::teardownDoesNotWaitForASleepingScript()
