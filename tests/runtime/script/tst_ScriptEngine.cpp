@@ -171,6 +171,14 @@ void tst_ScriptEngine::timers()
         QMetaObject::invokeMethod(engine, [&] { out = engine->evaluate(expr).toVariant(); }, Qt::BlockingQueuedConnection);
         return out;
     };
+    // The engine's timer table belongs to its thread: looked at there.
+    const auto timerState = [&](int id) {
+        int state = 0;
+        QMetaObject::invokeMethod(
+            engine, [&] { state = engine->hasTimer(id) ? (engine->isTimerActive(id) ? 2 : 1) : 0; },
+            Qt::BlockingQueuedConnection);
+        return state;
+    };
     QTRY_COMPARE(value("fired").toInt(), 1);
     QCOMPARE(value("ids[0] == ids[1]").toBool(), true);   // the same origin and delay re-arm one timer
     QTest::qWait(60);
@@ -180,13 +188,13 @@ void tst_ScriptEngine::timers()
     QCOMPARE(value("ids[2] != ids[3]").toBool(), true);
     QTRY_COMPARE(value("fired").toInt(), 201);
     const int singleId = value("ids[2]").toInt();
-    QTRY_VERIFY(!engine->hasTimer(singleId));                 // gone after firing
+    QTRY_COMPARE(timerState(singleId), 0);                    // gone after firing
 
     runOn(thread, "every();");
     const int intervalId = value("ids[4]").toInt();
     QTRY_VERIFY(value("fired").toInt() >= 2201);
     runOn(thread, "engine.slot_clearInterval(ids[4]);");
-    QVERIFY(!engine->isTimerActive(intervalId));
+    QCOMPARE(timerState(intervalId), 1);                      // kept, inactive
     runOn(thread, "every();");
     QCOMPARE(value("ids[5]").toInt(), intervalId);          // cleared then set: the old id
 
