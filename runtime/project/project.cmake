@@ -1,5 +1,5 @@
 # The project's record files that the runtime reads and the project builder
-# writes: ":/0.sr", ":/key.dat", ":/textgraph.dat" and the state lists of the
+# writes: ":/0.sr", ":/key.dat", ":/textgraph.dat", ":/jobs.dat" and the state lists of the
 # lamps and buttons ("statusData") (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
