@@ -6,6 +6,8 @@
 #include "PanelRootDir.h"
 #include "RuntimeProject.h"
 #include "ScreenView.h"
+#include "JobObj.h"
+#include "ScriptThread.h"
 #include "TagObj.h"
 #include "UtilsHelper.h"
 
@@ -73,6 +75,7 @@ private slots:
     void tagEventStepsARegister();
     void dailyJobFiresOnceOnThePanelClock();
     void eventJobsFire();
+    void scheduledJobsRunTheirScriptsLast();
 
 private:
     int serverWord(int address);
@@ -115,7 +118,8 @@ void tst_SystemFunctions::initTestCase()
                                           { "slot", "IncreaseValue" }, { "argument", QStringLiteral("%1,1,0").arg(Counter) } },
                              jobEvent(DailyJob, "IncreaseValue", QStringLiteral("%1,1,0").arg(Daily)),
                              jobEvent(StartupJob, "SetValue", QStringLiteral("%1,5").arg(Started)),
-                             jobEvent(ScreenJob, "IncreaseValue", QStringLiteral("%1,1,0").arg(Changes)) };
+                             jobEvent(ScreenJob, "IncreaseValue", QStringLiteral("%1,1,0").arg(Changes)),
+                             jobEvent(DailyJob, "script_jobScript", QString()) };
     const QJsonArray jobs{ QJsonObject{ { "type", 4 }, { "id", DailyJob }, { "parameters", "30:8" } },
                            QJsonObject{ { "type", 12 }, { "id", StartupJob } },
                            QJsonObject{ { "type", 8 }, { "id", ScreenJob } } };
@@ -124,7 +128,7 @@ void tst_SystemFunctions::initTestCase()
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", screens },
         { "jobs", jobs },
-        { "project", QJsonObject{ { "settings", QJsonArray() }, { "events", events },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } }, { "events", events },
                                   { "screens", QJsonArray{ 1, 2 } },
                                   { "jobIds", QJsonArray{ DailyJob, StartupJob, ScreenJob } },
                                   { "alwaysActiveTags", QJsonArray{ Trigger, Counter, Daily, Changes } } } },
@@ -233,6 +237,21 @@ void tst_SystemFunctions::eventJobsFire()
     m_window->ActivateScreenBase("2");
     QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Changes).toInt(), before + 1, WaitMs);
     m_window->ActivateScreenBase("1");
+}
+
+void tst_SystemFunctions::scheduledJobsRunTheirScriptsLast()
+{
+    // The project starts no script thread: requests wait in engine 0's queue.
+    ScriptThread *engine0 = m_window->scriptThread(0);
+    QVERIFY(!engine0->isRunning());
+    m_window->jobRelay(DailyJob)->trigger();
+    m_window->execScript(QStringLiteral("direct"));
+    const QList<ScriptRequest> queued = engine0->pendingRequests();
+    QVERIFY(queued.size() >= 2);
+    QCOMPARE(queued.first().name, QStringLiteral("direct"));
+    QCOMPARE(queued.first().priority, 1);
+    QCOMPARE(queued.last().name, QStringLiteral("jobScript"));
+    QCOMPARE(queued.last().priority, 0);
 }
 
 QTEST_MAIN(tst_SystemFunctions)
