@@ -16,12 +16,13 @@ class AlarmManager : public QObject
 
 public:
     explicit AlarmManager(QObject *parent = nullptr);
+    ~AlarmManager() override;
 
     void loadAlarmConfig(const QVariant &config);
     void createAlarmModels(const QByteArray &viewConfig);
     void setSystemAlarmEnableMap(const QMap<int, bool> &enabled);
     // Raises a system alarm (filtered by the project's enable map); for now a
-    // diagnostic line.
+    // diagnostic line and systemAlarmAdded() of the living manager (any thread).
     static void addSystemAlarm(int id, const QString &connectionName, const QString &content);
 
 signals:
@@ -29,6 +30,7 @@ signals:
     void deactivate(bool analog, int id);
     void acknowledge(bool analog, int id);
     void exceedAlarmBuffer();
+    void systemAlarmAdded(int id, const QString &connectionName, const QString &content);
 
 public slots:
     void slot_handleAlarm(int id, int state);

@@ -42,3 +42,11 @@ QString UserModel::currentUserName() const
 {
     return QString();
 }
+
+void UserModel::logonGroup(int groupId, int)
+{
+    if (m_currentGroup.exchange(groupId) == groupId)
+        return;
+    emit logon();
+    emit userChanged();
+}

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // The users, groups and rights of the panel, and the rule every operable
 // item applies before it acts (checkAuthority). Until users are built this is
 // the stand-in: nobody is logged on, so no right is held and no logon dialog
@@ -30,6 +32,12 @@ public:
     virtual bool checkAuthority(int authorizationId, bool askLogon);
     // The logged-on user's name; empty while nobody is logged on.
     virtual QString currentUserName() const;
+    // Makes the group the current one (without a user) when it is not, with
+    // its automatic logoff after `setTime` minutes; the stand-in keeps the
+    // number and reports the logon.
+    virtual void logonGroup(int groupId, int setTime);
+    // The logged-on group's number; 0 when none.
+    virtual int currentGroupNumber() const { return m_currentGroup; }
     void setCustomLogonDialog(bool on) { m_customLogonDialog = on; }
     bool customLogonDialog() const { return m_customLogonDialog; }
 
@@ -44,6 +52,7 @@ protected:
 
 private:
     bool m_customLogonDialog = false;
+    std::atomic<int> m_currentGroup { 0 };
 };
 
 inline UserModel *userModel()

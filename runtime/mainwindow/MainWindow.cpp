@@ -37,6 +37,7 @@
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "ScriptLibrary.h"
 #include "ScriptThread.h"
 #include "SymbolicIOField.h"
 #include "TableItem.h"
@@ -144,10 +145,12 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 
 void MainWindow::createScriptEngines()
 {
+    m_scriptLibrary.reset(new ScriptLibrary);
     for (int i = 0; i < kScriptEngines; ++i) {
         auto *engine = new VelScriptEngine;
         m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);
-        engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this));
+        engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this, QScriptEngine::QtOwnership,
+                                          QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeChildObjects));
         if (i == 0)
             VelScriptEngine::setMainEngine(engine);
         engine->moveToThread(m_scriptThreads[size_t(i)]);
@@ -405,6 +408,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 MainWindow::~MainWindow()
 {
+    // Scripts waiting for a GUI call return now, so their threads can stop.
+    m_guiCallsClosed = true;
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::releaseInstance();
         IOTProtocol::SetClean_s();

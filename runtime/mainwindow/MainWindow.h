@@ -19,7 +19,11 @@
 #include <QVector>
 #include <QWidget>
 
+#include <QScriptValue>
+
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class AlarmLogObj;
@@ -46,6 +50,7 @@ class ReportView;
 class ScreenDialog;
 class ScreenScene;
 class ScreenView;
+class ScriptLibrary;
 class ScriptThread;
 class TagBindings;
 class TagObj;
@@ -133,6 +138,20 @@ public:
     // The number of a system-function argument ("12", or "12%1" for a tag reference).
     static int argumentNumber(const QString &text);
 
+    // Removes the oldest files of the folder so that `keep` remain
+    // (sub-folders stay).
+    static void keepNewestFiles(const QString &folder, int keep);
+    // Off the GUI thread: runs `call` there and waits for it (bounded, and
+    // no longer once the teardown began); true then, and the caller returns.
+    // On the GUI thread: false, and the caller does the work itself.
+    bool runOnGuiThread(const std::function<void()> &call);
+    // The 100 ms tick's look at the time jobs (none without a scheduler).
+    void checkJobs();
+    // The script engine that runs a script name (the project's table; 0
+    // for names it lacks).
+    int scriptEngineIndex(const QString &name) const;
+    static constexpr int kGuiCallWaitMs = 10000;
+
     bool createDBConnection(const QString &file);
     bool createAlarmTableDBConnection(const QString &file);
     void closeDBConnection(const QString &connectionName);
@@ -194,6 +213,89 @@ public slots:
     void CloseScreenSaver();
     void slot_alarmViewAutoShow(int screenId);
     void slot_alarmViewAutoHide(int screenId);
+
+    // ---- system functions, scripts and jobs (MainWindowSystemFunctions.cpp) ----
+    // Event entries of the tag functions: each queues "Direct_<name>:<text>"
+    // to the system-call thread and returns at once.
+    void InvertBit(const QString &text);
+    void InvertBitInTag(const QString &text);
+    void ResetBit(const QString &text);
+    void ResetBitInTag(const QString &text);
+    void SetBit(const QString &text);
+    void SetBitInTag(const QString &text);
+    void SetValue(const QString &text);
+    void DecreaseValue(const QString &text);
+    void IncreaseValue(const QString &text);
+    void InverseLinearScaling(const QString &text);
+    void LinearScaling(const QString &text);
+    void Random(const QString &text);
+    void InvertMultHLBytes(const QString &text);
+    void CalculationSystemCall(const QString &text);
+    // The work itself, on the calling thread.
+    void Direct_InvertBit(const QString &text);
+    void Direct_InvertBitInTag(const QString &text);
+    void Direct_ResetBit(const QString &text);
+    void Direct_ResetBitInTag(const QString &text);
+    void Direct_SetBit(const QString &text);
+    void Direct_SetBitInTag(const QString &text);
+    void Direct_SetValue(const QString &text);
+    void Direct_DecreaseValue(const QString &text);
+    void Direct_IncreaseValue(const QString &text);
+    void Direct_InverseLinearScaling(const QString &text);
+    void Direct_LinearScaling(const QString &text);
+    void Direct_Random(const QString &text);
+    int Direct_ReadArray(const QString &text);
+    int Direct_WriteArray(const QString &text);
+    void Direct_InvertMultHLBytes(const QString &text);
+    void UpdateTag(const QString &text);
+    void UpdateTagDateTime(const QString &text);
+    void GetTimeStamp(const QString &text);
+    // Script entries: typed parameters, run on the calling script thread.
+    void JS_InvertBit(int tagId);
+    void JS_InvertBitInTag(int tagId, int bit);
+    void JS_ResetBit(int tagId);
+    void JS_ResetBitInTag(int tagId, int bit);
+    void JS_SetBit(int tagId);
+    void JS_SetBitInTag(int tagId, int bit);
+    void JS_SetValue(int tagId, QScriptValue txt);
+    void JS_SetValue(int tagId, int offSet, QScriptValue txt);
+    void JS_IncreaseValue(int tagId, QScriptValue txt, int autoReset);
+    void JS_DecreaseValue(int tagId, QScriptValue txt, int autoReset);
+    void JS_LinearScaling(int tagYId, QScriptValue a, int tagXId, QScriptValue b);
+    void JS_InverseLinearScaling(int tagXId, int tagYId, QScriptValue a, QScriptValue b);
+    void JS_Random(int tagId);
+    QScriptValue JS_ReadArray(int tagSource, int index, int count, int tagTarget);
+    QScriptValue JS_WriteArray(int tagSource, int tagTarget, int index, int count);
+    void JS_InvertMultHLBytes(int sourceTagId, int targetTagId, QScriptValue count, QScriptValue swapMode);
+    QScriptValue JS_IsWriteCompleted(int tagId);
+    int JS_FreeOut(int connectionId, QScriptValue txt);
+    QScriptValue JS_FreeIn(int connectionId, int rLen);
+    QScriptValue JS_FreeIn(int connectionId) { return JS_FreeIn(connectionId, 0); }
+    // Script timers and waits: only from a script (its thread's engine).
+    void JS_Delay(int ms);
+    int JS_SetInterval(QScriptValue expression, int delay);
+    void JS_ClearInterval(int timerId);
+    int JS_SetTimeout(QScriptValue expression, int delay);
+    void JS_ClearTimeout(int timerId);
+    int JS_SetSingleTimer(QScriptValue expression, int delay);
+    // Script utilities.
+    QScriptValue JS_SmartTags(int tagId, bool blocking);
+    QScriptValue JS_SmartTags(int tagId) { return JS_SmartTags(tagId, false); }
+    QScriptValue JS_SmartTags(int tagId, int offSet, bool blocking) { return JS_SmartTags(tagId + offSet, blocking); }
+    QScriptValue JS_SmartTags(int tagId, int offSet) { return JS_SmartTags(tagId + offSet, false); }
+    void JS_AddCRC16(QScriptValue array);
+    void JS_AddCheckSum(QScriptValue array);
+    QScriptValue JS_SwapByte(QScriptValue txt);
+    QScriptValue JS_SwapWord(QScriptValue txt);
+    QScriptValue JS_LowByte(QScriptValue txt);
+    QScriptValue JS_HighByte(QScriptValue txt);
+    QScriptValue JS_LowWord(QScriptValue txt);
+    QScriptValue JS_HighWord(QScriptValue txt);
+    QScriptValue JS_GetAllDataRecord(int recipeId);
+    bool JS_Logon(int userGroupId, int setTime);
+    bool JS_Logon(int userGroupId) { return JS_Logon(userGroupId, 5); }
+    QScriptValue JS_GetGroupNumber();
+    // ---- end of system functions ----
 
 private slots:
     void slot_startup();
@@ -329,6 +431,9 @@ private:
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;
     int m_alarmPopupScreenId = -1;
+    std::unique_ptr<ScriptLibrary> m_scriptLibrary;
+    // Set when the teardown begins: no script waits on the GUI thread after it.
+    std::atomic<bool> m_guiCallsClosed { false };
 };
 
 #endif

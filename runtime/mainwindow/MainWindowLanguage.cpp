@@ -25,6 +25,8 @@ constexpr int kLanguageRegisterBytes = 24;
 // table; tag references and toggling come with the other panel settings.
 void MainWindow::SetLanguage(const QString &arguments)
 {
+    if (runOnGuiThread([=] { SetLanguage(arguments); }))
+        return;
     if (!m_translator)
         m_translator = new QTranslator(this);
     QString name = arguments;

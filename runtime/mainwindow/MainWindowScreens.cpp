@@ -95,6 +95,8 @@ int MainWindow::argumentNumber(const QString &text)
 
 void MainWindow::ActivateScreen(const QString &screenId, bool showPopup)
 {
+    if (runOnGuiThread([=] { ActivateScreen(screenId, showPopup); }))
+        return;
     bool ok = false;
     const int id = screenId.toInt(&ok);
     if (!ok) {
@@ -110,16 +112,22 @@ void MainWindow::ActivateScreen(const QString &screenId, bool showPopup)
 
 void MainWindow::ActivateScreenBase(const QString &screenId, bool showPopup)
 {
+    if (runOnGuiThread([=] { ActivateScreenBase(screenId, showPopup); }))
+        return;
     activateScreen(screenId.toInt(), ScreenSource::Id, showPopup);
 }
 
 void MainWindow::ActivateScreenByNumber(const QString &tagId)
 {
+    if (runOnGuiThread([=] { ActivateScreenByNumber(tagId); }))
+        return;
     QMetaObject::invokeMethod(this, "ActivateScreenByNumberBase", Qt::QueuedConnection, Q_ARG(QString, tagId));
 }
 
 void MainWindow::ActivateScreenByNumberBase(const QString &tagId)
 {
+    if (runOnGuiThread([=] { ActivateScreenByNumberBase(tagId); }))
+        return;
     HMIService *service = HMIService::getHMIService();
     if (!service)
         return;
@@ -131,17 +139,23 @@ void MainWindow::ActivateScreenByNumberBase(const QString &tagId)
 
 void MainWindow::slot_popUpCustomUserDialog()
 {
+    if (runOnGuiThread([=] { slot_popUpCustomUserDialog(); }))
+        return;
     if (HMIMetaInfo::isSetUserLogonScreen())
         activateScreen(HMIMetaInfo::UserLogonScreenId(), ScreenSource::LogonScreen, true);
 }
 
 void MainWindow::ActivatePreviousScreen()
 {
+    if (runOnGuiThread([=] { ActivatePreviousScreen(); }))
+        return;
     QMetaObject::invokeMethod(this, "ActivatePreviousScreenBase", Qt::QueuedConnection);
 }
 
 void MainWindow::ActivatePreviousScreenBase()
 {
+    if (runOnGuiThread([=] { ActivatePreviousScreenBase(); }))
+        return;
     if (m_screenHistory.isEmpty()) {
         AlarmManager::addSystemAlarm(kNoScreensStoredAlarm, QString(), QStringLiteral("__#ARG#__"));
         return;
@@ -182,6 +196,8 @@ void MainWindow::JS_CloseScreenSaver()
 
 void MainWindow::CloseScreenSaver()
 {
+    if (runOnGuiThread([=] { CloseScreenSaver(); }))
+        return;
     // The screen saver comes with the panel actions.
 }
 

@@ -33,18 +33,13 @@ void MainWindow::slot_startup()
 
 void MainWindow::slot_alarmViewAutoShow(int screenId)
 {
+    if (runOnGuiThread([=] { slot_alarmViewAutoShow(screenId); }))
+        return;
     m_alarmPopupScreenId = screenId;
     if (isAlarmPopupEmpty(screenId))
         return;
     if (screenId != 40000 || HMIMetaInfo::isAlarmWindowVisible())
         ShowPopup(QStringLiteral("%1,-1,-1").arg(screenId));
-}
-
-void MainWindow::execScript(const QString &text)
-{
-    // Scripts run once the script engine is built; until then the request is
-    // only recorded.
-    PANEL_DEBUG << "script requested:" << text;
 }
 
 void MainWindow::slot_operationRecord(const OperationRecordItem &record)
@@ -96,6 +91,7 @@ void MainWindow::slot_sceneChangedAnimation(int, bool)
 
 void MainWindow::slot_timeout100()
 {
+    checkJobs();
 }
 
 void MainWindow::slot_timeout250()

@@ -1,21 +1,95 @@
 #include "ScriptThread.h"
 
+#include "TagFunctions.h"
+#include "VelScriptEngine.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTime>
+
 ScriptThread::ScriptThread(VelScriptEngine *engine, int index, QObject *parent)
     : QThread(parent)
     , m_engine(engine)
     , m_index(index)
 {
+    setObjectName(QStringLiteral("ScriptThread%1").arg(index));
 }
 
 ScriptThread::~ScriptThread()
 {
-    m_stop = true;
+    stop();
     quit();
     wait(10000);
 }
 
+bool ScriptThread::addRequest(const QString &program, const QString &name, int priority)
+{
+    const ScriptRequest request{ program, name, priority };
+    QMutexLocker guard(&m_lock);
+    if (m_requests.size() >= kMaxRequests)
+        return false;
+    if (m_requests.size() > kDuplicateCheckFrom && m_requests.contains(request))
+        return false;
+    int at = m_requests.size();
+    if (priority != 0) {
+        for (int i = 0; i < m_requests.size(); ++i) {
+            if (m_requests.at(i).priority < priority) {
+                at = i;
+                break;
+            }
+        }
+    }
+    m_requests.insert(at, request);
+    m_wake.wakeAll();
+    return true;
+}
+
+QList<ScriptRequest> ScriptThread::pendingRequests() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_requests;
+}
+
+void ScriptThread::stop()
+{
+    QMutexLocker guard(&m_lock);
+    m_stop = true;
+    m_wake.wakeAll();
+}
+
+bool ScriptThread::waitForStop(int ms)
+{
+    QDeadlineTimer deadline(qMax(ms, 0));
+    QMutexLocker guard(&m_lock);
+    while (!m_stop && !deadline.hasExpired())
+        m_wake.wait(&m_lock, deadline);
+    return !m_stop;
+}
+
+bool ScriptThread::takeRequest(ScriptRequest *request)
+{
+    QMutexLocker guard(&m_lock);
+    if (m_requests.isEmpty() && !m_stop)
+        m_wake.wait(&m_lock, kIdleWaitMs);
+    if (m_requests.isEmpty() || m_stop)
+        return false;
+    *request = m_requests.takeFirst();
+    return true;
+}
+
 void ScriptThread::run()
 {
-    if (!m_stop)
-        exec();
+    while (!m_stop) {
+        if (!m_seeded) {
+            TagFunctions::seedThreadRandom(quint32(QTime(0, 0, 0, 0).secsTo(QTime::currentTime())));
+            m_seeded = true;
+        }
+        ScriptRequest request;
+        if (takeRequest(&request) && !request.program.isEmpty() && !request.name.isEmpty())
+            m_engine->slot_evaluate(request.program, request.name);
+        if (!m_stop)
+            m_engine->slot_timeout();
+        // No event loop here: calls queued to the engine run between passes.
+        QCoreApplication::sendPostedEvents();
+    }
 }

@@ -1,35 +1,61 @@
 #ifndef SCRIPTTHREAD_H
 #define SCRIPTTHREAD_H
 
+#include "ScriptRequest.h"
+
+#include <QList>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 
 class VelScriptEngine;
 
-// The thread of one script engine: an event loop for the engine until
-// stop() and quit().
+// The thread of one script engine: it runs the queued script requests one
+// at a time, by priority then arrival, and looks at the engine's timers
+// after each pass. An idle pass waits at most 20 ms, woken at once by a new
+// request or by stop(). Calls queued to the engine run between passes.
 class ScriptThread : public QThread
 {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxRequests = 64;
+    static constexpr int kDuplicateCheckFrom = 48;
+    static constexpr int kIdleWaitMs = 20;
+
     ScriptThread(VelScriptEngine *engine, int index, QObject *parent = nullptr);
     ~ScriptThread() override;
 
     VelScriptEngine *engine() const { return m_engine; }
     int index() const { return m_index; }
-    // run() ends after the pass under way.
-    void stop() { m_stop = true; }
+
+    // Queues a run; false when it was dropped (queue full, or a like request
+    // already waits in a long queue).
+    bool addRequest(const QString &program, const QString &name, int priority);
+    QList<ScriptRequest> pendingRequests() const;
+
+    // run() ends after the pass under way; a script waiting in waitForStop()
+    // returns at once.
+    void stop();
     bool isStopping() const { return m_stop; }
+    // Waits up to `ms` or until stop(); false when the thread is stopping.
+    bool waitForStop(int ms);
 
 protected:
     void run() override;
 
 private:
+    bool takeRequest(ScriptRequest *request);
+
     VelScriptEngine *m_engine;   // not owned
     const int m_index;
+    QList<ScriptRequest> m_requests;
+    mutable QMutex m_lock;
+    QWaitCondition m_wake;
     std::atomic<bool> m_stop { false };
+    bool m_seeded = false;
 };
 
 #endif

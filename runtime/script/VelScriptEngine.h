@@ -1,12 +1,18 @@
 #ifndef VELSCRIPTENGINE_H
 #define VELSCRIPTENGINE_H
 
+#include "ScriptTimer.h"
+
+#include <QHash>
 #include <QScriptEngine>
 #include <QString>
 
+#include <memory>
+
 // One of the main window's four script engines; it knows the main window as
-// its global object "Panelruntime" and lives in its script thread. Script
-// errors leave it as handleErrorMessage().
+// its global object "Panelruntime" and lives in its script thread, which
+// also drives its timers (slot_timeout once per pass). Script errors leave
+// it as handleErrorMessage().
 class VelScriptEngine : public QScriptEngine
 {
     Q_OBJECT
@@ -20,8 +26,36 @@ public:
     static VelScriptEngine *mainEngine();
     static void setMainEngine(VelScriptEngine *engine);
 
+    // The common body of the three set slots; the timer id or -1.
+    int addTimer(const QScriptValue &expression, int delay, bool singleShot, bool reuse);
+    bool hasTimer(int timerId) const { return m_timers.contains(timerId); }
+    bool isTimerActive(int timerId) const;
+    // The last id given out; tests move it to the end of the id range.
+    int lastTimerId() const { return m_lastTimerId; }
+    void setLastTimerId(int id) { m_lastTimerId = id; }
+
+    static constexpr int kMinimumInterval = 10;
+
 signals:
     void handleErrorMessage(const QString &message);
+
+public slots:
+    void slot_evaluate(const QScriptValue &expression);
+    void slot_evaluate(const QString &program, const QString &script);
+    int slot_setInterval(const QScriptValue &expression, int delay);
+    void slot_clearInterval(int timerId);
+    int slot_setTimeout(const QScriptValue &expression, int delay);
+    void slot_clearTimeout(int timerId);
+    int slot_setSingleTimer(const QScriptValue &expression, int delay);
+    void slot_timeout();
+
+private:
+    QString timerOrigin() const;
+
+    // Shared so that a walk over a snapshot keeps entries that a fired
+    // expression removes meanwhile.
+    QHash<int, std::shared_ptr<ScriptTimer>> m_timers;
+    int m_lastTimerId = 0;
 };
 
 #endif

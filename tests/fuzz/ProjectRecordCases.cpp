@@ -4,6 +4,7 @@
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
 #include "HotKeyRecord.h"
+#include "JobRecords.h"
 #include "IndicatorState.h"
 #include "LogConfigFile.h"
 #include "PRO_RuntimeServer.h"
@@ -192,6 +193,14 @@ int runStatusData(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runJobs(const uint8_t *data, size_t size)
+{
+    int records = 0;
+    for (const JobRecord &record : JobRecords::read(bytesOf(data, size)))
+        records += record.parameters.split(QLatin1Char(':')).size() > 0 ? 1 : 0;
+    return records < 0 ? 1 : 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -200,7 +209,8 @@ int runInput(const uint8_t *data, size_t size)
     using Case = int (*)(const uint8_t *, size_t);
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
                                    &runProjectSettings, &runHotKeys,     &runTextGraph,
-                                   &runLogConfig,       &runSerialSlaveRecord, &runStatusData };
+                                   &runLogConfig,       &runSerialSlaveRecord, &runStatusData,
+                                   &runJobs };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

@@ -92,6 +92,15 @@ LOGS = {
 }
 
 # name -> (description, resource, prefix)
+JOBS = [
+    {"type": 0, "id": 1, "parameters": "02:00:10:01:01:2030"},
+    {"type": 1, "id": 2, "parameters": "2.5"},
+    {"type": 4, "id": 3, "parameters": "30:8:7"},
+    {"type": 7, "id": 4, "parameters": "0:10:31:12"},
+    {"type": 10, "id": 5},
+    {"type": 16, "id": 6, "parameters": "x"},
+]
+
 PROJECTS = {
     "tags_f2": ({"tags": {"records": TAGS}}, "Tags.dat", b"\x00\x02"),
     "tags_f1_short": ({"tags": {"format": 1, "rawBlockSize": 44, "records": TAGS}}, "Tags.dat", b"\x00\x01"),
@@ -106,6 +115,7 @@ PROJECTS = {
     "hotkeys": ({"tags": {"records": TAGS}, "project": PROJECT}, "key.dat", b"\x04"),
     "textgraph": ({"tags": {"records": TAGS}, "project": PROJECT}, "textgraph.dat", b"\x05"),
     "logs": ({"logs": LOGS}, "log.dat", b"\x06"),
+    "jobs": ({"jobs": JOBS}, "jobs.dat", b"\x09"),
 }
 
 

@@ -125,6 +125,7 @@ private slots:
     void staticRegisterShowsWithinTwoCycles();
     void captionsAreDrawn();
     void fieldAndLampShowTheSimulatorsValues();
+    void eventsScreenRunsSystemFunctions();
 
 private:
     QList<int> registers(int count);
@@ -358,6 +359,31 @@ void tst_DemoDisplay::fieldAndLampShowTheSimulatorsValues()
                                        .arg(expectedInk)
                                        .arg(path)));
     }
+}
+
+namespace {
+
+// A tap of the operator: the pointer of the display clicks there.
+bool clickAt(int x, int y)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x),
+                                                          QString::number(y), QStringLiteral("click"),
+                                                          QStringLiteral("1") }) == 0;
+}
+
+} // namespace
+
+void tst_DemoDisplay::eventsScreenRunsSystemFunctions()
+{
+    QVERIFY(clickAt(755, 210));   // "Events" on the start screen
+    QTest::qWait(1000);
+    QVERIFY(clickAt(95, 42));     // "Set 100": holding register 50
+    QTRY_COMPARE_WITH_TIMEOUT(registers(51).value(50), 100, WaitMs);
+    QVERIFY(clickAt(455, 42));    // "Script x2": a script doubles it into register 53
+    QTRY_COMPARE_WITH_TIMEOUT(registers(54).value(53), 200, WaitMs);
+    const int job = registers(53).value(52);   // a job steps register 52 every 2 s
+    QTRY_VERIFY_WITH_TIMEOUT(registers(53).value(52) != job, WaitMs);
+    QVERIFY(clickAt(755, 438));   // back to the start screen
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

@@ -7,6 +7,8 @@
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenFileWriter.h"
+#include "ScriptLibraryWriter.h"
+#include "JobFileWriter.h"
 #include "TagFileWriter.h"
 #include "TranslationWriter.h"
 
@@ -24,6 +26,8 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ProjectSectionWriter>());
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());
+    m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
+    m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
 }
 

@@ -8,6 +8,7 @@
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "ScriptThread.h"
 #include "StreamVersion.h"
 #include "Table.h"
 #include "TagObj.h"
@@ -285,7 +286,11 @@ void tst_ScreenLoader::connectionTableAndBoundPages()
     QObject *pump = window->itemById(60)->toGraphicsObject();
     QCOMPARE(window->signalMappers(pump).size(), 1);
     emit window->signalMappers(pump).first()->mapped(QStringLiteral("pump,1,2"));
-    QCOMPARE(log.messages(QtDebugMsg, "script requested: pump,1,2").size(), 1);
+    // The project names no script engine: the request waits in engine 0's queue.
+    const QList<ScriptRequest> queued = window->scriptThread(0)->pendingRequests();
+    QCOMPARE(queued.size(), 1);
+    QCOMPARE(queued.first().name, QStringLiteral("pump"));
+    QVERIFY(queued.first().program.endsWith(QStringLiteral("pump(1,2);")));
 }
 
 void tst_ScreenLoader::unknownSenderSkipsOnlyItsRecord()

@@ -1,0 +1,263 @@
+// SetValue requests on internal tags, queued from the GUI thread: the
+// service's system-call thread takes each "Direct_SetValue:<tag>,<value>"
+// text, invokes the target's Direct_SetValue by name, which writes the tag
+// and reads it back (the tag functions' body). Beside it, a bare QThread on a
+// QMutex/QWaitCondition queue of the same texts calls setTagValue and
+// readTagSync itself. Each turn sends bursts of 1000 (the service's queue
+// limit) until 10,000 ran, then 1000 requests one at a time (idle latency);
+// the two roads take turns so that they see the same load.
+//
+//   bench_system_calls [turns]
+#include "FakeMainWindow.h"
+#include "HMIService.h"
+#include "PanelRootDir.h"
+#include "ServiceProject.h"
+#include "TagFunctions.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QMutex>
+#include <QQueue>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int TagCount = 100;
+constexpr int Requests = 10000;
+constexpr int Burst = 1000;
+constexpr int IdleRequests = 1000;
+constexpr double GoalRatio = 0.7;
+constexpr double GoalIdleP99Us = 1000;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double percentileUs(std::vector<qint64> v, double p)
+{
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, size_t(p * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + long(k), v.end());
+    return double(v[k]) / 1000.0;
+}
+
+[[noreturn]] void fail(const char *why)
+{
+    std::fprintf(stderr, "bench_system_calls: %s\n", why);
+    std::exit(1);
+}
+
+// Enqueue and completion times of one run, in request order (both roads run
+// their requests in order).
+class Clock
+{
+public:
+    void reset(int n)
+    {
+        m_sent.assign(size_t(n), 0);
+        m_done.assign(size_t(n), 0);
+        m_next = 0;
+        m_finished.store(0);
+    }
+    void sent(int i) { m_sent[size_t(i)] = nowNs(); }
+    void done()
+    {
+        m_done[size_t(m_next++)] = nowNs();
+        m_finished.fetch_add(1, std::memory_order_release);
+    }
+    int finished() const { return m_finished.load(std::memory_order_acquire); }
+    std::vector<qint64> latencies(int from, int to) const
+    {
+        std::vector<qint64> out;
+        for (int i = from; i < to; ++i)
+            out.push_back(m_done[size_t(i)] - m_sent[size_t(i)]);
+        return out;
+    }
+    qint64 span(int from, int to) const { return m_done[size_t(to - 1)] - m_sent[size_t(from)]; }
+
+private:
+    std::vector<qint64> m_sent;
+    std::vector<qint64> m_done;
+    int m_next = 0;   // touched by the worker thread only
+    std::atomic<int> m_finished { 0 };
+};
+
+Clock g_clock;
+
+// The service's target: the main window's system function, as it stands.
+class Target : public FakeMainWindow
+{
+    Q_OBJECT
+
+public slots:
+    void Direct_SetValue(const QString &text)
+    {
+        TagFunctions(HMIService::getHMIService()).setValue(text);
+        g_clock.done();
+    }
+};
+
+// The bare road: a worker on a queue of the same texts.
+class BareWorker : public QThread
+{
+public:
+    void add(const QString &text)
+    {
+        QMutexLocker guard(&m_lock);
+        m_queue.enqueue(text);
+        m_wake.wakeOne();
+    }
+    void stop()
+    {
+        QMutexLocker guard(&m_lock);
+        m_stop = true;
+        m_wake.wakeAll();
+    }
+
+protected:
+    void run() override
+    {
+        HMIService *service = HMIService::getHMIService();
+        for (;;) {
+            QString text;
+            {
+                QMutexLocker guard(&m_lock);
+                while (!m_stop && m_queue.isEmpty())
+                    m_wake.wait(&m_lock);
+                if (m_stop)
+                    return;
+                text = m_queue.dequeue();
+            }
+            const int comma = text.indexOf(QLatin1Char(','));
+            const int tagId = text.midRef(0, comma).toInt();
+            if (service->setTagValue(tagId, QVariant(text.mid(comma + 1)), 0, 0, true, true, 0, false))
+                service->readTagSync(tagId);
+            g_clock.done();
+        }
+    }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_wake;
+    QQueue<QString> m_queue;
+    bool m_stop = false;
+};
+
+struct Turn
+{
+    double callsPerSecond = 0;
+    double burstP50Us = 0;
+    double burstP99Us = 0;
+    double idleP50Us = 0;
+    double idleP99Us = 0;
+};
+
+template <typename Send>
+Turn runTurn(QCoreApplication &app, Send send)
+{
+    g_clock.reset(Requests + IdleRequests);
+    int i = 0;
+    while (i < Requests) {
+        const int end = std::min(Requests, i + Burst);
+        for (; i < end; ++i) {
+            g_clock.sent(i);
+            send(i);
+        }
+        while (g_clock.finished() < end)
+            app.processEvents(QEventLoop::AllEvents, 1);
+    }
+    for (; i < Requests + IdleRequests; ++i) {
+        g_clock.sent(i);
+        send(i);
+        while (g_clock.finished() <= i)
+            QThread::yieldCurrentThread();
+    }
+    Turn turn;
+    turn.callsPerSecond = Requests * 1e9 / double(g_clock.span(0, Requests));
+    const std::vector<qint64> burst = g_clock.latencies(0, Requests);
+    const std::vector<qint64> idle = g_clock.latencies(Requests, Requests + IdleRequests);
+    turn.burstP50Us = percentileUs(burst, 0.5);
+    turn.burstP99Us = percentileUs(burst, 0.99);
+    turn.idleP50Us = percentileUs(idle, 0.5);
+    turn.idleP99Us = percentileUs(idle, 0.99);
+    return turn;
+}
+
+QString requestText(int i)
+{
+    return QStringLiteral("%1,%2").arg(1 + i % TagCount).arg(i % 50000);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int turns = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    PanelRootDir root;
+    qputenv("PANEL_ROOT", root.path().toUtf8());
+
+    ServiceProject project;
+    for (int i = 0; i < TagCount; ++i)
+        project.tags.append(ServiceProject::tag(1 + i, TagType_UInt16, 0, QStringLiteral("1#%1#-1").arg(1000 + i)));
+    QString error;
+    const QJsonObject description{ { "connections", QJsonObject{ { "version", 2 }, { "records", QJsonArray() } } } };
+    if (!project.write(description, &error) || !project.registerResources())
+        fail(qPrintable(error));
+    Target target;
+    FakeAlarmManager alarms;
+    HMIService::createHMIService(false, project.path(), &target, &alarms, {}, {});
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        fail("no service");
+    QObject::disconnect(service, nullptr, &target, nullptr);
+
+    BareWorker bare;
+    bare.start();
+    std::printf("%d SetValue requests on %d internal tags per turn (bursts of %d), then %d one at a time; %d turns\n",
+                Requests, TagCount, Burst, IdleRequests, turns);
+    std::vector<double> ratios;
+    std::vector<double> idleP99;
+    for (int t = 0; t < turns; ++t) {
+        const Turn panel = runTurn(app, [service](int i) {
+            service->addSystemCall({ QStringLiteral("Direct_SetValue:") + requestText(i) });
+        });
+        const Turn reference = runTurn(app, [&bare](int i) { bare.add(requestText(i)); });
+        ratios.push_back(panel.callsPerSecond / reference.callsPerSecond);
+        idleP99.push_back(panel.idleP99Us);
+        std::printf("turn %d: panel %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | "
+                    "bare %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | ratio %.2f\n",
+                    t + 1, panel.callsPerSecond, panel.burstP50Us, panel.burstP99Us, panel.idleP50Us,
+                    panel.idleP99Us, reference.callsPerSecond, reference.burstP50Us, reference.burstP99Us,
+                    reference.idleP50Us, reference.idleP99Us, panel.callsPerSecond / reference.callsPerSecond);
+    }
+    bare.stop();
+    bare.wait();
+    const double ratio = median(ratios);
+    const double p99 = median(idleP99);
+    std::printf("median: panel/bare %.2f (goal >= %.1f) %s; idle p99 %.1f us (goal < %.0f us) %s\n", ratio, GoalRatio,
+                ratio >= GoalRatio ? "met" : "NOT met", p99, GoalIdleP99Us, p99 < GoalIdleP99Us ? "met" : "NOT met");
+    HMIService::stop();
+    HMIService::setClean();
+    project.unregisterResources();
+    return 0;
+}
+
+#include "main.moc"

@@ -1,0 +1,225 @@
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "MainWindow.h"
+#include "MessageLog.h"
+#include "ModbusTestServer.h"
+#include "PanelRootDir.h"
+#include "RuntimeProject.h"
+#include "ScriptThread.h"
+#include "UserModel.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 8000;
+
+QJsonArray pair(const char *key, const QJsonValue &value)
+{
+    return QJsonArray{ QString::fromLatin1(key), value };
+}
+
+QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,
+                const QJsonObject &extra = QJsonObject())
+{
+    QJsonObject record = extra;
+    record.insert("id", id);
+    record.insert("name", name);
+    record.insert("type", type);
+    record.insert("connection", connection);
+    record.insert("address", address);
+    return record;
+}
+
+} // namespace
+
+// Scripts of a builder-made project in the running main window: events'
+// calls with tag values, writes to the controller from script threads,
+// error alarms, GUI calls handed to the GUI thread and a teardown that does
+// not wait for a sleeping script.
+class tst_Scripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tagValuesReachTheScript();
+    void aTextValueStaysAText();
+    void errorsRaiseTheScriptAlarm();
+    void guiCallsRunOnTheGuiThread();
+    void utilitiesReadTagsAndLogOn();
+    void unknownNamesRunInEngineZero();
+    void widgetSlotsAreHidden();
+    void teardownDoesNotWaitForASleepingScript();
+    void olderProjectsStartTheThreadOnDemand();
+
+private:
+    int serverWord(ModbusTestServer::Area area, int address);
+
+    PanelRootDir m_root;
+    ModbusTestServer m_server;
+    std::unique_ptr<RuntimeProject> m_project;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_Scripts::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
+    const QJsonObject connection{
+        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                    pair("Port", m_server.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) } }
+    };
+    const QJsonArray tags{
+        tag(1, "R1", "uint16", 1, "36#60#-1"),
+        tag(2, "R2", "uint16", 1, "36#61#-1"),
+        tag(9, "Coil", "bit", 1, "32#9#-1"),
+        tag(12, "Src", "uint16", 0, "1#400#-1", { { "initial", "17" } }),
+        tag(13, "Txt", "string", 0, "1#410#-1", { { "byteLength", 40 }, { "initial", "1);Panelruntime.JS_SetBit(9);//" } }),
+    };
+    const QJsonObject scripts{
+        { "pump", "function pump(a, b) {\n Panelruntime.JS_SetValue(1, a);\n Panelruntime.JS_SetValue(2, b);\n}" },
+        { "bad", "function bad() {\n\n\n\n\nthrow 1;\n}" },
+        { "gui", "function gui() { Panelruntime.ActivateScreen('2'); }" },
+        { "sleepy", "function sleepy() { Panelruntime.JS_Delay(180000); }" },
+        // The window's own widget and object slots are out of a script's reach.
+        { "rude", "function rude() { var p = Panelruntime;\n"
+                  " p.JS_SetValue(2, typeof p.close == 'undefined' && typeof p.deleteLater == 'undefined'"
+                  " && typeof p.hide == 'undefined' ? 5 : 6); }" },
+        // Globals stay in the engine that defined them.
+        { "mark", "var seen = 1;\nfunction mark() {}" },
+        { "where", "function where() { Panelruntime.JS_SetValue(1, typeof seen == 'undefined' ? 1 : 2); }" },
+        { "whereElse", "function whereElse() { Panelruntime.JS_SetValue(2, typeof seen == 'undefined' ? 1 : 2); }" },
+        // The four reading forms of one tag: 17 each, when every overload is the right one.
+        { "smart", "function smart() {\n var p = Panelruntime;\n"
+                   " p.JS_SetValue(1, p.JS_SmartTags(12) + p.JS_SmartTags(12, true) + p.JS_SmartTags(11, 1)"
+                   " + p.JS_SmartTags(11, 1, true));\n"
+                   " p.JS_SetValue(2, (p.JS_Logon(3) ? 1 : 0) + (p.JS_Logon(3) ? 1 : 0) + 10 * p.JS_GetGroupNumber());\n}" },
+    };
+    const QJsonObject engines{ { "pump", 1 }, { "bad", 0 }, { "gui", 2 }, { "sleepy", 3 }, { "whereElse", 1 } };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+        { "tags", QJsonObject{ { "records", tags } } },
+        { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1, 2, 3 }) },
+        { "scripts", scripts },
+        { "project", QJsonObject{ { "settings", QJsonArray() }, { "scriptEngines", engines } } },
+    };
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    for (int engine = 0; engine < MainWindow::kScriptEngines; ++engine)
+        QVERIFY(m_window->scriptThread(engine)->isRunning());
+}
+
+int tst_Scripts::serverWord(ModbusTestServer::Area area, int address)
+{
+    const QVector<quint16> words = m_server.values(area, address, 1);
+    return words.isEmpty() ? -1 : words.first();
+}
+
+void tst_Scripts::tagValuesReachTheScript()
+{
+    m_window->execScript("pump,5,12%1");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 5, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 17, WaitMs);
+}
+
+void tst_Scripts::aTextValueStaysAText()
+{
+    // The text would end the call and set coil 9 were it spliced as code.
+    m_window->execScript("pump,13%1,6");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 6, WaitMs);
+    QTest::qWait(200);
+    QCOMPARE(serverWord(ModbusTestServer::Coils, 9), 0);
+}
+
+void tst_Scripts::errorsRaiseTheScriptAlarm()
+{
+    MessageLog log;
+    m_window->execScript("bad");
+    QTRY_VERIFY_WITH_TIMEOUT(!log.messages(QtDebugMsg, "system alarm 10005").isEmpty(), WaitMs);
+    QVERIFY(log.messages(QtDebugMsg, "system alarm 10005").first().contains("script bad error:Ln3"));
+}
+
+void tst_Scripts::guiCallsRunOnTheGuiThread()
+{
+    std::atomic<bool> offGuiThread { false };
+    connect(m_window.get(), qOverload<int, bool>(&MainWindow::screenChanged), this,
+            [&] { offGuiThread = offGuiThread || QThread::currentThread() != qApp->thread(); }, Qt::DirectConnection);
+    m_window->execScript("gui");
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 2, WaitMs);
+    QVERIFY(!offGuiThread);
+}
+
+void tst_Scripts::utilitiesReadTagsAndLogOn()
+{
+    m_window->execScript("smart");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 68, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 32, WaitMs);
+    QCOMPARE(userModel()->currentGroupNumber(), 3);
+}
+
+void tst_Scripts::unknownNamesRunInEngineZero()
+{
+    m_window->execScript("mark");    // not in the table: engine 0
+    m_window->execScript("where");   // engine 0 as well: sees the global
+    m_window->execScript("whereElse");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 1, WaitMs);
+}
+
+void tst_Scripts::widgetSlotsAreHidden()
+{
+    m_window->execScript("rude");
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 5, WaitMs);
+}
+
+void tst_Scripts::teardownDoesNotWaitForASleepingScript()
+{
+    m_window->execScript("sleepy");
+    QTRY_VERIFY(m_window->scriptThread(3)->pendingRequests().isEmpty());
+    QTest::qWait(100);
+    QElapsedTimer timer;
+    timer.start();
+    m_window.reset();
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    m_project.reset();
+}
+
+void tst_Scripts::olderProjectsStartTheThreadOnDemand()
+{
+    const QJsonObject connection{
+        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                    pair("Port", m_server.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) } }
+    };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+        { "tags", QJsonObject{ { "records", QJsonArray{ tag(1, "R1", "uint16", 1, "36#62#-1") } } } },
+        { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
+        { "scripts", QJsonObject{ { "old", "function old() { Panelruntime.JS_SetValue(1, 9); }" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "0.9.0.2" } } } } },
+    };
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    QVERIFY(!m_window->scriptThread(0)->isRunning());
+    m_window->execScript("old");
+    QVERIFY(m_window->scriptThread(0)->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 62), 9, WaitMs);
+    m_window.reset();
+    m_project.reset();
+}
+
+QTEST_MAIN(tst_Scripts)
+#include "tst_Scripts.moc"
