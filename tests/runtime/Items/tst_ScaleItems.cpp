@@ -1,8 +1,11 @@
 #include "Bar.h"
 #include "Meter.h"
+#include "Slider.h"
 #include "Table.h"
+#include "UserModel.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
@@ -58,6 +61,29 @@ QVector<double> steps(double from, double to, double step)
     return values;
 }
 
+// Refuses every right.
+class RefusingUsers : public UserModel
+{
+public:
+    int asked = 0;
+    bool checkAuthority(int, bool) override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &at)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setScenePos(at);
+    event.setPos(at);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    event.setButtonDownScenePos(Qt::LeftButton, at);
+    QCoreApplication::sendEvent(&scene, &event);
+}
+
 } // namespace
 
 // The bar, the arc meter and the static grid: scale ticks, range rules,
@@ -86,6 +112,12 @@ private slots:
     void meterDivisions();
     void meterFlashStepsRestore();
     void meterDialRenderedOnce();
+    void sliderPressSetsTheValue_data();
+    void sliderPressSetsTheValue();
+    void sliderRangeRecentres();
+    void sliderTooNarrowDrawsNothing();
+    void sliderRefusedPressMovesNothing();
+    void sliderWithoutTagAsScroller();
     void tableGrid_data();
     void tableGrid();
     void tableRendersOnlyOnItsTriggers();
@@ -202,6 +234,13 @@ void tst_ScaleItems::valuesThatAreNoNumbersKeepTheLast()
     bar.slot_tagIdChanged(42.5, 0, -1);
     bar.slot_tagIdChanged(QStringLiteral("#####"), 3, -1);
     QCOMPARE(bar.barValue(), 42.5);
+
+    Slider slider;
+    QSignalSpy changed(&slider, &Slider::change);
+    slider.slot_tagIdChanged(42.5, 0, -1);
+    slider.slot_tagIdChanged(QStringLiteral("#####"), 0, -1);
+    QCOMPARE(slider.value(), 42.5);
+    QCOMPARE(changed.count(), 1);
 
     Meter meter;
     meter.slot_tagIdChanged(42.5, 0, 0);
@@ -433,6 +472,122 @@ void tst_ScaleItems::meterDialRenderedOnce()
     meter.setText(QStringLiteral("rpm"));
     render(meter, QSize(200, 100));
     QCOMPARE(meter.dialRenders(), 2);
+}
+
+void tst_ScaleItems::sliderPressSetsTheValue_data()
+{
+    QTest::addColumn<double>("fraction");   // of the way up from the minimum end
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("top end") << 1.0 << 100.0;
+    QTest::newRow("bottom end") << 0.0 << 0.0;
+    QTest::newRow("a quarter up") << 0.25 << 25.0;
+    QTest::newRow("past the top") << 1.03 << 100.0;
+    QTest::newRow("below the bottom") << -0.03 << 0.0;
+}
+
+void tst_ScaleItems::sliderPressSetsTheValue()
+{
+    QFETCH(double, fraction);
+    QFETCH(double, value);
+
+    QGraphicsScene scene(0, 0, 400, 400);
+    auto *slider = new Slider;
+    scene.addItem(slider);
+    slider->setGeometry(QRectF(0, 0, 80, 300));
+    slider->setTickPosition(Slider::TicksLeft);
+    slider->setPos(0, 50);
+    slider->setValue(60);
+    QSignalSpy changed(slider, &Slider::change);
+    const double y = 50 + slider->pixelMin() + fraction * (slider->pixelMax() - slider->pixelMin());
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(40, y));
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(40, y));
+    QCOMPARE(slider->value(), value);
+    QCOMPARE(slider->position(), 100 - value);
+    QCOMPARE(changed.count(), 1);
+    render(*slider, QSize(80, 300));
+}
+
+void tst_ScaleItems::sliderRangeRecentres()
+{
+    Slider slider;
+    slider.setMinValue(150);
+    QCOMPARE(slider.minValue(), 150.0);
+    QCOMPARE(slider.maxValue(), 151.0);
+    QCOMPARE(slider.value(), 150.5);
+    QCOMPARE(slider.position(), 50.0);
+
+    // Range tags: a value that is no number changes nothing.
+    slider.slot_maxValueTagIdChanged(QStringLiteral("#####"), 3, 7);
+    QCOMPARE(slider.maxValue(), 151.0);
+    slider.slot_maxValueTagIdChanged(100, 0, 7);
+    QCOMPARE(slider.maxValue(), 151.0);   // at or below the minimum: minimum + 1
+}
+
+void tst_ScaleItems::sliderTooNarrowDrawsNothing()
+{
+    Slider slider;
+    slider.setOrientation(Qt::Horizontal);
+    slider.setTickPosition(Slider::TicksBelow);
+    slider.setGeometry(QRectF(0, 0, 40, 60));
+    QCOMPARE(slider.pixelMin(), -1);
+    QCOMPARE(slider.divisionCount(), 0);
+    slider.setCurrentValueShow(false);
+    const QImage image = render(slider, QSize(40, 60));
+    QVERIFY(!anyPixel(image, image.rect(), QColor(120, 120, 120), 30));   // no groove
+    QVERIFY(!anyPixel(image, image.rect(), QColor(0, 0, 0), 60));         // no scale
+
+    // Input then has no span to divide: nothing happens.
+    QGraphicsScene scene(0, 0, 100, 100);
+    scene.addItem(&slider);
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(20, 30));
+    QCOMPARE(slider.value(), 50.0);
+    scene.removeItem(&slider);
+}
+
+void tst_ScaleItems::sliderRefusedPressMovesNothing()
+{
+    auto *users = new RefusingUsers;
+    UserModel::installInstance(users);
+    QGraphicsScene scene(0, 0, 400, 400);
+    auto *slider = new Slider;
+    scene.addItem(slider);
+    slider->setGeometry(QRectF(0, 0, 80, 300));
+    slider->setAuthorizationId(3);
+    QSignalSpy changed(slider, &Slider::change);
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(40, 100));
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(40, 20));
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(40, 250));
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(40, 250));
+    QCOMPARE(users->asked, 1);
+    QCOMPARE(slider->value(), 50.0);
+    QCOMPARE(changed.count(), 0);
+    UserModel::releaseInstance();
+}
+
+void tst_ScaleItems::sliderWithoutTagAsScroller()
+{
+    // The trend chart's time scroller: no tag, horizontal, silent setValue.
+    QGraphicsScene scene(0, 0, 400, 100);
+    auto *slider = new Slider;
+    scene.addItem(slider);
+    slider->setOrientation(Qt::Horizontal);
+    slider->setGeometry(QRectF(0, 0, 200, 32));
+    slider->setCurrentValueShow(false);
+    QSignalSpy changed(slider, &Slider::change);
+    slider->setValue(100.0);
+    QCOMPARE(slider->position(), 0.0);
+    QCOMPARE(changed.count(), 0);
+
+    const double x0 = slider->pixelMin();
+    const double x1 = slider->pixelMax();
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(x0 + (x1 - x0) / 2, 16));
+    QCOMPARE(slider->value(), 50.0);
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(x0 + (x1 - x0) / 2, 16));
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, QPointF(x0, 16));
+    QCOMPARE(slider->value(), 0.0);
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(x0, 16));
+    QCOMPARE(changed.count(), 2);   // once per move that changed the value
 }
 
 void tst_ScaleItems::tableGrid_data()
