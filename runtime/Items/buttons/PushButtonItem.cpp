@@ -91,6 +91,8 @@ PushButtonItem::PushButtonItem(QGraphicsItem *parent)
 
 PushButtonItem::~PushButtonItem()
 {
+    // A press waiting in its hold delay ends now; the gate sees the item is gone.
+    PressGate::cancel(m_holdLoop);
     // A finished animation still points at this item, and the next press of
     // another button steps it: hand every one that drives us to the placeholder.
     SharedObjects &s = shared();
