@@ -1,5 +1,7 @@
 #include "ButtonItem.h"
 #include "QSSPushButton.h"
+#include "moveElement.h"
+#include "moveKeypad.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
@@ -29,12 +31,12 @@ public:
     }
 };
 
-void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &at)
+void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &at, Qt::MouseButton button = Qt::LeftButton)
 {
     QGraphicsSceneMouseEvent event(type);
     event.setScenePos(at);
-    event.setButton(Qt::LeftButton);
-    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : button);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::MouseButtons(button));
     QApplication::sendEvent(&scene, &event);
 }
 
@@ -66,6 +68,7 @@ class tst_ButtonItem : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qRegisterMetaType<moveKeypad::MoveDirection>(); }
     void cleanup() { ButtonItem::releaseSharedObjects(); }
     void signalsInOrder_data();
     void signalsInOrder();
@@ -73,6 +76,9 @@ private slots:
     void unsetIconSizeReadsTheStyleSize();
     void geometryCentredOnTheOrigin();
     void paintsThroughTheSharedFace();
+    void moveKeyRepeatsWhileHeld();
+    void moveElementDrags_data();
+    void moveElementDrags();
 };
 
 void tst_ButtonItem::signalsInOrder_data()
@@ -197,6 +203,65 @@ void tst_ButtonItem::paintsThroughTheSharedFace()
     ButtonItem::releaseSharedObjects();
     ButtonItem second;
     QCOMPARE(render(second).isNull(), false);
+}
+
+void tst_ButtonItem::moveKeyRepeatsWhileHeld()
+{
+    QGraphicsScene scene(0, 0, 200, 200);
+    auto *key = new moveKeypad(moveKeypad::Down);
+    scene.addItem(key);
+    key->setPos(100, 100);
+    QSignalSpy clicked(key, qOverload<moveKeypad::MoveDirection>(&moveKeypad::clicked));
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
+    QTest::qWait(650);
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(100, 100));
+    QCOMPARE(clicked.count(), 4);
+    QCOMPARE(clicked.first().first().value<moveKeypad::MoveDirection>(), moveKeypad::Down);
+    QTest::qWait(250);
+    QCOMPARE(clicked.count(), 4);
+}
+
+void tst_ButtonItem::moveElementDrags_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QPoint>("delta");
+
+    QTest::newRow("left drag") << int(Qt::LeftButton) << QPoint(10, -3);
+    QTest::newRow("right drag") << int(Qt::RightButton) << QPoint();
+}
+
+void tst_ButtonItem::moveElementDrags()
+{
+    QFETCH(int, button);
+    QFETCH(QPoint, delta);
+
+    QGraphicsScene scene(0, 0, 600, 200);
+    auto *element = new moveElement;
+    scene.addItem(element);
+    const QList<QGraphicsItem *> keys = element->childItems();
+    QCOMPARE(keys.size(), 4);
+    QCOMPARE(element->geometry().right(), element->hintRect().right());
+    for (QGraphicsItem *key : keys)
+        QVERIFY(!static_cast<ButtonItem *>(key->toGraphicsObject())->icon().isNull());
+    QSignalSpy moved(element, &moveElement::movePos);
+    const QPointF start = element->hintRect().center();
+    const auto mouseButton = Qt::MouseButton(button);
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, start, mouseButton);
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, start + QPointF(10, -3), mouseButton);
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, start + QPointF(10, -3), mouseButton);
+    if (delta.isNull()) {
+        QCOMPARE(moved.count(), 0);
+    } else {
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(moved.first().first().toPoint(), delta);
+    }
+
+    // The keys report through the panel.
+    QSignalSpy clicked(element, &moveElement::clicked);
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, keys.at(3)->scenePos());
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, keys.at(3)->scenePos());
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().value<moveKeypad::MoveDirection>(), moveKeypad::Right);
 }
 
 QTEST_MAIN(tst_ButtonItem)
