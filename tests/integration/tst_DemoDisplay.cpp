@@ -546,6 +546,11 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(250, 350) == QColor(Qt::white), 4000);
     QVERIFY(grabDisplay().pixelColor(170, 350) != QColor(Qt::white));
 
+    // The screenshot stays beside the test programs for a look.
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    grabDisplay().save(QStringLiteral("%1/demo_controls.png").arg(folder));
+
     // "Back" returns to the start screen.
     QVERIFY(tap(755, 450));
     const Bar &first = m_bars.front();
