@@ -126,8 +126,10 @@ private slots:
     void captionsAreDrawn();
     void fieldAndLampShowTheSimulatorsValues();
     void eventsScreenRunsSystemFunctions();
+    void controlsScreenShowsAndWrites();
 
 private:
+    int simulatorValue(const QString &area, int address);
     QList<int> registers(int count);
     bool waitForStable(int reg, int *value);
 
@@ -369,6 +371,96 @@ bool clickAt(int x, int y)
     return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x),
                                                           QString::number(y), QStringLiteral("click"),
                                                           QStringLiteral("1") }) == 0;
+// A tap on the display through the X test extension, as a finger would.
+bool tap(int x, int y)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { "mousemove", QString::number(x), QString::number(y), "click", "1" }) == 0;
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
+        && qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The filled share of the "Controls" screen's ramp bar in one column, by colour.
+struct RampBarLook
+{
+    int blue = 0;
+    int red = 0;
+    int yellow = 0;   // below the lower limit
+};
+
+RampBarLook rampBarLook(const QImage &image)
+{
+    RampBarLook look;
+    for (int y = 60; y < 360; ++y) {
+        const QColor c = image.pixelColor(100, y);
+        if (c.blue() > 200 && c.red() < 120 && c.green() < 120)
+            ++look.blue;
+        else if (c.red() > 200 && c.green() < 120 && c.blue() < 120)
+            ++look.red;
+        else if (c.red() > 200 && c.green() > 200 && c.blue() < 120)
+            ++look.yellow;
+    }
+    return look;
+}
+
+// Red needle pixels of the meter left and right of its centre, in rows below
+// its coloured band (whose right end is red too).
+QPair<int, int> needleSides(const QImage &image)
+{
+    QPair<int, int> sides { 0, 0 };
+    for (int y = 178; y < 197; ++y)
+        for (int x = 152; x < 428; ++x)
+            if (near(image.pixelColor(x, y), QColor(255, 0, 0), 40))
+                (x < 290 ? sides.first : sides.second)++;
+    return sides;
+}
+
+// The slider's groove column: its top and bottom and the handle's middle row.
+struct SliderLook
+{
+    int top = -1;
+    int bottom = -1;
+    int handle = -1;
+};
+
+SliderLook sliderLook(const QImage &image)
+{
+    // The groove's middle column, on a row above the handle of the values tried here.
+    int first = -1;
+    int last = -1;
+    for (int x = 452; x < 538; ++x) {
+        if (near(image.pixelColor(x, 90), QColor("#787878"), 6)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    const int column = first < 0 ? -1 : (first + last) / 2;
+    SliderLook look;
+    if (column < 0)
+        return look;
+    int handleTop = -1;
+    int handleBottom = -1;
+    for (int y = 60; y < 360; ++y) {
+        const QColor c = image.pixelColor(column, y);
+        const bool handle = near(c, QColor(216, 216, 216), 6);
+        if (handle || near(c, QColor("#787878"), 6) || near(c, QColor("#1565c0"), 6)) {
+            if (look.top < 0)
+                look.top = y;
+            look.bottom = y;
+        }
+        if (handle) {
+            if (handleTop < 0)
+                handleTop = y;
+            handleBottom = y;
+        }
+    }
+    look.handle = handleTop < 0 ? -1 : (handleTop + handleBottom) / 2;
+    return look;
 }
 
 } // namespace
@@ -384,6 +476,104 @@ void tst_DemoDisplay::eventsScreenRunsSystemFunctions()
     const int job = registers(53).value(52);   // a job steps register 52 every 2 s
     QTRY_VERIFY_WITH_TIMEOUT(registers(53).value(52) != job, WaitMs);
     QVERIFY(clickAt(755, 438));   // back to the start screen
+int tst_DemoDisplay::simulatorValue(const QString &area, int address)
+{
+    const QString answer = m_simulator->request(QStringLiteral("get %1 %2 1").arg(area).arg(address));
+    return answer.split(' ', Qt::SkipEmptyParts).value(1, QStringLiteral("-1")).toInt();
+}
+
+// The "Controls" screen: bars, meter, slider and switch on the simulator,
+// reached and left by taps on the display.
+void tst_DemoDisplay::controlsScreenShowsAndWrites()
+{
+    const QColor tableFill("#fff8e1");
+    QVERIFY(tap(755, 78));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, 10000);
+
+    // The ramp bar and the needle follow the simulator; the bar turns red above 80.
+    int redSeen = 0;
+    int blueSeen = 0;
+    int needleChecked = 0;
+    QList<int> recent;   // the register over the last second: the screen polls every 500 ms
+    QElapsedTimer cycle;
+    cycle.start();
+    while (cycle.elapsed() < 12000) {
+        const int before = registers(2).value(1, -1);
+        const QImage image = grabDisplay();
+        const int after = registers(2).value(1, -1);
+        recent << before;
+        if (recent.size() > 7)
+            recent.removeFirst();
+        const RampBarLook look = rampBarLook(image);
+        const int filled = look.blue + look.red + look.yellow;
+        // The bar's pixels match a value within about seven steps: limits are checked with that slack.
+        int shownValue = -1;
+        for (int value : qAsConst(recent))
+            if (qAbs(filled - value * 276 / 100) <= 20)
+                shownValue = value;
+        QVERIFY2(shownValue >= 0, qPrintable(QStringLiteral("ramp %1: %2 bar pixels").arg(before).arg(filled)));
+        if (look.red > 20) {
+            ++redSeen;
+            QVERIFY2(shownValue >= 74, qPrintable(QStringLiteral("red bar at ramp %1").arg(shownValue)));
+        } else if (look.blue > 20) {
+            ++blueSeen;
+            QVERIFY2(shownValue >= 14 && shownValue <= 86, qPrintable(QStringLiteral("blue bar at ramp %1").arg(shownValue)));
+        }
+        if (qAbs(after - before) <= 3) {
+            const QPair<int, int> needle = needleSides(image);
+            if (shownValue < 30 && before < 30 && after < 30) {
+                QVERIFY2(needle.first > needle.second, qPrintable(QStringLiteral("needle at ramp %1").arg(before)));
+                ++needleChecked;
+            } else if (shownValue > 70 && before > 70 && after > 70) {
+                QVERIFY2(needle.second > needle.first, qPrintable(QStringLiteral("needle at ramp %1").arg(before)));
+                ++needleChecked;
+            }
+        }
+        QTest::qWait(150);
+    }
+    QVERIFY(redSeen > 0 && blueSeen > 0 && needleChecked > 0);
+
+    // The slider's handle shows the register, and a tap writes it.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 20 75")), QStringLiteral("ok"));
+    SliderLook slider;
+    QElapsedTimer since;
+    since.start();
+    double share = -1;
+    while (since.elapsed() < 4000) {
+        slider = sliderLook(grabDisplay());
+        if (slider.handle > 0 && slider.bottom > slider.top)
+            share = double(slider.bottom - slider.handle) / (slider.bottom - slider.top);
+        if (qAbs(share - 0.75) <= 0.04)
+            break;
+        QTest::qWait(GrabEveryMs);
+    }
+    QVERIFY2(qAbs(share - 0.75) <= 0.04, qPrintable(QStringLiteral("handle at %1 of the groove").arg(share)));
+    const int grooveX = 492;
+    QVERIFY(tap(grooveX, (slider.top + slider.bottom) / 2));
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(simulatorValue("hr", 20) - 50) <= 5,
+                              qPrintable(QStringLiteral("hr 20 = %1 after a tap at (%2, %3)")
+                                             .arg(simulatorValue("hr", 20)).arg(grooveX)
+                                             .arg((slider.top + slider.bottom) / 2)),
+                              4000);
+
+    // The slide switch sets its coil and its knob moves over.
+    QCOMPARE(m_simulator->request(QStringLiteral("set co 20 0")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(170, 350) == QColor(Qt::white), 4000);
+    QVERIFY(tap(210, 350));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 20), 1, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(250, 350) == QColor(Qt::white), 4000);
+    QVERIFY(grabDisplay().pixelColor(170, 350) != QColor(Qt::white));
+
+    // The screenshot stays beside the test programs for a look.
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    grabDisplay().save(QStringLiteral("%1/demo_controls.png").arg(folder));
+
+    // "Back" returns to the start screen.
+    QVERIFY(tap(755, 450));
+    const Bar &first = m_bars.front();
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(first.start.x() + 100, first.start.y() - 19) == QColor("#404040"),
+                             10000);
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

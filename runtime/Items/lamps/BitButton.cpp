@@ -4,8 +4,8 @@
 #include "HMIService.h"
 #include "ItemSupport.h"
 #include "OperationRecordText.h"
+#include "PressGate.h"
 #include "QSSButton.h"
-#include "QSSMessageBox.h"
 #include "StyleSheetColors.h"
 #include "UserModel.h"
 #include "WriteInfo.h"
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kAnimationMs = 200;
 constexpr int kAutoRepeatMs = 300;
-constexpr int kHoldLoopReleased = 1;
 const QColor kDisabledFace(212, 208, 200);
 
 // The objects every bit and word button shares; created on first use and
@@ -147,8 +146,7 @@ BitButton::BitButton(QGraphicsItem *parent)
 BitButton::~BitButton()
 {
     // A press waiting in its hold delay must not go on in a deleted button.
-    if (m_holdLoop)
-        m_holdLoop->exit(kHoldLoopReleased);
+    PressGate::cancel(m_holdLoop);
     detachSharedAnimations();
     // The reverse write of a momentary press would otherwise leave the bit as the press set it.
     if (m_pending.tagId >= 0) {
@@ -228,57 +226,34 @@ void BitButton::slot_tagIdChanged(const QVariant &value, int, int)
 
 bool BitButton::doPress()
 {
-    // The confirmation box, the hold delay and the logon dialog run event
-    // loops of their own: a screen switch meanwhile may delete this button.
+    if (m_holdLoop)
+        return false;
+    // The gate's logon dialog, box and hold delay run event loops of their
+    // own: a screen switch meanwhile may delete this button.
+    const PressGate::Steps steps { authorizationId(), m_confirm, m_delayInterval, "BitButton" };
+    if (PressGate::pass(this, steps, &m_holdLoop) != PressGate::Granted)
+        return false;
     QPointer<BitButton> alive(this);
-    bool confirmed = true;
-    if (m_confirm) {
-        QSSMessageBox box(QSSMessageBox::Question, QCoreApplication::translate("BitButton", "Information"),
-                          QCoreApplication::translate("BitButton", "Are you sure to operate?"),
-                          HMIMetaInfo::mainWidget());
-        confirmed = box.exec() == 1;
+    m_pressed = true;
+    m_releasing = false;
+    if (AbstractItem::centerOrigin(this, this))
+        updateStateLook();
+    startPressAnimation();
+    if (!isWordButton() && m_writeTagMode == ScreenSwitch) {
+        emit setScreen(QString::number(m_activeScreenId));
         if (!alive)
             return false;
     }
-    if (confirmed) {
-        if (m_delayInterval > 0) {
-            if (m_holdLoop)
-                return false;
-            QEventLoop loop;
-            m_holdLoop = &loop;
-            QTimer::singleShot(m_delayInterval, &loop, [&loop] { loop.exit(0); });
-            const int outcome = loop.exec();
-            if (!alive)
-                return false;
-            m_holdLoop = nullptr;
-            if (outcome == kHoldLoopReleased)
-                return false;
-        }
-        if (authorizationId() != -1) {
-            const bool granted = userModel()->checkAuthority(authorizationId(), true);
-            if (!alive || !granted)
-                return false;
-        }
-        m_pressed = true;
-        m_releasing = false;
-        if (AbstractItem::centerOrigin(this, this))
-            updateStateLook();
-        startPressAnimation();
-        if (!isWordButton() && m_writeTagMode == ScreenSwitch) {
-            emit setScreen(QString::number(m_activeScreenId));
-            if (!alive)
-                return false;
-        }
-        emit pressed();
-        if (!alive)
-            return false;
-        updateIfVisible();
-        if (m_autoRepeat)
-            sharedAutoRepeat()->start(kAutoRepeatMs);
-        if (!isWordButton() && m_writeTagMode != ScreenSwitch)
-            performWrite(Phase::Press);
-    }
-    if (m_confirm)
+    emit pressed();
+    if (!alive)
+        return false;
+    updateIfVisible();
+    if (m_autoRepeat)
+        sharedAutoRepeat()->start(kAutoRepeatMs);
+    if (!isWordButton() && m_writeTagMode != ScreenSwitch)
+        performWrite(Phase::Press);
+    // The box took the finger's release: the press ends here.
+    if (m_confirm && alive)
         doRelease();
     return true;
 }
@@ -287,7 +262,7 @@ void BitButton::doRelease()
 {
     if (m_delayInterval >= 1 && m_holdLoop) {
         setEnabled(false);
-        m_holdLoop->exit(kHoldLoopReleased);
+        PressGate::cancel(m_holdLoop);
         setEnabled(true);
         return;
     }

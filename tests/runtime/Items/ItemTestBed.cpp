@@ -152,6 +152,7 @@ QJsonObject ItemTestBed::description() const
             { { "limits", QJsonObject{ { "upper", 500 }, { "lowerTag", "DeadMin" } } } }),
         tag(Coil2, "Coil2", "bit", 1, coil(6)),
         tag(LimitTag, "LimitTag", "int16", 1, holding(22)),
+        tag(Limited, "Limited", "uint16", 1, holding(23), { { "limits", QJsonObject{ { "upper", 10 }, { "lower", 2 } } } }),
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                         { "tags", QJsonObject{ { "records", tags } } } };
@@ -172,6 +173,7 @@ int ItemTestBed::registerOf(Tag tag)
     case Word: return 30;
     case I16Dead: return 40;
     case LimitTag: return 22;
+    case Limited: return 23;
     default: return -1;
     }
 }
@@ -201,7 +203,7 @@ bool ItemTestBed::start(bool recordingService)
     m_records.reset(new RecordCollector);
 
     QList<int> tagIds;
-    for (int id = I16; id <= DeadMin; ++id)
+    for (int id = I16; id <= Limited; ++id)
         tagIds.append(id);
     if (recordingService) {
         m_recorder = RecordingService::install(m_project.path(), &m_window, &m_alarms, tagIds);

@@ -101,6 +101,7 @@ public:
         I16Dead = 13,  // holding 40, upper limit 500, lower limit from DeadMin
         Coil2 = 14,    // coil 6
         DeadMin = 15,  // a word on connection 2: never connected
+        Limited = 16,  // holding 23, limits 2..10
     };
     static constexpr int WaitMs = 8000;
 

@@ -1,0 +1,37 @@
+#ifndef PRESSGATE_H
+#define PRESSGATE_H
+
+class QEventLoop;
+class QObject;
+
+// What an operator's press must pass before it acts: the right (with the
+// logon offered), then the confirmation box, then the hold delay, in that
+// order. The logon dialog, the box and the hold delay each run an event
+// loop of their own, during which a screen switch may delete the item; the
+// gate checks for that after each of them and then touches the item no more.
+class PressGate
+{
+public:
+    enum Outcome {
+        Granted,    // the press acts
+        Refused,    // no right, or the box was not confirmed
+        Cancelled,  // released before the hold delay ended
+        Deleted     // the item is gone: touch nothing of it
+    };
+
+    struct Steps
+    {
+        int authorizationId = -1;  // -1: no right asked
+        bool confirm = false;
+        int holdMs = 0;            // 0 or less: no hold delay
+        const char *context = "PushButtonItem";  // translation context of the box
+    };
+
+    // Runs the steps for `item`. While the hold delay runs, `*holdLoop`
+    // points at its loop; a release ends it early with cancel().
+    static Outcome pass(QObject *item, const Steps &steps, QEventLoop **holdLoop);
+    // Ends a running hold delay as cancelled (the finger was lifted).
+    static void cancel(QEventLoop *holdLoop);
+};
+
+#endif

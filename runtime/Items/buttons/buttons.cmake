@@ -1,0 +1,13 @@
+# Push buttons and switches of the screens, and the small buttons and
+# direction keys of composite items (their pictures in buttonimages.qrc).
+qt5_add_resources(PANEL_BUTTON_IMAGES ${CMAKE_CURRENT_LIST_DIR}/buttonimages.qrc)
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Button.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ButtonItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GraphicSwitch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/moveElement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/moveKeypad.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PushButtonItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextSwitch.cpp
+  ${PANEL_BUTTON_IMAGES})
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
