@@ -9,6 +9,7 @@
 #include "ButtonItem.h"
 #include "CalendarLineEdit.h"
 #include "DataExportThread.h"
+#include "DamagedProject.h"
 #include "DataLogObj.h"
 #include "DiscreteObj.h"
 #include "FingerprintDriverThread.h"
@@ -32,6 +33,7 @@
 #include "RegAddr.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBThread.h"
+#include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
 #include "ScreenDialog.h"
@@ -47,7 +49,6 @@
 #include "TimerThread.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
-#include "QSSMessageBox.h"
 #include "VelScriptEngine.h"
 #include "WordButton.h"
 
@@ -109,9 +110,10 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 
     HMIMetaInfo::setPreReadFinished(false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
-    m_resourceRegistered = QResource::registerResource(m_resourcePath);
+    QString refusal;
+    m_resourceRegistered = ResourceFileValidator::registerChecked(m_resourcePath, QString(), &refusal);
     if (!m_resourceRegistered)
-        PANEL_WARNING << "cannot register the project resource" << m_resourcePath;
+        PANEL_WARNING << "cannot register the project resource" << m_resourcePath << refusal;
     readLogMd5();
     createScriptEngines();
     createDBConnection(m_projectPath + QStringLiteral("/runtime.db"));
@@ -135,8 +137,9 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
         // Nothing of the project can be shown: the tag service, which starts
         // polling when it is created, stops again.
         HMIService::stop();
-        QSSMessageBox box(QSSMessageBox::Warning, QStringLiteral("PanelRuntime"), tr("Project is damaged!"), this);
-        box.exec();
+        m_projectDamaged = true;
+        PANEL_WARNING << "project" << m_projectPath << "has no screen to show";
+        DamagedProject::notify(this);
         return;
     }
     startProject();

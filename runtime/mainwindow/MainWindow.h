@@ -117,6 +117,9 @@ public:
     ScreenDialog *popupDialog() const { return m_popupDialog; }
     ScriptThread *scriptThread(int index) const;
     bool timersRunning() const;
+    // True when the project had nothing to show: the program ends with
+    // DamagedProject::kExitCode instead of running.
+    bool projectDamaged() const { return m_projectDamaged; }
 
     // Loads the screen (":/<id>.sr") when the project has it; a screen is
     // loaded once, by its callers' test.
@@ -267,6 +270,7 @@ private:
     bool m_scaleToDisplay;
     bool m_softKeyboard;
     bool m_resourceRegistered = false;
+    bool m_projectDamaged = false;
     QSize m_screenSize { 800, 480 };
     QSize m_projectScreenSize { 800, 480 };
     int m_rotation = 0;

@@ -1,12 +1,14 @@
 # The project's record files that the runtime reads and the project builder
 # writes: ":/0.sr", ":/key.dat", ":/textgraph.dat" and the state lists of the
-# lamps and buttons ("statusData") (library PanelProjectRecords).
+# lamps and buttons ("statusData"), and the check of the resource file
+# "runtime.bin" before it is registered (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
 )
