@@ -257,6 +257,7 @@ private:
     void writeRegisters(int address, const QByteArray &bytes, int count);
     void writeWord(int address, int value);
     bool adaptiveScaling() const;
+    QString knownLanguageOrFirst(const QString &language) const;
 
     void stopThreads();
     void deleteRelays();

@@ -87,6 +87,8 @@ private slots:
     void damagedProject();
     void supervisorChannel();
     void valuesReachRelays();
+    void startLanguageFromAGarbledIni_data();
+    void startLanguageFromAGarbledIni();
 
 private:
     MainWindow *open(const QJsonObject &description, int startScreen = -1, bool adaptive = false);
@@ -292,6 +294,7 @@ void tst_MainWindow::damagedProject()
     QCOMPARE(acceptor.seen().size(), 1);
     QCOMPARE(acceptor.seen().first().title, QStringLiteral("PanelRuntime"));
     QVERIFY(acceptor.seen().first().texts.contains("Project is damaged!"));
+    QVERIFY(window->projectDamaged());
     QVERIFY(!window->timersRunning());
     QCOMPARE(window->currentScreenId(), -1);
     QCOMPARE(HMIService::getHMIService() != nullptr, withSettings);
@@ -400,6 +403,34 @@ void tst_MainWindow::valuesReachRelays()
     QVERIFY(server.setValues(ModbusTestServer::HoldingRegisters, 0, { 13 }));
     QVERIFY(server.unmute());
     QTRY_VERIFY_WITH_TIMEOUT(hasReport(CounterTag, "13"), 2 * WaitMs);
+}
+
+void tst_MainWindow::startLanguageFromAGarbledIni_data()
+{
+    QTest::addColumn<QString>("inIni");   // null: no StartLanguage line
+    QTest::addColumn<QString>("language");
+    QTest::newRow("a project language") << "English" << "English";
+    QTest::newRow("by number") << "2" << "2";
+    QTest::newRow("unknown name") << "\x01\x7f#garbled" << "Deutsch";
+    QTest::newRow("unknown number") << "9" << "Deutsch";
+    QTest::newRow("missing") << QString() << "Deutsch";
+}
+
+void tst_MainWindow::startLanguageFromAGarbledIni()
+{
+    QFETCH(QString, inIni);
+    QFETCH(QString, language);
+    QJsonObject project = RuntimeProject::projectSection(
+        QJsonArray{ pair("NewVersion", "1.4.0.76"), pair("StartLanguage", "ignored") }, QJsonArray{ 1 });
+    project.insert("languageFonts", QJsonObject{ { "English", QJsonObject{ { "family", "Sans" } } },
+                                                 { "Deutsch", QJsonObject{ { "family", "Sans" } } } });
+    project.insert("languageNumbers", QJsonObject{ { "1", "Deutsch" }, { "2", "English" } });
+    QJsonObject ini;
+    if (!inIni.isNull())
+        ini.insert("StartLanguage", inIni);
+    MainWindow *window = open(QJsonObject{ { "project", project }, { "runtimeIni", ini } });
+    QVERIFY(window);
+    QCOMPARE(window->startLanguage(), language);
 }
 
 QTEST_MAIN(tst_MainWindow)
