@@ -46,6 +46,7 @@
 #include "TagObj.h"
 #include "TcpClient.h"
 #include "TextField.h"
+#include "ThreadDisposal.h"
 #include "TimerThread.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
@@ -75,16 +76,33 @@ constexpr int kStatusStartWaitMs = 2000;
 constexpr int kRegisterStatusStartMark = 9150;   // the system version text of the status thread's first pass
 constexpr char kAlarmTableConnection[] = "connection-servoalarmtable";
 
-// Stops a thread the way the teardown does: quit, wait a bounded time, delete.
-template <typename Thread>
-void quitAndDelete(Thread *&thread)
+// Stops a thread the way the teardown does: quit, wait a bounded time, and
+// delete it only once it ended. A thread still running is kept (deleting it
+// would abort the program) and goes once it ends; the caller keeps what that
+// thread still uses. Returns true when the thread ended.
+bool quitAndDispose(QThread *thread)
 {
     if (!thread)
-        return;
+        return true;
     thread->quit();
     thread->wait(kThreadWaitMs);
-    delete thread;
+    return ThreadDisposal::dispose(thread);
+}
+
+template <typename Thread>
+bool quitAndDelete(Thread *&thread)
+{
+    const bool ended = quitAndDispose(thread);
     thread = nullptr;
+    return ended;
+}
+
+// An object living in a thread that was kept: deleted in that thread as it ends.
+void deleteAtEndOf(QThread *thread, QObject *object)
+{
+    QObject::connect(thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
+    if (thread->isFinished())   // ended before the connection: nothing runs in it any more
+        delete object;
 }
 
 } // namespace
@@ -440,13 +458,8 @@ MainWindow::~MainWindow()
     m_mainContainer = nullptr;
     deleteRelays();
     deleteScenes();
-    for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 }) {
-        if (timer->isRunning()) {
-            timer->quit();
-            timer->wait(kThreadWaitMs);
-        }
-        delete timer;
-    }
+    for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 })
+        quitAndDispose(timer);
     if (m_fingerprintThread) {
         m_fingerprintThread->stopDriver();
         delete m_fingerprintThread;
@@ -458,17 +471,26 @@ MainWindow::~MainWindow()
 
 void MainWindow::stopThreads()
 {
-    for (ScriptThread *&thread : m_scriptThreads) {
-        if (thread && thread->isRunning()) {
+    for (size_t i = 0; i < m_scriptThreads.size(); ++i) {
+        ScriptThread *thread = m_scriptThreads[i];
+        if (thread && thread->isRunning())
             thread->stop();
-            thread->quit();
-            thread->wait(kThreadWaitMs);
+        if (!quitAndDelete(m_scriptThreads[i]) && m_engines[i]) {
+            // The engine still runs a script in the kept thread.
+            deleteAtEndOf(thread, m_engines[i]);
+            m_engines[i] = nullptr;
         }
-        delete thread;
-        thread = nullptr;
     }
-    quitAndDelete(m_mqttThread);
-    quitAndDelete(m_remoteDBThread);
+    QThread *mqtt = m_mqttThread;
+    if (!quitAndDelete(m_mqttThread) && m_mqttManager) {
+        deleteAtEndOf(mqtt, m_mqttManager);
+        m_mqttManager = nullptr;
+    }
+    QThread *remoteDB = m_remoteDBThread;
+    if (!quitAndDelete(m_remoteDBThread) && m_remoteDBManager) {
+        deleteAtEndOf(remoteDB, m_remoteDBManager);
+        m_remoteDBManager = nullptr;
+    }
 }
 
 void MainWindow::deleteRelays()

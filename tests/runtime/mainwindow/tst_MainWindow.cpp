@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtEndian>
+#include <QSemaphore>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -89,6 +91,7 @@ private slots:
     void valuesReachRelays();
     void startLanguageFromAGarbledIni_data();
     void startLanguageFromAGarbledIni();
+    void hungScriptThreadKeptAtStop();
 
 private:
     MainWindow *open(const QJsonObject &description, int startScreen = -1, bool adaptive = false);
@@ -431,6 +434,35 @@ void tst_MainWindow::startLanguageFromAGarbledIni()
     MainWindow *window = open(QJsonObject{ { "project", project }, { "runtimeIni", ini } });
     QVERIFY(window);
     QCOMPARE(window->startLanguage(), language);
+}
+
+void tst_MainWindow::hungScriptThreadKeptAtStop()
+{
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 1 });
+    project.insert("scriptEngines", QJsonObject{ { "a", 0 } });
+    MainWindow *window = open(QJsonObject{ { "project", project } });
+    QVERIFY(window);
+    QVERIFY(window->scriptThread(0)->isRunning());
+    VelScriptEngine *engine = VelScriptEngine::mainEngine();
+    QVERIFY(engine);
+    QThread *scriptThread = engine->thread();
+    QVERIFY(scriptThread != QThread::currentThread());
+    // A script that outlasts the teardown's wait: the thread is kept, not
+    // deleted under itself, and goes with its engine once it ends.
+    QSemaphore release;
+    QSemaphore entered;
+    QMetaObject::invokeMethod(engine, [&] { entered.release(); release.tryAcquire(1, 60000); }, Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, WaitMs));
+    QPointer<QThread> kept(scriptThread);
+    QPointer<VelScriptEngine> keptEngine(engine);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still runs after its time limit")));
+    m_window.reset();
+    QVERIFY(kept);
+    QVERIFY(kept->isRunning());
+    QVERIFY(keptEngine);
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!kept, WaitMs);
+    QVERIFY(!keptEngine);
 }
 
 QTEST_MAIN(tst_MainWindow)
