@@ -110,6 +110,8 @@ void AutostartProgram::startDisplay()
     TcpServer *channel = TcpServer::instance();
     if (!channel->listen())
         PanelAutostartMetaDate::log(0, "runtime channel not open: %s", qPrintable(channel->errorString()));
+    QObject::connect(channel, &TcpServer::peerRefused, channel,
+                     [](const QString &reason) { PanelAutostartMetaDate::log(0, "%s", qPrintable(reason)); });
 }
 
 void AutostartProgram::withApplication(QApplication &app)
@@ -132,6 +134,9 @@ void AutostartProgram::withApplication(QApplication &app)
     PanelAutostartMetaDate::setHmiLoader(m_loader);
     m_loader->setProgramFolder(QFileInfo(m_programPath).absolutePath());
     m_loader->setEnvironment(m_screen->clientEnvironment());
+    // The channel takes as the runtime only the process started here.
+    QObject::connect(m_loader, &HMILoader::runtimeStarted, TcpServer::instance(),
+                     [](qint64 pid) { TcpServer::instance()->setRuntimePid(pid); });
     m_startFailed = !m_loader->start(false, false);
     // 12.
     m_mainWidget = new MainWidget;
