@@ -75,7 +75,9 @@ void AutostartProgram::beforeApplication()
     std::fflush(stdout);
     setUpLogger();
     // The display's runtime folder, before the application looks for it.
-    PanelScreen::prepareRuntimeDirectory();
+    if (!PanelScreen::prepareRuntimeDirectory())
+        PanelAutostartMetaDate::log(0, "display folder %s not safe: the display will not start",
+                                    qPrintable(PanelScreen::runtimeDirectory()));
     // 5.
     m_segment = std::make_unique<SupervisorSegment>(m_logger.get());
 }
