@@ -152,7 +152,9 @@ void AutostartProgram::withApplication(QApplication &app)
     if (!RuntimeSettings::getValue("isSkipEnterControlPanel").toBool()) {
         DlgClickChecker checker(m_mainWidget);
         m_screen->embed(&checker);
+        PanelAutostartMetaDate::log(1, "long-press check open");
         m_longPress = checker.run(&app, m_timing.longPressMs, m_timing.totalMs);
+        PanelAutostartMetaDate::log(1, "long-press check: %d", m_longPress);
     }
     // 15.
     if (m_longPress == DlgClickChecker::Calibration || !calibrationValid) {
@@ -160,7 +162,9 @@ void AutostartProgram::withApplication(QApplication &app)
         UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
     }
     // 16. (The settings panel's disk watch and log-in countdown come with it.)
-    if ((m_startFailed || m_longPress == DlgClickChecker::SettingsPanel) && m_mainWidget->isHidden())
+    if (m_startFailed)   // an empty project folder: nothing will start until a download
+        m_mainWidget->slot_showMessage(MainWidget::runtimeTroubleText());
+    if (m_longPress == DlgClickChecker::SettingsPanel && m_mainWidget->isHidden())
         m_mainWidget->show();
     if (m_mainWidget->isVisible())
         m_mainWidget->activateWindow();
