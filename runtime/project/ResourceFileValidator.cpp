@@ -18,6 +18,8 @@ constexpr qint64 kDataHeadBytes = 4;         // 32-bit payload length
 constexpr quint16 kCompressedZlib = 0x01;
 constexpr quint16 kDirectory = 0x02;
 constexpr quint16 kCompressedZstd = 0x04;
+constexpr qint64 kMostDeflateRatio = 1032;
+constexpr qint64 kDeflateSlackBytes = 64;
 constexpr quint32 kKnownFileFlags = kCompressedZlib | kCompressedZstd;
 
 quint32 bigEndian32(const uchar *p)
@@ -110,9 +112,15 @@ bool Walker::checkData(qint64 node, quint16 flags, quint32 dataOffset)
     const qint64 length = bigEndian32(m_data + at);
     if (!fits(at + kDataHeadBytes, length))
         return fail(QStringLiteral("data of node %1 runs past the end").arg(node));
-    // A zlib payload starts with its expanded size, read without a check.
-    if ((flags & kCompressedZlib) && length < 4)
+    if (!(flags & kCompressedZlib))
+        return true;
+    // A zlib payload starts with its expanded size, which Qt allocates before
+    // it inflates anything: no deflate stream expands more than 1032 times.
+    if (length < 4)
         return fail(QStringLiteral("compressed data of node %1 too short").arg(node));
+    const qint64 expanded = bigEndian32(m_data + at + kDataHeadBytes);
+    if (expanded > (length - 4) * kMostDeflateRatio + kDeflateSlackBytes)
+        return fail(QStringLiteral("compressed data of node %1 claims %2 bytes").arg(node).arg(expanded));
     return true;
 }
 

@@ -113,12 +113,13 @@ void tst_ResourceFileValidator::damageInsideTheFile_data()
     QTest::newRow("unknown file flags") << "flags";
     QTest::newRow("first child past the tree") << "child index";
     QTest::newRow("layout 4") << "version";
+    QTest::newRow("compressed entry claims 2 GiB") << "expanded";
 }
 
 void tst_ResourceFileValidator::damageInsideTheFile()
 {
     QFETCH(QString, damage);
-    QByteArray bytes = compile(3, false);
+    QByteArray bytes = compile(3, damage == QLatin1String("expanded"));
     QVERIFY(bytes.startsWith("qres"));
     const int tree = int(be32(bytes, 8));
     if (damage == QLatin1String("loop"))
@@ -129,6 +130,8 @@ void tst_ResourceFileValidator::damageInsideTheFile()
         putBe32(&bytes, 20, 0x80);
     else if (damage == QLatin1String("child index"))
         putBe32(&bytes, tree + 10, quint32(bytes.size()));
+    else if (damage == QLatin1String("expanded"))
+        putBe32(&bytes, int(be32(bytes, 12)) + 4, 0x7FFFFFF0u);   // the first payload's expanded size
     else
         putBe32(&bytes, 4, 4);
     QString reason;
