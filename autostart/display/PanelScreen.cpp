@@ -93,7 +93,8 @@ bool PanelScreen::prepareRuntimeDirectory()
     QDir().mkpath(QFileInfo(folder).absolutePath());
     struct stat info {};
     if (!isOurDirectory(path, &info)) {
-        PANEL_WARNING << "display folder" << folder << "is not a folder of ours: replaced";
+        if (::lstat(path.constData(), &info) == 0)
+            PANEL_WARNING << "display folder" << folder << "is not a folder of ours: replaced";
         if (!clearPlace(path) || ::mkdir(path.constData(), 0700) != 0 || !isOurDirectory(path, &info)) {
             PANEL_WARNING << "display folder" << folder << "cannot be made safely:" << ::strerror(errno);
             return false;

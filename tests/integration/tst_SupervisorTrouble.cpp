@@ -9,6 +9,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +69,12 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     PanelRootDir root;
     PanelInstall install(root);
     QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
-    QVERIFY(install.installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    // A runtime that ends before the pull thread's next look, even on a busy machine.
+    QFile runtime(install.programFolder() + QStringLiteral("/PanelRuntime"));
+    QVERIFY(runtime.open(QIODevice::WriteOnly));
+    runtime.write("#!/bin/sh\nexit 1\n");
+    runtime.close();
+    QVERIFY(runtime.setPermissions(runtime.permissions() | QFileDevice::ExeOwner));
     QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
     QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
     pointercal.write("1 0 0 0 1 0 0 0 1");
@@ -79,7 +88,6 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QStringLiteral("0"));
-    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("exit"));
     supervisor.setProcessEnvironment(env);
     supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
     QVERIFY(supervisor.waitForStarted(10000));
@@ -106,24 +114,42 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
 
-// Runs itself on a display of its own: under xvfb-run.
+// Runs on a display server of its own: Xvfb picks a free display number
+// itself (-displayfd), which xvfb-run's guess does not do safely when other
+// runs start theirs at the same time.
 int main(int argc, char **argv)
 {
-    if (qgetenv("PANEL_TROUBLE_DISPLAY") != "1") {
-        qputenv("PANEL_TROUBLE_DISPLAY", "1");
-        std::vector<char *> args{ const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
-                                  const_cast<char *>("-s"),
-                                  const_cast<char *>("-screen 0 800x480x24 -nolisten tcp") };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        perror("xvfb-run");
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return 1;
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x480x24", "-nolisten", "tcp",
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string display;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    ::close(fds[0]);
+    if (server < 0 || display.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    QCoreApplication app(argc, argv);
-    tst_SupervisorTrouble test;
-    return QTest::qExec(&test, argc, argv);
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    int status = 1;
+    {
+        QCoreApplication app(argc, argv);
+        tst_SupervisorTrouble test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return status;
 }
 
 #include "tst_SupervisorTrouble.moc"
