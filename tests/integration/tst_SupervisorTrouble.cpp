@@ -96,10 +96,10 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     // A long press inside the start-up window.
     QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check open")),
                               qPrintable(readText(logFile)), StartWaitMs);
-    QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("240") }));
-    QVERIFY(xdotool({ QStringLiteral("mousedown"), QStringLiteral("1") }));
-    QTest::qWait(2600);
-    QVERIFY(xdotool({ QStringLiteral("mouseup"), QStringLiteral("1") }));
+    // One xdotool run for the whole gesture: a busy machine delays each start of one.
+    QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("240"),
+                      QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("2.6"),
+                      QStringLiteral("mouseup"), QStringLiteral("1") }));
     QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check: 2")),
                               qPrintable(readText(logFile)), StartWaitMs);
 
@@ -148,6 +148,9 @@ int main(int argc, char **argv)
         status = QTest::qExec(&test, argc, argv);
     }
     ::kill(server, SIGTERM);
+    for (int i = 0; i < 50 && ::waitpid(server, nullptr, WNOHANG) == 0; ++i)
+        ::usleep(100000);
+    ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
     return status;
 }
