@@ -75,7 +75,9 @@ void AutostartProgram::beforeApplication()
     std::fflush(stdout);
     setUpLogger();
     // The display's runtime folder, before the application looks for it.
-    PanelScreen::prepareRuntimeDirectory();
+    if (!PanelScreen::prepareRuntimeDirectory())
+        PanelAutostartMetaDate::log(0, "display folder %s not safe: the display will not start",
+                                    qPrintable(PanelScreen::runtimeDirectory()));
     // 5.
     m_segment = std::make_unique<SupervisorSegment>(m_logger.get());
 }
@@ -110,6 +112,8 @@ void AutostartProgram::startDisplay()
     TcpServer *channel = TcpServer::instance();
     if (!channel->listen())
         PanelAutostartMetaDate::log(0, "runtime channel not open: %s", qPrintable(channel->errorString()));
+    QObject::connect(channel, &TcpServer::peerRefused, channel,
+                     [](const QString &reason) { PanelAutostartMetaDate::log(0, "%s", qPrintable(reason)); });
 }
 
 void AutostartProgram::withApplication(QApplication &app)
@@ -132,6 +136,9 @@ void AutostartProgram::withApplication(QApplication &app)
     PanelAutostartMetaDate::setHmiLoader(m_loader);
     m_loader->setProgramFolder(QFileInfo(m_programPath).absolutePath());
     m_loader->setEnvironment(m_screen->clientEnvironment());
+    // The channel takes as the runtime only the process started here.
+    QObject::connect(m_loader, &HMILoader::runtimeStarted, TcpServer::instance(),
+                     [](qint64 pid) { TcpServer::instance()->setRuntimePid(pid); });
     m_startFailed = !m_loader->start(false, false);
     // 12.
     m_mainWidget = new MainWidget;
@@ -145,7 +152,9 @@ void AutostartProgram::withApplication(QApplication &app)
     if (!RuntimeSettings::getValue("isSkipEnterControlPanel").toBool()) {
         DlgClickChecker checker(m_mainWidget);
         m_screen->embed(&checker);
+        PanelAutostartMetaDate::log(1, "long-press check open");
         m_longPress = checker.run(&app, m_timing.longPressMs, m_timing.totalMs);
+        PanelAutostartMetaDate::log(1, "long-press check: %d", m_longPress);
     }
     // 15.
     if (m_longPress == DlgClickChecker::Calibration || !calibrationValid) {
@@ -153,7 +162,9 @@ void AutostartProgram::withApplication(QApplication &app)
         UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
     }
     // 16. (The settings panel's disk watch and log-in countdown come with it.)
-    if ((m_startFailed || m_longPress == DlgClickChecker::SettingsPanel) && m_mainWidget->isHidden())
+    if (m_startFailed)   // an empty project folder: nothing will start until a download
+        m_mainWidget->slot_showMessage(MainWidget::runtimeTroubleText());
+    if (m_longPress == DlgClickChecker::SettingsPanel && m_mainWidget->isHidden())
         m_mainWidget->show();
     if (m_mainWidget->isVisible())
         m_mainWidget->activateWindow();

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "CrashDumpHandler.h"
+#include "DamagedProject.h"
 #include "HMIJobMonitorService.h"
 #include "HMIMetaInfo.h"
 #include "HMIStyle.h"
@@ -12,6 +13,7 @@
 #include "PanelDebug.h"
 #include "PrinterServer.h"
 #include "ProjectFolder.h"
+#include "ResourceFileValidator.h"
 #include "RuntimeIni.h"
 #include "RuntimeLogs.h"
 #include "SignalQuitter.h"
@@ -20,6 +22,7 @@
 #include "VelApplication.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
@@ -86,6 +89,15 @@ int main(int argc, char *argv[])
     const QString folder = commandLine.projectFolder(QCoreApplication::applicationDirPath());
     if (!ProjectFolder::check(folder))
         return ProjectFolder::kMissingExitCode;
+    // A damaged resource file would make every ":/" lookup read out of
+    // bounds: refused before anything of the project is registered.
+    const QString resource = folder + QStringLiteral("/runtime.bin");
+    QString refusal;
+    if (QFile::exists(resource) && !ResourceFileValidator::checkFile(resource, &refusal)) {
+        PANEL_WARNING << "project resource refused:" << resource << refusal;
+        DamagedProject::notify();
+        return DamagedProject::kExitCode;
+    }
     const QString name = commandLine.projectName();
     UtilsHelper::checkAndRepairRuntimeIniFile(folder);
     StartupSettings settings;
@@ -115,7 +127,11 @@ int main(int argc, char *argv[])
     PANEL_DEBUG << QStringLiteral("the PanelRuntime load %1 spend %2ms").arg(name).arg(loadTime.elapsed());
     HMIJobMonitorService::instance()->startService();
 
-    const int code = quitter.hasQuitRequest() ? 0 : app.exec();
+    int code = 0;
+    if (window->projectDamaged())
+        code = DamagedProject::kExitCode;
+    else if (!quitter.hasQuitRequest())
+        code = app.exec();
     const int deviceType = HMIMetaInfo::deviceType();
     delete window;
     if (HMIMetaInfo::isA40iDeviceType(deviceType) && !app.reboot()) {

@@ -4,12 +4,34 @@
 #include "UtilsHelper.h"
 
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
 // The mode the board library expects from the supervisor; how the segment is
 // made is the library's business.
 constexpr int kCreateMode = 2;
+
+// A segment left behind is adopted only when it is ours: one another user made
+// (or could write) would let that user steer the watch of the runtime. A
+// foreign one is removed so a new one can be made; ours is narrowed to 0600.
+int adoptedOrRemoved(int id, TLoger *logger)
+{
+    shmid_ds info {};
+    if (id < 0 || ::shmctl(id, IPC_STAT, &info) != 0)
+        return -1;
+    if (info.shm_perm.uid == ::geteuid() && info.shm_perm.cuid == ::geteuid()) {
+        if (info.shm_perm.mode & 077) {
+            info.shm_perm.mode = 0600;
+            ::shmctl(id, IPC_SET, &info);
+        }
+        return id;
+    }
+    if (logger)
+        logger->log(0, "shared memory %d belongs to uid %u, not to us: removed\n", id, unsigned(info.shm_perm.uid));
+    ::shmctl(id, IPC_RMID, nullptr);
+    return UtilsHelper::create_sharememory(kCreateMode);
+}
 
 } // namespace
 
@@ -20,7 +42,7 @@ SupervisorSegment::SupervisorSegment(TLoger *logger)
     if (m_id == -1) {
         if (m_logger)
             m_logger->log(1, "create sharedmemory faild ,try to get last mem\n");
-        m_id = UtilsHelper::get_sharememory();
+        m_id = adoptedOrRemoved(UtilsHelper::get_sharememory(), m_logger);
     }
     if (m_logger)
         m_logger->log(1, "my_sharememory_id=%d", m_id);

@@ -13,6 +13,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
@@ -83,6 +85,40 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
     } else if (name == QLatin1String("openControlPanel")) {
         openControlPanel();
     }
+}
+
+QString MainWidget::runtimeTroubleText()
+{
+    return tr("PanelRuntime trouble!\nPlease retry download project");
+}
+
+QString MainWidget::message() const
+{
+    return m_message ? m_message->text() : QString();
+}
+
+void MainWidget::slot_showMessage(const QString &text)
+{
+    if (!m_message) {
+        m_message = new QLabel(this);
+        m_message->setObjectName(QStringLiteral("supervisorMessage"));
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        QFont font = m_message->font();
+        font.setPixelSize(28);
+        font.setBold(true);
+        m_message->setFont(font);
+        m_message->setStyleSheet(QStringLiteral("QLabel { color: #c00000; background: white; }"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_message);
+    }
+    PanelAutostartMetaDate::log(1, "main widget shows: %s", qPrintable(text));
+    m_message->setText(text);
+    m_message->show();
+    applyRotation(false);
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWidget::openControlPanel()

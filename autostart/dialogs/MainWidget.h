@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class QLabel;
+
 // The supervisor's top-level widget: full screen, hidden while the runtime
 // shows its screens, the parent of the supervisor's dialogs, and the
 // supervisor's end of the message channel with PanelRuntime. It sets the
@@ -28,14 +30,23 @@ public:
     void applyRotation(bool calibrate);
     int currentRotation() const { return m_rotation; }
 
+    // "PanelRuntime trouble!\nPlease retry download project", translated.
+    static QString runtimeTroubleText();
+    // The text slot_showMessage shows; empty when none.
+    QString message() const;
+
 public slots:
     void slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload);
+    // Shows `text` on this widget and the widget itself (the way into the
+    // settings stays open): no runtime shows its screens.
+    void slot_showMessage(const QString &text);
 
 private:
     void writeVersionFile();
     void openControlPanel();
 
     int m_rotation = 0;
+    QLabel *m_message = nullptr;
 };
 
 #endif

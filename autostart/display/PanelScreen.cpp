@@ -7,11 +7,17 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWaylandCompositor/QWaylandOutput>
 #include <QtWidgets/QGraphicsProxyWidget>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,12 +63,47 @@ QString PanelScreen::runtimeDirectory()
     return UtilsHelper::boardPath(QStringLiteral("/tmp/qtembedded-0"));
 }
 
-void PanelScreen::prepareRuntimeDirectory()
+namespace {
+
+bool isOurDirectory(const QByteArray &path, struct stat *info)
+{
+    return ::lstat(path.constData(), info) == 0 && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid();
+}
+
+// Whatever else sits at the folder's place (a link, a file, a folder of another
+// user) could hand our display socket to someone else: moved aside, or
+// removed when it is no folder.
+bool clearPlace(const QByteArray &path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.constData()) == 0;
+    const QByteArray aside = path + ".foreign-" + QByteArray::number(qint64(::getpid()));
+    return ::rename(path.constData(), aside.constData()) == 0;
+}
+
+} // namespace
+
+bool PanelScreen::prepareRuntimeDirectory()
 {
     const QString folder = runtimeDirectory();
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    struct stat info {};
+    if (!isOurDirectory(path, &info)) {
+        if (::lstat(path.constData(), &info) == 0)
+            PANEL_WARNING << "display folder" << folder << "is not a folder of ours: replaced";
+        if (!clearPlace(path) || ::mkdir(path.constData(), 0700) != 0 || !isOurDirectory(path, &info)) {
+            PANEL_WARNING << "display folder" << folder << "cannot be made safely:" << ::strerror(errno);
+            return false;
+        }
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    qputenv("XDG_RUNTIME_DIR", path);
+    return true;
 }
 
 QString PanelScreen::socketName()
@@ -76,8 +117,11 @@ bool PanelScreen::startCompositor()
         return true;
     // No GPU path: Qt's hardware-integration probe has nothing to say here.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.waylandcompositor.hardwareintegration.warning=false"));
-    prepareRuntimeDirectory();
     const QString folder = runtimeDirectory();
+    if (!prepareRuntimeDirectory()) {
+        PANEL_WARNING << "display server not started: no safe folder" << folder;
+        return false;
+    }
     if (isPanelPlatform())
         showFullScreen();
     else

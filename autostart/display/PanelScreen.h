@@ -55,7 +55,11 @@ public:
 
     // Makes the display's runtime folder (mode 0700) and points
     // XDG_RUNTIME_DIR of this process at it; before the application exists.
-    static void prepareRuntimeDirectory();
+    // Only a real folder owned by this user is used: a link, a file or a
+    // folder of another user there is moved aside (a folder) or removed and
+    // the folder made anew. False when no such folder could be had: the
+    // display must not start then.
+    static bool prepareRuntimeDirectory();
 
     // Puts a supervisor window into the scene above the clients, in a proxy
     // of its own. A dialog is made with Qt::BypassGraphicsProxyWidget: Qt

@@ -5,6 +5,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelDebug.h"
 #include "ProjectSettings.h"
+#include "ResourceFileValidator.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
 
@@ -134,7 +135,13 @@ int HMILoader::readRotation()
         if (QFile::exists(resource)) {
             // A root of its own: the supervisor's own resources stay untouched.
             const QString root = QStringLiteral("/hmiloader");
-            QResource::registerResource(resource, root);
+            QString refusal;
+            if (!ResourceFileValidator::registerChecked(resource, root, &refusal)) {
+                // A damaged file registered would crash every later ":/" lookup, ours included.
+                PanelAutostartMetaDate::log(0, "project resource refused: %s", qPrintable(refusal));
+                HMIMetaInfo::setRotateX(rotation);
+                return rotation;
+            }
             QFile settingsFile(QLatin1Char(':') + root + QStringLiteral("/0.sr"));
             if (settingsFile.open(QIODevice::ReadOnly)) {
                 ProjectSettings settings;

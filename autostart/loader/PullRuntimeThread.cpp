@@ -89,6 +89,11 @@ void PullRuntimeThread::run()
         if (runtimeRunning() || attempts > kMaxAttempts) {
             PanelAutostartMetaDate::log(1, "runtime is running or m_cnt > 3,m_cnt=%d!!!", attempts);
             cancelRuntimeRestart();
+            // Given up: the operator sees why the screen stays the supervisor's.
+            if (!runtimeRunning()) {
+                if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())
+                    QCoreApplication::postEvent(current, new QEvent(SupervisorEvents::runtimeCrashed()));
+            }
             // The dialog is a widget of the GUI thread.
             if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())
                 QMetaObject::invokeMethod(current, "hideLoader", Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include "HMILoader.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
+#include "MainWidget.h"
 #include "PullRuntimeThread.h"
 #include "SupervisorEvents.h"
 #include "UpdateServerState.h"
@@ -66,8 +67,10 @@ bool PRO_HMIServer::event(QEvent *event)
         return true;
     }
     if (type == SupervisorEvents::runtimeCrashed()) {
-        // The settings panel's message box comes with the settings panel.
         PanelAutostartMetaDate::log(0, "PanelRuntime trouble! Please retry download project");
+        if (MainWidget *widget = PanelAutostartMetaDate::mainWidget())
+            QMetaObject::invokeMethod(widget, "slot_showMessage", Qt::QueuedConnection,
+                                      Q_ARG(QString, MainWidget::runtimeTroubleText()));
         return true;
     }
     return QObject::event(event);

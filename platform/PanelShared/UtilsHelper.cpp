@@ -453,7 +453,8 @@ int UtilsHelper::create_sharememory(int mode)
     const key_t key = shareMemoryKey();
     if (key == key_t(-1))
         return -1;
-    return shmget(key, kShareMemorySize, IPC_CREAT | IPC_EXCL | 0666);
+    // The panel's own user only: the record steers the supervisor's watch of the runtime.
+    return shmget(key, kShareMemorySize, IPC_CREAT | IPC_EXCL | 0600);
 }
 
 int UtilsHelper::get_sharememory()
@@ -461,7 +462,7 @@ int UtilsHelper::get_sharememory()
     const key_t key = shareMemoryKey();
     if (key == key_t(-1))
         return -1;
-    return shmget(key, kShareMemorySize, 0666);
+    return shmget(key, kShareMemorySize, 0600);
 }
 
 void UtilsHelper::destroy_sharememory(int id)

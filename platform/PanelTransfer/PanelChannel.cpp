@@ -18,6 +18,18 @@ bool PanelChannel::pathFits(const QString &path)
     return !path.isEmpty() && QFile::encodeName(path).size() <= kMaxPathBytes;
 }
 
+qint64 PanelChannel::peerPid(const QLocalSocket &socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return -1;
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return credentials.pid;
+}
+
 bool PanelChannel::isPeerTrusted(const QLocalSocket &socket)
 {
     const qintptr fd = socket.socketDescriptor();

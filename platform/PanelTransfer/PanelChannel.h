@@ -22,6 +22,8 @@ public:
     // The peer runs as the same user as this process, or as root
     // (SO_PEERCRED); false when the credentials cannot be read.
     static bool isPeerTrusted(const QLocalSocket &socket);
+    // The connected peer's process id as the kernel saw it at connect(); -1 when unknown.
+    static qint64 peerPid(const QLocalSocket &socket);
 };
 
 #endif

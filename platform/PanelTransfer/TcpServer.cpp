@@ -80,10 +80,17 @@ bool TcpServer::sendMessage(const QString &name, const QByteArray &payload)
 void TcpServer::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!PanelChannel::isPeerTrusted(*socket)) {
-            PANEL_WARNING << "channel peer of another user refused";
+        QString refusal;
+        const qint64 pid = PanelChannel::peerPid(*socket);
+        if (!PanelChannel::isPeerTrusted(*socket))
+            refusal = QStringLiteral("channel peer (pid %1) of another user refused").arg(pid);
+        else if (m_runtimePid >= 0 && pid != m_runtimePid)
+            refusal = QStringLiteral("channel peer pid %1 is not the runtime (pid %2): refused").arg(pid).arg(m_runtimePid);
+        if (!refusal.isEmpty()) {
+            PANEL_WARNING << refusal;
             socket->abort();
             socket->deleteLater();
+            emit peerRefused(refusal);
             continue;
         }
         if (m_client)

@@ -6,7 +6,11 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
+
+constexpr qint64 kMaxAlarmKeepSeconds = std::numeric_limits<int>::max() / 1000;
 
 bool flag(QSettings &ini, const char *key, bool fallback)
 {
@@ -41,7 +45,9 @@ StartupSettings StartupSettings::apply(QSettings &ini)
     HMIMetaInfo::setSysAlarmWinBeClosedManually(flag(ini, "SystemAlarmWindowBeClosedManually", true));
     HMIMetaInfo::setSeparateSystemAlarmWindow(flag(ini, "SeparateAlarmWindow", false));
     HMIMetaInfo::setAlarmSortByTime(flag(ini, "AlarmSortByTime", false));
-    HMIMetaInfo::setSysAlarmKeepTime(ini.value(QStringLiteral("SystemAlarmKeepTime"), 2).toInt() * 1000);
+    // Seconds in the file, milliseconds in use: a garbled value must not overflow.
+    const qint64 keepSeconds = ini.value(QStringLiteral("SystemAlarmKeepTime"), 2).toLongLong();
+    HMIMetaInfo::setSysAlarmKeepTime(int(qBound<qint64>(0, keepSeconds, kMaxAlarmKeepSeconds) * 1000));
     HMIMetaInfo::setAutoClearSysAlarm(flag(ini, "AutoClearSysAlarm", false));
     HMIMetaInfo::setBeepForAlarmViewEnabled(flag(ini, "BeepForAlarmView", true));
     s.operationRecord = flag(ini, "OperationRecordEnable", false);

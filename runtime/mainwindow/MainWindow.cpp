@@ -9,6 +9,7 @@
 #include "ButtonItem.h"
 #include "CalendarLineEdit.h"
 #include "DataExportThread.h"
+#include "DamagedProject.h"
 #include "DataLogObj.h"
 #include "DiscreteObj.h"
 #include "FingerprintDriverThread.h"
@@ -32,6 +33,7 @@
 #include "RegAddr.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBThread.h"
+#include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
 #include "ScreenDialog.h"
@@ -45,10 +47,10 @@
 #include "TagObj.h"
 #include "TcpClient.h"
 #include "TextField.h"
+#include "ThreadDisposal.h"
 #include "TimerThread.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
-#include "QSSMessageBox.h"
 #include "VelScriptEngine.h"
 #include "WordButton.h"
 
@@ -75,16 +77,33 @@ constexpr int kStatusStartWaitMs = 2000;
 constexpr int kRegisterStatusStartMark = 9150;   // the system version text of the status thread's first pass
 constexpr char kAlarmTableConnection[] = "connection-servoalarmtable";
 
-// Stops a thread the way the teardown does: quit, wait a bounded time, delete.
-template <typename Thread>
-void quitAndDelete(Thread *&thread)
+// Stops a thread the way the teardown does: quit, wait a bounded time, and
+// delete it only once it ended. A thread still running is kept (deleting it
+// would abort the program) and goes once it ends; the caller keeps what that
+// thread still uses. Returns true when the thread ended.
+bool quitAndDispose(QThread *thread)
 {
     if (!thread)
-        return;
+        return true;
     thread->quit();
     thread->wait(kThreadWaitMs);
-    delete thread;
+    return ThreadDisposal::dispose(thread);
+}
+
+template <typename Thread>
+bool quitAndDelete(Thread *&thread)
+{
+    const bool ended = quitAndDispose(thread);
     thread = nullptr;
+    return ended;
+}
+
+// An object living in a thread that was kept: deleted in that thread as it ends.
+void deleteAtEndOf(QThread *thread, QObject *object)
+{
+    QObject::connect(thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
+    if (thread->isFinished())   // ended before the connection: nothing runs in it any more
+        delete object;
 }
 
 } // namespace
@@ -110,9 +129,10 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 
     HMIMetaInfo::setPreReadFinished(false);
     QPixmapCache::setCacheLimit(kPixmapCacheKb);
-    m_resourceRegistered = QResource::registerResource(m_resourcePath);
+    QString refusal;
+    m_resourceRegistered = ResourceFileValidator::registerChecked(m_resourcePath, QString(), &refusal);
     if (!m_resourceRegistered)
-        PANEL_WARNING << "cannot register the project resource" << m_resourcePath;
+        PANEL_WARNING << "cannot register the project resource" << m_resourcePath << refusal;
     readLogMd5();
     createScriptEngines();
     createDBConnection(m_projectPath + QStringLiteral("/runtime.db"));
@@ -136,8 +156,9 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
         // Nothing of the project can be shown: the tag service, which starts
         // polling when it is created, stops again.
         HMIService::stop();
-        QSSMessageBox box(QSSMessageBox::Warning, QStringLiteral("PanelRuntime"), tr("Project is damaged!"), this);
-        box.exec();
+        m_projectDamaged = true;
+        PANEL_WARNING << "project" << m_projectPath << "has no screen to show";
+        DamagedProject::notify(this);
         return;
     }
     startProject();
@@ -442,13 +463,8 @@ MainWindow::~MainWindow()
     m_mainContainer = nullptr;
     deleteRelays();
     deleteScenes();
-    for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 }) {
-        if (timer->isRunning()) {
-            timer->quit();
-            timer->wait(kThreadWaitMs);
-        }
-        delete timer;
-    }
+    for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 })
+        quitAndDispose(timer);
     if (m_fingerprintThread) {
         m_fingerprintThread->stopDriver();
         delete m_fingerprintThread;
@@ -460,17 +476,26 @@ MainWindow::~MainWindow()
 
 void MainWindow::stopThreads()
 {
-    for (ScriptThread *&thread : m_scriptThreads) {
-        if (thread && thread->isRunning()) {
+    for (size_t i = 0; i < m_scriptThreads.size(); ++i) {
+        ScriptThread *thread = m_scriptThreads[i];
+        if (thread && thread->isRunning())
             thread->stop();
-            thread->quit();
-            thread->wait(kThreadWaitMs);
+        if (!quitAndDelete(m_scriptThreads[i]) && m_engines[i]) {
+            // The engine still runs a script in the kept thread.
+            deleteAtEndOf(thread, m_engines[i]);
+            m_engines[i] = nullptr;
         }
-        delete thread;
-        thread = nullptr;
     }
-    quitAndDelete(m_mqttThread);
-    quitAndDelete(m_remoteDBThread);
+    QThread *mqtt = m_mqttThread;
+    if (!quitAndDelete(m_mqttThread) && m_mqttManager) {
+        deleteAtEndOf(mqtt, m_mqttManager);
+        m_mqttManager = nullptr;
+    }
+    QThread *remoteDB = m_remoteDBThread;
+    if (!quitAndDelete(m_remoteDBThread) && m_remoteDBManager) {
+        deleteAtEndOf(remoteDB, m_remoteDBManager);
+        m_remoteDBManager = nullptr;
+    }
 }
 
 void MainWindow::deleteRelays()

@@ -122,6 +122,9 @@ public:
     ScreenDialog *popupDialog() const { return m_popupDialog; }
     ScriptThread *scriptThread(int index) const;
     bool timersRunning() const;
+    // True when the project had nothing to show: the program ends with
+    // DamagedProject::kExitCode instead of running.
+    bool projectDamaged() const { return m_projectDamaged; }
 
     // Loads the screen (":/<id>.sr") when the project has it; a screen is
     // loaded once, by its callers' test.
@@ -356,6 +359,7 @@ private:
     void writeRegisters(int address, const QByteArray &bytes, int count);
     void writeWord(int address, int value);
     bool adaptiveScaling() const;
+    QString knownLanguageOrFirst(const QString &language) const;
 
     void stopThreads();
     void deleteRelays();
@@ -369,6 +373,7 @@ private:
     bool m_scaleToDisplay;
     bool m_softKeyboard;
     bool m_resourceRegistered = false;
+    bool m_projectDamaged = false;
     QSize m_screenSize { 800, 480 };
     QSize m_projectScreenSize { 800, 480 };
     int m_rotation = 0;

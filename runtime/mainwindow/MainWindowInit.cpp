@@ -130,11 +130,35 @@ void MainWindow::applySettingsBlock()
             const QScreen *screen = QGuiApplication::primaryScreen();
             HMIMetaInfo::setScreenSize(m_scaleToDisplay && screen ? screen->geometry().size() : m_projectScreenSize);
         } else if (key == QLatin1String("StartLanguage")) {
-            m_startLanguage = RuntimeIni::open(m_projectPath)->value(QStringLiteral("StartLanguage")).toString();
+            m_startLanguage = knownLanguageOrFirst(
+                RuntimeIni::open(m_projectPath)->value(QStringLiteral("StartLanguage")).toString());
         } else if (key == QLatin1String("StartStyle")) {
             m_startStyle = value.toString();
         }
     }
+}
+
+// runtime.ini is written at run time and may be cut or garbled by a power
+// loss: a language the project does not have would leave every text showing
+// its key, so the project's first language stands in for it.
+QString MainWindow::knownLanguageOrFirst(const QString &language) const
+{
+    bool isNumber = false;
+    const int number = language.toInt(&isNumber);
+    const bool known = (isNumber && m_project.languageNumbers.contains(number))
+        || m_project.languageFonts.contains(language) || m_project.languageCodes.contains(language)
+        || (!language.isEmpty() && QFile::exists(QStringLiteral(":/images/%1.qm").arg(language)));
+    if (known)
+        return language;
+    QString first;
+    if (!m_project.languageNumbers.isEmpty())
+        first = m_project.languageNumbers.first();
+    else if (!m_project.languageFonts.isEmpty())
+        first = m_project.languageFonts.firstKey();
+    else if (!m_project.languageCodes.isEmpty())
+        first = m_project.languageCodes.firstKey();
+    PANEL_WARNING << "start language" << language << "not in the project, using" << first;
+    return first;
 }
 
 bool MainWindow::adaptiveScaling() const

@@ -52,6 +52,36 @@ bool readOne(QDataStream &in, QFont *value)
     return in.status() == QDataStream::Ok;
 }
 
+bool readOne(QDataStream &in, QColor *value)
+{
+    if (in.version() < QDataStream::Qt_4_0) {
+        in >> *value;   // a packed RGB word: nothing to refuse
+        return in.status() == QDataStream::Ok;
+    }
+    qint8 spec = 0;
+    quint16 fields[5] = {};   // alpha, red, green, blue, pad (or the extended values)
+    in >> spec;
+    for (quint16 &field : fields)
+        in >> field;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (spec < QColor::Invalid || spec > QColor::ExtendedRgb)
+        return fail(in);
+    // Qt's own reader on the checked bytes keeps its handling of each spec.
+    QByteArray checked;
+    QDataStream out(&checked, QIODevice::WriteOnly);
+    out.setVersion(in.version());
+    out.setByteOrder(in.byteOrder());
+    out << spec;
+    for (quint16 field : fields)
+        out << field;
+    QDataStream replay(checked);
+    replay.setVersion(in.version());
+    replay.setByteOrder(in.byteOrder());
+    replay >> *value;
+    return replay.status() == QDataStream::Ok;
+}
+
 bool readOne(QDataStream &in, QStringList *value)
 {
     QList<QString> list;

@@ -1,6 +1,7 @@
 #ifndef BOUNDEDSTREAM_H
 #define BOUNDEDSTREAM_H
 
+#include <QColor>
 #include <QDataStream>
 #include <QFont>
 #include <QHash>
@@ -25,6 +26,7 @@ inline int minimumBytes(const bool *) { return 1; }
 inline int minimumBytes(const QString *) { return 4; }
 inline int minimumBytes(const QPoint *) { return 8; }
 inline int minimumBytes(const QFont *) { return 4; }
+inline int minimumBytes(const QColor *) { return 11; }
 template <typename T>
 int minimumBytes(const QList<T> *) { return 4; }
 inline int minimumBytes(const QStringList *) { return 4; }
@@ -37,6 +39,9 @@ bool readOne(QDataStream &in, bool *value);
 bool readOne(QDataStream &in, QString *value);
 bool readOne(QDataStream &in, QPoint *value);
 bool readOne(QDataStream &in, QFont *value);
+// Qt stores any spec byte it reads into the colour, and a later conversion of
+// a spec that QColor::Spec does not name reads outside its tables: refused here.
+bool readOne(QDataStream &in, QColor *value);
 bool readOne(QDataStream &in, QStringList *value);
 
 template <typename T>

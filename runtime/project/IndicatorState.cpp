@@ -63,7 +63,10 @@ bool readState(QDataStream &in, const ShortVersionInfo &version, IndicatorState 
     }
     qint16 alignment = 0;
     qint16 flashMode = 0;
-    in >> alignment >> s->textColor >> s->backgroundColor >> flashMode;
+    in >> alignment;
+    if (!readOne(in, &s->textColor) || !readOne(in, &s->backgroundColor))
+        return false;
+    in >> flashMode;
     s->alignment = alignment;
     s->flashMode = flashMode;
     if (hasFlashInterval(version)) {

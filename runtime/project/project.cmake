@@ -1,6 +1,7 @@
 # The project's record files that the runtime reads and the project builder
 # writes: ":/0.sr", ":/key.dat", ":/textgraph.dat", ":/jobs.dat" and the state lists of the
-# lamps and buttons ("statusData") (library PanelProjectRecords).
+# lamps and buttons ("statusData"), and the check of the resource file
+# "runtime.bin" before it is registered (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
@@ -8,6 +9,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JobRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
 )

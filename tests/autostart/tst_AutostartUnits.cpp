@@ -5,6 +5,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "PanelScreen.h"
 #include "PointerCalibration.h"
 #include "ProjectBuilder.h"
 #include "RuntimeSettings.h"
@@ -20,7 +21,9 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -75,6 +78,8 @@ private slots:
     void retainClearing();
     void tempWipe();
     void startBeforeApplication();
+    void displayFolderIsOurs_data();
+    void displayFolderIsOurs();
 
 private:
     QString projectFile(const QString &name) const { return m_install->projectFolder() + QLatin1Char('/') + name; }
@@ -435,6 +440,47 @@ void tst_AutostartUnits::startBeforeApplication()
     QCOMPARE(UtilsHelper::get_sharememory(), segment->id());
     program.shutDown(0);
     QVERIFY(UtilsHelper::get_sharememory() < 0);
+}
+
+void tst_AutostartUnits::displayFolderIsOurs_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("ours, open to all") << "open";
+    QTest::newRow("link to a folder elsewhere") << "link";
+    QTest::newRow("plain file") << "file";
+    QTest::newRow("folder of another user") << "foreign";
+}
+
+void tst_AutostartUnits::displayFolderIsOurs()
+{
+    QFETCH(QString, before);
+    const QString folder = PanelScreen::runtimeDirectory();
+    const QByteArray path = QFile::encodeName(folder);
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    const QString elsewhere = m_root->filePath(QStringLiteral("/elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    if (before == QLatin1String("open")) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(path.constData(), 0777), 0);
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else if (before == QLatin1String("file")) {
+        writeFile(folder, "x");
+    } else if (before == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(path.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    QVERIFY(PanelScreen::prepareRuntimeDirectory());
+    struct stat info {};
+    QCOMPARE(::lstat(path.constData(), &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 0777, mode_t(0700));
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR"), path);
+    QVERIFY(QFileInfo(elsewhere).isDir());   // a link's target is left alone
 }
 
 QTEST_MAIN(tst_AutostartUnits)

@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,7 @@ class tst_SupervisorSegment : public QObject
 private slots:
     void createdClearedReadableDestroyed();
     void leftoverSegmentIsAttached();
+    void foreignSegmentIsNotUsed();
 };
 
 void tst_SupervisorSegment::createdClearedReadableDestroyed()
@@ -89,6 +92,35 @@ void tst_SupervisorSegment::leftoverSegmentIsAttached()
         const QString log = readLog(logFile);
         QVERIFY2(log.contains(QStringLiteral("create sharedmemory faild ,try to get last mem")), qPrintable(log));
         QVERIFY(log.contains(QStringLiteral("my_sharememory_id=%1").arg(leftover)));
+    }
+    QVERIFY(UtilsHelper::get_sharememory() < 0);
+}
+
+void tst_SupervisorSegment::foreignSegmentIsNotUsed()
+{
+    PanelRootDir root;
+    // Another local user made the segment first, open to everybody.
+    const int foreign = UtilsHelper::create_sharememory(2);
+    QVERIFY(foreign >= 0);
+    shmid_ds info {};
+    QCOMPARE(::shmctl(foreign, IPC_STAT, &info), 0);
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    info.shm_perm.uid = nobody->pw_uid;
+    info.shm_perm.mode = 0666;
+    QCOMPARE(::shmctl(foreign, IPC_SET, &info), 0);
+
+    const QString logFile = root.filePath(QStringLiteral("/PanelAutoStart.txt"));
+    TLoger logger(logFile);
+    {
+        SupervisorSegment segment(&logger);
+        QVERIFY(segment.isAttached());
+        QVERIFY(segment.id() != foreign);
+        QCOMPARE(::shmctl(foreign, IPC_STAT, &info), -1);   // removed
+        QCOMPARE(::shmctl(segment.id(), IPC_STAT, &info), 0);
+        QCOMPARE(info.shm_perm.uid, ::geteuid());
+        QCOMPARE(info.shm_perm.mode & 0777, 0600u);
+        QVERIFY(readLog(logFile).contains(QStringLiteral("belongs to uid %1").arg(nobody->pw_uid)));
     }
     QVERIFY(UtilsHelper::get_sharememory() < 0);
 }

@@ -240,7 +240,7 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     auto attempts = [&] { return readText(logFile).count(QStringLiteral("PullRuntimeThread,pullup m_runtime")); };
     QTRY_VERIFY2_WITH_TIMEOUT(attempts() == 4, qPrintable(readText(logFile) + readText(standInLog)), StartWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("m_cnt=4!!!")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("m_cnt=4!!!")), qPrintable(readText(logFile)), 5000);
     QTest::qWait(2500);
     QCOMPARE(attempts(), 4);
     QCOMPARE(readText(standInLog).count(QStringLiteral("start ")), 5);

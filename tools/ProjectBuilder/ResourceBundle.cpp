@@ -1,5 +1,7 @@
 #include "ResourceBundle.h"
 
+#include "ResourceFileValidator.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +79,13 @@ bool ResourceBundle::writeBinary(const QString &path, QString *error) const
         QFile::remove(partial);
         return fail(error, QStringLiteral("%1 failed: %2 %3")
                                .arg(rccPath(), rcc.errorString(), QString::fromLocal8Bit(rcc.readAll())));
+    }
+    // The runtime and the supervisor refuse a file their check does not
+    // pass: such a file never leaves the builder.
+    QString refusal;
+    if (!ResourceFileValidator::checkFile(partial, &refusal)) {
+        QFile::remove(partial);
+        return fail(error, QStringLiteral("%1 wrote an unsound resource file: %2").arg(rccPath(), refusal));
     }
     QFile::remove(path);
     if (!QFile::rename(partial, path))

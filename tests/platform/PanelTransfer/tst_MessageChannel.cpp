@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -72,6 +73,7 @@ private slots:
     void badFrameClosesLinkUntilReconnection();
     void oversizedFrameDropsRuntimeAtServer();
     void socketIsOwnerOnlyAndPathBounded();
+    void onlyTheStartedRuntimeIsTaken();
 
 private:
     QString socketPath() const { return m_dir->filePath(QStringLiteral("panel-channel")); }
@@ -271,6 +273,50 @@ void tst_MessageChannel::socketIsOwnerOnlyAndPathBounded()
     QTest::qWait(200);
     QVERIFY(!client.isConnected());
     QCOMPARE(client.pendingCount(), 1);
+}
+
+// Once the loader names the runtime's process, another local process on the
+// socket (here this test itself) is refused and reported; the runtime is kept.
+void tst_MessageChannel::onlyTheStartedRuntimeIsTaken()
+{
+    TcpServer server;
+    QVERIFY(server.listen(socketPath()));
+    Received atServer;
+    atServer.connectTo(server);
+    QSignalSpy refused(&server, &TcpServer::peerRefused);
+
+    const char *const runtimeScript = R"PY(
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+sys.stdin.readline()
+s.connect(sys.argv[1])
+s.sendall(bytes.fromhex(sys.argv[2]))
+sys.stdin.readline()
+)PY";
+    QProcess runtime;
+    runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    runtime.start(QStringLiteral("/usr/bin/python3"),
+                  { QStringLiteral("-c"), QString::fromLatin1(runtimeScript), socketPath(),
+                    QString::fromLatin1(MessageFrameCodec::encode("from runtime", "1").toHex()) });
+    QVERIFY(runtime.waitForStarted(WaitMs));
+    server.setRuntimePid(runtime.processId());
+    runtime.write("go\n");
+    QTRY_COMPARE_WITH_TIMEOUT(atServer.messages, (QList<Message>{ { "from runtime", "1" } }), WaitMs);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not the runtime")));
+    QLocalSocket intruder;
+    intruder.connectToServer(socketPath());
+    QVERIFY(intruder.waitForConnected(WaitMs));
+    intruder.write(MessageFrameCodec::encode("from intruder", "2"));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, WaitMs);
+    QVERIFY(refused.first().first().toString().contains(QString::number(QCoreApplication::applicationPid())));
+    QTRY_VERIFY_WITH_TIMEOUT(intruder.state() == QLocalSocket::UnconnectedState, WaitMs);
+    QVERIFY(server.hasClient());
+    QCOMPARE(atServer.messages.size(), 1);
+    QVERIFY(server.sendMessage("to runtime", QByteArray()));
+
+    runtime.write("end\n");
+    QVERIFY(runtime.waitForFinished(WaitMs));
 }
 
 QTEST_GUILESS_MAIN(tst_MessageChannel)

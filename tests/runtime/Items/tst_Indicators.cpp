@@ -106,6 +106,8 @@ private slots:
     void statusDataVersions();
     void writtenDataReadsBack();
     void truncatedDataEndsCleanly();
+    void colourSpecByte_data();
+    void colourSpecByte();
     void bitSelection_data();
     void bitSelection();
     void wordSelection_data();
@@ -202,6 +204,41 @@ void tst_Indicators::truncatedDataEndsCleanly()
     BitIndicator lamp;
     lamp.setStatusData(bytes.left(bytes.size() - 3));
     QCOMPARE(lamp.states().size(), 1);
+}
+
+void tst_Indicators::colourSpecByte_data()
+{
+    QTest::addColumn<int>("spec");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("invalid") << int(QColor::Invalid) << true;
+    QTest::newRow("rgb") << int(QColor::Rgb) << true;
+    QTest::newRow("hsl") << int(QColor::Hsl) << true;
+    QTest::newRow("extended rgb") << int(QColor::ExtendedRgb) << true;
+    QTest::newRow("past the last spec") << int(QColor::ExtendedRgb) + 1 << false;
+    QTest::newRow("largest") << 127 << false;
+    QTest::newRow("negative") << -1 << false;
+}
+
+void tst_Indicators::colourSpecByte()
+{
+    QFETCH(int, spec);
+    QFETCH(bool, read);
+    QList<IndicatorState> states{ sampleStates().first() };
+    states.first().backgroundColor = QColor(0x12, 0x34, 0x56, 0x78);
+    QByteArray bytes = BitIndicator::writeStatusData(states);
+    QByteArray colour;
+    QDataStream out(&colour, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << states.first().backgroundColor;
+    const int at = bytes.indexOf(colour);
+    QVERIFY(at > 0);
+    bytes[at] = char(qint8(spec));
+    QList<IndicatorState> got;
+    QCOMPARE(BitIndicator::readStatusData(bytes, &got), read);
+    if (read)
+        QCOMPARE(int(got.first().backgroundColor.spec()), spec);
+    else
+        QVERIFY(got.isEmpty());
 }
 
 void tst_Indicators::bitSelection_data()

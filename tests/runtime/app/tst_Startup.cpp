@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QSettings *iniWith(QTemporaryDir &dir, const QByteArray &text)
@@ -49,6 +51,8 @@ private slots:
     void startScreenFromScreenList_data();
     void startScreenFromScreenList();
     void operationRecordOffSilencesUserLog();
+    void alarmKeepTimeClamped_data();
+    void alarmKeepTimeClamped();
     void networkRetry_data();
     void networkRetry();
     void addressAppliedOffTheGuiThread();
@@ -135,6 +139,32 @@ void tst_Startup::operationRecordOffSilencesUserLog()
     QVERIFY(!s.operationRecord);
     QVERIFY(!s.softInputMethod);
     QCOMPARE(LogerFactory::loger(RuntimeLogs::kUserLogger)->level(), -1);
+    LogerFactory::clear();
+    HMIMetaInfo::setClean();
+}
+
+void tst_Startup::alarmKeepTimeClamped_data()
+{
+    QTest::addColumn<QByteArray>("seconds");
+    QTest::addColumn<int>("milliseconds");
+    const int most = std::numeric_limits<int>::max() / 1000 * 1000;
+    QTest::newRow("missing") << QByteArray() << 2000;
+    QTest::newRow("largest that fits") << QByteArray::number(most / 1000) << most;
+    QTest::newRow("overflowing") << QByteArray("3000000") << most;
+    QTest::newRow("past 32 bits") << QByteArray("99999999999") << most;
+    QTest::newRow("negative") << QByteArray("-4") << 0;
+    QTest::newRow("garbage") << QByteArray("\x01zz") << 0;
+}
+
+void tst_Startup::alarmKeepTimeClamped()
+{
+    QFETCH(QByteArray, seconds);
+    QFETCH(int, milliseconds);
+    QTemporaryDir dir;
+    const QByteArray line = seconds.isNull() ? QByteArray() : "SystemAlarmKeepTime=" + seconds + "\n";
+    std::unique_ptr<QSettings> settings(iniWith(dir, "[General]\n" + line));
+    StartupSettings::apply(*settings);
+    QCOMPARE(HMIMetaInfo::sysAlarmKeepTime(), milliseconds);
     LogerFactory::clear();
     HMIMetaInfo::setClean();
 }

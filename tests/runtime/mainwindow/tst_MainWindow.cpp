@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtEndian>
+#include <QSemaphore>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -96,6 +98,9 @@ private slots:
     void damagedProject();
     void supervisorChannel();
     void valuesReachRelays();
+    void startLanguageFromAGarbledIni_data();
+    void startLanguageFromAGarbledIni();
+    void hungScriptThreadKeptAtStop();
 
 private:
     MainWindow *open(const QJsonObject &description, int startScreen = -1, bool adaptive = false);
@@ -301,6 +306,7 @@ void tst_MainWindow::damagedProject()
     QCOMPARE(acceptor.seen().size(), 1);
     QCOMPARE(acceptor.seen().first().title, QStringLiteral("PanelRuntime"));
     QVERIFY(acceptor.seen().first().texts.contains("Project is damaged!"));
+    QVERIFY(window->projectDamaged());
     QVERIFY(!window->timersRunning());
     QCOMPARE(window->currentScreenId(), -1);
     QCOMPARE(HMIService::getHMIService() != nullptr, withSettings);
@@ -409,6 +415,63 @@ void tst_MainWindow::valuesReachRelays()
     QVERIFY(server.setValues(ModbusTestServer::HoldingRegisters, 0, { 13 }));
     QVERIFY(server.unmute());
     QTRY_VERIFY_WITH_TIMEOUT(hasReport(CounterTag, "13"), 2 * WaitMs);
+}
+
+void tst_MainWindow::startLanguageFromAGarbledIni_data()
+{
+    QTest::addColumn<QString>("inIni");   // null: no StartLanguage line
+    QTest::addColumn<QString>("language");
+    QTest::newRow("a project language") << "English" << "English";
+    QTest::newRow("by number") << "2" << "2";
+    QTest::newRow("unknown name") << "\x01\x7f#garbled" << "Deutsch";
+    QTest::newRow("unknown number") << "9" << "Deutsch";
+    QTest::newRow("missing") << QString() << "Deutsch";
+}
+
+void tst_MainWindow::startLanguageFromAGarbledIni()
+{
+    QFETCH(QString, inIni);
+    QFETCH(QString, language);
+    QJsonObject project = RuntimeProject::projectSection(
+        QJsonArray{ pair("NewVersion", "1.4.0.76"), pair("StartLanguage", "ignored") }, QJsonArray{ 1 });
+    project.insert("languageFonts", QJsonObject{ { "English", QJsonObject{ { "family", "Sans" } } },
+                                                 { "Deutsch", QJsonObject{ { "family", "Sans" } } } });
+    project.insert("languageNumbers", QJsonObject{ { "1", "Deutsch" }, { "2", "English" } });
+    QJsonObject ini;
+    if (!inIni.isNull())
+        ini.insert("StartLanguage", inIni);
+    MainWindow *window = open(QJsonObject{ { "project", project }, { "runtimeIni", ini } });
+    QVERIFY(window);
+    QCOMPARE(window->startLanguage(), language);
+}
+
+void tst_MainWindow::hungScriptThreadKeptAtStop()
+{
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 1 });
+    project.insert("scriptEngines", QJsonObject{ { "a", 0 } });
+    MainWindow *window = open(QJsonObject{ { "project", project } });
+    QVERIFY(window);
+    QVERIFY(window->scriptThread(0)->isRunning());
+    VelScriptEngine *engine = VelScriptEngine::mainEngine();
+    QVERIFY(engine);
+    QThread *scriptThread = engine->thread();
+    QVERIFY(scriptThread != QThread::currentThread());
+    // A script that outlasts the teardown's wait: the thread is kept, not
+    // deleted under itself, and goes with its engine once it ends.
+    QSemaphore release;
+    QSemaphore entered;
+    QMetaObject::invokeMethod(engine, [&] { entered.release(); release.tryAcquire(1, 60000); }, Qt::QueuedConnection);
+    QVERIFY(entered.tryAcquire(1, WaitMs));
+    QPointer<QThread> kept(scriptThread);
+    QPointer<VelScriptEngine> keptEngine(engine);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still runs after its time limit")));
+    m_window.reset();
+    QVERIFY(kept);
+    QVERIFY(kept->isRunning());
+    QVERIFY(keptEngine);
+    release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!kept, WaitMs);
+    QVERIFY(!keptEngine);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -1,0 +1,207 @@
+#include "ResourceFileValidator.h"
+
+#include <QFile>
+#include <QResource>
+#include <QVector>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kHeaderBytes = 20;          // magic, version, tree, data and name offsets
+constexpr qint64 kHeaderFlagsBytes = 4;      // layout 3 adds the file flags
+constexpr qint64 kNodeBytesV1 = 14;          // name, flags, then child count and first child or locale and data
+constexpr qint64 kNodeBytesV2 = 22;          // layout 2 adds the 8-byte modification time
+constexpr qint64 kNameHeadBytes = 6;         // 16-bit length in UTF-16 units, 32-bit hash
+constexpr qint64 kDataHeadBytes = 4;         // 32-bit payload length
+constexpr quint16 kCompressedZlib = 0x01;
+constexpr quint16 kDirectory = 0x02;
+constexpr quint16 kCompressedZstd = 0x04;
+constexpr qint64 kMostDeflateRatio = 1032;
+constexpr qint64 kDeflateSlackBytes = 64;
+constexpr quint32 kKnownFileFlags = kCompressedZlib | kCompressedZstd;
+
+quint32 bigEndian32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint16 bigEndian16(const uchar *p)
+{
+    return quint16((p[0] << 8) | p[1]);
+}
+
+class Walker
+{
+public:
+    explicit Walker(const QByteArray &bytes)
+        : m_data(reinterpret_cast<const uchar *>(bytes.constData())), m_size(bytes.size())
+    {
+    }
+
+    bool run(QString *reason);
+
+private:
+    bool fits(qint64 offset, qint64 length) const { return offset >= 0 && length >= 0 && offset <= m_size - length; }
+    bool fail(const QString &text)
+    {
+        m_reason = text;
+        return false;
+    }
+    bool readHeader();
+    bool checkNode(qint64 node, QVector<qint64> *pending);
+    bool checkName(qint64 node, quint32 nameOffset);
+    bool checkData(qint64 node, quint16 flags, quint32 dataOffset);
+
+    const uchar *m_data;
+    qint64 m_size;
+    qint64 m_tree = 0;
+    qint64 m_payloads = 0;
+    qint64 m_names = 0;
+    qint64 m_nodeBytes = kNodeBytesV2;
+    QVector<bool> m_seen;
+    QString m_reason;
+};
+
+bool Walker::readHeader()
+{
+    if (m_size < kHeaderBytes)
+        return fail(QStringLiteral("shorter than a resource header (%1 bytes)").arg(m_size));
+    if (std::memcmp(m_data, "qres", 4) != 0)
+        return fail(QStringLiteral("no resource magic"));
+    const quint32 version = bigEndian32(m_data + 4);
+    if (version < 1 || version > 3)
+        return fail(QStringLiteral("unknown layout %1").arg(version));
+    // Offsets are signed in Qt's reader: anything past 2 GiB is as bad as past the end.
+    m_tree = qint32(bigEndian32(m_data + 8));
+    m_payloads = qint32(bigEndian32(m_data + 12));
+    m_names = qint32(bigEndian32(m_data + 16));
+    m_nodeBytes = version == 1 ? kNodeBytesV1 : kNodeBytesV2;
+    if (version >= 3) {
+        if (!fits(kHeaderBytes, kHeaderFlagsBytes))
+            return fail(QStringLiteral("header flags cut off"));
+        if (bigEndian32(m_data + kHeaderBytes) & ~kKnownFileFlags)
+            return fail(QStringLiteral("unknown file flags"));
+    }
+    if (!fits(m_tree, 1) || !fits(m_payloads, 0) || !fits(m_names, 0))
+        return fail(QStringLiteral("section offset outside the file"));
+    // Qt refuses an offset at the very end too; mirror it so both agree.
+    if (m_payloads >= m_size || m_names >= m_size)
+        return fail(QStringLiteral("section offset outside the file"));
+    m_seen.fill(false, int((m_size - m_tree) / m_nodeBytes));
+    return true;
+}
+
+bool Walker::checkName(qint64 node, quint32 nameOffset)
+{
+    const qint64 at = m_names + qint64(nameOffset);
+    if (!fits(at, kNameHeadBytes))
+        return fail(QStringLiteral("name of node %1 outside the file").arg(node));
+    const qint64 units = bigEndian16(m_data + at);
+    if (!fits(at + kNameHeadBytes, units * 2))
+        return fail(QStringLiteral("name of node %1 runs past the end").arg(node));
+    return true;
+}
+
+bool Walker::checkData(qint64 node, quint16 flags, quint32 dataOffset)
+{
+    const qint64 at = m_payloads + qint64(dataOffset);
+    if (!fits(at, kDataHeadBytes))
+        return fail(QStringLiteral("data of node %1 outside the file").arg(node));
+    const qint64 length = bigEndian32(m_data + at);
+    if (!fits(at + kDataHeadBytes, length))
+        return fail(QStringLiteral("data of node %1 runs past the end").arg(node));
+    if (!(flags & kCompressedZlib))
+        return true;
+    // A zlib payload starts with its expanded size, which Qt allocates before
+    // it inflates anything: no deflate stream expands more than 1032 times.
+    if (length < 4)
+        return fail(QStringLiteral("compressed data of node %1 too short").arg(node));
+    const qint64 expanded = bigEndian32(m_data + at + kDataHeadBytes);
+    if (expanded > (length - 4) * kMostDeflateRatio + kDeflateSlackBytes)
+        return fail(QStringLiteral("compressed data of node %1 claims %2 bytes").arg(node).arg(expanded));
+    return true;
+}
+
+bool Walker::checkNode(qint64 node, QVector<qint64> *pending)
+{
+    if (node < 0 || node >= m_seen.size())
+        return fail(QStringLiteral("node %1 outside the file").arg(node));
+    if (m_seen[int(node)])
+        return fail(QStringLiteral("node %1 reached twice: not a tree").arg(node));
+    m_seen[int(node)] = true;
+    const uchar *entry = m_data + m_tree + node * m_nodeBytes;
+    if (!checkName(node, bigEndian32(entry)))
+        return false;
+    const quint16 flags = bigEndian16(entry + 4);
+    if (!(flags & kDirectory))
+        return checkData(node, flags, bigEndian32(entry + 10));
+    const qint64 count = qint32(bigEndian32(entry + 6));
+    const qint64 first = qint32(bigEndian32(entry + 10));
+    if (count < 0 || first < 0 || count > m_seen.size() || first > m_seen.size() - count)
+        return fail(QStringLiteral("children of node %1 outside the file").arg(node));
+    for (qint64 child = first; child < first + count; ++child)
+        pending->append(child);
+    return true;
+}
+
+bool Walker::run(QString *reason)
+{
+    bool sound = readHeader();
+    if (sound && !m_seen.isEmpty()) {
+        // Qt reads the root's entry as a directory without looking at its flags.
+        const quint16 rootFlags = bigEndian16(m_data + m_tree + 4);
+        if (!(rootFlags & kDirectory))
+            sound = fail(QStringLiteral("root is no directory"));
+    } else if (sound) {
+        sound = fail(QStringLiteral("tree cut off"));
+    }
+    QVector<qint64> pending{ 0 };
+    while (sound && !pending.isEmpty())
+        sound = checkNode(pending.takeLast(), &pending);
+    if (!sound && reason)
+        *reason = m_reason;
+    return sound;
+}
+
+} // namespace
+
+bool ResourceFileValidator::check(const QByteArray &bytes, QString *reason)
+{
+    return Walker(bytes).run(reason);
+}
+
+bool ResourceFileValidator::checkFile(const QString &path, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    // Mapped where the file system allows: a project's pictures may make it large.
+    const qint64 size = file.size();
+    if (size > std::numeric_limits<int>::max()) {
+        if (reason)
+            *reason = QStringLiteral("larger than a resource file can be");
+        return false;
+    }
+    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const bool sound = check(QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size)), reason);
+        file.unmap(mapped);
+        return sound;
+    }
+    return check(file.readAll(), reason);
+}
+
+bool ResourceFileValidator::registerChecked(const QString &path, const QString &mapRoot, QString *reason)
+{
+    if (!checkFile(path, reason))
+        return false;
+    if (QResource::registerResource(path, mapRoot))
+        return true;
+    if (reason)
+        *reason = QStringLiteral("refused by QResource");
+    return false;
+}

@@ -1,0 +1,158 @@
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "UtilsHelper.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Generous: the suite runs beside whole builds on a busy machine.
+constexpr int StartWaitMs = 90000;
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0;
+}
+
+// Pixels of the message's red text on the whole display.
+int messagePixels()
+{
+    QProcess import;
+    import.start(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-") });
+    if (!import.waitForFinished(20000))
+        return -1;
+    const QImage image = QImage::fromData(import.readAllStandardOutput(), "PNG");
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// The supervisor on a display of its own (xcb under Xvfb), over a runtime that
+// dies at once: the start-up long press still leads into the settings, and
+// once the restarts are given up the trouble message is on the screen
+// instead of nothing.
+class tst_SupervisorTrouble : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runtimeDyingAtOnceIsShown();
+};
+
+void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
+{
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    // A runtime that ends before the pull thread's next look, even on a busy machine.
+    QFile runtime(install.programFolder() + QStringLiteral("/PanelRuntime"));
+    QVERIFY(runtime.open(QIODevice::WriteOnly));
+    runtime.write("#!/bin/sh\nexit 1\n");
+    runtime.close();
+    QVERIFY(runtime.setPermissions(runtime.permissions() | QFileDevice::ExeOwner));
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    QFile database(install.projectFolder() + QStringLiteral("/runtime.db"));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
+
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(10000));
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+
+    // A long press inside the start-up window.
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check open")),
+                              qPrintable(readText(logFile)), StartWaitMs);
+    // One xdotool run for the whole gesture: a busy machine delays each start of one.
+    QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("240"),
+                      QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("2.6"),
+                      QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check: 2")),
+                              qPrintable(readText(logFile)), StartWaitMs);
+
+    // The restarts are given up: the message, on screen.
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("main widget shows: PanelRuntime trouble!")),
+                              qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 20000);
+
+    ::kill(pid_t(supervisor.processId()), SIGTERM);
+    QVERIFY(supervisor.waitForFinished(20000));
+    QCOMPARE(supervisor.exitCode(), 0);
+    UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+}
+
+// Runs on a display server of its own: Xvfb picks a free display number
+// itself (-displayfd), which xvfb-run's guess does not do safely when other
+// runs start theirs at the same time.
+int main(int argc, char **argv)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return 1;
+    const pid_t server = ::fork();
+    if (server == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x480x24", "-nolisten", "tcp",
+                 static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string display;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    ::close(fds[0]);
+    if (server < 0 || display.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    ::setenv("DISPLAY", (":" + display).c_str(), 1);
+    int status = 1;
+    {
+        QCoreApplication app(argc, argv);
+        tst_SupervisorTrouble test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    ::kill(server, SIGTERM);
+    for (int i = 0; i < 50 && ::waitpid(server, nullptr, WNOHANG) == 0; ++i)
+        ::usleep(100000);
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    return status;
+}
+
+#include "tst_SupervisorTrouble.moc"
