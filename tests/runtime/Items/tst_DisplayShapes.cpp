@@ -247,6 +247,7 @@ void tst_DisplayShapes::polygonFillsOddEvenAndTurnsWhole()
 void tst_DisplayShapes::samePointsDoNotRepaint()
 {
     QGraphicsScene scene;
+    scene.setProperty("isVisible", true);
     PolygonItem *item = new PolygonItem;
     scene.addItem(item);
     item->setPoints(QPolygon(QVector<QPoint>{ QPoint(0, 0), QPoint(10, 10), QPoint(0, 10) }));
@@ -257,6 +258,9 @@ void tst_DisplayShapes::samePointsDoNotRepaint()
     QCoreApplication::processEvents();
     QCOMPARE(changes.count(), 0);
     QCOMPARE(item->boundingRect(), before);
+    item->setPoints(QPolygon(QVector<QPoint>{ QPoint(0, 0), QPoint(10, 10), QPoint(0, 11) }));
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 1);
 }
 
 QTEST_MAIN(tst_DisplayShapes)
