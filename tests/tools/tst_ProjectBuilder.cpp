@@ -7,6 +7,7 @@
 #include "TagTableReader.h"
 #include "TagValueSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPolygon>
@@ -118,6 +119,7 @@ private slots:
     void writesPlainResourcesOnRequest();
     void refusesBrokenDescriptions_data();
     void refusesBrokenDescriptions();
+    void copiesImages();
     void typedScreenValues_data();
     void typedScreenValues();
 };
@@ -301,6 +303,10 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
     QTest::newRow("unknown limit tag") << QByteArray(R"({ "tags": { "records": [ { "id": 1, "type": 4, "limits": { "upperTag": "Max" } } ] } })")
                                        << QStringLiteral("Max");
     QTest::newRow("bad tag format") << QByteArray(R"({ "tags": { "format": 3 } })") << QStringLiteral("format 3");
+    QTest::newRow("image name with a path") << QByteArray(R"({ "images": [ { "name": "../x.png", "bytes": "AA==" } ] })")
+                                            << QStringLiteral("../x.png");
+    QTest::newRow("missing image file") << QByteArray(R"({ "images": [ { "name": "x.png", "file": "nope.png" } ] })")
+                                        << QStringLiteral("nope.png");
     QTest::newRow("bad old port") << QByteArray(R"({ "connections": { "version": 1, "records": [ { "id": 1, "port": "COM9" } ] } })")
                                   << QStringLiteral("COM9");
 }
@@ -314,6 +320,28 @@ void tst_ProjectBuilder::refusesBrokenDescriptions()
     QCOMPARE(runBuilder(writeDescription(dir, json), dir.filePath(QStringLiteral("p")), &output), 1);
     QVERIFY2(output.contains(message), qPrintable(output));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("p/runtime.bin"))));
+}
+
+// Pictures reach the project's images folder from a file beside the
+// description or from base64 bytes.
+void tst_ProjectBuilder::copiesImages()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pictures")));
+    QFile picture(dir.filePath(QStringLiteral("pictures/pump.svg")));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("<svg/>");
+    picture.close();
+    const QByteArray json = R"({ "images": [ { "name": "Pump.svg", "file": "pictures/pump.svg" },
+                                              { "name": "raw.bin", "bytes": "AAEC" } ] })";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, json), dir.filePath(QStringLiteral("p")), &output), 0);
+    QFile copied(dir.filePath(QStringLiteral("p/images/Pump.svg")));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("<svg/>"));
+    QFile raw(dir.filePath(QStringLiteral("p/images/raw.bin")));
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QCOMPARE(raw.readAll(), QByteArray("\x00\x01\x02", 3));
 }
 
 void tst_ProjectBuilder::typedScreenValues_data()

@@ -2,6 +2,7 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
 #include "ResourceBundle.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -25,6 +27,9 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+    auto images = std::make_unique<ImageFileWriter>();
+    m_images = images.get();
+    m_writers.push_back(std::move(images));
 }
 
 ProjectBuilder::~ProjectBuilder() = default;
@@ -66,5 +71,6 @@ bool ProjectBuilder::buildFromFile(const QString &descriptionPath, const QString
                          .arg(parseError.offset);
         return false;
     }
+    m_images->setBaseFolder(QFileInfo(descriptionPath).absolutePath());
     return build(document.object(), projectFolder, error);
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class ImageFileWriter;
+
 // Writes a project folder from a readable description (JSON, see README.md):
 // one writer per project file, every record written through the classes the
 // runtime reads it with.
@@ -29,6 +31,7 @@ public:
 private:
     std::vector<std::unique_ptr<ProjectFileWriter>> m_writers;
     QString m_plainResourceFolder;
+    ImageFileWriter *m_images = nullptr;
 };
 
 #endif
