@@ -74,3 +74,8 @@ bool ProjectBuilder::buildFromFile(const QString &descriptionPath, const QString
     m_images->setBaseFolder(QFileInfo(descriptionPath).absolutePath());
     return build(document.object(), projectFolder, error);
 }
+
+void ProjectBuilder::setDescriptionFolder(const QString &folder)
+{
+    m_images->setBaseFolder(folder);
+}

@@ -27,6 +27,9 @@ public:
 
     // Also writes the resource files as plain files into `folder` (empty: not).
     void setPlainResourceFolder(const QString &folder) { m_plainResourceFolder = folder; }
+    // Where the description's relative files (pictures) are read from, for a
+    // description built without its file; buildFromFile sets it itself.
+    void setDescriptionFolder(const QString &folder);
 
 private:
     std::vector<std::unique_ptr<ProjectFileWriter>> m_writers;

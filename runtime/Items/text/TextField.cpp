@@ -102,7 +102,9 @@ void TextField::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     itemFont.setWordSpacing(wordSpace());
     itemFont.setLetterSpacing(QFont::AbsoluteSpacing, letterSpace());
     painter->setFont(itemFont);
-    painter->setPen(pen());
+    // Without a pen the text takes the stored brush's colour, as every text
+    // of the item base does: projects colour plain captions that way.
+    painter->setPen(pen().style() == Qt::NoPen ? QPen(storedBrush().color(), 0) : pen());
     painter->setBrush(brush());
 
     QSSLabel *label = m_labelStyle->label();
