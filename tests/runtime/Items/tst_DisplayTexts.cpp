@@ -50,6 +50,7 @@ private slots:
     void borderFromStyleSheet_data();
     void borderFromStyleSheet();
     void sheetColoursTextAndFill();
+    void penlessTextTakesTheBrushColour();
     void runningTextSteps_data();
     void runningTextSteps();
     void runningBoxKeptUntilReset();
@@ -136,6 +137,24 @@ void tst_DisplayTexts::sheetColoursTextAndFill()
             red = qRed(image.pixel(x, y)) > 200 && qBlue(image.pixel(x, y)) < 60;
     }
     QVERIFY(red);
+}
+
+// Captions written without a pen keep the stored brush's colour, as the item
+// base draws them.
+void tst_DisplayTexts::penlessTextTakesTheBrushColour()
+{
+    TextField item;
+    item.setGeometry(QRectF(0, 0, 120, 40));
+    item.setText(QStringLiteral("WWWW"));
+    item.setBrush(QBrush(QColor(0, 0, 255)));
+    item.setPenStyle(0);
+    const QImage image = render(item, QSize(120, 40));
+    int blue = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 120; ++x)
+            blue += image.pixelColor(x, y) == QColor(0, 0, 255) ? 1 : 0;
+    }
+    QVERIFY(blue > 20);
 }
 
 void tst_DisplayTexts::runningTextSteps_data()
