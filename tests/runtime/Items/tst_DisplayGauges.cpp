@@ -80,6 +80,8 @@ private slots:
     void bareDialIsTransparentAndRebuilt();
     void reversedScaleRunsCounterClockwise();
     void tinyNumberPrintsZero();
+    void fullCircleSharesItsEndNumber_data();
+    void fullCircleSharesItsEndNumber();
     void offlineTagKeepsNeedle();
     void zeroRangeAndNoIntervals_data();
     void zeroRangeAndNoIntervals();
@@ -245,6 +247,48 @@ void tst_DisplayGauges::tinyNumberPrintsZero()
     gauge.setStartValue(1);
     render(gauge);
     QCOMPARE(gauge.scaleLabels().first(), QStringLiteral("0"));
+}
+
+void tst_DisplayGauges::fullCircleSharesItsEndNumber_data()
+{
+    QTest::addColumn<int>("displayValue");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("0: the maximum") << 0 << QStringLiteral("100");
+    QTest::newRow("1: the minimum") << 1 << QStringLiteral("0");
+}
+
+// Both ends of a full circle fall on one position at the top.
+void tst_DisplayGauges::fullCircleSharesItsEndNumber()
+{
+    QFETCH(int, displayValue);
+    QFETCH(QString, shown);
+    Gauge gauge;
+    makeGauge(gauge);
+    gauge.setBackgroundHide(true);
+    gauge.setShowCurValue(false);
+    gauge.setNeedleWidth(0);
+    gauge.setNeedleLongRadius(0);
+    gauge.setStartValue(100);
+    gauge.setStartAngle(90);
+    gauge.setEndAngle(90);
+    gauge.setDisplayValue(displayValue);
+    QCOMPARE(gauge.spanAngle(), 360.0);
+    const QImage image = render(gauge);
+    const QFontMetrics metrics(gauge.digitFont());
+    const QPoint top = at(135 - metrics.height(), 90);
+    int left = 410;
+    int right = -1;
+    for (int y = top.y() - metrics.height() / 2; y <= top.y() + metrics.height() / 2; ++y) {
+        for (int x = top.x() - 40; x <= top.x() + 40; ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY(right >= left);
+    QVERIFY2(std::abs((right - left + 1) - metrics.boundingRect(shown).width()) <= 3,
+             qPrintable(QStringLiteral("ink %1 wide").arg(right - left + 1)));
 }
 
 void tst_DisplayGauges::offlineTagKeepsNeedle()

@@ -43,6 +43,7 @@ private slots:
     void initTestCase();
     void textRunsWhileItsRegisterReadsOne();
     void gaugeFollowsAndKeepsItsNeedleOffline();
+    void loadedGaugesTakeIntervalDefaults();
     void cleanupTestCase();
 
 private:
@@ -73,11 +74,17 @@ void tst_LiveDisplayItems::initTestCase()
                                                     pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 200 } } }),
                                                     pair("startValue", QJsonObject{ { "double", 100 } }),
                                                     pair("endValue", QJsonObject{ { "double", 0 } }),
-                                                    pair("tagId", "Level") } } };
+                                                    pair("majorBisection", 10), pair("tagId", "Level") } } };
+    // Two more without interval settings: the loader's defaults.
+    const auto bare = [](int id, int x) {
+        return QJsonObject{ { "classId", 29 }, { "id", id },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ x, 40 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 100, 100 } } }) } } };
+    };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge } } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500) } } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
@@ -111,7 +118,12 @@ void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
 
 void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
 {
-    Gauge *gauge = itemOf<Gauge>(m_window.get());
+    Gauge *gauge = nullptr;
+    for (QGraphicsItem *item : m_window->loadedScene(1)->items()) {
+        Gauge *found = dynamic_cast<Gauge *>(item);
+        if (found && found->tagId() != -1)
+            gauge = found;
+    }
     QVERIFY(gauge);
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 1, { 40 }));
     QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 40.0, WaitMs);
@@ -122,6 +134,22 @@ void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
     QTest::qWait(1500);
     QCOMPARE(gauge->value(), 40.0);
     QCOMPARE(changes.count(), 0);
+}
+
+void tst_LiveDisplayItems::loadedGaugesTakeIntervalDefaults()
+{
+    QMap<qreal, Gauge *> byX;
+    for (QGraphicsItem *item : m_window->loadedScene(1)->items()) {
+        if (Gauge *gauge = dynamic_cast<Gauge *>(item))
+            byX.insert(gauge->pos().x(), gauge);
+    }
+    QCOMPARE(byX.size(), 3);
+    QList<int> major;
+    for (Gauge *gauge : qAsConst(byX))
+        major.append(gauge->majorBisection());
+    QCOMPARE(major, (QList<int>{ 10, 20, 20 }));
+    QCOMPARE(byX.last()->minorBisection(), 2);
+    QVERIFY(byX.last()->intervalDisplay());
 }
 
 QTEST_MAIN(tst_LiveDisplayItems)
