@@ -324,12 +324,11 @@ void Gauge::drawFace(QPainter *painter)
     painter->drawPath(rangeBandPath());
 }
 
-QPainterPath Gauge::rangeBandPath() const
+QPainterPath Gauge::rangeBandPath()
 {
-    if (m_minWidth > kRim)
-        const_cast<Gauge *>(this)->m_minWidth = kRim;
-    if (m_maxWidth > kRim)
-        const_cast<Gauge *>(this)->m_maxWidth = kRim;
+    // A band wider than the rim reaches the centre and no further.
+    m_minWidth = std::min(m_minWidth, kRim);
+    m_maxWidth = std::min(m_maxWidth, kRim);
     const double a = std::min(double(int(m_minWidth)), kRim);
     const double b = std::min(double(int(m_maxWidth)), kRim);
     const double lowEnd = lowAngle();

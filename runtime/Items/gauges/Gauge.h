@@ -202,7 +202,7 @@ private:
     void drawBareDial(QPainter *painter, const QRect &r);
     void renderDial();
     void drawFace(QPainter *painter);
-    QPainterPath rangeBandPath() const;
+    QPainterPath rangeBandPath();
     void drawTicks(QPainter *painter) const;
     void drawScaleNumbers(QPainter *painter) const;
     void drawValueText(QPainter *painter);

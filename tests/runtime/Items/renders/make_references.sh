@@ -1,9 +1,9 @@
 #!/bin/sh
-# Solid strokes move by half a pixel and take a pen one pixel narrower:
-# without antialiasing ImageMagick's strokes cover a pixel more than Qt's.
 # Draws the reference pictures of tst_DisplayRenders with ImageMagick: the
 # figures the display items must draw (no antialiasing, as the items
 # paint). Run it here after changing a figure: sh make_references.sh
+# Solid strokes move by half a pixel and take a pen one pixel narrower:
+# without antialiasing ImageMagick's strokes cover a pixel more than Qt's.
 set -e
 cd "$(dirname "$0")"
 draw() { # name width height mvg...
