@@ -318,6 +318,8 @@ protected:
 
 private:
     friend class ScreenLoader;
+    // One step of every running text on a shown screen (the 250 ms tick).
+    void tickRunningTexts();
 
     // Switching: the activation core and the steps of showScreen.
     enum class ScreenSource { Id, TagValue, LogonScreen };

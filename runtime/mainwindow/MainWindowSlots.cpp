@@ -96,6 +96,7 @@ void MainWindow::slot_timeout100()
 
 void MainWindow::slot_timeout250()
 {
+    tickRunningTexts();
 }
 
 void MainWindow::slot_timeout1000()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -130,6 +132,10 @@ private slots:
 
 private:
     int simulatorValue(const QString &area, int address);
+    void displayItemsScreen();
+
+private:
+    bool waitForPixel(const QPoint &at, const std::function<bool(const QColor &)> &wanted, QImage *image);
     QList<int> registers(int count);
     bool waitForStable(int reg, int *value);
 
@@ -164,7 +170,9 @@ void tst_DemoDisplay::initTestCase()
     connections.insert("records", records);
     demo.insert("connections", connections);
     QString error;
-    QVERIFY2(ProjectBuilder().build(demo, m_project.path(), &error), qPrintable(error));
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath());
+    QVERIFY2(builder.build(demo, m_project.path(), &error), qPrintable(error));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -461,6 +469,33 @@ SliderLook sliderLook(const QImage &image)
     }
     look.handle = handleTop < 0 ? -1 : (handleTop + handleBottom) / 2;
     return look;
+// A tap on the display, as the operator's finger gives it.
+bool tapDisplay(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                               QStringLiteral("click"), QStringLiteral("1") })
+        == 0;
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+bool isNeedle(const QColor &c)
+{
+    return qAbs(c.red() - 232) < 40 && qAbs(c.green() - 96) < 40 && qAbs(c.blue() - 26) < 40;
+}
+
+// A point of the first gauge's dial (200 x 200 at (20, 50)) at a radius in
+// dial units (410 across) and an angle counter-clockwise from 3 o'clock.
+QPoint gaugePoint(double radius, double degrees)
+{
+    const double scale = 200.0 / 410.0;
+    const double a = degrees * M_PI / 180.0;
+    return QPoint(120 + int(std::lround(radius * scale * std::cos(a))),
+                  150 - int(std::lround(radius * scale * std::sin(a))));
 }
 
 } // namespace
@@ -574,6 +609,59 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     const Bar &first = m_bars.front();
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(first.start.x() + 100, first.start.y() - 19) == QColor("#404040"),
                              10000);
+bool tst_DemoDisplay::waitForPixel(const QPoint &at, const std::function<bool(const QColor &)> &wanted, QImage *image)
+{
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < WaitMs) {
+        *image = grabDisplay();
+        if (wanted(image->pixelColor(at)))
+            return true;
+        QTest::qWait(GrabEveryMs);
+    }
+    return false;
+}
+
+// The second screen: pictures of all three vector kinds, gauges on the
+// simulator's registers and a text that runs while its register reads 1.
+void tst_DemoDisplay::displayItemsScreen()
+{
+    const QPoint button(715 + 40, 16 + 18);
+    QVERIFY(tapDisplay(button));
+    QImage image;
+    QVERIFY2(waitForPixel(QPoint(220, 420), isRed, &image), "the WMF picture did not show");
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    const QString shot = folder + QStringLiteral("/demo_display_items.png");
+    image.save(shot);
+    QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
+
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 3 50")), QStringLiteral("ok"));
+    QVERIFY2(waitForPixel(gaugePoint(40, 90), isNeedle, &image) || !image.save(shot), "the needle did not point up at 50");
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 3 0")), QStringLiteral("ok"));
+    QVERIFY2(waitForPixel(gaugePoint(40, 210), isNeedle, &image) || !image.save(shot),
+             "the needle did not point lower left at 0");
+
+    const QRect running(461, 61, 238, 34);
+    const auto runningText = [&running] { return grabDisplay().copy(running); };
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 1")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + StableMs);
+    const QImage first = runningText();
+    QTest::qWait(600);
+    QVERIFY2(runningText() != first, "the text stood still with its register at 1");
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + StableMs);
+    const QImage stopped = runningText();
+    QTest::qWait(600);
+    QVERIFY2(runningText() == stopped, "the text ran with its register at 0");
+
+    grabDisplay().save(shot);
+
+    QVERIFY(tapDisplay(button));
+    const Bar &bar = m_bars.front();
+    QVERIFY2(waitForPixel(QPoint(bar.start.x() + 100, bar.start.y() - 19),
+                          [](const QColor &c) { return c == QColor("#404040"); }, &image),
+             "the bars did not show again");
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,7 +169,9 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     connections.insert("records", records);
     description.insert("connections", connections);
     QString error;
-    QVERIFY2(ProjectBuilder().build(description, m_install->projectFolder(), &error), qPrintable(error));
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    QVERIFY2(builder.build(description, m_install->projectFolder(), &error), qPrintable(error));
     QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
     QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
     PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),

@@ -1,5 +1,6 @@
-# Fixtures of the tests that run widgets: closing modal boxes.
-add_library(PanelTestWidgets STATIC ${CMAKE_CURRENT_LIST_DIR}/ModalAcceptor.cpp)
+# Fixtures of the tests that run widgets: closing modal boxes, comparing
+# renders with reference pictures.
+add_library(PanelTestWidgets STATIC ${CMAKE_CURRENT_LIST_DIR}/ModalAcceptor.cpp ${CMAKE_CURRENT_LIST_DIR}/ImageCompare.cpp)
 target_include_directories(PanelTestWidgets PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(PanelTestWidgets PUBLIC Qt5::Widgets)
 panel_target(PanelTestWidgets)

@@ -3,10 +3,14 @@
 #include "ConnectFileReader.h"
 #include "ConnectionRecord.h"
 #include "PhysicalDeviceRecord.h"
+#include "ScreenValues.h"
 #include "TagTableReader.h"
 #include "TagValueSource.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QPolygon>
 #include <QProcess>
 #include <QResource>
 #include <QSettings>
@@ -116,6 +120,9 @@ private slots:
     void refusesBrokenDescriptions_data();
     void refusesBrokenDescriptions();
     void refusesAnUnsoundResourceFile();
+    void copiesImages();
+    void typedScreenValues_data();
+    void typedScreenValues();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -297,6 +304,10 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
     QTest::newRow("unknown limit tag") << QByteArray(R"({ "tags": { "records": [ { "id": 1, "type": 4, "limits": { "upperTag": "Max" } } ] } })")
                                        << QStringLiteral("Max");
     QTest::newRow("bad tag format") << QByteArray(R"({ "tags": { "format": 3 } })") << QStringLiteral("format 3");
+    QTest::newRow("image name with a path") << QByteArray(R"({ "images": [ { "name": "../x.png", "bytes": "AA==" } ] })")
+                                            << QStringLiteral("../x.png");
+    QTest::newRow("missing image file") << QByteArray(R"({ "images": [ { "name": "x.png", "file": "nope.png" } ] })")
+                                        << QStringLiteral("nope.png");
     QTest::newRow("bad old port") << QByteArray(R"({ "connections": { "version": 1, "records": [ { "id": 1, "port": "COM9" } ] } })")
                                   << QStringLiteral("COM9");
 }
@@ -340,6 +351,49 @@ void tst_ProjectBuilder::refusesAnUnsoundResourceFile()
     QVERIFY2(output.contains(QStringLiteral("unsound resource file")), qPrintable(output));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin")));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin.part")));
+// Pictures reach the project's images folder from a file beside the
+// description or from base64 bytes.
+void tst_ProjectBuilder::copiesImages()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pictures")));
+    QFile picture(dir.filePath(QStringLiteral("pictures/pump.svg")));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("<svg/>");
+    picture.close();
+    const QByteArray json = R"({ "images": [ { "name": "Pump.svg", "file": "pictures/pump.svg" },
+                                              { "name": "raw.bin", "bytes": "AAEC" } ] })";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, json), dir.filePath(QStringLiteral("p")), &output), 0);
+    QFile copied(dir.filePath(QStringLiteral("p/images/Pump.svg")));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("<svg/>"));
+    QFile raw(dir.filePath(QStringLiteral("p/images/raw.bin")));
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QCOMPARE(raw.readAll(), QByteArray("\x00\x01\x02", 3));
+}
+
+void tst_ProjectBuilder::typedScreenValues_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("polygoni") << QByteArray(R"({"polygoni": [[1, 2], [30, -4], [5, 6]]})")
+                              << QVariant::fromValue(QPolygon(QVector<QPoint>{ QPoint(1, 2), QPoint(30, -4), QPoint(5, 6) }));
+    QTest::newRow("polygoni empty") << QByteArray(R"({"polygoni": []})") << QVariant::fromValue(QPolygon());
+    QTest::newRow("polygon") << QByteArray(R"({"polygon": [[1.5, 2], [3, 4]]})")
+                             << QVariant::fromValue(QPolygonF(QVector<QPointF>{ QPointF(1.5, 2), QPointF(3, 4) }));
+}
+
+// Whole-point polygons stay QPolygon so the items that store QPolygon read them back.
+void tst_ProjectBuilder::typedScreenValues()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QVariant, expected);
+    QVariant out;
+    QString error;
+    QVERIFY2(ScreenValues::toVariant(QJsonDocument::fromJson(json).object(), &out, &error), qPrintable(error));
+    QCOMPARE(out.userType(), expected.userType());
+    QCOMPARE(out, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)

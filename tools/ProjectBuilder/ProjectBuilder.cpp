@@ -2,6 +2,7 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
 #include "ResourceBundle.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -29,6 +31,9 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
     m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+    auto images = std::make_unique<ImageFileWriter>();
+    m_images = images.get();
+    m_writers.push_back(std::move(images));
 }
 
 ProjectBuilder::~ProjectBuilder() = default;
@@ -70,5 +75,11 @@ bool ProjectBuilder::buildFromFile(const QString &descriptionPath, const QString
                          .arg(parseError.offset);
         return false;
     }
+    m_images->setBaseFolder(QFileInfo(descriptionPath).absolutePath());
     return build(document.object(), projectFolder, error);
+}
+
+void ProjectBuilder::setDescriptionFolder(const QString &folder)
+{
+    m_images->setBaseFolder(folder);
 }

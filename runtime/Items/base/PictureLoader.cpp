@@ -1,6 +1,7 @@
 #include "PictureLoader.h"
 
 #include "HMIMetaInfo.h"
+#include "MetafileReaders.h"
 #include "PanelDebug.h"
 
 #include <QDir>
@@ -12,17 +13,6 @@
 #include <memory>
 
 namespace {
-
-class UnsupportedMetafileReader : public MetafileReader
-{
-public:
-    bool load(const QString &path) override
-    {
-        PANEL_DEBUG << "no metafile renderer for" << path;
-        return false;
-    }
-    void play(QPainter *, const QSize &) override {}
-};
 
 bool isSafeName(const QString &name)
 {
@@ -40,13 +30,17 @@ QPixmap transparentPixmap(const QSize &size)
     return pixmap;
 }
 
+// A file the reader refuses still gives the transparent picture, with the
+// one diagnostic line of a failed load.
 QPixmap drawMetafile(const QString &path, const QString &suffix, const QSize &size)
 {
     QPixmap pixmap = transparentPixmap(size);
     if (pixmap.isNull())
         return pixmap;
     const std::unique_ptr<MetafileReader> reader(MetafileReader::create(suffix));
-    if (reader && reader->load(path)) {
+    if (!reader || !reader->load(path)) {
+        PANEL_DEBUG << QStringLiteral("fn=\"%1\"").arg(path) << "tSize=" << size;
+    } else {
         QPainter painter(&pixmap);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform
                                | QPainter::HighQualityAntialiasing);
@@ -68,9 +62,14 @@ QPixmap drawSvg(const QString &path, const QSize &size)
 
 } // namespace
 
-MetafileReader *MetafileReader::create(const QString &)
+MetafileReader *MetafileReader::create(const QString &suffix)
 {
-    return new UnsupportedMetafileReader;
+    const QString lower = suffix.toLower();
+    if (lower == QLatin1String("wmf"))
+        return new WmfReader;
+    if (lower == QLatin1String("emf"))
+        return new EmfReader;
+    return nullptr;
 }
 
 namespace PictureLoader {

@@ -7,9 +7,8 @@
 
 class QPainter;
 
-// Reads a Windows metafile (WMF or EMF) and plays it into a painter. The
-// panel carries no metafile renderer: the reader made for a name reports
-// failure, so such pictures stay transparent (with a diagnostic).
+// Reads a Windows metafile (WMF or EMF) and plays it into a painter. A file
+// the reader cannot read leaves the picture transparent (with a diagnostic).
 class MetafileReader
 {
 public:
@@ -17,7 +16,7 @@ public:
     virtual bool load(const QString &path) = 0;
     virtual void play(QPainter *painter, const QSize &size) = 0;
 
-    // The reader for a file ending in ".wmf" or ".emf".
+    // The reader for a file ending in ".wmf" or ".emf" (any case); null for others.
     static MetafileReader *create(const QString &suffix);
 };
 

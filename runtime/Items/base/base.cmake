@@ -9,6 +9,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ItemSupport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ItemType.h
+  ${CMAKE_CURRENT_LIST_DIR}/MetafileReaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PressGate.cpp

@@ -3,9 +3,16 @@
 
 #include "AbstractItem.h"
 
-// A fixed text of one or more lines: captions, labels, running texts. It
-// draws its text through the item base; alignment, the framed background of
-// its style sheet and the running text are stored for the full drawing.
+#include <QRect>
+
+#include <memory>
+
+class LabelStyle;
+
+// A fixed text of one or more lines: captions, labels, running texts. Lines
+// are aligned in their boxes, the background is framed by the style sheet's
+// border and coloured by its palette, and a running text moves one step per
+// main-window tick while its tag (if any) reads 1.
 class TextField : public AbstractItem
 {
     Q_OBJECT
@@ -19,6 +26,7 @@ public:
     Q_ENUM(Direction)
 
     explicit TextField(QGraphicsItem *parent = nullptr);
+    ~TextField() override;
 
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
@@ -37,6 +45,10 @@ public:
     bool isScrollActive() const;
     // The running-text box is computed afresh at the next step.
     void resetTextMetrics() { m_metricsValid = false; }
+    // The running-text box as last drawn; invalid before the first step.
+    QRect scrollRect() const { return m_scrollRect; }
+    const LabelStyle &labelStyle() const { return *m_labelStyle; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     static void setCurrentI18n(const QString &language);
     static QString currentI18n();
@@ -44,14 +56,31 @@ public:
 
 public slots:
     void slot_tagIdChanged(const QVariant &value, int type, int tagId) override;
+    // One running-text step.
+    void slot_timeout();
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    void measureRunningBox();
+    void advanceRunningBox();
+    void drawLines(QPainter *painter, const QRect &area, const QPalette &palette) const;
+
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Direction m_direction = NoDirection;
     int m_offsetSpeed = 1;
     QString m_styleSheet;
     bool m_scrollEnabled = true;
     bool m_metricsValid = false;
+    int m_textX = 0;
+    int m_textY = 0;
+    int m_textWidth = 0;
+    int m_textHeight = 0;
+    QRect m_scrollRect;
+    bool m_hovered = false;
+    std::unique_ptr<LabelStyle> m_labelStyle;
 };
 
 #endif

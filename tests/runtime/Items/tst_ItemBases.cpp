@@ -459,7 +459,7 @@ void tst_ItemBases::projectPictures()
     QVERIFY(AbstractItem::setupPixmap("Pump.SVG", QSize(0, 0)).isNull());
     QVERIFY(AbstractItem::setupPixmap("../outside.png", QSize(4, 4)).isNull());
     QVERIFY(AbstractItem::setupPixmap(project.filePath("images/Pump.SVG"), QSize(4, 4)).isNull());
-    // No metafile reader: a transparent picture of the asked size.
+    // A metafile that cannot be read: a transparent picture of the asked size.
     const QPixmap wmf = AbstractItem::setupPixmap("drawing.wmf", QSize(8, 8));
     QCOMPARE(wmf.size(), QSize(8, 8));
     QCOMPARE(wmf.toImage().pixelColor(4, 4).alpha(), 0);

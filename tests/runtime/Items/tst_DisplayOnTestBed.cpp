@@ -1,0 +1,97 @@
+#include "BitButton.h"
+#include "Gauge.h"
+#include "GraphicsView.h"
+#include "ItemTestBed.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Cover = std::function<AbstractItem *()>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cover)
+
+// Display items on the real tag service and the libmodbus test server: a
+// gauge follows its register and keeps its needle while the server is
+// silent; pictures and gauges let taps through to a button below them.
+class tst_DisplayOnTestBed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void tapThroughReachesTheButton_data();
+    void tapThroughReachesTheButton();
+    void gaugeFollowsItsRegister();
+
+private:
+    std::unique_ptr<ItemTestBed> m_bed;
+};
+
+void tst_DisplayOnTestBed::initTestCase()
+{
+    m_bed.reset(new ItemTestBed);
+    QVERIFY2(m_bed->start(), qPrintable(m_bed->error()));
+}
+
+void tst_DisplayOnTestBed::cleanup()
+{
+    qDeleteAll(m_bed->scene()->items());
+}
+
+void tst_DisplayOnTestBed::tapThroughReachesTheButton_data()
+{
+    QTest::addColumn<Cover>("cover");
+    QTest::newRow("picture") << Cover([] { return new GraphicsView; });
+    QTest::newRow("gauge") << Cover([] { return new Gauge; });
+}
+
+void tst_DisplayOnTestBed::tapThroughReachesTheButton()
+{
+    QFETCH(Cover, cover);
+    QVERIFY(m_bed->setCoil(ItemTestBed::registerOf(ItemTestBed::Coil), false));
+    QVERIFY(m_bed->waitTagValue(ItemTestBed::Coil, 0));
+    auto *button = new BitButton;
+    button->setGeometry(QRectF(0, 0, 120, 50));
+    button->setTagId(ItemTestBed::Coil);
+    button->setWriteTagMode(0);
+    button->setAnimated(false);
+    m_bed->add(button, QPointF(200, 200), 1);
+    AbstractItem *top = cover();
+    top->setGeometry(QRectF(0, 0, 160, 90));
+    top->setZValue(button->zValue() + 1);
+    m_bed->add(top, QPointF(180, 180), 2);
+    const QPoint at = m_bed->viewPoint(button, button->boundingRect().center());
+    QCOMPARE(m_bed->view()->itemAt(at), static_cast<QGraphicsItem *>(top));
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Coil), 1, ItemTestBed::WaitMs);
+}
+
+void tst_DisplayOnTestBed::gaugeFollowsItsRegister()
+{
+    auto *gauge = new Gauge;
+    gauge->setGeometry(QRectF(0, 0, 200, 200));
+    gauge->setTagId(ItemTestBed::U16);
+    m_bed->add(gauge, QPointF(0, 0), 3);
+    const int address = ItemTestBed::registerOf(ItemTestBed::U16);
+    QVERIFY(m_bed->setServerWords(address, { 123 }));
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 123.0, ItemTestBed::WaitMs);
+    QVERIFY(m_bed->setServerWords(address, { 45 }));
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 45.0, ItemTestBed::WaitMs);
+    // A silent server turns the tag offline: the needle stays.
+    QVERIFY(m_bed->server().mute());
+    QTest::qWait(2000);
+    QCOMPARE(gauge->value(), 45.0);
+    QVERIFY(m_bed->server().unmute());
+}
+
+QTEST_MAIN(tst_DisplayOnTestBed)
+#include "tst_DisplayOnTestBed.moc"

@@ -1,0 +1,156 @@
+#include "Gauge.h"
+#include "HMIMetaInfo.h"
+#include "MainWindow.h"
+#include "ModbusTestServer.h"
+#include "PanelRootDir.h"
+#include "RuntimeProject.h"
+#include "ScreenScene.h"
+#include "TextField.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 15000;
+
+QJsonArray pair(const char *key, const QJsonValue &value)
+{
+    return QJsonArray{ QString::fromLatin1(key), value };
+}
+
+template <typename T> T *itemOf(MainWindow *window)
+{
+    for (QGraphicsItem *item : window->loadedScene(1)->items()) {
+        if (T *found = dynamic_cast<T *>(item))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Display items in a main window on a builder-made project, polling the
+// libmodbus test server through the real tag service: a running text on
+// the 250 ms tick and a gauge on a register.
+class tst_LiveDisplayItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void textRunsWhileItsRegisterReadsOne();
+    void gaugeFollowsAndKeepsItsNeedleOffline();
+    void loadedGaugesTakeIntervalDefaults();
+    void cleanupTestCase();
+
+private:
+    PanelRootDir m_root;
+    ModbusTestServer m_server;
+    std::unique_ptr<RuntimeProject> m_project;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_LiveDisplayItems::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
+    const QJsonObject connection{ { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                                              pair("Port", m_server.tcpPort()), pair("timeout", 300),
+                                                              pair("resendCounts", 0) } } };
+    const QJsonArray tags{
+        QJsonObject{ { "id", 1 }, { "name", "Run" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },
+    };
+    const QJsonObject text{ { "classId", 13 }, { "id", 10 },
+                            { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
+                                                   pair("text", "Running"), pair("direction", 1), pair("offsetSpeed", 5),
+                                                   pair("tagId", "Run") } } };
+    const QJsonObject gauge{ { "classId", 29 }, { "id", 11 },
+                             { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 0, 40 } } }),
+                                                    pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 200 } } }),
+                                                    pair("startValue", QJsonObject{ { "double", 100 } }),
+                                                    pair("endValue", QJsonObject{ { "double", 0 } }),
+                                                    pair("majorBisection", 10), pair("tagId", "Level") } } };
+    // Two more without interval settings: the loader's defaults.
+    const auto bare = [](int id, int x) {
+        return QJsonObject{ { "classId", 29 }, { "id", id },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ x, 40 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 100, 100 } } }) } } };
+    };
+    const QJsonObject description{
+        { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+        { "tags", QJsonObject{ { "records", tags } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500) } } } } },
+    };
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && itemOf<Gauge>(m_window.get()), WaitMs);
+}
+
+void tst_LiveDisplayItems::cleanupTestCase()
+{
+    m_window.reset();
+    m_project.reset();
+    m_server.stop();
+}
+
+void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
+{
+    TextField *text = itemOf<TextField>(m_window.get());
+    QVERIFY(text);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 1 }));
+    QTRY_VERIFY_WITH_TIMEOUT(text->isScrollActive(), WaitMs);
+    const int start = text->scrollRect().x();
+    QTRY_VERIFY_WITH_TIMEOUT(text->scrollRect().x() != start, WaitMs);
+
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 0 }));
+    QTRY_VERIFY_WITH_TIMEOUT(!text->isScrollActive(), WaitMs);
+    const QRect stopped = text->scrollRect();
+    QTest::qWait(700);
+    QCOMPARE(text->scrollRect(), stopped);
+}
+
+void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
+{
+    Gauge *gauge = nullptr;
+    for (QGraphicsItem *item : m_window->loadedScene(1)->items()) {
+        Gauge *found = dynamic_cast<Gauge *>(item);
+        if (found && found->tagId() != -1)
+            gauge = found;
+    }
+    QVERIFY(gauge);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 1, { 40 }));
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 40.0, WaitMs);
+    QCOMPARE(gauge->needleAngle(), 330.0 + 0.6 * 240.0);
+    // The server goes away: the tag turns offline, the needle stays.
+    QSignalSpy changes(gauge, &Gauge::change);
+    m_server.stop();
+    QTest::qWait(1500);
+    QCOMPARE(gauge->value(), 40.0);
+    QCOMPARE(changes.count(), 0);
+}
+
+void tst_LiveDisplayItems::loadedGaugesTakeIntervalDefaults()
+{
+    QMap<qreal, Gauge *> byX;
+    for (QGraphicsItem *item : m_window->loadedScene(1)->items()) {
+        if (Gauge *gauge = dynamic_cast<Gauge *>(item))
+            byX.insert(gauge->pos().x(), gauge);
+    }
+    QCOMPARE(byX.size(), 3);
+    QList<int> major;
+    for (Gauge *gauge : qAsConst(byX))
+        major.append(gauge->majorBisection());
+    QCOMPARE(major, (QList<int>{ 10, 20, 20 }));
+    QCOMPARE(byX.last()->minorBisection(), 2);
+    QVERIFY(byX.last()->intervalDisplay());
+}
+
+QTEST_MAIN(tst_LiveDisplayItems)
+#include "tst_LiveDisplayItems.moc"

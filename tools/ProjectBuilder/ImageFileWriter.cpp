@@ -1,0 +1,48 @@
+#include "ImageFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+} // namespace
+
+bool ImageFileWriter::write(const QJsonObject &description, const QString &projectFolder, ResourceBundle &,
+                            QString *error)
+{
+    const QJsonValue images = description.value(QLatin1String("images"));
+    if (images.isUndefined())
+        return true;
+    if (!images.isArray())
+        return failWith(error, QStringLiteral("\"images\" is a list of {name, file | bytes}"));
+    const QDir target(QDir(projectFolder).filePath(QStringLiteral("images")));
+    if (!QDir().mkpath(target.path()))
+        return failWith(error, QStringLiteral("cannot create %1").arg(target.path()));
+    const QDir base(m_baseFolder.isEmpty() ? QDir::currentPath() : m_baseFolder);
+    for (const QJsonValue &entry : images.toArray()) {
+        const QJsonObject image = entry.toObject();
+        const QString name = image.value(QLatin1String("name")).toString();
+        if (!isPlainName(name))
+            return failWith(error, QStringLiteral("image name \"%1\" is not a plain file name").arg(name));
+        QByteArray bytes;
+        if (image.contains(QLatin1String("bytes"))) {
+            bytes = QByteArray::fromBase64(image.value(QLatin1String("bytes")).toString().toLatin1());
+        } else {
+            QFile source(base.filePath(image.value(QLatin1String("file")).toString()));
+            if (!source.open(QIODevice::ReadOnly))
+                return failWith(error, QStringLiteral("image %1: cannot read %2").arg(name, source.fileName()));
+            bytes = source.readAll();
+        }
+        QFile out(target.filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return failWith(error, QStringLiteral("cannot write %1").arg(out.fileName()));
+    }
+    return true;
+}
