@@ -30,6 +30,8 @@ public:
     virtual bool checkAuthority(int authorizationId, bool askLogon);
     // The logged-on user's name; empty while nobody is logged on.
     virtual QString currentUserName() const;
+    // Puts the logon and user dialogs into the language in use (none yet).
+    virtual void retranslateDialogs() {}
     void setCustomLogonDialog(bool on) { m_customLogonDialog = on; }
     bool customLogonDialog() const { return m_customLogonDialog; }
 

@@ -47,6 +47,7 @@
 #include "TimerThread.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
+#include "VelApplication.h"
 #include "QSSMessageBox.h"
 #include "VelScriptEngine.h"
 #include "WordButton.h"
@@ -63,6 +64,7 @@
 #include <QScriptEngine>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QWriteLocker>
 
 namespace {
 
@@ -98,6 +100,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     , m_scaleToDisplay(adaptiveResolution)
     , m_softKeyboard(softKeyboard)
 {
+    VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);
     setWindowTitle(QStringLiteral("PanelRuntime"));
     initTagIdPropertyLists();
@@ -200,6 +203,7 @@ void MainWindow::createViews()
     m_oldScreenLabel->hide();
     m_newScreenLabel->hide();
     m_popupDialog = new ScreenDialog(HMIMetaInfo::mainWidget());
+    m_popupDialog->setModal(true);   // the one dialog of every modal popup
     m_popupDialog->hide();
 }
 
@@ -348,13 +352,6 @@ bool MainWindow::timersRunning() const
 
 // ---- screens ----------------------------------------------------------------------
 
-bool MainWindow::isAlarmPopupEmpty(int screenId) const
-{
-    // No alarm view shows rows until alarm views are built.
-    return (screenId == 40000 || screenId == 40001) && m_project.popupScreenIds.contains(screenId)
-        && isScreenLoaded(screenId);
-}
-
 // ---- databases ----------------------------------------------------------------
 
 bool MainWindow::createDBConnection(const QString &file)
@@ -405,6 +402,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 MainWindow::~MainWindow()
 {
+    qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::releaseInstance();
         IOTProtocol::SetClean_s();
@@ -488,6 +486,10 @@ void MainWindow::deleteRelays()
 
 void MainWindow::deleteScenes()
 {
+    const QWriteLocker tables(&m_screenTablesLock);
+    m_scriptItemWrappers.clear();
+    m_scriptScreenWrappers.clear();
+    m_itemsById.clear();
     // Groups own their members: every other item first, the groups last.
     QList<QGraphicsItem *> groups;
     for (const QList<QGraphicsItem *> &items : qAsConst(m_templateItems)) {
