@@ -9,6 +9,7 @@
 class GraphicsView : public AbstractItem
 {
     Q_OBJECT
+    Q_PROPERTY(bool flashingEnabled READ flashingEnabled WRITE setFlashingEnabled)
 
 public:
     explicit GraphicsView(QGraphicsItem *parent = nullptr)
@@ -18,6 +19,12 @@ public:
 
     int type() const override { return ItemType::user(ItemType::GraphicsView); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    // Whether the picture may blink back into view; stored for the picture view.
+    bool flashingEnabled() const { return m_flashingEnabled; }
+    void setFlashingEnabled(bool on) { m_flashingEnabled = on; }
+
+private:
+    bool m_flashingEnabled = true;
 };
 
 #endif
