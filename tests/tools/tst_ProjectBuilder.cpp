@@ -3,10 +3,13 @@
 #include "ConnectFileReader.h"
 #include "ConnectionRecord.h"
 #include "PhysicalDeviceRecord.h"
+#include "ScreenValues.h"
 #include "TagTableReader.h"
 #include "TagValueSource.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QPolygon>
 #include <QProcess>
 #include <QResource>
 #include <QSettings>
@@ -115,6 +118,8 @@ private slots:
     void writesPlainResourcesOnRequest();
     void refusesBrokenDescriptions_data();
     void refusesBrokenDescriptions();
+    void typedScreenValues_data();
+    void typedScreenValues();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -309,6 +314,29 @@ void tst_ProjectBuilder::refusesBrokenDescriptions()
     QCOMPARE(runBuilder(writeDescription(dir, json), dir.filePath(QStringLiteral("p")), &output), 1);
     QVERIFY2(output.contains(message), qPrintable(output));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("p/runtime.bin"))));
+}
+
+void tst_ProjectBuilder::typedScreenValues_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("polygoni") << QByteArray(R"({"polygoni": [[1, 2], [30, -4], [5, 6]]})")
+                              << QVariant::fromValue(QPolygon(QVector<QPoint>{ QPoint(1, 2), QPoint(30, -4), QPoint(5, 6) }));
+    QTest::newRow("polygoni empty") << QByteArray(R"({"polygoni": []})") << QVariant::fromValue(QPolygon());
+    QTest::newRow("polygon") << QByteArray(R"({"polygon": [[1.5, 2], [3, 4]]})")
+                             << QVariant::fromValue(QPolygonF(QVector<QPointF>{ QPointF(1.5, 2), QPointF(3, 4) }));
+}
+
+// Whole-point polygons stay QPolygon so the items that store QPolygon read them back.
+void tst_ProjectBuilder::typedScreenValues()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QVariant, expected);
+    QVariant out;
+    QString error;
+    QVERIFY2(ScreenValues::toVariant(QJsonDocument::fromJson(json).object(), &out, &error), qPrintable(error));
+    QCOMPARE(out.userType(), expected.userType());
+    QCOMPARE(out, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)

@@ -12,6 +12,7 @@
 #include <QLineF>
 #include <QMap>
 #include <QPen>
+#include <QPolygon>
 #include <QPolygonF>
 #include <QRect>
 #include <QRectF>
@@ -148,6 +149,11 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         QPolygonF polygon;
         for (const QJsonValue &p : a)
             polygon.append(QPointF(at(p.toArray(), 0), at(p.toArray(), 1)));
+        *out = QVariant::fromValue(polygon);
+    } else if (type == QLatin1String("polygoni")) {
+        QPolygon polygon;
+        for (const QJsonValue &p : a)
+            polygon.append(QPoint(intAt(p.toArray(), 0), intAt(p.toArray(), 1)));
         *out = QVariant::fromValue(polygon);
     } else if (type == QLatin1String("color"))
         *out = toColor(v);

@@ -13,6 +13,7 @@
 //   {"point": [x, y]} QPointF         {"pointi": [...]} QPoint
 //   {"size": [w, h]} QSizeF           {"sizei": [...]} QSize
 //   {"line": [x1, y1, x2, y2]} QLineF {"polygon": [[x, y], ...]} QPolygonF
+//   {"polygoni": [[x, y], ...]} QPolygon (whole points, as polygon items store them)
 //   {"color": "#rrggbb" | [r, g, b, a]} QColor
 //   {"pen": {"color", "width", "style", "cap", "join"}} QPen
 //   {"brush": {"color", "style"}} QBrush
