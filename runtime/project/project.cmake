@@ -1,7 +1,9 @@
 # The project's record files that the runtime reads and the project builder
 # writes: ":/0.sr", ":/key.dat", ":/textgraph.dat" and the state lists of the
-# lamps and buttons ("statusData") (library PanelProjectRecords).
+# lamps and buttons ("statusData") and the items' appearance tables ("appData")
+# (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AppearanceRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
