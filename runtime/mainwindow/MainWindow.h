@@ -122,6 +122,10 @@ public:
     bool hasScreenButtons() const { return m_hasScreenButtons; }
     QWidget *mainContainer() const { return m_mainContainer; }
     ScreenView *mainView() const { return m_mainView; }
+    // The two picture labels of screen-change animations, and the picture of the left screen.
+    QLabel *oldScreenLabel() const { return m_oldScreenLabel; }
+    QLabel *newScreenLabel() const { return m_newScreenLabel; }
+    const QPixmap &oldScreenPixmap() const { return m_oldScreenPixmap; }
     ScreenDialog *popupDialog() const { return m_popupDialog; }
     // The own dialog of a non-modal popup, null before its first show.
     ScreenDialog *ownPopupDialog(int screenId) const { return m_popupDialogs.value(screenId); }

@@ -11,6 +11,8 @@
 #include <QTransform>
 #include <QtMath>
 
+#include <cmath>
+
 namespace {
 
 enum Kind { None = 0, Push = 1, Squeeze = 2, Uncover = 3, Grow = 4, Spin = 5, Random = 6 };
@@ -179,7 +181,8 @@ void MainWindow::slot_animationFrameChanged(int frame)
     const qreal scale = qPow(2.0, (15.625 * frame - 250.0) / 50.0);
     QTransform transform;
     transform.scale(scale, scale);
-    transform.rotate(22.5 * frame);
+    // A whole turn is no turn: no rounding may widen the upright picture.
+    transform.rotate(std::fmod(22.5 * frame, 360.0));
     m_newScreenLabel->setPixmap(m_oldScreenPixmap.transformed(transform, Qt::FastTransformation));
     update();
 }
