@@ -394,7 +394,15 @@ void ScreenLoader::resolveGroups()
             else
                 LOADER_DEBUG << "addToGroup" << m_screenId << m_lastObjectId << part;
         }
-        if (auto *animation = dynamic_cast<ShapeItemAnimation *>(group->animation()))
+    }
+    // Timed paths start once every group holds its members: any item's path,
+    // not only a group's, runs from the screen's load.
+    if (!m_scene)
+        return;
+    const QList<QGraphicsItem *> items = m_scene->items();
+    for (QGraphicsItem *item : items) {
+        auto *owner = dynamic_cast<AnimationItem *>(item);
+        if (auto *animation = owner ? dynamic_cast<ShapeItemAnimation *>(owner->animation()) : nullptr)
             animation->startPathMovement();
     }
 }
