@@ -79,6 +79,7 @@ private slots:
     void modalPopupEndsOnItsScreen();
     void popupTagsPolledOnlyWhileShown_data();
     void popupTagsPolledOnlyWhileShown();
+    void embeddedScreenTagsFollowTheirHost();
 
 private:
     MainWindow *open(const QJsonArray &extraScreens, const QJsonObject &more = QJsonObject());
@@ -264,6 +265,44 @@ void tst_Popups::popupTagsPolledOnlyWhileShown()
     const quint64 after = requestsOf(server);
     QTest::qWait(600);
     QCOMPARE(requestsOf(server), after);
+}
+
+void tst_Popups::embeddedScreenTagsFollowTheirHost()
+{
+    ModbusTestServer server;
+    QVERIFY2(server.startTcp(), qPrintable(server.errorString()));
+    const QJsonObject connection{ { "id", 1 }, { "name", "PLC1" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                                              pair("Port", server.tcpPort()), pair("timeout", 300),
+                                                              pair("resendCounts", 0) } } };
+    const QJsonArray tags{ QJsonObject{ { "id", 1 }, { "name", "A" }, { "type", "uint16" }, { "connection", 1 },
+                                        { "address", "36#0#-1" }, { "cycle", 100 } } };
+    QJsonObject description{ { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+                             { "tags", QJsonObject{ { "records", tags } } } };
+    const QJsonArray screens{
+        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 54 }, { "id", 10 },
+                                                                         { "props", QJsonArray{ pair("screenId", 3) } } } } } },
+        QJsonObject{ { "id", 2 } },
+        QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ rect(30, pair("tagId", "A")) } } },
+    };
+    description.insert("screens", screens);
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    MainWindow *window = m_window.get();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > 2, WaitMs);   // shown inside screen 1
+
+    window->ActivateScreenBase("2");
+    QTest::qWait(500);
+    const quint64 left = requestsOf(server);
+    QTest::qWait(600);
+    QCOMPARE(requestsOf(server), left);
+    QVERIFY(!window->loadedScene(3)->isVisible());
+
+    window->ActivateScreenBase("1");
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > left + 2, WaitMs);
+    QVERIFY(window->loadedScene(3)->isVisible());
 }
 
 QTEST_MAIN(tst_Popups)

@@ -119,6 +119,7 @@ private slots:
     void animationsEndClean_data();
     void animationsEndClean();
     void spinReachesFullSize();
+    void growStartsAtTheScreenCentre();
 
 private:
     MainWindow *open(QJsonObject description);
@@ -407,6 +408,21 @@ void tst_ScreenPasses::spinReachesFullSize()
     QCOMPARE(window->newScreenLabel()->pixmap()->size(), full / 32);
     QVERIFY(QMetaObject::invokeMethod(window, "slot_animationFrameChanged", Q_ARG(int, 16)));
     QCOMPARE(window->newScreenLabel()->pixmap()->size(), full);   // upright: a full turn
+}
+
+void tst_ScreenPasses::growStartsAtTheScreenCentre()
+{
+    const QJsonArray settings{ pair("DeviceType", 5), pair("ScreenSize", QJsonArray{ 1024, 600 }) };
+    const QJsonArray screens{ QJsonObject{ { "id", 1 } },
+                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", 4) } } } };
+    MainWindow *window = open(QJsonObject{ { "project", RuntimeProject::projectSection(settings, QJsonArray{ 1, 2 }) },
+                                           { "screens", screens } });
+    QVERIFY(window);
+    QCOMPARE(window->screenSize(), QSize(1024, 600));
+    window->show();
+    window->ActivateScreenBase("2");
+    QCOMPARE(window->newScreenLabel()->geometry(), QRect(507, 297, 10, 6));
+    QTRY_VERIFY_WITH_TIMEOUT(window->mainView()->updatesEnabled(), 3000);
 }
 
 QTEST_MAIN(tst_ScreenPasses)
