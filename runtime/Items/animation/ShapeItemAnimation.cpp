@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QPalette>
 #include <QPen>
+#include <QTimeLine>
 #include <QWidget>
 
 namespace {
@@ -82,7 +83,13 @@ ShapeItemAnimation::ShapeItemAnimation(QObject *item)
         connect(item, SIGNAL(limitFlash(bool)), this, SLOT(slot_setLimitFlash(bool)));
 }
 
-ShapeItemAnimation::~ShapeItemAnimation() = default;
+ShapeItemAnimation::~ShapeItemAnimation()
+{
+    if (QTimeLine *line = timeLine()) {
+        if (line->state() == QTimeLine::Running)
+            line->stop();
+    }
+}
 
 QObject *ShapeItemAnimation::itemObject() const
 {
@@ -380,11 +387,4 @@ void ShapeItemAnimation::slot_viTagIdChanged(const QVariant &value, int, int)
         if (QObject *object = itemObject())
             object->setProperty("flashingEnabled", visible);
     }
-}
-
-void ShapeItemAnimation::setMovType(int type)
-{
-    m_movType = type;
-    if (type == -1)
-        m_movTagId = -1;
 }

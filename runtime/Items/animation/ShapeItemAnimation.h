@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QGraphicsItemAnimation>
 #include <QPoint>
+#include <QPointF>
 #include <QPolygon>
 #include <QVariant>
 
@@ -16,8 +17,9 @@ class QGraphicsItem;
 // after its item and owned by it: flashing (stepped by the main window's
 // one-second tick), colours and blinking chosen by a tag value from an
 // appearance table, and visibility by a tag. Tag values arriving while the
-// item's screen is hidden are dropped (visibility excepted). The movement
-// settings are stored for the movement, which is not built yet.
+// item's screen is hidden are dropped (visibility excepted). Movement
+// (ShapeItemMovement.cpp): along a line or two axes by tags, by offsets from
+// a start point, along a path by a tag or by a time line.
 class ShapeItemAnimation : public QGraphicsItemAnimation
 {
     Q_OBJECT
@@ -38,8 +40,8 @@ class ShapeItemAnimation : public QGraphicsItemAnimation
     Q_PROPERTY(int offsetYTagId MEMBER m_offsetYTagId)
     Q_PROPERTY(int startPointXTagId MEMBER m_startPointXTagId)
     Q_PROPERTY(int startPointYTagId MEMBER m_startPointYTagId)
-    Q_PROPERTY(bool tagEnabled MEMBER m_tagEnabled)
-    Q_PROPERTY(QPolygon polygon MEMBER m_polygon)
+    Q_PROPERTY(bool tagEnabled READ tagEnabled WRITE setTagEnabled)
+    Q_PROPERTY(QPolygon polygon READ polygon WRITE setPolygon)
     Q_PROPERTY(int duration MEMBER m_duration)
     Q_PROPERTY(int timeTagId MEMBER m_timeTagId)
     Q_PROPERTY(int curveShape MEMBER m_curveShape)
@@ -66,12 +68,19 @@ public:
     void setFlashActive(bool on);
     int movType() const { return m_movType; }
     void setMovType(int type);
+    bool tagEnabled() const { return m_tagEnabled; }
+    void setTagEnabled(bool on);
+    QPolygon polygon() const { return m_polygon; }
+    void setPolygon(const QPolygon &polygon) { m_polygon = polygon; }
 
     // Polled by the one-second tick of the screens on view.
     bool isFlashing() const;
     void toggleFlash();
-    // Starts the timed path of a path movement (the movement is not built yet).
-    void startPathMovement() {}
+    // Builds and starts the timed path (movType 4 without a tag, two points
+    // or more); with a time tag it waits for the value 1.
+    void startPathMovement();
+    QPointF positionOnLine(float t) const;
+    QPointF positionOnAxes(float tx, float ty) const;
 
     bool isSceneVisible() const;
     static bool isSelfBlinkingItem(const QGraphicsItem *item);
@@ -83,16 +92,16 @@ public slots:
     void slot_flashTagIdChanged(const QVariant &value, int state, int tagId);
     void slot_appTagIdChanged(const QVariant &value, int state, int type);
     void slot_appTagIdChanged(const QVariant &value, int state) { slot_appTagIdChanged(value, state, 0); }
-    void slot_movTagIdChanged(const QVariant &, int, int) {}
+    void slot_movTagIdChanged(const QVariant &value, int state, int tagId);
     void slot_viTagIdChanged(const QVariant &value, int state, int tagId);
-    void slot_offsetXTagIdChanged(const QVariant &, int, int) {}
-    void slot_offsetYTagIdChanged(const QVariant &, int, int) {}
-    void slot_timeTagIdChanged(const QVariant &, int, int) {}
-    void slot_startPointXTagIdChanged(const QVariant &, int, int) {}
-    void slot_startPointYTagIdChanged(const QVariant &, int, int) {}
+    void slot_offsetXTagIdChanged(const QVariant &value, int state, int tagId);
+    void slot_offsetYTagIdChanged(const QVariant &value, int state, int tagId);
+    void slot_timeTagIdChanged(const QVariant &value, int state, int tagId);
+    void slot_startPointXTagIdChanged(const QVariant &value, int state, int tagId);
+    void slot_startPointYTagIdChanged(const QVariant &value, int state, int tagId);
     void slot_setLimitFlash(bool on);
-    void slot_movXTagIdChanged(const QVariant &, int, int) {}
-    void slot_movYTagIdChanged(const QVariant &, int, int) {}
+    void slot_movXTagIdChanged(const QVariant &value, int state, int tagId);
+    void slot_movYTagIdChanged(const QVariant &value, int state, int tagId);
 
 protected:
     QObject *itemObject() const;
@@ -100,6 +109,15 @@ protected:
     static bool conditionHolds(bool bitType, qint32 value, int bottom, int top, int bitPos);
 
 private:
+    // Movement steps.
+    bool leavesGroupedItem(const char *slot);
+    void captureOriginAndSpan();
+    QRectF transformedBounds() const;
+    void moveAxis(const QVariant &value, bool horizontal);
+    void moveOffset(const QVariant &value, bool horizontal, const char *slot);
+    void placeAtStartPoint(const QVariant &value, bool horizontal, const char *slot);
+    void setPathPoints(bool timed);
+
     int appearanceIndex(const QVariant &value);
     void applyAppearance(int index, const QColor &foreground, const QColor &background);
     void decodeTable();
@@ -151,6 +169,16 @@ private:
     QColor m_savedForeground;
     QColor m_savedBackground;
     int m_maxAppearanceBit = -1;
+
+    bool m_originCaptured = false;
+    QPointF m_origin;
+    QPointF m_span;
+    double m_fractionX = 0.0;
+    double m_fractionY = 0.0;
+    QPointF m_startPoint;
+    bool m_inMov = false;
+    bool m_inMovX = false;
+    bool m_inMovY = false;
 };
 
 #endif

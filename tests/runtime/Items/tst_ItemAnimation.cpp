@@ -7,7 +7,9 @@
 #include "WidgetItemAnimation.h"
 
 #include <QDataStream>
+#include <QGraphicsItemGroup>
 #include <QGraphicsProxyWidget>
+#include <QTimeLine>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,6 +52,7 @@ struct Fixture
 
     explicit Fixture(bool widget = false)
     {
+        scene.setSceneRect(0, 0, 800, 480);   // items keep inside it
         rect->setFillStyle(1);
         rect->setPen(QPen(Own));
         rect->setBackgroundColor(OwnFill);
@@ -87,6 +90,9 @@ private slots:
     void visibility_data();
     void visibility();
     void enabling();
+    void movement_data();
+    void movement();
+    void timedPath();
     void timerItem_data();
     void timerItem();
     void timerItemPausesWhileHidden();
@@ -259,6 +265,105 @@ void tst_ItemAnimation::enabling()
     QVERIFY(f.rect->isEnabled());
     widget->slot_widTagIdChanged("x", 0, 1);
     QVERIFY(f.rect->isEnabled());
+}
+
+void tst_ItemAnimation::movement_data()
+{
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QStringList>("values");   // "slot=value", in order
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<QPointF>("corner");       // of the item's scene bounds; (-1, -1): where it started
+
+    const QPointF start(-1, -1);
+    const QVariantMap line{ { "movType", 0 }, { "movBottom", 0 }, { "movTop", 100 }, { "movEndPos", QPoint(200, 100) } };
+    QTest::newRow("below the bottom: origin") << line << QStringList{ "mov=-5" } << false << start;
+    QTest::newRow("above the top: the end") << line << QStringList{ "mov=150" } << false << QPointF(200, 100);
+    QVariantMap flat = line;
+    flat.insert("movTop", 0);
+    QTest::newRow("equal bounds: no move") << flat << QStringList{ "mov=50" } << false << start;
+    QTest::newRow("grouped: no move") << line << QStringList{ "mov=150" } << true << start;
+    const QVariantMap path{ { "movType", 4 }, { "tagEnabled", true },
+                            { "polygon", QVariant::fromValue(QPolygon(QVector<QPoint>{ QPoint(100, 100), QPoint(200, 100),
+                                                                                      QPoint(200, 200), QPoint(100, 200) })) } };
+    QTest::newRow("path by tag 2: second point") << path << QStringList{ "mov=2" } << false << QPointF(200, 100);
+    QTest::newRow("path by tag 0: start") << path << QStringList{ "mov=2", "mov=0" } << false << start;
+    QTest::newRow("path by tag 10: last point") << path << QStringList{ "mov=10" } << false << QPointF(100, 200);
+    const QVariantMap offsets{ { "movType", 3 } };
+    QTest::newRow("offset 10 after start (100, 50)") << offsets << QStringList{ "startX=100", "startY=50", "offsetX=10" }
+                                                     << false << QPointF(110, 50);
+    const QVariantMap axes{ { "movType", 6 }, { "movXTop", 10 }, { "movYTop", 10 }, { "movEndPos", QPoint(200, 100) } };
+    QTest::newRow("two axes") << axes << QStringList{ "movX=10", "movY=10" } << false << QPointF(200, 100);
+}
+
+void tst_ItemAnimation::movement()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QStringList, values);
+    QFETCH(bool, grouped);
+    QFETCH(QPointF, corner);
+    Fixture f;
+    f.rect->setPos(10, 10);
+    f.rect->setProperty("rect", QRectF(0, 0, 40, 20));
+    if (grouped) {
+        auto *group = new QGraphicsItemGroup;
+        f.scene.addItem(group);
+        group->addToGroup(f.rect);
+    }
+    const QPointF started = f.rect->sceneBoundingRect().topLeft();
+    delete f.animation;   // made again so that it starts from the item's place
+    f.animation = new ShapeItemAnimation(f.rect);
+    f.rect->setAnimation(f.animation);
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        QVERIFY(f.animation->setProperty(qPrintable(it.key()), it.value()));
+    for (const QString &call : values) {
+        const QString slot = call.section('=', 0, 0);
+        const double value = call.section('=', 1).toDouble();
+        if (slot == "mov")
+            f.animation->slot_movTagIdChanged(value, 0, 1);
+        else if (slot == "movX")
+            f.animation->slot_movXTagIdChanged(value, 0, 1);
+        else if (slot == "movY")
+            f.animation->slot_movYTagIdChanged(value, 0, 1);
+        else if (slot == "startX")
+            f.animation->slot_startPointXTagIdChanged(value, 0, 1);
+        else if (slot == "startY")
+            f.animation->slot_startPointYTagIdChanged(value, 0, 1);
+        else if (slot == "offsetX")
+            f.animation->slot_offsetXTagIdChanged(value, 0, 1);
+    }
+    const QPointF expected = corner == QPointF(-1, -1) ? started : corner;
+    const QPointF shown = f.rect->sceneBoundingRect().topLeft();
+    QVERIFY2(qAbs(shown.x() - expected.x()) < 1 && qAbs(shown.y() - expected.y()) < 1,
+             qPrintable(QStringLiteral("at (%1, %2)").arg(shown.x()).arg(shown.y())));
+}
+
+void tst_ItemAnimation::timedPath()
+{
+    Fixture f;
+    f.animation->setProperty("movType", 4);
+    f.animation->setProperty("polygon", QVariant::fromValue(QPolygon(QVector<QPoint>{ QPoint(100, 100) })));
+    f.animation->setProperty("tagEnabled", false);
+    QVERIFY(!f.animation->timeLine());   // one point: no path to run
+
+    f.animation->setProperty("polygon", QVariant::fromValue(QPolygon(QVector<QPoint>{ QPoint(0, 0), QPoint(400, 0) })));
+    f.animation->setProperty("duration", 2);
+    f.animation->setProperty("timeTagId", 5);
+    f.animation->startPathMovement();
+    QTimeLine *line = f.animation->timeLine();
+    QVERIFY(line);
+    QCOMPARE(line->state(), QTimeLine::NotRunning);   // waits for the time tag
+    f.animation->slot_timeTagIdChanged(1, 0, 5);
+    QCOMPARE(line->state(), QTimeLine::Running);
+    QTest::qWait(300);
+    f.animation->slot_timeTagIdChanged(0, 0, 5);
+    QCOMPARE(line->state(), QTimeLine::Paused);
+    const int paused = line->currentTime();
+    QTest::qWait(300);
+    QCOMPARE(line->currentTime(), paused);
+    f.animation->slot_timeTagIdChanged(1, 0, 5);
+    QCOMPARE(line->state(), QTimeLine::Running);
+    QTest::qWait(100);
+    QVERIFY(line->currentTime() >= paused && line->currentTime() < paused + 400);   // resumed where it paused
 }
 
 void tst_ItemAnimation::timerItem_data()
