@@ -110,6 +110,7 @@ private slots:
     void rightsVisibility();
     void rightsFollowTheUser();
     void activationOnSwitch();
+    void alarmPopupEmptiness();
     void scriptLookUps();
     void flashOnScenesInView();
     void deletedTimerItemLeavesTickSafe();
@@ -218,6 +219,18 @@ void tst_ScreenPasses::activationOnSwitch()
     QCOMPARE(fieldOn5->calls, QList<bool>{ true });
     QVERIFY(barOn2->calls.isEmpty());
     QVERIFY(barOn5->calls.isEmpty());
+}
+
+void tst_ScreenPasses::alarmPopupEmptiness()
+{
+    const QJsonObject view{ { "classId", 39 }, { "id", 90 } };
+    const QJsonArray screens{ QJsonObject{ { "id", 1 } }, popup(40000, QJsonArray()), popup(40001, QJsonArray{ view }),
+                              popup(7, QJsonArray{ QJsonObject{ { "classId", 39 }, { "id", 91 } } }) };
+    MainWindow *window = open(QJsonObject{ { "screens", screens } });
+    QVERIFY(window);
+    QVERIFY(window->isAlarmPopupEmpty(40001));    // its alarm view lists nothing
+    QVERIFY(!window->isAlarmPopupEmpty(40000));   // no alarm view: not "empty"
+    QVERIFY(!window->isAlarmPopupEmpty(7));       // not an alarm popup
 }
 
 void tst_ScreenPasses::scriptLookUps()
