@@ -112,6 +112,7 @@ private slots:
     void activationOnSwitch();
     void alarmPopupEmptiness();
     void scriptLookUps();
+    void lookUpsWhileScreensLoad();
     void flashOnScenesInView();
     void deletedTimerItemLeavesTickSafe();
     void hotKeys_data();
@@ -270,6 +271,49 @@ void tst_ScreenPasses::scriptLookUps()
     QVERIFY(!window->isScreenLoaded(2));   // looked up, never loaded
     QVERIFY(screenFound);
     QVERIFY(!window->JS_ScreenItem(10).isValid());   // outside a script thread: nothing
+}
+
+void tst_ScreenPasses::lookUpsWhileScreensLoad()
+{
+    QJsonArray screens{ QJsonObject{ { "id", 1 } } };
+    QJsonArray ids{ 1 };
+    for (int screen = 2; screen <= 12; ++screen) {
+        QJsonArray objects;
+        for (int i = 0; i < 40; ++i)
+            objects.append(text(screen * 100 + i));
+        screens.append(QJsonObject{ { "id", screen }, { "objects", objects } });
+        ids.append(screen);
+    }
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), ids);
+    project.insert("scriptEngines", QJsonObject{ { "Mix", 0 } });
+    MainWindow *window = open(QJsonObject{ { "screens", screens }, { "project", project } });
+    QVERIFY(window);
+    ScriptThread *thread = window->scriptThread(0);
+    QVERIFY(thread && thread->isRunning());
+    QObject *probe = new QObject;
+    probe->moveToThread(thread);
+    QAtomicInt found = 0;
+    QAtomicInt done = 0;
+    QAtomicInt loaded = 0;
+    // The script thread looks items up while the GUI thread loads their screens.
+    QMetaObject::invokeMethod(probe, [&] {
+        for (int round = 0; loaded.loadRelaxed() == 0 || round % 40 != 0; ++round) {
+            for (int screen = 2; screen <= 12; ++screen) {
+                if (window->JS_ScreenItem(screen * 100 + round % 40).isQObject())
+                    found.fetchAndAddRelaxed(1);
+                window->JS_Screens(screen);
+            }
+        }
+        probe->moveToThread(qApp->thread());
+        done = 1;
+    });
+    for (int screen = 2; screen <= 12; ++screen)
+        window->loadScreens(screen);
+    loaded = 1;
+    QTRY_VERIFY_WITH_TIMEOUT(done.loadRelaxed() == 1, 30000);
+    delete probe;
+    QVERIFY(window->JS_ScreenItem(1200).isValid() == false);   // GUI thread: no engine
+    QVERIFY(found.loadRelaxed() > 0);
 }
 
 void tst_ScreenPasses::flashOnScenesInView()
