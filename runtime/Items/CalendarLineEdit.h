@@ -9,6 +9,8 @@ public:
     CalendarLineEdit() = delete;
 
     static void releaseSharedObjects() {}
+    // Puts the shared calendar into the language in use (none yet).
+    static void retranslateCalendar() {}
 };
 
 #endif

@@ -38,6 +38,8 @@ public:
     virtual void logonGroup(int groupId, int setTime);
     // The logged-on group's number; 0 when none.
     virtual int currentGroupNumber() const { return m_currentGroup; }
+    // Puts the logon and user dialogs into the language in use (none yet).
+    virtual void retranslateDialogs() {}
     void setCustomLogonDialog(bool on) { m_customLogonDialog = on; }
     bool customLogonDialog() const { return m_customLogonDialog; }
 

@@ -7,6 +7,27 @@
 
 #include <QTimer>
 
+namespace {
+
+std::atomic<bool> s_softKeyboardEnabled { true };
+
+bool restartsLogoutCount(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 VelApplication::VelApplication(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_timer(new QTimer(this))
@@ -53,4 +74,23 @@ void VelApplication::slot_logoutUnitTimeOut()
         return;
     emit logoff();
     m_timer->stop();
+}
+
+void VelApplication::setSoftKeyboardEnabled(bool on)
+{
+    s_softKeyboardEnabled = on;
+}
+
+bool VelApplication::softKeyboardEnabled()
+{
+    return s_softKeyboardEnabled;
+}
+
+bool VelApplication::notify(QObject *receiver, QEvent *event)
+{
+    if (m_timerActive && restartsLogoutCount(event->type()))
+        m_remaining = m_logoutInterval.load();
+    if (event->type() == QEvent::RequestSoftwareInputPanel && !s_softKeyboardEnabled)
+        return true;
+    return QApplication::notify(receiver, event);
 }

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <atomic>
+
 class QTimer;
 
 // The runtime program's application object: the automatic log-off timing,
@@ -30,6 +32,14 @@ public:
     void setLogoutInterval(int ms);
     int remainingLogoutTime() const { return m_remaining; }
     bool isLogoutTimerActive() const { return m_timerActive; }
+    // The process-wide switch of the soft keyboard: while off, requests to
+    // open it are swallowed.
+    static void setSoftKeyboardEnabled(bool on);
+    static bool softKeyboardEnabled();
+
+    // Input restarts the log-off count; a keyboard request is refused while
+    // the soft keyboard is off.
+    bool notify(QObject *receiver, QEvent *event) override;
 
 signals:
     void logoff();
@@ -42,9 +52,10 @@ public slots:
 private:
     bool m_reboot = false;
     bool m_shutdown = false;
-    bool m_timerActive = false;
-    int m_logoutInterval = -1;
-    int m_remaining = 0;
+    // Written by setLogoutInterval from any thread, read by notify.
+    std::atomic<bool> m_timerActive { false };
+    std::atomic<int> m_logoutInterval { -1 };
+    std::atomic<int> m_remaining { 0 };
     QTimer *m_timer;
 };
 

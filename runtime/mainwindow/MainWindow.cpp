@@ -51,6 +51,8 @@
 #include "TimerThread.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
+#include "VelApplication.h"
+#include "QSSMessageBox.h"
 #include "VelScriptEngine.h"
 #include "WordButton.h"
 
@@ -66,6 +68,7 @@
 #include <QScriptEngine>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QWriteLocker>
 
 namespace {
 
@@ -118,6 +121,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     , m_scaleToDisplay(adaptiveResolution)
     , m_softKeyboard(softKeyboard)
 {
+    VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);
     setWindowTitle(QStringLiteral("PanelRuntime"));
     initTagIdPropertyLists();
@@ -224,6 +228,7 @@ void MainWindow::createViews()
     m_oldScreenLabel->hide();
     m_newScreenLabel->hide();
     m_popupDialog = new ScreenDialog(HMIMetaInfo::mainWidget());
+    m_popupDialog->setModal(true);   // the one dialog of every modal popup
     m_popupDialog->hide();
 }
 
@@ -372,13 +377,6 @@ bool MainWindow::timersRunning() const
 
 // ---- screens ----------------------------------------------------------------------
 
-bool MainWindow::isAlarmPopupEmpty(int screenId) const
-{
-    // No alarm view shows rows until alarm views are built.
-    return (screenId == 40000 || screenId == 40001) && m_project.popupScreenIds.contains(screenId)
-        && isScreenLoaded(screenId);
-}
-
 // ---- databases ----------------------------------------------------------------
 
 bool MainWindow::createDBConnection(const QString &file)
@@ -431,6 +429,7 @@ MainWindow::~MainWindow()
 {
     // Scripts waiting for a GUI call return now, so their threads can stop.
     m_guiCallsClosed = true;
+    qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::releaseInstance();
         IOTProtocol::SetClean_s();
@@ -518,6 +517,10 @@ void MainWindow::deleteRelays()
 
 void MainWindow::deleteScenes()
 {
+    const QWriteLocker tables(&m_screenTablesLock);
+    m_scriptItemWrappers.clear();
+    m_scriptScreenWrappers.clear();
+    m_itemsById.clear();
     // Groups own their members: every other item first, the groups last.
     QList<QGraphicsItem *> groups;
     for (const QList<QGraphicsItem *> &items : qAsConst(m_templateItems)) {

@@ -12,6 +12,9 @@
 #include <QList>
 #include <QMap>
 #include <QPixmap>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QScriptValue>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -39,7 +42,12 @@ class KeyObj;
 class MQTTManager;
 class MQTTThread;
 class OperationRecordThread;
+class QDateTime;
 class QGraphicsItem;
+class QKeyEvent;
+class QParallelAnimationGroup;
+class QScriptEngine;
+class QTimeLine;
 class QGraphicsScene;
 class QLabel;
 class QSignalMapper;
@@ -119,7 +127,20 @@ public:
     bool hasScreenButtons() const { return m_hasScreenButtons; }
     QWidget *mainContainer() const { return m_mainContainer; }
     ScreenView *mainView() const { return m_mainView; }
+    // The two picture labels of screen-change animations, and the picture of the left screen.
+    QLabel *oldScreenLabel() const { return m_oldScreenLabel; }
+    QLabel *newScreenLabel() const { return m_newScreenLabel; }
+    const QPixmap &oldScreenPixmap() const { return m_oldScreenPixmap; }
     ScreenDialog *popupDialog() const { return m_popupDialog; }
+    // The own dialog of a non-modal popup, null before its first show.
+    ScreenDialog *ownPopupDialog(int screenId) const { return m_popupDialogs.value(screenId); }
+    // The dialog a popup scene is shown in: the shared one for a modal scene,
+    // its own (made on first use) for a non-modal one.
+    ScreenDialog *popupDialog(ScreenScene *scene, int screenId);
+    // Places a popup dialog relative to the main container (offsets clamped
+    // to the free room, negative ones to 0) and shows it when hidden; a modal
+    // dialog returns only when it closes.
+    void placeAndShowPopup(ScreenDialog *dialog, bool centreX, bool centreY, double x, double y);
     ScriptThread *scriptThread(int index) const;
     bool timersRunning() const;
     // True when the project had nothing to show: the program ends with
@@ -138,6 +159,14 @@ public:
     void showScreen(ScreenView *view, ScreenScene *scene, int screenId, bool emitEarly, bool pushHistory,
                     bool notifyScenes);
     bool isAlarmPopupEmpty(int screenId) const;
+    // Passes over a scene's items (GUI thread).
+    void applyAuthorizedVisibility(QGraphicsScene *scene);
+    void flashScene(QGraphicsScene *scene);
+    void setScreenItemsActive(QGraphicsScene *scene, bool active);
+    void switchScreenItemsActive(int leftScreenId, int shownScreenId);
+    // The scenes the one-second tick blinks: the main screen, its embedded
+    // screens and the visible popups.
+    QList<QGraphicsScene *> scenesInView() const;
     // The number of a system-function argument ("12", or "12%1" for a tag reference).
     static int argumentNumber(const QString &text);
 
@@ -195,6 +224,14 @@ public slots:
     void SetLanguage(const QString &arguments);
     void SetStyle(const QString &arguments);
     void ShowPopup(const QString &arguments);
+    void HidePopup(const QString &arguments);
+    void HideAllPopups();
+    void JS_ShowPopup(int screenId, int x, int y);
+    void JS_HidePopup(int screenId);
+    void JS_HideAllPopups();
+    // Script look-ups, run in the calling script engine's thread.
+    QScriptValue JS_ScreenItem(int itemId);
+    QScriptValue JS_Screens(int screenId);
     void Logon(const QString &arguments);
     void slot_printerStatusChanged(PRINTER_STATUS status);
     void slot_operationRecord(const OperationRecordItem &record);
@@ -310,11 +347,16 @@ private slots:
     void slot_timeout10s();
     void slot_handleScriptErrorMessage(const QString &message);
     void slot_popupFinished(int result);
+    void slot_sceneChangedAnimationing(const QVariant &value);
+    void slot_animationFrameChanged(int frame);
+    void slot_sceneChangedFinished();
     void slot_aboutToQuit();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    virtual void languageChange();
 
 private:
     friend class ScreenLoader;
@@ -327,13 +369,34 @@ private:
     void writeCurrentScreenRegister();
     void moveTemplateItemsInto(ScreenScene *scene);
     void focusFirstItem(ScreenScene *scene);
-    // Hooks of steps not built yet: item activation and rights (scene
-    // passes), embedded screens, alarm-view refreshes.
-    void switchScreenItemsActive(int leftScreenId, int shownScreenId);
-    void applyAuthorizedVisibility(ScreenScene *scene);
+    // Hooks of steps not built yet: alarm-view refreshes.
     void activateEmbeddedScreens(int screenId);
     void refreshAlarmViews(ScreenScene *scene);
     void retranslateScenes();
+    // Popups.
+    bool popupCoordinate(const QStringList &parts, int index, double *value, bool *centre) const;
+    void showPopupOf(int screenId, ScreenScene *scene, bool newlyLoaded, bool showPopup);
+    // Ticks: one step per kind of polled item.
+    void tickTimerItems(const QDateTime &now);
+    void tickDateTimeFields(const QDateTime &now);
+    void tickFlowBlocks(const QDateTime &now);
+    void tickGifItems(const QDateTime &now);
+    void tickScrollingTexts();
+    void tickScrollingStringFields();
+    void tickPictureIOFields();
+    void tickAlarmBars();
+    void tickOperationRecordViews();
+    void tickReports();
+    void flashScenesInView();
+    // Event filter steps.
+    bool triggerHotKey(QObject *watched, QKeyEvent *event);
+    void notifyPopupShown(QObject *watched, bool shown);
+    bool swallowsEvent(QObject *watched, QEvent *event) const;
+    void beepForClick(QObject *watched, QEvent *event) const;
+    // Screen-change animation.
+    void startPushAnimation(int kind);
+    void startGrowAnimation();
+    void startSpinAnimation();
     void init();
     bool readProjectSettings();
     void applySettingsBlock();
@@ -417,6 +480,16 @@ private:
     QLabel *m_oldScreenLabel = nullptr;
     QLabel *m_newScreenLabel = nullptr;
     ScreenDialog *m_popupDialog = nullptr;
+    QHash<int, ScreenDialog *> m_popupDialogs;              // own dialogs of non-modal popups
+    QHash<int, QPointer<ScreenScene>> m_popupDialogScenes;  // the scene last given to each
+    // Guards the screen tables and the script wrappers: the loader writes in
+    // the GUI thread while script threads look items up.
+    mutable QReadWriteLock m_screenTablesLock;
+    QHash<QPair<int, QScriptEngine *>, QScriptValue> m_scriptItemWrappers;
+    QHash<QPair<int, QScriptEngine *>, QScriptValue> m_scriptScreenWrappers;
+    int m_animationKind = 0;
+    QHash<int, QParallelAnimationGroup *> m_animationGroups;
+    QTimeLine *m_spinTimeLine = nullptr;
     QList<QWidget *> m_customWidgets;
     QMap<int, ScreenScene *> m_loadedScenes;
     QHash<int, bool> m_loadedScreenFlags;

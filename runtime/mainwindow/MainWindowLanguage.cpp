@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "CalendarLineEdit.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
@@ -7,6 +8,7 @@
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "TextField.h"
+#include "UserModel.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
@@ -85,8 +87,11 @@ void MainWindow::SetLanguage(const QString &arguments)
 
 void MainWindow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
-        retranslateScenes();
+    if (event->type() == QEvent::LanguageChange) {
+        userModel()->retranslateDialogs();
+        CalendarLineEdit::retranslateCalendar();
+        languageChange();
+    }
     QWidget::changeEvent(event);
 }
 

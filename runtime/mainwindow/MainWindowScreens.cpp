@@ -11,6 +11,8 @@
 #include "ScreenLoader.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "SenderBlocker.h"
+#include "ScreenDialog.h"
 #include "TagBindings.h"
 #include "TagIdProperties.h"
 
@@ -18,34 +20,6 @@
 #include <QGraphicsProxyWidget>
 #include <QKeyEvent>
 
-namespace {
-
-// Blocks the signals of the object whose signal started a switch until the
-// switch is done, so that it cannot start another one meanwhile.
-class SenderBlocker
-{
-public:
-    explicit SenderBlocker(QObject *sender)
-        : m_sender(sender)
-        , m_wasBlocked(sender && sender->signalsBlocked())
-    {
-        if (m_sender)
-            m_sender->blockSignals(true);
-    }
-    ~SenderBlocker()
-    {
-        if (m_sender)
-            m_sender->blockSignals(m_wasBlocked);
-    }
-    SenderBlocker(const SenderBlocker &) = delete;
-    SenderBlocker &operator=(const SenderBlocker &) = delete;
-
-private:
-    QObject *m_sender;
-    bool m_wasBlocked;
-};
-
-} // namespace
 
 // ---- loading ------------------------------------------------------------------------------
 
@@ -212,9 +186,7 @@ void MainWindow::activateScreen(int screenId, ScreenSource source, bool showPopu
         loadScreens(screenId);
     ScreenScene *scene = m_loadedScenes.value(screenId);
     if (m_project.popupScreenIds.contains(screenId)) {
-        // Popup dialogs and their placement come with popup screens.
-        Q_UNUSED(showPopup)
-        PANEL_DEBUG << "popup screen" << screenId << "is loaded but popups are not shown yet";
+        showPopupOf(screenId, scene, newlyLoaded, showPopup || source != ScreenSource::Id);
         return;
     }
     const SenderBlocker blocker(sender());
@@ -355,24 +327,7 @@ void MainWindow::focusFirstItem(ScreenScene *scene)
     first->update();
 }
 
-// The steps of other parts, run by showScreen: until those parts are built
-// they do nothing.
-void MainWindow::switchScreenItemsActive(int, int)
-{
-}
-
-void MainWindow::applyAuthorizedVisibility(ScreenScene *)
-{
-}
-
-void MainWindow::activateEmbeddedScreens(int)
-{
-}
-
+// The alarm views refresh themselves once they are built.
 void MainWindow::refreshAlarmViews(ScreenScene *)
-{
-}
-
-void MainWindow::slot_alarmViewAutoHide(int)
 {
 }

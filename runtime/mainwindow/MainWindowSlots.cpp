@@ -54,8 +54,7 @@ void MainWindow::slot_handleScriptErrorMessage(const QString &message)
 }
 
 // Slots of the parts not built yet: the supervisor's messages, style
-// switching, popups, log-on, the periodic ticks, the screen-change
-// animation and the printer status.
+// switching, log-on, the retain tick and the printer status.
 
 void MainWindow::slot_receivedPanelAutoStartMessage(const QString &, const QByteArray &)
 {
@@ -69,10 +68,6 @@ void MainWindow::SetStyle(const QString &)
 {
 }
 
-void MainWindow::ShowPopup(const QString &)
-{
-}
-
 void MainWindow::Logon(const QString &)
 {
 }
@@ -81,33 +76,7 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 {
 }
 
-void MainWindow::slot_userChanged()
-{
-}
-
-void MainWindow::slot_sceneChangedAnimation(int, bool)
-{
-}
-
-void MainWindow::slot_timeout100()
-{
-    checkJobs();
-}
-
-void MainWindow::slot_timeout250()
-{
-    tickRunningTexts();
-}
-
-void MainWindow::slot_timeout1000()
-{
-}
-
 void MainWindow::slot_timeout10s()
-{
-}
-
-void MainWindow::slot_popupFinished(int)
 {
 }
 

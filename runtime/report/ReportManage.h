@@ -11,6 +11,8 @@ public:
 
     static void createUpdateThread(QObject *) {}
     static void deleteUpdateThread() {}
+    // Queues the report cells due after `intervalMs` more milliseconds (none yet).
+    static void updateAllReports(int) {}
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include <QGraphicsItem>
 #include <QSignalMapper>
 #include <QWidget>
+#include <QWriteLocker>
 
 #include <algorithm>
 
@@ -164,7 +165,10 @@ void ScreenLoader::startObject(int classId)
         m_scene->setSceneRect(0, 0, m_window.m_screenSize.width(), m_window.m_screenSize.height());
         if (m_window.m_mainView)
             m_scene->setFont(m_window.m_mainView->font());
-        m_window.m_loadedScenes.insert(m_screenId, m_scene);
+        {
+            const QWriteLocker tables(&m_window.m_screenTablesLock);
+            m_window.m_loadedScenes.insert(m_screenId, m_scene);
+        }
         m_window.m_loadedScreenFlags.insert(m_screenId, true);
         if (m_window.m_project.popupScreenIds.contains(m_screenId))
             m_scene->setTitle(QStringLiteral("%1_title").arg(m_screenId));
@@ -216,8 +220,10 @@ void ScreenLoader::dropPendingHost()
 {
     if (!m_pendingHost)
         return;
-    if (m_window.m_itemsById.value(m_lastObjectId) == m_pendingHost)
+    if (m_window.m_itemsById.value(m_lastObjectId) == m_pendingHost) {
+        const QWriteLocker tables(&m_window.m_screenTablesLock);
         m_window.m_itemsById.remove(m_lastObjectId);
+    }
     auto templates = m_window.m_templateItems.find(m_pendingTemplateId);
     if (templates != m_window.m_templateItems.end())
         templates.value().removeAll(m_pendingHost);
@@ -281,6 +287,7 @@ void ScreenLoader::setObjectId(int id)
 {
     m_lastObjectId = id;
     if (m_currentItem) {
+        const QWriteLocker tables(&m_window.m_screenTablesLock);
         m_window.m_itemsById.insert(id, m_currentItem);
         if (marksItemId(m_lastClassId))
             m_currentItem->setData(0, id);
@@ -387,7 +394,15 @@ void ScreenLoader::resolveGroups()
             else
                 LOADER_DEBUG << "addToGroup" << m_screenId << m_lastObjectId << part;
         }
-        if (auto *animation = dynamic_cast<ShapeItemAnimation *>(group->animation()))
+    }
+    // Timed paths start once every group holds its members: any item's path,
+    // not only a group's, runs from the screen's load.
+    if (!m_scene)
+        return;
+    const QList<QGraphicsItem *> items = m_scene->items();
+    for (QGraphicsItem *item : items) {
+        auto *owner = dynamic_cast<AnimationItem *>(item);
+        if (auto *animation = owner ? dynamic_cast<ShapeItemAnimation *>(owner->animation()) : nullptr)
             animation->startPathMovement();
     }
 }
@@ -487,6 +502,6 @@ void ScreenLoader::finish()
     m_scene->setFont(m_scene->languageFont());
     if (m_screenId != m_window.m_startScreenId)
         m_scene->retranslateItems(m_scene->items());
-    for (DateTimeField *field : qAsConst(m_window.m_polled.dateTimeFields))
+    for (DateTimeField *field : m_window.m_polled.dateTimeFields.items())
         field->slot_timeout();
 }

@@ -129,6 +129,8 @@ private slots:
     void fieldAndLampShowTheSimulatorsValues();
     void eventsScreenRunsSystemFunctions();
     void controlsScreenShowsAndWrites();
+    void detailsPopupOpensAndCloses();
+    void speedLampBlinksAboveItsLimit();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -496,6 +498,38 @@ QPoint gaugePoint(double radius, double degrees)
     const double a = degrees * M_PI / 180.0;
     return QPoint(120 + int(std::lround(radius * scale * std::cos(a))),
                   150 - int(std::lround(radius * scale * std::sin(a))));
+// The details popup: 320 x 140 under a 36-pixel title bar, centred on the
+// 800 x 480 screen; its numeric field; the speed lamp's inside.
+const QRect kPopupScene(240, 188, 320, 140);
+const QRect kPopupField(240 + 180, 188 + 18, 120, 44);
+const QPoint kPopupClose(240 + 320 - 18, 152 + 18);
+const QPoint kDetailsButton(715 + 40, 104 + 18);
+const QColor kPopupGround("#fff3e0");
+const QRect kSpeedLamp(445, 69, 240, 18);
+
+bool tap(const QPoint &at)
+{
+    return QProcess::execute("xdotool", { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" })
+        == 0;
+}
+
+// The colour that fills most of `rect`.
+QColor dominant(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
 }
 
 } // namespace
@@ -662,6 +696,61 @@ void tst_DemoDisplay::displayItemsScreen()
     QVERIFY2(waitForPixel(QPoint(bar.start.x() + 100, bar.start.y() - 19),
                           [](const QColor &c) { return c == QColor("#404040"); }, &image),
              "the bars did not show again");
+void tst_DemoDisplay::detailsPopupOpensAndCloses()
+{
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 30 77")), QStringLiteral("ok"));
+    const int half = kPopupScene.width() * kPopupScene.height() / 2;
+    QVERIFY(pixelsOf(grabDisplay(), kPopupScene, kPopupGround) < half);
+    QVERIFY(tap(kDetailsButton));
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const int expectedInk = QFontMetrics(font).boundingRect(QStringLiteral("77")).width();
+    QImage image;
+    bool shown = false;
+    QElapsedTimer since;
+    since.start();
+    while (!shown && since.elapsed() < 4 * PollMs + 2000) {
+        image = grabDisplay();
+        shown = pixelsOf(image, kPopupScene, kPopupGround) > half / 2
+            && qAbs(inkWidth(image, kPopupField) - expectedInk) <= expectedInk / 8 + 2;
+        if (!shown)
+            QTest::qWait(GrabEveryMs);
+    }
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    image.save(folder + "/demo_popup.png");
+    QVERIFY2(shown, qPrintable(QStringLiteral("popup ground %1 pixels, ink %2 wide (expected %3)")
+                                   .arg(pixelsOf(image, kPopupScene, kPopupGround))
+                                   .arg(inkWidth(image, kPopupField))
+                                   .arg(expectedInk)));
+    QVERIFY(tap(kPopupClose));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), kPopupScene, kPopupGround) < 10, 5000);
+}
+
+void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
+{
+    const QColor green("#43a047");
+    const QColor red("#e53935");
+    const QColor yellow("#ffeb3b");
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2800")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(dominant(grabDisplay(), kSpeedLamp) != green
+                                 && dominant(grabDisplay(), kSpeedLamp) != QColor("#9e9e9e"),
+                             4 * PollMs + 2000);
+    QSet<QRgb> blinking;
+    for (int grab = 0; grab < 6; ++grab) {
+        blinking.insert(dominant(grabDisplay(), kSpeedLamp).rgb());
+        QTest::qWait(500);
+    }
+    QCOMPARE(blinking, (QSet<QRgb>{ red.rgb(), yellow.rgb() }));
+
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 1000")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(dominant(grabDisplay(), kSpeedLamp), green, 4 * PollMs + 2000);
+    QSet<QRgb> steady;
+    for (int grab = 0; grab < 6; ++grab) {
+        steady.insert(dominant(grabDisplay(), kSpeedLamp).rgb());
+        QTest::qWait(500);
+    }
+    QCOMPARE(steady, QSet<QRgb>{ green.rgb() });
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

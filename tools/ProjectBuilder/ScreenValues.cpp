@@ -1,5 +1,6 @@
 #include "ScreenValues.h"
 
+#include "AppearanceRecord.h"
 #include "IndicatorState.h"
 #include "JsonValues.h"
 
@@ -57,6 +58,24 @@ QByteArray toFontMap(const QJsonObject &o)
     setProjectStreamVersion(out);
     out << fonts;
     return bytes;
+}
+
+// An item's appearance table as the "appData" bytes: records of low, high,
+// foreground, background and flash.
+QByteArray toAppearance(const QJsonArray &records)
+{
+    QList<AppearanceRecord> list;
+    for (const QJsonValue &value : records) {
+        const QJsonObject o = value.toObject();
+        AppearanceRecord record;
+        record.low = o.value(QLatin1String("low")).toInt();
+        record.high = o.value(QLatin1String("high")).toInt(record.low);
+        record.foreground = toColor(o.value(QLatin1String("foreground")));
+        record.background = toColor(o.value(QLatin1String("background")));
+        record.flash = o.value(QLatin1String("flash")).toBool();
+        list.append(record);
+    }
+    return AppearanceRecord::encode(list);
 }
 
 // The states of a lamp or button as the "statusData" bytes.
@@ -171,6 +190,8 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = QByteArray::fromBase64(v.toString().toLatin1());
     else if (type == QLatin1String("double"))
         *out = v.toDouble();
+    else if (type == QLatin1String("appearance"))
+        *out = toAppearance(a);
     else if (type == QLatin1String("states"))
         *out = toStatusData(a);
     else if (type == QLatin1String("transform"))

@@ -67,7 +67,7 @@ constexpr int kLastBuiltIn = 63;
 constexpr int kNoObject = 57;
 
 template <typename T>
-T *listed(T *object, QList<T *> &list)
+T *listed(T *object, PolledList<T> &list)
 {
     list.append(object);
     return object;

@@ -18,6 +18,8 @@ public:
     void setScreenId(int screenId) { m_screenId = screenId; }
     int screenId() const { return m_screenId; }
     static void releaseStyleWidgets() {}
+    // Whether the view lists any alarm; the stand-in lists none.
+    virtual bool hasAlarms() const { return false; }
 
 signals:
     void autoShow(int screenId);

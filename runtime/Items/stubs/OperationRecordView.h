@@ -14,6 +14,10 @@ public:
         : QSSWidget(parent)
     {
     }
+
+    // Poll hooks of the periodic ticks: never due until the view is built.
+    bool isUpdateEnabled() const { return false; }
+    void updateTable() {}
 };
 
 #endif

@@ -18,6 +18,10 @@ public:
 
     int type() const override { return ItemType::user(ItemType::LineEdit); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+
+    // Poll hooks of the periodic ticks: never due until the item is built.
+    bool needScroll() const { return false; }
+    void slot_timeout() {}
 };
 
 #endif
