@@ -1,7 +1,10 @@
 # The project's record files that the runtime reads and the project builder
-# writes: ":/0.sr", ":/key.dat", ":/textgraph.dat" and the state lists of the
+# writes: ":/0.sr" (with the alarm classes, names and view settings), ":/key.dat", ":/textgraph.dat" and the state lists of the
 # lamps and buttons ("statusData") (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmClassInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmConfigRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmViewConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
