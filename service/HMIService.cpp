@@ -408,6 +408,11 @@ void HMIService::alarmLog(const AlarmLogInfo &row)
         m_logging->alarmLog(row);
 }
 
+DataLogThread *HMIService::logThread() const
+{
+    return m_logging ? m_logging->thread() : nullptr;
+}
+
 bool HMIService::isAlarmLogging()
 {
     return m_logging && m_logging->isRunning();

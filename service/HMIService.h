@@ -167,6 +167,9 @@ public:
     void get_discreteAlarmInfo(int id, QByteArray *out);
     void alarmLog(const AlarmLogInfo &row);
     bool isAlarmLogging();
+    // The logging thread (null before logging started); tests and the alarm
+    // history hand it jobs.
+    DataLogThread *logThread() const;
     void clearAlarmDataLog(int alarmLogId);
 
     // Logging front.
