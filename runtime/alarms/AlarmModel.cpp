@@ -133,6 +133,7 @@ void AlarmModel::slot_processSystemAlarm(int id, const QString &connectName, con
 
 void AlarmModel::slot_processAlarm(int id)
 {
+    ++m_receivedEvents;
     enqueueAlarmEvent(AlarmManager::bufferEntry(id));
     m_handOver.release();
 }

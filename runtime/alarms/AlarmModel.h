@@ -92,6 +92,9 @@ public:
     void retranslateTexts();
     static QString rowText(const QModelIndex &index);
 
+    // Alarm events handed over by the queue thread so far.
+    int receivedEvents() const { return m_receivedEvents; }
+
     int rowOfId(int id) const;
     QString cellText(int row, int column) const;
     QString roleText(int row, int role) const;
@@ -164,6 +167,7 @@ private:
     AlarmEventProcessThread *m_eventThread = nullptr;
     QTimer m_updateTimer;
     AlarmAgentModel *m_agentModel = nullptr;
+    int m_receivedEvents = 0;
     int m_gradeFilter = -1;
     int m_groupFilter = -1;
 };
