@@ -1,0 +1,231 @@
+#include "ButtonItem.h"
+
+#include "QSSPushButton.h"
+
+#include <QApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGraphicsItem>
+
+namespace {
+
+const QColor kDisabledFace(212, 208, 200);
+
+QSSPushButton *&sharedFaceSlot()
+{
+    static QSSPushButton *face = nullptr;
+    return face;
+}
+
+QSSPushButton *sharedFace()
+{
+    QSSPushButton *&face = sharedFaceSlot();
+    if (!face) {
+        face = new QSSPushButton;
+        face->ensurePolished();
+    }
+    return face;
+}
+
+bool isEnterKey(const QKeyEvent *event)
+{
+    return !event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+
+} // namespace
+
+ButtonItem::ButtonItem(QGraphicsItem *parent)
+    : AbstractShapeItem(parent)
+{
+    setUp();
+}
+
+ButtonItem::ButtonItem(int width, int height, QGraphicsItem *parent)
+    : AbstractShapeItem(parent)
+{
+    setUp();
+    m_width = width;
+    m_height = height;
+}
+
+void ButtonItem::setUp()
+{
+    QSSPushButton *face = sharedFace();
+    setBrush(face->palette().brush(QPalette::Current, QPalette::Button));
+    setAcceptHoverEvents(true);
+    setFlags(flags() | ItemIsSelectable | ItemIsFocusable);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ButtonItem::releaseSharedObjects()
+{
+    QSSPushButton *&face = sharedFaceSlot();
+    delete face;
+    face = nullptr;
+}
+
+QSizeF ButtonItem::iconSize() const
+{
+    if (m_iconSize.width() < 0 || m_iconSize.height() < 0) {
+        const int side = QApplication::style()->pixelMetric(QStyle::PM_ButtonIconSize);
+        return QSizeF(side, side);
+    }
+    return m_iconSize;
+}
+
+void ButtonItem::setIconSize(const QSizeF &size)
+{
+    if (qFuzzyCompare(size.width(), m_iconSize.width()) && qFuzzyCompare(size.height(), m_iconSize.height()))
+        return;
+    m_iconSize = size;
+    updateIfVisible();
+}
+
+void ButtonItem::setIcon(const QIcon &icon)
+{
+    m_icon = icon;
+    updateIfVisible();
+}
+
+void ButtonItem::setChecked(bool on)
+{
+    if (!m_checkable)
+        return;
+    m_checked = on;
+    updateIfVisible();
+}
+
+void ButtonItem::setText(const QString &text)
+{
+    m_text = text;
+    updateIfVisible();
+}
+
+void ButtonItem::setSize(int width, int height)
+{
+    prepareGeometryChange();
+    m_width = width;
+    m_height = height;
+    updateIfVisible();
+}
+
+QRectF ButtonItem::boundingRect() const
+{
+    return QRectF(-(m_width / 2), -(m_height / 2), m_width, m_height);
+}
+
+void ButtonItem::initStyleOption(QStyleOptionButton *option, const QStyleOptionGraphicsItem *itemOption) const
+{
+    option->state = QStyle::State_None;
+    if (isEnabled())
+        option->state |= QStyle::State_Enabled;
+    if (m_hovered)
+        option->state |= QStyle::State_MouseOver;
+    if (hasFocus())
+        option->state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    if (itemOption) {
+        option->palette = itemOption->palette;
+        option->fontMetrics = itemOption->fontMetrics;
+    } else {
+        option->palette = QApplication::palette();
+        option->fontMetrics = QApplication::fontMetrics();
+    }
+    option->rect = boundingRect().toRect();
+    option->palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDisabledFace.darker(200));
+    option->palette.setBrush(QPalette::Disabled, QPalette::Button, QBrush(kDisabledFace));
+    option->palette.setColor(QPalette::Active, QPalette::ButtonText, pen().color());
+    option->palette.setColor(QPalette::Inactive, QPalette::ButtonText, pen().color());
+    option->palette.setColor(QPalette::Active, QPalette::Button, brush().color());
+    option->palette.setColor(QPalette::Inactive, QPalette::Button, brush().color());
+    option->features = QStyleOptionButton::None;
+    option->state |= (m_checked || m_pressState == Pressed) ? QStyle::State_Sunken : QStyle::State_Raised;
+    option->text = m_text;
+    option->icon = m_icon;
+    option->iconSize = m_iconSize.toSize();
+}
+
+void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    QSSPushButton *face = sharedFace();
+    QStyleOptionButton button;
+    button.initFrom(face);
+    initStyleOption(&button, option);
+    face->style()->drawControl(QStyle::CE_PushButton, &button, painter, face);
+}
+
+void ButtonItem::press()
+{
+    m_pressState = Pressed;
+    if (m_checkable) {
+        m_checked = !m_checked;
+        emit toggled(m_checked);
+    }
+    emit pressed();
+    updateIfVisible();
+}
+
+void ButtonItem::release()
+{
+    if (m_pressState == Pressed) {
+        m_pressState = Released;
+        emit clicked();
+        emit released();
+    }
+    updateIfVisible();
+}
+
+void ButtonItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    press();
+}
+
+void ButtonItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    release();
+}
+
+void ButtonItem::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnterKey(event))
+        press();
+    else
+        AbstractShapeItem::keyPressEvent(event);
+}
+
+void ButtonItem::keyReleaseEvent(QKeyEvent *event)
+{
+    if (isEnterKey(event))
+        release();
+    else
+        AbstractShapeItem::keyReleaseEvent(event);
+}
+
+void ButtonItem::focusInEvent(QFocusEvent *event)
+{
+    AbstractShapeItem::focusInEvent(event);
+    updateIfVisible();
+}
+
+void ButtonItem::focusOutEvent(QFocusEvent *event)
+{
+    AbstractShapeItem::focusOutEvent(event);
+    m_hovered = false;
+    updateIfVisible();
+}
+
+void ButtonItem::hoverEnterEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = true;
+    updateIfVisible();
+}
+
+void ButtonItem::hoverLeaveEvent(QGraphicsSceneHoverEvent *)
+{
+    m_hovered = false;
+    updateIfVisible();
+}

@@ -1,0 +1,203 @@
+#include "ButtonItem.h"
+#include "QSSPushButton.h"
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QStyleOptionGraphicsItem>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QtTest>
+
+namespace {
+
+// Records the button's signals as one ordered list of names.
+class SignalLog : public QObject
+{
+public:
+    QStringList names;
+
+    explicit SignalLog(ButtonItem *button)
+    {
+        connect(button, &ButtonItem::clicked, this, [this] { names << QStringLiteral("clicked"); });
+        connect(button, &ButtonItem::pressed, this, [this] { names << QStringLiteral("pressed"); });
+        connect(button, &ButtonItem::released, this, [this] { names << QStringLiteral("released"); });
+        connect(button, &ButtonItem::toggled, this,
+                [this](bool on) { names << QStringLiteral("toggled(%1)").arg(on ? "true" : "false"); });
+    }
+};
+
+void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &at)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setScenePos(at);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    QApplication::sendEvent(&scene, &event);
+}
+
+void sendKey(QGraphicsScene &scene, QEvent::Type type, int key, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&scene, &event);
+}
+
+QImage render(ButtonItem &button)
+{
+    QImage image(button.width(), button.height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(button.width() / 2, button.height() / 2);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = button.boundingRect();
+    button.paint(&painter, &option, nullptr);
+    return image;
+}
+
+} // namespace
+
+// The small push button of composite items: signal order for mouse and
+// keys, checkable toggling, the style's icon size, and drawing through the
+// shared hidden push button.
+class tst_ButtonItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ButtonItem::releaseSharedObjects(); }
+    void signalsInOrder_data();
+    void signalsInOrder();
+    void checkedChangesOnlyWhileCheckable();
+    void unsetIconSizeReadsTheStyleSize();
+    void geometryCentredOnTheOrigin();
+    void paintsThroughTheSharedFace();
+};
+
+void tst_ButtonItem::signalsInOrder_data()
+{
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList plain { "pressed", "clicked", "released" };
+    const QStringList toggling { "toggled(true)", "pressed", "clicked", "released" };
+    QTest::newRow("mouse") << false << "mouse" << plain;
+    QTest::newRow("checkable mouse") << true << "mouse" << toggling;
+    QTest::newRow("return key") << false << "return" << plain;
+    QTest::newRow("enter key checkable") << true << "enter" << toggling;
+    QTest::newRow("release without press") << false << "release only" << QStringList();
+    QTest::newRow("repeated key ignored") << false << "repeat" << QStringList();
+    QTest::newRow("other key ignored") << false << "space" << QStringList();
+}
+
+void tst_ButtonItem::signalsInOrder()
+{
+    QFETCH(bool, checkable);
+    QFETCH(QString, input);
+    QFETCH(QStringList, expected);
+
+    QGraphicsScene scene(0, 0, 200, 200);
+    auto *button = new ButtonItem(40, 30);
+    scene.addItem(button);
+    button->setPos(100, 100);
+    button->setCheckable(checkable);
+    SignalLog log(button);
+
+    if (input == "mouse") {
+        sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(105, 95));
+        QCOMPARE(button->pressState(), int(ButtonItem::Pressed));
+        sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(105, 95));
+        QCOMPARE(button->pressState(), int(ButtonItem::Released));
+    } else if (input == "release only") {
+        sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(105, 95));
+    } else {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&scene, &activate);
+        button->setFocus();
+        const int key = input == "enter" ? Qt::Key_Enter : input == "space" ? Qt::Key_Space : Qt::Key_Return;
+        const bool repeat = input == "repeat";
+        sendKey(scene, QEvent::KeyPress, key, repeat);
+        sendKey(scene, QEvent::KeyRelease, key, repeat);
+    }
+    QCOMPARE(log.names, expected);
+    QCOMPARE(button->isChecked(), checkable && !expected.isEmpty());
+}
+
+void tst_ButtonItem::checkedChangesOnlyWhileCheckable()
+{
+    ButtonItem button;
+    QSignalSpy toggled(&button, &ButtonItem::toggled);
+    button.setChecked(true);
+    QVERIFY(!button.isChecked());
+    button.setCheckable(true);
+    button.setChecked(true);
+    QVERIFY(button.isChecked());
+    QVERIFY(button.property("checked").toBool());
+    QCOMPARE(toggled.count(), 0);
+}
+
+void tst_ButtonItem::unsetIconSizeReadsTheStyleSize()
+{
+    ButtonItem button;
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_ButtonIconSize);
+    QCOMPARE(button.iconSize(), QSizeF(side, side));
+    QCOMPARE(button.property("iconSize").toSizeF(), QSizeF(side, side));
+
+    QStyleOptionButton option;
+    button.initStyleOption(&option, nullptr);
+    QCOMPARE(option.iconSize, QSize(-1, -1));
+
+    button.setIconSize(QSizeF(20, -1));
+    QCOMPARE(button.iconSize(), QSizeF(side, side));
+    button.setIconSize(QSizeF(20.4, 23.6));
+    QCOMPARE(button.iconSize(), QSizeF(20.4, 23.6));
+    button.initStyleOption(&option, nullptr);
+    QCOMPARE(option.iconSize, QSize(20, 24));
+}
+
+void tst_ButtonItem::geometryCentredOnTheOrigin()
+{
+    QCOMPARE(ButtonItem().boundingRect(), QRectF(-16, -16, 32, 32));
+    // Odd sides: the halves are whole units, so the right edge sticks out.
+    QCOMPARE(ButtonItem(25, 11).boundingRect(), QRectF(-12, -5, 25, 11));
+    QCOMPARE(ButtonItem().type(), QGraphicsItem::UserType + 17);
+}
+
+void tst_ButtonItem::paintsThroughTheSharedFace()
+{
+    ButtonItem button(40, 30);
+    button.setPen(QPen(Qt::black));
+    button.setBrush(QBrush(QColor(0, 160, 0)));
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    button.setIcon(QIcon(icon));
+    button.setIconSize(QSizeF(16, 16));
+
+    QStyleOptionButton option;
+    button.initStyleOption(&option, nullptr);
+    QCOMPARE(option.palette.color(QPalette::Active, QPalette::Button), QColor(0, 160, 0));
+    QCOMPARE(option.palette.color(QPalette::Disabled, QPalette::Button), QColor(212, 208, 200));
+    QVERIFY(option.state & QStyle::State_Raised);
+
+    const QImage raised = render(button);
+    QCOMPARE(raised.pixelColor(20, 15), QColor(Qt::red));
+    bool greenFace = false;
+    for (int x = 2; x < 12 && !greenFace; ++x)
+        greenFace = raised.pixelColor(x, 15).green() > raised.pixelColor(x, 15).red() + 100;
+    QVERIFY(greenFace);
+
+    button.setCheckable(true);
+    button.setChecked(true);
+    button.initStyleOption(&option, nullptr);
+    QVERIFY(option.state & QStyle::State_Sunken);
+
+    // The style source comes back after a release.
+    ButtonItem::releaseSharedObjects();
+    ButtonItem second;
+    QCOMPARE(render(second).isNull(), false);
+}
+
+QTEST_MAIN(tst_ButtonItem)
+#include "tst_ButtonItem.moc"
