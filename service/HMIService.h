@@ -171,6 +171,9 @@ public:
     // history hand it jobs.
     DataLogThread *logThread() const;
     void clearAlarmDataLog(int alarmLogId);
+    // Deletes the rows of an alarm log and restarts its ring (the logging
+    // thread's job; returns when it ran or timed out).
+    void clearAlarmLogRows(int alarmLogId);
 
     // Logging front.
     void initHisdata();

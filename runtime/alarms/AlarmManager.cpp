@@ -2,6 +2,7 @@
 
 #include "AlarmConfigRecord.h"
 #include "AlarmLogInfo.h"
+#include "AlarmLogModel.h"
 #include "AlarmModel.h"
 #include "AlarmViewConfig.h"
 #include "AnalogAlarm.h"
@@ -62,8 +63,8 @@ AlarmManager::AlarmManager(QObject *parent)
 {
     connect(m_delayTimer, &TimerThread::timeout, this, &AlarmManager::slot_timeout, Qt::QueuedConnection);
     m_systemAlarmEnabled = enableMap();
-    if (!s_instance)
-        s_instance = this;
+    // The newest manager is the project's (a project reload makes a new one).
+    s_instance = this;
 }
 
 AlarmManager::~AlarmManager()
@@ -75,6 +76,10 @@ AlarmManager::~AlarmManager()
     m_handler.reset();
     qDeleteAll(m_liveModels);
     m_liveModels.clear();
+    qDeleteAll(m_retiredModels);
+    m_retiredModels.clear();
+    qDeleteAll(m_historyModels);
+    m_historyModels.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -120,15 +125,20 @@ void AlarmManager::createAlarmModels(const QByteArray &viewConfig)
     if (damaged)
         qWarning() << "alarm view configuration damaged: the views before the damage are kept";
     for (const AlarmViewConfig &v : views) {
-        if (v.alarmLogId != -1)
-            continue; // history views read their log themselves
-        AlarmModel *model = new AlarmModel;
-        if (AlarmModel *old = m_liveModels.value(v.viewId)) {
-            m_liveModels.remove(v.viewId);
-            if (m_handler)
-                m_handler->setModels(m_liveModels.values());
-            delete old;
+        if (v.alarmLogId != -1) {
+            auto *history = new AlarmLogModel(this);
+            delete m_historyModels.value(v.viewId);
+            m_historyModels.insert(v.viewId, history);
+            history->setProperty("alarmMode", v.alarmMode);
+            history->setProperty("alarmClasses", v.alarmClasses);
+            history->setProperty("alarmSortMode", v.alarmSortMode);
+            history->setProperty("alarmLogId", v.alarmLogId);
+            continue;
         }
+        AlarmModel *model = new AlarmModel;
+        // The queue thread may hold the old model's pointer until it ends.
+        if (AlarmModel *old = m_liveModels.take(v.viewId))
+            m_retiredModels.append(old);
         m_liveModels.insert(v.viewId, model);
         connect(model, &AlarmModel::ackAlarm, this, &AlarmManager::slot_ackAlarm);
         connect(model, &AlarmModel::ackAlarmGroup, this, &AlarmManager::slot_ackAlarmGroup);
@@ -199,6 +209,11 @@ void AlarmManager::addSystemAlarmHere(int id, const QString &connectionName, con
 AlarmModel *AlarmManager::liveModel(int viewId)
 {
     return s_instance ? s_instance->m_liveModels.value(viewId) : nullptr;
+}
+
+AlarmLogModel *AlarmManager::historyModel(int viewId)
+{
+    return s_instance ? s_instance->m_historyModels.value(viewId) : nullptr;
 }
 
 const AlarmClassInfo *AlarmManager::alarmClass(int classId)
@@ -628,9 +643,17 @@ void AlarmManager::slot_ackDismissedSysAlarm(const QString &connectName, const Q
     }
 }
 
-void AlarmManager::slot_logDatabaseCreated(int, bool)
+void AlarmManager::slot_logDatabaseCreated(int ret, bool isUpdateWin)
 {
-    // History models refresh themselves from their logs.
+    for (AlarmLogModel *model : qAsConst(m_historyModels)) {
+        if (model->accordingDay()) {
+            if (ret != 0)
+                model->clearAlarmDataBase(ret);
+            model->slot_updateModelAccordingDay(false, true);
+        } else {
+            model->slot_updateModel(isUpdateWin, true);
+        }
+    }
 }
 
 void AlarmManager::clickResetedAlarmBuffer()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class AlarmLogModel;
 class AlarmModel;
 class ThreadSystemAlarmHandler;
 class TimerThread;
@@ -54,6 +55,7 @@ public:
 
     // Lookups of the running project; null when absent.
     static AlarmModel *liveModel(int viewId);
+    static AlarmLogModel *historyModel(int viewId);
     static const AlarmClassInfo *alarmClass(int classId);
     static const AlarmNameRecord *groupName(int id);
     static const AlarmNameRecord *gradeName(int id);
@@ -117,6 +119,8 @@ private:
     QHash<int, AlarmNameRecord> m_grades;
     QHash<int, AlarmBufferEntry> m_buffer;
     QHash<int, AlarmModel *> m_liveModels;
+    QHash<int, AlarmLogModel *> m_historyModels;
+    QList<AlarmModel *> m_retiredModels;   // replaced, kept until the queue thread ends
     QHash<int, int> m_lastEvents;
     QHash<int, int> m_activationCounts;
     QMap<int, bool> m_systemAlarmEnabled;

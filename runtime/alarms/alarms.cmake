@@ -3,6 +3,7 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmAgentModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmEventProcessThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmLogModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmModelSystemRows.cpp
