@@ -8,6 +8,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmModelSystemRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmTranslate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilterDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemAlarmText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreadSystemAlarmHandler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordThread.cpp

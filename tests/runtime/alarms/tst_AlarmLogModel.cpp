@@ -1,4 +1,8 @@
 #include "AlarmLogModel.h"
+#include "CalendarLineEdit.h"
+#include "FilterDialog.h"
+#include "ModalAcceptor.h"
+#include "QSSPushButton.h"
 #include "AlarmManager.h"
 #include "AlarmServiceBed.h"
 #include "AlarmViewConfig.h"
@@ -28,6 +32,9 @@ private slots:
     void resolvedTexts_data();
     void resolvedTexts();
     void failingStatementIsReported();
+    void filterDialogChecksEachEdit_data();
+    void filterDialogChecksEachEdit();
+    void filterDialogHandsTheWindowOver();
     void clearRestartsAtSlotOne();
 
 private:
@@ -264,6 +271,68 @@ void tst_AlarmLogModel::failingStatementIsReported()
     QVERIFY(!m->init());
     QCOMPARE(m->doSelect(), 0);
     QCOMPARE(m->activeRowCount(), 0);
+}
+
+void tst_AlarmLogModel::filterDialogChecksEachEdit_data()
+{
+    QTest::addColumn<bool>("startField");
+    QTest::addColumn<qint64>("secondsFromNow");   // of the panel clock
+    QTest::addColumn<QString>("refusal");
+    const qint64 day = 86400;
+    QTest::newRow("end a second in the future") << false << qint64(1)
+                                                << "The end time cannot be later than the current time";
+    QTest::newRow("start equal to end") << true << qint64(0) << "";
+    QTest::newRow("60 days") << true << -60 * day << "";
+    QTest::newRow("60 days and a second") << true << -60 * day - 1 << "The time interval cannot exceed 60 days";
+    QTest::newRow("start after end") << true << qint64(5) << "The start time cannot be later than the end time";
+}
+
+void tst_AlarmLogModel::filterDialogChecksEachEdit()
+{
+    QFETCH(bool, startField);
+    QFETCH(qint64, secondsFromNow);
+    QFETCH(QString, refusal);
+    // The panel clock a day behind the machine's: the dialog must use it.
+    UtilsHelper::setTestClockOffset(-86400 * 1000);
+    FilterDialog dialog(historyModel(2));
+    CalendarLineEdit *field = startField ? dialog.startField() : dialog.endField();
+    const QString before = field->text();
+    const QDateTime target = dialog.endField()->dateTime().addSecs(secondsFromNow);
+    ModalAcceptor acceptor;
+    field->setDateTime(target);
+    UtilsHelper::setTestClockOffset(0);
+    if (refusal.isEmpty()) {
+        QVERIFY(acceptor.seen().isEmpty());
+        QCOMPARE(field->dateTime(), target);
+    } else {
+        QCOMPARE(acceptor.seen().size(), 1);
+        QCOMPARE(acceptor.seen().first().title, QStringLiteral("Input error"));
+        QVERIFY(acceptor.seen().first().texts.contains(refusal));
+        QCOMPARE(field->text(), before);   // the sender is reverted, the other field kept
+    }
+}
+
+void tst_AlarmLogModel::filterDialogHandsTheWindowOver()
+{
+    layFullRing(10);
+    AlarmLogModel *m = historyModel(2);
+    m->setView(&m_view);
+    m->setViewShown(true);
+    // The panel's day is the ring's newest day.
+    UtilsHelper::setTestClockOffset(QDateTime::currentDateTime().msecsTo(QDateTime(QDate(2026, 1, 2), QTime(12, 0))));
+    FilterDialog dialog(m);
+    ModalAcceptor acceptor;
+    dialog.startField()->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 5)));
+    dialog.endField()->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 20)));
+    UtilsHelper::setTestClockOffset(0);
+    QVERIFY(acceptor.seen().isEmpty());
+    dialog.openButton()->click();
+    QVERIFY(m->filterMode());
+    // From the first to the last slot in the window (slots up to 10 are the later day).
+    QCOMPARE(numbers(*m), range(11, 20));
+    dialog.closeFilterButton()->click();
+    QVERIFY(!m->filterMode());
+    QCOMPARE(m->activeRowCount(), 256);
 }
 
 // The rows go as one job of the logging thread; the next row lands in slot 1.
