@@ -178,6 +178,11 @@ public slots:
     void slot_operationRecord(const OperationRecordItem &record);
 
     // Screen switching.
+    // Alarm-buffer functions (the argument is unused; none while no alarm manager exists).
+    void ClearAlarmBuffer(const QString &argument = QString());
+    void ClearActionedAlarmBuffer(const QString &argument = QString());
+    void ClearResetedAlarmBuffer(const QString &argument = QString());
+    void ClickResetedAlarmBuffer(const QString &argument = QString());
     void ActivateScreen(const QString &screenId, bool showPopup);
     void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
     void ActivateScreenBase(const QString &screenId, bool showPopup);
@@ -226,6 +231,8 @@ private:
     void applyAuthorizedVisibility(ScreenScene *scene);
     void activateEmbeddedScreens(int screenId);
     void refreshAlarmViews(ScreenScene *scene);
+    // Steps the alarm bars of shown screens (the 250 ms tick).
+    void tickAlarmBars();
     void retranslateScenes();
     void init();
     bool readProjectSettings();

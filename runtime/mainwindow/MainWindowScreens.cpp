@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AlarmManager.h"
+#include "AlarmView.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "HMIStyle.h"
@@ -353,8 +354,15 @@ void MainWindow::activateEmbeddedScreens(int)
 {
 }
 
-void MainWindow::refreshAlarmViews(ScreenScene *)
+void MainWindow::refreshAlarmViews(ScreenScene *scene)
 {
+    if (!scene)
+        return;
+    // A history view reads its log anew each time its screen comes up.
+    for (QGraphicsItem *item : scene->items()) {
+        if (auto *view = dynamic_cast<AlarmView *>(item))
+            view->refresh();
+    }
 }
 
 void MainWindow::slot_alarmViewAutoHide(int)

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AlarmBar.h"
 #include "AlarmManager.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -100,6 +101,7 @@ void MainWindow::slot_timeout100()
 
 void MainWindow::slot_timeout250()
 {
+    tickAlarmBars();
 }
 
 void MainWindow::slot_timeout1000()
@@ -116,4 +118,38 @@ void MainWindow::slot_popupFinished(int)
 
 void MainWindow::slot_aboutToQuit()
 {
+}
+
+// ---- alarms -------------------------------------------------------------------
+
+void MainWindow::tickAlarmBars()
+{
+    for (AlarmBar *bar : qAsConst(m_polled.alarmBars)) {
+        if (bar->isSceneVisible())
+            bar->slot_timeout();
+    }
+}
+
+void MainWindow::ClearAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearAlarmBuffer();
+}
+
+void MainWindow::ClearActionedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearActionedAlarmBuffer();
+}
+
+void MainWindow::ClearResetedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearResetedAlarmBuffer();
+}
+
+void MainWindow::ClickResetedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clickResetedAlarmBuffer();
 }

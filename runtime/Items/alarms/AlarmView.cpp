@@ -106,6 +106,14 @@ void AlarmView::keepRows()
     m_topRow = qBound(0, m_topRow, qMax(0, rows - shown));
 }
 
+void AlarmView::refresh()
+{
+    if (m_historyModel)
+        m_historyModel->slot_updateModel(true, true);
+    keepRows();
+    update();
+}
+
 void AlarmView::setCurrentRow(int row)
 {
     if (row < 0 || row >= rowCount())

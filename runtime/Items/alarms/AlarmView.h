@@ -51,6 +51,8 @@ public:
     void setCurrentRow(int row);
     QRectF rowRect(int shownRow) const;
     ButtonItem *ackButton() const { return m_ackButton; }
+    // Reads a history model's log anew (its screen came up); live models follow by themselves.
+    void refresh();
 
     void setScreenId(int screenId) { m_screenId = screenId; }
     int screenId() const { return m_screenId; }
