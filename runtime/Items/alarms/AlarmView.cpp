@@ -5,6 +5,7 @@
 #include "AlarmModel.h"
 #include "AlarmTranslate.h"
 #include "ButtonItem.h"
+#include "ScrollBar.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@ AlarmView::AlarmView(QGraphicsItem *parent)
     , m_ackButton(new ButtonItem(60, 30, this))
     , m_upButton(new ButtonItem(40, 30, this))
     , m_downButton(new ButtonItem(40, 30, this))
+    , m_scrollBar(new ScrollBar(this))
 {
     setFlag(QGraphicsItem::ItemIsFocusable);
     m_ackButton->setText(QStringLiteral("Ack"));
@@ -104,6 +106,7 @@ void AlarmView::keepRows()
     if (m_currentRow >= m_topRow + shown)
         m_topRow = m_currentRow - shown + 1;
     m_topRow = qBound(0, m_topRow, qMax(0, rows - shown));
+    m_scrollBar->setRows(rows, visibleRows(), m_topRow);
 }
 
 void AlarmView::refresh()
@@ -203,6 +206,8 @@ void AlarmView::placeButtons()
     m_ackButton->setPos(s.width() - 40, y);
     m_downButton->setPos(s.width() - 100, y);
     m_upButton->setPos(s.width() - 145, y);
+    m_scrollBar->setPos(s.width() - ScrollBar::kWidth, headerHeight());
+    m_scrollBar->setLength(int(qMax<qreal>(0, s.height() - headerHeight() - kButtonBarHeight)));
 }
 
 void AlarmView::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

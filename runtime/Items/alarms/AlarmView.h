@@ -8,6 +8,7 @@
 class AlarmLogModel;
 class AlarmModel;
 class ButtonItem;
+class ScrollBar;
 class QAbstractItemModel;
 
 // The alarm table of a screen: a header and the rows of a live model (or of
@@ -51,6 +52,7 @@ public:
     void setCurrentRow(int row);
     QRectF rowRect(int shownRow) const;
     ButtonItem *ackButton() const { return m_ackButton; }
+    ScrollBar *scrollBar() const { return m_scrollBar; }
     // Reads a history model's log anew (its screen came up); live models follow by themselves.
     void refresh();
 
@@ -94,6 +96,7 @@ private:
     ButtonItem *m_ackButton;
     ButtonItem *m_upButton;
     ButtonItem *m_downButton;
+    ScrollBar *m_scrollBar;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "AlarmViewConfig.h"
 #include "ButtonItem.h"
 #include "HMIService.h"
+#include "ScrollBar.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -33,6 +34,8 @@ private slots:
     void viewSelectsByTouchAndKeys();
     void ackInAFilteredViewHitsTheShownAlarm();
     void viewWithoutModelDrawsFrameAndHeader();
+    void scrollThumb_data();
+    void scrollThumb();
 
 private:
     AlarmModel *liveModel(int viewId, int sortMode = 1);
@@ -208,6 +211,31 @@ void tst_AlarmItems::viewWithoutModelDrawsFrameAndHeader()
     painter.end();
     QCOMPARE(QColor(image.pixel(0, 50)), QColor(Qt::black));       // frame
     QCOMPARE(QColor(image.pixel(50, 10)), QColor(Qt::lightGray));  // header
+}
+
+void tst_AlarmItems::scrollThumb_data()
+{
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("visible");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QRectF>("thumb");
+    QTest::newRow("100 rows, 10 shown, in 260 px") << 100 << 10 << 0 << QRectF(0, 0, 16, 26);
+    QTest::newRow("at the end") << 100 << 10 << 90 << QRectF(0, 234, 16, 26);
+    QTest::newRow("no room for a row") << 100 << 0 << 0 << QRectF();
+    QTest::newRow("one row, all shown") << 1 << 1 << 0 << QRectF();
+}
+
+void tst_AlarmItems::scrollThumb()
+{
+    QFETCH(int, total);
+    QFETCH(int, visible);
+    QFETCH(int, top);
+    QFETCH(QRectF, thumb);
+    ScrollBar bar;
+    bar.setLength(260);
+    bar.setRows(total, visible, top);
+    QCOMPARE(bar.thumbRect(), thumb);
+    QCOMPARE(bar.boundingRect().width(), qreal(ScrollBar::kWidth));
 }
 
 QTEST_MAIN(tst_AlarmItems)
