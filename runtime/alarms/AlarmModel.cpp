@@ -167,6 +167,7 @@ void AlarmModel::slot_timerUpdate()
 
 void AlarmModel::slot_handleResults(std::deque<ALARM_STATE_BUFFER_ITEM> bufferItems)
 {
+    m_appliedEvents += qint64(bufferItems.size());
     for (const ALARM_STATE_BUFFER_ITEM &item : bufferItems) {
         const AlarmBufferEntry *e = item.snapshot;
         if (e && (e->category == AlarmBufferEntry::Analog || e->category == AlarmBufferEntry::Discrete))

@@ -94,6 +94,8 @@ public:
 
     // Alarm events handed over by the queue thread so far.
     int receivedEvents() const { return m_receivedEvents; }
+    // Alarm events applied to the rows so far.
+    qint64 appliedEvents() const { return m_appliedEvents; }
 
     int rowOfId(int id) const;
     QString cellText(int row, int column) const;
@@ -168,6 +170,7 @@ private:
     QTimer m_updateTimer;
     AlarmAgentModel *m_agentModel = nullptr;
     int m_receivedEvents = 0;
+    qint64 m_appliedEvents = 0;
     int m_gradeFilter = -1;
     int m_groupFilter = -1;
 };
