@@ -4,6 +4,7 @@
 #include "CommInterFace.h"
 #include "ComPortInfo.h"
 #include "HMIServiceValueSource.h"
+#include "DataLogThread.h"
 #include "LoggingFront.h"
 #include "PanelRuntimeService.h"
 #include "ServiceErrorTexts.h"
@@ -406,6 +407,17 @@ void HMIService::alarmLog(const AlarmLogInfo &row)
 {
     if (m_logging)
         m_logging->alarmLog(row);
+}
+
+void HMIService::clearAlarmLogRows(int alarmLogId)
+{
+    if (DataLogThread *thread = logThread())
+        thread->clearAlarmLog(alarmLogId);
+}
+
+DataLogThread *HMIService::logThread() const
+{
+    return m_logging ? m_logging->thread() : nullptr;
 }
 
 bool HMIService::isAlarmLogging()

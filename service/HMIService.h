@@ -167,7 +167,13 @@ public:
     void get_discreteAlarmInfo(int id, QByteArray *out);
     void alarmLog(const AlarmLogInfo &row);
     bool isAlarmLogging();
+    // The logging thread (null before logging started); tests and the alarm
+    // history hand it jobs.
+    DataLogThread *logThread() const;
     void clearAlarmDataLog(int alarmLogId);
+    // Deletes the rows of an alarm log and restarts its ring (the logging
+    // thread's job; returns when it ran or timed out).
+    void clearAlarmLogRows(int alarmLogId);
 
     // Logging front.
     void initHisdata();

@@ -47,6 +47,7 @@ public:
     // --- Lamps and buzzer --------------------------------------------------
     static void setCommLedStatus(bool on);
     static void Beep(bool on);
+    static void StartBeeper() { Beep(true); }
     static void StopBeeper() { Beep(false); }
     // Backlight level and buzzer volume, 0 to 100 (clamped); 0 on success,
     // -1 when the board has no such device.

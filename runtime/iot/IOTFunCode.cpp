@@ -22,3 +22,17 @@ void IOTFunCode::releaseInstance()
 void IOTFunCode::slot_HandlerCmd(IOTPackage *)
 {
 }
+
+QList<QByteArray> IOTFunCode::sentAlarmReports() const
+{
+    QMutexLocker locker(&m_reportLock);
+    return m_reports;
+}
+
+void IOTFunCode::slot_SendUpPLCErr(QByteArray *record)
+{
+    if (!record)
+        return;
+    QMutexLocker locker(&m_reportLock);
+    m_reports.append(*record);
+}

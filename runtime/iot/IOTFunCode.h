@@ -1,6 +1,9 @@
 #ifndef IOTFUNCODE_H
 #define IOTFUNCODE_H
 
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
 #include <QObject>
 
 struct IOTPackage;
@@ -15,11 +18,21 @@ public:
     static IOTFunCode *instance();
     static void releaseInstance();
 
+    // The alarm reports handed over so far (until the link is built they go
+    // nowhere else).
+    QList<QByteArray> sentAlarmReports() const;
+
 public slots:
     void slot_HandlerCmd(IOTPackage *package);
+    // One alarm report: a little-endian record of number, connection name,
+    // text, date, time and state.
+    void slot_SendUpPLCErr(QByteArray *record);
 
 private:
     IOTFunCode() = default;
+
+    mutable QMutex m_reportLock;
+    QList<QByteArray> m_reports;
 };
 
 #endif

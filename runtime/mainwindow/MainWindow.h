@@ -237,6 +237,11 @@ public slots:
     void slot_operationRecord(const OperationRecordItem &record);
 
     // Screen switching.
+    // Alarm-buffer functions (the argument is unused; none while no alarm manager exists).
+    void ClearAlarmBuffer(const QString &argument = QString());
+    void ClearActionedAlarmBuffer(const QString &argument = QString());
+    void ClearResetedAlarmBuffer(const QString &argument = QString());
+    void ClickResetedAlarmBuffer(const QString &argument = QString());
     void ActivateScreen(const QString &screenId, bool showPopup);
     void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
     void ActivateScreenBase(const QString &screenId, bool showPopup);
@@ -381,9 +386,9 @@ private:
     void tickDateTimeFields(const QDateTime &now);
     void tickFlowBlocks(const QDateTime &now);
     void tickGifItems(const QDateTime &now);
-    void tickScrollingTexts();
     void tickScrollingStringFields();
     void tickPictureIOFields();
+    // Steps the alarm bars of shown screens.
     void tickAlarmBars();
     void tickOperationRecordViews();
     void tickReports();

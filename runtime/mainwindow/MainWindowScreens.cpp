@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AlarmManager.h"
+#include "AlarmView.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "HMIStyle.h"
@@ -327,7 +328,13 @@ void MainWindow::focusFirstItem(ScreenScene *scene)
     first->update();
 }
 
-// The alarm views refresh themselves once they are built.
-void MainWindow::refreshAlarmViews(ScreenScene *)
+// A history view reads its log anew each time its screen comes up.
+void MainWindow::refreshAlarmViews(ScreenScene *scene)
 {
+    if (!scene)
+        return;
+    for (QGraphicsItem *item : scene->items()) {
+        if (auto *view = dynamic_cast<AlarmView *>(item))
+            view->refresh();
+    }
 }

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AlarmBar.h"
 #include "AlarmManager.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -82,4 +83,39 @@ void MainWindow::slot_timeout10s()
 
 void MainWindow::slot_aboutToQuit()
 {
+}
+
+// ---- alarms -------------------------------------------------------------------
+
+void MainWindow::tickAlarmBars()
+{
+    m_polled.alarmBars.prune();
+    for (AlarmBar *bar : m_polled.alarmBars.items()) {
+        if (bar->isSceneVisible())
+            bar->slot_timeout();
+    }
+}
+
+void MainWindow::ClearAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearAlarmBuffer();
+}
+
+void MainWindow::ClearActionedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearActionedAlarmBuffer();
+}
+
+void MainWindow::ClearResetedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clearResetedAlarmBuffer();
+}
+
+void MainWindow::ClickResetedAlarmBuffer(const QString &)
+{
+    if (m_alarmManager)
+        m_alarmManager->clickResetedAlarmBuffer();
 }

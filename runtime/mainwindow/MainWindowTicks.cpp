@@ -44,6 +44,7 @@ void MainWindow::slot_timeout250()
     tickRunningTexts();
     tickScrollingStringFields();
     tickPictureIOFields();
+    tickAlarmBars();
     tickOperationRecordViews();
     tickReports();
 }

@@ -1,8 +1,12 @@
 # The project's record files that the runtime reads and the project builder
-# writes: ":/0.sr", ":/key.dat", ":/textgraph.dat", ":/jobs.dat", the state lists of the
-# lamps and buttons ("statusData") and the items' appearance tables ("appData"), and the
-# check of the resource file "runtime.bin" before it is registered (library PanelProjectRecords).
+# writes: ":/0.sr" (with the alarm classes, names and view settings), ":/key.dat",
+# ":/textgraph.dat", ":/jobs.dat", the state lists of the lamps and buttons ("statusData") and the
+# items' appearance tables ("appData"), and the check of the resource file "runtime.bin" before it
+# is registered (library PanelProjectRecords).
 add_library(PanelProjectRecords STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmClassInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmConfigRecord.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmViewConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp

@@ -44,6 +44,12 @@ public:
     // The deadband as a distance (never negative).
     double deadbandDistance(double deadbandBase) const;
 
+    // What the alarm manager reads: the raise delay in 100 ms ticks (the
+    // stored flag that is also tested before logging; 0 = none) and the
+    // operator's help text.
+    int delay() const { return logFlag; }
+    const QString &infoText() const { return secondText; }
+
     // The limit tag's id for limit kind 2; -1 when the stored number is no
     // valid id (so that a corrupt limit never names a tag).
     int limitTagId() const;

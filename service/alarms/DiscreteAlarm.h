@@ -35,6 +35,14 @@ public:
     QString connectName;
     quint8 trigger = WhileSet;
 
+    // What the alarm manager reads: the help text, and the tag (above 0) and
+    // bit that the live alarm views clear on raising and set on
+    // acknowledgement. `ackBit` above is the controller's own acknowledge bit
+    // in the alarm's tag, a different thing.
+    const QString &infoText() const { return secondText; }
+    int ackTagId() const { return managerValue1; }
+    int ackTagBit() const { return managerFlag; }
+
     // The alarm condition for a word value of the tag.
     bool isOn(quint16 word) const;
     // The acknowledge bit is set in the word (never without an acknowledge bit).

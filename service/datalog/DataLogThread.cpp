@@ -601,6 +601,11 @@ void DataLogThread::clearAlarmCacheSql(int logId)
     onLogThread([this, logId] { m_maintenance->clearAlarmCacheSql(logId); }, true);
 }
 
+void DataLogThread::clearAlarmLog(int logId)
+{
+    onLogThread([this, logId] { m_maintenance->clearAlarmLogRows(logId); }, true);
+}
+
 bool DataLogThread::clearGroupLog(int dataLogId)
 {
     // The job may outlive this call (a late job finishes on its own): it

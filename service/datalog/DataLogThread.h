@@ -88,6 +88,8 @@ public:
     // --- maintenance -------------------------------------------------------
     void clearLog(int logId, bool dataLog);
     void clearAlarmCacheSql(int logId);
+    // The rows of an alarm log and its ring state, as one job of this thread.
+    void clearAlarmLog(int logId);
     bool clearGroupLog(int dataLogId);
     void copyDataLog(int fromLogId, int toLogId, QString from, QString to, int tagId, QString tagName);
     void stopDataLogWriteToDisk(HMIFunctionType location);

@@ -63,6 +63,30 @@ bool LogMaintenance::clearLog(int logId, bool dataLog)
     return true;
 }
 
+bool LogMaintenance::clearAlarmLogRows(int logId)
+{
+    LogEntry e;
+    if (!m_registry.entry(LogRegistry::Alarm, logId, &e) || !e.isValid())
+        return false;
+    QSqlDatabase db = m_storage.connection(e.config.locationNumber());
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    // The table name is built from the log's number, never from outside text.
+    const QString table = LogSchema::alarmTable(logId);
+    db.transaction();
+    QSqlQuery query(db);
+    QSqlQuery sequence(db);
+    sequence.prepare(QStringLiteral("update sqlite_sequence set seq = 0 where name = ?"));
+    sequence.addBindValue(table);
+    if (!query.exec(QStringLiteral("delete from %1").arg(table)) || !execLogged(sequence, "clearAlarmLogRows")
+        || !db.commit()) {
+        qWarning() << "alarm log" << logId << "not cleared:" << query.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return clearAlarmCacheSql(logId);
+}
+
 bool LogMaintenance::clearAlarmCacheSql(int logId)
 {
     LogEntry e;

@@ -19,6 +19,9 @@ public:
     // True when the log was cleared.
     bool clearLog(int logId, bool dataLog);
     bool clearAlarmCacheSql(int logId);
+    // Deletes every row of an alarm log and restarts its ring at slot 1, in one
+    // transaction on the writer's connection.
+    bool clearAlarmLogRows(int logId);
     bool clearGroupLog(int dataLogId);
     // Rows of the period [from, to] of the source into the destination ring,
     // under the given tag; the caller has written the source's queue first.

@@ -3,6 +3,8 @@
 #include "AlarmEvaluator.h"
 #include "AlarmTableReader.h"
 #include "ConnectFileReader.h"
+#include "AlarmClassInfo.h"
+#include "AlarmViewConfig.h"
 #include "HotKeyRecord.h"
 #include "JobRecords.h"
 #include "IndicatorState.h"
@@ -201,6 +203,21 @@ int runJobs(const uint8_t *data, size_t size)
     return records < 0 ? 1 : 0;
 }
 
+int runAlarmConfig(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    // What the alarm manager reads: classes, names and the view settings; the
+    // whole records read must survive being written again.
+    const QList<AlarmClassInfo> classes = AlarmClassInfo::readList(bytes);
+    if (AlarmClassInfo::readList(AlarmClassInfo::writeList(classes)) != classes)
+        __builtin_trap();
+    AlarmNameRecord::readList(bytes);
+    const QList<AlarmViewConfig> views = AlarmViewConfig::readStream(bytes);
+    if (AlarmViewConfig::readStream(AlarmViewConfig::writeStream(views)) != views)
+        __builtin_trap();
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -210,7 +227,7 @@ int runInput(const uint8_t *data, size_t size)
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
                                    &runProjectSettings, &runHotKeys,     &runTextGraph,
                                    &runLogConfig,       &runSerialSlaveRecord, &runStatusData,
-                                   &runJobs };
+                                   &runJobs, &runAlarmConfig };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

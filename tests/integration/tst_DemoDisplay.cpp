@@ -1,6 +1,8 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "HMIFunctionType.h"
+#include "UtilsHelper.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,6 +133,7 @@ private slots:
     void controlsScreenShowsAndWrites();
     void detailsPopupOpensAndCloses();
     void speedLampBlinksAboveItsLimit();
+    void alarmBarAndAcknowledgement();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -476,6 +479,11 @@ bool tapDisplay(const QPoint &at)
 {
     return QProcess::execute(QStringLiteral("xdotool"),
                              { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+// A tap as the operator gives it, through the X server.
+bool tap(int x, int y)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { QStringLiteral("mousemove"), QString::number(x), QString::number(y),
                                QStringLiteral("click"), QStringLiteral("1") })
         == 0;
 }
@@ -530,6 +538,13 @@ QColor dominant(const QImage &image, const QRect &rect)
         }
     }
     return QColor::fromRgb(best);
+QString sqlite(const QString &db, const QString &statement)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                                         db, statement });
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -751,6 +766,54 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
         QTest::qWait(500);
     }
     QCOMPARE(steady, QSet<QRgb>{ green.rgb() });
+// Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
+// start screen runs; on the alarm screen the operator selects the discrete
+// alarm's row and acknowledges it: the controller's acknowledge register gets
+// its bit and the log the acknowledgement.
+void tst_DemoDisplay::alarmBarAndAcknowledgement()
+{
+    const QRect barRect(430, 16, 270, 36);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 40 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2800")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 5 8")), QStringLiteral("ok"));
+    QImage before;
+    bool moved = false;
+    QElapsedTimer since;
+    since.start();
+    while (!moved && since.elapsed() < WaitMs) {
+        before = grabDisplay().copy(barRect);
+        QTest::qWait(600);
+        const QImage after = grabDisplay().copy(barRect);
+        moved = after != before && pixelsOf(after, QRect(QPoint(0, 0), barRect.size()), QColor("#b71c1c")) > 0;
+    }
+    QVERIFY2(moved, "the alarm bar shows no running text");
+
+    // The alarm screen, its live view at (10, 10), rows of 26 under a header of 26.
+    QVERIFY(tap(755, 166));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(300, 20) == QColor(Qt::lightGray), WaitMs);
+    const QColor discreteRaised("#ef9a9a");
+    int rowY = -1;
+    QElapsedTimer rows;
+    rows.start();
+    while (rowY < 0 && rows.elapsed() < WaitMs) {
+        const QImage image = grabDisplay();
+        for (int i = 0; i < 5 && rowY < 0; ++i) {
+            const int y = 10 + 26 + i * 26 + 13;
+            if (image.pixelColor(600, y) == discreteRaised)
+                rowY = y;
+        }
+        if (rowY < 0)
+            QTest::qWait(GrabEveryMs * 3);
+    }
+    QVERIFY2(rowY > 0, "no row of the discrete alarm");
+    QVERIFY(tap(600, rowY));
+    QTest::qWait(300);
+    QVERIFY(tap(10 + 690 - 40, 10 + 250 - 18));   // "Ack"
+    QTRY_COMPARE_WITH_TIMEOUT(registers(41).value(40) & 1, 1, WaitMs);
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
+                              QStringLiteral("1"), WaitMs);
+    QVERIFY(tap(755, 34));   // back to the start screen
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

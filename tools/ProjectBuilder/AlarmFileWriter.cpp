@@ -90,8 +90,9 @@ bool AlarmFileWriter::toAnalog(const QJsonObject &o, const TagIdResolver &tags, 
     alarm->deadbandMode = qint8(intOf(o, "deadbandMode"));
     alarm->deadband = intOf(o, "deadband");
     alarm->deadbandInPercent = o.value(QLatin1String("deadbandPercent")).toBool(false);
-    alarm->logFlag = intOf(o, "logFlag");
-    alarm->secondText = textOf(o, "secondText");
+    // "delay" and "infoText" are the manager's names of the same fields.
+    alarm->logFlag = intOf(o, "delay", intOf(o, "logFlag"));
+    alarm->secondText = o.contains(QLatin1String("infoText")) ? textOf(o, "infoText") : textOf(o, "secondText");
     alarm->groupId = intOf(o, "groupId");
     alarm->gradeId = intOf(o, "gradeId");
     alarm->connectName = textOf(o, "connection");
@@ -105,15 +106,18 @@ bool AlarmFileWriter::toDiscrete(const QJsonObject &o, const TagIdResolver &tags
         || !toBit(o, "bit", DiscreteAlarm::kNoBit, &alarm->bit, error)
         || !toBit(o, "ackBit", DiscreteAlarm::kNoBit, &alarm->ackBit, error)
         || !toBit(o, "trigger", 0, &alarm->trigger, error)
-        || !toBit(o, "managerFlag", 0, &alarm->managerFlag, error))
+        || !toBit(o, "ackTagBit", intOf(o, "managerFlag"), &alarm->managerFlag, error))
+        return false;
+    alarm->managerValue1 = intOf(o, "managerValue1");
+    if (o.contains(QLatin1String("ackTag"))
+        && !tags.resolve(o.value(QLatin1String("ackTag")), "ackTag", &alarm->managerValue1, error))
         return false;
     alarm->id = intOf(o, "id");
     alarm->text = textOf(o, "text");
     alarm->classId = intOf(o, "classId");
-    alarm->secondText = textOf(o, "secondText");
+    alarm->secondText = o.contains(QLatin1String("infoText")) ? textOf(o, "infoText") : textOf(o, "secondText");
     alarm->groupId = intOf(o, "groupId");
     alarm->gradeId = intOf(o, "gradeId");
-    alarm->managerValue1 = intOf(o, "managerValue1");
     alarm->managerValue2 = intOf(o, "managerValue2");
     alarm->connectName = textOf(o, "connection");
     return true;

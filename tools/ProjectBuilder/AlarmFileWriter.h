@@ -18,12 +18,16 @@ class TagIdResolver;
 //                   "limit": 100,                 (or "limitTag": "Max"; neither: never evaluated)
 //                   "condition": ">",             ("<", ">", "==", "<=", ">=" or 0..4)
 //                   "deadbandMode": 2, "deadband": 5, "deadbandPercent": false,
-//                   "logFlag": 1, "secondText": "", "groupId": 0, "gradeId": 0,
+//                   "delay": 30,                  (100 ms ticks; also "logFlag")
+//                   "infoText": "", "groupId": 0, "gradeId": 0,   ("secondText" too)
 //                   "connection": "PLC" } ],
 //     "discrete": [ { "id": 1, "text": "Door open", "classId": 0, "tag": "Status",
 //                     "bit": 3, "ackBit": 4,       (255 or absent: none)
 //                     "trigger": 0, "secondText": "", "groupId": 0, "gradeId": 0,
-//                     "managerValue1": 0, "managerFlag": 0, "managerValue2": 0,
+//                     "ackTag": "Ack", "ackTagBit": 0,  (the tag the views write on
+//                                                raising and acknowledgement; also
+//                                                "managerValue1" and "managerFlag")
+//                     "managerValue2": 0, "infoText": "",
 //                     "connection": "PLC" } ] }
 class AlarmFileWriter : public ProjectFileWriter
 {

@@ -1,5 +1,7 @@
 #include "ProjectSectionWriter.h"
 
+#include "AlarmConfigRecord.h"
+#include "AlarmViewConfig.h"
 #include "HotKeyRecord.h"
 #include "JsonValues.h"
 #include "ProjectSettings.h"
@@ -179,6 +181,10 @@ bool ProjectSectionWriter::readTables(const QJsonObject &project, const TagIdRes
     }
     s->alarmConfig = project.value(QLatin1String("alarmConfig")).toVariant();
     s->alarmViewConfig = QByteArray::fromBase64(project.value(QLatin1String("alarmViewConfig")).toString().toLatin1());
+    if (project.contains(QLatin1String("alarmClasses")))
+        s->alarmConfig = alarmConfigOf(project).write();
+    if (project.contains(QLatin1String("alarmViews")))
+        s->alarmViewConfig = AlarmViewConfig::writeStream(alarmViewsOf(project.value(QLatin1String("alarmViews"))));
     readTextMap(project.value(QLatin1String("languageNumbers")), &s->languageNumbers);
     readTextMap(project.value(QLatin1String("styleNumbers")), &s->styleNumbers);
     const QJsonObject enable = project.value(QLatin1String("systemAlarms")).toObject();
@@ -188,6 +194,60 @@ bool ProjectSectionWriter::readTables(const QJsonObject &project, const TagIdRes
     for (auto it = engines.constBegin(); it != engines.constEnd(); ++it)
         s->scriptEngines.insert(it.key(), it.value().toInt());
     return true;
+}
+
+// "alarmClasses": [ { "id": 1, "name": "Errors", "ack": true, "log": 1,
+//                     "colours": ["red", "yellow", "green", "gray"], "raised": "I", "gone": "O", "acked": "A" } ],
+// "alarmGroups" / "alarmGrades": { "-1": "<Undefined>", "5": "Pumps" }
+AlarmConfigRecord ProjectSectionWriter::alarmConfigOf(const QJsonObject &project)
+{
+    AlarmConfigRecord config;
+    for (const QJsonValue &v : project.value(QLatin1String("alarmClasses")).toArray()) {
+        const QJsonObject o = v.toObject();
+        AlarmClassInfo c;
+        c.classId = JsonValues::intOf(o, "id");
+        c.name = o.value(QLatin1String("name")).toString();
+        c.beepUntilAcknowledged = o.value(QLatin1String("ack")).toBool();
+        c.alarmLogId = JsonValues::intOf(o, "log", -1);
+        const QJsonArray colours = o.value(QLatin1String("colours")).toArray();
+        for (int i = 0; i < 4 && i < colours.size(); ++i)
+            c.colours[i] = colours.at(i).toString();
+        c.raisedText = o.value(QLatin1String("raised")).toString();
+        c.goneText = o.value(QLatin1String("gone")).toString();
+        c.acknowledgedText = o.value(QLatin1String("acked")).toString();
+        config.classes.append(c);
+    }
+    auto names = [&project](const char *key) {
+        QList<AlarmNameRecord> list;
+        const QJsonObject o = project.value(QLatin1String(key)).toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+            list.append(AlarmNameRecord{ it.key().toInt(), it.value().toString() });
+        return list;
+    };
+    config.groups = names("alarmGroups");
+    config.grades = names("alarmGrades");
+    return config;
+}
+
+// "alarmViews": [ { "id": 2, "item": 39, "mode": 0, "classes": ["1","2","3"], "log": -1, "sort": 2 } ]
+QList<AlarmViewConfig> ProjectSectionWriter::alarmViewsOf(const QJsonValue &views)
+{
+    QList<AlarmViewConfig> list;
+    for (const QJsonValue &v : views.toArray()) {
+        const QJsonObject o = v.toObject();
+        AlarmViewConfig c = AlarmViewConfig::forItemClass(JsonValues::intOf(o, "item", AlarmViewConfig::kAlarmViewClassId));
+        c.viewId = JsonValues::intOf(o, "id");
+        c.alarmMode = JsonValues::intOf(o, "mode", c.alarmMode);
+        if (o.contains(QLatin1String("classes"))) {
+            c.alarmClasses.clear();
+            for (const QJsonValue &k : o.value(QLatin1String("classes")).toArray())
+                c.alarmClasses.append(k.isString() ? k.toString() : QString::number(k.toInt()));
+        }
+        c.alarmLogId = JsonValues::intOf(o, "log", -1);
+        c.alarmSortMode = JsonValues::intOf(o, "sort", c.alarmSortMode);
+        list.append(c);
+    }
+    return list;
 }
 
 // Each described screen polls the tags its objects bind, after those listed for it.

@@ -1,6 +1,8 @@
 #ifndef PROJECTSECTIONWRITER_H
 #define PROJECTSECTIONWRITER_H
 
+#include "AlarmConfigRecord.h"
+#include "AlarmViewConfig.h"
 #include "ProjectFileWriter.h"
 
 struct ProjectSettings;
@@ -21,6 +23,9 @@ public:
     static bool buildSettings(const QJsonObject &description, QByteArray &out, QString *error);
     static bool buildHotKeys(const QJsonObject &project, QByteArray &out, QString *error);
     static bool buildTextGraph(const QJsonObject &project, QByteArray &out, QString *error);
+    // The alarm classes, group and grade names, and the alarm views' model settings.
+    static AlarmConfigRecord alarmConfigOf(const QJsonObject &project);
+    static QList<AlarmViewConfig> alarmViewsOf(const QJsonValue &views);
 
 private:
     static bool readSettingsBlock(const QJsonValue &value, ProjectSettings *settings, QString *error);

@@ -12,6 +12,23 @@ namespace {
 
 constexpr int LreleaseTimeoutMs = 30000;
 
+void writeContext(QXmlStreamWriter &out, const QString &name, const QJsonObject &texts)
+{
+    out.writeStartElement(QStringLiteral("context"));
+    out.writeTextElement(QStringLiteral("name"), name);
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+        if (it.value().isObject())
+            continue;
+        out.writeStartElement(QStringLiteral("message"));
+        out.writeTextElement(QStringLiteral("source"), it.key());
+        out.writeTextElement(QStringLiteral("translation"), it.value().toString());
+        out.writeEndElement();
+    }
+    out.writeEndElement();
+}
+
+// Flat keys are the screens' ("ScreenScene"); an object value is a catalogue
+// of its own context (e.g. "AlarmView" for alarm texts and class names).
 QByteArray tsText(const QJsonObject &texts)
 {
     QByteArray xml;
@@ -21,15 +38,11 @@ QByteArray tsText(const QJsonObject &texts)
     out.writeDTD(QStringLiteral("<!DOCTYPE TS>"));
     out.writeStartElement(QStringLiteral("TS"));
     out.writeAttribute(QStringLiteral("version"), QStringLiteral("2.1"));
-    out.writeStartElement(QStringLiteral("context"));
-    out.writeTextElement(QStringLiteral("name"), QStringLiteral("ScreenScene"));
+    writeContext(out, QStringLiteral("ScreenScene"), texts);
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
-        out.writeStartElement(QStringLiteral("message"));
-        out.writeTextElement(QStringLiteral("source"), it.key());
-        out.writeTextElement(QStringLiteral("translation"), it.value().toString());
-        out.writeEndElement();
+        if (it.value().isObject())
+            writeContext(out, it.key(), it.value().toObject());
     }
-    out.writeEndElement();
     out.writeEndElement();
     out.writeEndDocument();
     return xml;

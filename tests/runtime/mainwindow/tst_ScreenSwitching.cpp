@@ -1,3 +1,4 @@
+#include "AlarmManager.h"
 #include "BitButton.h"
 #include "Group.h"
 #include "HMIMetaInfo.h"
@@ -232,10 +233,11 @@ void tst_ScreenSwitching::historyKeepsTenScreens()
         QCOMPARE(window->currentScreenId(), expected);
     }
     QVERIFY(window->screenHistory().isEmpty());
-    MessageLog log;
+    QSignalSpy raised(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
     window->ActivatePreviousScreenBase();
     QCOMPARE(window->currentScreenId(), 2);
-    QCOMPARE(log.messages(QtDebugMsg, "system alarm 100010").size(), 1);
+    QCOMPARE(raised.count(), 1);
+    QCOMPARE(raised.at(0).at(0).toInt(), 100010);
 }
 
 void tst_ScreenSwitching::badScreenArguments()

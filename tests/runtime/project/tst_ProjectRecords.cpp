@@ -1,3 +1,5 @@
+#include "AlarmConfigRecord.h"
+#include "AlarmViewConfig.h"
 #include "HotKeyRecord.h"
 #include "ProjectSectionWriter.h"
 #include "ProjectSettings.h"
@@ -75,6 +77,9 @@ private slots:
     void damagedSettings_data();
     void damagedSettings();
     void hotKeys();
+    void alarmConfiguration();
+    void damagedAlarmRecords_data();
+    void damagedAlarmRecords();
 };
 
 void tst_ProjectRecords::settingsAsWritten()
@@ -165,6 +170,97 @@ void tst_ProjectRecords::hotKeys()
     keys = HotKeyRecord::readFile(patched(bytes, 12, 0x7fff0000), &damaged);   // first key text length
     QVERIFY(damaged);
     QCOMPARE(keys.size(), 0);
+}
+
+
+// The builder's alarm keys become the hash the manager reads, and the view
+// stream keeps each view's settings, with the defaults by item class.
+void tst_ProjectRecords::alarmConfiguration()
+{
+    const QJsonObject project = QJsonDocument::fromJson(R"JSON({
+        "alarmClasses": [ { "id": 1, "name": "Errors", "ack": true, "log": 1,
+                            "colours": ["red", "yellow", "green", "gray"], "raised": "I", "gone": "O", "acked": "A" },
+                          { "id": 3, "name": "System", "log": 2 } ],
+        "alarmGroups": { "-1": "<Undefined>", "5": "Pumps" }, "alarmGrades": { "2": "High" } })JSON")
+                                    .object();
+    const QVariant hash = ProjectSectionWriter::alarmConfigOf(project).write();
+    QCOMPARE(hash.toHash().keys().size(), 3);
+    bool damaged = true;
+    const AlarmConfigRecord read = AlarmConfigRecord::read(hash, &damaged);
+    QVERIFY(!damaged);
+    QCOMPARE(read.classes.size(), 2);
+    QVERIFY(read.classes.at(0).beepUntilAcknowledged);
+    QCOMPARE(read.classes.at(0).colours[3], QStringLiteral("gray"));
+    QCOMPARE(read.classes.at(0).raisedText + read.classes.at(0).goneText + read.classes.at(0).acknowledgedText,
+             QStringLiteral("IOA"));
+    QCOMPARE(read.classes.at(1).alarmLogId, 2);
+    QCOMPARE(read.groups.size(), 2);
+    QCOMPARE(read.grades, (QList<AlarmNameRecord>{ { 2, QStringLiteral("High") } }));
+    // Older projects hold the class records alone.
+    QCOMPARE(AlarmConfigRecord::read(AlarmClassInfo::writeList(read.classes)).classes, read.classes);
+
+    const QList<AlarmViewConfig> views = ProjectSectionWriter::alarmViewsOf(QJsonDocument::fromJson(R"JSON([
+        { "id": 2, "item": 39, "mode": 4, "classes": [1, "3"], "sort": 3 },
+        { "id": 7, "item": 35 }, { "id": 9, "item": 39, "log": 1 } ])JSON")
+                                                                              .array());
+    const QList<AlarmViewConfig> again = AlarmViewConfig::readStream(AlarmViewConfig::writeStream(views), &damaged);
+    QVERIFY(!damaged);
+    QCOMPARE(again, views);
+    QCOMPARE(again.at(0).alarmClasses, (QStringList{ "1", "3" }));
+    QCOMPARE(again.at(1).alarmMode, 2);      // a bar's default
+    QCOMPARE(again.at(1).alarmSortMode, 2);
+    QCOMPARE(again.at(2).alarmLogId, 1);
+}
+
+// A false count or a cut record keeps the whole records before it and says so.
+void tst_ProjectRecords::damagedAlarmRecords_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("classes cut") << 0 << 5 << 1;
+    QTest::newRow("names cut") << 1 << 3 << 1;
+    QTest::newRow("views cut") << 2 << 3 << 1;
+    QTest::newRow("views huge list count") << 3 << 0 << 0;
+}
+
+void tst_ProjectRecords::damagedAlarmRecords()
+{
+    QFETCH(int, kind);
+    QFETCH(int, cut);
+    QFETCH(int, kept);
+    AlarmClassInfo c;
+    c.classId = 1;
+    c.name = QStringLiteral("A");
+    AlarmViewConfig v;
+    v.viewId = 4;
+    QByteArray bytes;
+    bool damaged = false;
+    int read = -1;
+    switch (kind) {
+    case 0:
+        bytes = AlarmClassInfo::writeList({ c, c });
+        read = AlarmClassInfo::readList(bytes.left(bytes.size() - cut), &damaged).size();
+        break;
+    case 1:
+        bytes = AlarmNameRecord::writeList({ { 1, QStringLiteral("x") }, { 2, QStringLiteral("y") } });
+        read = AlarmNameRecord::readList(bytes.left(bytes.size() - cut), &damaged).size();
+        break;
+    case 2:
+        bytes = AlarmViewConfig::writeStream({ v, v });
+        read = AlarmViewConfig::readStream(bytes.left(bytes.size() - cut), &damaged).size();
+        break;
+    default: {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        setProjectStreamVersion(out);
+        out << QStringLiteral("classId") << QVariant(39) << QStringLiteral("alarmClasses") << quint32(QMetaType::QStringList)
+            << quint8(0) << quint32(0x7FFFFFFF);
+        read = AlarmViewConfig::readStream(bytes, &damaged).size();
+        break;
+    }
+    }
+    QVERIFY(damaged);
+    QCOMPARE(read, kept);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectRecords)

@@ -1,0 +1,34 @@
+#ifndef SCROLLBAR_H
+#define SCROLLBAR_H
+
+#include <QGraphicsItem>
+
+// The thin scroll indicator of list items (16 pixels wide): a track of the
+// given length and a thumb whose length and place follow the shown part of
+// the rows. Without rows to scroll (all shown, or no room for one) there is
+// no thumb.
+class ScrollBar : public QGraphicsItem
+{
+public:
+    static constexpr int kWidth = 16;
+
+    explicit ScrollBar(QGraphicsItem *parent = nullptr);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void setLength(int length);
+    int length() const { return m_length; }
+    // Total rows, rows that fit, first shown row.
+    void setRows(int total, int visible, int top);
+    // The thumb in item coordinates; empty when there is none.
+    QRectF thumbRect() const;
+
+private:
+    int m_length = 0;
+    int m_total = 0;
+    int m_visible = 0;
+    int m_top = 0;
+};
+
+#endif

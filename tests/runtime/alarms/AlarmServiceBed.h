@@ -1,0 +1,36 @@
+#ifndef ALARMSERVICEBED_H
+#define ALARMSERVICEBED_H
+
+#include "FakeMainWindow.h"
+#include "PanelRootDir.h"
+#include "ServiceProject.h"
+
+#include <QJsonObject>
+#include <QVariant>
+
+// The real tag service on a temporary panel root with alarm definitions and
+// one alarm log (id 1, kept by the logging thread in the local log
+// database), and the alarm classes the tests use:
+//   1 "Ack" to be acknowledged, letters I/O/A; 2 "Info" not acknowledged,
+//   letters R/G/Q; 3 the system class; all logging to log 1.
+class AlarmServiceBed
+{
+public:
+    ServiceProject project;
+
+    ~AlarmServiceBed();
+    // `description`: the builder's "connections"; empty for none.
+    bool start(const QJsonObject &description = QJsonObject());
+    void stop();
+    // The rows the logging thread holds, written out first, read by the sqlite3 program.
+    QString sqlite(const QString &statement) const;
+    static QVariant classConfig();
+    QString beeper() const;
+
+    FakeMainWindow window;
+
+private:
+    PanelRootDir m_root;
+};
+
+#endif
