@@ -52,7 +52,6 @@
 #include "UserModel.h"
 #include "UtilsHelper.h"
 #include "VelApplication.h"
-#include "QSSMessageBox.h"
 #include "VelScriptEngine.h"
 #include "WordButton.h"
 

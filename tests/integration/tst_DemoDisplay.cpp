@@ -131,15 +131,13 @@ private slots:
     void fieldAndLampShowTheSimulatorsValues();
     void eventsScreenRunsSystemFunctions();
     void controlsScreenShowsAndWrites();
+    void displayItemsScreen();
     void detailsPopupOpensAndCloses();
     void speedLampBlinksAboveItsLimit();
     void alarmBarAndAcknowledgement();
 
 private:
     int simulatorValue(const QString &area, int address);
-    void displayItemsScreen();
-
-private:
     bool waitForPixel(const QPoint &at, const std::function<bool(const QColor &)> &wanted, QImage *image);
     QList<int> registers(int count);
     bool waitForStable(int reg, int *value);
@@ -384,6 +382,25 @@ bool clickAt(int x, int y)
     return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x),
                                                           QString::number(y), QStringLiteral("click"),
                                                           QStringLiteral("1") }) == 0;
+}
+
+} // namespace
+
+void tst_DemoDisplay::eventsScreenRunsSystemFunctions()
+{
+    QVERIFY(clickAt(755, 210));   // "Events" on the start screen
+    QTest::qWait(1000);
+    QVERIFY(clickAt(95, 42));     // "Set 100": holding register 50
+    QTRY_COMPARE_WITH_TIMEOUT(registers(51).value(50), 100, WaitMs);
+    QVERIFY(clickAt(455, 42));    // "Script x2": a script doubles it into register 53
+    QTRY_COMPARE_WITH_TIMEOUT(registers(54).value(53), 200, WaitMs);
+    const int job = registers(53).value(52);   // a job steps register 52 every 2 s
+    QTRY_VERIFY_WITH_TIMEOUT(registers(53).value(52) != job, WaitMs);
+    QVERIFY(clickAt(755, 438));   // back to the start screen
+}
+
+namespace {
+
 // A tap on the display through the X test extension, as a finger would.
 bool tap(int x, int y)
 {
@@ -474,92 +491,10 @@ SliderLook sliderLook(const QImage &image)
     }
     look.handle = handleTop < 0 ? -1 : (handleTop + handleBottom) / 2;
     return look;
-// A tap on the display, as the operator's finger gives it.
-bool tapDisplay(const QPoint &at)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-// A tap as the operator gives it, through the X server.
-bool tap(int x, int y)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             { QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                               QStringLiteral("click"), QStringLiteral("1") })
-        == 0;
-}
-
-bool isRed(const QColor &c)
-{
-    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
-}
-
-bool isNeedle(const QColor &c)
-{
-    return qAbs(c.red() - 232) < 40 && qAbs(c.green() - 96) < 40 && qAbs(c.blue() - 26) < 40;
-}
-
-// A point of the first gauge's dial (200 x 200 at (20, 50)) at a radius in
-// dial units (410 across) and an angle counter-clockwise from 3 o'clock.
-QPoint gaugePoint(double radius, double degrees)
-{
-    const double scale = 200.0 / 410.0;
-    const double a = degrees * M_PI / 180.0;
-    return QPoint(120 + int(std::lround(radius * scale * std::cos(a))),
-                  150 - int(std::lround(radius * scale * std::sin(a))));
-// The details popup: 320 x 140 under a 36-pixel title bar, centred on the
-// 800 x 480 screen; its numeric field; the speed lamp's inside.
-const QRect kPopupScene(240, 188, 320, 140);
-const QRect kPopupField(240 + 180, 188 + 18, 120, 44);
-const QPoint kPopupClose(240 + 320 - 18, 152 + 18);
-const QPoint kDetailsButton(715 + 40, 104 + 18);
-const QColor kPopupGround("#fff3e0");
-const QRect kSpeedLamp(445, 69, 240, 18);
-
-bool tap(const QPoint &at)
-{
-    return QProcess::execute("xdotool", { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" })
-        == 0;
-}
-
-// The colour that fills most of `rect`.
-QColor dominant(const QImage &image, const QRect &rect)
-{
-    QHash<QRgb, int> counts;
-    for (int x = rect.left(); x <= rect.right(); ++x) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            ++counts[image.pixel(x, y)];
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return QColor::fromRgb(best);
-QString sqlite(const QString &db, const QString &statement)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
-                                         db, statement });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
 
-void tst_DemoDisplay::eventsScreenRunsSystemFunctions()
-{
-    QVERIFY(clickAt(755, 210));   // "Events" on the start screen
-    QTest::qWait(1000);
-    QVERIFY(clickAt(95, 42));     // "Set 100": holding register 50
-    QTRY_COMPARE_WITH_TIMEOUT(registers(51).value(50), 100, WaitMs);
-    QVERIFY(clickAt(455, 42));    // "Script x2": a script doubles it into register 53
-    QTRY_COMPARE_WITH_TIMEOUT(registers(54).value(53), 200, WaitMs);
-    const int job = registers(53).value(52);   // a job steps register 52 every 2 s
-    QTRY_VERIFY_WITH_TIMEOUT(registers(53).value(52) != job, WaitMs);
-    QVERIFY(clickAt(755, 438));   // back to the start screen
 int tst_DemoDisplay::simulatorValue(const QString &area, int address)
 {
     const QString answer = m_simulator->request(QStringLiteral("get %1 %2 1").arg(area).arg(address));
@@ -658,6 +593,41 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     const Bar &first = m_bars.front();
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(first.start.x() + 100, first.start.y() - 19) == QColor("#404040"),
                              10000);
+}
+
+namespace {
+
+// A tap on the display, as the operator's finger gives it.
+bool tapDisplay(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                               QStringLiteral("click"), QStringLiteral("1") })
+        == 0;
+}
+
+bool isRed(const QColor &c)
+{
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+bool isNeedle(const QColor &c)
+{
+    return qAbs(c.red() - 232) < 40 && qAbs(c.green() - 96) < 40 && qAbs(c.blue() - 26) < 40;
+}
+
+// A point of the first gauge's dial (200 x 200 at (20, 50)) at a radius in
+// dial units (410 across) and an angle counter-clockwise from 3 o'clock.
+QPoint gaugePoint(double radius, double degrees)
+{
+    const double scale = 200.0 / 410.0;
+    const double a = degrees * M_PI / 180.0;
+    return QPoint(120 + int(std::lround(radius * scale * std::cos(a))),
+                  150 - int(std::lround(radius * scale * std::sin(a))));
+}
+
+} // namespace
+
 bool tst_DemoDisplay::waitForPixel(const QPoint &at, const std::function<bool(const QColor &)> &wanted, QImage *image)
 {
     QElapsedTimer since;
@@ -711,6 +681,46 @@ void tst_DemoDisplay::displayItemsScreen()
     QVERIFY2(waitForPixel(QPoint(bar.start.x() + 100, bar.start.y() - 19),
                           [](const QColor &c) { return c == QColor("#404040"); }, &image),
              "the bars did not show again");
+}
+
+namespace {
+
+// The details popup: 320 x 140 under a 36-pixel title bar, centred on the
+// 800 x 480 screen; its numeric field; the speed lamp's inside.
+const QRect kPopupScene(240, 188, 320, 140);
+const QRect kPopupField(240 + 180, 188 + 18, 120, 44);
+const QPoint kPopupClose(240 + 320 - 18, 152 + 18);
+const QPoint kDetailsButton(715 + 40, 104 + 18);
+const QColor kPopupGround("#fff3e0");
+const QRect kSpeedLamp(445, 69, 240, 18);
+
+bool tap(const QPoint &at)
+{
+    return QProcess::execute("xdotool", { "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" })
+        == 0;
+}
+
+// The colour that fills most of `rect`.
+QColor dominant(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+} // namespace
+
 void tst_DemoDisplay::detailsPopupOpensAndCloses()
 {
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 30 77")), QStringLiteral("ok"));
@@ -766,6 +776,30 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
         QTest::qWait(500);
     }
     QCOMPARE(steady, QSet<QRgb>{ green.rgb() });
+}
+
+namespace {
+
+// A tap as the operator gives it, through the X server.
+bool tap(int x, int y)
+{
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             { QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                               QStringLiteral("click"), QStringLiteral("1") })
+        == 0;
+}
+
+QString sqlite(const QString &db, const QString &statement)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
+                                         db, statement });
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
 // Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
 // start screen runs; on the alarm screen the operator selects the discrete
 // alarm's row and acknowledges it: the controller's acknowledge register gets

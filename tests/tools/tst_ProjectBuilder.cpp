@@ -119,10 +119,10 @@ private slots:
     void writesPlainResourcesOnRequest();
     void refusesBrokenDescriptions_data();
     void refusesBrokenDescriptions();
-    void refusesAnUnsoundResourceFile();
     void copiesImages();
     void typedScreenValues_data();
     void typedScreenValues();
+    void refusesAnUnsoundResourceFile();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -323,34 +323,6 @@ void tst_ProjectBuilder::refusesBrokenDescriptions()
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("p/runtime.bin"))));
 }
 
-// A resource compiler that writes a tree pointing past the file: the builder's
-// own check keeps such a runtime.bin from ever reaching a panel.
-void tst_ProjectBuilder::refusesAnUnsoundResourceFile()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile fake(dir.filePath(QStringLiteral("fake-rcc")));
-    QVERIFY(fake.open(QIODevice::WriteOnly));
-    // Header (layout 2, every section at byte 20), then the root: five children from node 1 on.
-    fake.write("#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n"
-               "printf 'qres\\000\\000\\000\\002\\000\\000\\000\\024\\000\\000\\000\\024\\000\\000\\000\\024"
-               "\\000\\000\\000\\000\\000\\002\\000\\000\\000\\005\\000\\000\\000\\001"
-               "\\000\\000\\000\\000\\000\\000\\000\\000' > \"$2\"\n");
-    fake.close();
-    QVERIFY(fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner));
-    const QByteArray previous = qgetenv("PANEL_RCC");
-    qputenv("PANEL_RCC", QFile::encodeName(fake.fileName()));
-    const QString folder = dir.filePath(QStringLiteral("project"));
-    QString output;
-    const int code = runBuilder(writeDescription(dir, Description), folder, &output);
-    if (previous.isNull())
-        qunsetenv("PANEL_RCC");
-    else
-        qputenv("PANEL_RCC", previous);
-    QVERIFY2(code != 0, qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("unsound resource file")), qPrintable(output));
-    QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin")));
-    QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin.part")));
 // Pictures reach the project's images folder from a file beside the
 // description or from base64 bytes.
 void tst_ProjectBuilder::copiesImages()
@@ -395,6 +367,37 @@ void tst_ProjectBuilder::typedScreenValues()
     QCOMPARE(out.userType(), expected.userType());
     QCOMPARE(out, expected);
 }
+
+// A resource compiler that writes a tree pointing past the file: the builder's
+// own check keeps such a runtime.bin from ever reaching a panel.
+void tst_ProjectBuilder::refusesAnUnsoundResourceFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile fake(dir.filePath(QStringLiteral("fake-rcc")));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    // Header (layout 2, every section at byte 20), then the root: five children from node 1 on.
+    fake.write("#!/bin/sh\nwhile [ \"$1\" != -o ]; do shift; done\n"
+               "printf 'qres\\000\\000\\000\\002\\000\\000\\000\\024\\000\\000\\000\\024\\000\\000\\000\\024"
+               "\\000\\000\\000\\000\\000\\002\\000\\000\\000\\005\\000\\000\\000\\001"
+               "\\000\\000\\000\\000\\000\\000\\000\\000' > \"$2\"\n");
+    fake.close();
+    QVERIFY(fake.setPermissions(fake.permissions() | QFileDevice::ExeOwner));
+    const QByteArray previous = qgetenv("PANEL_RCC");
+    qputenv("PANEL_RCC", QFile::encodeName(fake.fileName()));
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    QString output;
+    const int code = runBuilder(writeDescription(dir, Description), folder, &output);
+    if (previous.isNull())
+        qunsetenv("PANEL_RCC");
+    else
+        qputenv("PANEL_RCC", previous);
+    QVERIFY2(code != 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("unsound resource file")), qPrintable(output));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin")));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin.part")));
+}
+
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)
 #include "tst_ProjectBuilder.moc"
