@@ -15,7 +15,7 @@
 
 namespace {
 
-enum Kind { None = 0, Push = 1, Squeeze = 2, Uncover = 3, Grow = 4, Spin = 5, Random = 6 };
+enum Kind { None = 0, Push = 1, Squeeze = 2, Uncover = 3, Grow = 4, Spin = 5, RandomKind = 6 };
 
 constexpr int kPushMs = 500;
 constexpr int kShortMs = 300;
@@ -48,7 +48,7 @@ void MainWindow::slot_sceneChangedAnimation(int screenId, bool)
     m_animationKind = scene->screenAnimation();
     if (m_animationKind == None || m_project.popupScreenIds.contains(screenId))
         return;
-    if (m_animationKind == Random)
+    if (m_animationKind == RandomKind)
         m_animationKind = int(QRandomGenerator::global()->bounded(6));
     if (m_animationKind < Push || m_animationKind > Spin)
         return;
