@@ -1,8 +1,11 @@
 #include "UtilsHelper.h"
+
+#include <QElapsedTimer>
 #include "CommandRunner.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -232,24 +236,36 @@ int UtilsHelper::SetDateTime(QDateTime &dateTime)
 
 void UtilsHelper::setCommLedStatus(bool on)
 {
-    // Called around every exchange of every polling thread: the path is
-    // resolved again only when the root changes, the write is one syscall.
+    // Called around every exchange of every polling thread: the LED file
+    // stays open (a sysfs attribute takes each write at offset 0), so one
+    // exchange costs two writes, not two opens, writes and closes. A board
+    // without the LED is asked again at most once a second.
     static QMutex mutex;
     static QByteArray root;
-    static QByteArray ledPath;
+    static int fd = -1;
+    static QElapsedTimer lastTry;
     const char *env = ::getenv("PANEL_ROOT");
     const char *currentRoot = env ? env : "";
     QMutexLocker guard(&mutex);
-    if (ledPath.isEmpty() || root != currentRoot) {
+    if (root != currentRoot) {
         root = currentRoot;
-        ledPath = boardPathLocal8Bit(QStringLiteral("/sys/class/leds/comm/brightness"));
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        lastTry.invalidate();
     }
-    const int fd = ::open(ledPath.constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && (!lastTry.isValid() || lastTry.hasExpired(1000))) {
+        lastTry.start();
+        fd = ::open(boardPathLocal8Bit(QStringLiteral("/sys/class/leds/comm/brightness")).constData(),
+                    O_WRONLY | O_CLOEXEC);
+    }
     if (fd < 0)
         return;
     const char value = on ? '1' : '0';
-    (void)!::write(fd, &value, 1);
-    ::close(fd);
+    if (::pwrite(fd, &value, 1, 0) < 0 && errno != EINTR && errno != EAGAIN) {
+        ::close(fd);   // the file went away: look for it again later
+        fd = -1;
+    }
 }
 
 void UtilsHelper::Beep(bool on)

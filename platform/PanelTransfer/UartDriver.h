@@ -42,6 +42,9 @@ public:
     int write(const void *data, int length) override;
     void flush(flushMod mode) override;
     void setTimeout(int ms) override;
+    // Bytes already read from the line and not handed out yet, without any
+    // wait or system call; 0 when there are none.
+    int takeReadAhead(void *buffer, int length);
 
     // Device file of serial port n (1 to 3); empty for any other n.
     static const char *getPortName(unsigned char n);

@@ -6,6 +6,7 @@
 #include "ExchangeClient.h"
 #include "ExchangeForwarder.h"
 #include "MultiScreenIntro.h"
+#include "SlaveFrameLength.h"
 
 #include <QtCore/QtEndian>
 
@@ -22,8 +23,6 @@ namespace {
 
 constexpr int FrameBufferSize = 2048;
 constexpr int FinsTcpProtocol = 18;
-constexpr int ModbusTcpProtocol = 4;
-constexpr int MbapHeaderBytes = 6;
 constexpr int FinsZeroFieldStart = 8;
 constexpr int FinsZeroFieldEnd = 12;
 
@@ -187,8 +186,8 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     }
     const ssize_t received = ::recv(socket, buffer, size_t(size), 0);
     if (received > 0) {
-        if (sender->protocolId() == ModbusTcpProtocol) {
-            receiveMbap(epoll, index, buffer, int(received), size);
+        if (SlaveFrameLength::isFramed(sender->protocolId())) {
+            receiveFramed(epoll, index, buffer, int(received), size);
             return;
         }
         // Stray bytes go before the reply: the slave's next frame, sent once
@@ -202,25 +201,25 @@ void NetExchangeServerDriver::receive(int epoll, int socket, char *buffer, int s
     dropClient(epoll, index);
 }
 
-// A Modbus TCP request is whole when its MBAP header's length has come,
-// and the answer length byte after it; however the bytes were cut into
-// receives, each request goes on alone.
-void NetExchangeServerDriver::receiveMbap(int epoll, std::size_t index, char *buffer, int length, int size)
+// A request is whole when its controller frame's own header or layout says
+// so, and the answer-length byte after it has come; however the bytes were
+// cut into receives, each request goes on alone.
+void NetExchangeServerDriver::receiveFramed(int epoll, std::size_t index, char *buffer, int length, int size)
 {
     ExchangeClient &sender = *m_clients[index];
     QByteArray &pending = sender.pending();
     pending.append(buffer, length);
-    for (;;) {
-        if (pending.size() < MbapHeaderBytes)
+    while (!pending.isEmpty()) {
+        const int whole = SlaveFrameLength::of(sender.protocolId(),
+                                               reinterpret_cast<const unsigned char *>(pending.constData()),
+                                               pending.size());
+        if (whole == SlaveFrameLength::NeedMore)
             return;
-        const int whole = MbapHeaderBytes + int(qFromBigEndian<quint16>(pending.constData() + 4)) + 1;
-        if (whole > size || whole > int(m_request.size()) + 1) {
+        if (whole == SlaveFrameLength::OutOfStep || whole > size || whole > int(m_request.size()) + 1) {
             log(QStringLiteral("client: ") + sender.peerAddress() + QStringLiteral(" frame out of step."));
             dropClient(epoll, index);
             return;
         }
-        if (pending.size() < whole)
-            return;
         std::copy(pending.constData(), pending.constData() + whole, buffer);
         pending.remove(0, whole);
         handleFrame(sender, buffer, whole, size);

@@ -62,7 +62,7 @@ private:
     bool fail(OpenError error);
     void accept(int epoll);
     void receive(int epoll, int socket, char *buffer, int size);
-    void receiveMbap(int epoll, std::size_t index, char *buffer, int length, int size);
+    void receiveFramed(int epoll, std::size_t index, char *buffer, int length, int size);
     void discardPending(int socket);
     void handleFrame(ExchangeClient &client, char *buffer, int length, int size);
     void introduce(ExchangeClient &client, const unsigned char *frame, int length);

@@ -5,5 +5,6 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MultiScreenLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExchangeClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExchangeForwarder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlaveFrameLength.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetExchangeServerDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MultiScreenTools.cpp)

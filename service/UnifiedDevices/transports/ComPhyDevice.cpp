@@ -75,6 +75,14 @@ bool ComPhyDevice::isOpen()
 
 int ComPhyDevice::read(void *buffer, int size)
 {
+    // Answers are read a byte at a time from bytes the driver already has:
+    // those need no deadline and no time-out changes, which cost more than
+    // the byte itself.
+    if (!isExchangeCut()) {
+        const int ready = m_uart.takeReadAhead(buffer, size);
+        if (ready > 0)
+            return ready;
+    }
     const int total = m_uart.timeout();
     return readInSlices(total, [this, buffer, size, total](int ms) {
         m_uart.setTimeout(ms);

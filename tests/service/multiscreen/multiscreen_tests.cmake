@@ -15,3 +15,7 @@ if(TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test
     LABELS service integration peers)
   add_dependencies(tst_MultiScreenService VelantraUDRuntime modbus_test_server)
 endif()
+
+# Where a slave's request ends, per protocol, however TCP cut the bytes.
+panel_add_test(tst_SlaveFrameLength SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiscreen/tst_SlaveFrameLength.cpp
+  LIBS PanelService TIMEOUT 30 LABELS service)

@@ -1,0 +1,142 @@
+#include "SlaveFrameLength.h"
+
+#include <algorithm>
+
+namespace {
+
+enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii };
+
+constexpr int AnswerLengthByte = 1;
+constexpr int LongestFrame = 2048;
+
+Layout layoutOf(int protocolId)
+{
+    switch (protocolId) {
+    case 4: case 71: case 81:          // Modbus TCP and the controllers speaking it
+        return Layout::Mbap;
+    case 26: case 27: case 28: case 29: // S7 over ISO on TCP
+        return Layout::Tpkt;
+    case 18:
+        return Layout::FinsTcp;
+    case 20: case 49:                  // S7-200 point to point
+        return Layout::Ppi;
+    case 1: case 70: case 45: case 46: case 14: case 54:
+        return Layout::Rtu;
+    case 52: case 53:
+        return Layout::Ascii;
+    default:
+        return Layout::None;
+    }
+}
+
+int bigEndian16(const unsigned char *p)
+{
+    return (int(p[0]) << 8) | int(p[1]);
+}
+
+long long bigEndian32(const unsigned char *p)
+{
+    return (static_cast<long long>(bigEndian16(p)) << 16) | bigEndian16(p + 2);
+}
+
+int withAnswerByte(long long frame, int have)
+{
+    if (frame <= 0 || frame + AnswerLengthByte > LongestFrame)
+        return SlaveFrameLength::OutOfStep;
+    const int whole = int(frame) + AnswerLengthByte;
+    return have >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
+int mbap(const unsigned char *d, int n)
+{
+    constexpr int Header = 6;
+    return n < Header ? SlaveFrameLength::NeedMore : withAnswerByte(Header + bigEndian16(d + 4), n);
+}
+
+int tpkt(const unsigned char *d, int n)
+{
+    constexpr int Header = 4;
+    if (d[0] != 3)
+        return SlaveFrameLength::OutOfStep;
+    if (n < Header)
+        return SlaveFrameLength::NeedMore;
+    const int total = bigEndian16(d + 2);
+    return total < Header ? SlaveFrameLength::OutOfStep : withAnswerByte(total, n);
+}
+
+int finsTcp(const unsigned char *d, int n)
+{
+    constexpr int Header = 8;
+    static const unsigned char magic[] = { 'F', 'I', 'N', 'S' };
+    if (!std::equal(d, d + std::min(n, 4), magic))
+        return SlaveFrameLength::OutOfStep;
+    return n < Header ? SlaveFrameLength::NeedMore : withAnswerByte(Header + bigEndian32(d + 4), n);
+}
+
+int ppi(const unsigned char *d, int n)
+{
+    switch (d[0]) {
+    case 0xE5:                         // short acknowledge
+        return withAnswerByte(1, n);
+    case 0x10:                         // fixed-length frame
+        return withAnswerByte(6, n);
+    case 0x68:                         // variable length: 68 LE LEr 68 ... FCS 16
+        if (n < 4)
+            return SlaveFrameLength::NeedMore;
+        if (d[2] != d[1] || d[3] != 0x68)
+            return SlaveFrameLength::OutOfStep;
+        return withAnswerByte(int(d[1]) + 6, n);
+    default:
+        return SlaveFrameLength::OutOfStep;
+    }
+}
+
+int rtu(const unsigned char *d, int n)
+{
+    constexpr int FixedRequest = 8;    // station, function, two words, CRC
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    const int function = d[1];
+    if (function >= 1 && function <= 6)
+        return withAnswerByte(FixedRequest, n);
+    if (function == 15 || function == 16) {
+        if (n < 7)
+            return SlaveFrameLength::NeedMore;
+        return withAnswerByte(9 + int(d[6]), n);
+    }
+    return n;                          // a function of its own: the receive is the request
+}
+
+int ascii(const unsigned char *d, int n)
+{
+    if (d[0] != ':')
+        return SlaveFrameLength::OutOfStep;
+    const unsigned char *end = d + n;
+    const unsigned char *lf = std::find(d, end, '\n');
+    if (lf == end)
+        return n >= LongestFrame ? SlaveFrameLength::OutOfStep : SlaveFrameLength::NeedMore;
+    return withAnswerByte(lf - d + 1, n);
+}
+
+} // namespace
+
+bool SlaveFrameLength::isFramed(int protocolId)
+{
+    return layoutOf(protocolId) != Layout::None;
+}
+
+int SlaveFrameLength::of(int protocolId, const unsigned char *data, int length)
+{
+    if (!data || length <= 0)
+        return NeedMore;
+    switch (layoutOf(protocolId)) {
+    case Layout::Mbap: return mbap(data, length);
+    case Layout::Tpkt: return tpkt(data, length);
+    case Layout::FinsTcp: return finsTcp(data, length);
+    case Layout::Ppi: return ppi(data, length);
+    case Layout::Rtu: return rtu(data, length);
+    case Layout::Ascii: return ascii(data, length);
+    case Layout::None: break;
+    }
+    return length;
+}
