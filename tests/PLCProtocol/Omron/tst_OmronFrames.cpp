@@ -89,6 +89,8 @@ private slots:
     void failedContainerRepeatsTheHandshake();
     void handshakeRefusals_data();
     void handshakeRefusals();
+    void multiItemReadsHoldThirtyItems();
+    void multiItemReadScattersAndTakesAnAppend();
 
 private:
     void start(const QByteArray &model, int station = 1, int resend = 0)
@@ -402,6 +404,59 @@ void tst_OmronFrames::handshakeRefusals()
     QCOMPARE(int(m_device->stationNum()), 1);
     QVERIFY(!m_manager->deviceErrors().isEmpty());
     QVERIFY(!static_cast<ProtocolOmronFINSTcp *>(m_device.get())->isConnected());
+}
+
+void tst_OmronFrames::multiItemReadsHoldThirtyItems()
+{
+    start("serial");
+    for (int i = 0; i < 31; ++i)
+        m_stand.addTag(35, 10 * i, TagType_UInt16, 1);
+    QVERIFY(m_stand.planAll(*m_device, CmdOP_Read));
+    QCOMPARE(m_stand.plan.size(), 2);
+    const QByteArray first = frameBytes(m_stand.plan.at(0)->cmdAt(0));
+    const QByteArray second = frameBytes(m_stand.plan.at(1)->cmdAt(0));
+    QVERIFY(first.startsWith("@01FA08000020000000000FC000104" "82000000" "82000A00"));
+    QCOMPARE(first.size(), 34 + 8 * 30);
+    QCOMPARE(m_stand.plan.at(0)->cmdAt(0)->ackLen(), 39 + 6 * 30);
+    QCOMPARE(second, withFcs("@01FA08000020000000000FC000104" "82012C00"));
+    QCOMPARE(m_stand.plan.at(1)->cmdAt(0)->ackLen(), 39 + 6);
+}
+
+void tst_OmronFrames::multiItemReadScattersAndTakesAnAppend()
+{
+    start("serial");
+    UDRuntime::TagNode *word = m_stand.addTag(35, 5, TagType_UInt16, 1);
+    UDRuntime::TagNode *bit = m_stand.addTag(35, 5, TagType_Bit, 1);
+    bit->bitOffset = 3;
+    UDRuntime::TagNode *pair = m_stand.addTag(32, 7, TagType_UInt32, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
+    QVERIFY(c);
+    QCOMPARE(frameBytes(c->cmdAt(0)), withFcs("@01FA08000020000000000FC000104" "82000500" "B0000700" "B0000800"));
+
+    // An append request made meanwhile joins the frame after this answer.
+    UDRuntime::TagNode *late = m_stand.addTag(34, 9, TagType_UInt16, 1);
+    UDRuntime::CmdMakeInfo append;
+    append.device = m_device.get();
+    append.operationType = CmdOPType(ProtocolOmronFINS::AppendRequest);
+    append.tags = &late;
+    append.tagCount = 1;
+    QVector<UDRuntime::CMDContainer *> none;
+    QVERIFY(!m_device->makeCmd(append, none, false));
+    QVERIFY(none.isEmpty());
+
+    m_line->queueAnswer(serialAnswer("0104", "0000", "820008" "B05678" "B01234"));
+    QVERIFY(m_device->handleCmd(*c));
+    QCOMPARE(word->readDataCopy().toHex(' '), QByteArray("08 00"));
+    QCOMPARE(bit->readDataCopy().left(1).toHex(), QByteArray("01"));
+    QCOMPARE(pair->readDataCopy().toHex(' '), QByteArray("78 56 34 12"));
+    QCOMPARE(c->appendedTag, late);
+    QCOMPARE(c->cmdAt(0)->ackLen(), 39 + 6 * 4);
+    QVERIFY(frameBytes(c->cmdAt(0)).contains("B0000800" "B2000900"));
+
+    m_line->queueAnswer(serialAnswer("0104", "0000", "820000" "B00000" "B00000" "B2BEEF"));
+    QVERIFY(m_device->handleCmd(*c));
+    QCOMPARE(late->readError, UDRuntime::Error());
+    QCOMPARE(late->readDataCopy().toHex(' '), QByteArray("ef be"));
 }
 
 QTEST_GUILESS_MAIN(tst_OmronFrames)
