@@ -15,7 +15,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(modbus_answer project_records exchange_frames s7_answer ppi_answer screen_resource monitor_answer mc_answer)
+  targets=(modbus_answer project_records exchange_frames s7_answer ppi_answer screen_resource monitor_answer mc_answer fins_answer hostlink_answer)
 fi
 
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
