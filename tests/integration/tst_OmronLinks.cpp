@@ -183,6 +183,7 @@ private slots:
     void initTestCase();
     void roundTrips_data();
     void roundTrips();
+    void scatteredWordsComeInOneMultipleItemRead();
     void flagWritesArriveForcedAndModeAsMode_data();
     void flagWritesArriveForcedAndModeAsMode();
     void errors_data();
@@ -290,6 +291,33 @@ void tst_OmronLinks::roundTrips()
     QVERIFY(stand->write(t, written));
     QVERIFY2(TestDeviceManager::waitFor([&] { return stand->ask(check) == shown; }, WaitMs),
              qPrintable(stand->ask(check)));
+}
+
+void tst_OmronLinks::scatteredWordsComeInOneMultipleItemRead()
+{
+    std::unique_ptr<OmronStand> stand = startStand("serial");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 500 1234")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set b0 20 56781122")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set b2 9 0008")), QStringLiteral("ok"));
+    TagNode *dm = stand->addTag(1, 35, 500, TagType_UInt16);
+    TagNode *pair = stand->addTag(2, 32, 20, TagType_UInt32);
+    TagNode *hr = stand->addTag(3, 34, 9, TagType_UInt16);
+    TagNode *bit = stand->addTag(4, 34, 9, TagType_Bit, 3);
+    QVERIFY(stand->start());
+    QVERIFY2(TestDeviceManager::waitFor([&] {
+                 return dm->readDataCopy() == hex("3412") && pair->readDataCopy() == hex("78562211")
+                        && hr->readDataCopy() == hex("0800") && bit->readDataCopy().left(1) == hex("01");
+             }, WaitMs),
+             qPrintable(QString::fromLatin1(pair->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(pair->readError)));
+    const QStringList log = stand->ask(QStringLiteral("log")).mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!log.isEmpty());
+    // One multiple-item frame a cycle carries every word the tags need.
+    const QString frame = log.last();
+    QVERIFY2(frame.startsWith(QStringLiteral("8000020000000000fc000104")), qPrintable(frame));
+    QVERIFY2(frame.size() <= 24 + 8 * 5, qPrintable(frame));
+    for (const char *item : { "8201f400", "b0001400", "b0001500", "b2000900" })
+        QVERIFY2(frame.contains(QLatin1String(item)), item);
 }
 
 void tst_OmronLinks::flagWritesArriveForcedAndModeAsMode_data()
