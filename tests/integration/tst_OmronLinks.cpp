@@ -189,6 +189,8 @@ private slots:
     void errors_data();
     void errors();
     void closedTcpPeerIsReportedOnceAndValuesReturn();
+    void mutedPeerIsReportedOnceAndValuesReturn_data();
+    void mutedPeerIsReportedOnceAndValuesReturn();
 
 private:
     std::unique_ptr<OmronStand> startStand(const QByteArray &model);
@@ -375,6 +377,9 @@ void tst_OmronLinks::errors_data()
                                        << Error(2, 3);
     QTest::newRow("Host Link refusal") << QByteArray("hostlink") << 41 << "fault endcode 100000" << Error()
                                        << Error(2, 2);
+    // A lost datagram or a missed answer on the line is worth a retry: silence uses them up.
+    QTest::newRow("UDP silence") << QByteArray("udp") << 35 << "fault silence 100000" << usedUp << Error();
+    QTest::newRow("serial silence") << QByteArray("serial") << 35 << "fault silence 100000" << usedUp << Error();
     QTest::newRow("TCP split answer") << QByteArray("tcp") << 35 << "fault split 100000" << Error() << Error();
 }
 
@@ -426,6 +431,36 @@ void tst_OmronLinks::closedTcpPeerIsReportedOnceAndValuesReturn()
     QCOMPARE(stand->manager().statusReports().size(), before + 1);
     QCOMPARE(t->readDataCopy(), hex("3412"));
     QVERIFY(stand->startDouble(*m_root, port));
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
+                                       WaitMs));
+}
+
+void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::newRow("udp") << QByteArray("udp");
+    QTest::newRow("serial") << QByteArray("serial");
+    QTest::newRow("hostlink") << QByteArray("hostlink");
+}
+
+void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn()
+{
+    QFETCH(QByteArray, model);
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, model == "hostlink" ? 41 : 35, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
+    const int before = stand->manager().statusReports().size();
+    QCOMPARE(stand->ask(QStringLiteral("fault silence 1000000")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(stand->manager().statusReports().size(), before + 1);
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    QCOMPARE(stand->ask(QStringLiteral("fault silence 0")), QStringLiteral("ok"));
     QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
     QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
