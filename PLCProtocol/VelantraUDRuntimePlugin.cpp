@@ -25,6 +25,10 @@
 #include "MonitorG1M.h"
 #include "MonitorG2M.h"
 #include "MonitorG3M.h"
+#include "OmronFINS.h"
+#include "OmronFINSTcp.h"
+#include "OmronFINSUdp.h"
+#include "OmronHostlink.h"
 #include "XinjeXc.h"
 #include "XinjeXd.h"
 #include "XinjeXdTcp.h"
@@ -59,6 +63,10 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new MonitorG1M);         // 26
     m_factories->append(new MonitorG2M);         // 27
     m_factories->append(new MonitorG3M);         // 28
+    m_factories->append(new OmronFINS);          // 30
+    m_factories->append(new OmronFINSTcp);       // 31
+    m_factories->append(new OmronFINSUdp);       // 32
+    m_factories->append(new OmronHostlink);      // 33
     m_factories->append(new S7300EternetMonitor);          // 41
     m_factories->append(new S7400EternetMonitor);          // 42
     m_factories->append(new S7_1200EternetMonitor);        // 43

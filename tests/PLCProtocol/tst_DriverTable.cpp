@@ -70,12 +70,21 @@ const DriverRow kMitsubishiDrivers[] = {
     { 28, "Velantra G3m", 1, 5, "" },
 };
 
+// Rows 30 to 33, the Omron drivers.
+const DriverRow kOmronDrivers[] = {
+    { 30, "Omron FINS", 1, 17, "" },
+    { 31, "Omron FINS TCP", 2, 18, "" },
+    { 32, "Omron FINS UDP", 3, 61, "" },
+    { 33, "Omron Hostlink", 1, 19, "" },
+};
+
 // Every row of the tables above, in table order.
 std::vector<DriverRow> allDrivers()
 {
     std::vector<DriverRow> rows(std::begin(kDrivers), std::end(kDrivers));
     rows.insert(rows.end(), std::begin(kSiemensDrivers), std::end(kSiemensDrivers));
     rows.insert(rows.end(), std::begin(kMitsubishiDrivers), std::end(kMitsubishiDrivers));
+    rows.insert(rows.end(), std::begin(kOmronDrivers), std::end(kOmronDrivers));
     std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
     return rows;
 }

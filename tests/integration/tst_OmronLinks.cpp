@@ -1,0 +1,471 @@
+// The Omron drivers end to end: a polling thread (CommDriver) runs its
+// connection (CommConnection), whose device talks to
+// tests/support/omron_test_double.py: FINS over UDP and TCP on 127.0.0.1,
+// Host Link FINS and C-mode on a socat pseudo-terminal. Every row presets the
+// double, waits for the tag, writes it and reads back what the double holds.
+#include "ComPhyDevice.h"
+#include "CommConnection.h"
+#include "CommDriver.h"
+#include "ErrorToString.h"
+#include "NetPhyDevice.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "PolledTag.h"
+#include "ProtocolOmronFINS.h"
+#include "ProtocolOmronFINSTcp.h"
+#include "ProtocolOmronFINSUdp.h"
+#include "ProtocolOmronHostlink.h"
+#include "PtyPair.h"
+#include "TagNode.h"
+#include "TestDeviceManager.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+using UDRuntime::Error;
+using UDRuntime::TagNode;
+
+Q_DECLARE_METATYPE(UDRuntime::Error)
+
+namespace {
+
+constexpr int GroupKey = 3;
+constexpr int CycleMs = 40;
+constexpr int WaitMs = 8000;
+constexpr int ConnectionId = 1;
+enum ConnectionState { StateError = 2, StateConnected = 3 };
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QString errorText(const Error &e)
+{
+    return QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16);
+}
+
+bool serialModel(const QByteArray &model)
+{
+    return model == "serial" || model == "hostlink";
+}
+
+UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
+{
+    if (model == "serial") return new ProtocolOmronFINS(ConnectionId);
+    if (model == "hostlink") return new ProtocolOmronHostlink(ConnectionId);
+    if (model == "tcp") return new ProtocolOmronFINSTcp(ConnectionId);
+    return new ProtocolOmronFINSUdp(ConnectionId);
+}
+
+} // namespace
+
+// A double of the controller and one polling thread with one connection to it.
+class OmronStand
+{
+public:
+    explicit OmronStand(const QByteArray &model)
+        : m_model(model)
+    {
+    }
+
+    ~OmronStand()
+    {
+        m_driver.stop(true);
+        if (m_double)
+            m_double->writeLine(QStringLiteral("quit"));
+        m_double.reset();
+        m_pty.stop();
+    }
+
+    bool startDouble(const PanelRootDir &root, int port = 0)
+    {
+        if (serialModel(m_model)) {
+            if (!m_pty.isRunning() && (!m_pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()))) {
+                m_error = m_pty.errorString();
+                return false;
+            }
+            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("serial"), m_pty.second(),
+                             QStringLiteral("1") });
+        } else {
+            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net"), QString::number(port) });
+        }
+        if (!m_double->start()) {
+            m_error = m_double->errorString();
+            return false;
+        }
+        const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
+        m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
+        return true;
+    }
+
+    void stopDouble() { m_double.reset(); }
+
+    void makeLink()
+    {
+        UDRuntime::PhysicalDevice *transport = nullptr;
+        if (serialModel(m_model)) {
+            auto *com = new ComPhyDevice(1);
+            com->setProperty("baudRate", 115200);
+            com->setProperty("parity", QStringLiteral("none"));
+            com->setProperty("timeout", 100);
+            transport = com;
+        } else {
+            auto *net = new NetPhyDevice;
+            net->setProperty("ip", QStringLiteral("127.0.0.1"));
+            net->setProperty("port", m_port);
+            net->setProperty("timeout", 300);
+            net->setProperty("DevType", m_model == "udp" ? 3 : 2);
+            transport = net;
+        }
+        m_transport.reset(transport);
+        m_device.reset(makeDevice(m_model));
+        m_device->setPhysicalDevice(m_transport.get());
+        m_device->setProperty("stationNum", 1);
+        m_device->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
+        m_device->setProperty("interval", 5);
+        m_device->setProperty("timeout", 100);
+        m_device->setProperty("resendCounts", 1);
+        m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
+        m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
+        m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), "Omron");
+    }
+
+    // A tag that is only written stays out of the cyclic group.
+    TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset = -1, bool cyclic = true)
+    {
+        m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
+        m_manager.addTag(m_tags.back().get());
+        if (cyclic)
+            m_cyclic << m_tags.back().get();
+        return m_tags.back().get();
+    }
+
+    bool start()
+    {
+        if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &m_cyclic, false))
+            return false;
+        m_driver.start();
+        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
+    }
+
+    QString ask(const QString &line) { return m_double ? m_double->request(line) : QString(); }
+    bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
+    CommConnection &connection() { return m_connection; }
+    TestDeviceManager &manager() { return m_manager; }
+    int port() const { return m_port; }
+    QString errorString() const { return m_error; }
+
+private:
+    QByteArray m_model;
+    PtyPair m_pty;
+    std::unique_ptr<PeerProcess> m_double;
+    int m_port = 0;
+    QString m_error;
+    std::vector<std::unique_ptr<TagNode>> m_tags;
+    QVector<TagNode *> m_cyclic;
+    TestDeviceManager m_manager;
+    std::unique_ptr<UDRuntime::PhysicalDevice> m_transport;
+    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
+    CommDriver m_driver;
+    CommConnection m_connection;
+};
+
+class tst_OmronLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrips_data();
+    void roundTrips();
+    void scatteredWordsComeInOneMultipleItemRead();
+    void flagWritesArriveForcedAndModeAsMode_data();
+    void flagWritesArriveForcedAndModeAsMode();
+    void errors_data();
+    void errors();
+    void closedTcpPeerIsReportedOnceAndValuesReturn();
+    void mutedPeerIsReportedOnceAndValuesReturn_data();
+    void mutedPeerIsReportedOnceAndValuesReturn();
+
+private:
+    std::unique_ptr<OmronStand> startStand(const QByteArray &model);
+    std::unique_ptr<PanelRootDir> m_root;
+};
+
+void tst_OmronLinks::initTestCase()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    QVERIFY(m_root->isValid());
+}
+
+std::unique_ptr<OmronStand> tst_OmronLinks::startStand(const QByteArray &model)
+{
+    auto stand = std::make_unique<OmronStand>(model);
+    if (!stand->startDouble(*m_root)) {
+        qWarning("double: %s", qPrintable(stand->errorString()));
+        return nullptr;
+    }
+    stand->makeLink();
+    return stand;
+}
+
+void tst_OmronLinks::roundTrips_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("bitOffset");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QByteArray>("read");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("shown");
+
+    const int word = TagType_UInt16;
+    const int dword = TagType_UInt32;
+    const int bit = TagType_Bit;
+    const QByteArray one("\x01", 1);
+    auto zero = [] { return QByteArray("\x00", 1); };
+    auto row = [&](const char *name, const char *model, int area, int address, int type, int bitOffset,
+                   const char *preset, const QByteArray &read, const QByteArray &written, const char *check,
+                   const char *shown) {
+        QTest::newRow(name) << QByteArray(model) << area << address << type << bitOffset << QString(preset) << read
+                            << written << QString(check) << QString(shown);
+    };
+    for (const char *model : { "udp", "tcp", "serial" }) {
+        const QByteArray m(model);
+        auto name = [&](const char *what) { return QByteArray(m + " " + what); };
+        row(name("CIO"), model, 32, 10, word, -1, "set b0 10 1234", hex("3412"), hex("7856"), "get b0 10 1", "ok 5678");
+        row(name("WR"), model, 33, 3, word, -1, "set b1 3 1234", hex("3412"), hex("7856"), "get b1 3 1", "ok 5678");
+        row(name("HR"), model, 34, 7, word, -1, "set b2 7 1234", hex("3412"), hex("7856"), "get b2 7 1", "ok 5678");
+        row(name("DM dword"), model, 35, 100, dword, -1, "set 82 100 12345678", hex("34127856"), hex("44332211"),
+            "get 82 100 2", "ok 33441122");
+        row(name("AR"), model, 36, 5, word, -1, "set b3 5 1234", hex("3412"), hex("7856"), "get b3 5 1", "ok 5678");
+        row(name("timer PV"), model, 37, 2, word, -1, "set 89 2 0010", hex("1000"), hex("2000"), "get 89 2 1",
+            "ok 0020");
+        row(name("counter PV"), model, 38, 2, word, -1, "set 89 32770 0010", hex("1000"), hex("2000"),
+            "get 89 32770 1", "ok 0020");
+        row(name("EM bank 3"), model, 52, 9, word, -1, "set a3 9 1234", hex("3412"), hex("7856"), "get a3 9 1",
+            "ok 5678");
+        row(name("DM bit keeps the others"), model, 35, 4, bit, 3, "set 82 4 8001", zero(), one, "get 82 4 1",
+            "ok 8009");
+    }
+    row("Host Link DM", "hostlink", 41, 1234, word, -1, "set 82 1234 1234", hex("3412"), hex("7856"),
+        "get 82 1234 1", "ok 5678");
+    row("Host Link IR", "hostlink", 36, 10, word, -1, "set b0 10 1234", hex("3412"), hex("7856"), "get b0 10 1",
+        "ok 5678");
+    row("Host Link HR", "hostlink", 37, 3, word, -1, "set b2 3 1234", hex("3412"), hex("7856"), "get b2 3 1",
+        "ok 5678");
+    row("Host Link LR", "hostlink", 38, 3, word, -1, "set 1b0 3 1234", hex("3412"), hex("7856"), "get 1b0 3 1",
+        "ok 5678");
+    row("Host Link AR", "hostlink", 39, 3, word, -1, "set b3 3 1234", hex("3412"), hex("7856"), "get b3 3 1",
+        "ok 5678");
+    row("Host Link PV", "hostlink", 40, 3, word, -1, "set 89 3 1234", hex("3412"), hex("7856"), "get 89 3 1",
+        "ok 5678");
+}
+
+void tst_OmronLinks::roundTrips()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, area);
+    QFETCH(int, address);
+    QFETCH(int, type);
+    QFETCH(int, bitOffset);
+    QFETCH(QString, preset);
+    QFETCH(QByteArray, read);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, check);
+    QFETCH(QString, shown);
+
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
+    QVERIFY(stand->start());
+    QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == read; }, WaitMs),
+             qPrintable(QString::fromLatin1(t->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(t->readError)));
+    QVERIFY(stand->write(t, written));
+    QVERIFY2(TestDeviceManager::waitFor([&] { return stand->ask(check) == shown; }, WaitMs),
+             qPrintable(stand->ask(check)));
+}
+
+void tst_OmronLinks::scatteredWordsComeInOneMultipleItemRead()
+{
+    std::unique_ptr<OmronStand> stand = startStand("serial");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 500 1234")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set b0 20 56781122")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set b2 9 0008")), QStringLiteral("ok"));
+    TagNode *dm = stand->addTag(1, 35, 500, TagType_UInt16);
+    TagNode *pair = stand->addTag(2, 32, 20, TagType_UInt32);
+    TagNode *hr = stand->addTag(3, 34, 9, TagType_UInt16);
+    TagNode *bit = stand->addTag(4, 34, 9, TagType_Bit, 3);
+    QVERIFY(stand->start());
+    QVERIFY2(TestDeviceManager::waitFor([&] {
+                 return dm->readDataCopy() == hex("3412") && pair->readDataCopy() == hex("78562211")
+                        && hr->readDataCopy() == hex("0800") && bit->readDataCopy().left(1) == hex("01");
+             }, WaitMs),
+             qPrintable(QString::fromLatin1(pair->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(pair->readError)));
+    const QStringList log = stand->ask(QStringLiteral("log")).mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QVERIFY(!log.isEmpty());
+    // One multiple-item frame a cycle carries every word the tags need.
+    const QString frame = log.last();
+    QVERIFY2(frame.startsWith(QStringLiteral("8000020000000000fc000104")), qPrintable(frame));
+    QVERIFY2(frame.size() <= 24 + 8 * 5, qPrintable(frame));
+    for (const char *item : { "8201f400", "b0001400", "b0001500", "b2000900" })
+        QVERIFY2(frame.contains(QLatin1String(item)), item);
+}
+
+void tst_OmronLinks::flagWritesArriveForcedAndModeAsMode_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::newRow("udp") << QByteArray("udp");
+    QTest::newRow("serial") << QByteArray("serial");
+}
+
+void tst_OmronLinks::flagWritesArriveForcedAndModeAsMode()
+{
+    QFETCH(QByteArray, model);
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    TagNode *flag = stand->addTag(1, 40, 6, TagType_Bit);
+    TagNode *mode = stand->addTag(2, 48, 0, TagType_UInt16, -1, false);
+    TagNode *refused = stand->addTag(3, 75, 0, TagType_UInt16, -1, false);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return flag->readError == Error(); }, WaitMs));
+    QVERIFY(stand->write(flag, QByteArray("\x01", 1)));
+    QVERIFY(TestDeviceManager::waitFor([&] { return stand->ask(QStringLiteral("flag 6")) == "ok 1 1"; }, WaitMs));
+    QVERIFY(stand->write(mode, hex("0200")));
+    QVERIFY(TestDeviceManager::waitFor([&] { return stand->ask(QStringLiteral("mode")) == "ok 0200"; }, WaitMs));
+    // Area 75 has no frame: no word write reaches the controller.
+    stand->write(refused, hex("0100"));
+    QTest::qWait(300);
+    const QStringList log = stand->ask(QStringLiteral("log")).mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &frame : log)
+        QVERIFY2(frame.mid(20, 4) != QLatin1String("0102"), qPrintable(frame));
+}
+
+void tst_OmronLinks::errors_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("area");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<Error>("connectionError");   // {0, 0}: the connection stays up
+    QTest::addColumn<Error>("tagError");
+
+    const Error usedUp(1, Error::RetriesUsedUp);
+    QTest::newRow("UDP listed end code") << QByteArray("udp") << 35 << "fault endcode 100000" << Error()
+                                         << Error(2, 0x1103);
+    QTest::newRow("TCP unlisted end code") << QByteArray("tcp") << 35 << "fault unlisted 100000" << Error()
+                                           << Error(2, 0x0F0F);
+    QTest::newRow("UDP flag bits alone") << QByteArray("udp") << 35 << "fault flags 100000" << Error() << Error();
+    QTest::newRow("UDP wrong SID") << QByteArray("udp") << 35 << "fault sid 100000" << usedUp << Error(2, 17);
+    QTest::newRow("TCP wrong command") << QByteArray("tcp") << 35 << "fault command 100000" << usedUp
+                                       << Error(2, 17);
+    QTest::newRow("serial bad FCS") << QByteArray("serial") << 35 << "fault badfcs 100000" << usedUp
+                                    << Error(2, 17);
+    QTest::newRow("serial wrong unit") << QByteArray("serial") << 35 << "fault unit 100000" << usedUp
+                                       << Error(2, 17);
+    QTest::newRow("serial short") << QByteArray("serial") << 35 << "fault short 100000" << usedUp << Error(2, 17);
+    QTest::newRow("Host Link bad sum") << QByteArray("hostlink") << 41 << "fault badfcs 100000" << usedUp
+                                       << Error(2, 3);
+    QTest::newRow("Host Link refusal") << QByteArray("hostlink") << 41 << "fault endcode 100000" << Error()
+                                       << Error(2, 2);
+    // A lost datagram or a missed answer on the line is worth a retry: silence uses them up.
+    QTest::newRow("UDP silence") << QByteArray("udp") << 35 << "fault silence 100000" << usedUp << Error();
+    QTest::newRow("serial silence") << QByteArray("serial") << 35 << "fault silence 100000" << usedUp << Error();
+    QTest::newRow("TCP split answer") << QByteArray("tcp") << 35 << "fault split 100000" << Error() << Error();
+}
+
+void tst_OmronLinks::errors()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, area);
+    QFETCH(QString, fault);
+    QFETCH(Error, connectionError);
+    QFETCH(Error, tagError);
+
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, area, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("3412"); },
+                                       WaitMs));
+    QCOMPARE(stand->ask(fault), QStringLiteral("ok"));
+    if (!connectionError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return stand->connection().error() == connectionError; }, WaitMs),
+                 qPrintable(errorText(stand->connection().error())));
+    }
+    if (!tagError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == tagError; }, WaitMs),
+                 qPrintable(errorText(t->readError)));
+    }
+    // The last value is kept through the fault.
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    if (connectionError.isOk() && tagError.isOk()) {
+        QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
+        QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
+    }
+}
+
+void tst_OmronLinks::closedTcpPeerIsReportedOnceAndValuesReturn()
+{
+    std::unique_ptr<OmronStand> stand = startStand("tcp");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, 35, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
+    const int port = stand->port();
+    const int before = stand->manager().statusReports().size();
+    stand->stopDouble();
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(stand->manager().statusReports().size(), before + 1);
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    QVERIFY(stand->startDouble(*m_root, port));
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
+                                       WaitMs));
+}
+
+void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::newRow("udp") << QByteArray("udp");
+    QTest::newRow("serial") << QByteArray("serial");
+    QTest::newRow("hostlink") << QByteArray("hostlink");
+}
+
+void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn()
+{
+    QFETCH(QByteArray, model);
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, model == "hostlink" ? 41 : 35, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
+    const int before = stand->manager().statusReports().size();
+    QCOMPARE(stand->ask(QStringLiteral("fault silence 1000000")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(stand->manager().statusReports().size(), before + 1);
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    QCOMPARE(stand->ask(QStringLiteral("fault silence 0")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
+                                       WaitMs));
+}
+
+QTEST_GUILESS_MAIN(tst_OmronLinks)
+#include "tst_OmronLinks.moc"
