@@ -780,15 +780,6 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
 
 namespace {
 
-// A tap as the operator gives it, through the X server.
-bool tap(int x, int y)
-{
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             { QStringLiteral("mousemove"), QString::number(x), QString::number(y),
-                               QStringLiteral("click"), QStringLiteral("1") })
-        == 0;
-}
-
 QString sqlite(const QString &db, const QString &statement)
 {
     QProcess p;
