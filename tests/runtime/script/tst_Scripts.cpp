@@ -1,3 +1,4 @@
+#include "AlarmManager.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
@@ -144,10 +145,18 @@ void tst_Scripts::aTextValueStaysAText()
 
 void tst_Scripts::errorsRaiseTheScriptAlarm()
 {
-    MessageLog log;
+    AlarmManager *manager = AlarmManager::instance();
+    QVERIFY(manager);
+    QStringList raised;
+    const QMetaObject::Connection link = connect(
+        manager, &AlarmManager::systemAlarmAdded, this, [&raised](int id, const QString &name, const QString &content) {
+            if (id == 10005)
+                raised << name + QLatin1Char(' ') + content;
+        });
     m_window->execScript("bad");
-    QTRY_VERIFY_WITH_TIMEOUT(!log.messages(QtDebugMsg, "system alarm 10005").isEmpty(), WaitMs);
-    QVERIFY(log.messages(QtDebugMsg, "system alarm 10005").first().contains("script bad error:Ln3"));
+    QTRY_VERIFY_WITH_TIMEOUT(!raised.isEmpty(), WaitMs);
+    disconnect(link);
+    QVERIFY2(raised.first().contains("script bad error:Ln3"), qPrintable(raised.first()));
 }
 
 void tst_Scripts::guiCallsRunOnTheGuiThread()
