@@ -13,7 +13,7 @@ using UDRuntime::AbstractCmd;
 using UDRuntime::CMDContainer;
 
 ProtocolFX1N::ProtocolFX1N(int id)
-    : UDRuntime::BlockFrameDevice(id)
+    : PieceWriteDevice(id, ForceFrameSize, MaxFrameBytes / 2)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
@@ -36,40 +36,6 @@ int ProtocolFX1N::deviceType() const
 int ProtocolFX1N::protocolId() const
 {
     return 40;
-}
-
-bool ProtocolFX1N::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
-{
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, MaxFrameBytes / 2));
-    m_writeCount = quint16(std::min<int>(m_writeCount, MaxFrameBytes / 2));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
-}
-
-bool ProtocolFX1N::handleCmd(CMDContainer &c)
-{
-    if (c.operationType() != CmdOP_Write || c.unitSize != 0)
-        return BlockFrameDevice::handleCmd(c);
-    for (int i = 0; i < c.cmdCount(); ++i) {
-        AbstractCmd *frame = c.cmdAt(i);
-        if (frame && !runPieces(*this, frame, ForceFrameSize, m_quiet)) {
-            if (c.isOnceCmd() && isRuning())
-                stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
-            return false;
-        }
-    }
-    return true;
-}
-
-void ProtocolFX1N::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen)
-{
-    if (m_quiet && (!error || error->isOk()))
-        return;
-    BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
 }
 
 bool ProtocolFX1N::packForces(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)

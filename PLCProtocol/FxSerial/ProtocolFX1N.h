@@ -1,8 +1,8 @@
 #ifndef PROTOCOLFX1N_H
 #define PROTOCOLFX1N_H
 
-#include "BlockFrameDevice.h"
 #include "MonitorFrames.h"
+#include "PieceWriteDevice.h"
 
 #include <vector>
 
@@ -10,7 +10,7 @@
 // protocolId 40): reads "0" (area 32 with "E06"), word writes "1", forces
 // "7" and "8", each STX ... ETX with a two-digit sum. Frames are held to the
 // one-byte count field; a write of several bits is one force per bit.
-class ProtocolFX1N : public UDRuntime::BlockFrameDevice
+class ProtocolFX1N : public PieceWriteDevice
 {
 public:
     enum : int { ReadFrameSize = 11, WideReadFrameSize = 13, ForceFrameSize = 9 };
@@ -21,10 +21,6 @@ public:
     bool tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType op, AddrTypeInfo &info) const override;
     int deviceType() const override;
     int protocolId() const override;
-    bool makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out, bool flag) override;
-    bool handleCmd(UDRuntime::CMDContainer &container) override;
-    void cmdResult(UDRuntime::AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer,
-                   int answerLen) override;
     bool packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag) override;
     int recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize) override;
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
@@ -35,7 +31,6 @@ private:
     unsigned char m_frame[MonitorFrames::MaxRequest];
     unsigned char m_data[MonitorFrames::MaxFrameBytes + 2];
     std::vector<unsigned char> m_bitFrames;
-    bool m_quiet = false;
 };
 
 #endif

@@ -24,7 +24,7 @@ bool randomAccess(int area)
 } // namespace
 
 ProtocolFX5U::ProtocolFX5U(int id)
-    : UDRuntime::BlockFrameDevice(id)
+    : PieceWriteDevice(id, BitFrameSize, MaxPoints)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
@@ -34,17 +34,12 @@ ProtocolFX5U::~ProtocolFX5U() = default;
 
 bool ProtocolFX5U::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType op, AddrTypeInfo &info) const
 {
-    const McAreas::Fx5uArea *a = tag ? McAreas::fx5u(tag->area) : nullptr;
-    if (!a)
+    if (!tag || !McAreas::wholeArea(McAreas::fx5u(tag->area), info))
         return false;
-    info.hmiStart = 0;
-    info.protocolStart = 0;
-    info.elementCount = a->elementCount;
     if (op == CmdOP_Write && tag->area == 58)
         info.elementCount = 20;
     else if (op == CmdOP_Write && tag->area == 59)
         info.elementCount = 2;
-    info.unitSize = a->unitSize;
     return true;
 }
 
@@ -56,41 +51,6 @@ int ProtocolFX5U::deviceType() const
 int ProtocolFX5U::protocolId() const
 {
     return 43;
-}
-
-bool ProtocolFX5U::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
-{
-    // 255 points a frame: bits are counted in words, so readCount words are readCount points.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, MaxPoints));
-    m_writeCount = quint16(std::min<int>(m_writeCount, MaxPoints));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
-}
-
-bool ProtocolFX5U::handleCmd(CMDContainer &c)
-{
-    if (c.operationType() != CmdOP_Write || c.unitSize != 0)
-        return BlockFrameDevice::handleCmd(c);
-    for (int i = 0; i < c.cmdCount(); ++i) {
-        AbstractCmd *frame = c.cmdAt(i);
-        if (frame && !runPieces(*this, frame, BitFrameSize, m_quiet)) {
-            if (c.isOnceCmd() && isRuning())
-                stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
-            return false;
-        }
-    }
-    return true;
-}
-
-void ProtocolFX5U::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen)
-{
-    if (m_quiet && (!error || error->isOk()))
-        return;
-    BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
 }
 
 unsigned char *ProtocolFX5U::header(unsigned char *p, const char *command, unsigned station)
@@ -110,6 +70,20 @@ unsigned char *ProtocolFX5U::putDevice(unsigned char *p, int area, unsigned star
     const char *format = a->radix == McAreas::Octal ? "%06o" : (a->radix == McAreas::Hex ? "%06X" : "%06u");
     std::snprintf(digits, sizeof digits, format, start % 1000000u);
     return putText(p, digits);
+}
+
+unsigned char *ProtocolFX5U::request(unsigned char *p, bool write, int area, unsigned start, int points,
+                                    unsigned station)
+{
+    // A random-access area names its point count before the device, a batch area after it.
+    if (randomAccess(area)) {
+        p = header(p, write ? "14020000" : "04030000", station);
+        p = putHex(p, unsigned(points), 4);
+        return putDevice(p, area, start);
+    }
+    p = header(p, write ? "14010000" : "04010000", station);
+    p = putDevice(p, area, start);
+    return putHex(p, unsigned(points), 4);
 }
 
 bool ProtocolFX5U::packBits(AbstractCmd *cmd, int area, int start, int points, const unsigned char *data, int len)
@@ -169,15 +143,7 @@ bool ProtocolFX5U::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen
     const int width = info.unitSize == 4 ? 8 : 4;
     unsigned char *p = nullptr;
     if (!write) {
-        if (randomAccess(area)) {
-            p = header(m_frame, "04030000", station);
-            p = putHex(p, unsigned(n), 4);
-            p = putDevice(p, area, unsigned(offset));
-        } else {
-            p = header(m_frame, "04010000", station);
-            p = putDevice(p, area, unsigned(offset));
-            p = putHex(p, unsigned(n), 4);
-        }
+        p = request(m_frame, false, area, unsigned(offset), n, station);
         putSum(m_frame, 1, int(p - m_frame) - 1);
         cmd->setSendData(m_frame, ReadFrameSize);
         cmd->setAckLen(14 + width * n);
@@ -185,15 +151,7 @@ bool ProtocolFX5U::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen
     }
     if (!data)
         return false;
-    if (randomAccess(area)) {
-        p = header(m_frame, "14020000", station);
-        p = putHex(p, unsigned(n), 4);
-        p = putDevice(p, area, unsigned(offset));
-    } else {
-        p = header(m_frame, "14010000", station);
-        p = putDevice(p, area, unsigned(offset));
-        p = putHex(p, unsigned(n), 4);
-    }
+    p = request(m_frame, true, area, unsigned(offset), n, station);
     const int unit = info.unitSize;
     const int m = std::min(n * unit, len);
     for (int i = 0; i < n; ++i) {

@@ -33,6 +33,20 @@ const Fx5uArea *fx5u(int area);
 
 enum : int { FirstArea = 32, MelsecLast = 59, Fx5uLast = 59 };
 
+// An area row as the engine plans it: the whole area from element 0 at
+// protocol address 0. False for an area the driver does not have.
+template <typename Row, typename Info>
+bool wholeArea(const Row *row, Info &info)
+{
+    if (!row)
+        return false;
+    info.hmiStart = 0;
+    info.protocolStart = 0;
+    info.elementCount = row->elementCount;
+    info.unitSize = row->unitSize;
+    return true;
+}
+
 } // namespace McAreas
 
 #endif

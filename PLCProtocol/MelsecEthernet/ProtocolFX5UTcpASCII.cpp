@@ -26,14 +26,7 @@ ProtocolFX5UTcpASCII::~ProtocolFX5UTcpASCII() = default;
 
 bool ProtocolFX5UTcpASCII::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const
 {
-    const McAreas::Fx5uArea *a = tag ? McAreas::fx5u(tag->area) : nullptr;
-    if (!a)
-        return false;
-    info.hmiStart = 0;
-    info.protocolStart = 0;
-    info.elementCount = a->elementCount;
-    info.unitSize = a->unitSize;
-    return true;
+    return tag && McAreas::wholeArea(McAreas::fx5u(tag->area), info);
 }
 
 int ProtocolFX5UTcpASCII::deviceType() const

@@ -52,14 +52,7 @@ bool ProtocolMelSecTcp::ascii()
 
 bool ProtocolMelSecTcp::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const
 {
-    const McAreas::MelsecArea *a = tag ? McAreas::melsec(tag->area) : nullptr;
-    if (!a)
-        return false;
-    info.hmiStart = 0;
-    info.protocolStart = 0;
-    info.elementCount = a->elementCount;
-    info.unitSize = a->unitSize;
-    return true;
+    return tag && McAreas::wholeArea(McAreas::melsec(tag->area), info);
 }
 
 void ProtocolMelSecTcp::changeStationNum(AbstractCmd *, unsigned char)

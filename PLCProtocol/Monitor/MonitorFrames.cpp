@@ -83,6 +83,11 @@ int receive(UDRuntime::PhysicalDevice *line, unsigned char *buffer, int size, in
     int n = line->read(buffer, want);
     if (n <= 0)
         return n;
+    return readOn(line, buffer, n, want);
+}
+
+int readOn(UDRuntime::PhysicalDevice *line, unsigned char *buffer, int n, int want)
+{
     if (buffer[0] != STX && n == 1)
         return 1;
     while (n < want) {

@@ -55,6 +55,10 @@ bool sumMatches(const unsigned char *data, int from, int to);
 // it is complete or the line falls silent; a single byte (ACK, NAK) comes back
 // as it is. The number of bytes, 0 for nothing, below 0 for a link failure.
 int receive(UDRuntime::PhysicalDevice *line, unsigned char *buffer, int size, int expected);
+// The rest of an answer whose first n bytes are in the buffer: a lone byte
+// that is no STX is the whole answer; an STX frame is read on up to `want`
+// bytes or until the line falls silent. The number of bytes held.
+int readOn(UDRuntime::PhysicalDevice *line, unsigned char *buffer, int n, int want);
 
 // The check of an STX ... ETX sum read answer or a one-byte write answer:
 // data decoded to the start of the buffer. Line damage (a bad sum -16, a

@@ -16,7 +16,7 @@ using UDRuntime::AbstractCmd;
 using UDRuntime::CMDContainer;
 
 ProtocolMonitorBase::ProtocolMonitorBase(int id)
-    : UDRuntime::BlockFrameDevice(id)
+    : PieceWriteDevice(id, BitFrameSize, MaxFrameBytes / 2)
 {
     std::memset(m_frame, 0, sizeof m_frame);
 }
@@ -26,41 +26,6 @@ ProtocolMonitorBase::~ProtocolMonitorBase() = default;
 int ProtocolMonitorBase::deviceType() const
 {
     return 1;
-}
-
-bool ProtocolMonitorBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
-{
-    // A frame is at most 2 x readCount bytes: held to what the count field carries.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, MaxFrameBytes / 2));
-    m_writeCount = quint16(std::min<int>(m_writeCount, MaxFrameBytes / 2));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
-}
-
-bool ProtocolMonitorBase::handleCmd(CMDContainer &c)
-{
-    if (c.operationType() != CmdOP_Write || c.unitSize != 0)
-        return BlockFrameDevice::handleCmd(c);
-    for (int i = 0; i < c.cmdCount(); ++i) {
-        AbstractCmd *frame = c.cmdAt(i);
-        if (frame && !runPieces(*this, frame, BitFrameSize, m_quiet)) {
-            if (c.isOnceCmd() && isRuning())
-                stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::RetriesUsedUp));
-            return false;
-        }
-    }
-    return true;
-}
-
-void ProtocolMonitorBase::cmdResult(AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer, int answerLen)
-{
-    if (m_quiet && (!error || error->isOk()))
-        return;
-    BlockFrameDevice::cmdResult(cmd, error, answer, answerLen);
 }
 
 bool ProtocolMonitorBase::packBits(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
@@ -170,15 +135,7 @@ int ProtocolMonitorBase::recvAnswer(AbstractCmd *cmd, unsigned char *buffer, int
     }
     if (n <= 3 && buffer[0] == 0)
         return -1;
-    if (buffer[0] != STX && n == 1)
-        return 1;
-    while (n < want) {
-        const int more = line->read(buffer + n, want - n);
-        if (more <= 0)
-            break;
-        n += more;
-    }
-    return n;
+    return readOn(line, buffer, n, want);
 }
 
 bool ProtocolMonitorBase::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int len, int *code)

@@ -1,8 +1,8 @@
 #ifndef PROTOCOLMONITORBASE_H
 #define PROTOCOLMONITORBASE_H
 
-#include "BlockFrameDevice.h"
 #include "MonitorFrames.h"
+#include "PieceWriteDevice.h"
 
 #include <vector>
 
@@ -13,17 +13,13 @@
 //
 // Frames are planned small enough for the one-byte count field (254 bytes),
 // and a write of several bits goes out as one set or reset per bit.
-class ProtocolMonitorBase : public UDRuntime::BlockFrameDevice
+class ProtocolMonitorBase : public PieceWriteDevice
 {
 public:
     enum : int { ReadFrameSize = 13, BitFrameSize = 10 };
 
     ~ProtocolMonitorBase() override;
 
-    bool makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out, bool flag) override;
-    bool handleCmd(UDRuntime::CMDContainer &container) override;
-    void cmdResult(UDRuntime::AbstractCmd *cmd, UDRuntime::Error *error, unsigned char *answer,
-                   int answerLen) override;
     bool packCmd(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool flag) override;
     int recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize) override;
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
@@ -46,7 +42,6 @@ private:
 
     unsigned char m_frame[MonitorFrames::MaxRequest];
     std::vector<unsigned char> m_bitFrames;
-    bool m_quiet = false;
 };
 
 #endif

@@ -3,6 +3,7 @@
 target_sources(PLCProtocolDrivers PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MonitorFrames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitorAreas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PieceWriteDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProtocolMonitorBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProtocolMonitorG1M.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProtocolMonitorG2M.cpp
