@@ -67,10 +67,7 @@ bool ProtocolOmronFINS::packCmd(AbstractCmd *cmd, const void *writeData, int wri
 {
     if (!cmd)
         return false;
-    const bool oneBit = cmd->operationType() == CmdOP_WriteBit && cmd->area >= 32 && cmd->area <= 36;
-    if (oneBit)
-        cmd->setOperationType(CmdOP_Write);
-    const Block b = buildBody(cmd, writeData, writeLen, oneBit);
+    const Block b = buildBody(cmd, writeData, writeLen);
     if (b.length <= 0)
         return false;
     unsigned char *p = m_frame;

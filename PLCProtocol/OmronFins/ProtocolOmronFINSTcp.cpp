@@ -128,12 +128,7 @@ bool ProtocolOmronFINSTcp::handleCmd(UDRuntime::CMDContainer &c)
             stampTags(c, c.operationType(), UDRuntime::Error(1, UDRuntime::Error::NoAnswer));
         return false;
     }
-    for (int i = 0; i < c.cmdCount(); ++i) {
-        AbstractCmd *cmd = c.cmdAt(i);
-        if (cmd && cmd->sendDataSize() > Da1At)
-            cmd->sendData()[Da1At] = controllerNode();
-    }
-    m_connected = BlockFrameDevice::handleCmd(c);
+    m_connected = handleAddressed(c, Da1At);
     return m_connected;
 }
 
@@ -141,10 +136,7 @@ bool ProtocolOmronFINSTcp::packCmd(AbstractCmd *cmd, const void *writeData, int 
 {
     if (!cmd)
         return false;
-    const bool oneBit = cmd->operationType() == CmdOP_WriteBit && cmd->area >= 32 && cmd->area <= 36;
-    if (oneBit)
-        cmd->setOperationType(CmdOP_Write);
-    const Block b = buildBody(cmd, writeData, writeLen, oneBit);
+    const Block b = buildBody(cmd, writeData, writeLen);
     if (b.length <= 0)
         return false;
     const int total = TcpHead + HeaderSize + b.length;

@@ -39,12 +39,7 @@ void ProtocolOmronFINSUdp::changeStationNum(AbstractCmd *cmd, unsigned char stat
 
 bool ProtocolOmronFINSUdp::handleCmd(UDRuntime::CMDContainer &c)
 {
-    for (int i = 0; i < c.cmdCount(); ++i) {
-        AbstractCmd *cmd = c.cmdAt(i);
-        if (cmd && cmd->sendDataSize() > Da1At)
-            cmd->sendData()[Da1At] = controllerNode();
-    }
-    m_connected = BlockFrameDevice::handleCmd(c);
+    m_connected = handleAddressed(c, Da1At);
     return m_connected;
 }
 
@@ -52,10 +47,7 @@ bool ProtocolOmronFINSUdp::packCmd(AbstractCmd *cmd, const void *writeData, int 
 {
     if (!cmd)
         return false;
-    const bool oneBit = cmd->operationType() == CmdOP_WriteBit && cmd->area >= 32 && cmd->area <= 36;
-    if (oneBit)
-        cmd->setOperationType(CmdOP_Write);
-    const Block b = buildBody(cmd, writeData, writeLen, oneBit);
+    const Block b = buildBody(cmd, writeData, writeLen);
     if (b.length <= 0)
         return false;
     putHeader(m_frame, controllerNode(), quint8(m_stationNum), 0x00, 0x00);

@@ -4,7 +4,6 @@
 #include "CMDContainer.h"
 #include "TagNode.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -56,9 +55,12 @@ bool ProtocolOmronFinsBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<
     return planned;
 }
 
-FinsCodec::Block ProtocolOmronFinsBase::buildBody(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen,
-                                                  bool oneBit)
+FinsCodec::Block ProtocolOmronFinsBase::buildBody(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen)
 {
+    // A bit write to a bit area goes out as a one-point write of the bit itself.
+    const bool oneBit = cmd && cmd->operationType() == CmdOP_WriteBit && cmd->area >= 32 && cmd->area <= 36;
+    if (oneBit)
+        cmd->setOperationType(CmdOP_Write);
     UDRuntime::CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
     if (!c || c->tagsCount() == 0 || !c->tagAt(0))
         return FinsCodec::Block();
@@ -72,6 +74,17 @@ FinsCodec::Block ProtocolOmronFinsBase::buildBody(UDRuntime::AbstractCmd *cmd, c
         data = m_work;
     }
     return FinsCodec::buildBlock(*cmd, data, len, oneBit, m_body);
+}
+
+bool ProtocolOmronFinsBase::handleAddressed(UDRuntime::CMDContainer &c, int da1At)
+{
+    // The node may have changed with "IP_Address" since the frames were packed.
+    for (int i = 0; i < c.cmdCount(); ++i) {
+        UDRuntime::AbstractCmd *cmd = c.cmdAt(i);
+        if (cmd && cmd->sendDataSize() > da1At)
+            cmd->sendData()[da1At] = controllerNode();
+    }
+    return BlockFrameDevice::handleCmd(c);
 }
 
 int ProtocolOmronFinsBase::storeData(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int at, int len,

@@ -19,8 +19,11 @@ public:
     quint8 controllerNode() const { return m_node; }
 
 protected:
-    // The block's command bytes into m_body, write data swapped to the tag's order.
-    FinsCodec::Block buildBody(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen, bool oneBit);
+    // The block's command bytes into m_body, write data swapped to the tag's order;
+    // a bit write to a bit area becomes a one-point write.
+    FinsCodec::Block buildBody(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen);
+    // The frames of `c` sent with the controller's node as destination (byte `da1At`).
+    bool handleAddressed(UDRuntime::CMDContainer &c, int da1At);
     // A checked answer's data to the buffer start; the bytes stored, -1 when
     // they are not what the request asked for.
     static int storeData(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int at, int len, int ackData,
