@@ -38,30 +38,6 @@ int ProtocolFX1N::protocolId() const
     return 40;
 }
 
-bool ProtocolFX1N::packForces(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
-{
-    if (!data || len <= 0 || points <= 0)
-        return false;
-    // One force per bit: grown once to the largest bit write, writes only.
-    if (m_bitFrames.size() < size_t(points) * ForceFrameSize)
-        m_bitFrames.resize(size_t(points) * ForceFrameSize);
-    unsigned char *p = m_bitFrames.data();
-    for (int i = 0; i < points; ++i) {
-        const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
-        unsigned char *frame = p;
-        *p++ = STX;
-        *p++ = pointValue(data, len, i) ? '7' : '8';
-        // The bit number goes out low byte first.
-        p = putHex(p, ((bit & 0xFF) << 8) | (bit >> 8), 4);
-        *p++ = ETX;
-        putSum(frame, 1, 6);
-        p += 2;
-    }
-    cmd->setSendData(m_bitFrames.data(), int(p - m_bitFrames.data()));
-    cmd->setAckLen(1);
-    return true;
-}
-
 bool ProtocolFX1N::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)
 {
     CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
@@ -92,7 +68,7 @@ bool ProtocolFX1N::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen
         data = m_data;
     }
     if (write && bits)
-        return packForces(cmd, info.protocolStart + offset, n, data, len);
+        return packBitRequests(cmd, m_bitFrames, info.protocolStart + offset, n, data, len, "7", "8");
     const int address = bits ? info.protocolStart + offset / 16 * 2 : info.protocolStart + info.unitSize * offset;
     unsigned char *p = m_frame;
     *p++ = STX;

@@ -26,8 +26,6 @@ public:
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
 
 private:
-    bool packForces(UDRuntime::AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len);
-
     unsigned char m_frame[MonitorFrames::MaxRequest];
     unsigned char m_data[MonitorFrames::MaxFrameBytes + 2];
     std::vector<unsigned char> m_bitFrames;

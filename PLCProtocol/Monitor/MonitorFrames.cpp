@@ -139,6 +139,31 @@ bool checkAnswer(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int l
     return true;
 }
 
+bool packBitRequests(UDRuntime::AbstractCmd *cmd, std::vector<unsigned char> &frames, int firstBit, int points,
+                     const unsigned char *data, int len, const char *set, const char *reset)
+{
+    if (!cmd || !data || len <= 0 || points <= 0)
+        return false;
+    const size_t frameSize = 8 + std::strlen(set);
+    if (frames.size() < size_t(points) * frameSize)
+        frames.resize(size_t(points) * frameSize);
+    unsigned char *p = frames.data();
+    for (int i = 0; i < points; ++i) {
+        const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
+        unsigned char *frame = p;
+        *p++ = STX;
+        p = putText(p, pointValue(data, len, i) ? set : reset);
+        // The bit number goes out low byte first.
+        p = putHex(p, ((bit & 0xFF) << 8) | (bit >> 8), 4);
+        *p++ = ETX;
+        putSum(frame, 1, int(p - frame) - 1);
+        p += 2;
+    }
+    cmd->setSendData(frames.data(), int(p - frames.data()));
+    cmd->setAckLen(1);
+    return true;
+}
+
 bool runPieces(UDRuntime::BlockFrameDevice &device, UDRuntime::AbstractCmd *cmd, int pieceSize, bool &quiet)
 {
     const int size = cmd ? cmd->sendDataSize() : 0;

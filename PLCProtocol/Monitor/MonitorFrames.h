@@ -4,6 +4,8 @@
 #include "AddrTypeInfo.h"
 #include "CmdOPType.h"
 
+#include <vector>
+
 namespace UDRuntime {
 class AbstractCmd;
 class BlockFrameDevice;
@@ -70,6 +72,13 @@ inline bool pointValue(const unsigned char *data, int len, int i)
 {
     return i / 8 < len && ((data[i / 8] >> (i % 8)) & 1) != 0;
 }
+
+// A write of `points` bits from `firstBit` as one request per bit, STX, `set`
+// or `reset`, the bit number low byte first, ETX and the sum, built in
+// `frames` (grown once to the largest bit write) and handed to cmd with a
+// one-byte answer. False without data.
+bool packBitRequests(UDRuntime::AbstractCmd *cmd, std::vector<unsigned char> &frames, int firstBit, int points,
+                     const unsigned char *data, int len, const char *set, const char *reset);
 
 // A frame whose send data holds one request of `pieceSize` bytes per point
 // goes out as those requests, one after the other; `quiet` is set while a

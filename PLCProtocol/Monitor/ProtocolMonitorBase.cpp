@@ -28,30 +28,6 @@ int ProtocolMonitorBase::deviceType() const
     return 1;
 }
 
-bool ProtocolMonitorBase::packBits(AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len)
-{
-    if (!data || len <= 0 || points <= 0)
-        return false;
-    // One request per bit: grown once to the largest bit write, writes only.
-    if (m_bitFrames.size() < size_t(points) * BitFrameSize)
-        m_bitFrames.resize(size_t(points) * BitFrameSize);
-    unsigned char *p = m_bitFrames.data();
-    for (int i = 0; i < points; ++i) {
-        const unsigned bit = unsigned(firstBit + i) & 0xFFFF;
-        unsigned char *frame = p;
-        *p++ = STX;
-        p = putText(p, pointValue(data, len, i) ? "E7" : "E8");
-        // The bit number goes out low byte first.
-        p = putHex(p, ((bit & 0xFF) << 8) | (bit >> 8), 4);
-        *p++ = ETX;
-        putSum(frame, 1, 7);
-        p += 2;
-    }
-    cmd->setSendData(m_bitFrames.data(), int(p - m_bitFrames.data()));
-    cmd->setAckLen(1);
-    return true;
-}
-
 bool ProtocolMonitorBase::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)
 {
     CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
@@ -69,7 +45,8 @@ bool ProtocolMonitorBase::packCmd(AbstractCmd *cmd, const void *writeData, int w
         // Forces address any bit number the PLC has, whatever the area's size in the table.
         if (area == 33 && !inputsWritable())
             return false;
-        return packBits(cmd, info.protocolStart + offset, std::max<int>(cmd->count, 1), data, writeLen);
+        return packBitRequests(cmd, m_bitFrames, info.protocolStart + offset, std::max<int>(cmd->count, 1), data,
+                               writeLen, "E7", "E8");
     }
     if (offset >= info.elementCount)
         return false;

@@ -38,8 +38,6 @@ protected:
     virtual bool enquireOnSilence() const { return true; }
 
 private:
-    bool packBits(UDRuntime::AbstractCmd *cmd, int firstBit, int points, const unsigned char *data, int len);
-
     unsigned char m_frame[MonitorFrames::MaxRequest];
     std::vector<unsigned char> m_bitFrames;
 };
