@@ -1,7 +1,7 @@
 #include "MitsubishiAnswerCases.h"
 
 #include "AbstractCmd.h"
-#include "CMDContainer.h"
+#include "BlockFrameAnswerRun.h"
 #include "FuzzCase.h"
 #include "McFrameCodec.h"
 #include "ProtocolFX1N.h"
@@ -15,36 +15,12 @@
 #include "ProtocolMonitorG1M.h"
 #include "ProtocolMonitorG2M.h"
 #include "ProtocolMonitorG3M.h"
-#include "ScenarioPlan.h"
-#include "ScriptedLine.h"
 #include "TagNode.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-constexpr size_t kMaxInput = 8192;
-
-class CountingLine : public ScriptedLine
-{
-public:
-    void replay(const QByteArray &bytes)
-    {
-        m_delivered = 0;
-        setStream(bytes);
-    }
-    int read(void *buffer, int size) override
-    {
-        const int n = ScriptedLine::read(buffer, size);
-        m_delivered += std::max(n, 0);
-        return n;
-    }
-    int delivered() const { return m_delivered; }
-
-private:
-    int m_delivered = 0;
-};
 
 // Row order is part of the corpus format: append, never reorder.
 const AnswerScenario kSerialScenarios[] = {
@@ -85,67 +61,23 @@ int askedBytes(const UDRuntime::AbstractCmd *frame)
     return std::max<int>(frame->count * std::max<int>(frame->unitSize, 1), (frame->count + 15) / 16 * 2) + 4;
 }
 
-void checkFrame(UDRuntime::BlockFrameDevice &device, CountingLine &line, UDRuntime::AbstractCmd *frame,
-                const QByteArray &stream)
-{
-    line.replay(stream);
-    std::vector<unsigned char> buffer(UDRuntime::BlockFrameDevice::AnswerBufferSize);
-    const int taken = device.recvAnswer(frame, buffer.data(), int(buffer.size()));
-    FUZZ_CHECK(taken <= line.delivered() && taken <= int(buffer.size()));
-    if (taken <= 0)
-        return;
-    std::vector<unsigned char> answer(buffer.begin(), buffer.begin() + taken);
-    int code = taken;
-    if (!device.checkAnswer(frame, answer.data(), taken, &code) || code < 0)
-        return;
-    FUZZ_CHECK(code <= taken);
-    if (!frame->isReadCmd())
-        return;
-    FUZZ_CHECK(code <= askedBytes(frame));
-    UDRuntime::Error ok;
-    device.cmdResult(frame, &ok, answer.data(), code);
-}
-
-template <class Device>
-int runDevice(const AnswerScenario *scenarios, size_t rows, const uint8_t *data, size_t size)
-{
-    if (size == 0)
-        return 0;
-    const AnswerScenario &scenario = scenarios[data[0] % rows];
-    const QByteArray stream = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
-                                                      int(std::min(size - 1, kMaxInput)));
-    prepareAnswerRun();
-    CountingLine line;
-    Device device(1);
-    device.setProperty("stationNum", 0);
-    device.setProperty("readCount", scenario.readCount);
-    device.setProperty("writeCount", scenario.readCount);
-    device.setProperty("interval", 2);
-    device.setProperty("timeout", 1000);
-    device.setProperty("resendCounts", 1);
-    device.setPhysicalDevice(&line);
-    TagPlanStand stand;
-    if (planScenario(device, stand, scenario, scenario.writeData, scenario.writeLen)) {
-        line.replay(stream);
-        for (UDRuntime::CMDContainer *c : qAsConst(stand.plan))
-            device.handleCmd(*c);
-        if (!stand.plan.isEmpty() && stand.plan.first()->cmdCount() > 0)
-            checkFrame(device, line, stand.plan.first()->cmdAt(0), stream);
-    }
-    stand.releasePlan();
-    return 0;
-}
+const BlockFrameRunSetup kSetup = [] {
+    BlockFrameRunSetup setup;
+    setup.readBound = &askedBytes;
+    return setup;
+}();
 
 template <class Device>
 int serialDevice(const uint8_t *data, size_t size)
 {
-    return runDevice<Device>(kSerialScenarios, sizeof kSerialScenarios / sizeof kSerialScenarios[0], data, size);
+    return runBlockFrameInput<Device>(kSerialScenarios, sizeof kSerialScenarios / sizeof kSerialScenarios[0], data, size,
+                                      kSetup);
 }
 
 template <class Device>
 int mcDevice(const uint8_t *data, size_t size)
 {
-    return runDevice<Device>(kMcScenarios, sizeof kMcScenarios / sizeof kMcScenarios[0], data, size);
+    return runBlockFrameInput<Device>(kMcScenarios, sizeof kMcScenarios / sizeof kMcScenarios[0], data, size, kSetup);
 }
 
 template <int FrameType, int Coding>
@@ -156,7 +88,7 @@ int codec(const uint8_t *data, size_t size)
     params.coding = Coding;
     McFrameCodec mc(params);
     // Exactly the answer: a read past it is the sanitizer's finding.
-    std::vector<uint8_t> answer(data, data + std::min(size, kMaxInput));
+    std::vector<uint8_t> answer(data, data + std::min(size, kMaxAnswerInput));
     McAnswer parsed;
     if (!mc.parseAnswer(answer.data(), int(answer.size()), parsed))
         return 0;

@@ -1,42 +1,19 @@
 #include "OmronAnswerCases.h"
 
 #include "AbstractCmd.h"
-#include "CMDContainer.h"
+#include "BlockFrameAnswerRun.h"
 #include "FuzzCase.h"
 #include "ProtocolOmronFINS.h"
 #include "ProtocolOmronFINSTcp.h"
 #include "ProtocolOmronFINSUdp.h"
 #include "ProtocolOmronHostlink.h"
-#include "ScenarioPlan.h"
-#include "ScriptedLine.h"
 #include "TagNode.h"
 
+#include <QString>
+
 #include <algorithm>
-#include <vector>
 
 namespace {
-
-constexpr size_t kMaxInput = 8192;
-
-class CountingLine : public ScriptedLine
-{
-public:
-    void replay(const QByteArray &bytes)
-    {
-        m_delivered = 0;
-        setStream(bytes);
-    }
-    int read(void *buffer, int size) override
-    {
-        const int n = ScriptedLine::read(buffer, size);
-        m_delivered += std::max(n, 0);
-        return n;
-    }
-    int delivered() const { return m_delivered; }
-
-private:
-    int m_delivered = 0;
-};
 
 // Row order is part of the corpus format: append, never reorder.
 const AnswerScenario kFinsScenarios[] = {
@@ -64,56 +41,25 @@ const AnswerScenario kHostlinkScenarios[] = {
     { CmdOP_Read, 300, -1, nullptr, 0, 1, { { 41, 0, TagType_UInt16, 300, -1, -1 } } },
 };
 
-void checkFrame(UDRuntime::BlockFrameDevice &device, CountingLine &line, UDRuntime::AbstractCmd *frame,
-                const QByteArray &stream)
+// Every frame, a write's acknowledgement too, stays within its expected answer.
+int ackBound(const UDRuntime::AbstractCmd *frame)
 {
-    line.replay(stream);
-    std::vector<unsigned char> buffer(UDRuntime::BlockFrameDevice::AnswerBufferSize);
-    const int taken = device.recvAnswer(frame, buffer.data(), int(buffer.size()));
-    FUZZ_CHECK(taken <= line.delivered() && taken <= int(buffer.size()));
-    if (taken <= 0)
-        return;
-    std::vector<unsigned char> answer(buffer.begin(), buffer.begin() + taken);
-    int code = taken;
-    if (!device.checkAnswer(frame, answer.data(), taken, &code) || code < 0)
-        return;
-    FUZZ_CHECK(code <= taken);
-    FUZZ_CHECK(code <= frame->ackLen());
-    if (!frame->isReadCmd())
-        return;
-    UDRuntime::Error ok;
-    device.cmdResult(frame, &ok, answer.data(), code);
+    return frame->ackLen();
 }
+
+const BlockFrameRunSetup kSetup = [] {
+    BlockFrameRunSetup setup;
+    setup.stationNum = 1;
+    setup.extraProperty = "IP_Address";
+    setup.extraValue = QStringLiteral("127.0.0.1");
+    setup.anyBound = &ackBound;
+    return setup;
+}();
 
 template <class Device, size_t N>
 int runDevice(const AnswerScenario (&scenarios)[N], const uint8_t *data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const AnswerScenario &scenario = scenarios[data[0] % N];
-    const QByteArray stream = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
-                                                      int(std::min(size - 1, kMaxInput)));
-    prepareAnswerRun();
-    CountingLine line;
-    Device device(1);
-    device.setProperty("stationNum", 1);
-    device.setProperty("readCount", scenario.readCount);
-    device.setProperty("writeCount", scenario.readCount);
-    device.setProperty("interval", 2);
-    device.setProperty("timeout", 1000);
-    device.setProperty("resendCounts", 1);
-    device.setProperty("IP_Address", QStringLiteral("127.0.0.1"));
-    device.setPhysicalDevice(&line);
-    TagPlanStand stand;
-    if (planScenario(device, stand, scenario, scenario.writeData, scenario.writeLen)) {
-        line.replay(stream);
-        for (UDRuntime::CMDContainer *c : qAsConst(stand.plan))
-            device.handleCmd(*c);
-        if (!stand.plan.isEmpty() && stand.plan.first()->cmdCount() > 0)
-            checkFrame(device, line, stand.plan.first()->cmdAt(0), stream);
-    }
-    stand.releasePlan();
-    return 0;
+    return runBlockFrameInput<Device>(scenarios, N, data, size, kSetup);
 }
 
 template <class Device>

@@ -1,42 +1,15 @@
 #include "PpiAnswerCases.h"
 
 #include "AbstractCmd.h"
-#include "CMDContainer.h"
+#include "BlockFrameAnswerRun.h"
 #include "FuzzCase.h"
 #include "ProtocolS7_200.h"
 #include "ProtocolS7_200_smart.h"
-#include "ScenarioPlan.h"
-#include "ScriptedLine.h"
 #include "TagNode.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
-
-// More than the reception ever looks at for one frame, times the attempts.
-constexpr size_t kMaxInput = 8192;
-
-// A scripted line that counts the bytes it hands out.
-class CountingLine : public ScriptedLine
-{
-public:
-    void replay(const QByteArray &bytes)
-    {
-        m_delivered = 0;
-        setStream(bytes);
-    }
-    int read(void *buffer, int size) override
-    {
-        const int n = ScriptedLine::read(buffer, size);
-        m_delivered += std::max(n, 0);
-        return n;
-    }
-    int delivered() const { return m_delivered; }
-
-private:
-    int m_delivered = 0;
-};
 
 // Row order is part of the corpus format: append, never reorder.
 const AnswerScenario kScenarios[] = {
@@ -74,59 +47,21 @@ int askedBytes(const UDRuntime::AbstractCmd *frame)
     return frame->count * std::max<int>(frame->unitSize, 1);
 }
 
-// recvAnswer and checkAnswer straight, on the first frame of the plan, with
-// the answer in a buffer of exactly the bytes taken.
-void checkFrame(ProtocolPpiBase &device, CountingLine &line, UDRuntime::AbstractCmd *frame, const QByteArray &stream)
-{
-    line.replay(stream);
-    std::vector<unsigned char> buffer(UDRuntime::BlockFrameDevice::AnswerBufferSize);
-    const int taken = device.recvAnswer(frame, buffer.data(), int(buffer.size()));
-    FUZZ_CHECK(taken <= line.delivered() && taken <= int(buffer.size()));
-    if (taken <= 0)
-        return;
-    std::vector<unsigned char> answer(buffer.begin(), buffer.begin() + taken);
-    int code = taken;
-    if (!device.checkAnswer(frame, answer.data(), taken, &code) || code < 0)
-        return;
-    FUZZ_CHECK(code <= taken);
-    if (!frame->isReadCmd())
-        return;
-    FUZZ_CHECK(code <= askedBytes(frame));
-    UDRuntime::Error ok;
-    device.cmdResult(frame, &ok, answer.data(), code);
-}
+const BlockFrameRunSetup kSetup = [] {
+    BlockFrameRunSetup setup;
+    setup.stationNum = 2;
+    setup.extraProperty = "responseDelay";
+    setup.extraValue = 0;
+    // Past the job's acknowledgement, the stream starts with the answer to the poll.
+    setup.ackBytes = 1;
+    setup.readBound = &askedBytes;
+    return setup;
+}();
 
 template <class Device>
 int runDevice(const uint8_t *data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const AnswerScenario &scenario = kScenarios[data[0] % (sizeof kScenarios / sizeof kScenarios[0])];
-    const QByteArray stream = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1),
-                                                      int(std::min(size - 1, kMaxInput)));
-    prepareAnswerRun();
-    CountingLine line;   // outlives the device that uses it
-    Device device(1);
-    device.setProperty("stationNum", 2);
-    device.setProperty("readCount", scenario.readCount);
-    device.setProperty("writeCount", scenario.readCount);
-    device.setProperty("interval", 2);
-    device.setProperty("timeout", 1000);
-    device.setProperty("resendCounts", 1);
-    device.setProperty("responseDelay", 0);
-    device.setPhysicalDevice(&line);
-
-    TagPlanStand stand;
-    if (planScenario(device, stand, scenario, scenario.writeData, scenario.writeLen)) {
-        line.replay(stream);
-        for (UDRuntime::CMDContainer *c : qAsConst(stand.plan))
-            device.handleCmd(*c);
-        // Past the job's acknowledgement, the stream starts with the answer to the poll.
-        if (!stand.plan.isEmpty() && stand.plan.first()->cmdCount() > 0)
-            checkFrame(device, line, stand.plan.first()->cmdAt(0), stream.mid(1));
-    }
-    stand.releasePlan();
-    return 0;
+    return runBlockFrameInput<Device>(kScenarios, sizeof kScenarios / sizeof kScenarios[0], data, size, kSetup);
 }
 
 // Row order is part of the corpus format: append, never reorder.

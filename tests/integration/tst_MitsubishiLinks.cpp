@@ -5,13 +5,9 @@
 // 127.0.0.1 for the MC protocol over TCP. Every row presets the double,
 // waits for the tag, writes it and reads back what the double holds, with
 // the double's own addressing, taken from the drivers' area tables.
-#include "ComPhyDevice.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
+#include "BlockFrameLinkStand.h"
 #include "ErrorToString.h"
-#include "NetPhyDevice.h"
 #include "PanelRootDir.h"
-#include "PeerProcess.h"
 #include "PolledTag.h"
 #include "ProtocolFX1N.h"
 #include "ProtocolFX2N.h"
@@ -24,9 +20,7 @@
 #include "ProtocolMonitorG1M.h"
 #include "ProtocolMonitorG2M.h"
 #include "ProtocolMonitorG3M.h"
-#include "PtyPair.h"
 #include "TagNode.h"
-#include "TestDeviceManager.h"
 #include "McFrameCodec.h"
 
 #include <QFileInfo>
@@ -42,22 +36,6 @@ using UDRuntime::TagNode;
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
-
-constexpr int GroupKey = 3;
-constexpr int CycleMs = 40;
-constexpr int WaitMs = 8000;
-constexpr int ConnectionId = 1;
-enum ConnectionState { StateError = 2, StateConnected = 3 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QString errorText(const Error &e)
-{
-    return QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16);
-}
 
 bool serialModel(const QByteArray &model)
 {
@@ -79,117 +57,22 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     return new ProtocolFX5UTcpBinary(ConnectionId);
 }
 
+BlockFrameLinkSetup linkSetup(const QByteArray &model)
+{
+    BlockFrameLinkSetup setup;
+    setup.serial = serialModel(model);
+    setup.peerArguments = setup.serial
+        ? QStringList{ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), QStringLiteral("%1"), QString::fromLatin1(model) }
+        : QStringList{ QStringLiteral(PANEL_MC_DOUBLE), QStringLiteral("%1") };
+    setup.device.reset(makeDevice(model));
+    setup.deviceProperties.insert(QStringLiteral("stationNum"), 0);
+    setup.protocol = "MC";
+    return setup;
+}
+
 } // namespace
 
-// A double of the controller and one polling thread with one connection to it.
-class MitsubishiStand
-{
-public:
-    explicit MitsubishiStand(const QByteArray &model)
-        : m_model(model)
-    {
-    }
-
-    ~MitsubishiStand()
-    {
-        m_driver.stop(true);
-        if (m_double)
-            m_double->writeLine(QStringLiteral("quit"));
-        m_double.reset();
-        m_pty.stop();
-    }
-
-    bool startDouble(const PanelRootDir &root, int port = 0)
-    {
-        if (serialModel(m_model)) {
-            if (!m_pty.isRunning() && (!m_pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()))) {
-                m_error = m_pty.errorString();
-                return false;
-            }
-            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                QStringList{ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), m_pty.second(), QString::fromLatin1(m_model) });
-        } else {
-            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                QStringList{ QStringLiteral(PANEL_MC_DOUBLE), QString::number(port) });
-        }
-        if (!m_double->start()) {
-            m_error = m_double->errorString();
-            return false;
-        }
-        const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
-        m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
-        return true;
-    }
-
-    void stopDouble() { m_double.reset(); }
-
-    void makeLink()
-    {
-        UDRuntime::PhysicalDevice *transport = nullptr;
-        if (serialModel(m_model)) {
-            auto *com = new ComPhyDevice(1);
-            com->setProperty("baudRate", 115200);
-            com->setProperty("parity", QStringLiteral("none"));
-            com->setProperty("timeout", 100);
-            transport = com;
-        } else {
-            auto *net = new NetPhyDevice;
-            net->setProperty("ip", QStringLiteral("127.0.0.1"));
-            net->setProperty("port", m_port);
-            net->setProperty("timeout", 300);
-            net->setProperty("DevType", 2);
-            transport = net;
-        }
-        m_transport.reset(transport);
-        m_device.reset(makeDevice(m_model));
-        m_device->setPhysicalDevice(m_transport.get());
-        m_device->setProperty("stationNum", 0);
-        m_device->setProperty("interval", 5);
-        m_device->setProperty("timeout", 100);
-        m_device->setProperty("resendCounts", 1);
-        m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
-        m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
-        m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), "MC");
-    }
-
-    TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset = -1)
-    {
-        m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
-        m_manager.addTag(m_tags.back().get());
-        return m_tags.back().get();
-    }
-
-    bool start()
-    {
-        QVector<TagNode *> cyclic;
-        for (const auto &t : m_tags)
-            cyclic << t.get();
-        if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &cyclic, false))
-            return false;
-        m_driver.start();
-        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
-    }
-
-    QString ask(const QString &line) { return m_double ? m_double->request(line) : QString(); }
-    bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
-    CommConnection &connection() { return m_connection; }
-    TestDeviceManager &manager() { return m_manager; }
-    int port() const { return m_port; }
-    QString errorString() const { return m_error; }
-
-private:
-    QByteArray m_model;
-    PtyPair m_pty;
-    std::unique_ptr<PeerProcess> m_double;
-    int m_port = 0;
-    QString m_error;
-    std::vector<std::unique_ptr<TagNode>> m_tags;
-    TestDeviceManager m_manager;
-    std::unique_ptr<UDRuntime::PhysicalDevice> m_transport;
-    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
-    CommDriver m_driver;
-    CommConnection m_connection;
-};
+using MitsubishiStand = BlockFrameLinkStand;
 
 class tst_MitsubishiLinks : public QObject
 {
@@ -220,13 +103,7 @@ void tst_MitsubishiLinks::initTestCase()
 
 std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model)
 {
-    auto stand = std::make_unique<MitsubishiStand>(model);
-    if (!stand->startDouble(*m_root)) {
-        qWarning("double: %s", qPrintable(stand->errorString()));
-        return nullptr;
-    }
-    stand->makeLink();
-    return stand;
+    return BlockFrameLinkStand::open(*m_root, linkSetup(model));
 }
 
 void tst_MitsubishiLinks::roundTrips_data()

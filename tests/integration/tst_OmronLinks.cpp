@@ -3,21 +3,15 @@
 // tests/support/omron_test_double.py: FINS over UDP and TCP on 127.0.0.1,
 // Host Link FINS and C-mode on a socat pseudo-terminal. Every row presets the
 // double, waits for the tag, writes it and reads back what the double holds.
-#include "ComPhyDevice.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
+#include "BlockFrameLinkStand.h"
 #include "ErrorToString.h"
-#include "NetPhyDevice.h"
 #include "PanelRootDir.h"
-#include "PeerProcess.h"
 #include "PolledTag.h"
 #include "ProtocolOmronFINS.h"
 #include "ProtocolOmronFINSTcp.h"
 #include "ProtocolOmronFINSUdp.h"
 #include "ProtocolOmronHostlink.h"
-#include "PtyPair.h"
 #include "TagNode.h"
-#include "TestDeviceManager.h"
 
 #include <QtTest>
 
@@ -30,22 +24,6 @@ using UDRuntime::TagNode;
 Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
-
-constexpr int GroupKey = 3;
-constexpr int CycleMs = 40;
-constexpr int WaitMs = 8000;
-constexpr int ConnectionId = 1;
-enum ConnectionState { StateError = 2, StateConnected = 3 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QString errorText(const Error &e)
-{
-    return QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16);
-}
 
 bool serialModel(const QByteArray &model)
 {
@@ -60,120 +38,25 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     return new ProtocolOmronFINSUdp(ConnectionId);
 }
 
+BlockFrameLinkSetup linkSetup(const QByteArray &model)
+{
+    BlockFrameLinkSetup setup;
+    setup.serial = serialModel(model);
+    setup.peerArguments = setup.serial
+        ? QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("serial"), QStringLiteral("%1"),
+                       QStringLiteral("1") }
+        : QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net"), QStringLiteral("%1") };
+    setup.device.reset(makeDevice(model));
+    setup.deviceProperties.insert(QStringLiteral("stationNum"), 1);
+    setup.deviceProperties.insert(QStringLiteral("IP_Address"), QStringLiteral("127.0.0.1"));
+    setup.netDevType = model == "udp" ? 3 : 2;
+    setup.protocol = "Omron";
+    return setup;
+}
+
 } // namespace
 
-// A double of the controller and one polling thread with one connection to it.
-class OmronStand
-{
-public:
-    explicit OmronStand(const QByteArray &model)
-        : m_model(model)
-    {
-    }
-
-    ~OmronStand()
-    {
-        m_driver.stop(true);
-        if (m_double)
-            m_double->writeLine(QStringLiteral("quit"));
-        m_double.reset();
-        m_pty.stop();
-    }
-
-    bool startDouble(const PanelRootDir &root, int port = 0)
-    {
-        if (serialModel(m_model)) {
-            if (!m_pty.isRunning() && (!m_pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()))) {
-                m_error = m_pty.errorString();
-                return false;
-            }
-            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("serial"), m_pty.second(),
-                             QStringLiteral("1") });
-        } else {
-            m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net"), QString::number(port) });
-        }
-        if (!m_double->start()) {
-            m_error = m_double->errorString();
-            return false;
-        }
-        const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
-        m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
-        return true;
-    }
-
-    void stopDouble() { m_double.reset(); }
-
-    void makeLink()
-    {
-        UDRuntime::PhysicalDevice *transport = nullptr;
-        if (serialModel(m_model)) {
-            auto *com = new ComPhyDevice(1);
-            com->setProperty("baudRate", 115200);
-            com->setProperty("parity", QStringLiteral("none"));
-            com->setProperty("timeout", 100);
-            transport = com;
-        } else {
-            auto *net = new NetPhyDevice;
-            net->setProperty("ip", QStringLiteral("127.0.0.1"));
-            net->setProperty("port", m_port);
-            net->setProperty("timeout", 300);
-            net->setProperty("DevType", m_model == "udp" ? 3 : 2);
-            transport = net;
-        }
-        m_transport.reset(transport);
-        m_device.reset(makeDevice(m_model));
-        m_device->setPhysicalDevice(m_transport.get());
-        m_device->setProperty("stationNum", 1);
-        m_device->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
-        m_device->setProperty("interval", 5);
-        m_device->setProperty("timeout", 100);
-        m_device->setProperty("resendCounts", 1);
-        m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
-        m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
-        m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), "Omron");
-    }
-
-    // A tag that is only written stays out of the cyclic group.
-    TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset = -1, bool cyclic = true)
-    {
-        m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
-        m_manager.addTag(m_tags.back().get());
-        if (cyclic)
-            m_cyclic << m_tags.back().get();
-        return m_tags.back().get();
-    }
-
-    bool start()
-    {
-        if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &m_cyclic, false))
-            return false;
-        m_driver.start();
-        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
-    }
-
-    QString ask(const QString &line) { return m_double ? m_double->request(line) : QString(); }
-    bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
-    CommConnection &connection() { return m_connection; }
-    TestDeviceManager &manager() { return m_manager; }
-    int port() const { return m_port; }
-    QString errorString() const { return m_error; }
-
-private:
-    QByteArray m_model;
-    PtyPair m_pty;
-    std::unique_ptr<PeerProcess> m_double;
-    int m_port = 0;
-    QString m_error;
-    std::vector<std::unique_ptr<TagNode>> m_tags;
-    QVector<TagNode *> m_cyclic;
-    TestDeviceManager m_manager;
-    std::unique_ptr<UDRuntime::PhysicalDevice> m_transport;
-    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
-    CommDriver m_driver;
-    CommConnection m_connection;
-};
+using OmronStand = BlockFrameLinkStand;
 
 class tst_OmronLinks : public QObject
 {
@@ -205,13 +88,7 @@ void tst_OmronLinks::initTestCase()
 
 std::unique_ptr<OmronStand> tst_OmronLinks::startStand(const QByteArray &model)
 {
-    auto stand = std::make_unique<OmronStand>(model);
-    if (!stand->startDouble(*m_root)) {
-        qWarning("double: %s", qPrintable(stand->errorString()));
-        return nullptr;
-    }
-    stand->makeLink();
-    return stand;
+    return BlockFrameLinkStand::open(*m_root, linkSetup(model));
 }
 
 void tst_OmronLinks::roundTrips_data()

@@ -1,0 +1,120 @@
+#include "BlockFrameLinkStand.h"
+
+#include "ComPhyDevice.h"
+#include "NetPhyDevice.h"
+#include "PanelRootDir.h"
+#include "PolledTag.h"
+
+#include <QtTest>
+
+#include <utility>
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QString errorText(const UDRuntime::Error &e)
+{
+    return QStringLiteral("{%1, 0x%2}").arg(e.kind).arg(e.code, 0, 16);
+}
+
+BlockFrameLinkStand::BlockFrameLinkStand(BlockFrameLinkSetup setup)
+    : m_setup(std::move(setup))
+{
+}
+
+BlockFrameLinkStand::~BlockFrameLinkStand()
+{
+    m_driver.stop(true);
+    if (m_double)
+        m_double->writeLine(QStringLiteral("quit"));
+    m_double.reset();
+    m_pty.stop();
+}
+
+std::unique_ptr<BlockFrameLinkStand> BlockFrameLinkStand::open(const PanelRootDir &root, BlockFrameLinkSetup setup)
+{
+    auto stand = std::make_unique<BlockFrameLinkStand>(std::move(setup));
+    if (!stand->startDouble(root)) {
+        qWarning("double: %s", qPrintable(stand->errorString()));
+        return nullptr;
+    }
+    stand->makeLink();
+    return stand;
+}
+
+bool BlockFrameLinkStand::startDouble(const PanelRootDir &root, int port)
+{
+    QString line = QString::number(port);
+    if (m_setup.serial) {
+        if (!m_pty.isRunning() && (!m_pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()))) {
+            m_error = m_pty.errorString();
+            return false;
+        }
+        line = m_pty.second();
+    }
+    QStringList arguments = m_setup.peerArguments;
+    arguments.replaceInStrings(QStringLiteral("%1"), line);
+    m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!m_double->start()) {
+        m_error = m_double->errorString();
+        return false;
+    }
+    const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
+    m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
+    return true;
+}
+
+void BlockFrameLinkStand::makeLink()
+{
+    UDRuntime::PhysicalDevice *transport = nullptr;
+    if (m_setup.serial) {
+        auto *com = new ComPhyDevice(1);
+        com->setProperty("baudRate", 115200);
+        com->setProperty("parity", QStringLiteral("none"));
+        com->setProperty("timeout", 100);
+        transport = com;
+    } else {
+        auto *net = new NetPhyDevice;
+        net->setProperty("ip", QStringLiteral("127.0.0.1"));
+        net->setProperty("port", m_port);
+        net->setProperty("timeout", 300);
+        net->setProperty("DevType", m_setup.netDevType);
+        transport = net;
+    }
+    m_transport.reset(transport);
+    m_device = std::move(m_setup.device);
+    m_device->setPhysicalDevice(m_transport.get());
+    for (auto it = m_setup.deviceProperties.cbegin(); it != m_setup.deviceProperties.cend(); ++it)
+        m_device->setProperty(it.key().toLatin1().constData(), it.value());
+    m_device->setProperty("interval", 5);
+    m_device->setProperty("timeout", 100);
+    m_device->setProperty("resendCounts", 1);
+    m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
+    m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
+    m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), m_setup.protocol);
+}
+
+UDRuntime::TagNode *BlockFrameLinkStand::addTag(int id, int area, int address, TagDataType type, int bitOffset,
+                                                bool cyclic)
+{
+    m_tags.push_back(makePolledTag(id, ConnectionId, area, address, type, 1, bitOffset, CycleMs));
+    m_manager.addTag(m_tags.back().get());
+    if (cyclic)
+        m_cyclic << m_tags.back().get();
+    return m_tags.back().get();
+}
+
+bool BlockFrameLinkStand::start()
+{
+    if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &m_cyclic, false))
+        return false;
+    m_driver.start();
+    return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
+}
+
+bool BlockFrameLinkStand::write(UDRuntime::TagNode *tag, const QByteArray &data)
+{
+    return writePolledTag(m_connection, tag, data);
+}

@@ -1,0 +1,83 @@
+#ifndef BLOCKFRAMELINKSTAND_H
+#define BLOCKFRAMELINKSTAND_H
+
+#include "BlockFrameDevice.h"
+#include "CommConnection.h"
+#include "CommDriver.h"
+#include "PeerProcess.h"
+#include "PtyPair.h"
+#include "TagNode.h"
+#include "TestDeviceManager.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariantMap>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class PanelRootDir;
+
+constexpr int GroupKey = 3;
+constexpr int CycleMs = 40;
+constexpr int WaitMs = 8000;
+constexpr int ConnectionId = 1;
+enum ConnectionState { StateError = 2, StateConnected = 3 };
+
+QByteArray hex(const char *text);
+QString errorText(const UDRuntime::Error &e);
+
+// What tells one block-frame driver's stand from another's.
+struct BlockFrameLinkSetup
+{
+    bool serial = false;                // on /dev/ttyS1 (a pseudo-terminal) rather than loopback TCP/UDP
+    QStringList peerArguments;          // the double's script and arguments; "%1" stands for the line or port
+    std::unique_ptr<UDRuntime::BlockFrameDevice> device;
+    QVariantMap deviceProperties;       // beside the timings every stand uses
+    int netDevType = 2;
+    QByteArray protocol;                // the link's driver name
+};
+
+// A double of the controller and one polling thread with one connection to it.
+class BlockFrameLinkStand
+{
+public:
+    explicit BlockFrameLinkStand(BlockFrameLinkSetup setup);
+    ~BlockFrameLinkStand();
+
+    // The double started and the link made; null (with a warning) when the double does not start.
+    static std::unique_ptr<BlockFrameLinkStand> open(const PanelRootDir &root, BlockFrameLinkSetup setup);
+
+    bool startDouble(const PanelRootDir &root, int port = 0);
+    void stopDouble() { m_double.reset(); }
+    void makeLink();
+
+    // A tag that is only written stays out of the cyclic group.
+    UDRuntime::TagNode *addTag(int id, int area, int address, TagDataType type, int bitOffset = -1,
+                               bool cyclic = true);
+    bool start();
+
+    QString ask(const QString &line) { return m_double ? m_double->request(line) : QString(); }
+    bool write(UDRuntime::TagNode *tag, const QByteArray &data);
+    CommConnection &connection() { return m_connection; }
+    TestDeviceManager &manager() { return m_manager; }
+    int port() const { return m_port; }
+    QString errorString() const { return m_error; }
+
+private:
+    BlockFrameLinkSetup m_setup;
+    PtyPair m_pty;
+    std::unique_ptr<PeerProcess> m_double;
+    int m_port = 0;
+    QString m_error;
+    std::vector<std::unique_ptr<UDRuntime::TagNode>> m_tags;
+    QVector<UDRuntime::TagNode *> m_cyclic;
+    TestDeviceManager m_manager;
+    std::unique_ptr<UDRuntime::PhysicalDevice> m_transport;
+    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
+    CommDriver m_driver;
+    CommConnection m_connection;
+};
+
+#endif
