@@ -25,6 +25,14 @@ namespace {
 
 // Read by addSystemAlarm from any thread.
 std::atomic<AlarmManager *> s_instance{nullptr};
+
+// The static look-ups hand out a pointer into the manager's table, or none.
+template<typename Value>
+const Value *findIn(const QHash<int, Value> &table, int id)
+{
+    const auto it = table.constFind(id);
+    return it == table.cend() ? nullptr : &it.value();
+}
 // The enable map may be set before the manager exists.
 QMap<int, bool> &enableMap()
 {
@@ -221,34 +229,26 @@ AlarmLogModel *AlarmManager::historyModel(int viewId)
 
 const AlarmClassInfo *AlarmManager::alarmClass(int classId)
 {
-    if (!s_instance)
-        return nullptr;
-    auto it = s_instance.load()->m_classes.constFind(classId);
-    return it == s_instance.load()->m_classes.cend() ? nullptr : &it.value();
+    const AlarmManager *manager = s_instance;
+    return manager ? findIn(manager->m_classes, classId) : nullptr;
 }
 
 const AlarmNameRecord *AlarmManager::groupName(int id)
 {
-    if (!s_instance)
-        return nullptr;
-    auto it = s_instance.load()->m_groups.constFind(id);
-    return it == s_instance.load()->m_groups.cend() ? nullptr : &it.value();
+    const AlarmManager *manager = s_instance;
+    return manager ? findIn(manager->m_groups, id) : nullptr;
 }
 
 const AlarmNameRecord *AlarmManager::gradeName(int id)
 {
-    if (!s_instance)
-        return nullptr;
-    auto it = s_instance.load()->m_grades.constFind(id);
-    return it == s_instance.load()->m_grades.cend() ? nullptr : &it.value();
+    const AlarmManager *manager = s_instance;
+    return manager ? findIn(manager->m_grades, id) : nullptr;
 }
 
 const AlarmBufferEntry *AlarmManager::bufferEntry(int id)
 {
-    if (!s_instance)
-        return nullptr;
-    auto it = s_instance.load()->m_buffer.constFind(id);
-    return it == s_instance.load()->m_buffer.cend() ? nullptr : &it.value();
+    const AlarmManager *manager = s_instance;
+    return manager ? findIn(manager->m_buffer, id) : nullptr;
 }
 
 void AlarmManager::slot_handleAlarm(int id, int state)

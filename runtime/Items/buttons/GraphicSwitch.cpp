@@ -30,11 +30,8 @@ void GraphicSwitch::setOnIconName(const QString &name)
 
 void GraphicSwitch::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    const int next = isChecked() ? 0 : m_onValue;
-    if (tagId() != -1 && !withinTagLimits(tagId(), next)) {
-        event->accept();
+    if (swallowPressOutsideLimits(event, isChecked() ? 0 : m_onValue))
         return;
-    }
     PushButtonItem::mousePressEvent(event);
 }
 

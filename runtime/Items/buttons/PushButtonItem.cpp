@@ -217,6 +217,14 @@ bool PushButtonItem::withinTagLimits(int tagId, double value)
     return lower <= value && value <= upper;
 }
 
+bool PushButtonItem::swallowPressOutsideLimits(QGraphicsSceneMouseEvent *event, int next)
+{
+    if (tagId() == -1 || withinTagLimits(tagId(), next))
+        return false;
+    event->accept();
+    return true;
+}
+
 // ---- presses ---------------------------------------------------------------------------------
 
 void PushButtonItem::mousePressEvent(QGraphicsSceneMouseEvent *event)

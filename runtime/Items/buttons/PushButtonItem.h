@@ -108,6 +108,9 @@ protected:
     void setRecordOnRelease(bool on) { m_recordOnRelease = on; }
     // Whether `value` lies within the limits of tag `tagId` (switches refuse presses that would leave them).
     static bool withinTagLimits(int tagId, double value);
+    // A switch press aiming at `next` is swallowed (accepted, no press) when the bound tag's limits
+    // refuse it; returns whether it was.
+    bool swallowPressOutsideLimits(QGraphicsSceneMouseEvent *event, int next);
     // Draws face and label through the hidden button from a filled option.
     void paintButton(QPainter *painter, QStyleOptionToolButton &option);
     QSSButton *styleButton() const { return m_styleButton.get(); }

@@ -91,11 +91,8 @@ void TextSwitch::textSize(qreal *width, qreal *height) const
 
 void TextSwitch::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    const int next = isChecked() ? 0 : m_onValue;
-    if (tagId() != -1 && !withinTagLimits(tagId(), next)) {
-        event->accept();
+    if (swallowPressOutsideLimits(event, isChecked() ? 0 : m_onValue))
         return;
-    }
     PushButtonItem::mousePressEvent(event);
 }
 

@@ -2,49 +2,18 @@
 
 #include "ItemSupport.h"
 #include "ItemType.h"
-#include "PointChain.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 BezierItem::BezierItem(QGraphicsItem *parent)
-    : AbstractShapeItem(parent)
+    : PointChainShape(parent)
 {
-}
-
-void BezierItem::setPolygon(const QPolygonF &points)
-{
-    if (PointChain::samePoints(points, m_points))
-        return;
-    prepareGeometryChange();
-    m_points = points;
-    setCachedBoundingRect(QRectF(0, 0, 0, 0));
-    updateIfVisible();
-}
-
-QRectF BezierItem::rect() const
-{
-    return PointChain::sceneBox(this, m_points);
-}
-
-void BezierItem::setRect(const QRectF &rect)
-{
-    setPolygon(PointChain::resized(this, m_points, rect));
-}
-
-bool BezierItem::isObscuredBy(const QGraphicsItem *item) const
-{
-    return AbstractShapeItem::isObscuredBy(item);
-}
-
-QPainterPath BezierItem::opaqueArea() const
-{
-    return AbstractShapeItem::opaqueArea();
 }
 
 void BezierItem::applyTransform(const QTransform &transform)
 {
-    setPolygon(transform.map(m_points));
+    setPolygon(transform.map(chain()));
 }
 
 bool BezierItem::contains(const QPointF &point) const
@@ -52,20 +21,14 @@ bool BezierItem::contains(const QPointF &point) const
     return boundingRect().contains(point);
 }
 
-QRectF BezierItem::boundingRect() const
-{
-    if (cacheIsEmpty())
-        const_cast<BezierItem *>(this)->setCachedBoundingRect(PointChain::bounds(m_points, pen(), shape()));
-    return cachedBoundingRect();
-}
-
 QPainterPath BezierItem::curvePath() const
 {
     QPainterPath path;
-    if (m_points.size() < 4)
+    const QPolygonF &points = chain();
+    if (points.size() < 4)
         return path;
-    path.moveTo(m_points.at(0));
-    path.cubicTo(m_points.at(1), m_points.at(2), m_points.at(3));
+    path.moveTo(points.at(0));
+    path.cubicTo(points.at(1), points.at(2), points.at(3));
     return path;
 }
 

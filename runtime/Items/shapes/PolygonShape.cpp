@@ -2,44 +2,13 @@
 
 #include "ItemSupport.h"
 #include "ItemType.h"
-#include "PointChain.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 PolygonShape::PolygonShape(QGraphicsItem *parent)
-    : AbstractShapeItem(parent)
+    : PointChainShape(parent)
 {
-}
-
-void PolygonShape::setPolygon(const QPolygonF &points)
-{
-    if (PointChain::samePoints(points, m_points))
-        return;
-    prepareGeometryChange();
-    m_points = points;
-    setCachedBoundingRect(QRectF(0, 0, 0, 0));
-    updateIfVisible();
-}
-
-QRectF PolygonShape::rect() const
-{
-    return PointChain::sceneBox(this, m_points);
-}
-
-void PolygonShape::setRect(const QRectF &rect)
-{
-    setPolygon(PointChain::resized(this, m_points, rect));
-}
-
-bool PolygonShape::isObscuredBy(const QGraphicsItem *item) const
-{
-    return AbstractShapeItem::isObscuredBy(item);
-}
-
-QPainterPath PolygonShape::opaqueArea() const
-{
-    return AbstractShapeItem::opaqueArea();
 }
 
 void PolygonShape::applyTransform(const QTransform &transform)
@@ -47,17 +16,10 @@ void PolygonShape::applyTransform(const QTransform &transform)
     setPoints(transform.map(points()));
 }
 
-QRectF PolygonShape::boundingRect() const
-{
-    if (cacheIsEmpty())
-        const_cast<PolygonShape *>(this)->setCachedBoundingRect(PointChain::bounds(m_points, pen(), shape()));
-    return cachedBoundingRect();
-}
-
 QPainterPath PolygonShape::shape() const
 {
     QPainterPath path;
-    path.addPolygon(m_points);
+    path.addPolygon(chain());
     if (path.isEmpty())
         return path;
     return ItemSupport::strokedShape(path, pen());
@@ -72,7 +34,7 @@ void PolygonShape::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
 {
     painter->setPen(pen());
     painter->setBrush(storedBrush());
-    painter->drawPolygon(m_points, m_fillRule);
+    painter->drawPolygon(chain(), m_fillRule);
 }
 
 int PolygonShape::type() const

@@ -7,6 +7,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointChain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PointChainShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PolygonItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PolygonShape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PolylineItem.cpp
