@@ -162,12 +162,22 @@ class Double:
 class NetDouble(Double):
     def __init__(self, port):
         super().__init__()
-        self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.udp.bind(('127.0.0.1', port))
-        port = self.udp.getsockname()[1]
-        self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(('127.0.0.1', port))
+        # A free UDP port may be taken for TCP by another run: with port 0,
+        # try other free ports until one is free for both.
+        for attempt in range(50):
+            self.udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.udp.bind(('127.0.0.1', port))
+            chosen = self.udp.getsockname()[1]
+            self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                self.server.bind(('127.0.0.1', chosen))
+                break
+            except OSError:
+                self.udp.close()
+                self.server.close()
+                if port != 0 or attempt == 49:
+                    raise
         self.server.listen(4)
         self.clients = {}
 
