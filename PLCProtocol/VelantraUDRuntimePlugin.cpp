@@ -29,6 +29,7 @@
 #include "OmronFINSTcp.h"
 #include "OmronFINSUdp.h"
 #include "OmronHostlink.h"
+#include "OmronNtlink.h"
 #include "XinjeXc.h"
 #include "XinjeXd.h"
 #include "XinjeXdTcp.h"
@@ -85,6 +86,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new DeltaAS300Ascii);    // 60
     m_factories->append(new DeltaAS300Tcp);      // 61
     m_factories->append(new XinjeXdTcp);         // 68
+    m_factories->append(new OmronNtlink);        // 69
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()

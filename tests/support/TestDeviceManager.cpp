@@ -4,6 +4,7 @@
 #include "CMDContainer.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "ZLinkCmd.h"
 #include "TagNode.h"
 
 #include <QCoreApplication>
@@ -100,13 +101,18 @@ bool TestDeviceManager::isDeviceRunning(int deviceId)
 
 AbstractCmd *TestDeviceManager::newCmd(int cmdType)
 {
-    Q_UNUSED(cmdType)
     QMutexLocker lock(&m_poolLock);
     AbstractCmd *cmd = nullptr;
-    if (!m_freeCmds.isEmpty()) {
-        cmd = m_freeCmds.takeLast();
-    } else {
-        m_cmds.push_back(std::make_unique<AbstractCmd>());
+    // Link frames and plain frames are pooled apart, as the runtime does.
+    for (int i = m_freeCmds.size() - 1; i >= 0 && !cmd; --i) {
+        if (m_freeCmds.at(i)->cmdType() == cmdType)
+            cmd = m_freeCmds.takeAt(i);
+    }
+    if (!cmd) {
+        if (cmdType == ZLinkCmd::LinkCmdType)
+            m_cmds.push_back(std::make_unique<ZLinkCmd>());
+        else
+            m_cmds.push_back(std::make_unique<AbstractCmd>());
         cmd = m_cmds.back().get();
     }
     cmd->setContainer(nullptr);

@@ -2,6 +2,9 @@
 
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
+#include "ZLinkCmd.h"
+
+#include <iterator>
 
 RecordingDeviceManager::RecordingDeviceManager() = default;
 
@@ -17,14 +20,20 @@ void RecordingDeviceManager::tagUpdated(CmdOPType, UDRuntime::TagNode *)
     ++m_updates;
 }
 
-UDRuntime::AbstractCmd *RecordingDeviceManager::newCmd(int)
+UDRuntime::AbstractCmd *RecordingDeviceManager::newCmd(int cmdType)
 {
-    if (!m_freeCmds.empty()) {
-        UDRuntime::AbstractCmd *cmd = m_freeCmds.back();
-        m_freeCmds.pop_back();
+    // Link frames and plain frames are pooled apart, as the runtime does.
+    for (auto it = m_freeCmds.rbegin(); it != m_freeCmds.rend(); ++it) {
+        if ((*it)->cmdType() != cmdType)
+            continue;
+        UDRuntime::AbstractCmd *cmd = *it;
+        m_freeCmds.erase(std::next(it).base());
         return cmd;
     }
-    m_cmds.push_back(std::make_unique<UDRuntime::AbstractCmd>());
+    if (cmdType == ZLinkCmd::LinkCmdType)
+        m_cmds.push_back(std::make_unique<ZLinkCmd>());
+    else
+        m_cmds.push_back(std::make_unique<UDRuntime::AbstractCmd>());
     return m_cmds.back().get();
 }
 

@@ -11,3 +11,12 @@ void ZLinkCmd::setUpdating(bool on)
 {
     updating = on;
 }
+
+void ZLinkCmd::clear()
+{
+    AbstractCmd::clear();
+    sequence = -1;
+    updating = false;
+    longHeader = false;
+    flags = 0;
+}

@@ -4,8 +4,9 @@
 #include "AbstractCmd.h"
 
 // Request frame of the link-list protocols: the engine keeps in it the
-// sequence number of its tag list and its header mode. Made only by the
-// device manager's link frame pool (newCmd(1)).
+// sequence number of its tag list and its header mode. Made by the device
+// manager's link frame pool (newCmd(1)); plug-in devices read and set its
+// updating flag, so it lives beside the other frames.
 class ZLinkCmd : public UDRuntime::AbstractCmd
 {
 public:
@@ -16,6 +17,8 @@ public:
 
     int cmdType() const override;
     void setUpdating(bool on) override;
+    // Back to a fresh frame's link fields.
+    void clear() override;
 
     qint16 sequence = -1;
     bool updating = false;
