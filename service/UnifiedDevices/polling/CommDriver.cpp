@@ -1,6 +1,7 @@
 #include "CommDriver.h"
 
 #include "CMDContainer.h"
+#include "ComPhyDevice.h"
 #include "CommConnection.h"
 #include "CommRegistry.h"
 #include "CommunicationDevice.h"
@@ -463,12 +464,17 @@ void CommDriver::handleOne(CMDContainer *c, OpenState &open)
 
 bool CommDriver::openTransport(CMDContainer *c, UDRuntime::PhysicalDevice *transport, OpenState &open)
 {
+    CommConnection *connection = connectionOf(c);
     if (transport->open()) {
         if (!m_openedTransports.contains(transport))
             m_openedTransports.append(transport);
+        // On an NT Link line the controller masters: the probe answers its polls.
+        UDRuntime::CommunicationDevice *device = connection ? connection->device() : nullptr;
+        auto *serial = dynamic_cast<ComPhyDevice *>(transport);
+        if (serial && device && device->protocolId() == NtlinkProtocolId)
+            serial->startNtlinkProbe(device->stationNum());
         return true;
     }
-    CommConnection *connection = connectionOf(c);
     const int id = connection->id();
     UDRuntime::Error error = transport->lastError;
     const auto entry = open.lastOpenOk.constFind(id);

@@ -39,6 +39,7 @@ public:
         EventSlots = 1024,
         IdleWaitMs = 10,
         OpenRetryMs = 500,
+        NtlinkProtocolId = 80,
         StopWaitMs = 10000,
         DeviceTypePinned = 114
     };

@@ -1,8 +1,37 @@
 #include "ComPhyDevice.h"
+#include "NtlinkLine.h"
+#include "NtlinkProbeWorker.h"
 #include "PanelDebug.h"
 #include "SerialSettings.h"
 
 #include <QtCore/QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+// The port's driver as the probe reads it, with time limits of its own.
+class UartNtlinkLine : public NtlinkLine
+{
+public:
+    explicit UartNtlinkLine(UartDriver &uart) : m_uart(uart) {}
+    bool isOpen() override { return m_uart.isOpen(); }
+    int read(void *buffer, int size, int timeoutMs) override
+    {
+        const int ready = m_uart.takeReadAhead(buffer, size);
+        if (ready > 0)
+            return ready;
+        m_uart.setTimeout(timeoutMs);
+        return std::max(m_uart.read(buffer, size), 0);
+    }
+    int write(const void *data, int size) override { return m_uart.write(data, size); }
+    void flush() override { m_uart.flush(BaseDriver::FlushBoth); }
+
+private:
+    UartDriver &m_uart;
+};
+
+} // namespace
 
 ComPhyDevice::ComPhyDevice(int port) : m_port(port)
 {
@@ -24,7 +53,25 @@ ComPhyDevice::ComPhyDevice(int port) : m_port(port)
 
 ComPhyDevice::~ComPhyDevice()
 {
+    // The probe's thread reads this line: it goes before the line.
+    m_probe.reset();
     close();
+}
+
+int ComPhyDevice::startNtlinkProbe(int unit)
+{
+    if (!m_probe) {
+        QVariant timeout;
+        getProperty("timeout", timeout);
+        m_probeLine = std::make_unique<UartNtlinkLine>(m_uart);
+        m_probe = std::make_unique<NtlinkProbeWorker>(m_probeLine.get(), unit, timeout.toInt());
+    }
+    return m_probe->start();
+}
+
+bool ComPhyDevice::probeOwnsLine() const
+{
+    return m_probe && m_probe->isRunning();
 }
 
 QByteArray ComPhyDevice::configBytes(const UartDriver::tagConfigInfo &cfg)
@@ -62,10 +109,16 @@ bool ComPhyDevice::openLine()
 
 void ComPhyDevice::close()
 {
-    if (multiScreen())
+    if (multiScreen()) {
         m_net.close();
-    else
-        m_uart.close();
+        return;
+    }
+    if (m_probe) {
+        // Never close under the probe's reads; the next open starts it again.
+        m_probe->stop();
+        m_probe->setLinkDown();
+    }
+    m_uart.close();
 }
 
 bool ComPhyDevice::isOpen()
@@ -75,6 +128,8 @@ bool ComPhyDevice::isOpen()
 
 int ComPhyDevice::read(void *buffer, int size)
 {
+    if (probeOwnsLine())
+        return 0;
     // Answers are read a byte at a time from bytes the driver already has:
     // those need no deadline and no time-out changes, which cost more than
     // the byte itself.
@@ -94,27 +149,31 @@ int ComPhyDevice::read(void *buffer, int size)
 
 int ComPhyDevice::write(const void *data, int size)
 {
+    if (probeOwnsLine())
+        return 0;
     return m_uart.write(data, size);
 }
 
-int ComPhyDevice::writeAndRead(const void *request, int size, void *answer, int *answerLen, int timeoutMs)
+int ComPhyDevice::writeAndRead(const void *request, int size, void *answer, int *answerLen, int sendDelay)
 {
-    // only the line probe of an NT Link port exchanges this way
-    Q_UNUSED(request);
-    Q_UNUSED(size);
-    Q_UNUSED(answer);
-    Q_UNUSED(answerLen);
-    Q_UNUSED(timeoutMs);
-    return 0;
+    // Only the line probe of an NT Link port exchanges this way.
+    if (!probeOwnsLine()) {
+        if (answerLen)
+            *answerLen = 0;
+        return 0;
+    }
+    return m_probe->writeAndRead(request, size, answer, answerLen, sendDelay) ? 1 : 0;
 }
 
 void ComPhyDevice::flush(int mode)
 {
-    m_uart.flush(flushMode(mode));
+    if (!probeOwnsLine())
+        m_uart.flush(flushMode(mode));
 }
 
 void ComPhyDevice::setTimeout(int kind, int milliseconds)
 {
     Q_UNUSED(kind);
-    m_uart.setTimeout(milliseconds);
+    if (!probeOwnsLine())
+        m_uart.setTimeout(milliseconds);
 }
