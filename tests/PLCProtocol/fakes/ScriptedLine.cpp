@@ -1,5 +1,6 @@
 #include "ScriptedLine.h"
 
+#include <algorithm>
 #include <cstring>
 
 ScriptedLine::ScriptedLine()
@@ -46,6 +47,15 @@ int ScriptedLine::read(void *buffer, int size)
     std::memcpy(buffer, m_pending.constData() + m_readPos, static_cast<size_t>(n));
     m_readPos += n;
     return n;
+}
+
+int ScriptedLine::writeAndRead(const void *request, int size, void *answer, int *answerLen, int)
+{
+    write(request, size);
+    const int n = answerLen ? read(answer, *answerLen) : 0;
+    if (answerLen)
+        *answerLen = std::max(n, 0);
+    return n > 0 ? 1 : 0;
 }
 
 int ScriptedLine::write(const void *data, int size)

@@ -34,6 +34,9 @@ public:
     bool isOpen() override { return true; }
     int read(void *buffer, int size) override;
     int write(const void *data, int size) override;
+    // As a line probe hands it over: the request out, then up to the asked
+    // length of the scripted answer; 0 when nothing came.
+    int writeAndRead(const void *request, int size, void *answer, int *answerLen, int sendDelay) override;
     void flush(int) override {}
     void setTimeout(int, int) override {}
     int multiScreenWrite(const void *data, int size, int) override { return write(data, size); }
