@@ -151,7 +151,7 @@ void tst_OmronNtlinkFrames::blockReadsAndWrites()
         UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, value);
         QVERIFY(c);
         expectWritten(*m_device, *c, answer, *tag);
-        QCOMPARE(m_line->requests().first().mid(6, 4).toHex(' '), hex("1234 5678").toHex(' '));
+        QCOMPARE(m_line->requests().first().mid(6, 4).toHex(' '), hex("5678 1234").toHex(' '));
     }
 }
 
