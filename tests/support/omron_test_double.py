@@ -9,6 +9,10 @@ the bit codes write bits of their word areas, the timer and counter flags
 
     omron_test_double.py net [PORT]        UDP and TCP on the same port ("ready PORT")
     omron_test_double.py serial TTY UNIT   Host Link on TTY ("ready")
+    omron_test_double.py ntlink TTY MS CODE...
+                                           an NT Link master on TTY: polls the unit codes
+                                           (hex, e.g. D2 FA) in turn, one every MS ms ("ready");
+                                           NT Link addresses are words of CODE 0
 
 Commands on standard input, each answered by one line ("ok ..." or "error ..."):
     get CODE WORD COUNT      words, hex, 4 digits each (CODE hex, e.g. 82)
@@ -16,7 +20,8 @@ Commands on standard input, each answered by one line ("ok ..." or "error ..."):
     flag INDEX               "ok V F": flag value and forced (timer flags 0..; counter flags 32768..)
     mode                     the last operating mode bytes written, hex
     fault NAME [N]           the next N answers: endcode (0x1103), unlisted (0x0F0F), flags (0x0040),
-                             badfcs, unit, sid, command, short, split, silence
+                             badfcs, unit, sid, command, short, split, silence;
+                             NT Link: badsum, silence, nextcode, stray, refuse, nopoll (polls left out)
     node N                   the client node the TCP handshake assigns (default 0x22)
     requests / log / quit
 """
@@ -299,8 +304,124 @@ class SerialDouble(Double):
                         os.write(self.fd, answer)
 
 
+def nt_frame(code, data=b''):
+    body = bytes([code]) + (len(data) + 2).to_bytes(2, 'big') + data
+    return body + (sum(body) & 0xFFFF).to_bytes(2, 'big')
+
+
+class NtlinkMaster(Double):
+    """The controller's side of NT Link: polls each unit code, answers 0xE0
+    and the connect request, then one request a turn (C0, C1, C3, C4, C5)."""
+
+    def __init__(self, path, period, codes):
+        super().__init__()
+        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(self.fd)
+        self.period = period / 1000.0
+        self.codes = codes
+        self.lists = {}
+        self.buffer = b''
+
+    def word(self, code, index):
+        return self.words.get((code, index), 0)
+
+    def put(self, code, index, value):
+        self.words[(code, index)] = value & 0xFFFF
+
+    def read_bytes(self, n, timeout):
+        end = time.monotonic() + timeout
+        while len(self.buffer) < n:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                self.buffer += os.read(self.fd, 4096)
+        got, self.buffer = self.buffer[:n], self.buffer[n:]
+        return got
+
+    def answer(self, poll, frame):
+        c = frame[0]
+        data = frame[3:-2]
+        if (sum(frame[:-2]) & 0xFFFF).to_bytes(2, 'big') != frame[-2:]:
+            self.log.append('badrequest')
+            return None
+        self.log.append('%02x' % c)
+        if c == 0xC0:
+            self.lists[poll] = [int.from_bytes(data[i:i + 3], 'big') for i in range(0, len(data) - 2, 3)]
+            return nt_frame(0x40)
+        if c == 0xC1:
+            if poll not in self.lists:
+                return None
+            return nt_frame(0x41, b''.join(self.word(0, a).to_bytes(2, 'big') for a in self.lists[poll]))
+        address = int.from_bytes(data[:3], 'big')
+        if c == 0xC3:
+            return nt_frame(0x43, b''.join(self.word(0, address + i).to_bytes(2, 'big') for i in range(data[3] // 2)))
+        if c == 0xC4:
+            mask = 1 << data[4]
+            value = self.word(0, address)
+            self.put(0, address, value | mask if data[3] & 0x80 else value & ~mask)
+            return nt_frame(0x44)
+        if c == 0xC5:
+            if self.take('refuse'):
+                return nt_frame(0xC7)
+            for i in range(0, len(data) - 3, 2):
+                self.put(0, address + i // 2, int.from_bytes(data[3 + i:5 + i], 'big'))
+            return nt_frame(0x45)
+        return None
+
+    def turn(self, poll):
+        if self.take('stray'):
+            # Another unit's exchange, whose first data byte is this unit's poll code.
+            os.write(self.fd, nt_frame(0x43, bytes([poll, 0])))
+        os.write(self.fd, bytes([poll]))
+        first = self.read_bytes(1, 0.03)
+        if not first:
+            return
+        b = first[0]
+        if b == 0xE0:
+            self.log.append('e0')
+            return
+        if b == 0xC2:
+            rest = self.read_bytes(4, 0.05)
+            if rest == bytes([0x03, 0x00, 0x00, 0xC5]):
+                self.log.append('connect')
+                os.write(self.fd, bytes([0x42, 0x05, 0x30, 0x50, 0x00, 0x00, 0xC7]))
+            return
+        head = self.read_bytes(2, 0.05)
+        if len(head) < 2:
+            return
+        frame = first + head + self.read_bytes(int.from_bytes(head, 'big'), 0.05)
+        if self.take('nextcode'):
+            os.write(self.fd, bytes([poll + 2 if poll < 0xD8 else 0xFC]))
+            return
+        reply = self.answer(poll, frame)
+        if reply is None or self.take('silence'):
+            return
+        if self.take('badsum'):
+            reply = reply[:-1] + bytes([reply[-1] ^ 1])
+        os.write(self.fd, reply)
+
+    def run(self):
+        print('ready', flush=True)
+        i = 0
+        while True:
+            ready, _, _ = select.select([sys.stdin], [], [], self.period)
+            if sys.stdin in ready:
+                self.stdin_line()
+                continue
+            self.buffer = b''
+            termios.tcflush(self.fd, termios.TCIFLUSH)
+            if self.take('nopoll'):
+                continue
+            self.turn(self.codes[i % len(self.codes)])
+            i += 1
+
+
 if __name__ == '__main__':
-    if sys.argv[1] == 'net':
+    if sys.argv[1] == 'ntlink':
+        NtlinkMaster(sys.argv[2], int(sys.argv[3]), [int(c, 16) for c in sys.argv[4:]]).run()
+    elif sys.argv[1] == 'net':
         NetDouble(int(sys.argv[2]) if len(sys.argv) > 2 else 0).run()
     else:
         SerialDouble(sys.argv[2], int(sys.argv[3])).run()

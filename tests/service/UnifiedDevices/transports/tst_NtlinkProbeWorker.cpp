@@ -1,0 +1,213 @@
+// The NT Link line probe on a pseudo-terminal with the controller's side
+// played by tests/support/omron_test_double.py (an NT Link master that
+// polls unit codes): linking up, requests sent in this unit's turn, and
+// what a foreign frame, a next code, a silent master or an oversized
+// request do.
+#include "ComPhyDevice.h"
+#include "NtlinkProbeWorker.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "PtyPair.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+constexpr int WaitMs = 8000;
+
+} // namespace
+
+class tst_NtlinkProbeWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void linksUpAndReadsInItsTurn_data();
+    void linksUpAndReadsInItsTurn();
+    void writesReachTheController();
+    void lineFaults_data();
+    void lineFaults();
+    void silentMasterWakesTheCaller();
+    void oversizedRequestIsRefusedUntouched();
+    void closeStopsTheProbeAndOpenRestartsIt();
+
+private:
+    bool startMaster(const QString &code);
+    bool exchange(const QByteArray &request, int expected, QByteArray *answer);
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PtyPair> m_pty;
+    std::unique_ptr<PeerProcess> m_master;
+    std::unique_ptr<ComPhyDevice> m_port;
+};
+
+void tst_NtlinkProbeWorker::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_pty = std::make_unique<PtyPair>();
+    QVERIFY2(m_pty->start(), qPrintable(m_pty->errorString()));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS1"), m_pty->first()));
+}
+
+void tst_NtlinkProbeWorker::cleanup()
+{
+    // The probe goes with its port, before the line.
+    m_port.reset();
+    if (m_master)
+        m_master->writeLine(QStringLiteral("quit"));
+    m_master.reset();
+    m_pty.reset();
+    m_root.reset();
+}
+
+bool tst_NtlinkProbeWorker::startMaster(const QString &code)
+{
+    m_master = std::make_unique<PeerProcess>(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("ntlink"), m_pty->second(),
+                     QStringLiteral("10"), code });
+    if (!m_master->start()) {
+        qWarning("master: %s", qPrintable(m_master->errorString()));
+        return false;
+    }
+    m_port = std::make_unique<ComPhyDevice>(1);
+    m_port->setProperty("baudRate", 115200);
+    m_port->setProperty("timeout", 50);
+    return m_port->open();
+}
+
+bool tst_NtlinkProbeWorker::exchange(const QByteArray &request, int expected, QByteArray *answer)
+{
+    QByteArray buffer(expected, '\0');
+    int n = expected;
+    const int ok = m_port->writeAndRead(request.constData(), request.size(), buffer.data(), &n, 1);
+    if (answer)
+        *answer = buffer.left(n);
+    return ok != 0 && n == expected;
+}
+
+void tst_NtlinkProbeWorker::linksUpAndReadsInItsTurn_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("code");
+
+    QTest::newRow("unit 2 polled with D2") << 2 << QStringLiteral("D2");
+    QTest::newRow("unit 9 polled with FA") << 9 << QStringLiteral("FA");
+}
+
+void tst_NtlinkProbeWorker::linksUpAndReadsInItsTurn()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, code);
+
+    QVERIFY(startMaster(code));
+    QCOMPARE(m_master->request(QStringLiteral("set 0 65568 1234ABCD0001")), QStringLiteral("ok"));
+    QCOMPARE(m_port->startNtlinkProbe(unit), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    // The poll is answered with 0xE0 once, then the connect request links up.
+    QCOMPARE(m_master->request(QStringLiteral("log")), QStringLiteral("ok e0 connect"));
+
+    QByteArray answer;
+    QVERIFY(exchange(hex("C3 00 06 01 00 20 06 00 F0"), 11, &answer));
+    QCOMPARE(answer.mid(0, 9).toHex(' '), hex("43 00 08 12 34 AB CD 00 01").toHex(' '));
+}
+
+void tst_NtlinkProbeWorker::writesReachTheController()
+{
+    QVERIFY(startMaster(QStringLiteral("D2")));
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    QVERIFY(exchange(hex("C4 00 07 01 00 20 80 05 01 71"), 5, nullptr));
+    QCOMPARE(m_master->request(QStringLiteral("get 0 65568 1")), QStringLiteral("ok 0020"));
+    // A refused write comes back as the controller's short refusal.
+    QCOMPARE(m_master->request(QStringLiteral("fault refuse 1")), QStringLiteral("ok"));
+    QByteArray answer;
+    QVERIFY(exchange(hex("C5 00 07 01 00 21 00 07 00 F5"), 5, &answer));
+    QCOMPARE(quint8(answer.at(0)), quint8(0xC7));
+}
+
+void tst_NtlinkProbeWorker::lineFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("answered");
+
+    // A frame of another exchange is skipped whole, even when it holds the poll code.
+    QTest::newRow("stray frames") << QStringLiteral("stray 3") << true;
+    QTest::newRow("next unit's code") << QStringLiteral("nextcode 1") << false;
+    QTest::newRow("bad sum passed on") << QStringLiteral("badsum 1") << true;
+}
+
+void tst_NtlinkProbeWorker::lineFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, answered);
+
+    QVERIFY(startMaster(QStringLiteral("D2")));
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    QCOMPARE(m_master->request(QStringLiteral("fault ") + fault), QStringLiteral("ok"));
+    QCOMPARE(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), answered);
+    if (!answered) {
+        QFile log(m_root->filePath(QStringLiteral("/home/velantra/default/logs/NtlinkProbeWorkerLog.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.open(QIODevice::ReadOnly) && log.readAll().contains("Nextcode"), WaitMs);
+    }
+    // The probe links up again by itself and the next request goes through.
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
+}
+
+void tst_NtlinkProbeWorker::silentMasterWakesTheCaller()
+{
+    QVERIFY(startMaster(QStringLiteral("D2")));
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    QCOMPARE(m_master->request(QStringLiteral("fault nopoll 300")), QStringLiteral("ok"));
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr));
+    // Given up after a second without a poll, well before the caller's own limit.
+    QVERIFY2(waited.elapsed() >= 900 && waited.elapsed() < 1550 + 1000, qPrintable(QString::number(waited.elapsed())));
+}
+
+void tst_NtlinkProbeWorker::oversizedRequestIsRefusedUntouched()
+{
+    QVERIFY(startMaster(QStringLiteral("D2")));
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    const QString before = m_master->request(QStringLiteral("requests"));
+    QByteArray answer(16, 'x');
+    int n = 5;
+    const QByteArray big(1025, char(0xC5));
+    QCOMPARE(m_port->writeAndRead(big.constData(), big.size(), answer.data(), &n, 1), 0);
+    QCOMPARE(n, 0);
+    QCOMPARE(answer, QByteArray(16, 'x'));
+    QTest::qWait(100);
+    QCOMPARE(m_master->request(QStringLiteral("requests")), before);
+}
+
+void tst_NtlinkProbeWorker::closeStopsTheProbeAndOpenRestartsIt()
+{
+    QVERIFY(startMaster(QStringLiteral("D2")));
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
+    m_port->close();
+    QVERIFY(!m_port->ntlinkProbe()->isRunning());
+    QVERIFY(!m_port->ntlinkProbe()->linkEstablished());
+    QVERIFY(!exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr));
+    QVERIFY(m_port->open());
+    m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
+}
+
+QTEST_GUILESS_MAIN(tst_NtlinkProbeWorker)
+#include "tst_NtlinkProbeWorker.moc"
