@@ -159,8 +159,12 @@ void tst_NtlinkProbeWorker::lineFaults()
     QCOMPARE(m_master->request(QStringLiteral("fault ") + fault), QStringLiteral("ok"));
     QCOMPARE(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), answered);
     if (!answered) {
-        QFile log(m_root->filePath(QStringLiteral("/home/velantra/default/logs/NtlinkProbeWorkerLog.txt")));
-        QTRY_VERIFY_WITH_TIMEOUT(log.open(QIODevice::ReadOnly) && log.readAll().contains("Nextcode"), WaitMs);
+        const QString path = m_root->filePath(QStringLiteral("/home/velantra/default/logs/NtlinkProbeWorkerLog.txt"));
+        const auto logged = [&path] {
+            QFile log(path);
+            return log.open(QIODevice::ReadOnly) && log.readAll().contains("Nextcode");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(), WaitMs);
     }
     // The probe links up again by itself and the next request goes through.
     QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
