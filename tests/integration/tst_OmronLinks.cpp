@@ -11,6 +11,7 @@
 #include "ProtocolOmronFINSTcp.h"
 #include "ProtocolOmronFINSUdp.h"
 #include "ProtocolOmronHostlink.h"
+#include "ProtocolOmronNtlink.h"
 #include "TagNode.h"
 
 #include <QtTest>
@@ -27,13 +28,14 @@ namespace {
 
 bool serialModel(const QByteArray &model)
 {
-    return model == "serial" || model == "hostlink";
+    return model == "serial" || model == "hostlink" || model == "ntlink";
 }
 
 UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
 {
     if (model == "serial") return new ProtocolOmronFINS(ConnectionId);
     if (model == "hostlink") return new ProtocolOmronHostlink(ConnectionId);
+    if (model == "ntlink") return new ProtocolOmronNtlink(ConnectionId);
     if (model == "tcp") return new ProtocolOmronFINSTcp(ConnectionId);
     return new ProtocolOmronFINSUdp(ConnectionId);
 }
@@ -42,12 +44,15 @@ BlockFrameLinkSetup linkSetup(const QByteArray &model)
 {
     BlockFrameLinkSetup setup;
     setup.serial = serialModel(model);
-    setup.peerArguments = setup.serial
+    setup.peerArguments = model == "ntlink"
+        ? QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("ntlink"), QStringLiteral("%1"),
+                       QStringLiteral("10"), QStringLiteral("D2") }
+        : setup.serial
         ? QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("serial"), QStringLiteral("%1"),
                        QStringLiteral("1") }
         : QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net"), QStringLiteral("%1") };
     setup.device.reset(makeDevice(model));
-    setup.deviceProperties.insert(QStringLiteral("stationNum"), 1);
+    setup.deviceProperties.insert(QStringLiteral("stationNum"), model == "ntlink" ? 2 : 1);
     setup.deviceProperties.insert(QStringLiteral("IP_Address"), QStringLiteral("127.0.0.1"));
     setup.netDevType = model == "udp" ? 3 : 2;
     setup.protocol = "Omron";
@@ -72,6 +77,7 @@ private slots:
     void errors_data();
     void errors();
     void closedTcpPeerIsReportedOnceAndValuesReturn();
+    void ntlinkWordTagsComeInOneList();
     void mutedPeerIsReportedOnceAndValuesReturn_data();
     void mutedPeerIsReportedOnceAndValuesReturn();
 
@@ -145,6 +151,25 @@ void tst_OmronLinks::roundTrips_data()
         "ok 5678");
     row("Host Link PV", "hostlink", 40, 3, word, -1, "set 89 3 1234", hex("3412"), hex("7856"), "get 89 3 1",
         "ok 5678");
+    // NT Link words live at the controller's 24-bit addresses (code 0 of the double).
+    row("NT Link IR", "ntlink", 36, 1, word, -1, "set 0 50153 1234", hex("3412"), hex("7856"), "get 0 50153 1",
+        "ok 5678");
+    row("NT Link HR", "ntlink", 37, 2, word, -1, "set 0 55298 1234", hex("3412"), hex("7856"), "get 0 55298 1",
+        "ok 5678");
+    row("NT Link LR", "ntlink", 38, 3, word, -1, "set 0 47171 1234", hex("3412"), hex("7856"), "get 0 47171 1",
+        "ok 5678");
+    row("NT Link AR", "ntlink", 39, 4, word, -1, "set 0 56836 1234", hex("3412"), hex("7856"), "get 0 56836 1",
+        "ok 5678");
+    row("NT Link area 40", "ntlink", 40, 5, word, -1, "set 0 57349 1234", hex("3412"), hex("7856"),
+        "get 0 57349 1", "ok 5678");
+    row("NT Link DM dword", "ntlink", 41, 0x20, dword, -1, "set 0 65568 12345678", hex("34127856"),
+        hex("44332211"), "get 0 65568 2", "ok 33441122");
+    row("NT Link area 42", "ntlink", 42, 6, word, -1, "set 0 49158 1234", hex("3412"), hex("7856"),
+        "get 0 49158 1", "ok 5678");
+    row("NT Link timers", "ntlink", 43, 7, word, -1, "set 0 61447 0010", hex("1000"), hex("2000"), "get 0 61447 1",
+        "ok 0020");
+    row("NT Link DM bit keeps the others", "ntlink", 41, 4, bit, 3, "set 0 65540 8001", zero(), one,
+        "get 0 65540 1", "ok 8009");
 }
 
 void tst_OmronLinks::roundTrips()
@@ -314,12 +339,38 @@ void tst_OmronLinks::closedTcpPeerIsReportedOnceAndValuesReturn()
                                        WaitMs));
 }
 
+void tst_OmronLinks::ntlinkWordTagsComeInOneList()
+{
+    std::unique_ptr<OmronStand> stand = startStand("ntlink");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set 0 65568 1234")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set 0 50160 0008")), QStringLiteral("ok"));
+    TagNode *dm = stand->addTag(1, 41, 0x20, TagType_UInt16);
+    TagNode *ir = stand->addTag(2, 36, 8, TagType_UInt16);
+    TagNode *bit = stand->addTag(3, 36, 8, TagType_Bit, 3);
+    TagNode *pair = stand->addTag(4, 41, 0x30, TagType_UInt32);
+    QVERIFY(stand->start());
+    QVERIFY2(TestDeviceManager::waitFor([&] {
+                 return dm->readDataCopy() == hex("3412") && ir->readDataCopy() == hex("0800")
+                        && bit->readDataCopy().left(1) == hex("01") && pair->readError == Error();
+             }, WaitMs),
+             qPrintable(errorText(dm->readError)));
+    QCOMPARE(stand->ask(QStringLiteral("set 0 65568 5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitFor([&] { return dm->readDataCopy() == hex("7856"); }, WaitMs));
+    // Defined once, then only read; the 32-bit tag is read as a block.
+    const QStringList log = stand->ask(QStringLiteral("log")).mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(log.count(QStringLiteral("c0")), 1);
+    QVERIFY(log.count(QStringLiteral("c1")) >= 2);
+    QVERIFY(log.contains(QStringLiteral("c3")));
+}
+
 void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn_data()
 {
     QTest::addColumn<QByteArray>("model");
     QTest::newRow("udp") << QByteArray("udp");
     QTest::newRow("serial") << QByteArray("serial");
     QTest::newRow("hostlink") << QByteArray("hostlink");
+    QTest::newRow("ntlink") << QByteArray("ntlink");
 }
 
 void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn()
@@ -327,8 +378,9 @@ void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn()
     QFETCH(QByteArray, model);
     std::unique_ptr<OmronStand> stand = startStand(model);
     QVERIFY(stand);
-    QCOMPARE(stand->ask(QStringLiteral("set 82 0 1234")), QStringLiteral("ok"));
-    TagNode *t = stand->addTag(1, model == "hostlink" ? 41 : 35, 0, TagType_UInt16);
+    const QString word = model == "ntlink" ? QStringLiteral("0 65536 ") : QStringLiteral("82 0 ");
+    QCOMPARE(stand->ask(QStringLiteral("set ") + word + QStringLiteral("1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, model == "hostlink" || model == "ntlink" ? 41 : 35, 0, TagType_UInt16);
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
     const int before = stand->manager().statusReports().size();
@@ -338,7 +390,7 @@ void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn()
     QCOMPARE(stand->manager().statusReports().size(), before + 1);
     QCOMPARE(t->readDataCopy(), hex("3412"));
     QCOMPARE(stand->ask(QStringLiteral("fault silence 0")), QStringLiteral("ok"));
-    QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set ") + word + QStringLiteral("5678")), QStringLiteral("ok"));
     QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
                                        WaitMs));

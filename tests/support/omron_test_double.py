@@ -405,11 +405,15 @@ class NtlinkMaster(Double):
     def run(self):
         print('ready', flush=True)
         i = 0
+        due = time.monotonic()
         while True:
-            ready, _, _ = select.select([sys.stdin], [], [], self.period)
+            # Polls keep their period however busy standard input is.
+            ready, _, _ = select.select([sys.stdin], [], [], max(due - time.monotonic(), 0))
             if sys.stdin in ready:
                 self.stdin_line()
+            if time.monotonic() < due:
                 continue
+            due = time.monotonic() + self.period
             self.buffer = b''
             termios.tcflush(self.fd, termios.TCIFLUSH)
             if self.take('nopoll'):

@@ -153,6 +153,8 @@ void NtlinkProbeWorker::failQueued(qint64 olderThanMs)
                 failed.append(m_queue.takeAt(i));
         }
     }
+    if (!failed.isEmpty())
+        m_log.log(0, "NtlinkProbeWorker: %d request(s) given up, no turn", int(failed.size()));
     for (const auto &r : qAsConst(failed))
         complete(r, false);
 }
@@ -259,6 +261,7 @@ bool NtlinkProbeWorker::runLinkSequence()
             return true;
         }
     }
+    m_log.log(0, "%s", "NtlinkProbeWorker: no link");
     return false;
 }
 
