@@ -14,6 +14,8 @@
 #include "ProtocolOmronNtlink.h"
 #include "TagNode.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -78,11 +80,14 @@ private slots:
     void errors();
     void closedTcpPeerIsReportedOnceAndValuesReturn();
     void ntlinkWordTagsComeInOneList();
+    void omronFinsAgreesWithThePanel_data();
+    void omronFinsAgreesWithThePanel();
     void mutedPeerIsReportedOnceAndValuesReturn_data();
     void mutedPeerIsReportedOnceAndValuesReturn();
 
 private:
     std::unique_ptr<OmronStand> startStand(const QByteArray &model);
+    static QString omronFins(const QByteArray &model, int port, const QStringList &arguments);
     std::unique_ptr<PanelRootDir> m_root;
 };
 
@@ -362,6 +367,81 @@ void tst_OmronLinks::ntlinkWordTagsComeInOneList()
     QCOMPARE(log.count(QStringLiteral("c0")), 1);
     QVERIFY(log.count(QStringLiteral("c1")) >= 2);
     QVERIFY(log.contains(QStringLiteral("c3")));
+}
+
+QString tst_OmronLinks::omronFins(const QByteArray &model, int port, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NODE_PATH"), QStringLiteral(PANEL_FINSPEER_DIR "/node_modules"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("node"), QStringList{ QStringLiteral("--no-deprecation"),
+                                                       QStringLiteral(PANEL_FINS_CLIENT), QString::fromLatin1(model),
+                                                       QString::number(port) }
+                                              + arguments);
+    if (!process.waitForFinished(20000))
+        return QStringLiteral("error omron-fins did not finish");
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("ok")) || line.startsWith(QLatin1String("error")))
+            return line.trimmed();
+    }
+    return QStringLiteral("error no result");
+}
+
+void tst_OmronLinks::omronFinsAgreesWithThePanel_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::newRow("udp") << QByteArray("udp");
+    QTest::newRow("tcp") << QByteArray("tcp");
+}
+
+void tst_OmronLinks::omronFinsAgreesWithThePanel()
+{
+    QFETCH(QByteArray, model);
+    if (!QFileInfo::exists(QStringLiteral(PANEL_FINSPEER_DIR "/node_modules/omron-fins/lib/index.js")))
+        QSKIP("omron-fins is not installed in the build (no node, npm or registry): see the fins_peers step");
+    std::unique_ptr<OmronStand> stand = startStand(model);
+    QVERIFY(stand);
+    TagNode *mine = stand->addTag(1, 35, 200, TagType_UInt16);
+    TagNode *theirs = stand->addTag(2, 35, 210, TagType_UInt16);
+    QVERIFY(stand->start());
+    const int port = stand->port();
+
+    // The panel's write, read by omron-fins; omron-fins's write, read by the panel.
+    QVERIFY(stand->write(mine, hex("3412")));
+    QVERIFY(TestDeviceManager::waitFor([&] { return mine->writeError == Error()
+                                                    && stand->ask(QStringLiteral("get 82 200 1")) == "ok 1234"; },
+                                       WaitMs));
+    QCOMPARE(omronFins(model, port, { QStringLiteral("read"), QStringLiteral("D200"), QStringLiteral("1") }),
+             QStringLiteral("ok 1234"));
+    QCOMPARE(omronFins(model, port, { QStringLiteral("write"), QStringLiteral("D210"), QStringLiteral("beef") }),
+             QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitFor([&] { return theirs->readDataCopy() == hex("efbe"); }, WaitMs));
+
+    // Its multiple-item read of the words the double holds: the layout the
+    // serial multiple-item read trusts (code, then the word).
+    QCOMPARE(stand->ask(QStringLiteral("set b0 5 0a0b")), QStringLiteral("ok"));
+    QCOMPARE(omronFins(model, port, { QStringLiteral("multi"), QStringLiteral("D200"), QStringLiteral("CIO5") }),
+             QStringLiteral("ok 1234 0a0b"));
+
+    // Its read command carries the very bytes of the panel's (after the
+    // header). Its frames come from its own node: 0x21 on UDP, the node the
+    // handshake gives it on TCP.
+    QCOMPARE(stand->ask(QStringLiteral("node 0x33")), QStringLiteral("ok"));
+    QCOMPARE(omronFins(model, port, { QStringLiteral("read"), QStringLiteral("D210"), QStringLiteral("1") }),
+             QStringLiteral("ok beef"));
+    const QStringList log = stand->ask(QStringLiteral("log")).mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString theirRead;
+    bool panelSent = false;
+    for (const QString &frame : log) {
+        if (frame.mid(14, 2) == QLatin1String("21") || frame.mid(14, 2) == QLatin1String("33"))
+            theirRead = frame.mid(20);
+    }
+    for (const QString &frame : log)
+        panelSent = panelSent || (frame.mid(14, 2) == log.first().mid(14, 2) && frame.mid(20) == theirRead);
+    QCOMPARE(theirRead, QStringLiteral("01018200d2000001"));
+    QVERIFY2(panelSent, qPrintable(log.join(QLatin1Char(' '))));
 }
 
 void tst_OmronLinks::mutedPeerIsReportedOnceAndValuesReturn_data()
