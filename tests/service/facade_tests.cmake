@@ -33,3 +33,16 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp AND TARGET ServiceFacadeF
     PANEL_FX_SERIAL_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fx_serial_double.py"
     PANEL_MC_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/mc_test_double.py")
 endif()
+
+# End to end: the service on a builder-made project with Omron FINS/TCP and
+# Omron NT Link on a pseudo-terminal, both to the Omron double.
+if(EXISTS ${FACADE_TEST_DIR}/tst_OmronService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_OmronService
+    SOURCES ${FACADE_TEST_DIR}/tst_OmronService.cpp
+    LIBS ServiceFacadeFakes
+    TIMEOUT 90
+    LABELS service facade integration)
+  add_dependencies(tst_OmronService VelantraUDRuntime)
+  target_compile_definitions(tst_OmronService PRIVATE
+    PANEL_OMRON_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/omron_test_double.py")
+endif()
