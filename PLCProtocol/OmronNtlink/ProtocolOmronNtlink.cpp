@@ -4,6 +4,7 @@
 #include "CMDContainer.h"
 #include "NtLinkPDU.h"
 #include "PhysicalDevice.h"
+#include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
 #include "UtilsHelper.h"
 #include "ZLinkCmd.h"
@@ -227,6 +228,7 @@ bool ProtocolOmronNtlink::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CM
     m_rest.clear();
     const bool canList = info.operationType == CmdOP_Read && info.tagCount >= 2 && info.tags
                          && !portHasList(portNumber());
+    int listAt = -1;
     if (canList) {
         std::vector<TagNode *> order;
         order.reserve(size_t(info.tagCount));
@@ -247,6 +249,7 @@ bool ProtocolOmronNtlink::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CM
             if (!c)
                 return false;
             out.append(c);
+            listAt = out.size() - 1;
             registerReadList(static_cast<ZLinkCmd *>(c->cmdAt(1)));
         }
         rest.tags = m_rest.data();
@@ -261,6 +264,13 @@ bool ProtocolOmronNtlink::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CM
     const bool planned = BlockFrameDevice::makeCmd(rest, out, flag);
     m_readCount = readCount;
     m_writeCount = writeCount;
+    if (!planned && listAt >= 0) {
+        // No half plan: the list goes back with the blocks.
+        CMDContainer *list = out.at(listAt);
+        out.remove(listAt);
+        if (UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current())
+            manager->releaseContainer(list);
+    }
     return planned;
 }
 
