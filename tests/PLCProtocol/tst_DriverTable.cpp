@@ -6,6 +6,7 @@
 #include "UnifiedDevicesInterface.h"
 
 #include <QPluginLoader>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -70,12 +71,13 @@ const DriverRow kMitsubishiDrivers[] = {
     { 28, "Velantra G3m", 1, 5, "" },
 };
 
-// Rows 30 to 33, the Omron drivers.
+// Rows 30 to 33 and 69, the Omron drivers.
 const DriverRow kOmronDrivers[] = {
     { 30, "Omron FINS", 1, 17, "" },
     { 31, "Omron FINS TCP", 2, 18, "" },
     { 32, "Omron FINS UDP", 3, 61, "" },
     { 33, "Omron Hostlink", 1, 19, "" },
+    { 69, "Omron Ntlink", 1, 80, "" },
 };
 
 // Every row of the tables above, in table order.
@@ -120,6 +122,7 @@ private slots:
     void factoriesMakeTheirDevices();
 
 private:
+    QTemporaryDir m_root;
     QPluginLoader m_loader;
     UnifiedDevicesInterface *m_plugin = nullptr;
     OrderRegistry m_registry;
@@ -127,6 +130,9 @@ private:
 
 void tst_DriverTable::initTestCase()
 {
+    // Some devices keep log files under the panel's root from their creation on.
+    QVERIFY(m_root.isValid());
+    qputenv("PANEL_ROOT", m_root.path().toLocal8Bit());
     m_loader.setFileName(qEnvironmentVariable("PANEL_TEST_BIN") + QStringLiteral("/libVelantraUDRuntime.so"));
     QVERIFY2(m_loader.load(), qPrintable(m_loader.errorString()));
     m_plugin = qobject_cast<UnifiedDevicesInterface *>(m_loader.instance());
