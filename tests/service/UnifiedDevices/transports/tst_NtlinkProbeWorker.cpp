@@ -4,6 +4,7 @@
 // what a foreign frame, a next code, a silent master or an oversized
 // request do.
 #include "ComPhyDevice.h"
+#include "NtlinkLine.h"
 #include "NtlinkProbeWorker.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -13,7 +14,13 @@
 #include <QFile>
 #include <QtTest>
 
+#include <chrono>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -23,6 +30,59 @@ QByteArray hex(const char *text)
 }
 
 constexpr int WaitMs = 8000;
+
+// A line fed by the test, whose read after the next write can be held up,
+// as a driver stuck in the kernel would be.
+class HeldLine : public NtlinkLine
+{
+public:
+    void feed(const QByteArray &bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_pending += bytes;
+        m_arrived.notify_all();
+    }
+    // After the next write, the next read waits `ms`, then `answer` comes.
+    void holdAfterWrite(int ms, const QByteArray &answer)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_holdMs = ms;
+        m_heldAnswer = answer;
+    }
+    bool isOpen() override { return true; }
+    int read(void *buffer, int size, int timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_holding) {
+            m_holding = false;
+            const int ms = m_holdMs;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            lock.lock();
+            m_pending += m_heldAnswer;
+        }
+        m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_pending.isEmpty(); });
+        const int n = std::min(size, int(m_pending.size()));
+        std::memcpy(buffer, m_pending.constData(), size_t(n));
+        m_pending.remove(0, n);
+        return n;
+    }
+    int write(const void *, int size) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_holding = m_holdMs > 0;
+        return size;
+    }
+    void flush() override {}
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    QByteArray m_pending;
+    QByteArray m_heldAnswer;
+    int m_holdMs = 0;
+    bool m_holding = false;
+};
 
 } // namespace
 
@@ -41,6 +101,7 @@ private slots:
     void silentMasterWakesTheCaller();
     void oversizedRequestIsRefusedUntouched();
     void closeStopsTheProbeAndOpenRestartsIt();
+    void callerThatGaveUpIsNeverWrittenTo();
 
 private:
     bool startMaster(const QString &code);
@@ -211,6 +272,34 @@ void tst_NtlinkProbeWorker::closeStopsTheProbeAndOpenRestartsIt()
     QVERIFY(m_port->open());
     m_port->startNtlinkProbe(2);
     QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
+}
+
+void tst_NtlinkProbeWorker::callerThatGaveUpIsNeverWrittenTo()
+{
+    HeldLine line;
+    NtlinkProbeWorker probe(&line, 2, 50);
+    // Polled twice: 0xE0, then the connect request and its reply.
+    line.feed(hex("D2 D2 42 05 30 50 00 00 C7"));
+    QCOMPARE(probe.start(), 1);
+    QVERIFY(probe.linkEstablished());
+
+    // The answer is held up in the line past the caller's limit (50 + 1500 ms).
+    line.holdAfterWrite(2500, hex("43 00 08 12 34 AB CD 00 01") + hex("01 D4"));
+    auto answer = std::make_unique<QByteArray>(11, 'x');
+    int n = 11;
+    bool ok = true;
+    std::thread caller([&] { ok = probe.writeAndRead(hex("C3 00 06 01 00 20 06 00 F0").constData(), 9,
+                                                     answer->data(), &n, 1); });
+    QTest::qWait(100);
+    line.feed(hex("D2"));
+    caller.join();
+    QVERIFY(!ok);
+    QCOMPARE(n, 0);
+    // The caller's buffer goes; the late answer lands in the request alone.
+    const QByteArray untouched = *answer;
+    answer.reset();
+    QTest::qWait(1500);
+    QCOMPARE(untouched, QByteArray(11, 'x'));
 }
 
 QTEST_GUILESS_MAIN(tst_NtlinkProbeWorker)
