@@ -50,12 +50,13 @@ void useScratchRoot()
     Q_UNUSED(set);
 }
 
-// A line that hands out the input's bytes and then nothing.
+// A line that hands out the input's bytes and then closes, so that the
+// probe's waits end with the input instead of running out their time.
 class FuzzLine : public NtlinkLine
 {
 public:
     FuzzLine(const uint8_t *data, int size) : m_data(data), m_size(size) {}
-    bool isOpen() override { return true; }
+    bool isOpen() override { return m_pos < m_size; }
     int read(void *buffer, int size, int) override
     {
         const int n = std::min(size, m_size - m_pos);
