@@ -60,6 +60,9 @@ ComPhyDevice::~ComPhyDevice()
 
 int ComPhyDevice::startNtlinkProbe(int unit)
 {
+    // On a multi-screen link the master panel owns the serial line.
+    if (multiScreen())
+        return 0;
     if (!m_probe) {
         QVariant timeout;
         getProperty("timeout", timeout);
