@@ -26,7 +26,8 @@ public:
 
     // An NT Link port: the probe (made on first use with `unit` and the
     // port's "timeout") links up and then owns the line; writeAndRead hands
-    // requests to it. Returns the probe's start result (1).
+    // requests to it. Returns the probe's start result (1); 0 on a multi-screen
+    // link, where the master panel owns the line.
     int startNtlinkProbe(int unit);
     NtlinkProbeWorker *ntlinkProbe() const { return m_probe.get(); }
 
