@@ -12,13 +12,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 using UDRuntime::AbstractCmd;
 using UDRuntime::CMDContainer;
@@ -59,9 +58,9 @@ struct PortEntry
     ZLinkCmd *readList = nullptr;
 };
 
-QMutex &portLock()
+std::mutex &portLock()
 {
-    static QMutex lock;
+    static std::mutex lock;
     return lock;
 }
 
@@ -133,7 +132,7 @@ ProtocolOmronNtlink::ProtocolOmronNtlink(int id)
 
 ProtocolOmronNtlink::~ProtocolOmronNtlink()
 {
-    QMutexLocker lock(&portLock());
+    std::lock_guard<std::mutex> lock(portLock());
     auto &table = portTable();
     for (auto it = table.begin(); it != table.end();) {
         if (it->second.device == this)
@@ -190,14 +189,14 @@ int ProtocolOmronNtlink::portNumber() const
 
 bool ProtocolOmronNtlink::portHasList(int port)
 {
-    QMutexLocker lock(&portLock());
+    std::lock_guard<std::mutex> lock(portLock());
     const auto it = portTable().find(port);
     return it != portTable().end() && isLive(it->second);
 }
 
 void ProtocolOmronNtlink::registerReadList(ZLinkCmd *cmd)
 {
-    QMutexLocker lock(&portLock());
+    std::lock_guard<std::mutex> lock(portLock());
     portTable()[portNumber()] = PortEntry{ this, cmd };
 }
 
@@ -459,7 +458,7 @@ bool ProtocolOmronNtlink::exchange(AbstractCmd *cmd)
             // The line keeps failing: the polling side reopens the port and
             // the probe links up again; the list is defined anew.
             {
-                QMutexLocker lock(&portLock());
+                std::lock_guard<std::mutex> lock(portLock());
                 const auto it = portTable().find(portNumber());
                 if (it != portTable().end() && isLive(it->second) && it->second.readList->cmdContainer())
                     markDefinition(*it->second.readList->cmdContainer());

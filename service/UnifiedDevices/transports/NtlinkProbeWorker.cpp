@@ -6,7 +6,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QMutexLocker>
 
 #include <algorithm>
 #include <condition_variable>
@@ -115,7 +114,7 @@ bool NtlinkProbeWorker::writeAndRead(const void *request, int len, void *answer,
     r->expected = expected;
     r->queued.start();
     {
-        QMutexLocker lock(&m_queueLock);
+        std::lock_guard<std::mutex> lock(m_queueLock);
         m_queue.append(r);
     }
     std::unique_lock<std::mutex> lock(r->lock);
@@ -123,7 +122,7 @@ bool NtlinkProbeWorker::writeAndRead(const void *request, int len, void *answer,
                                                  [&r] { return r->done; });
     if (!finished) {
         lock.unlock();
-        QMutexLocker queueLock(&m_queueLock);
+        std::lock_guard<std::mutex> queueLock(m_queueLock);
         m_queue.removeOne(r);
         m_log.log(0, "%s", "NtlinkProbeWorker::writeAndRead gave up waiting");
         return false;
@@ -147,7 +146,7 @@ void NtlinkProbeWorker::failQueued(qint64 olderThanMs)
 {
     QList<std::shared_ptr<Request>> failed;
     {
-        QMutexLocker lock(&m_queueLock);
+        std::lock_guard<std::mutex> lock(m_queueLock);
         for (int i = m_queue.size() - 1; i >= 0; --i) {
             if (olderThanMs < 0 || m_queue.at(i)->queued.elapsed() > olderThanMs)
                 failed.append(m_queue.takeAt(i));
@@ -365,7 +364,7 @@ void NtlinkProbeWorker::run()
         if (polled && m_linkEstablished.load()) {
             std::shared_ptr<Request> r;
             {
-                QMutexLocker lock(&m_queueLock);
+                std::lock_guard<std::mutex> lock(m_queueLock);
                 if (!m_queue.isEmpty())
                     r = m_queue.takeFirst();
             }

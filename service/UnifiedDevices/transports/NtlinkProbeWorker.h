@@ -6,11 +6,11 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
-#include <QtCore/QMutex>
 #include <QtCore/QThread>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class NtlinkLine;
 
@@ -64,7 +64,8 @@ private:
     int readByte(quint8 *byte, int timeoutMs);
 
     std::atomic<bool> m_runFlag{ false };
-    QMutex m_queueLock;
+    // A standard mutex: the race checker sees its hand-overs.
+    std::mutex m_queueLock;
     QList<std::shared_ptr<Request>> m_queue;
     NtlinkLine *m_line;
     quint8 m_unit;

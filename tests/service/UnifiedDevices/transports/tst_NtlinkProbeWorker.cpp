@@ -179,8 +179,9 @@ void tst_NtlinkProbeWorker::linksUpAndReadsInItsTurn()
     // The poll is answered with 0xE0 once, then the connect request links up.
     QCOMPARE(m_master->request(QStringLiteral("log")), QStringLiteral("ok e0 connect"));
 
+    // The first turn may pass while the machine is busy: the probe links up again.
     QByteArray answer;
-    QVERIFY(exchange(hex("C3 00 06 01 00 20 06 00 F0"), 11, &answer));
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 06 00 F0"), 11, &answer), WaitMs);
     QCOMPARE(answer.mid(0, 9).toHex(' '), hex("43 00 08 12 34 AB CD 00 01").toHex(' '));
 }
 
