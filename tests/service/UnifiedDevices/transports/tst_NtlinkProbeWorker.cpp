@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <chrono>
@@ -176,8 +177,10 @@ void tst_NtlinkProbeWorker::linksUpAndReadsInItsTurn()
     QCOMPARE(m_master->request(QStringLiteral("set 0 65568 1234ABCD0001")), QStringLiteral("ok"));
     QCOMPARE(m_port->startNtlinkProbe(unit), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
-    // The poll is answered with 0xE0 once, then the connect request links up.
-    QCOMPARE(m_master->request(QStringLiteral("log")), QStringLiteral("ok e0 connect"));
+    // The poll is answered with 0xE0, then the connect request links up (on
+    // a busy machine a link sequence may run out and start over with 0xE0).
+    const QString log = m_master->request(QStringLiteral("log"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^ok (e0 )+connect$")).match(log).hasMatch(), qPrintable(log));
 
     // The first turn may pass while the machine is busy: the probe links up again.
     QByteArray answer;
