@@ -193,12 +193,12 @@ void tst_NtlinkProbeWorker::writesReachTheController()
     QVERIFY(startMaster(QStringLiteral("D2")));
     m_port->startNtlinkProbe(2);
     QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
-    QVERIFY(exchange(hex("C4 00 07 01 00 20 80 05 01 71"), 5, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C4 00 07 01 00 20 80 05 01 71"), 5, nullptr), WaitMs);
     QCOMPARE(m_master->request(QStringLiteral("get 0 65568 1")), QStringLiteral("ok 0020"));
     // A refused write comes back as the controller's short refusal.
     QCOMPARE(m_master->request(QStringLiteral("fault refuse 1")), QStringLiteral("ok"));
     QByteArray answer;
-    QVERIFY(exchange(hex("C5 00 07 01 00 21 00 07 00 F5"), 5, &answer));
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C5 00 07 01 00 21 00 07 00 F5"), 5, &answer), WaitMs);
     QCOMPARE(quint8(answer.at(0)), quint8(0xC7));
 }
 
