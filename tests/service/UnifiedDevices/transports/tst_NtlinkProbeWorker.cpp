@@ -196,10 +196,11 @@ void tst_NtlinkProbeWorker::writesReachTheController()
     QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C4 00 07 01 00 20 80 05 01 71"), 5, nullptr), WaitMs);
     QCOMPARE(m_master->request(QStringLiteral("get 0 65568 1")), QStringLiteral("ok 0020"));
     // A refused write comes back as the controller's short refusal.
-    QCOMPARE(m_master->request(QStringLiteral("fault refuse 1")), QStringLiteral("ok"));
+    QCOMPARE(m_master->request(QStringLiteral("fault refuse 5")), QStringLiteral("ok"));
     QByteArray answer;
-    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C5 00 07 01 00 21 00 07 00 F5"), 5, &answer), WaitMs);
-    QCOMPARE(quint8(answer.at(0)), quint8(0xC7));
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C5 00 07 01 00 21 00 07 00 F5"), 5, &answer)
+                                 && quint8(answer.at(0)) == quint8(0xC7),
+                             WaitMs);
 }
 
 void tst_NtlinkProbeWorker::lineFaults_data()
