@@ -3,7 +3,8 @@
 // loader binds them, to 100 tags, with 100 tag changes per second. Beside
 // it, turn by turn: a bare QGraphicsScene of the same number of plain
 // shapes (rectangle, line, pixmap and simple-text items) updated at the same
-// rate. Prints CPU seconds per second and paints of each, and the ratio.
+// rate. Prints CPU seconds per second and paints of each and the ratio, turn
+// by turn with the load average, then the medians.
 //
 //   bench_scale_items [items] [seconds per turn] [turns]
 #include "Bar.h"
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -67,6 +69,15 @@ public:
         return false;
     }
 };
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
 
 struct Figures
 {
@@ -210,26 +221,33 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 500;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
-    const int turns = argc > 3 ? std::atoi(argv[3]) : 2;
+    const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     PanelScreen panel(items);
     BareScreen bare(items);
-    Figures panelSum;
-    Figures bareSum;
+    std::printf("scale items, %d items on %d tags, %d changes/s, %d turns of %.1f s\n", items, Tags, ChangesPerSecond,
+                turns, seconds);
+    std::vector<double> panelCpu, panelPaints, bareCpu, barePaints, ratios;
     for (int turn = 0; turn < turns; ++turn) {
         const Figures p = run(&panel.scene, seconds, [&](int step) { panel.change(step); });
         const Figures b = run(&bare.scene, seconds, [&](int step) { bare.change(step); });
-        panelSum.cpuPerSecond += p.cpuPerSecond / turns;
-        panelSum.paintsPerSecond += p.paintsPerSecond / turns;
-        bareSum.cpuPerSecond += b.cpuPerSecond / turns;
-        bareSum.paintsPerSecond += b.paintsPerSecond / turns;
+        const double ratio = b.cpuPerSecond > 0 ? p.cpuPerSecond / b.cpuPerSecond : 0;
+        std::printf("  turn %d (load average %s): panel %.3f CPU s/s, %.1f paints/s; bare %.3f CPU s/s, %.1f paints/s;"
+                    " panel/bare %.2f\n",
+                    turn + 1, qPrintable(loadAverage()), p.cpuPerSecond, p.paintsPerSecond, b.cpuPerSecond,
+                    b.paintsPerSecond, ratio);
+        panelCpu.push_back(p.cpuPerSecond);
+        panelPaints.push_back(p.paintsPerSecond);
+        bareCpu.push_back(b.cpuPerSecond);
+        barePaints.push_back(b.paintsPerSecond);
+        ratios.push_back(ratio);
     }
-    const double ratio = bareSum.cpuPerSecond > 0 ? panelSum.cpuPerSecond / bareSum.cpuPerSecond : 0;
-    std::printf("scale items, %d items on %d tags, %d changes/s, %d turns of %.1f s (load average %s)\n", items, Tags,
-                ChangesPerSecond, turns, seconds, qPrintable(loadAverage()));
-    std::printf("  panel screen: %.3f CPU s/s, %.1f paints/s   goal < %.2f: %s\n", panelSum.cpuPerSecond,
-                panelSum.paintsPerSecond, GoalCore, panelSum.cpuPerSecond < GoalCore ? "met" : "MISSED");
-    std::printf("  bare QGraphicsScene: %.3f CPU s/s, %.1f paints/s\n", bareSum.cpuPerSecond, bareSum.paintsPerSecond);
+    const double panelMedian = median(panelCpu);
+    const double ratio = median(ratios);
+    std::printf("medians (load average %s):\n", qPrintable(loadAverage()));
+    std::printf("  panel screen: %.3f CPU s/s, %.1f paints/s   goal < %.2f: %s\n", panelMedian, median(panelPaints),
+                GoalCore, panelMedian < GoalCore ? "met" : "MISSED");
+    std::printf("  bare QGraphicsScene: %.3f CPU s/s, %.1f paints/s\n", median(bareCpu), median(barePaints));
     std::printf("  panel / bare: %.2f   goal <= %.1f: %s\n", ratio, GoalRatio, ratio <= GoalRatio ? "met" : "MISSED");
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "ShapeItemAnimation.h"
 
 #include "AbstractShapeItem.h"
+#include "Bar.h"
 #include "HMIService.h"
 #include "ItemType.h"
+#include "Meter.h"
+#include "Slider.h"
+#include "Table.h"
 
 #include <QBrush>
 #include <QGraphicsProxyWidget>
@@ -14,7 +18,7 @@
 
 namespace {
 
-enum class Kind { Widget, Shape, Line, SelfBlinking, Other };
+enum class Kind { Widget, Shape, Slider, Bar, Meter, Line, Table, SelfBlinking, Other };
 
 bool isUserType(int type, std::initializer_list<int> offsets)
 {
@@ -32,8 +36,16 @@ Kind flashKind(const QGraphicsItem *item)
         return Kind::Widget;
     if (isUserType(type, { 3, 4, 5, 7, 12, 20, 21, 22, 24, 30, 33, 37, 47 }))
         return Kind::Shape;
-    if (type == QGraphicsItem::UserType + 1)
+    if (type == ItemType::user(ItemType::Slider))
+        return Kind::Slider;
+    if (type == ItemType::user(ItemType::Bar))
+        return Kind::Bar;
+    if (type == ItemType::user(ItemType::Meter))
+        return Kind::Meter;
+    if (type == ItemType::user(ItemType::Line))
         return Kind::Line;
+    if (type == ItemType::user(ItemType::Table))
+        return Kind::Table;
     if (ShapeItemAnimation::isSelfBlinkingItem(item))
         return Kind::SelfBlinking;
     return Kind::Other;
@@ -46,7 +58,9 @@ Kind appearanceKind(const QGraphicsItem *item)
         return Kind::Widget;
     if (isUserType(type, { 3, 4, 5, 7, 9, 20, 21, 22, 24 }))
         return Kind::Shape;
-    if (type == QGraphicsItem::UserType + 1)
+    if (type == ItemType::user(ItemType::Bar))
+        return Kind::Bar;
+    if (type == ItemType::user(ItemType::Line))
         return Kind::Line;
     return Kind::Other;
 }
@@ -178,6 +192,7 @@ void ShapeItemAnimation::toggleFlash()
         break;
     case Kind::Shape:
     case Kind::Line:
+    case Kind::Table:
         if (object) {
             QPen pen = penOf(object);
             const QColor penColor = pen.color();
@@ -187,7 +202,27 @@ void ShapeItemAnimation::toggleFlash()
             pen.setColor(background);
             object->setProperty("pen", pen);
             object->setProperty("backgroundColor", penColor);
+            // The grid lives in a cached picture that colour writes leave as it was.
+            if (auto *table = dynamic_cast<Table *>(target)) {
+                table->renderPixmap();
+                table->update();
+            }
         }
+        break;
+    case Kind::Slider:
+        if (auto *slider = dynamic_cast<Slider *>(target))
+            slider->refreshBrush();
+        break;
+    case Kind::Bar:
+        if (auto *bar = dynamic_cast<Bar *>(target)) {
+            const QColor barColour = bar->barColor();
+            bar->setBarColor(bar->barBgColor());
+            bar->setBarBgColor(barColour);
+        }
+        break;
+    case Kind::Meter:
+        if (auto *meter = dynamic_cast<Meter *>(target))
+            meter->swapFlashColors();
         break;
     case Kind::SelfBlinking: {
         const bool enabled = !object || object->property("flashingEnabled").toBool();
@@ -352,6 +387,16 @@ void ShapeItemAnimation::applyAppearance(int index, const QColor &foreground, co
                 shape->setAppearanceApplied(index != -1);
             object->setProperty("pen", pen);
             object->setProperty("brush", brush);
+        }
+        break;
+    case Kind::Bar:
+        if (auto *bar = dynamic_cast<Bar *>(target)) {
+            if (!m_savedForeground.isValid())
+                m_savedForeground = bar->barColor();
+            if (!m_savedBackground.isValid())
+                m_savedBackground = bar->barBgColor();
+            bar->setBarColor(foreground);
+            bar->setBarBgColor(background);
         }
         break;
     case Kind::Line:
