@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -105,8 +106,10 @@ Figures run(QGraphicsScene *scene, double seconds, const std::function<void(int)
     QElapsedTimer wall;
     wall.start();
     ticker.start(1000 / ChangesPerSecond);
-    while (wall.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A loop that sleeps between events: processEvents with a time limit would spin.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     ticker.stop();
     const double elapsed = wall.elapsed() / 1000.0;
     return Figures { (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed };

@@ -5,6 +5,7 @@
 #include "HMIService.h"
 #include "ItemType.h"
 #include "Meter.h"
+#include "ScreenScene.h"
 #include "Slider.h"
 #include "Table.h"
 
@@ -117,6 +118,9 @@ bool ShapeItemAnimation::isSceneVisible() const
     const QGraphicsScene *scene = target ? target->scene() : nullptr;
     if (!scene)
         return true;
+    // Every tag value asks: the screens' own class answers without a look-up by name.
+    if (const auto *screen = qobject_cast<const ScreenScene *>(scene))
+        return screen->isVisible();
     const QVariant visible = scene->property("isVisible");
     return !visible.isValid() || visible.toBool();
 }
@@ -345,10 +349,16 @@ void ShapeItemAnimation::slot_appTagIdChanged(const QVariant &value, int state, 
         if (!m_flashing && m_flashTagId == -1)
             blink = record.flash;
     }
+    // The blinking record chosen again keeps its rhythm: applied anew, its
+    // colours and phase would restart at every value, and a tag that changes
+    // more often than the one-second step would never show the other look.
+    if (blink && m_flashActive && index == m_appliedIndex)
+        return;
     if (!blink)
         setFlashActive(false);
     if (index < 0 && !m_savedForeground.isValid() && !m_savedBackground.isValid())
         return;
+    m_appliedIndex = index;
     applyAppearance(index, foreground, background);
     if (blink)
         setFlashActive(true);
@@ -374,7 +384,20 @@ void ShapeItemAnimation::applyAppearance(int index, const QColor &foreground, co
         }
         break;
     case Kind::Shape:
-        if (object) {
+        if (auto *shape = dynamic_cast<AbstractShapeItem *>(target)) {
+            // The shape base's accessors are the properties' own: no look-up by name per value.
+            QPen pen = shape->pen();
+            QBrush brush = shape->brush();
+            if (!m_savedForeground.isValid())
+                m_savedForeground = pen.color();
+            if (!m_savedBackground.isValid())
+                m_savedBackground = shape->backgroundColor().isValid() ? shape->backgroundColor() : brush.color();
+            pen.setColor(foreground.isValid() ? foreground : m_savedForeground);
+            brush.setColor(background.isValid() ? background : m_savedBackground);
+            shape->setAppearanceApplied(index != -1);
+            shape->setPen(pen);
+            shape->setBrush(brush);
+        } else if (object) {
             QPen pen = penOf(object);
             QBrush brush = object->property("brush").value<QBrush>();
             if (!m_savedForeground.isValid())
@@ -383,8 +406,6 @@ void ShapeItemAnimation::applyAppearance(int index, const QColor &foreground, co
                 m_savedBackground = backgroundOf(object).isValid() ? backgroundOf(object) : brush.color();
             pen.setColor(foreground.isValid() ? foreground : m_savedForeground);
             brush.setColor(background.isValid() ? background : m_savedBackground);
-            if (auto *shape = dynamic_cast<AbstractShapeItem *>(target))
-                shape->setAppearanceApplied(index != -1);
             object->setProperty("pen", pen);
             object->setProperty("brush", brush);
         }

@@ -93,6 +93,7 @@ private slots:
     void appearanceSelects();
     void valueOutsideRestoresOwnColours();
     void limitViolationHoldsAppearance();
+    void blinkingRecordKeepsItsRhythm();
     void flashTagStartsAndStops();
     void scaleItemsFlash_data();
     void scaleItemsFlash();
@@ -202,6 +203,27 @@ void tst_ItemAnimation::limitViolationHoldsAppearance()
     f.animation->slot_appTagIdChanged(15, 0, 0);   // dropped during the violation
     QCOMPARE(f.fill(), Green);
     f.animation->slot_setLimitFlash(false);   // the remembered value applies again
+    QCOMPARE(f.fill(), Green);
+}
+
+// Values that keep choosing the blinking record leave its phase alone; another record ends it.
+void tst_ItemAnimation::blinkingRecordKeepsItsRhythm()
+{
+    Fixture f;
+    f.appearance(0, record(0, 2499, Own, Green, false) + record(2500, 3000, Own, Red, true));
+    f.animation->slot_appTagIdChanged(2600, 0, 0);
+    QVERIFY(f.animation->isFlashing());
+    f.animation->toggleFlash();
+    QCOMPARE(f.pen(), Red);   // the other look
+    f.animation->slot_appTagIdChanged(2700, 0, 0);
+    QCOMPARE(f.pen(), Red);   // still the other look: the phase goes on
+    f.animation->toggleFlash();
+    QCOMPARE(f.pen(), Own);
+    QCOMPARE(f.fill(), Red);
+    f.animation->toggleFlash();
+    f.animation->slot_appTagIdChanged(1000, 0, 0);
+    QVERIFY(!f.animation->isFlashing());
+    QCOMPARE(f.pen(), Own);
     QCOMPARE(f.fill(), Green);
 }
 
