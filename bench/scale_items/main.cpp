@@ -96,7 +96,10 @@ Figures run(QGraphicsScene *scene, double seconds, const std::function<void(int)
     PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
     view.show();
-    QCoreApplication::processEvents();
+    // Settle: the first paints render the cached dials and scales once.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
     int step = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -168,11 +171,15 @@ struct PanelScreen
     }
 };
 
-// The same number of plain shapes, each tag moving the shapes bound to it.
+// The same number of plain shapes, each bound to a tag as the panel's items
+// are (item i to tag i % Tags), so that every change moves as many shapes:
+// a rectangle grows, a line lengthens, a picture slides, a text changes.
 struct BareScreen
 {
     QGraphicsScene scene;
     std::vector<std::vector<QGraphicsRectItem *>> rects { Tags };
+    std::vector<std::vector<QGraphicsLineItem *>> lines { Tags };
+    std::vector<std::vector<QGraphicsPixmapItem *>> pictures { Tags };
     std::vector<std::vector<QGraphicsSimpleTextItem *>> texts { Tags };
 
     explicit BareScreen(int items)
@@ -182,36 +189,41 @@ struct BareScreen
         face.fill(Qt::lightGray);
         for (int i = 0; i < items; ++i) {
             const QPointF p = placeOf(i);
+            const size_t tag = size_t(i % Tags);
+            QGraphicsItem *shape = nullptr;
             switch (i % 4) {
-            case 0: {
-                auto *rect = scene.addRect(0, 0, 60, 120, QPen(Qt::black), QBrush(Qt::blue));
-                rect->setPos(p);
-                rects[size_t(i % Tags)].push_back(rect);
+            case 0:
+                rects[tag].push_back(scene.addRect(0, 0, 60, 120, QPen(Qt::black), QBrush(Qt::blue)));
+                shape = rects[tag].back();
                 break;
-            }
             case 1:
-                scene.addLine(0, 0, 100, 0)->setPos(p);
+                lines[tag].push_back(scene.addLine(0, 0, 100, 0));
+                shape = lines[tag].back();
                 break;
             case 2:
-                scene.addPixmap(face)->setPos(p);
+                pictures[tag].push_back(scene.addPixmap(face));
+                shape = pictures[tag].back();
                 break;
-            default: {
-                auto *text = scene.addSimpleText(QStringLiteral("0"));
-                text->setPos(p);
-                texts[size_t(i % Tags)].push_back(text);
+            default:
+                texts[tag].push_back(scene.addSimpleText(QStringLiteral("0")));
+                shape = texts[tag].back();
                 break;
             }
-            }
+            shape->setPos(p);
         }
     }
 
     void change(int step)
     {
-        const int tag = step % Tags;
+        const size_t tag = size_t(step % Tags);
         const int value = (step * 7) % 101;
-        for (QGraphicsRectItem *rect : rects[size_t(tag)])
+        for (QGraphicsRectItem *rect : rects[tag])
             rect->setRect(0, 120 - value * 1.2, 60, value * 1.2);
-        for (QGraphicsSimpleTextItem *text : texts[size_t(tag)])
+        for (QGraphicsLineItem *line : lines[tag])
+            line->setLine(0, 0, value, 0);
+        for (QGraphicsPixmapItem *picture : pictures[tag])
+            picture->setOffset(value / 10.0, 0);
+        for (QGraphicsSimpleTextItem *text : texts[tag])
             text->setText(QString::number(value));
     }
 };
