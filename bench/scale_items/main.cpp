@@ -3,7 +3,8 @@
 // loader binds them, to 100 tags, with 100 tag changes per second. Beside
 // it, turn by turn: a bare QGraphicsScene of the same number of plain
 // shapes (rectangle, line, pixmap and simple-text items) updated at the same
-// rate. Prints CPU seconds per second and paints of each, and the ratio.
+// rate. Prints CPU seconds per second and paints of each and the ratio, turn
+// by turn with the load average, then the medians.
 //
 //   bench_scale_items [items] [seconds per turn] [turns]
 #include "Bar.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -68,6 +71,15 @@ public:
     }
 };
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 struct Figures
 {
     double cpuPerSecond = 0;
@@ -84,7 +96,10 @@ Figures run(QGraphicsScene *scene, double seconds, const std::function<void(int)
     PaintCounter counter;
     view.viewport()->installEventFilter(&counter);
     view.show();
-    QCoreApplication::processEvents();
+    // Settle: the first paints render the cached dials and scales once.
+    QEventLoop settle;
+    QTimer::singleShot(500, &settle, &QEventLoop::quit);
+    settle.exec();
     int step = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -94,8 +109,10 @@ Figures run(QGraphicsScene *scene, double seconds, const std::function<void(int)
     QElapsedTimer wall;
     wall.start();
     ticker.start(1000 / ChangesPerSecond);
-    while (wall.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A loop that sleeps between events: processEvents with a time limit would spin.
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     ticker.stop();
     const double elapsed = wall.elapsed() / 1000.0;
     return Figures { (cpuSeconds() - cpuStart) / elapsed, counter.paints / elapsed };
@@ -154,11 +171,15 @@ struct PanelScreen
     }
 };
 
-// The same number of plain shapes, each tag moving the shapes bound to it.
+// The same number of plain shapes, each bound to a tag as the panel's items
+// are (item i to tag i % Tags), so that every change moves as many shapes:
+// a rectangle grows, a line lengthens, a picture slides, a text changes.
 struct BareScreen
 {
     QGraphicsScene scene;
     std::vector<std::vector<QGraphicsRectItem *>> rects { Tags };
+    std::vector<std::vector<QGraphicsLineItem *>> lines { Tags };
+    std::vector<std::vector<QGraphicsPixmapItem *>> pictures { Tags };
     std::vector<std::vector<QGraphicsSimpleTextItem *>> texts { Tags };
 
     explicit BareScreen(int items)
@@ -168,36 +189,41 @@ struct BareScreen
         face.fill(Qt::lightGray);
         for (int i = 0; i < items; ++i) {
             const QPointF p = placeOf(i);
+            const size_t tag = size_t(i % Tags);
+            QGraphicsItem *shape = nullptr;
             switch (i % 4) {
-            case 0: {
-                auto *rect = scene.addRect(0, 0, 60, 120, QPen(Qt::black), QBrush(Qt::blue));
-                rect->setPos(p);
-                rects[size_t(i % Tags)].push_back(rect);
+            case 0:
+                rects[tag].push_back(scene.addRect(0, 0, 60, 120, QPen(Qt::black), QBrush(Qt::blue)));
+                shape = rects[tag].back();
                 break;
-            }
             case 1:
-                scene.addLine(0, 0, 100, 0)->setPos(p);
+                lines[tag].push_back(scene.addLine(0, 0, 100, 0));
+                shape = lines[tag].back();
                 break;
             case 2:
-                scene.addPixmap(face)->setPos(p);
+                pictures[tag].push_back(scene.addPixmap(face));
+                shape = pictures[tag].back();
                 break;
-            default: {
-                auto *text = scene.addSimpleText(QStringLiteral("0"));
-                text->setPos(p);
-                texts[size_t(i % Tags)].push_back(text);
+            default:
+                texts[tag].push_back(scene.addSimpleText(QStringLiteral("0")));
+                shape = texts[tag].back();
                 break;
             }
-            }
+            shape->setPos(p);
         }
     }
 
     void change(int step)
     {
-        const int tag = step % Tags;
+        const size_t tag = size_t(step % Tags);
         const int value = (step * 7) % 101;
-        for (QGraphicsRectItem *rect : rects[size_t(tag)])
+        for (QGraphicsRectItem *rect : rects[tag])
             rect->setRect(0, 120 - value * 1.2, 60, value * 1.2);
-        for (QGraphicsSimpleTextItem *text : texts[size_t(tag)])
+        for (QGraphicsLineItem *line : lines[tag])
+            line->setLine(0, 0, value, 0);
+        for (QGraphicsPixmapItem *picture : pictures[tag])
+            picture->setOffset(value / 10.0, 0);
+        for (QGraphicsSimpleTextItem *text : texts[tag])
             text->setText(QString::number(value));
     }
 };
@@ -210,26 +236,33 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::atoi(argv[1]) : 500;
     const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
-    const int turns = argc > 3 ? std::atoi(argv[3]) : 2;
+    const int turns = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
     PanelScreen panel(items);
     BareScreen bare(items);
-    Figures panelSum;
-    Figures bareSum;
+    std::printf("scale items, %d items on %d tags, %d changes/s, %d turns of %.1f s\n", items, Tags, ChangesPerSecond,
+                turns, seconds);
+    std::vector<double> panelCpu, panelPaints, bareCpu, barePaints, ratios;
     for (int turn = 0; turn < turns; ++turn) {
         const Figures p = run(&panel.scene, seconds, [&](int step) { panel.change(step); });
         const Figures b = run(&bare.scene, seconds, [&](int step) { bare.change(step); });
-        panelSum.cpuPerSecond += p.cpuPerSecond / turns;
-        panelSum.paintsPerSecond += p.paintsPerSecond / turns;
-        bareSum.cpuPerSecond += b.cpuPerSecond / turns;
-        bareSum.paintsPerSecond += b.paintsPerSecond / turns;
+        const double ratio = b.cpuPerSecond > 0 ? p.cpuPerSecond / b.cpuPerSecond : 0;
+        std::printf("  turn %d (load average %s): panel %.3f CPU s/s, %.1f paints/s; bare %.3f CPU s/s, %.1f paints/s;"
+                    " panel/bare %.2f\n",
+                    turn + 1, qPrintable(loadAverage()), p.cpuPerSecond, p.paintsPerSecond, b.cpuPerSecond,
+                    b.paintsPerSecond, ratio);
+        panelCpu.push_back(p.cpuPerSecond);
+        panelPaints.push_back(p.paintsPerSecond);
+        bareCpu.push_back(b.cpuPerSecond);
+        barePaints.push_back(b.paintsPerSecond);
+        ratios.push_back(ratio);
     }
-    const double ratio = bareSum.cpuPerSecond > 0 ? panelSum.cpuPerSecond / bareSum.cpuPerSecond : 0;
-    std::printf("scale items, %d items on %d tags, %d changes/s, %d turns of %.1f s (load average %s)\n", items, Tags,
-                ChangesPerSecond, turns, seconds, qPrintable(loadAverage()));
-    std::printf("  panel screen: %.3f CPU s/s, %.1f paints/s   goal < %.2f: %s\n", panelSum.cpuPerSecond,
-                panelSum.paintsPerSecond, GoalCore, panelSum.cpuPerSecond < GoalCore ? "met" : "MISSED");
-    std::printf("  bare QGraphicsScene: %.3f CPU s/s, %.1f paints/s\n", bareSum.cpuPerSecond, bareSum.paintsPerSecond);
+    const double panelMedian = median(panelCpu);
+    const double ratio = median(ratios);
+    std::printf("medians (load average %s):\n", qPrintable(loadAverage()));
+    std::printf("  panel screen: %.3f CPU s/s, %.1f paints/s   goal < %.2f: %s\n", panelMedian, median(panelPaints),
+                GoalCore, panelMedian < GoalCore ? "met" : "MISSED");
+    std::printf("  bare QGraphicsScene: %.3f CPU s/s, %.1f paints/s\n", median(bareCpu), median(barePaints));
     std::printf("  panel / bare: %.2f   goal <= %.1f: %s\n", ratio, GoalRatio, ratio <= GoalRatio ? "met" : "MISSED");
     return 0;
 }

@@ -5,9 +5,10 @@
 // CPU time of the GUI thread per second (CLOCK_THREAD_CPUTIME_ID), timer
 // timeouts and repaints of the main view. Beside it, in the same run, N
 // plain QGraphicsRectItems whose colours a 1000 ms QTimer swaps in a plain
-// QGraphicsView.
+// QGraphicsView. The two alternate turn by turn; every turn is printed with
+// the load average, then the medians.
 //
-//   bench_screen_ticks [items] [seconds]
+//   bench_screen_ticks [items] [seconds per turn] [turns]
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,15 @@ protected:
     }
 };
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // Runs the event loop for `seconds`; the GUI thread's CPU in ms per second.
 double runFor(int seconds)
 {
@@ -129,7 +140,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+    const int turns = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
 
     PanelRootDir root;
     QTemporaryDir project;
@@ -140,7 +152,6 @@ int main(int argc, char **argv)
     }
     HMIMetaInfo::setProjectPath(project.path());
     auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
-    window->show();
     HMIService *service = HMIService::getHMIService();
     service->setTagValue(RunTag, 1, 0, 0, true, true, 0, false);
     int value = 0;
@@ -149,21 +160,12 @@ int main(int argc, char **argv)
         value = (value + 7) % 100;
         service->setTagValue(ValueTag, value, 0, 0, true, true, 0, false);
     });
-    changer.start(100);
     int timeouts = 0;
     for (int i = 0; i < TimerItems; ++i) {
         if (auto *timer = dynamic_cast<TimerItem *>(window->itemById(100000 + i)))
             QObject::connect(timer, &TimerItem::timeout, [&timeouts] { ++timeouts; });
     }
     PaintCounter panelPaints(window->mainView()->viewport());
-    runFor(1);   // settle
-    panelPaints.paints = 0;
-    timeouts = 0;
-    const double panelCpu = runFor(seconds);
-    const int panelRepaints = panelPaints.paints;
-    const int panelTimeouts = timeouts;
-    changer.stop();
-    window->hide();
 
     QGraphicsScene scene(0, 0, 800, 480);
     QList<QGraphicsRectItem *> rects;
@@ -174,7 +176,6 @@ int main(int argc, char **argv)
     }
     QGraphicsView view(&scene);
     view.setFixedSize(800, 480);
-    view.show();
     QTimer swapper;
     bool red = false;
     QObject::connect(&swapper, &QTimer::timeout, [&] {
@@ -182,21 +183,47 @@ int main(int argc, char **argv)
         for (QGraphicsRectItem *rect : qAsConst(rects))
             rect->setBrush(QColor(red ? "#e53935" : "#ffeb3b"));
     });
-    swapper.start(1000);
     PaintCounter barePaints(view.viewport());
-    runFor(1);
-    barePaints.paints = 0;
-    const double bareCpu = runFor(seconds);
 
-    const double ratio = panelCpu > 0 ? bareCpu / panelCpu : 0;
-    std::printf("screen ticks, %d appearance rectangles, %d timer items, %d s (load average %.2f)\n", items, TimerItems,
-                seconds, loadAverage());
-    std::printf("  panel GUI thread: %.1f ms CPU per second, %.1f repaints and %.1f timer timeouts per second   goal < %.0f ms: %s\n",
-                panelCpu, double(panelRepaints) / seconds, double(panelTimeouts) / seconds, GoalMsPerSecond,
-                panelCpu < GoalMsPerSecond ? "met" : "MISSED");
-    std::printf("  plain view, colours swapped by a 1000 ms timer: %.1f ms CPU per second, %.1f repaints per second\n",
-                bareCpu, double(barePaints.paints) / seconds);
-    std::printf("  bare / panel: %.2f   goal >= %.1f: %s\n", ratio, GoalRatio, ratio >= GoalRatio ? "met" : "MISSED");
+    std::printf("screen ticks, %d appearance rectangles, %d timer items, %d turns of %d s\n", items, TimerItems, turns,
+                seconds);
+    std::vector<double> panelCpus, bareCpus, ratios;
+    for (int turn = 0; turn < turns; ++turn) {
+        view.hide();
+        window->show();
+        changer.start(100);
+        runFor(1);   // settle
+        panelPaints.paints = 0;
+        timeouts = 0;
+        const double panelCpu = runFor(seconds);
+        const int panelRepaints = panelPaints.paints;
+        const int panelTimeouts = timeouts;
+        changer.stop();
+        window->hide();
+
+        view.show();
+        swapper.start(1000);
+        runFor(1);
+        barePaints.paints = 0;
+        const double bareCpu = runFor(seconds);
+        swapper.stop();
+        const double ratio = panelCpu > 0 ? bareCpu / panelCpu : 0;
+        std::printf("  turn %d (load average %.2f): panel %.1f ms CPU/s, %.1f repaints/s, %.1f timeouts/s;"
+                    " plain view %.1f ms CPU/s, %.1f repaints/s; bare/panel %.2f\n",
+                    turn + 1, loadAverage(), panelCpu, double(panelRepaints) / seconds,
+                    double(panelTimeouts) / seconds, bareCpu, double(barePaints.paints) / seconds, ratio);
+        panelCpus.push_back(panelCpu);
+        bareCpus.push_back(bareCpu);
+        ratios.push_back(ratio);
+    }
+    const double panelMedian = median(panelCpus);
+    const double ratioMedian = median(ratios);
+    std::printf("medians (load average %.2f):\n", loadAverage());
+    std::printf("  panel GUI thread: %.1f ms CPU per second   goal < %.0f ms: %s\n", panelMedian, GoalMsPerSecond,
+                panelMedian < GoalMsPerSecond ? "met" : "MISSED");
+    std::printf("  plain view, colours swapped by a 1000 ms timer: %.1f ms CPU per second\n", median(bareCpus));
+    std::printf("  bare / panel: %.2f   goal >= %.1f: %s\n", ratioMedian, GoalRatio,
+                ratioMedian >= GoalRatio ? "met" : "MISSED");
     window.reset();
     return 0;
 }

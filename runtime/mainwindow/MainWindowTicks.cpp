@@ -57,10 +57,13 @@ void MainWindow::slot_timeout1000()
 void MainWindow::tickTimerItems(const QDateTime &now)
 {
     m_polled.timerItems.prune();
+    // Differences of local times go through the C library's time-zone code
+    // (a file check each); in UTC the items' interval sums are plain arithmetic.
+    const QDateTime utc = now.toUTC();
     const QList<TimerItem *> items = m_polled.timerItems.items();
     for (TimerItem *item : items) {
-        if (item->isTimeUp(now))
-            QMetaObject::invokeMethod(item, "timeout", Qt::QueuedConnection);
+        if (item->isTimeUp(utc))
+            QMetaObject::invokeMethod(item, [item] { emit item->timeout(); }, Qt::QueuedConnection);
     }
 }
 

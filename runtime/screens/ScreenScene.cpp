@@ -34,6 +34,10 @@ struct ViewContext
 };
 
 // Hosted view widgets whose button presses are recorded under their own names.
+// Past this many item repaints in one pass the views would repaint the
+// rectangles' common bounds anyway (SmartViewportUpdate's threshold).
+constexpr int kWholeSceneUpdates = 50;
+
 constexpr ViewContext kHostedViews[] = {
     { "OperationRecordView", "Search" }, { "RecipeView", nullptr }, { "DataView", nullptr },
     { "FileBrowserView", nullptr },      { "RemoteDBView", nullptr }, { "AlarmQueryView", "Search" },
@@ -125,6 +129,18 @@ void ScreenScene::addItem(QGraphicsItem *item)
 {
     ++m_itemCount;
     QGraphicsScene::addItem(item);
+}
+
+void ScreenScene::noteItemUpdate()
+{
+    // Every item repaint adds the item's rectangle to each view's dirty
+    // region, a union whose cost grows with the square of the rectangles: a
+    // tag that recolours a whole screen, or its blinking, would spend more on
+    // it than on painting. One update of the whole scene makes the views skip it.
+    if (m_itemUpdates++ == 0)
+        QMetaObject::invokeMethod(this, [this] { m_itemUpdates = 0; }, Qt::QueuedConnection);
+    if (m_itemUpdates == kWholeSceneUpdates)
+        update();
 }
 
 void ScreenScene::setIsVisible(bool visible)

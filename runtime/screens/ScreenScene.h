@@ -44,6 +44,9 @@ public:
     QStringList templateIds() const { return m_templateIds; }
     void setTemplateIds(const QStringList &ids) { m_templateIds = ids; }
     bool isVisible() const { return m_isVisible; }
+    // An item asked for a repaint (ItemSupport::updateIfVisible); many in one
+    // pass of the event loop repaint the scene whole.
+    void noteItemUpdate();
     // Stores the state and hands it on to the view items that follow it.
     void setIsVisible(bool visible);
     bool isCloseEnabled() const { return m_isCloseEnabled; }
@@ -120,6 +123,7 @@ private:
     bool swallowsHostedPress(QGraphicsItem *item, const QPointF &scenePos) const;
 
     QStringList m_templateIds;
+    int m_itemUpdates = 0;   // repaints asked for since the event loop last came round
     bool m_isVisible = false;
     bool m_isCloseEnabled = true;
     bool m_isTitleEnabled = true;

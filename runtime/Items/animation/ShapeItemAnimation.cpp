@@ -1,8 +1,13 @@
 #include "ShapeItemAnimation.h"
 
 #include "AbstractShapeItem.h"
+#include "Bar.h"
 #include "HMIService.h"
 #include "ItemType.h"
+#include "Meter.h"
+#include "ScreenScene.h"
+#include "Slider.h"
+#include "Table.h"
 
 #include <QBrush>
 #include <QGraphicsProxyWidget>
@@ -14,7 +19,7 @@
 
 namespace {
 
-enum class Kind { Widget, Shape, Line, SelfBlinking, Other };
+enum class Kind { Widget, Shape, Slider, Bar, Meter, Line, Table, SelfBlinking, Other };
 
 bool isUserType(int type, std::initializer_list<int> offsets)
 {
@@ -32,8 +37,16 @@ Kind flashKind(const QGraphicsItem *item)
         return Kind::Widget;
     if (isUserType(type, { 3, 4, 5, 7, 12, 20, 21, 22, 24, 30, 33, 37, 47 }))
         return Kind::Shape;
-    if (type == QGraphicsItem::UserType + 1)
+    if (type == ItemType::user(ItemType::Slider))
+        return Kind::Slider;
+    if (type == ItemType::user(ItemType::Bar))
+        return Kind::Bar;
+    if (type == ItemType::user(ItemType::Meter))
+        return Kind::Meter;
+    if (type == ItemType::user(ItemType::Line))
         return Kind::Line;
+    if (type == ItemType::user(ItemType::Table))
+        return Kind::Table;
     if (ShapeItemAnimation::isSelfBlinkingItem(item))
         return Kind::SelfBlinking;
     return Kind::Other;
@@ -46,7 +59,9 @@ Kind appearanceKind(const QGraphicsItem *item)
         return Kind::Widget;
     if (isUserType(type, { 3, 4, 5, 7, 9, 20, 21, 22, 24 }))
         return Kind::Shape;
-    if (type == QGraphicsItem::UserType + 1)
+    if (type == ItemType::user(ItemType::Bar))
+        return Kind::Bar;
+    if (type == ItemType::user(ItemType::Line))
         return Kind::Line;
     return Kind::Other;
 }
@@ -103,6 +118,9 @@ bool ShapeItemAnimation::isSceneVisible() const
     const QGraphicsScene *scene = target ? target->scene() : nullptr;
     if (!scene)
         return true;
+    // Every tag value asks: the screens' own class answers without a look-up by name.
+    if (const auto *screen = qobject_cast<const ScreenScene *>(scene))
+        return screen->isVisible();
     const QVariant visible = scene->property("isVisible");
     return !visible.isValid() || visible.toBool();
 }
@@ -178,6 +196,7 @@ void ShapeItemAnimation::toggleFlash()
         break;
     case Kind::Shape:
     case Kind::Line:
+    case Kind::Table:
         if (object) {
             QPen pen = penOf(object);
             const QColor penColor = pen.color();
@@ -187,7 +206,27 @@ void ShapeItemAnimation::toggleFlash()
             pen.setColor(background);
             object->setProperty("pen", pen);
             object->setProperty("backgroundColor", penColor);
+            // The grid lives in a cached picture that colour writes leave as it was.
+            if (auto *table = dynamic_cast<Table *>(target)) {
+                table->renderPixmap();
+                table->update();
+            }
         }
+        break;
+    case Kind::Slider:
+        if (auto *slider = dynamic_cast<Slider *>(target))
+            slider->refreshBrush();
+        break;
+    case Kind::Bar:
+        if (auto *bar = dynamic_cast<Bar *>(target)) {
+            const QColor barColour = bar->barColor();
+            bar->setBarColor(bar->barBgColor());
+            bar->setBarBgColor(barColour);
+        }
+        break;
+    case Kind::Meter:
+        if (auto *meter = dynamic_cast<Meter *>(target))
+            meter->swapFlashColors();
         break;
     case Kind::SelfBlinking: {
         const bool enabled = !object || object->property("flashingEnabled").toBool();
@@ -310,10 +349,16 @@ void ShapeItemAnimation::slot_appTagIdChanged(const QVariant &value, int state, 
         if (!m_flashing && m_flashTagId == -1)
             blink = record.flash;
     }
+    // The blinking record chosen again keeps its rhythm: applied anew, its
+    // colours and phase would restart at every value, and a tag that changes
+    // more often than the one-second step would never show the other look.
+    if (blink && m_flashActive && index == m_appliedIndex)
+        return;
     if (!blink)
         setFlashActive(false);
     if (index < 0 && !m_savedForeground.isValid() && !m_savedBackground.isValid())
         return;
+    m_appliedIndex = index;
     applyAppearance(index, foreground, background);
     if (blink)
         setFlashActive(true);
@@ -339,7 +384,20 @@ void ShapeItemAnimation::applyAppearance(int index, const QColor &foreground, co
         }
         break;
     case Kind::Shape:
-        if (object) {
+        if (auto *shape = dynamic_cast<AbstractShapeItem *>(target)) {
+            // The shape base's accessors are the properties' own: no look-up by name per value.
+            QPen pen = shape->pen();
+            QBrush brush = shape->brush();
+            if (!m_savedForeground.isValid())
+                m_savedForeground = pen.color();
+            if (!m_savedBackground.isValid())
+                m_savedBackground = shape->backgroundColor().isValid() ? shape->backgroundColor() : brush.color();
+            pen.setColor(foreground.isValid() ? foreground : m_savedForeground);
+            brush.setColor(background.isValid() ? background : m_savedBackground);
+            shape->setAppearanceApplied(index != -1);
+            shape->setPen(pen);
+            shape->setBrush(brush);
+        } else if (object) {
             QPen pen = penOf(object);
             QBrush brush = object->property("brush").value<QBrush>();
             if (!m_savedForeground.isValid())
@@ -348,10 +406,18 @@ void ShapeItemAnimation::applyAppearance(int index, const QColor &foreground, co
                 m_savedBackground = backgroundOf(object).isValid() ? backgroundOf(object) : brush.color();
             pen.setColor(foreground.isValid() ? foreground : m_savedForeground);
             brush.setColor(background.isValid() ? background : m_savedBackground);
-            if (auto *shape = dynamic_cast<AbstractShapeItem *>(target))
-                shape->setAppearanceApplied(index != -1);
             object->setProperty("pen", pen);
             object->setProperty("brush", brush);
+        }
+        break;
+    case Kind::Bar:
+        if (auto *bar = dynamic_cast<Bar *>(target)) {
+            if (!m_savedForeground.isValid())
+                m_savedForeground = bar->barColor();
+            if (!m_savedBackground.isValid())
+                m_savedBackground = bar->barBgColor();
+            bar->setBarColor(foreground);
+            bar->setBarBgColor(background);
         }
         break;
     case Kind::Line:

@@ -169,6 +169,7 @@ private:
     QColor m_savedForeground;
     QColor m_savedBackground;
     int m_maxAppearanceBit = -1;
+    int m_appliedIndex = -3;   // the record last applied (-1: the own colours; -3: none yet)
 
     bool m_originCaptured = false;
     QPointF m_origin;

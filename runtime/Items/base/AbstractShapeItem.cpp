@@ -119,9 +119,16 @@ void AbstractShapeItem::setPen(const QPen &pen)
 {
     if (pen == m_pen)
         return;
-    prepareGeometryChange();
+    // A colour alone (blinking, appearance) leaves the outline where it was:
+    // the scene's index need not move the item.
+    QPen sameColour = pen;
+    sameColour.setBrush(m_pen.brush());
+    const bool colourOnly = sameColour == m_pen;
+    if (!colourOnly) {
+        prepareGeometryChange();
+        m_cachedBoundingRect = QRectF(0, 0, 0, 0);
+    }
     m_pen = pen;
-    m_cachedBoundingRect = QRectF(0, 0, 0, 0);
     updateIfVisible();
 }
 

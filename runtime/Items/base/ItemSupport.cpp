@@ -2,6 +2,7 @@
 
 #include "BoundedStream.h"
 #include "HMIMetaInfo.h"
+#include "ScreenScene.h"
 #include "StreamVersion.h"
 
 #include <QGraphicsItem>
@@ -18,6 +19,8 @@ namespace ItemSupport {
 bool sceneShowsItem(const QGraphicsItem *item)
 {
     const QGraphicsScene *scene = item->scene();
+    if (const auto *screen = qobject_cast<const ScreenScene *>(scene))
+        return screen->isVisible();
     return !scene || scene->property("isVisible").toBool();
 }
 
@@ -32,8 +35,11 @@ bool sceneIsHidden(const QGraphicsItem *item)
 
 void updateIfVisible(QGraphicsItem *item, const QRectF &rect)
 {
-    if (sceneShowsItem(item))
-        item->update(rect);
+    if (!sceneShowsItem(item))
+        return;
+    item->update(rect);
+    if (auto *screen = qobject_cast<ScreenScene *>(item->scene()))
+        screen->noteItemUpdate();
 }
 
 QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, const QRectF &bounds)

@@ -1,5 +1,6 @@
 #include "ButtonItem.h"
 
+#include "ButtonPressObjects.h"
 #include "QSSPushButton.h"
 
 #include <QApplication>
@@ -28,11 +29,6 @@ QSSPushButton *sharedFace()
         face->ensurePolished();
     }
     return face;
-}
-
-bool isEnterKey(const QKeyEvent *event)
-{
-    return !event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
 }
 
 } // namespace
@@ -191,7 +187,7 @@ void ButtonItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void ButtonItem::keyPressEvent(QKeyEvent *event)
 {
-    if (isEnterKey(event))
+    if (ButtonPressObjects::isEnterKey(event))
         press();
     else
         AbstractShapeItem::keyPressEvent(event);
@@ -199,7 +195,7 @@ void ButtonItem::keyPressEvent(QKeyEvent *event)
 
 void ButtonItem::keyReleaseEvent(QKeyEvent *event)
 {
-    if (isEnterKey(event))
+    if (ButtonPressObjects::isEnterKey(event))
         release();
     else
         AbstractShapeItem::keyReleaseEvent(event);

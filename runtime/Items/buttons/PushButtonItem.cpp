@@ -1,5 +1,6 @@
 #include "PushButtonItem.h"
 
+#include "ButtonPressObjects.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "OperationRecordText.h"
@@ -12,7 +13,6 @@
 #include <QFontMetricsF>
 #include <QGraphicsItemAnimation>
 #include <QGraphicsItemGroup>
-#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -20,57 +20,21 @@
 #include <QStyle>
 #include <QStyleOptionGraphicsItem>
 #include <QStyleOptionToolButton>
-#include <QTimeLine>
 #include <QTimer>
 
 #include <cmath>
 
 namespace {
 
-constexpr int kAnimationMs = 200;
 constexpr int kFirstRepeatMs = 300;
 constexpr int kRepeatMs = 100;
 const QColor kDisabledFace(212, 208, 200);
 
-// The objects every push button shares; created on first use and freed by
-// PushButtonItem::releaseSharedObjects.
-struct SharedObjects
+// The objects every push button shares; freed by PushButtonItem::releaseSharedObjects.
+ButtonPressObjects &shared()
 {
-    QTimer *autoRepeat = nullptr;
-    QGraphicsItemAnimation *press = nullptr;
-    QGraphicsItemAnimation *release = nullptr;
-    QGraphicsRectItem *placeholder = nullptr;
-};
-
-SharedObjects &shared()
-{
-    static SharedObjects objects;
+    static ButtonPressObjects objects;
     return objects;
-}
-
-QGraphicsRectItem *placeholder()
-{
-    SharedObjects &s = shared();
-    if (!s.placeholder)
-        s.placeholder = new QGraphicsRectItem;
-    s.placeholder->hide();
-    return s.placeholder;
-}
-
-QGraphicsItemAnimation *makeScaleAnimation(qreal from, qreal to)
-{
-    auto *animation = new QGraphicsItemAnimation;
-    auto *line = new QTimeLine(kAnimationMs, animation);
-    line->setFrameRange(0, 100);
-    animation->setTimeLine(line);
-    animation->setScaleAt(0, from, from);
-    animation->setScaleAt(1, to, to);
-    return animation;
-}
-
-bool isEnterKey(const QKeyEvent *event)
-{
-    return !event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
 }
 
 } // namespace
@@ -85,7 +49,7 @@ PushButtonItem::PushButtonItem(QGraphicsItem *parent)
     setAcceptHoverEvents(true);
     setCursor(Qt::PointingHandCursor);
     setFlags(flags() | ItemIsSelectable | ItemIsFocusable);
-    placeholder();
+    shared().placeholder();
     connect(sharedAutoRepeatTimer(), &QTimer::timeout, this, &PushButtonItem::slot_autoRepeat);
 }
 
@@ -93,36 +57,16 @@ PushButtonItem::~PushButtonItem()
 {
     // A press waiting in its hold delay ends now; the gate sees the item is gone.
     PressGate::cancel(m_holdLoop);
-    // A finished animation still points at this item, and the next press of
-    // another button steps it: hand every one that drives us to the placeholder.
-    SharedObjects &s = shared();
-    for (QGraphicsItemAnimation *animation : { s.press, s.release }) {
-        if (animation && animation->item() == this) {
-            animation->timeLine()->stop();
-            animation->setItem(placeholder());
-        }
-    }
+    shared().detach(this);
 }
 
-QTimer *PushButtonItem::sharedAutoRepeatTimer()
-{
-    SharedObjects &s = shared();
-    if (!s.autoRepeat)
-        s.autoRepeat = new QTimer;
-    return s.autoRepeat;
-}
-
-QGraphicsItemAnimation *PushButtonItem::sharedPressAnimation() { return shared().press; }
-QGraphicsItemAnimation *PushButtonItem::sharedReleaseAnimation() { return shared().release; }
+QTimer *PushButtonItem::sharedAutoRepeatTimer() { return shared().autoRepeatTimer(); }
+QGraphicsItemAnimation *PushButtonItem::sharedPressAnimation() { return shared().pressAnimation(); }
+QGraphicsItemAnimation *PushButtonItem::sharedReleaseAnimation() { return shared().releaseAnimation(); }
 
 void PushButtonItem::releaseSharedObjects()
 {
-    SharedObjects &s = shared();
-    delete s.autoRepeat;
-    delete s.press;
-    delete s.release;
-    delete s.placeholder;
-    s = SharedObjects();
+    shared().release();
 }
 
 // ---- properties ------------------------------------------------------------------------------
@@ -243,7 +187,7 @@ void PushButtonItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void PushButtonItem::keyPressEvent(QKeyEvent *event)
 {
-    if (!isEnterKey(event)) {
+    if (!ButtonPressObjects::isEnterKey(event)) {
         AbstractItem::keyPressEvent(event);
         return;
     }
@@ -294,7 +238,7 @@ void PushButtonItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void PushButtonItem::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!isEnterKey(event)) {
+    if (!ButtonPressObjects::isEnterKey(event)) {
         AbstractItem::keyReleaseEvent(event);
         return;
     }
@@ -364,19 +308,7 @@ void PushButtonItem::startPressAnimation()
     if (!m_animated || m_scaledUp)
         return;
     m_scaledUp = true;
-    SharedObjects &s = shared();
-    if (s.release) {
-        s.release->timeLine()->stop();
-        s.release->setStep(1.0);
-    }
-    if (!s.press)
-        s.press = makeScaleAnimation(1.0, 1.1);
-    if (s.press->item() != this)
-        s.press->setItem(this);
-    if (s.press->timeLine()->state() != QTimeLine::Running) {
-        s.press->reset();
-        s.press->timeLine()->start();
-    }
+    shared().startPress(this);
 }
 
 void PushButtonItem::startReleaseAnimation()
@@ -384,19 +316,7 @@ void PushButtonItem::startReleaseAnimation()
     if (!m_animated)
         return;
     m_scaledUp = false;
-    SharedObjects &s = shared();
-    if (s.press) {
-        s.press->timeLine()->stop();
-        s.press->setStep(0.0);
-    }
-    if (!s.release)
-        s.release = makeScaleAnimation(1.1, 1.0);
-    if (s.release->item() != this)
-        s.release->setItem(this);
-    if (s.release->timeLine()->state() != QTimeLine::Running) {
-        s.release->reset();
-        s.release->timeLine()->start();
-    }
+    shared().startRelease(this);
 }
 
 void PushButtonItem::recordOperation(const QVariant &oldValue, const QVariant &newValue)

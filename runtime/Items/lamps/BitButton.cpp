@@ -1,5 +1,6 @@
 #include "BitButton.h"
 
+#include "ButtonPressObjects.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "ItemSupport.h"
@@ -15,108 +16,41 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGraphicsItemAnimation>
-#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionGraphicsItem>
-#include <QTimeLine>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kAnimationMs = 200;
 constexpr int kAutoRepeatMs = 300;
 const QColor kDisabledFace(212, 208, 200);
 
-// The objects every bit and word button shares; created on first use and
-// freed by BitButton::releaseSharedObjects.
-struct SharedObjects
+// The objects every bit and word button shares; freed by BitButton::releaseSharedObjects.
+ButtonPressObjects &shared()
 {
-    QSSButton *face = nullptr;
-    QGraphicsRectItem *placeholder = nullptr;
-    QGraphicsItemAnimation *press = nullptr;
-    QGraphicsItemAnimation *release = nullptr;
-    QTimer *autoRepeat = nullptr;
-};
-
-SharedObjects &shared()
-{
-    static SharedObjects objects;
+    static ButtonPressObjects objects;
     return objects;
+}
+
+QSSButton *&sharedFaceSlot()
+{
+    static QSSButton *face = nullptr;
+    return face;
 }
 
 QSSButton *sharedFace()
 {
-    SharedObjects &s = shared();
-    if (!s.face) {
-        s.face = new QSSButton;
-        s.face->ensurePolished();
+    QSSButton *&face = sharedFaceSlot();
+    if (!face) {
+        face = new QSSButton;
+        face->ensurePolished();
     }
-    return s.face;
-}
-
-QGraphicsRectItem *sharedPlaceholder()
-{
-    SharedObjects &s = shared();
-    if (!s.placeholder) {
-        s.placeholder = new QGraphicsRectItem;
-        s.placeholder->hide();
-    }
-    return s.placeholder;
-}
-
-QTimer *sharedAutoRepeat()
-{
-    SharedObjects &s = shared();
-    if (!s.autoRepeat)
-        s.autoRepeat = new QTimer;
-    return s.autoRepeat;
-}
-
-QGraphicsItemAnimation *makeScaleAnimation(qreal from, qreal to)
-{
-    auto *line = new QTimeLine(kAnimationMs);
-    line->setFrameRange(0, 100);
-    auto *animation = new QGraphicsItemAnimation;
-    animation->setTimeLine(line);
-    animation->setScaleAt(0.0, from, from);
-    animation->setScaleAt(1.0, to, to);
-    return animation;
-}
-
-void deleteAnimation(QGraphicsItemAnimation *&animation)
-{
-    if (!animation)
-        return;
-    QTimeLine *line = animation->timeLine();
-    line->stop();
-    delete animation;
-    delete line;
-    animation = nullptr;
-}
-
-void runAnimation(QGraphicsItemAnimation *animation, QGraphicsItem *item)
-{
-    if (animation->item() != item)
-        animation->setItem(item);
-    if (animation->timeLine()->state() != QTimeLine::Running) {
-        animation->reset();
-        animation->timeLine()->start();
-    }
-}
-
-// Stops `animation` where `step` leaves it (the other one takes over).
-void haltAnimation(QGraphicsItemAnimation *animation, qreal step)
-{
-    if (!animation)
-        return;
-    animation->timeLine()->stop();
-    if (animation->item())
-        animation->setStep(step);
+    return face;
 }
 
 bool toBitText(const QVariant &value)
@@ -130,7 +64,7 @@ BitButton::BitButton(QGraphicsItem *parent)
     : BitIndicator(parent)
     , m_momentaryTimer(new QTimer(this))
 {
-    sharedPlaceholder();
+    shared().placeholder();
     sharedFace();
     AbstractShapeItem::setBackgroundColor(QColor(236, 233, 216));
     setAcceptHoverEvents(true);
@@ -138,7 +72,7 @@ BitButton::BitButton(QGraphicsItem *parent)
     setFlags(flags() | QGraphicsItem::ItemIsSelectable | QGraphicsItem::ItemIsFocusable);
     m_momentaryTimer->setSingleShot(true);
     connect(m_momentaryTimer, &QTimer::timeout, this, &BitButton::slot_MomentaryTime);
-    connect(sharedAutoRepeat(), &QTimer::timeout, this, &BitButton::slot_autoRepeat);
+    connect(shared().autoRepeatTimer(), &QTimer::timeout, this, &BitButton::slot_autoRepeat);
     connect(this, &BitButton::pressed, this, &BitButton::change);
     connect(this, &BitButton::released, this, &BitButton::change);
 }
@@ -158,31 +92,20 @@ BitButton::~BitButton()
 
 void BitButton::detachSharedAnimations()
 {
-    SharedObjects &s = shared();
-    for (QGraphicsItemAnimation *animation : { s.press, s.release }) {
-        if (!animation || animation->item() != this)
-            continue;
-        animation->timeLine()->stop();
-        animation->setItem(sharedPlaceholder());
-    }
+    shared().detach(this);
 }
 
 void BitButton::releaseSharedObjects()
 {
-    SharedObjects &s = shared();
-    deleteAnimation(s.press);
-    deleteAnimation(s.release);
-    delete s.autoRepeat;
-    s.autoRepeat = nullptr;
-    delete s.placeholder;
-    s.placeholder = nullptr;
-    delete s.face;
-    s.face = nullptr;
+    shared().release();
+    QSSButton *&face = sharedFaceSlot();
+    delete face;
+    face = nullptr;
 }
 
 QGraphicsItemAnimation *BitButton::sharedPressAnimation()
 {
-    return shared().press;
+    return shared().pressAnimation();
 }
 
 void BitButton::setStyleSheet(const QString &sheet)
@@ -249,7 +172,7 @@ bool BitButton::doPress()
         return false;
     updateIfVisible();
     if (m_autoRepeat)
-        sharedAutoRepeat()->start(kAutoRepeatMs);
+        shared().autoRepeatTimer()->start(kAutoRepeatMs);
     if (!isWordButton() && m_writeTagMode != ScreenSwitch)
         performWrite(Phase::Press);
     // The box took the finger's release: the press ends here.
@@ -280,7 +203,7 @@ void BitButton::doRelease()
         return;
     updateIfVisible();
     if (m_autoRepeat)
-        sharedAutoRepeat()->stop();
+        shared().autoRepeatTimer()->stop();
     if (!isWordButton() && m_writeTagMode == ScreenSwitch)
         recordOperation(QStringLiteral("1"), 1, QString());
     else
@@ -422,8 +345,7 @@ void BitButton::recordOperation(const QVariant &oldValue, const QVariant &newVal
 
 void BitButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !event->isAutoRepeat()) {
+    if (ButtonPressObjects::isEnterKey(event)) {
         QPointer<BitButton> alive(this);
         const bool took = doPress();
         if (took && alive)
@@ -435,8 +357,7 @@ void BitButton::keyPressEvent(QKeyEvent *event)
 
 void BitButton::keyReleaseEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !event->isAutoRepeat()) {
+    if (ButtonPressObjects::isEnterKey(event)) {
         event->accept();
         doRelease();
         return;
@@ -483,11 +404,7 @@ void BitButton::startPressAnimation()
     if (!m_animated || m_animating)
         return;
     m_animating = true;
-    SharedObjects &s = shared();
-    haltAnimation(s.release, 1.0);
-    if (!s.press)
-        s.press = makeScaleAnimation(1.0, 1.1);
-    runAnimation(s.press, this);
+    shared().startPress(this);
 }
 
 void BitButton::startReleaseAnimation()
@@ -495,11 +412,7 @@ void BitButton::startReleaseAnimation()
     if (!m_animated)
         return;
     m_animating = false;
-    SharedObjects &s = shared();
-    haltAnimation(s.press, 0.0);
-    if (!s.release)
-        s.release = makeScaleAnimation(1.1, 1.0);
-    runAnimation(s.release, this);
+    shared().startRelease(this);
 }
 
 // ---- painting -------------------------------------------------------------------------------

@@ -222,6 +222,19 @@ void Slider::applyPosition(int position)
 
 Slider::Layout Slider::computeLayout(const QFont &font) const
 {
+    // Measuring eleven labels through the font's shaping on every paint cost
+    // more than the paint itself.
+    const LayoutKey key { font, m_minValue, m_maxValue, geometrySize(), int(m_orientation), m_currentValueShow };
+    if (!m_layoutKnown || !(key == m_layoutKey)) {
+        m_layout = measureLayout(font);
+        m_layoutKey = key;
+        m_layoutKnown = true;
+    }
+    return m_layout;
+}
+
+Slider::Layout Slider::measureLayout(const QFont &font) const
+{
     const QFontMetrics metrics(font);
     Layout layout;
     double v = m_minValue;

@@ -122,7 +122,24 @@ private:
         int labelWidth = 0;
     };
 
+    // What a layout depends on; the last one is kept, since every paint asks.
+    struct LayoutKey
+    {
+        QFont font;
+        double minValue = 0;
+        double maxValue = 0;
+        QSize size;
+        int orientation = 0;
+        bool currentValueShow = false;
+        bool operator==(const LayoutKey &other) const
+        {
+            return minValue == other.minValue && maxValue == other.maxValue && size == other.size
+                && orientation == other.orientation && currentValueShow == other.currentValueShow && font == other.font;
+        }
+    };
+
     Layout computeLayout(const QFont &font) const;
+    Layout measureLayout(const QFont &font) const;
     void redrawScale();
     void readTagLimits();
     void applyPoint(const QPointF &point);
@@ -150,6 +167,9 @@ private:
     QColor m_lowerLimitColor { Qt::yellow };
     QColor m_barBackColor { 120, 120, 120 };
     QColor m_barColor { 216, 216, 216 };
+    mutable LayoutKey m_layoutKey;
+    mutable Layout m_layout;
+    mutable bool m_layoutKnown = false;
     QColor m_normalBarColor { 216, 216, 216 };
     QColor m_sliderColor { 216, 216, 216 };
     QColor m_sliderPenColor { 255, 255, 255 };

@@ -1,8 +1,13 @@
 #include "AppearanceRecord.h"
+#include "Bar.h"
 #include "ClockThread.h"
+#include "ItemType.h"
+#include "Meter.h"
 #include "RectItem.h"
 #include "ScreenScene.h"
 #include "ShapeItemAnimation.h"
+#include "Slider.h"
+#include "Table.h"
 #include "TimerItem.h"
 #include "WidgetItemAnimation.h"
 
@@ -11,9 +16,11 @@
 #include <QGraphicsProxyWidget>
 #include <QTimeLine>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,7 +93,11 @@ private slots:
     void appearanceSelects();
     void valueOutsideRestoresOwnColours();
     void limitViolationHoldsAppearance();
+    void blinkingRecordKeepsItsRhythm();
     void flashTagStartsAndStops();
+    void scaleItemsFlash_data();
+    void scaleItemsFlash();
+    void barTakesAppearance();
     void visibility_data();
     void visibility();
     void enabling();
@@ -195,6 +206,27 @@ void tst_ItemAnimation::limitViolationHoldsAppearance()
     QCOMPARE(f.fill(), Green);
 }
 
+// Values that keep choosing the blinking record leave its phase alone; another record ends it.
+void tst_ItemAnimation::blinkingRecordKeepsItsRhythm()
+{
+    Fixture f;
+    f.appearance(0, record(0, 2499, Own, Green, false) + record(2500, 3000, Own, Red, true));
+    f.animation->slot_appTagIdChanged(2600, 0, 0);
+    QVERIFY(f.animation->isFlashing());
+    f.animation->toggleFlash();
+    QCOMPARE(f.pen(), Red);   // the other look
+    f.animation->slot_appTagIdChanged(2700, 0, 0);
+    QCOMPARE(f.pen(), Red);   // still the other look: the phase goes on
+    f.animation->toggleFlash();
+    QCOMPARE(f.pen(), Own);
+    QCOMPARE(f.fill(), Red);
+    f.animation->toggleFlash();
+    f.animation->slot_appTagIdChanged(1000, 0, 0);
+    QVERIFY(!f.animation->isFlashing());
+    QCOMPARE(f.pen(), Own);
+    QCOMPARE(f.fill(), Green);
+}
+
 void tst_ItemAnimation::flashTagStartsAndStops()
 {
     Fixture f;
@@ -214,6 +246,108 @@ void tst_ItemAnimation::flashTagStartsAndStops()
     f.animation->slot_flashTagIdChanged(1, 0, 9);
     f.scene.setIsVisible(false);
     QVERIFY(!f.animation->isFlashing());   // a hidden screen does not blink
+}
+
+void tst_ItemAnimation::scaleItemsFlash_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("bar: bar and background change places") << int(ItemType::Bar);
+    QTest::newRow("meter: pen and needle change places") << int(ItemType::Meter);
+    QTest::newRow("table: pen and background change places, grid redrawn") << int(ItemType::Table);
+    QTest::newRow("slider: brush refreshed, scale redrawn") << int(ItemType::Slider);
+}
+
+// The scale items blink through their own steps; two steps give the normal look back.
+void tst_ItemAnimation::scaleItemsFlash()
+{
+    QFETCH(int, type);
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 800, 480);
+    scene.setIsVisible(true);
+    QGraphicsObject *item = nullptr;
+    // The two colours the step swaps.
+    std::function<QPair<QColor, QColor>()> look;
+    Table *table = nullptr;
+    Slider *slider = nullptr;
+    switch (type) {
+    case ItemType::Bar: {
+        auto *bar = new Bar;
+        bar->setGeometry(QRectF(0, 0, 60, 120));
+        bar->setBarColor(Red);
+        bar->setBarBgColor(Blue);
+        look = [bar] { return qMakePair(bar->barColor(), bar->barBgColor()); };
+        item = bar;
+        break;
+    }
+    case ItemType::Meter: {
+        auto *meter = new Meter;
+        meter->setGeometry(QRectF(0, 0, 200, 100));
+        meter->setPen(QPen(Red));
+        meter->setNeedleColor(Blue);
+        look = [meter] { return qMakePair(meter->pen().color(), meter->needleColor()); };
+        item = meter;
+        break;
+    }
+    case ItemType::Table: {
+        table = new Table;
+        table->setRect(QRectF(0, 0, 80, 60));
+        table->setPen(QPen(Red));
+        table->setBackgroundColor(Blue);
+        look = [table] { return qMakePair(table->pen().color(), table->backgroundColor()); };
+        item = table;
+        break;
+    }
+    default:
+        slider = new Slider;
+        slider->setGeometry(QRectF(0, 0, 50, 120));
+        item = slider;
+        break;
+    }
+    scene.addItem(item);
+    auto *animation = new ShapeItemAnimation(item);
+    dynamic_cast<AnimationItem *>(item)->setAnimation(animation);
+    QImage image(200, 200, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    scene.render(&painter);   // caches the table's grid
+    const int renders = table ? table->renders() : 0;
+
+    animation->setFlashing(true);
+    QVERIFY(animation->isFlashing());
+    animation->toggleFlash();
+    if (slider) {
+        // Its brush follows its background: the step refreshes the brush and draws the scale again.
+        const int scaleRenders = slider->scaleRenders();
+        scene.render(&painter);
+        QCOMPARE(slider->scaleRenders(), scaleRenders + 1);
+        return;
+    }
+    QCOMPARE(look(), qMakePair(Blue, Red));
+    if (table)
+        QCOMPARE(table->renders(), renders + 1);
+    animation->toggleFlash();
+    QCOMPARE(look(), qMakePair(Red, Blue));
+}
+
+void tst_ItemAnimation::barTakesAppearance()
+{
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 800, 480);
+    scene.setIsVisible(true);
+    auto *bar = new Bar;
+    bar->setGeometry(QRectF(0, 0, 60, 120));
+    bar->setBarColor(Blue);
+    bar->setBarBgColor(Own);
+    scene.addItem(bar);
+    auto *animation = new ShapeItemAnimation(bar);
+    bar->setAnimation(animation);
+    animation->setProperty("appEnabled", true);
+    animation->setProperty("appData", record(0, 10, Green, Red, false));
+    animation->slot_appTagIdChanged(5, 0, 0);
+    QCOMPARE(bar->barColor(), Green);
+    QCOMPARE(bar->barBgColor(), Red);
+    animation->slot_appTagIdChanged(50, 0, 0);   // outside: the bar's own colours
+    QCOMPARE(bar->barColor(), Blue);
+    QCOMPARE(bar->barBgColor(), Own);
 }
 
 void tst_ItemAnimation::visibility_data()

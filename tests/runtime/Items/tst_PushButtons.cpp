@@ -1,5 +1,6 @@
 #include "Button.h"
 #include "GraphicSwitch.h"
+#include "HMIMetaInfo.h"
 #include "ItemTestBed.h"
 #include "ModalAcceptor.h"
 #include "ScreenScene.h"
@@ -9,14 +10,19 @@
 #include "TextGraphTables.h"
 #include "TextSwitch.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsItemAnimation>
 #include <QGraphicsItemGroup>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionGraphicsItem>
 #include <QTimeLine>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -46,6 +52,34 @@ public:
 
 constexpr int kBitGroupList = 1;
 
+// The item drawn alone into a transparent image of its bounding rectangle.
+QImage render(QGraphicsItem *item)
+{
+    const QRect bounds = item->boundingRect().toAlignedRect();
+    QImage image(bounds.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(-bounds.topLeft());
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    item->paint(&painter, &option, nullptr);
+    return image;
+}
+
+// The width of the dark (text) pixels' span; 0 for none.
+int inkWidth(const QImage &image)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
 } // namespace
 
 // Push buttons and switches on the real tag service and the libmodbus test
@@ -71,6 +105,10 @@ private slots:
     void deletedDuringHoldDelay();
     void deletedAfterItsAnimationsFinished();
     void slideSwitchLayout();
+    void graphicButtonFollowsItsSize_data();
+    void graphicButtonFollowsItsSize();
+    void textSwitchAsPushButton_data();
+    void textSwitchAsPushButton();
     void switchesWriteTheirTag_data();
     void switchesWriteTheirTag();
     void switchOutsideTheLimitsIsRefused_data();
@@ -326,6 +364,101 @@ void tst_PushButtons::slideSwitchLayout()
     qreal w = 0, h = 0;
     slide->getItemHeightAndWidth(w, h);
     QVERIFY(w > h && h > 0);
+}
+
+void tst_PushButtons::graphicButtonFollowsItsSize_data()
+{
+    QTest::addColumn<int>("showText");
+    QTest::addColumn<QSize>("resized");
+    QTest::addColumn<bool>("iconFillsItem");
+
+    QTest::newRow("icon only, resized") << 0 << QSize(80, 60) << true;
+    QTest::newRow("text under the icon, same size") << 1 << QSize(40, 40) << false;
+}
+
+// A picture button loads its picture again at the icon size the item has
+// when it is next drawn: after a resize and after the text placement changed.
+void tst_PushButtons::graphicButtonFollowsItsSize()
+{
+    QFETCH(int, showText);
+    QFETCH(QSize, resized);
+    QFETCH(bool, iconFillsItem);
+    QDir(HMIMetaInfo::projectPath()).mkpath(QStringLiteral("images"));
+    QFile svg(HMIMetaInfo::projectPath() + QStringLiteral("/images/square.svg"));
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' height='10' fill='red'/></svg>");
+    svg.close();
+
+    auto *button = new Button;
+    button->setGeometry(QRectF(0, 0, 40, 40));
+    button->setButtonMode(Button::Graphic);
+    button->setIconName(QStringLiteral("square.svg"));
+    m_bed->add(button, QPointF(100, 100), 3011, {});
+    render(button);
+    QCOMPARE(button->icon().availableSizes().value(0), QSize(40, 40));
+
+    button->setGeometry(QRectF(QPointF(0, 0), QSizeF(resized)));
+    button->setShowText(showText);
+    render(button);
+    const QSize icon = button->icon().availableSizes().value(0);
+    if (iconFillsItem) {
+        QCOMPARE(icon, resized);
+    } else {
+        QCOMPARE(icon.width(), resized.width());
+        QVERIFY2(icon.height() > 0 && icon.height() < resized.height(), "room for the text under the icon");
+    }
+}
+
+void tst_PushButtons::textSwitchAsPushButton_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("onText");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("sameInkAs");   // a label of the same width
+    QTest::addColumn<bool>("wider");          // or wider than that label
+
+    QTest::newRow("off text") << "WW" << "" << false << "WW" << false;
+    QTest::newRow("on text when checked") << "" << "WW" << true << "WW" << false;
+    QTest::newRow("an ampersand shows as itself") << "W&W" << "" << false << "WW" << true;
+}
+
+// With isSwitch cleared the text switch is a push button face with the
+// label of its state; "&" marks no shortcut.
+void tst_PushButtons::textSwitchAsPushButton()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, onText);
+    QFETCH(bool, checked);
+    QFETCH(QString, sameInkAs);
+    QFETCH(bool, wider);
+    const auto make = [this](const QString &off, const QString &on, bool check) {
+        auto *item = new TextSwitch;
+        item->setIsSwitch(false);
+        item->setFillStyle(1);
+        item->setGeometry(QRectF(0, 0, 120, 40));
+        item->setPen(QPen(Qt::black));
+        item->setBrush(QBrush(QColor(0, 200, 0)));
+        item->setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+        item->setText(off);
+        item->setOnText(on);
+        item->setCheckable(true);
+        item->setChecked(check);
+        m_bed->add(item, QPointF(100, 100), 3012, {});
+        return item;
+    };
+    const QImage image = render(make(text, onText, checked));
+    const QImage reference = render(make(sameInkAs, QString(), false));
+    // The face fills the item where the slide drawing leaves the corners clear.
+    const QColor corner = image.pixelColor(4, 20);
+    QVERIFY2(corner.alpha() == 255 && corner.green() > corner.red() && corner.green() > corner.blue(),
+             qPrintable(corner.name(QColor::HexArgb)));
+    const int ink = inkWidth(image);
+    const int referenceInk = inkWidth(reference);
+    QVERIFY(referenceInk > 0);
+    if (wider)
+        QVERIFY2(ink > referenceInk + 4, qPrintable(QStringLiteral("%1 vs %2").arg(ink).arg(referenceInk)));
+    else
+        QVERIFY2(qAbs(ink - referenceInk) <= 1, qPrintable(QStringLiteral("%1 vs %2").arg(ink).arg(referenceInk)));
 }
 
 void tst_PushButtons::switchesWriteTheirTag_data()

@@ -1,4 +1,5 @@
 #include "AbstractItem.h"
+#include "AnimationItem.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "ItemType.h"
@@ -14,6 +15,7 @@
 #include "UserModel.h"
 
 #include <QContextMenuEvent>
+#include <QGraphicsProxyWidget>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +116,8 @@ private slots:
     void scriptLookUps();
     void lookUpsWhileScreensLoad();
     void flashOnScenesInView();
+    void appearanceBitsFollowTagType_data();
+    void appearanceBitsFollowTagType();
     void deletedTimerItemLeavesTickSafe();
     void hotKeys_data();
     void hotKeys();
@@ -237,7 +241,10 @@ void tst_ScreenPasses::alarmPopupEmptiness()
 void tst_ScreenPasses::scriptLookUps()
 {
     const QJsonArray screens{
-        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text(10), QJsonObject{ { "classId", 5 }, { "id", 11 } } } } },
+        QJsonObject{ { "id", 1 },
+                     { "objects", QJsonArray{ text(10), QJsonObject{ { "classId", 5 }, { "id", 11 } },
+                                              QJsonObject{ { "classId", 2 }, { "id", 12 } },   // a widget's host
+                                              QJsonObject{ { "classId", 36 }, { "id", 13 } } } } },
         QJsonObject{ { "id", 2 } },
     };
     QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 1, 2 });
@@ -253,12 +260,14 @@ void tst_ScreenPasses::scriptLookUps()
     bool screenUndefined = false;
     bool screenFound = false;
     bool inScriptThread = false;
+    QObject *host = nullptr;
     QMetaObject::invokeMethod(probe, [&] {
         inScriptThread = QThread::currentThread() == thread;
         const QScriptValue first = window->JS_ScreenItem(10);
         const QScriptValue second = window->JS_ScreenItem(10);
         same = first.isQObject() && first.strictlyEquals(second);
         groupUndefined = window->JS_ScreenItem(11).isUndefined();
+        host = window->JS_ScreenItem(12).toQObject();
         screenUndefined = window->JS_Screens(2).isUndefined();
         screenFound = window->JS_Screens(1).toQObject() == window->loadedScene(1);
         probe->moveToThread(qApp->thread());
@@ -267,6 +276,9 @@ void tst_ScreenPasses::scriptLookUps()
     QVERIFY(inScriptThread);
     QVERIFY(same);
     QVERIFY(groupUndefined);
+    auto *proxy = qobject_cast<QGraphicsProxyWidget *>(host);
+    QVERIFY2(proxy && proxy->widget(), "a widget is reached through its host");
+    QCOMPARE(static_cast<QGraphicsItem *>(proxy), window->itemById(12));
     QVERIFY(screenUndefined);
     QVERIFY(!window->isScreenLoaded(2));   // looked up, never loaded
     QVERIFY(screenFound);
@@ -351,6 +363,40 @@ void tst_ScreenPasses::flashOnScenesInView()
     QCOMPARE(seen[20].size(), 1);   // a screen not shown
     QCOMPARE(seen[60].size(), 1);   // a hidden popup
     QCOMPARE(grabbed, (QSet<QRgb>{ QColor(Qt::white).rgb(), QColor(Qt::black).rgb() }));
+}
+
+void tst_ScreenPasses::appearanceBitsFollowTagType_data()
+{
+    QTest::addColumn<QString>("tagType");
+    QTest::addColumn<QColor>("pen");
+    // Bits 4 and 16 set: a 16-bit tag has no bit 16, so bit 4 alone selects;
+    // a 32-bit tag has two listed bits set, so the rectangle keeps its own colours.
+    QTest::newRow("int16: bit 16 ignored") << "int16" << QColor(Qt::red);
+    QTest::newRow("uint32: two bits, own colours") << "uint32" << QColor(Qt::black);
+}
+
+void tst_ScreenPasses::appearanceBitsFollowTagType()
+{
+    QFETCH(QString, tagType);
+    QFETCH(QColor, pen);
+    const QJsonArray records{
+        QJsonObject{ { "low", 4 }, { "high", 4 }, { "foreground", "#ff0000" }, { "background", "#ff0000" } },
+        QJsonObject{ { "low", 16 }, { "high", 16 }, { "foreground", "#0000ff" }, { "background", "#0000ff" } },
+    };
+    QJsonArray objects = flashingRect(10, 0);
+    objects.replace(1, QJsonObject{ { "classId", 3 },
+                                    { "props", QJsonArray{ pair("appEnabled", true), pair("appTagId", 1), pair("appTagType", 1),
+                                                           pair("appData", QJsonObject{ { "appearance", records } }) } } });
+    const QJsonArray tags{ QJsonObject{ { "id", 1 }, { "name", "Bits" }, { "type", tagType }, { "connection", 0 },
+                                        { "address", "1#320#-1" } } };
+    MainWindow *window = open(QJsonObject{ { "tags", QJsonObject{ { "records", tags } } },
+                                           { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } } } } });
+    QVERIFY(window);
+    auto *item = dynamic_cast<AnimationItem *>(window->itemById(10));
+    auto *animation = item ? qobject_cast<ShapeItemAnimation *>(item->animation()) : nullptr;
+    QVERIFY(animation);
+    animation->slot_appTagIdChanged(QVariant(qint64(0x10010)), 0, 0);
+    QCOMPARE(penOf(window, 10), pen);
 }
 
 void tst_ScreenPasses::deletedTimerItemLeavesTickSafe()
