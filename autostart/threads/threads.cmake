@@ -1,0 +1,1 @@
+# The power-drop and USB-reader threads.
