@@ -289,6 +289,23 @@ int UtilsHelper::calibrate(bool cursorVisible)
     return runCommand(QStringLiteral("ts_calibrate"), {}, kCalibrationTimeoutMs).ok() ? 0 : -1;
 }
 
+int UtilsHelper::Reboot()
+{
+    sync();
+    return runCommand(QStringLiteral("reboot"), {}).ok() ? 0 : -1;
+}
+
+int UtilsHelper::Restore()
+{
+    sync();
+    return runCommand(QStringLiteral("factory_restore"), {}).ok() ? 0 : -1;
+}
+
+int UtilsHelper::startGz()
+{
+    return runCommand(QStringLiteral("gz_test"), {}).ok() ? 0 : -1;
+}
+
 // --- Storage ---------------------------------------------------------------
 
 QString UtilsHelper::HMIFunctionPath(int functionType)

@@ -60,6 +60,11 @@ public:
     // this display. 0 on success.
     static constexpr int kCalibrationTimeoutMs = 5 * 60 * 1000;
     static int calibrate(bool cursorVisible);
+    // Board restarts and the maker's tools, through the command interface
+    // (recorded, not run, on a PC). 0 when the command went through.
+    static int Reboot();
+    static int Restore();                       // the board's factory restore
+    static int startGz();                       // the factory test program
 
     // --- Storage -----------------------------------------------------------
     struct RemovableDev
