@@ -145,6 +145,8 @@ void AutostartProgram::withApplication(QApplication &app)
     m_mainWidget = new MainWidget;
     m_screen->embed(m_mainWidget);
     m_mainWidget->hide();
+    QObject::connect(m_mainWidget, &MainWidget::quitting, &app,
+                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     PanelAutostartMetaDate::setMainWidget(m_mainWidget);
     // 13.
     const bool calibrationValid = PointerCalibration::fileIsValid();

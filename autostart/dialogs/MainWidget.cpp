@@ -1,6 +1,7 @@
 #include "MainWidget.h"
 
 #include "DlgClickChecker.h"
+#include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "PRO_HMIServer.h"
@@ -44,6 +45,10 @@ MainWidget::MainWidget(QWidget *parent)
     }
     resize(size);
     m_rotation = screen ? screen->rotation() : 0;
+    m_passwordPage = new DownloadPasswordPage(this);
+    if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
+        panel->embed(m_passwordPage);
+    m_passwordPage->hide();
 }
 
 MainWidget::~MainWidget()

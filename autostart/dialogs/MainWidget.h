@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class DownloadPasswordPage;
 class PowerDetThread;
 class QLabel;
 class QTranslator;
@@ -45,8 +46,14 @@ public:
     // The screen saver's waits, seconds, as last set.
     int screenSaverWait() const { return m_saverWait; }
     int backlightWait() const { return m_backlightWait; }
+    DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     // The text slot_showMessage shows; empty when none.
     QString message() const;
+
+signals:
+    // The supervisor ends (after a factory restore): the runtime is stopped;
+    // the program ends its event loop with `code`.
+    void quitting(int code);
 
 public slots:
     void slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload);
@@ -68,6 +75,8 @@ private:
     void takeDisplayState(const QByteArray &payload);
     void rereadSoundSettings();
     void startFactoryMode();
+    void restoreFactorySettings();
+    void quitSupervisor(int code);
     void send(const char *name, const QByteArray &payload = QByteArray());
 
     int m_rotation = 0;
@@ -77,6 +86,7 @@ private:
     int m_backlightWait = 5;
     QTranslator *m_translator = nullptr;
     PowerDetThread *m_powerDet = nullptr;
+    DownloadPasswordPage *m_passwordPage = nullptr;
     QLabel *m_message = nullptr;
 };
 

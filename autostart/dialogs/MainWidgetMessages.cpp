@@ -1,5 +1,6 @@
 #include "MainWidget.h"
 
+#include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "PRO_HMIServer.h"
@@ -57,6 +58,8 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
         takeDisplayState(payload);
     } else if (name == QLatin1String("SetGlobalSoundControl")) {
         rereadSoundSettings();
+    } else if (name == QLatin1String("restoreFactorySettings")) {
+        restoreFactorySettings();
     } else if (name == QLatin1String("startFactoryMode")) {
         startFactoryMode();
     } else if (name == QLatin1String("exportAlarmResult")) {
@@ -156,6 +159,26 @@ void MainWidget::startFactoryMode()
     UpdateServerState::setGzmod(1);
     PanelAutostartMetaDate::log(1, "startFactoryMode");
     UtilsHelper::startGz();
+}
+
+void MainWidget::restoreFactorySettings()
+{
+    if (!RuntimeSettings::getValue("/password/download").toString().isEmpty()
+        && RuntimeSettings::getValue("isPasswordForFactoryRecovery").toBool()) {
+        m_passwordPage->exec();
+        if (!m_passwordPage->isPasswordRight())
+            return;
+    }
+    PanelAutostartMetaDate::log(1, "factory restore");
+    if (UtilsHelper::Restore() == 0)
+        quitSupervisor(0);
+}
+
+void MainWidget::quitSupervisor(int code)
+{
+    if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+        loader->stop();
+    emit quitting(code);
 }
 
 void MainWidget::slot_poweroff()

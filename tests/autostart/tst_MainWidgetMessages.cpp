@@ -1,18 +1,25 @@
+#include "DownloadPasswordPage.h"
 #include "HMIMetaInfo.h"
 #include "MainWidget.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "PasswordDigest.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
+#include "SMessageDlg.h"
+#include "SPasswordLineEdit.h"
 #include "StreamVersion.h"
+#include "TLoger.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
 
 #include <QDataStream>
 #include <QFile>
 #include <QSettings>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -81,6 +88,10 @@ private slots:
     void displayStateFallsBackToEnglish();
     void powerDropTellsTheRuntime();
     void malformedAddressWrittenBackBeforeApplied();
+    void passwordsNeverStayClear_data();
+    void passwordsNeverStayClear();
+    void factoryRestoreAsksDownloadPassword_data();
+    void factoryRestoreAsksDownloadPassword();
 
 private:
     void makeWidget();
@@ -93,7 +104,9 @@ private:
     std::unique_ptr<PanelInstall> m_install;
     std::unique_ptr<TcpClient> m_client;
     std::unique_ptr<MainWidget> m_widget;
+    std::unique_ptr<TLoger> m_logger;
     AddressWatcher m_commands;
+    QString logText() const { return QString::fromUtf8(readFile(m_root->filePath(QStringLiteral("/logs/main.txt")))); }
 };
 
 void tst_MainWidgetMessages::init()
@@ -101,6 +114,7 @@ void tst_MainWidgetMessages::init()
     m_root = std::make_unique<PanelRootDir>();
     m_install = std::make_unique<PanelInstall>(*m_root);
     RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
     // The board's backlight and sound nodes.
     QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/backlight/panel")));
     QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/sound/panel")));
@@ -111,6 +125,9 @@ void tst_MainWidgetMessages::init()
     QSettings ini(projectIni(), QSettings::IniFormat);
     ini.setValue(QStringLiteral("BlackLight"), 80);
     ini.sync();
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
+    m_logger = std::make_unique<TLoger>(m_root->filePath(QStringLiteral("/logs/main.txt")));
+    PanelAutostartMetaDate::setLogger(m_logger.get());
     m_commands.clear();
     m_commands.addressAtApply.clear();
     CommandRunner::setInstance(&m_commands);
@@ -133,6 +150,8 @@ void tst_MainWidgetMessages::cleanup()
     CommandRunner::setInstance(nullptr);
     RuntimeSettings::releaseSystemSettings();
     HMIMetaInfo::setClean();
+    PanelAutostartMetaDate::setLogger(nullptr);
+    m_logger.reset();
     m_install.reset();
     m_root.reset();
 }
@@ -272,6 +291,119 @@ void tst_MainWidgetMessages::malformedAddressWrittenBackBeforeApplied()
     QCOMPARE(m_commands.addressAtApply, QStringLiteral("192.168.1.100|192.168.1.100"));
     QCOMPARE(RuntimeSettings::getValue("MainGateWayAddress").toString(), QStringLiteral("10.0.0.1"));
     QVERIFY(m_commands.commandLines().contains(QStringLiteral("route add default gw 10.0.0.1 eth0")));
+}
+
+void tst_MainWidgetMessages::passwordsNeverStayClear_data()
+{
+    QTest::addColumn<QString>("stored");     // "default": not in runtime.ini
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("built-in default") << "default" << "583920" << true << true;
+    QTest::newRow("clear from the PC tool") << "4242" << "4242" << true << false;
+    QTest::newRow("clear, wrong entry") << "4242" << "1111" << false << false;
+    QTest::newRow("digest") << PasswordDigest::hash(QStringLiteral("77")) << "77" << true << false;
+    QTest::newRow("digest, wrong entry") << PasswordDigest::hash(QStringLiteral("77")) << "78" << false << false;
+    QTest::newRow("empty takes empty") << "" << "" << true << false;
+    QTest::newRow("empty refuses digits") << "" << "1" << false << false;
+}
+
+void tst_MainWidgetMessages::passwordsNeverStayClear()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, entry);
+    QFETCH(bool, right);
+    QFETCH(bool, warned);
+
+    if (stored != QLatin1String("default")) {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), stored);
+        ini.sync();
+    }
+    QCOMPARE(RuntimeSettings::checkPassword("/password/local", entry), right);
+    const QString now = RuntimeSettings::getValue("/password/local").toString();
+    if (right && !entry.isEmpty()) {
+        QVERIFY2(PasswordDigest::isStoredForm(now), qPrintable(now));
+        QVERIFY(PasswordDigest::verify(entry, now));
+        QVERIFY(!readFile(projectIni()).contains(entry.toLatin1()));
+        // Still right the second time, from the digest.
+        QVERIFY(RuntimeSettings::checkPassword("/password/local", entry));
+    } else if (stored != QLatin1String("default")) {
+        QCOMPARE(now, stored);
+    }
+    QCOMPARE(logText().contains(QStringLiteral("still the built-in default")), warned);
+    if (!entry.isEmpty())
+        QVERIFY(!logText().contains(entry));
+
+    RuntimeSettings::setPassword("/password/local", QStringLiteral("9876"));
+    QVERIFY(!readFile(projectIni()).contains("9876"));
+    QVERIFY(RuntimeSettings::checkPassword("/password/local", QStringLiteral("9876")));
+}
+
+void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword_data()
+{
+    QTest::addColumn<QString>("password");      // stored in clear when not empty (the PC tool's way)
+    QTest::addColumn<QStringList>("steps");     // digits to type then "ok", or "cancel"
+    QTest::addColumn<QStringList>("notices");   // error box text after each step
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("no download password") << "" << QStringList() << QStringList() << true;
+    QTest::newRow("wrong, then right")
+        << "1234" << QStringList { QStringLiteral("9999"), QStringLiteral("1234") }
+        << QStringList { QStringLiteral("input password is wrong"), QString() } << true;
+    QTest::newRow("cancel") << "1234" << QStringList { QStringLiteral("cancel") } << QStringList { QString() } << false;
+}
+
+void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, notices);
+    QFETCH(bool, restored);
+
+    QSettings ini(projectIni(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("password/download"), password);
+    ini.setValue(QStringLiteral("isPasswordForFactoryRecovery"), true);
+    ini.sync();
+    makeWidget();
+    QSignalSpy quitting(m_widget.get(), &MainWidget::quitting);
+
+    // The operator at the prompt, one step each time it is up.
+    DownloadPasswordPage *page = m_widget->passwordPage();
+    QStringList seen;
+    QTimer operatorHand;
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        if (!page->isVisible() || steps.isEmpty() || (page->errorBox()->isVisible() && seen.size() > 0 && seen.last().isEmpty()))
+            return;
+        const QString step = steps.takeFirst();
+        if (step == QLatin1String("cancel")) {
+            page->cancelButton()->click();
+        } else {
+            page->passwordEdit()->clear();
+            QTest::keyClicks(page->passwordEdit(), step + QStringLiteral("ab"));   // letters are refused
+            QCOMPARE(page->passwordEdit()->text(), step);
+            page->okButton()->click();
+        }
+        seen << (page->errorBox()->isVisible() ? page->errorBox()->text() : QString());
+    });
+    operatorHand.start(50);
+    m_client->sendMessage(QStringLiteral("restoreFactorySettings"), QByteArray());
+    if (restored)
+        QTRY_VERIFY2_WITH_TIMEOUT(quitting.count() == 1, qPrintable(seen.join(QLatin1Char('|'))), WaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(steps.isEmpty() && !page->isVisible(), WaitMs);
+    QTest::qWait(100);
+    operatorHand.stop();
+
+    QCOMPARE(seen, notices);
+    QCOMPARE(m_commands.commandLines().contains(QStringLiteral("factory_restore")), restored);
+    if (restored)
+        QCOMPARE(quitting.at(0).at(0).toInt(), 0);
+    else
+        QCOMPARE(quitting.count(), 0);
+    if (!password.isEmpty() && restored)
+        QVERIFY(!readFile(projectIni()).contains(password.toLatin1()));
 }
 
 QTEST_MAIN(tst_MainWidgetMessages)
