@@ -428,6 +428,12 @@ private:
     int registerWord(int address) const;
     void writeRegisters(int address, const QByteArray &bytes, int count);
     void writeWord(int address, int value);
+    // The supervisor's messages (MainWindowSupervisor.cpp).
+    int saverScreenId() const;
+    void showSaverScreen(int saverId);
+    void leaveSaverScreen(int saverId);
+    void readerData(const QByteArray &payload);
+    void sendIotValues();
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
 

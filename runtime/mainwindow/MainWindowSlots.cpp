@@ -54,16 +54,8 @@ void MainWindow::slot_handleScriptErrorMessage(const QString &message)
     AlarmManager::addSystemAlarm(10005, QString(), message);
 }
 
-// Slots of the parts not built yet: the supervisor's messages, style
-// switching, log-on, the retain tick and the printer status.
-
-void MainWindow::slot_receivedPanelAutoStartMessage(const QString &, const QByteArray &)
-{
-}
-
-void MainWindow::slot_panelAutostartConnected()
-{
-}
+// Slots of the parts not built yet: style switching, log-on, the retain
+// tick and the printer status.
 
 void MainWindow::SetStyle(const QString &)
 {
