@@ -69,9 +69,6 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 {
 }
 
-void MainWindow::slot_timeout10s()
-{
-}
 
 void MainWindow::slot_aboutToQuit()
 {

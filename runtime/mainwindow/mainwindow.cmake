@@ -8,6 +8,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowInit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLanguage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPasses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPopups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRelays.cpp

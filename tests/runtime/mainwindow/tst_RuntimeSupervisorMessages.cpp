@@ -1,14 +1,17 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
+#include "ModalAcceptor.h"
 #include "PanelChannel.h"
 #include "PanelRootDir.h"
 #include "RegAddr.h"
+#include "RuntimeIni.h"
 #include "RuntimeProject.h"
 #include "StreamVersion.h"
 #include "TcpServer.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtEndian>
 #include <QtTest>
@@ -57,6 +60,14 @@ private slots:
     void supervisorMessagesReachRegisters();
     void saverScreen_data();
     void saverScreen();
+    void panelActionsAskTheSupervisor();
+    void delayKeepsTheLoopRunning_data();
+    void delayKeepsTheLoopRunning();
+    void changeModbusMode_data();
+    void changeModbusMode();
+    // Last: a confirmed quit ends the application's event loops.
+    void quitAsksFirst_data();
+    void quitAsksFirst();
 
 private:
     MainWindow *open(const QJsonObject &runtimeIni);
@@ -208,6 +219,128 @@ void tst_RuntimeSupervisorMessages::saverScreen()
     QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::isScreenSaverVisible(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
     QCOMPARE(deactivated.count(), deactivatedSignals);
+}
+
+void tst_RuntimeSupervisorMessages::panelActionsAskTheSupervisor()
+{
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    window->OpenControlPanel();
+    window->CalibrateTouchScreen();
+    window->CloseScreenSaver();   // no saver shown: nothing to close
+    HMIMetaInfo::setScreenSaverVisible(true);
+    window->CloseScreenSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+    QStringList names;
+    for (const Message &message : qAsConst(m_messages))
+        names << message.first;
+    QCOMPARE(names.mid(names.indexOf(QStringLiteral("openControlPanel"))),
+             QStringList({ "openControlPanel", "calibrateTouchScreen", "deleteSaver" }));
+}
+
+void tst_RuntimeSupervisorMessages::delayKeepsTheLoopRunning_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("minimumMs");
+    QTest::addColumn<int>("maximumMs");
+
+    QTest::newRow("300 ms") << "300" << 290 << 5000;
+    QTest::newRow("negative") << "-5" << 0 << 100;
+    QTest::newRow("not a number") << "soon" << 0 << 100;
+}
+
+void tst_RuntimeSupervisorMessages::delayKeepsTheLoopRunning()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, minimumMs);
+    QFETCH(int, maximumMs);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+
+    // The screens' timers and the channel keep running during the delay.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+
+    QElapsedTimer clock;
+    clock.start();
+    window->Delay(argument);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= minimumMs && elapsed <= maximumMs, qPrintable(QString::number(elapsed)));
+    if (minimumMs > 0) {
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+}
+
+void tst_RuntimeSupervisorMessages::changeModbusMode_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("port 1 slave") << "1,1,0" << "connect/com2_slave" << QVariant(true);
+    QTest::newRow("port 0 master") << "0,0,0" << "connect/com1_slave" << QVariant(false);
+    QTest::newRow("port 3 is no port") << "3,1,0" << "connect/com4_slave" << QVariant();
+    QTest::newRow("negative port") << "-1,1,0" << "connect/com0_slave" << QVariant();
+    QTest::newRow("two parts") << "1,1" << "connect/com2_slave" << QVariant();
+}
+
+void tst_RuntimeSupervisorMessages::changeModbusMode()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    window->ChangeModbusMode(argument);
+    const QVariant stored = RuntimeIni::open(m_project->path())->value(key);
+    QCOMPARE(stored.isValid(), value.isValid());
+    if (value.isValid())
+        QCOMPARE(stored.toBool(), value.toBool());
+}
+
+void tst_RuntimeSupervisorMessages::quitAsksFirst_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("property");
+
+    QTest::newRow("reboot refused") << "Reboot" << false << "";
+    QTest::newRow("power-off refused") << "Shutdown" << false << "";
+    QTest::newRow("reboot confirmed") << "Reboot" << true << "reboot";
+}
+
+void tst_RuntimeSupervisorMessages::quitAsksFirst()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, confirm);
+    QFETCH(QString, property);
+    qApp->setProperty("reboot", false);
+    qApp->setProperty("shutdown", false);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    bool quitAsked = false;
+    auto connection = connect(qApp, &QCoreApplication::aboutToQuit, this, [&quitAsked] { quitAsked = true; });
+    {
+        ModalAcceptor operatorHand(confirm ? ModalAcceptor::Accept : ModalAcceptor::Reject);
+        QVERIFY(QMetaObject::invokeMethod(window, action.toLatin1().constData(), Qt::DirectConnection));
+        QCOMPARE(operatorHand.seen().size(), 1);
+        QCOMPARE(operatorHand.seen().first().title, QStringLiteral("PanelRuntime"));
+    }
+    disconnect(connection);
+    QCOMPARE(qApp->property("reboot").toBool(), property == QLatin1String("reboot"));
+    QCOMPARE(qApp->property("shutdown").toBool(), false);
+    if (confirm) {
+        QVERIFY(window->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+    } else {
+        QVERIFY(!quitAsked);
+        for (const Message &message : qAsConst(m_messages))
+            QVERIFY(message.first != QLatin1String("deleteSaver"));
+    }
 }
 
 QTEST_MAIN(tst_RuntimeSupervisorMessages)
