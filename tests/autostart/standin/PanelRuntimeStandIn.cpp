@@ -1,7 +1,8 @@
 // A stand-in for PanelRuntime in the supervisor's tests. It reports what
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
 //   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
-// STANDIN_MODE: "exit" ends at once (code 3); "ignore-term" ignores SIGTERM;
+// STANDIN_MODE: "exit" ends at once (code 3); "crash" aborts at once;
+// "ignore-term" ignores SIGTERM;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
 // STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,8 @@ int main(int argc, char *argv[])
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
         return 3;
+    if (mode == "crash")
+        std::abort();
     if (mode == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
 
