@@ -1,7 +1,10 @@
+#include "HMILoader.h"
+#include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "RecordingCommandRunner.h"
+#include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
 #include "RuntimeWatchState.h"
 #include "SupervisorEvents.h"
@@ -10,11 +13,13 @@
 #include "UpdateServerState.h"
 #include "WatchDogThread.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -78,6 +83,7 @@ private slots:
     void deviceFedAtCappedPeriodAndClosed();
     void withoutDeviceOrMonitorNothingIsFed_data();
     void withoutDeviceOrMonitorNothingIsFed();
+    void hungRuntimeIsRestarted();
 
 private:
     QString log() const { return QString::fromUtf8(readAll(m_root->filePath(QStringLiteral("/logs/wd.txt")))); }
@@ -282,6 +288,54 @@ void tst_WatchDogThread::withoutDeviceOrMonitorNothingIsFed()
         QVERIFY2(log().contains(logged), qPrintable(log()));
     if (deviceThere)
         QVERIFY(readAll(device()).isEmpty());
+}
+
+// The whole road: a stand-in runtime writing its clock, the loader and the
+// update server; a stopped runtime (SIGSTOP) is replaced by a new one.
+void tst_WatchDogThread::hungRuntimeIsRestarted()
+{
+    qputenv("PANEL_WATCHDOG_TIMEOUT", "4");   // feeding period h = 2 s
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    SupervisorSegment segment(m_logger.get());
+    QVERIFY(segment.isAttached());
+    const QString standInLog = m_root->filePath(QStringLiteral("/standin.log"));
+    auto starts = [&standInLog] {
+        return QString::fromUtf8(readAll(standInLog)).split(QLatin1Char('\n')).filter(QStringLiteral("start ")).size();
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), standInLog);
+    env.insert(QStringLiteral("STANDIN_CLOCK"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    cancelRuntimeRestart();
+    {
+        HMILoader loader;
+        loader.setProgramFolder(m_install->programFolder());
+        loader.setEnvironment(env);
+        PanelAutostartMetaDate::setHmiLoader(&loader);
+        PRO_HMIServer server(nullptr);
+        QVERIFY(loader.start(false, false));
+        const quint16 first = segment.word(6);
+        QTRY_VERIFY_WITH_TIMEOUT(segment.word(6) != first, 20000);
+
+        WatchDogThread watchdog(&server, segment.id());
+        watchdog.setAnswerProbe([] { return false; });   // the clock is the only sign here
+        watchdog.startWatching();
+        QTest::qWait(5000);   // two checks or more with the clock moving
+        QCOMPARE(starts(), 1);
+
+        ::kill(pid_t(loader.processId()), SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(starts() == 2 && loader.isRunning(), 90000);
+        const quint16 now = segment.word(6);
+        QTRY_VERIFY_WITH_TIMEOUT(segment.word(6) != now, 20000);
+        qInfo("a stopped runtime replaced by a moving one in %lld ms (goal 3h + 13 s = 19 s)", clock.elapsed());
+        QVERIFY(log().contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
+        watchdog.stopWatching();
+        loader.stop();
+        PanelAutostartMetaDate::setHmiLoader(nullptr);
+    }
+    cancelRuntimeRestart();
 }
 
 QTEST_MAIN(tst_WatchDogThread)
