@@ -15,6 +15,7 @@
 #include "RuntimeSettings.h"
 #include "SupervisorEvents.h"
 #include "SupervisorSegment.h"
+#include "WatchDogThread.h"
 #include "TLoger.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
@@ -144,6 +145,8 @@ void AutostartProgram::withApplication(QApplication &app)
     m_mainWidget = new MainWidget;
     m_screen->embed(m_mainWidget);
     m_mainWidget->hide();
+    QObject::connect(m_mainWidget, &MainWidget::quitting, &app,
+                     [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     PanelAutostartMetaDate::setMainWidget(m_mainWidget);
     // 13.
     const bool calibrationValid = PointerCalibration::fileIsValid();
@@ -172,6 +175,8 @@ void AutostartProgram::withApplication(QApplication &app)
     m_server = new PRO_HMIServer(m_mainWidget);
     PanelAutostartMetaDate::setProHmiServer(m_server);
     m_server->start();
+    m_watchdog = new WatchDogThread(m_server, m_segment ? m_segment->id() : -1);
+    m_watchdog->startWatching();
 }
 
 int AutostartProgram::shutDown(int code)
@@ -180,6 +185,10 @@ int AutostartProgram::shutDown(int code)
         return code;
     std::printf("app.exec out\r");
     std::fflush(stdout);
+    // The watchdog posts to the server and reads the segment: it ends first,
+    // closing the device so that the board is not reset while we finish.
+    delete m_watchdog;
+    m_watchdog = nullptr;
     // The pull thread posts to the server and asks the loader: it ends first.
     PullRuntimeThread::setClean();
     delete m_server;

@@ -12,6 +12,7 @@ class PRO_HMIServer;
 class QApplication;
 class SupervisorSegment;
 class TLoger;
+class WatchDogThread;
 
 // PanelAutoStart brought up in its fixed order and taken down in reverse:
 //   before the application: 1 repair runtime.ini, 2 ignore SIGPIPE, 3 crash
@@ -21,9 +22,9 @@ class TLoger;
 //   asks) and the runtime channel, 10 style sheet, 11 the loader starts the
 //   runtime, 12 the main widget, 13 the calibration file, 14 the long-press
 //   check, 15 calibration, 16 the main widget shown when no runtime could
-//   start or the operator asked, 17 the update server; 18 the event loop
-//   (main).
-// Shut-down: the pull thread, the update server, the loader (which stops the
+//   start or the operator asked, 17 the update server and the watchdog (which
+//   posts to it); 18 the event loop (main).
+// Shut-down: the watchdog (closed the board's way), the pull thread, the update server, the loader (which stops the
 // runtime), the main widget, the display, the logger, the shared memory, the
 // registry.
 class AutostartProgram
@@ -53,6 +54,7 @@ public:
     int longPressResult() const { return m_longPress; }
     bool calibrationRequested() const { return m_calibrated; }
     SupervisorSegment *segment() const { return m_segment.get(); }
+    WatchDogThread *watchdog() const { return m_watchdog; }
 
 private:
     void setUpLogger();
@@ -66,6 +68,7 @@ private:
     HMILoader *m_loader = nullptr;
     MainWidget *m_mainWidget = nullptr;
     PRO_HMIServer *m_server = nullptr;
+    WatchDogThread *m_watchdog = nullptr;
     bool m_startFailed = false;
     int m_longPress = 0;
     bool m_calibrated = false;

@@ -84,7 +84,9 @@ fi
 # The panel's program folder, as on a panel.
 PROGRAMS="$PANEL_ROOT/home/velantra"
 cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$WORK/install.log"; exit 1; }
-mkdir -p "$PROGRAMS/default"
+mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
+# The supervisor feeds the board's watchdog: here a plain file takes the feeds.
+: > "$PANEL_ROOT/dev/watchdog"
 cp "$BUILD/demo/runtime.bin" "$BUILD/demo/runtime.ini" "$BUILD/demo/runtime.db" "$PROGRAMS/default/"
 
 # The supervisor, which starts the runtime as a client of its display.

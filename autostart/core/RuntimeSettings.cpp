@@ -3,6 +3,7 @@
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelDebug.h"
+#include "PasswordDigest.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QCoreApplication>
@@ -150,6 +151,25 @@ bool RuntimeSettings::isProjectKey(const char *key)
             return true;
     }
     return false;
+}
+
+bool RuntimeSettings::checkPassword(const char *key, const QString &entry)
+{
+    const QString stored = getValue(key).toString();
+    if (stored.isEmpty())
+        return entry.isEmpty();
+    if (!PasswordDigest::verify(entry, stored))
+        return false;
+    if (!PasswordDigest::isStoredForm(stored))
+        setPassword(key, entry);
+    if (entry == defaultValue(key))
+        PanelAutostartMetaDate::log(1, "%s is still the built-in default: change it", key);
+    return true;
+}
+
+void RuntimeSettings::setPassword(const char *key, const QString &password)
+{
+    setValue(key, password.isEmpty() ? QString() : PasswordDigest::hash(password));
 }
 
 QString RuntimeSettings::defaultValue(const char *key)

@@ -41,6 +41,15 @@ public:
     static bool isProjectKey(const char *key);
     static QString defaultValue(const char *key);
 
+    // The one check of a stored password ("/password/local", "/password/download"
+    // ...): an empty setting takes only an empty entry; a clear value (older
+    // file, PC tool, the documented default) is replaced by its digest at its
+    // first match. The entry and the value are never logged; a log line says
+    // only that the built-in default still holds.
+    static bool checkPassword(const char *key, const QString &entry);
+    // Stores the digest of `password` (empty stays empty).
+    static void setPassword(const char *key, const QString &password);
+
     // A path key's folder below PANEL_ROOT, with a trailing "/".
     static QString boardFolder(const char *key);
 

@@ -1,11 +1,13 @@
 #include "MainWidget.h"
 
 #include "DlgClickChecker.h"
+#include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
+#include "PowerDetThread.h"
 #include "RuntimeSettings.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
@@ -33,14 +35,26 @@ MainWidget::MainWidget(QWidget *parent)
     PanelAutostartMetaDate::setVersions(&kPanelBuildVersion, &kPanelBuildVersion, &kPanelBuildVersion);
     UtilsHelper::Init();
     writeVersionFile();
+    readPanelSettings();
 
     connect(TcpServer::instance(), &TcpServer::received, this, &MainWidget::slot_receivedPanelRuntimeMessage);
+    if (HMIMetaInfo::isA40iDeviceType(deviceType)) {
+        m_powerDet = new PowerDetThread(this);
+        connect(m_powerDet, &PowerDetThread::sig_poweroff, this, &MainWidget::slot_poweroff, Qt::QueuedConnection);
+        m_powerDet->startDetecting();
+    }
     resize(size);
     m_rotation = screen ? screen->rotation() : 0;
+    m_passwordPage = new DownloadPasswordPage(this);
+    if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
+        panel->embed(m_passwordPage);
+    m_passwordPage->hide();
 }
 
 MainWidget::~MainWidget()
 {
+    if (m_powerDet)
+        m_powerDet->stopDetecting();
     if (HMIMetaInfo::mainWidget() == this)
         HMIMetaInfo::setMainWidget(nullptr);
 }
@@ -54,6 +68,28 @@ int MainWidget::deviceTypeForScreen(const QSize &size)
     if (size == QSize(1024, 768))
         return 10;
     return 2;
+}
+
+void MainWidget::readPanelSettings()
+{
+    m_saverWait = RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt();
+    m_backlightWait = RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt();
+    m_backlight = RuntimeSettings::getValue("BlackLight").toInt();
+    m_volume = RuntimeSettings::getValue("Volume").toInt();
+    applyNetworkSettings();
+    HMIMetaInfo::setBeepClickEnabled(RuntimeSettings::getValue("BeepWhenClicked").toBool());
+    const QString language = RuntimeSettings::getValue("StartLanguage").toString();
+    HMIMetaInfo::setCurrentI18n(language);
+    UtilsHelper::SetBacklight(m_backlight);
+    if (HMIMetaInfo::isA40iDeviceType(HMIMetaInfo::deviceType())) {
+        UtilsHelper::SetVolume(m_volume);
+        QFile powerLog(UtilsHelper::boardPath(QStringLiteral("/bootlogo/power_det_log.txt")));
+        if (powerLog.size() > 102400) {
+            PanelAutostartMetaDate::log(1, "power_det_log.txt is bigger than 100kb,rm it!");
+            powerLog.remove();
+        }
+    }
+    slot_languageChanged(language);
 }
 
 void MainWidget::writeVersionFile()
@@ -74,17 +110,6 @@ void MainWidget::applyRotation(bool calibrate)
     m_rotation = rotation;
     if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
         screen->setRotation(rotation);
-}
-
-void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload)
-{
-    Q_UNUSED(payload);
-    if (name == QLatin1String("hide_dlgLoader")) {
-        if (PRO_HMIServer *server = PanelAutostartMetaDate::proHmiServer())
-            server->hideLoader();
-    } else if (name == QLatin1String("openControlPanel")) {
-        openControlPanel();
-    }
 }
 
 QString MainWidget::runtimeTroubleText()

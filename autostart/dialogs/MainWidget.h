@@ -5,15 +5,20 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class DownloadPasswordPage;
+class PowerDetThread;
 class QLabel;
+class QTranslator;
 
 // The supervisor's top-level widget: full screen, hidden while the runtime
 // shows its screens, the parent of the supervisor's dialogs, and the
 // supervisor's end of the message channel with PanelRuntime. It sets the
 // panel-wide values at construction (device type, project folder, device
-// stamp and versions, "/logs/version.txt"). The settings panel it will host
-// comes later; of the runtime's messages it acts on "hide_dlgLoader" and
-// "openControlPanel" so far.
+// stamp and versions, "/logs/version.txt", network, backlight, volume,
+// language) and acts on the runtime's messages (backlight, volume, saver
+// times, display state, sound settings, calibration, factory mode); the
+// power-drop thread of A40i boards reports through slot_poweroff. The
+// settings panel it will host comes later.
 class MainWidget : public QWidget
 {
     Q_OBJECT
@@ -32,20 +37,56 @@ public:
 
     // "PanelRuntime trouble!\nPlease retry download project", translated.
     static QString runtimeTroubleText();
+
+    // The Ethernet settings of runtime.ini applied; malformed addresses are
+    // replaced by the defaults and written back first.
+    static void applyNetworkSettings();
+    int backlightLevel() const { return m_backlight; }
+    int volume() const { return m_volume; }
+    // The screen saver's waits, seconds, as last set.
+    int screenSaverWait() const { return m_saverWait; }
+    int backlightWait() const { return m_backlightWait; }
+    DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     // The text slot_showMessage shows; empty when none.
     QString message() const;
+
+signals:
+    // The supervisor ends (after a factory restore): the runtime is stopped;
+    // the program ends its event loop with `code`.
+    void quitting(int code);
 
 public slots:
     void slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload);
     // Shows `text` on this widget and the widget itself (the way into the
     // settings stays open): no runtime shows its screens.
     void slot_showMessage(const QString &text);
+    // Tells the runtime that power is going.
+    void slot_poweroff();
+    void slot_languageChanged(const QString &language);
 
 private:
     void writeVersionFile();
     void openControlPanel();
+    void readPanelSettings();
+    // Runtime messages, one handler each (MainWidgetMessages.cpp).
+    void setBacklightLevel(const QByteArray &payload);
+    void setVolumeLevel(const QByteArray &payload);
+    void setSaverTimes(const QString &name, const QByteArray &payload);
+    void takeDisplayState(const QByteArray &payload);
+    void rereadSoundSettings();
+    void startFactoryMode();
+    void restoreFactorySettings();
+    void quitSupervisor(int code);
+    void send(const char *name, const QByteArray &payload = QByteArray());
 
     int m_rotation = 0;
+    int m_backlight = 90;
+    int m_volume = 90;
+    int m_saverWait = 3;
+    int m_backlightWait = 5;
+    QTranslator *m_translator = nullptr;
+    PowerDetThread *m_powerDet = nullptr;
+    DownloadPasswordPage *m_passwordPage = nullptr;
     QLabel *m_message = nullptr;
 };
 

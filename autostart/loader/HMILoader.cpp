@@ -8,6 +8,7 @@
 #include "ResourceFileValidator.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
+#include "RuntimeWatchState.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -31,7 +32,10 @@ HMILoader::HMILoader(QObject *parent)
 {
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(m_process, &QProcess::stateChanged, this,
-            [this](QProcess::ProcessState state) { m_running = state == QProcess::Running; });
+            [this](QProcess::ProcessState state) {
+                m_running = state == QProcess::Running;
+                RuntimeWatchState::setRunning(m_running);
+            });
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, &HMILoader::onFinished);
 }
 
@@ -61,6 +65,7 @@ bool HMILoader::hasProjectDatabase()
 bool HMILoader::start(bool clearLogs, bool clearRetainData)
 {
     m_neverStarted = false;
+    RuntimeWatchState::setAskedToStart(true);
     BoardCleaner::wipeTempFolder();
     if (!hasProjectDatabase())
         return false;
@@ -116,6 +121,8 @@ void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
 {
     m_running = false;
     m_lastExitStatus = status;
+    RuntimeWatchState::setRunning(false);
+    RuntimeWatchState::setLastExitCrashed(status == QProcess::CrashExit);
     emit runtimeFinished(exitCode, status);
     if (m_stopping)
         return;

@@ -17,7 +17,7 @@ const char *const kBoardChangingPrograms[] = {
     "date", "hwclock", "ntpdate", "ntpd", "timedatectl",
     "ifconfig", "ip", "route", "udhcpc", "dhclient", "ifup", "ifdown",
     "iwconfig", "wpa_supplicant", "hostname",
-    "ts_calibrate",
+    "ts_calibrate", "factory_restore", "gz_test",
 };
 
 QString commandLine(const QString &program, const QStringList &arguments)

@@ -1,5 +1,7 @@
 #include "UtilsHelper.h"
 
+#include <ctime>
+
 #include <QElapsedTimer>
 #include "CommandRunner.h"
 
@@ -287,6 +289,40 @@ int UtilsHelper::calibrate(bool cursorVisible)
 {
     Q_UNUSED(cursorVisible);
     return runCommand(QStringLiteral("ts_calibrate"), {}, kCalibrationTimeoutMs).ok() ? 0 : -1;
+}
+
+bool UtilsHelper::isTimeZoneName(const QString &zone)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\AUTC([+-]\\d{1,2}(:[0-5]\\d)?)?\\z"));
+    return pattern.match(zone).hasMatch();
+}
+
+int UtilsHelper::SetHMITimeZone(const QString &zone)
+{
+    if (!isTimeZoneName(zone))
+        return -1;
+    if (!replaceFile(boardPath(QStringLiteral("/etc/timezone")), "export TZ='" + zone.toLatin1() + "'\n"))
+        return -1;
+    qputenv("TZ", zone.toLatin1());
+    ::tzset();
+    return 0;
+}
+
+int UtilsHelper::Reboot()
+{
+    sync();
+    return runCommand(QStringLiteral("reboot"), {}).ok() ? 0 : -1;
+}
+
+int UtilsHelper::Restore()
+{
+    sync();
+    return runCommand(QStringLiteral("factory_restore"), {}).ok() ? 0 : -1;
+}
+
+int UtilsHelper::startGz()
+{
+    return runCommand(QStringLiteral("gz_test"), {}).ok() ? 0 : -1;
 }
 
 // --- Storage ---------------------------------------------------------------

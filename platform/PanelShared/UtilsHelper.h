@@ -43,6 +43,12 @@ public:
     static void setTestClockOffset(qint64 ms);
     static qint64 testClockOffset();
     static int SetDateTime(QDateTime &dateTime); // sets the system and RTC clocks; 0 on success
+    // Only "UTC", "UTC+8", "UTC-3:30" and the like (hours 0..99, minutes
+    // 00..59) are taken: the name ends up in the board's shell profile.
+    // Written as "export TZ='<zone>'" into "/etc/timezone" (temporary file
+    // renamed) and put in force for this process. 0 on success, -1 refused.
+    static int SetHMITimeZone(const QString &zone);
+    static bool isTimeZoneName(const QString &zone);
 
     // --- Lamps and buzzer --------------------------------------------------
     static void setCommLedStatus(bool on);
@@ -60,6 +66,11 @@ public:
     // this display. 0 on success.
     static constexpr int kCalibrationTimeoutMs = 5 * 60 * 1000;
     static int calibrate(bool cursorVisible);
+    // Board restarts and the maker's tools, through the command interface
+    // (recorded, not run, on a PC). 0 when the command went through.
+    static int Reboot();
+    static int Restore();                       // the board's factory restore
+    static int startGz();                       // the factory test program
 
     // --- Storage -----------------------------------------------------------
     struct RemovableDev

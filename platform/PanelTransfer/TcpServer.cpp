@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -68,6 +69,12 @@ bool TcpServer::hasClient() const
 
 bool TcpServer::sendMessage(const QString &name, const QByteArray &payload)
 {
+    // The socket belongs to this object's thread: another thread's message
+    // (the supervisor's device threads) is handed over, in the order given.
+    if (QThread::currentThread() != thread()) {
+        return QMetaObject::invokeMethod(this, [this, name, payload] { sendMessage(name, payload); },
+                                         Qt::QueuedConnection);
+    }
     const QByteArray frame = MessageFrameCodec::encode(name, payload);
     if (!hasClient() || frame.isEmpty()) {
         PANEL_WARNING << "message" << name << "not sent: no runtime connected, or too large";

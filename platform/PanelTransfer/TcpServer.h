@@ -39,6 +39,8 @@ public:
     qint64 runtimePid() const { return m_runtimePid; }
 
     // To the connected runtime; false (and a diagnostic) when there is none.
+    // From another thread the message is queued to this object's thread (the
+    // result then only says it was queued).
     bool sendMessage(const QString &name, const QByteArray &payload);
 
 signals:

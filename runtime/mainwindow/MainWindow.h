@@ -202,6 +202,16 @@ signals:
     void signal_FingerprintInfo(int userId);
 
 public slots:
+    // Panel actions (MainWindowPanel.cpp): the supervisor's panel, quitting,
+    // rebooting, powering off, a delay, the serial ports' slave mode.
+    void OpenControlPanel();
+    void CalibrateTouchScreen();
+    void Delay(const QString &argument);
+    void ChangeModbusMode(const QString &argument);
+    void Shutdown();
+    void Reboot();
+
+public slots:
     // The road of tag values and alarms from the tag service.
     void slot_tagValueChanged(int tagId, int state, const QVariant value, const QByteArray baRawdata);
     void slot_tagErrorType(int tagId, int error);
@@ -428,6 +438,14 @@ private:
     int registerWord(int address) const;
     void writeRegisters(int address, const QByteArray &bytes, int count);
     void writeWord(int address, int value);
+    // The supervisor's messages (MainWindowSupervisor.cpp).
+    int saverScreenId() const;
+    // 0 quit, 1 power off, 2 reboot; asks first.
+    void quitWithConfirmation(int mode);
+    void showSaverScreen(int saverId);
+    void leaveSaverScreen(int saverId);
+    void readerData(const QByteArray &payload);
+    void sendIotValues();
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
 

@@ -16,6 +16,7 @@
 #include "ScreenDialog.h"
 #include "TagBindings.h"
 #include "TagIdProperties.h"
+#include "TcpClient.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
@@ -173,7 +174,8 @@ void MainWindow::CloseScreenSaver()
 {
     if (runOnGuiThread([=] { CloseScreenSaver(); }))
         return;
-    // The screen saver comes with the panel actions.
+    if (HMIMetaInfo::isScreenSaverVisible())
+        TcpClient::instance()->sendMessage(QStringLiteral("deleteSaver"), QByteArray());
 }
 
 void MainWindow::activateScreen(int screenId, ScreenSource source, bool showPopup)

@@ -54,16 +54,8 @@ void MainWindow::slot_handleScriptErrorMessage(const QString &message)
     AlarmManager::addSystemAlarm(10005, QString(), message);
 }
 
-// Slots of the parts not built yet: the supervisor's messages, style
-// switching, log-on, the retain tick and the printer status.
-
-void MainWindow::slot_receivedPanelAutoStartMessage(const QString &, const QByteArray &)
-{
-}
-
-void MainWindow::slot_panelAutostartConnected()
-{
-}
+// Slots of the parts not built yet: style switching, log-on, the retain
+// tick and the printer status.
 
 void MainWindow::SetStyle(const QString &)
 {
@@ -77,9 +69,6 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 {
 }
 
-void MainWindow::slot_timeout10s()
-{
-}
 
 void MainWindow::slot_aboutToQuit()
 {

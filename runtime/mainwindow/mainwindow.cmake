@@ -8,11 +8,13 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowInit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowLanguage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPasses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPopups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRelays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSlots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowSupervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSystemFunctions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRunningTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTicks.cpp

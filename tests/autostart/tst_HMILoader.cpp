@@ -6,6 +6,7 @@
 #include "PanelRootDir.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
+#include "RuntimeWatchState.h"
 #include "SupervisorEvents.h"
 #include "ServerAutoRun.h"
 #include "TLoger.h"
@@ -62,6 +63,8 @@ private slots:
     void requestWhileRunningWaitsForTheStop();
     void nothingStartsWithoutDatabase();
     void loaderDialogMarksTheSupervisorBusy();
+    void exitKindIsPublished_data();
+    void exitKindIsPublished();
 
 private:
     void startServer();
@@ -242,6 +245,32 @@ void tst_HMILoader::loaderDialogMarksTheSupervisorBusy()
     UpdateServerState::setVersionReduction(false);
     QCOMPARE(UpdateServerState::gzmod(), 1);
     UpdateServerState::setGzmod(0);
+}
+
+void tst_HMILoader::exitKindIsPublished_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("crashed");
+
+    QTest::newRow("normal exit") << "exit" << false;
+    QTest::newRow("crash") << "crash" << true;
+}
+
+// What the watchdog thread reads of the runtime, without touching the process.
+void tst_HMILoader::exitKindIsPublished()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, crashed);
+    RuntimeWatchState::reset();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_MODE"), mode);
+    m_loader->setEnvironment(env);
+    QVERIFY(m_loader->start(false, false));
+    QVERIFY(RuntimeWatchState::askedToStart());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_loader->isRunning(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!RuntimeWatchState::running(), 5000);
+    QCOMPARE(RuntimeWatchState::lastExitCrashed(), crashed);
+    cancelRuntimeRestart();
 }
 
 QTEST_MAIN(tst_HMILoader)

@@ -12,6 +12,11 @@ PanelInstall::PanelInstall(const PanelRootDir &root)
     : m_programFolder(root.filePath(QStringLiteral("/home/velantra")))
 {
     QDir().mkpath(projectFolder());
+    // The supervisor feeds the board's watchdog: on a PC a plain file takes the feeds.
+    QDir().mkpath(root.filePath(QStringLiteral("/dev")));
+    QFile watchdog(root.filePath(QStringLiteral("/dev/watchdog")));
+    if (watchdog.open(QIODevice::WriteOnly | QIODevice::Append))
+        watchdog.close();
 }
 
 bool PanelInstall::installProgram(const QString &name, const QString &as) const

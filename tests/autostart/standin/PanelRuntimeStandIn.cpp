@@ -1,7 +1,9 @@
 // A stand-in for PanelRuntime in the supervisor's tests. It reports what
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
 //   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
-// STANDIN_MODE: "exit" ends at once (code 3); "ignore-term" ignores SIGTERM;
+// STANDIN_MODE: "exit" ends at once (code 3); "crash" aborts at once;
+// "ignore-term" ignores SIGTERM; with STANDIN_CLOCK set it writes a moving
+// seconds word into the supervisor's shared segment, as the runtime does;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
 // STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
@@ -15,6 +17,8 @@
 #include <QWidget>
 
 #include <csignal>
+#include <sys/shm.h>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +67,8 @@ int main(int argc, char *argv[])
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
         return 3;
+    if (mode == "crash")
+        std::abort();
     if (mode == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
 
@@ -71,6 +77,17 @@ int main(int argc, char *argv[])
     const QString color = qEnvironmentVariable("STANDIN_COLOR", QStringLiteral("green"));
     Window window{ QColor(color) };
     window.show();
+    QTimer clock;
+    if (qEnvironmentVariableIsSet("STANDIN_CLOCK")) {
+        const QByteArray root = qgetenv("PANEL_ROOT") + '/';
+        const int id = ::shmget(::ftok(root.constData(), 'P'), 16, 0);
+        void *address = id < 0 ? reinterpret_cast<void *>(-1) : ::shmat(id, nullptr, 0);
+        if (address != reinterpret_cast<void *>(-1)) {
+            auto *words = static_cast<volatile quint16 *>(address);
+            QObject::connect(&clock, &QTimer::timeout, [words] { words[6] = quint16((words[6] + 1) % 60); });
+            clock.start(250);
+        }
+    }
     if (qEnvironmentVariableIsSet("STANDIN_MESSAGEBOX")) {
         QTimer::singleShot(300, &window, [&window] {
             auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Stand-in"),

@@ -39,6 +39,8 @@ private slots:
     void runtimeIniRepair();
     void installFromProject_data();
     void installFromProject();
+    void timeZoneNames_data();
+    void timeZoneNames();
 };
 
 void tst_UtilsHelper::boardPathWithRoot_data()
@@ -377,4 +379,41 @@ void tst_UtilsHelper::installFromProject()
 }
 
 QTEST_GUILESS_MAIN(tst_UtilsHelper)
+
+void tst_UtilsHelper::timeZoneNames_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("UTC") << "UTC" << true;
+    QTest::newRow("east") << "UTC+8" << true;
+    QTest::newRow("west with minutes") << "UTC-3:30" << true;
+    QTest::newRow("two-digit hours") << "UTC+12" << true;
+    QTest::newRow("bad minutes") << "UTC+5:75" << false;
+    QTest::newRow("quote breaks out") << "UTC'; reboot; '" << false;
+    QTest::newRow("newline") << "UTC+1\nexport X=1" << false;
+    QTest::newRow("other zone name") << "Europe/Berlin" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_UtilsHelper::timeZoneNames()
+{
+    QFETCH(QString, zone);
+    QFETCH(bool, taken);
+    PanelRootDir root;
+    const QByteArray oldTz = qgetenv("TZ");
+    QCOMPARE(UtilsHelper::SetHMITimeZone(zone), taken ? 0 : -1);
+    QFile file(root.filePath(QStringLiteral("/etc/timezone")));
+    QCOMPARE(file.exists(), taken);
+    if (taken) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "export TZ='" + zone.toLatin1() + "'\n");
+        QCOMPARE(qgetenv("TZ"), zone.toLatin1());
+    }
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+}
+
 #include "tst_UtilsHelper.moc"

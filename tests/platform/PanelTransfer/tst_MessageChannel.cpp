@@ -69,6 +69,7 @@ private slots:
     void oversizeMessageIsNotEncoded();
     void messagesBothWaysInOrder();
     void sentWhileDownWaitBoundedAndInOrder();
+    void serverSendsFromOtherThreadsInOrder();
     void connectedOnEveryConnection();
     void badFrameClosesLinkUntilReconnection();
     void oversizedFrameDropsRuntimeAtServer();
@@ -167,6 +168,39 @@ void tst_MessageChannel::messagesBothWaysInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, WaitMs);
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ScreenListChange"));
     QCOMPARE(received.at(1).at(1).toByteArray(), QByteArray("\x00\x05", 2));
+}
+
+void tst_MessageChannel::serverSendsFromOtherThreadsInOrder()
+{
+    TcpServer server;
+    QVERIFY2(server.listen(socketPath()), qPrintable(server.errorString()));
+    TcpClient client(socketPath());
+    QSignalSpy received(&client, &TcpClient::received);
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasClient(), WaitMs);
+
+    // Device threads of the supervisor send while the GUI thread sends too.
+    constexpr int PerThread = 200;
+    QList<QThread *> threads;
+    for (const char *prefix : { "a", "b" }) {
+        threads << QThread::create([&server, prefix] {
+            for (int i = 0; i < PerThread; ++i)
+                server.sendMessage(QString::fromLatin1(prefix), QByteArray::number(i));
+        });
+        threads.last()->start();
+    }
+    for (int i = 0; i < PerThread; ++i)
+        QVERIFY(server.sendMessage(QStringLiteral("g"), QByteArray::number(i)));
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(WaitMs));
+        delete thread;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 3 * PerThread, WaitMs);
+    QMap<QString, int> next;
+    for (const QList<QVariant> &message : qAsConst(received)) {
+        const QString name = message.at(0).toString();
+        QCOMPARE(message.at(1).toByteArray().toInt(), next[name]++);
+    }
+    QCOMPARE(next.size(), 3);
 }
 
 void tst_MessageChannel::sentWhileDownWaitBoundedAndInOrder()

@@ -1,0 +1,46 @@
+#include "MessageDlg.h"
+
+#include "MessageFrame.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+MessageDlg::MessageDlg(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    const MessageFrame frame = MessageFrame::build(this, QStringLiteral("MessageDlg"));
+    m_background = frame.background;
+    m_text = frame.text;
+    m_yes = frame.yes;
+    m_no = frame.no;
+    m_ok = frame.ok;
+    connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MessageDlg::setMessage(const QString &text, int mode)
+{
+    MessageFrame::apply({ m_background, m_text, m_yes, m_no, m_ok }, QStringLiteral("MessageDlg"), text, mode);
+}
+
+QString MessageDlg::text() const
+{
+    return m_text->text();
+}
+
+void MessageDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void MessageDlg::resizeEvent(QResizeEvent *event)
+{
+    m_background->setGeometry(rect());
+    QDialog::resizeEvent(event);
+}

@@ -1,0 +1,229 @@
+#include "MainWidget.h"
+
+#include "DownloadPasswordPage.h"
+#include "HMILoader.h"
+#include "HMIMetaInfo.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
+#include "RuntimeSettings.h"
+#include "StreamVersion.h"
+#include "TcpServer.h"
+#include "UpdateServerState.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QDataStream>
+#include <QtCore/QTranslator>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+int readInt(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    setProjectStreamVersion(in);
+    qint32 value = 0;
+    in >> value;
+    return value;
+}
+
+QString knownLanguage(const QString &language)
+{
+    static const QStringList known { QStringLiteral("en_US"), QStringLiteral("zh_CN"), QStringLiteral("zh_TW") };
+    return known.contains(language) ? language : QStringLiteral("en_US");
+}
+
+bool isA40i()
+{
+    return HMIMetaInfo::isA40iDeviceType(HMIMetaInfo::deviceType());
+}
+
+} // namespace
+
+void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QByteArray &payload)
+{
+    if (name == QLatin1String("hide_dlgLoader")) {
+        if (PRO_HMIServer *server = PanelAutostartMetaDate::proHmiServer())
+            server->hideLoader();
+    } else if (name == QLatin1String("openControlPanel")) {
+        openControlPanel();
+    } else if (name == QLatin1String("calibrateTouchScreen")) {
+        UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
+    } else if (name == QLatin1String("setBacklight")) {
+        setBacklightLevel(payload);
+    } else if (name == QLatin1String("setVolume")) {
+        setVolumeLevel(payload);
+    } else if (name == QLatin1String("setBacklightTime") || name == QLatin1String("SetScreenSaverTime")) {
+        setSaverTimes(name, payload);
+    } else if (name == QLatin1String("screenSaver")) {
+        takeDisplayState(payload);
+    } else if (name == QLatin1String("SetGlobalSoundControl")) {
+        rereadSoundSettings();
+    } else if (name == QLatin1String("restoreFactorySettings")) {
+        restoreFactorySettings();
+    } else if (name == QLatin1String("startFactoryMode")) {
+        startFactoryMode();
+    } else if (name == QLatin1String("exportAlarmResult")) {
+        // The import and export page that shows the result is not here yet:
+        // what was exported is made durable all the same.
+        UtilsHelper::sync();
+    }
+    // "deleteSaver" (no screen saver yet), the IoT messages (no IoT value
+    // store on this board) and unknown names: nothing to do.
+}
+
+void MainWidget::send(const char *name, const QByteArray &payload)
+{
+    TcpServer::instance()->sendMessage(QLatin1String(name), payload);
+}
+
+void MainWidget::setBacklightLevel(const QByteArray &payload)
+{
+    const int level = qBound(30, readInt(payload), 100);
+    m_backlight = level;
+    RuntimeSettings::setValue("BlackLight", level);
+    UtilsHelper::SetBacklight(level);
+    QByteArray answer;
+    QDataStream out(&answer, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << qint32(level);
+    send("BlackLightChange", answer);
+}
+
+void MainWidget::setVolumeLevel(const QByteArray &payload)
+{
+    if (!isA40i())
+        return;
+    const int volume = qBound(0, readInt(payload), 100);
+    m_volume = volume;
+    RuntimeSettings::setValue("Volume", volume);
+    UtilsHelper::SetVolume(volume);
+    send("VolumeChange");
+}
+
+void MainWidget::setSaverTimes(const QString &name, const QByteArray &payload)
+{
+    const int seconds = readInt(payload);
+    if (name == QLatin1String("setBacklightTime")) {
+        m_saverWait = RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt();
+        m_backlightWait = seconds;
+    } else {
+        m_saverWait = seconds;
+        m_backlightWait = RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt();
+    }
+    send("SaverChanged");
+}
+
+void MainWidget::takeDisplayState(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    setProjectStreamVersion(in);
+    qint32 saverWait = 0, backlightWait = 0, backlight = 0, volume = 0;
+    bool cursorVisible = false, beepOnClick = false;
+    QString language;
+    in >> saverWait >> backlightWait >> backlight;
+    if (isA40i())
+        in >> volume;
+    in >> cursorVisible >> beepOnClick >> language;
+
+    m_saverWait = saverWait;
+    m_backlightWait = backlightWait;
+    if (backlight != m_backlight) {
+        m_backlight = backlight;
+        UtilsHelper::SetBacklight(backlight);
+    }
+    if (isA40i() && volume != m_volume) {
+        m_volume = volume;
+        UtilsHelper::SetVolume(volume);
+    }
+    if (beepOnClick != HMIMetaInfo::beepClickEnabled())
+        HMIMetaInfo::setBeepClickEnabled(beepOnClick);
+    language = knownLanguage(language);
+    if (language != HMIMetaInfo::currentI18n()) {
+        HMIMetaInfo::setCurrentI18n(language);
+        slot_languageChanged(language);
+    }
+}
+
+void MainWidget::rereadSoundSettings()
+{
+    HMIMetaInfo::setBeepClickEnabled(RuntimeSettings::getValue("BeepWhenClicked").toBool());
+    HMIMetaInfo::setBeepACKEnabled(RuntimeSettings::getValue("BeepWhenAlarm").toBool());
+    UtilsHelper::sync();
+}
+
+void MainWidget::startFactoryMode()
+{
+    if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+        loader->stop();
+    hide();
+    UpdateServerState::setGzmod(1);
+    PanelAutostartMetaDate::log(1, "startFactoryMode");
+    UtilsHelper::startGz();
+}
+
+void MainWidget::restoreFactorySettings()
+{
+    if (!RuntimeSettings::getValue("/password/download").toString().isEmpty()
+        && RuntimeSettings::getValue("isPasswordForFactoryRecovery").toBool()) {
+        m_passwordPage->exec();
+        if (!m_passwordPage->isPasswordRight())
+            return;
+    }
+    PanelAutostartMetaDate::log(1, "factory restore");
+    if (UtilsHelper::Restore() == 0)
+        quitSupervisor(0);
+}
+
+void MainWidget::quitSupervisor(int code)
+{
+    if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+        loader->stop();
+    emit quitting(code);
+}
+
+void MainWidget::slot_poweroff()
+{
+    send("Poweroff");
+}
+
+void MainWidget::slot_languageChanged(const QString &language)
+{
+    if (!m_translator) {
+        m_translator = new QTranslator(this);
+        QCoreApplication::installTranslator(m_translator);
+    }
+    if (!m_translator->load(QStringLiteral(":/translations/%1.qm").arg(language)))
+        PanelAutostartMetaDate::log(1, "no translation for %s", qPrintable(language));
+}
+
+void MainWidget::applyNetworkSettings()
+{
+    struct Port
+    {
+        const char *enable, *automatic, *ip, *mask, *gateway;
+        bool second;
+    };
+    static const Port ports[] = {
+        { "AutoChangeIPEnable", "AutoIp", "MainIPAddress", "MainMaskAddress", "MainGateWayAddress", false },
+        { "AutoChangeIPEnable1", "AutoIp1", "MainIPAddress1", "MainMaskAddress1", "MainGateWayAddress1", true },
+    };
+    for (const Port &port : ports) {
+        if (port.second && HMIMetaInfo::deviceType() != 114)
+            break;
+        if (!RuntimeSettings::getValue(port.enable).toBool())
+            continue;
+        if (RuntimeSettings::getValue(port.automatic).toBool()) {
+            UtilsHelper::SetAutoIP(port.second);
+            continue;
+        }
+        QStringList values;
+        for (const char *key : { port.ip, port.mask, port.gateway }) {
+            QString value = RuntimeSettings::getValue(key).toString();
+            if (!UtilsHelper::isIPv4Address(value))
+                value = RuntimeSettings::defaultValue(key);
+            RuntimeSettings::setValue(key, value);
+            values << value;
+        }
+        UtilsHelper::SetStaticIP(values.at(0), values.at(1), values.at(2), port.second);
+    }
+}

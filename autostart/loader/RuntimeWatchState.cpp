@@ -1,0 +1,25 @@
+#include "RuntimeWatchState.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_running{ false };
+std::atomic<bool> g_askedToStart{ false };
+std::atomic<bool> g_lastExitCrashed{ false };
+
+} // namespace
+
+bool RuntimeWatchState::running() { return g_running.load(); }
+bool RuntimeWatchState::askedToStart() { return g_askedToStart.load(); }
+bool RuntimeWatchState::lastExitCrashed() { return g_lastExitCrashed.load(); }
+void RuntimeWatchState::setRunning(bool running) { g_running = running; }
+void RuntimeWatchState::setAskedToStart(bool asked) { g_askedToStart = asked; }
+void RuntimeWatchState::setLastExitCrashed(bool crashed) { g_lastExitCrashed = crashed; }
+
+void RuntimeWatchState::reset()
+{
+    g_running = false;
+    g_askedToStart = false;
+    g_lastExitCrashed = false;
+}

@@ -1,0 +1,6 @@
+# The power-drop and USB-reader threads.
+list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DeviceWait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PowerDetThread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReadUSBInfoThread.cpp)
+list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

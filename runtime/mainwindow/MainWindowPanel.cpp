@@ -1,0 +1,121 @@
+// System functions that act on the panel itself: the supervisor's panel and
+// calibration, the saver, a delay, the serial ports' slave mode, quitting,
+// rebooting and powering off, and the periodic retained-data write.
+
+#include "MainWindow.h"
+
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "LogerFactory.h"
+#include "QSSMessageBox.h"
+#include "RuntimeIni.h"
+#include "RuntimeLogs.h"
+#include "TcpClient.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+namespace {
+
+constexpr int kMaxDelayMs = 180000;
+
+void send(const char *name)
+{
+    TcpClient::instance()->sendMessage(QLatin1String(name), QByteArray());
+}
+
+} // namespace
+
+void MainWindow::OpenControlPanel()
+{
+    send("openControlPanel");
+}
+
+void MainWindow::CalibrateTouchScreen()
+{
+    send("calibrateTouchScreen");
+}
+
+void MainWindow::Delay(const QString &argument)
+{
+    int ms = 0;
+    if (argument.endsWith(QLatin1String("%1"))) {
+        if (HMIService *service = HMIService::getHMIService())
+            ms = service->tagValue(argument.chopped(2).toInt()).toInt();
+    } else {
+        ms = argument.toInt();
+    }
+    ms = qBound(0, ms, kMaxDelayMs);
+    if (ms == 0)
+        return;
+    if (QThread::currentThread() != thread()) {
+        UtilsHelper::sleep(ms);
+        return;
+    }
+    // On the GUI thread the screens keep drawing and the channel keeps
+    // reading; only the operator's input waits.
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::ChangeModbusMode(const QString &argument)
+{
+    const QStringList parts = argument.split(QLatin1Char(','));
+    if (parts.size() < 3)
+        return;
+    const uint port = uint(parts.at(0).toInt());
+    const int mode = parts.at(1).toInt();
+    const int reboot = parts.at(2).toInt();
+    if (port <= 2) {
+        const auto ini = RuntimeIni::open(m_projectPath);
+        ini->setValue(QStringLiteral("connect/com%1_slave").arg(port + 1), mode == 1);
+        ini->sync();
+        UtilsHelper::sync();
+    }
+    if (reboot != 0)
+        Reboot();
+}
+
+void MainWindow::Shutdown()
+{
+    quitWithConfirmation(1);
+}
+
+void MainWindow::Reboot()
+{
+    quitWithConfirmation(2);
+}
+
+void MainWindow::quitWithConfirmation(int mode)
+{
+    QSSMessageBox box(QMessageBox::Question, QStringLiteral("PanelRuntime"), tr("Do you want to quit the project?"), this);
+    if (box.exec() != 1)
+        return;
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->hide();
+    if (mode == 2)
+        qApp->setProperty("reboot", true);
+    else if (mode == 1)
+        qApp->setProperty("shutdown", true);
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    if (HMIService *service = HMIService::getHMIService())
+        service->endLoggingThread();
+    send("deleteSaver");
+    LogerFactory::log(RuntimeLogs::kUserLogger, 1, "%s", "PanelRuntime Quit");
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void MainWindow::slot_timeout10s()
+{
+    // Boards with the power-down link save retained data as power drops.
+    if (HMIMetaInfo::A40iNewSDKHasPTP())
+        return;
+    if (HMIService *service = HMIService::getHMIService())
+        service->writeRetainTagData();
+}

@@ -1,0 +1,410 @@
+#include "DownloadPasswordPage.h"
+#include "HMIMetaInfo.h"
+#include "MainWidget.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "RecordingCommandRunner.h"
+#include "RuntimeSettings.h"
+#include "SMessageDlg.h"
+#include "SPasswordLineEdit.h"
+#include "StreamVersion.h"
+#include "TLoger.h"
+#include "TcpClient.h"
+#include "TcpServer.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSettings>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+QByteArray stream(const std::function<void(QDataStream &)> &write)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    write(out);
+    return bytes;
+}
+
+QByteArray intPayload(int value)
+{
+    return stream([value](QDataStream &out) { out << qint32(value); });
+}
+
+int readInt(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    setProjectStreamVersion(in);
+    qint32 value = -1;
+    in >> value;
+    return value;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Notes, at the moment the address is applied, what runtime.ini holds then.
+class AddressWatcher : public RecordingCommandRunner
+{
+public:
+    QString addressAtApply;
+    CommandResult run(const QString &program, const QStringList &arguments, int timeoutMs) override
+    {
+        if (program == QLatin1String("ifconfig") && addressAtApply.isEmpty())
+            addressAtApply = RuntimeSettings::getValue("MainIPAddress").toString() + QLatin1Char('|') + arguments.value(1);
+        return RecordingCommandRunner::run(program, arguments, timeoutMs);
+    }
+};
+
+} // namespace
+
+// The supervisor's main widget in this process, a channel client playing the
+// runtime: what each runtime message does and what it answers.
+class tst_MainWidgetMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void backlightIsClamped_data();
+    void backlightIsClamped();
+    void volumeOnlyOnA40i_data();
+    void volumeOnlyOnA40i();
+    void saverTimesAnswered_data();
+    void saverTimesAnswered();
+    void displayStateFallsBackToEnglish();
+    void powerDropTellsTheRuntime();
+    void malformedAddressWrittenBackBeforeApplied();
+    void passwordsNeverStayClear_data();
+    void passwordsNeverStayClear();
+    void factoryRestoreAsksDownloadPassword_data();
+    void factoryRestoreAsksDownloadPassword();
+
+private:
+    void makeWidget();
+    // Sends one message and waits until the widget has handled it: a saver
+    // time, which always answers, follows it.
+    QList<QPair<QString, QByteArray>> exchange(const QString &name, const QByteArray &payload);
+    QString projectIni() const { return m_install->projectFolder() + QStringLiteral("/runtime.ini"); }
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<TcpClient> m_client;
+    std::unique_ptr<MainWidget> m_widget;
+    std::unique_ptr<TLoger> m_logger;
+    AddressWatcher m_commands;
+    QString logText() const { return QString::fromUtf8(readFile(m_root->filePath(QStringLiteral("/logs/main.txt")))); }
+};
+
+void tst_MainWidgetMessages::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
+    // The board's backlight and sound nodes.
+    QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/backlight/panel")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/sound/panel")));
+    for (const char *node : { "/sys/class/backlight/panel/brightness", "/sys/class/sound/panel/volume" }) {
+        QFile file(m_root->filePath(QLatin1String(node)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QSettings ini(projectIni(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("BlackLight"), 80);
+    ini.sync();
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
+    m_logger = std::make_unique<TLoger>(m_root->filePath(QStringLiteral("/logs/main.txt")));
+    PanelAutostartMetaDate::setLogger(m_logger.get());
+    m_commands.clear();
+    m_commands.addressAtApply.clear();
+    CommandRunner::setInstance(&m_commands);
+    const QString socket = m_root->filePath(QStringLiteral("/tmp/channel"));
+    QVERIFY2(TcpServer::instance()->listen(socket), qPrintable(TcpServer::instance()->errorString()));
+    m_client = std::make_unique<TcpClient>(socket);
+}
+
+void tst_MainWidgetMessages::makeWidget()
+{
+    m_widget = std::make_unique<MainWidget>();
+    QTRY_VERIFY_WITH_TIMEOUT(TcpServer::instance()->hasClient(), WaitMs);
+}
+
+void tst_MainWidgetMessages::cleanup()
+{
+    m_widget.reset();
+    m_client.reset();
+    TcpServer::setClean();
+    CommandRunner::setInstance(nullptr);
+    RuntimeSettings::releaseSystemSettings();
+    HMIMetaInfo::setClean();
+    PanelAutostartMetaDate::setLogger(nullptr);
+    m_logger.reset();
+    m_install.reset();
+    m_root.reset();
+}
+
+QList<QPair<QString, QByteArray>> tst_MainWidgetMessages::exchange(const QString &name, const QByteArray &payload)
+{
+    QList<QPair<QString, QByteArray>> answers;
+    auto connection = connect(m_client.get(), &TcpClient::received, this,
+                              [&answers](const QString &n, const QByteArray &p) { answers.append({ n, p }); });
+    m_client->sendMessage(name, payload);
+    m_client->sendMessage(QStringLiteral("SetScreenSaverTime"), intPayload(m_widget->screenSaverWait()));
+    (void)QTest::qWaitFor([&answers] { return !answers.isEmpty() && answers.last().first == QLatin1String("SaverChanged"); }, WaitMs);
+    disconnect(connection);
+    if (!answers.isEmpty() && answers.last().first == QLatin1String("SaverChanged"))
+        answers.removeLast();
+    else
+        answers.append({ QStringLiteral("no answer in time"), QByteArray() });
+    return answers;
+}
+
+void tst_MainWidgetMessages::backlightIsClamped_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("level");
+
+    QTest::newRow("0") << 0 << 30;
+    QTest::newRow("30") << 30 << 30;
+    QTest::newRow("31") << 31 << 31;
+    QTest::newRow("150") << 150 << 100;
+}
+
+void tst_MainWidgetMessages::backlightIsClamped()
+{
+    QFETCH(int, asked);
+    QFETCH(int, level);
+    makeWidget();
+    QCOMPARE(m_widget->backlightLevel(), 80);   // from runtime.ini at start
+
+    const auto answers = exchange(QStringLiteral("setBacklight"), intPayload(asked));
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.at(0).first, QStringLiteral("BlackLightChange"));
+    QCOMPARE(readInt(answers.at(0).second), level);
+    QCOMPARE(m_widget->backlightLevel(), level);
+    QCOMPARE(RuntimeSettings::getValue("BlackLight").toInt(), level);
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("/sys/class/backlight/panel/brightness"))), QByteArray::number(level));
+}
+
+void tst_MainWidgetMessages::volumeOnlyOnA40i_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<QStringList>("answers");
+
+    QTest::newRow("plain board") << 2 << 150 << 90 << QStringList();
+    QTest::newRow("A40i, 150") << 110 << 150 << 100 << QStringList { QStringLiteral("VolumeChange") };
+    QTest::newRow("A40i, -5") << 110 << -5 << 0 << QStringList { QStringLiteral("VolumeChange") };
+}
+
+void tst_MainWidgetMessages::volumeOnlyOnA40i()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, asked);
+    QFETCH(int, volume);
+    QFETCH(QStringList, answers);
+    makeWidget();
+    HMIMetaInfo::setDeviceType(deviceType);
+
+    QStringList names;
+    for (const auto &answer : exchange(QStringLiteral("setVolume"), intPayload(asked)))
+        names << answer.first;
+    QCOMPARE(names, answers);
+    QCOMPARE(m_widget->volume(), volume);
+    QCOMPARE(RuntimeSettings::getValue("Volume").toInt(), volume);
+    const QByteArray node = readFile(m_root->filePath(QStringLiteral("/sys/class/sound/panel/volume")));
+    QCOMPARE(node, answers.isEmpty() ? QByteArray() : QByteArray::number(volume));
+}
+
+void tst_MainWidgetMessages::saverTimesAnswered_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("saverWait");
+    QTest::addColumn<int>("backlightWait");
+
+    QTest::newRow("saver time") << "SetScreenSaverTime" << 42 << 5;
+    QTest::newRow("backlight time") << "setBacklightTime" << 3 << 42;
+}
+
+void tst_MainWidgetMessages::saverTimesAnswered()
+{
+    QFETCH(QString, name);
+    QFETCH(int, saverWait);
+    QFETCH(int, backlightWait);
+    makeWidget();
+
+    QSignalSpy received(m_client.get(), &TcpClient::received);
+    m_client->sendMessage(name, intPayload(42));
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, WaitMs);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("SaverChanged"));
+    QCOMPARE(m_widget->screenSaverWait(), saverWait);
+    QCOMPARE(m_widget->backlightWait(), backlightWait);
+    QCOMPARE(RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt(), 3);   // not stored
+}
+
+void tst_MainWidgetMessages::displayStateFallsBackToEnglish()
+{
+    makeWidget();
+    HMIMetaInfo::setCurrentI18n(QStringLiteral("zh_CN"));
+    const QByteArray state = stream([](QDataStream &out) {
+        out << qint32(7) << qint32(9) << qint32(55) << true << false << QStringLiteral("fr_FR");
+    });
+    QVERIFY(exchange(QStringLiteral("screenSaver"), state).isEmpty());
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("en_US"));
+    QCOMPARE(m_widget->backlightLevel(), 55);
+    QCOMPARE(HMIMetaInfo::beepClickEnabled(), false);
+    QCOMPARE(RuntimeSettings::getValue("BlackLight").toInt(), 80);   // nothing written
+}
+
+void tst_MainWidgetMessages::powerDropTellsTheRuntime()
+{
+    makeWidget();
+    QSignalSpy received(m_client.get(), &TcpClient::received);
+    m_widget->slot_poweroff();
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, WaitMs);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("Poweroff"));
+}
+
+void tst_MainWidgetMessages::malformedAddressWrittenBackBeforeApplied()
+{
+    QSettings ini(projectIni(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("AutoChangeIPEnable"), true);
+    ini.setValue(QStringLiteral("AutoIp"), false);
+    ini.setValue(QStringLiteral("MainIPAddress"), QStringLiteral("192.168.1.300"));
+    ini.setValue(QStringLiteral("MainGateWayAddress"), QStringLiteral("10.0.0.1"));
+    ini.sync();
+    makeWidget();
+    QCOMPARE(m_commands.addressAtApply, QStringLiteral("192.168.1.100|192.168.1.100"));
+    QCOMPARE(RuntimeSettings::getValue("MainGateWayAddress").toString(), QStringLiteral("10.0.0.1"));
+    QVERIFY(m_commands.commandLines().contains(QStringLiteral("route add default gw 10.0.0.1 eth0")));
+}
+
+void tst_MainWidgetMessages::passwordsNeverStayClear_data()
+{
+    QTest::addColumn<QString>("stored");     // "default": not in runtime.ini
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("built-in default") << "default" << "583920" << true << true;
+    QTest::newRow("clear from the PC tool") << "4242" << "4242" << true << false;
+    QTest::newRow("clear, wrong entry") << "4242" << "1111" << false << false;
+    QTest::newRow("digest") << PasswordDigest::hash(QStringLiteral("77")) << "77" << true << false;
+    QTest::newRow("digest, wrong entry") << PasswordDigest::hash(QStringLiteral("77")) << "78" << false << false;
+    QTest::newRow("empty takes empty") << "" << "" << true << false;
+    QTest::newRow("empty refuses digits") << "" << "1" << false << false;
+}
+
+void tst_MainWidgetMessages::passwordsNeverStayClear()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, entry);
+    QFETCH(bool, right);
+    QFETCH(bool, warned);
+
+    if (stored != QLatin1String("default")) {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), stored);
+        ini.sync();
+    }
+    QCOMPARE(RuntimeSettings::checkPassword("/password/local", entry), right);
+    const QString now = RuntimeSettings::getValue("/password/local").toString();
+    if (right && !entry.isEmpty()) {
+        QVERIFY2(PasswordDigest::isStoredForm(now), qPrintable(now));
+        QVERIFY(PasswordDigest::verify(entry, now));
+        QVERIFY(!readFile(projectIni()).contains(entry.toLatin1()));
+        // Still right the second time, from the digest.
+        QVERIFY(RuntimeSettings::checkPassword("/password/local", entry));
+    } else if (stored != QLatin1String("default")) {
+        QCOMPARE(now, stored);
+    }
+    QCOMPARE(logText().contains(QStringLiteral("still the built-in default")), warned);
+    if (!entry.isEmpty())
+        QVERIFY(!logText().contains(entry));
+
+    RuntimeSettings::setPassword("/password/local", QStringLiteral("9876"));
+    QVERIFY(!readFile(projectIni()).contains("9876"));
+    QVERIFY(RuntimeSettings::checkPassword("/password/local", QStringLiteral("9876")));
+}
+
+void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword_data()
+{
+    QTest::addColumn<QString>("password");      // stored in clear when not empty (the PC tool's way)
+    QTest::addColumn<QStringList>("steps");     // digits to type then "ok", or "cancel"
+    QTest::addColumn<QStringList>("notices");   // error box text after each step
+    QTest::addColumn<bool>("restored");
+
+    QTest::newRow("no download password") << "" << QStringList() << QStringList() << true;
+    QTest::newRow("wrong, then right")
+        << "1234" << QStringList { QStringLiteral("9999"), QStringLiteral("1234") }
+        << QStringList { QStringLiteral("input password is wrong"), QString() } << true;
+    QTest::newRow("cancel") << "1234" << QStringList { QStringLiteral("cancel") } << QStringList { QString() } << false;
+}
+
+void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword()
+{
+    QFETCH(QString, password);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, notices);
+    QFETCH(bool, restored);
+
+    QSettings ini(projectIni(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("password/download"), password);
+    ini.setValue(QStringLiteral("isPasswordForFactoryRecovery"), true);
+    ini.sync();
+    makeWidget();
+    QSignalSpy quitting(m_widget.get(), &MainWidget::quitting);
+
+    // The operator at the prompt, one step each time it is up.
+    DownloadPasswordPage *page = m_widget->passwordPage();
+    QStringList seen;
+    QTimer operatorHand;
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        if (!page->isVisible() || steps.isEmpty() || (page->errorBox()->isVisible() && seen.size() > 0 && seen.last().isEmpty()))
+            return;
+        const QString step = steps.takeFirst();
+        if (step == QLatin1String("cancel")) {
+            page->cancelButton()->click();
+        } else {
+            page->passwordEdit()->clear();
+            QTest::keyClicks(page->passwordEdit(), step + QStringLiteral("ab"));   // letters are refused
+            QCOMPARE(page->passwordEdit()->text(), step);
+            page->okButton()->click();
+        }
+        seen << (page->errorBox()->isVisible() ? page->errorBox()->text() : QString());
+    });
+    operatorHand.start(50);
+    m_client->sendMessage(QStringLiteral("restoreFactorySettings"), QByteArray());
+    if (restored)
+        QTRY_VERIFY2_WITH_TIMEOUT(quitting.count() == 1, qPrintable(seen.join(QLatin1Char('|'))), WaitMs);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(steps.isEmpty() && !page->isVisible(), WaitMs);
+    QTest::qWait(100);
+    operatorHand.stop();
+
+    QCOMPARE(seen, notices);
+    QCOMPARE(m_commands.commandLines().contains(QStringLiteral("factory_restore")), restored);
+    if (restored)
+        QCOMPARE(quitting.at(0).at(0).toInt(), 0);
+    else
+        QCOMPARE(quitting.count(), 0);
+    if (!password.isEmpty() && restored)
+        QVERIFY(!readFile(projectIni()).contains(password.toLatin1()));
+}
+
+QTEST_MAIN(tst_MainWidgetMessages)
+#include "tst_MainWidgetMessages.moc"

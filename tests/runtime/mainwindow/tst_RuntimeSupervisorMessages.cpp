@@ -1,0 +1,347 @@
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "MainWindow.h"
+#include "ModalAcceptor.h"
+#include "PanelChannel.h"
+#include "PanelRootDir.h"
+#include "RegAddr.h"
+#include "RuntimeIni.h"
+#include "RuntimeProject.h"
+#include "StreamVersion.h"
+#include "TcpServer.h"
+
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+int registerWord(int address)
+{
+    RegAddr addr;
+    addr.area = 1;
+    addr.address = address;
+    addr.count = 1;
+    qint16 word = 0;
+    HMIService::getHMIService()->readInternalRegisters(addr, &word, int(sizeof word));
+    return word;
+}
+
+QByteArray intPayload(int value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << qint32(value);
+    return bytes;
+}
+
+using Message = QPair<QString, QByteArray>;
+
+} // namespace
+
+// The runtime's main window in this process, a channel server playing the
+// supervisor: what the runtime sends at connection and what the supervisor's
+// messages change.
+class tst_RuntimeSupervisorMessages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void displayStateSentAtConnection_data();
+    void displayStateSentAtConnection();
+    void supervisorMessagesReachRegisters();
+    void saverScreen_data();
+    void saverScreen();
+    void panelActionsAskTheSupervisor();
+    void delayKeepsTheLoopRunning_data();
+    void delayKeepsTheLoopRunning();
+    void changeModbusMode_data();
+    void changeModbusMode();
+    // Last: a confirmed quit ends the application's event loops.
+    void quitAsksFirst_data();
+    void quitAsksFirst();
+
+private:
+    MainWindow *open(const QJsonObject &runtimeIni);
+    void send(const QString &name, const QByteArray &payload = QByteArray());
+
+    PanelRootDir m_root;
+    std::unique_ptr<TcpServer> m_supervisor;
+    std::unique_ptr<RuntimeProject> m_project;
+    std::unique_ptr<MainWindow> m_window;
+    QList<Message> m_messages;
+};
+
+void tst_RuntimeSupervisorMessages::cleanup()
+{
+    m_window.reset();
+    m_project.reset();
+    m_supervisor.reset();
+    m_messages.clear();
+    HMIMetaInfo::setClean();
+}
+
+MainWindow *tst_RuntimeSupervisorMessages::open(const QJsonObject &runtimeIni)
+{
+    m_supervisor = std::make_unique<TcpServer>();
+    if (!m_supervisor->listen(PanelChannel::socketPath()))
+        return nullptr;
+    connect(m_supervisor.get(), &TcpServer::received, this,
+            [this](const QString &name, const QByteArray &payload) { m_messages.append({ name, payload }); });
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 1, 2, 3 });
+    const QJsonObject description{ { "project", project },
+                                   { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1, 2, 3 }) },
+                                   { "runtimeIni", runtimeIni } };
+    m_project = std::make_unique<RuntimeProject>();
+    if (!m_project->write(description))
+        return nullptr;
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window = std::make_unique<MainWindow>(m_project->path(), "test", 1, false, true);
+    return m_window.get();
+}
+
+void tst_RuntimeSupervisorMessages::send(const QString &name, const QByteArray &payload)
+{
+    QVERIFY(m_supervisor->sendMessage(name, payload));
+}
+
+void tst_RuntimeSupervisorMessages::displayStateSentAtConnection_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<bool>("withVolume");
+
+    QTest::newRow("plain board") << 2 << false;
+    QTest::newRow("A40i") << 110 << true;
+}
+
+void tst_RuntimeSupervisorMessages::displayStateSentAtConnection()
+{
+    QFETCH(int, deviceType);
+    QFETCH(bool, withVolume);
+    HMIMetaInfo::setDeviceType(deviceType);
+    HMIMetaInfo::setBeepClickEnabled(true);
+    QVERIFY(open(QJsonObject{ { "ScreenSaver/SCRWaitTime", "7" }, { "ScreenSaver/BLWaitTime", "8" },
+                              { "BlackLight", "66" }, { "Volume", "44" }, { "StartLanguage", "zh_TW" } }));
+    auto stateMessage = [this] {
+        for (const Message &message : qAsConst(m_messages)) {
+            if (message.first == QLatin1String("screenSaver"))
+                return message.second;
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!stateMessage().isEmpty(), WaitMs);
+
+    QDataStream in(stateMessage());
+    setProjectStreamVersion(in);
+    qint32 saverWait = 0, backlightWait = 0, backlight = 0, volume = -1;
+    bool cursor = false, beep = false;
+    QString language;
+    in >> saverWait >> backlightWait >> backlight;
+    if (withVolume)
+        in >> volume;
+    in >> cursor >> beep >> language;
+    QCOMPARE(in.status(), QDataStream::Ok);
+    QVERIFY(in.atEnd());
+    QCOMPARE(QList<int>({ saverWait, backlightWait, backlight, volume }), QList<int>({ 7, 8, 66, withVolume ? 44 : -1 }));
+    QVERIFY(cursor && beep);
+    QCOMPARE(language, QStringLiteral("zh_TW"));
+    QCOMPARE(registerWord(9190), 7);
+    QCOMPARE(registerWord(9191), 8);
+    QCOMPARE(registerWord(9192), 66);
+    QCOMPARE(registerWord(9375), withVolume ? 44 : 0);
+}
+
+void tst_RuntimeSupervisorMessages::supervisorMessagesReachRegisters()
+{
+    QVERIFY(open(QJsonObject{ { "Volume", "33" } }));
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    HMIMetaInfo::setRWRetain(true);
+
+    send(QStringLiteral("BlackLightChange"), intPayload(55));
+    send(QStringLiteral("VolumeChange"), intPayload(99));   // its payload is not read
+    send(QStringLiteral("beepClickEnabled"), QByteArray("\x00\x01", 2));
+    send(QStringLiteral("Poweroff"));
+    send(QStringLiteral("exportAlarmRecord"));
+    send(QStringLiteral("GetIotSysValue"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("LinkStatus"), WaitMs);
+
+    QCOMPARE(registerWord(9192), 55);
+    QCOMPARE(registerWord(9375), 33);
+    QVERIFY(!HMIMetaInfo::beepClickEnabled());
+    QVERIFY(HMIMetaInfo::beepACKEnabled());
+    QVERIFY(!HMIMetaInfo::rwRetain());
+    QStringList names;
+    for (const Message &message : qAsConst(m_messages))
+        names << message.first;
+    names.removeAll(QStringLiteral("screenSaver"));
+    names.removeAll(QStringLiteral("hide_dlgLoader"));
+    QCOMPARE(names, QStringList({ "exportAlarmResult", "IotSysVal", "LinkStatus" }));
+    QCOMPARE(m_messages.at(m_messages.size() - 3).second, QByteArray(1, '\0'));   // false
+}
+
+void tst_RuntimeSupervisorMessages::saverScreen_data()
+{
+    QTest::addColumn<QString>("saverId");
+    QTest::addColumn<int>("shownDuringSaver");
+    QTest::addColumn<int>("deactivatedSignals");
+
+    QTest::newRow("listed saver screen") << "3" << 3 << 0;
+    QTest::newRow("unlisted saver screen") << "9" << 1 << 1;
+    QTest::newRow("no saver screen") << "-1" << 1 << 1;
+}
+
+void tst_RuntimeSupervisorMessages::saverScreen()
+{
+    QFETCH(QString, saverId);
+    QFETCH(int, shownDuringSaver);
+    QFETCH(int, deactivatedSignals);
+    MainWindow *window = open(QJsonObject{ { "ScreenSaver/OnScreenId", saverId } });
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QSignalSpy activated(window, &MainWindow::screenSaverActivated);
+    QSignalSpy deactivated(window, &MainWindow::screenSaverDeactivated);
+    QCOMPARE(window->currentScreenId(), 1);
+
+    send(QStringLiteral("screenSaverActivated"));
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, WaitMs);
+    QVERIFY(HMIMetaInfo::isScreenSaverVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), shownDuringSaver, WaitMs);
+
+    send(QStringLiteral("screenSaverDisabled"));
+    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::isScreenSaverVisible(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
+    QCOMPARE(deactivated.count(), deactivatedSignals);
+}
+
+void tst_RuntimeSupervisorMessages::panelActionsAskTheSupervisor()
+{
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    window->OpenControlPanel();
+    window->CalibrateTouchScreen();
+    window->CloseScreenSaver();   // no saver shown: nothing to close
+    HMIMetaInfo::setScreenSaverVisible(true);
+    window->CloseScreenSaver();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+    QStringList names;
+    for (const Message &message : qAsConst(m_messages))
+        names << message.first;
+    QCOMPARE(names.mid(names.indexOf(QStringLiteral("openControlPanel"))),
+             QStringList({ "openControlPanel", "calibrateTouchScreen", "deleteSaver" }));
+}
+
+void tst_RuntimeSupervisorMessages::delayKeepsTheLoopRunning_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("minimumMs");
+    QTest::addColumn<int>("maximumMs");
+
+    QTest::newRow("300 ms") << "300" << 290 << 5000;
+    QTest::newRow("negative") << "-5" << 0 << 100;
+    QTest::newRow("not a number") << "soon" << 0 << 100;
+}
+
+void tst_RuntimeSupervisorMessages::delayKeepsTheLoopRunning()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, minimumMs);
+    QFETCH(int, maximumMs);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+
+    // The screens' timers and the channel keep running during the delay.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticker.start(20);
+
+    QElapsedTimer clock;
+    clock.start();
+    window->Delay(argument);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed >= minimumMs && elapsed <= maximumMs, qPrintable(QString::number(elapsed)));
+    if (minimumMs > 0) {
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+}
+
+void tst_RuntimeSupervisorMessages::changeModbusMode_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("port 1 slave") << "1,1,0" << "connect/com2_slave" << QVariant(true);
+    QTest::newRow("port 0 master") << "0,0,0" << "connect/com1_slave" << QVariant(false);
+    QTest::newRow("port 3 is no port") << "3,1,0" << "connect/com4_slave" << QVariant();
+    QTest::newRow("negative port") << "-1,1,0" << "connect/com0_slave" << QVariant();
+    QTest::newRow("two parts") << "1,1" << "connect/com2_slave" << QVariant();
+}
+
+void tst_RuntimeSupervisorMessages::changeModbusMode()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    window->ChangeModbusMode(argument);
+    const QVariant stored = RuntimeIni::open(m_project->path())->value(key);
+    QCOMPARE(stored.isValid(), value.isValid());
+    if (value.isValid())
+        QCOMPARE(stored.toBool(), value.toBool());
+}
+
+void tst_RuntimeSupervisorMessages::quitAsksFirst_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("property");
+
+    QTest::newRow("reboot refused") << "Reboot" << false << "";
+    QTest::newRow("power-off refused") << "Shutdown" << false << "";
+    QTest::newRow("reboot confirmed") << "Reboot" << true << "reboot";
+}
+
+void tst_RuntimeSupervisorMessages::quitAsksFirst()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, confirm);
+    QFETCH(QString, property);
+    qApp->setProperty("reboot", false);
+    qApp->setProperty("shutdown", false);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    bool quitAsked = false;
+    auto connection = connect(qApp, &QCoreApplication::aboutToQuit, this, [&quitAsked] { quitAsked = true; });
+    {
+        ModalAcceptor operatorHand(confirm ? ModalAcceptor::Accept : ModalAcceptor::Reject);
+        QVERIFY(QMetaObject::invokeMethod(window, action.toLatin1().constData(), Qt::DirectConnection));
+        QCOMPARE(operatorHand.seen().size(), 1);
+        QCOMPARE(operatorHand.seen().first().title, QStringLiteral("PanelRuntime"));
+    }
+    disconnect(connection);
+    QCOMPARE(qApp->property("reboot").toBool(), property == QLatin1String("reboot"));
+    QCOMPARE(qApp->property("shutdown").toBool(), false);
+    if (confirm) {
+        QVERIFY(window->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+    } else {
+        QVERIFY(!quitAsked);
+        for (const Message &message : qAsConst(m_messages))
+            QVERIFY(message.first != QLatin1String("deleteSaver"));
+    }
+}
+
+QTEST_MAIN(tst_RuntimeSupervisorMessages)
+#include "tst_RuntimeSupervisorMessages.moc"
