@@ -1,7 +1,9 @@
 // A stand-in for PanelRuntime in the supervisor's tests. It reports what
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
 //   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
-// STANDIN_MODE: "exit" ends at once (code 3); "ignore-term" ignores SIGTERM;
+// STANDIN_MODE: "exit" ends at once (code 1, as a runtime that dies);
+// "refuse" ends at once as a runtime refusing a damaged project (code 3);
+// "ignore-term" ignores SIGTERM;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
 // STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
@@ -62,6 +64,8 @@ int main(int argc, char *argv[])
     report(QStringLiteral("start %1 %2").arg(::getpid()).arg(arguments.join(QLatin1Char(' '))));
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
+        return 1;
+    if (mode == "refuse")
         return 3;
     if (mode == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
