@@ -30,6 +30,13 @@ QStringList startLines(const QString &path)
     return readLines(path).filter(QRegularExpression(QStringLiteral("^start ")));
 }
 
+// A runtime that reports its start as the stand-in does and ends at once
+// with `code`, quickly enough even on a busy machine.
+QByteArray dyingRuntime(int code)
+{
+    return "echo \"start $$ $*\" >> \"$STANDIN_LOG\"\nexit " + QByteArray::number(code) + "\n";
+}
+
 // Counts the restart events that reach the update server; with a delay it
 // holds each one up as a busy machine does.
 class RestartCounter : public QObject
@@ -175,9 +182,9 @@ void tst_HMILoader::exitingAtOnceGetsFourRestarts_data()
 void tst_HMILoader::exitingAtOnceGetsFourRestarts()
 {
     QFETCH(int, handlingDelayMs);
+    QVERIFY(m_install->installScript(QStringLiteral("PanelRuntime"), dyingRuntime(1)));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
-    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("exit"));
     m_loader->setEnvironment(env);
     startServer();
     m_restarts.delayMs = handlingDelayMs;
@@ -201,9 +208,10 @@ void tst_HMILoader::exitingAtOnceGetsFourRestarts()
 // reported at once and not started again.
 void tst_HMILoader::refusedProjectIsNotRestarted()
 {
+    QVERIFY(m_install->installScript(QStringLiteral("PanelRuntime"),
+                                     dyingRuntime(HMILoader::kProjectRefusedExitCode)));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
-    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("refuse"));
     m_loader->setEnvironment(env);
     startServer();
     QSignalSpy refused(m_loader.get(), &HMILoader::projectRefused);
@@ -216,8 +224,7 @@ void tst_HMILoader::refusedProjectIsNotRestarted()
     QCOMPARE(startLines(m_standInLog).size(), 1);
     QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("refused the project as damaged")).size(), 1);
     // A new start (a download, the operator) clears it.
-    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("window"));
-    m_loader->setEnvironment(env);
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
     QVERIFY(m_loader->start(false, false));
     QVERIFY(!m_loader->projectWasRefused());
     m_loader->stop();

@@ -239,28 +239,29 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
 
 void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit_data()
 {
-    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("restarts");
     QTest::addColumn<QString>("settled");
 
-    QTest::newRow("dies at once") << QStringLiteral("exit") << 4 << QStringLiteral("m_cnt=4!!!");
+    QTest::newRow("dies at once") << 1 << 4 << QStringLiteral("m_cnt=4!!!");
     // A damaged project would be refused again: told at once, never restarted.
-    QTest::newRow("refuses the project") << QStringLiteral("refuse") << 0
-                                         << QStringLiteral("main widget shows: PanelRuntime trouble!");
+    QTest::newRow("refuses the project") << 3 << 0 << QStringLiteral("main widget shows: PanelRuntime trouble!");
 }
 
 void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
 {
-    QFETCH(QString, mode);
+    QFETCH(int, exitCode);
     QFETCH(int, restarts);
     QFETCH(QString, settled);
-    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    // A script, not a program: it ends within the pull thread's second even
+    // on a busy machine.
+    QVERIFY(m_install->installScript(QStringLiteral("PanelRuntime"),
+                                     "echo \"start $$\" >> \"$STANDIN_LOG\"\nexit " + QByteArray::number(exitCode) + "\n"));
     QFile database(m_install->projectFolder() + QStringLiteral("/runtime.db"));
     QVERIFY(database.open(QIODevice::WriteOnly));
     database.close();
     const QString standInLog = m_root->filePath(QStringLiteral("/standin.log"));
     QProcessEnvironment extra;
-    extra.insert(QStringLiteral("STANDIN_MODE"), mode);
     extra.insert(QStringLiteral("STANDIN_LOG"), standInLog);
     QVERIFY(startSupervisor(extra));
     const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));

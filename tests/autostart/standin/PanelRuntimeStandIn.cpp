@@ -2,7 +2,6 @@
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
 //   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
 // STANDIN_MODE: "exit" ends at once (code 1, as a runtime that dies);
-// "refuse" ends at once as a runtime refusing a damaged project (code 3);
 // "ignore-term" ignores SIGTERM;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
@@ -65,8 +64,6 @@ int main(int argc, char *argv[])
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
         return 1;
-    if (mode == "refuse")
-        return 3;
     if (mode == "ignore-term")
         std::signal(SIGTERM, SIG_IGN);
 
