@@ -163,6 +163,21 @@ bool Walker::checkName(qint64 node, quint32 nameOffset)
     const qint64 units = bigEndian16(m_data + at);
     if (!fits(at + kNameHeadBytes, units * 2))
         return fail(QStringLiteral("name of node %1 runs past the end").arg(node));
+    // The root's name is never used. Any other name must be one path step:
+    // an empty one, "." or ".." or one holding "/" makes a path name another
+    // node (a directory its own descendant, to anything that walks the tree).
+    if (node == 0)
+        return true;
+    const uchar *name = m_data + at + kNameHeadBytes;
+    bool dotsOnly = units <= 2;
+    for (qint64 i = 0; i < units; ++i) {
+        const quint16 unit = bigEndian16(name + 2 * i);
+        if (unit == '/')
+            return fail(QStringLiteral("name of node %1 holds a path separator").arg(node));
+        dotsOnly = dotsOnly && unit == '.';
+    }
+    if (dotsOnly)
+        return fail(QStringLiteral("name of node %1 is no path step").arg(node));
     return true;
 }
 

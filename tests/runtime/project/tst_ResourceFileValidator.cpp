@@ -117,6 +117,9 @@ void tst_ResourceFileValidator::damageInsideTheFile_data()
     QTest::newRow("first child past the tree") << "child index";
     QTest::newRow("layout 4") << "version";
     QTest::newRow("compressed entry claims 2 GiB") << "expanded";
+    QTest::newRow("directory with an empty name") << "name:";
+    QTest::newRow("directory named ..") << "name:..";
+    QTest::newRow("name holding a slash") << "name:s/b";
     QTest::newRow("zstd entry claims 2 GiB") << "zstd claim";
     QTest::newRow("zstd entry claims more than its blocks") << "zstd blocks";
 }
@@ -132,6 +135,17 @@ void putZstdClaim(QByteArray *bytes, quint32 claimed)
     const quint32 block = (1000u << 3) | (1u << 1) | 1u;   // last block, one byte repeated
     frame.append(char(block & 0xFF)).append(char((block >> 8) & 0xFF)).append(char(block >> 16)).append('x');
     bytes->replace(payload, frame.size(), frame);
+}
+
+// Gives the directory "sub" another name of at most three characters, in place.
+void renameSub(QByteArray *bytes, const QString &name)
+{
+    const int at = bytes->indexOf(QByteArray::fromRawData("\0s\0u\0b", 6));
+    QVERIFY(at >= 6 && name.size() <= 3);
+    (*bytes)[at - 6] = 0;
+    (*bytes)[at - 5] = char(name.size());
+    for (int i = 0; i < name.size(); ++i)
+        (*bytes)[at + 2 * i + 1] = name.at(i).toLatin1();
 }
 
 void tst_ResourceFileValidator::damageInsideTheFile()
@@ -152,6 +166,8 @@ void tst_ResourceFileValidator::damageInsideTheFile()
         putBe32(&bytes, tree + 10, quint32(bytes.size()));
     else if (damage == QLatin1String("expanded"))
         putBe32(&bytes, int(be32(bytes, 12)) + 4, 0x7FFFFFF0u);   // the first payload's expanded size
+    else if (damage.startsWith(QLatin1String("name:")))
+        renameSub(&bytes, damage.mid(5));
     else if (damage == QLatin1String("zstd claim"))
         putZstdClaim(&bytes, 0x7FFFFFF0u);
     else if (damage == QLatin1String("zstd blocks"))
