@@ -148,6 +148,9 @@ void AutostartProgram::withApplication(QApplication &app)
     QObject::connect(m_mainWidget, &MainWidget::quitting, &app,
                      [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     PanelAutostartMetaDate::setMainWidget(m_mainWidget);
+    // A damaged project is not restarted: the operator is told at once.
+    QObject::connect(m_loader, &HMILoader::projectRefused, m_mainWidget,
+                     [widget = m_mainWidget] { widget->slot_showMessage(MainWidget::runtimeTroubleText()); });
     // 13.
     const bool calibrationValid = PointerCalibration::fileIsValid();
     // 14.

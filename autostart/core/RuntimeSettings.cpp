@@ -99,9 +99,17 @@ QMutex g_systemLock;
 std::unique_ptr<QSettings> g_system;
 QString g_systemFolder;
 
+// Empty while no project folder is known: an empty folder must not turn
+// into "/runtime.ini" at the file system's root.
 QString projectIniPath()
 {
-    return HMIMetaInfo::projectPath() + QStringLiteral("/runtime.ini");
+    const QString folder = HMIMetaInfo::projectPath();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/runtime.ini");
+}
+
+bool projectIniKnown()
+{
+    return !HMIMetaInfo::projectPath().isEmpty();
 }
 
 // Under g_systemLock.
@@ -184,6 +192,8 @@ QVariant RuntimeSettings::value(const char *key, const QVariant &defaultValue)
         return defaultValue;
     const QString name = QString::fromLatin1(key);
     if (isProjectKey(key)) {
+        if (!projectIniKnown())
+            return defaultValue;
         RuntimeSettings project;
         return project.QSettings::value(name, defaultValue);
     }
@@ -196,12 +206,17 @@ QVariant RuntimeSettings::getValue(const char *key)
     return value(key, QVariant(defaultValue(key)));
 }
 
-void RuntimeSettings::setValue(const char *key, const QVariant &value)
+bool RuntimeSettings::setValue(const char *key, const QVariant &value)
 {
     if (!key)
-        return;
+        return false;
     const QString name = QString::fromLatin1(key);
     if (isProjectKey(key)) {
+        if (!projectIniKnown()) {
+            PanelAutostartMetaDate::log(0, "no project folder yet: %s not written", key);
+            PANEL_WARNING << "no project folder yet:" << key << "not written";
+            return false;
+        }
         RuntimeSettings project;
         project.QSettings::setValue(name, value);
         project.sync();
@@ -212,6 +227,7 @@ void RuntimeSettings::setValue(const char *key, const QVariant &value)
         own.sync();
     }
     UtilsHelper::sync();
+    return true;
 }
 
 bool RuntimeSettings::contains(const char *key)
@@ -220,6 +236,8 @@ bool RuntimeSettings::contains(const char *key)
         return false;
     const QString name = QString::fromLatin1(key);
     if (isProjectKey(key)) {
+        if (!projectIniKnown())
+            return false;
         RuntimeSettings project;
         return project.QSettings::contains(name);
     }

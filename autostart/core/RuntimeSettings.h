@@ -36,7 +36,10 @@ public:
 
     static QVariant getValue(const char *key);
     static QVariant value(const char *key, const QVariant &defaultValue);
-    static void setValue(const char *key, const QVariant &value);
+    // False when refused: a project key while no project folder is known
+    // (HMIMetaInfo::projectPath empty) is neither written nor read (reads
+    // give the default).
+    static bool setValue(const char *key, const QVariant &value);
     static bool contains(const char *key);
     static bool isProjectKey(const char *key);
     static QString defaultValue(const char *key);

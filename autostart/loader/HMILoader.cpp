@@ -66,9 +66,12 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
 {
     m_neverStarted = false;
     RuntimeWatchState::setAskedToStart(true);
+    m_refused = false;
     BoardCleaner::wipeTempFolder();
-    if (!hasProjectDatabase())
+    if (!hasProjectDatabase()) {
+        ++m_starts;
         return false;
+    }
     ++m_busy;
     stop();
     if (clearLogs)
@@ -84,6 +87,7 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
     else
         PanelAutostartMetaDate::log(0, "PanelRuntime did not start: %s", qPrintable(m_process->errorString()));
     cancelRuntimeRestart();
+    ++m_starts;
     leaveBusy();
     return true;
 }
@@ -126,6 +130,21 @@ void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
     emit runtimeFinished(exitCode, status);
     if (m_stopping)
         return;
+    if (status == QProcess::NormalExit && exitCode == kProjectRefusedExitCode) {
+        // The same project would be refused again: a restart loop shows the
+        // operator nothing but a flickering screen.
+        m_refused = true;
+        PanelAutostartMetaDate::log(0, "PanelRuntime refused the project as damaged (code %d): not restarted", exitCode);
+        cancelRuntimeRestart();
+        emit projectRefused();
+        return;
+    }
+    if (m_givenUpAt.load() == m_starts.load()) {
+        // On a busy machine the last attempt's runtime may end after the pull
+        // thread gave up; a request now would begin the attempts anew.
+        PanelAutostartMetaDate::log(0, "PanelRuntime exited unasked (code %d) after the restarts were given up", exitCode);
+        return;
+    }
     // Nothing asked for this exit: the pull thread brings the runtime back.
     PanelAutostartMetaDate::log(0, "PanelRuntime exited unasked (code %d, %s): restart requested", exitCode,
                                 status == QProcess::CrashExit ? "crashed" : "normal exit");

@@ -14,7 +14,10 @@
 //
 // The runtime's output goes straight to the supervisor's own (it never
 // collects in the process buffer). An exit that no stop asked for requests a
-// restart, which the pull thread acts on.
+// restart, which the pull thread acts on, unless the runtime refused the
+// project as damaged: starting it again would only refuse again, so the
+// refusal is reported instead (projectRefused) and nothing restarts until a
+// new start or restart request.
 class HMILoader : public QObject
 {
     Q_OBJECT
@@ -23,6 +26,8 @@ public:
     static constexpr int kStartWaitMs = 30000;
     static constexpr int kTerminateWaitMs = 10000;
     static constexpr int kKillWaitMs = 3000;
+    // PanelRuntime's exit code for a project it refused as damaged.
+    static constexpr int kProjectRefusedExitCode = 3;
 
     explicit HMILoader(QObject *parent = nullptr);
     ~HMILoader() override;
@@ -40,6 +45,15 @@ public:
     bool isBusy() const { return m_busy > 0; }
     qint64 processId() const;
     QProcess::ExitStatus lastExitStatus() const { return m_lastExitStatus; }
+    // The last runtime ended by refusing the project (cleared by a start).
+    bool projectWasRefused() const { return m_refused.load(); }
+    // Starts made so far (each call of start()), for threads that wait for a
+    // start they asked for.
+    int startCount() const { return m_starts.load(); }
+    // Called by the pull thread when it gives up: an unasked exit of the
+    // runtime started last (already over or still to come) requests nothing
+    // more. Any later start lifts it.
+    void giveUpRestarts() { m_givenUpAt = m_starts.load(); }
 
     // The program folder (the supervisor's own unless a test sets another)
     // and the environment the runtime gets (the display's, from the screen).
@@ -56,6 +70,8 @@ public:
 signals:
     void runtimeStarted(qint64 pid);
     void runtimeFinished(int exitCode, QProcess::ExitStatus status);
+    // The runtime exited unasked because the project is damaged: no restart.
+    void projectRefused();
     // A start or stop has ended (events deferred meanwhile may go now).
     void idle();
 
@@ -68,6 +84,9 @@ private:
     QProcessEnvironment m_environment;
     std::atomic<bool> m_running{ false };
     std::atomic<bool> m_neverStarted{ true };
+    std::atomic<bool> m_refused{ false };
+    std::atomic<int> m_starts{ 0 };
+    std::atomic<int> m_givenUpAt{ -1 };
     bool m_stopping = false;
     int m_busy = 0;
     QProcess::ExitStatus m_lastExitStatus = QProcess::NormalExit;

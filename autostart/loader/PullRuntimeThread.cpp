@@ -8,6 +8,7 @@
 #include "UpdateServerState.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 
 namespace {
 
@@ -17,6 +18,12 @@ bool runtimeRunning()
 {
     const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
     return loader && loader->isRunning();
+}
+
+int loaderStarts()
+{
+    const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    return loader ? loader->startCount() : 0;
 }
 
 } // namespace
@@ -70,6 +77,17 @@ bool PullRuntimeThread::pause(int ms)
     return m_run;
 }
 
+bool PullRuntimeThread::waitForStart(int startsBefore)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (loaderStarts() == startsBefore && waited.elapsed() < kHandleWaitMs) {
+        if (!pause(kPollMs))
+            return false;
+    }
+    return m_run;
+}
+
 void PullRuntimeThread::run()
 {
     int attempts = 0;
@@ -80,17 +98,23 @@ void PullRuntimeThread::run()
         if (!server)
             continue;
         const bool cleaning = UpdateServerState::clearLogs() || UpdateServerState::clearRetainData();
+        const int startsBefore = loaderStarts();
         QCoreApplication::postEvent(server, new QEvent(cleaning ? SupervisorEvents::cleaningRestart()
                                                                 : SupervisorEvents::plainRestart()));
         PanelAutostartMetaDate::log(1, "PullRuntimeThread,pullup m_runtime");
         ++attempts;
-        if (!pause(kAttemptGapMs))
+        // The second counts from the start itself: on a busy machine the
+        // event may wait long, and a runtime that dies at once must have had
+        // its second before the next look.
+        if (!waitForStart(startsBefore) || !pause(kAttemptGapMs))
             break;
         if (runtimeRunning() || attempts > kMaxAttempts) {
             PanelAutostartMetaDate::log(1, "runtime is running or m_cnt > 3,m_cnt=%d!!!", attempts);
             cancelRuntimeRestart();
             // Given up: the operator sees why the screen stays the supervisor's.
             if (!runtimeRunning()) {
+                if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+                    loader->giveUpRestarts();
                 if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())
                     QCoreApplication::postEvent(current, new QEvent(SupervisorEvents::runtimeCrashed()));
             }

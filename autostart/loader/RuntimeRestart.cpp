@@ -2,31 +2,28 @@
 
 #include "BoardCleaner.h"
 
-#include <QtCore/QMutex>
-#include <QtCore/QMutexLocker>
+#include <atomic>
 
 namespace {
 
-QMutex g_pullMutex;
-bool g_pullRequested = false;
+// One flag, no compound update: an atomic is the whole guard (and one that
+// the thread checker sees, unlike a futex-based lock inside Qt).
+std::atomic<bool> g_pullRequested{ false };
 
 } // namespace
 
 void requestRuntimeRestart()
 {
-    QMutexLocker guard(&g_pullMutex);
     g_pullRequested = true;
 }
 
 void cancelRuntimeRestart()
 {
-    QMutexLocker guard(&g_pullMutex);
     g_pullRequested = false;
 }
 
 bool runtimeRestartRequested()
 {
-    QMutexLocker guard(&g_pullMutex);
     return g_pullRequested;
 }
 

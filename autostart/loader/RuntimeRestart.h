@@ -1,9 +1,9 @@
 #ifndef RUNTIMERESTART_H
 #define RUNTIMERESTART_H
 
-// The pull request: a process-wide flag, always read and written under its
-// mutex, that asks the pull thread to bring PanelRuntime back. The loader's
-// start clears it; the pull thread clears it when it gives up.
+// The pull request: a process-wide atomic flag that asks the pull thread to
+// bring PanelRuntime back. The loader's start clears it; the pull thread
+// clears it when it gives up.
 void requestRuntimeRestart();
 void cancelRuntimeRestart();
 bool runtimeRestartRequested();

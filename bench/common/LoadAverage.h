@@ -5,6 +5,14 @@
 #include <cstdlib>
 #include <thread>
 
+// The one-minute load average now, for a figure printed with it (-1 when
+// unknown).
+inline double loadAverageNow()
+{
+    double load[1] = {};
+    return getloadavg(load, 1) > 0 ? load[0] : -1.0;
+}
+
 // Printed beside every bench's figures: on a shared machine they mean little
 // without the load they were measured under.
 inline void printLoadAverage()

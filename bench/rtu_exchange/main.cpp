@@ -5,6 +5,7 @@
 // same run. The two take turns so that both see the same machine load.
 //
 //   bench_rtu_exchange [seconds per turn] [registers per read] [turns]
+#include "../common/LoadAverage.h"
 #include "ExchangeTurn.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
@@ -13,7 +14,6 @@
 #include "SerialRoad.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <modbus/modbus.h>
 
@@ -133,8 +133,9 @@ int main(int argc, char** argv)
         bareCpu.push_back(b.cpuMicrosPerFrame());
         failures += p.failures + b.failures;
         std::printf("turn %2d: panel %8.1f frames/s (%6.1f us CPU/frame)   libmodbus %8.1f frames/s (%6.1f us "
-                    "CPU/frame)   ratio %.3f\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), ratios.back());
+                    "CPU/frame)   ratio %.3f   load %.1f\n",
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), ratios.back(),
+                    loadAverageNow());
     }
     panel.close();
 
@@ -151,8 +152,6 @@ int main(int argc, char** argv)
                 cpuFactor > 0 && cpuFactor <= GoalCpuFactor ? "(met)" : "(MISSED)");
     if (failures)
         std::printf("failed exchanges: %ld\n", failures);
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0], QThread::idealThreadCount());
+    printLoadAverage();
     return 0;
 }

@@ -19,6 +19,8 @@ constexpr quint16 kCompressedZlib = 0x01;
 constexpr quint16 kDirectory = 0x02;
 constexpr quint16 kCompressedZstd = 0x04;
 constexpr qint64 kMostDeflateRatio = 1032;
+constexpr quint32 kZstdMagic = 0xFD2FB528;
+constexpr qint64 kZstdMostBlockContent = 128 * 1024;
 constexpr qint64 kDeflateSlackBytes = 64;
 constexpr quint32 kKnownFileFlags = kCompressedZlib | kCompressedZstd;
 
@@ -30,6 +32,65 @@ quint32 bigEndian32(const uchar *p)
 quint16 bigEndian16(const uchar *p)
 {
     return quint16((p[0] << 8) | p[1]);
+}
+
+quint64 littleEndian(const uchar *p, int bytes)
+{
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// The most a zstd frame's blocks can expand to (raw and repeated-byte blocks
+// exactly, compressed ones at most one full block each); -1 when the frame
+// is cut off or malformed. Qt allocates the size the frame header claims
+// before it decodes anything, so that claim must not exceed this.
+qint64 zstdFrameContentBound(const uchar *frame, qint64 length, qint64 headerBytes)
+{
+    qint64 at = headerBytes;
+    qint64 bound = 0;
+    for (;;) {
+        if (length - at < 3)
+            return -1;
+        const quint32 header = quint32(littleEndian(frame + at, 3));
+        at += 3;
+        const qint64 blockSize = header >> 3;
+        switch ((header >> 1) & 3) {
+        case 0: bound += blockSize; at += blockSize; break;             // raw
+        case 1: bound += blockSize; at += 1; break;                     // one byte repeated
+        case 2: bound += kZstdMostBlockContent; at += blockSize; break; // compressed
+        default: return -1;
+        }
+        if (at > length)
+            return -1;
+        if (header & 1)
+            return bound;
+    }
+}
+
+// The content size a zstd payload's frame header claims, or -1 when it
+// claims none (Qt then reads nothing); false for a header Qt cannot read.
+bool zstdClaimedSize(const uchar *frame, qint64 length, qint64 *claimed, qint64 *headerBytes)
+{
+    if (length < 5 || littleEndian(frame, 4) != kZstdMagic)
+        return false;
+    const uchar descriptor = frame[4];
+    const bool singleSegment = descriptor & 0x20;
+    static const int kDictionaryBytes[] = { 0, 1, 2, 4 };
+    const int sizeCode = descriptor >> 6;
+    const int sizeBytes = sizeCode == 0 ? (singleSegment ? 1 : 0) : (1 << sizeCode);
+    const qint64 sizeAt = 5 + (singleSegment ? 0 : 1) + kDictionaryBytes[descriptor & 3];
+    *headerBytes = sizeAt + sizeBytes;
+    if (*headerBytes > length)
+        return false;
+    if (sizeBytes == 0) {
+        *claimed = -1;
+        return true;
+    }
+    const quint64 value = littleEndian(frame + sizeAt, sizeBytes) + (sizeBytes == 2 ? 256 : 0);
+    *claimed = value > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(value);
+    return true;
 }
 
 class Walker
@@ -53,6 +114,7 @@ private:
     bool checkNode(qint64 node, QVector<qint64> *pending);
     bool checkName(qint64 node, quint32 nameOffset);
     bool checkData(qint64 node, quint16 flags, quint32 dataOffset);
+    bool checkZstd(qint64 node, const uchar *payload, qint64 length);
 
     const uchar *m_data;
     qint64 m_size;
@@ -101,6 +163,21 @@ bool Walker::checkName(qint64 node, quint32 nameOffset)
     const qint64 units = bigEndian16(m_data + at);
     if (!fits(at + kNameHeadBytes, units * 2))
         return fail(QStringLiteral("name of node %1 runs past the end").arg(node));
+    // The root's name is never used. Any other name must be one path step:
+    // an empty one, "." or ".." or one holding "/" makes a path name another
+    // node (a directory its own descendant, to anything that walks the tree).
+    if (node == 0)
+        return true;
+    const uchar *name = m_data + at + kNameHeadBytes;
+    bool dotsOnly = units <= 2;
+    for (qint64 i = 0; i < units; ++i) {
+        const quint16 unit = bigEndian16(name + 2 * i);
+        if (unit == '/')
+            return fail(QStringLiteral("name of node %1 holds a path separator").arg(node));
+        dotsOnly = dotsOnly && unit == '.';
+    }
+    if (dotsOnly)
+        return fail(QStringLiteral("name of node %1 is no path step").arg(node));
     return true;
 }
 
@@ -112,6 +189,8 @@ bool Walker::checkData(qint64 node, quint16 flags, quint32 dataOffset)
     const qint64 length = bigEndian32(m_data + at);
     if (!fits(at + kDataHeadBytes, length))
         return fail(QStringLiteral("data of node %1 runs past the end").arg(node));
+    if (flags & kCompressedZstd)
+        return checkZstd(node, m_data + at + kDataHeadBytes, length);
     if (!(flags & kCompressedZlib))
         return true;
     // A zlib payload starts with its expanded size, which Qt allocates before
@@ -124,13 +203,20 @@ bool Walker::checkData(qint64 node, quint16 flags, quint32 dataOffset)
     return true;
 }
 
+bool Walker::checkZstd(qint64 node, const uchar *payload, qint64 length)
+{
+    qint64 claimed = -1;
+    qint64 headerBytes = 0;
+    // Bytes that are no zstd frame are refused by the decoder before any allocation.
+    if (!zstdClaimedSize(payload, length, &claimed, &headerBytes) || claimed < 0)
+        return true;
+    if (claimed > zstdFrameContentBound(payload, length, headerBytes))
+        return fail(QStringLiteral("compressed data of node %1 claims %2 bytes").arg(node).arg(claimed));
+    return true;
+}
+
 bool Walker::checkNode(qint64 node, QVector<qint64> *pending)
 {
-    if (node < 0 || node >= m_seen.size())
-        return fail(QStringLiteral("node %1 outside the file").arg(node));
-    if (m_seen[int(node)])
-        return fail(QStringLiteral("node %1 reached twice: not a tree").arg(node));
-    m_seen[int(node)] = true;
     const uchar *entry = m_data + m_tree + node * m_nodeBytes;
     if (!checkName(node, bigEndian32(entry)))
         return false;
@@ -141,8 +227,15 @@ bool Walker::checkNode(qint64 node, QVector<qint64> *pending)
     const qint64 first = qint32(bigEndian32(entry + 10));
     if (count < 0 || first < 0 || count > m_seen.size() || first > m_seen.size() - count)
         return fail(QStringLiteral("children of node %1 outside the file").arg(node));
-    for (qint64 child = first; child < first + count; ++child)
+    // Marked when first reached, not when walked: a node listed by many
+    // directories is refused before it is queued again (the queue stays
+    // within the node count whatever the file claims).
+    for (qint64 child = first; child < first + count; ++child) {
+        if (m_seen[int(child)])
+            return fail(QStringLiteral("node %1 reached twice: not a tree").arg(child));
+        m_seen[int(child)] = true;
         pending->append(child);
+    }
     return true;
 }
 
@@ -158,6 +251,8 @@ bool Walker::run(QString *reason)
         sound = fail(QStringLiteral("tree cut off"));
     }
     QVector<qint64> pending{ 0 };
+    if (sound)
+        m_seen[0] = true;
     while (sound && !pending.isEmpty())
         sound = checkNode(pending.takeLast(), &pending);
     if (!sound && reason)

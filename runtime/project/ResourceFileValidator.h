@@ -10,8 +10,10 @@
 // pointing elsewhere inside the file is followed on every ":/" lookup and
 // reads past the mapping. Walks every node from the root once and accepts the
 // file only when each node, each name and each data entry lies wholly inside
-// it, the directories form a tree, the header's flags are ones Qt knows, and
-// no compressed entry claims more than its bytes can expand to.
+// it, the directories form a tree, every name but the root's is one path
+// step (not empty, ".", ".." or holding "/"), the header's flags are ones Qt
+// knows, and no compressed entry (zlib or zstd) claims more than its bytes
+// can expand to.
 class ResourceFileValidator
 {
 public:

@@ -415,6 +415,12 @@ void PRO_RuntimeServer::setSlaveStation(const QByteArray &driverName, const QByt
     const int n = serialPortNumber(portName);
     if (driverName != SerialSlaveDriver || n < 0)
         return;
+    if (HMIMetaInfo::projectPath().isEmpty()) {
+        // Without a project folder the settings would be "/runtime.ini" at the root.
+        m_serialSlaves[size_t(n - 1)]->setStation(quint8(station));
+        PANEL_WARNING << "no project folder: station of slave" << slaveIndex << "not stored";
+        return;
+    }
     const auto settings = runtimeSettings();
     if (settings->value(stationKey(slaveIndex), -1).toInt() == station)
         return;

@@ -91,18 +91,51 @@ int ppi(const unsigned char *d, int n)
     }
 }
 
+// A Modbus RTU request's length by its function: fixed, or a fixed part
+// plus the byte count found at `countAt`. Lengths include station and CRC.
+struct RtuRule
+{
+    int function;
+    int fixed;
+    int countAt;
+};
+
+constexpr RtuRule RtuRules[] = {
+    { 1, 8, -1 },  { 2, 8, -1 },  { 3, 8, -1 },  { 4, 8, -1 },  { 5, 8, -1 },  { 6, 8, -1 },
+    { 7, 4, -1 },  { 11, 4, -1 }, { 12, 4, -1 }, { 17, 4, -1 }, // no data at all
+    { 15, 9, 6 },  { 16, 9, 6 },                                 // start, quantity, count, values
+    { 20, 5, 2 },  { 21, 5, 2 },                                 // count, then the sub-requests
+    { 22, 10, -1 },                                              // address, AND mask, OR mask
+    { 23, 13, 10 },                                              // read and write ranges, count, values
+    { 24, 6, -1 },                                               // FIFO pointer address
+};
+
 int rtu(const unsigned char *d, int n)
 {
-    constexpr int FixedRequest = 8;    // station, function, two words, CRC
     if (n < 2)
         return SlaveFrameLength::NeedMore;
     const int function = d[1];
-    if (function >= 1 && function <= 6)
-        return withAnswerByte(FixedRequest, n);
-    if (function == 15 || function == 16) {
-        if (n < 7)
+    if (function == 8) {
+        // Diagnostics: sub-function 0 echoes data of any length, which no
+        // header tells; every other sub-function carries one word.
+        if (n < 4)
             return SlaveFrameLength::NeedMore;
-        return withAnswerByte(9 + int(d[6]), n);
+        return bigEndian16(d + 2) == 0 ? n : withAnswerByte(8, n);
+    }
+    if (function == 43) {
+        // Only the device identification read (MEI type 14) has a fixed form.
+        if (n < 3)
+            return SlaveFrameLength::NeedMore;
+        return d[2] == 0x0E ? withAnswerByte(7, n) : n;
+    }
+    for (const RtuRule &rule : RtuRules) {
+        if (rule.function != function)
+            continue;
+        if (rule.countAt < 0)
+            return withAnswerByte(rule.fixed, n);
+        if (n <= rule.countAt)
+            return SlaveFrameLength::NeedMore;
+        return withAnswerByte(rule.fixed + int(d[rule.countAt]), n);
     }
     return n;                          // a function of its own: the receive is the request
 }

@@ -61,6 +61,7 @@ private slots:
     void keyTable_data();
     void keyTable();
     void keysGoToTheirFiles();
+    void projectKeysNeedAProjectFolder();
     void runtimeIniRepair_data();
     void runtimeIniRepair();
     void pathSeparator_data();
@@ -128,6 +129,27 @@ void tst_AutostartUnits::keyTable()
     QCOMPARE(RuntimeSettings::defaultValue(key.constData()), defaultValue);
     QCOMPARE(RuntimeSettings::getValue(key.constData()).toString(), defaultValue);
     QVERIFY(!RuntimeSettings::contains(key.constData()));
+}
+
+// Before the project folder is known, a project key must not land in
+// "/runtime.ini" at the file system's root.
+void tst_AutostartUnits::projectKeysNeedAProjectFolder()
+{
+    const QString atRoot = QStringLiteral("/runtime.ini");
+    if (QFile::exists(atRoot))
+        QSKIP("a runtime.ini is at the file system's root already");
+    HMIMetaInfo::setProjectPath(QString());
+    const bool written = RuntimeSettings::setValue("TimeZone", QStringLiteral("UTC+08:00"));
+    const bool leftAtRoot = QFile::exists(atRoot);
+    if (leftAtRoot)
+        QFile::remove(atRoot);
+    QVERIFY(!leftAtRoot);
+    QVERIFY(!written);
+    QCOMPARE(RuntimeSettings::getValue("TimeZone").toString(), RuntimeSettings::defaultValue("TimeZone"));
+    QVERIFY(!RuntimeSettings::contains("TimeZone"));
+    // Own keys do not depend on it.
+    QVERIFY(RuntimeSettings::setValue("setIpFail", true));
+    QVERIFY(RuntimeSettings::getValue("setIpFail").toBool());
 }
 
 void tst_AutostartUnits::keysGoToTheirFiles()

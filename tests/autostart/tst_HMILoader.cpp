@@ -31,17 +31,28 @@ QStringList startLines(const QString &path)
     return readLines(path).filter(QRegularExpression(QStringLiteral("^start ")));
 }
 
-// Counts the restart events that reach the update server.
+// A runtime that reports its start as the stand-in does and ends at once
+// with `code`, quickly enough even on a busy machine.
+QByteArray dyingRuntime(int code)
+{
+    return "echo \"start $$ $*\" >> \"$STANDIN_LOG\"\nexit " + QByteArray::number(code) + "\n";
+}
+
+// Counts the restart events that reach the update server; with a delay it
+// holds each one up as a busy machine does.
 class RestartCounter : public QObject
 {
 public:
     int count = 0;
+    int delayMs = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == SupervisorEvents::plainRestart())
+        if (event->type() == SupervisorEvents::plainRestart()) {
             ++count;
+            QThread::msleep(ulong(delayMs));
+        }
         return false;
     }
 };
@@ -59,7 +70,9 @@ private slots:
     void cleanup();
     void startsWithExactArguments();
     void ignoringTerminateIsKilled();
+    void exitingAtOnceGetsFourRestarts_data();
     void exitingAtOnceGetsFourRestarts();
+    void refusedProjectIsNotRestarted();
     void requestWhileRunningWaitsForTheStop();
     void nothingStartsWithoutDatabase();
     void loaderDialogMarksTheSupervisorBusy();
@@ -113,6 +126,7 @@ void tst_HMILoader::startServer()
     m_server = std::make_unique<PRO_HMIServer>(nullptr);
     PanelAutostartMetaDate::setProHmiServer(m_server.get());
     m_restarts.count = 0;
+    m_restarts.delayMs = 0;
     m_server->installEventFilter(&m_restarts);
 }
 
@@ -160,22 +174,63 @@ void tst_HMILoader::ignoringTerminateIsKilled()
     QVERIFY(readLines(m_logger->fileName()).filter(QStringLiteral("HMILoader kill the process")).size() == 1);
 }
 
+void tst_HMILoader::exitingAtOnceGetsFourRestarts_data()
+{
+    QTest::addColumn<int>("handlingDelayMs");
+    QTest::newRow("restarts handled at once") << 0;
+    // Each restart handled after the pull thread's one-second gap.
+    QTest::newRow("restarts handled late") << 1500;
+}
+
 void tst_HMILoader::exitingAtOnceGetsFourRestarts()
 {
+    QFETCH(int, handlingDelayMs);
+    QVERIFY(m_install->installScript(QStringLiteral("PanelRuntime"), dyingRuntime(1)));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
-    env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("exit"));
     m_loader->setEnvironment(env);
     startServer();
+    m_restarts.delayMs = handlingDelayMs;
     QVERIFY(m_loader->start(false, false));
-    QTRY_COMPARE_WITH_TIMEOUT(m_restarts.count, 4, 15000);
-    // Then it is left alone: no fifth attempt, the request is cleared.
-    QTest::qWait(2500);
+    const auto gaveUp = [this] {
+        return readLines(m_logger->fileName()).filter(QStringLiteral("runtime is running or m_cnt > 3,m_cnt=4!!!")).size();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(gaveUp() == 1, qPrintable(readLines(m_logger->fileName()).join('\n')), 60000);
+    // The last attempt's runtime has ended too; then it is left alone: no
+    // fifth attempt, the request is cleared.
+    QTRY_VERIFY_WITH_TIMEOUT(startLines(m_standInLog).size() == 5 && !m_loader->isRunning(), 20000);
+    QTest::qWait(1500);
     QCOMPARE(m_restarts.count, 4);
     QVERIFY(!runtimeRestartRequested());
     QCOMPARE(startLines(m_standInLog).size(), 5);
     QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("PullRuntimeThread,pullup m_runtime")).size(), 4);
-    QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("runtime is running or m_cnt > 3,m_cnt=4!!!")).size(), 1);
+    QCOMPARE(gaveUp(), 1);
+}
+
+// A runtime that refuses a damaged project would refuse it again: it is
+// reported at once and not started again.
+void tst_HMILoader::refusedProjectIsNotRestarted()
+{
+    QVERIFY(m_install->installScript(QStringLiteral("PanelRuntime"),
+                                     dyingRuntime(HMILoader::kProjectRefusedExitCode)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    m_loader->setEnvironment(env);
+    startServer();
+    QSignalSpy refused(m_loader.get(), &HMILoader::projectRefused);
+    QVERIFY(m_loader->start(false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, 20000);
+    QVERIFY(m_loader->projectWasRefused());
+    QVERIFY(!runtimeRestartRequested());
+    QTest::qWait(1500);
+    QCOMPARE(m_restarts.count, 0);
+    QCOMPARE(startLines(m_standInLog).size(), 1);
+    QCOMPARE(readLines(m_logger->fileName()).filter(QStringLiteral("refused the project as damaged")).size(), 1);
+    // A new start (a download, the operator) clears it.
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+    QVERIFY(m_loader->start(false, false));
+    QVERIFY(!m_loader->projectWasRefused());
+    m_loader->stop();
 }
 
 void tst_HMILoader::requestWhileRunningWaitsForTheStop()

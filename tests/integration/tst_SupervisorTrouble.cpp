@@ -2,6 +2,7 @@
 #include "PanelRootDir.h"
 #include "UtilsHelper.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,8 +17,11 @@
 
 namespace {
 
-// Generous: the suite runs beside whole builds on a busy machine.
-constexpr int StartWaitMs = 90000;
+// Generous, as the suite runs beside whole builds on a busy machine, yet
+// all steps together stay well inside the test's own time limit.
+constexpr int StartWaitMs = 60000;
+constexpr int GestureWaitMs = 30000;
+constexpr int GrabWaitMs = 10000;
 
 QString readText(const QString &path)
 {
@@ -37,8 +41,11 @@ int messagePixels()
 {
     QProcess import;
     import.start(QStringLiteral("import"), { QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-") });
-    if (!import.waitForFinished(20000))
+    if (!import.waitForFinished(GrabWaitMs)) {
+        import.kill();
+        import.waitForFinished(1000);
         return -1;
+    }
     const QImage image = QImage::fromData(import.readAllStandardOutput(), "PNG");
     int count = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -48,6 +55,19 @@ int messagePixels()
         }
     }
     return count;
+}
+
+// Waits until the log holds `text`; false at once when the supervisor ended.
+bool waitForLog(const QProcess &supervisor, const QString &logFile, const QString &text, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!readText(logFile).contains(text)) {
+        if (supervisor.state() == QProcess::NotRunning || waited.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
 }
 
 } // namespace
@@ -94,19 +114,19 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
 
     // A long press inside the start-up window.
-    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check open")),
-                              qPrintable(readText(logFile)), StartWaitMs);
+    QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check open"), StartWaitMs),
+             qPrintable(readText(logFile)));
     // One xdotool run for the whole gesture: a busy machine delays each start of one.
     QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("240"),
                       QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("2.6"),
                       QStringLiteral("mouseup"), QStringLiteral("1") }));
-    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("long-press check: 2")),
-                              qPrintable(readText(logFile)), StartWaitMs);
+    QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check: 2"), GestureWaitMs),
+             qPrintable(readText(logFile)));
 
     // The restarts are given up: the message, on screen.
-    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("main widget shows: PanelRuntime trouble!")),
-                              qPrintable(readText(logFile)), StartWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 20000);
+    QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("main widget shows: PanelRuntime trouble!"), StartWaitMs),
+             qPrintable(readText(logFile)));
+    QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 3 * GrabWaitMs);
 
     ::kill(pid_t(supervisor.processId()), SIGTERM);
     QVERIFY(supervisor.waitForFinished(20000));

@@ -27,6 +27,14 @@ bool PanelInstall::installProgram(const QString &name, const QString &as) const
         && QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
 }
 
+bool PanelInstall::installScript(const QString &as, const QByteArray &text) const
+{
+    QFile script(QDir(m_programFolder).filePath(as));
+    QFile::remove(script.fileName());
+    return script.open(QIODevice::WriteOnly) && script.write("#!/bin/sh\n" + text) == text.size() + 10
+        && script.setPermissions(script.permissions() | QFile::ExeOwner);
+}
+
 bool PanelInstall::linkPlugin(const QString &fileName) const
 {
     const QString target = QDir(m_programFolder).filePath(fileName);

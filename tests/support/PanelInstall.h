@@ -20,6 +20,9 @@ public:
 
     // Copies the built program `name`, under the name `as` when given.
     bool installProgram(const QString &name, const QString &as = QString()) const;
+    // A shell script `text` as the program `as`: a stand-in that starts in
+    // milliseconds even on a busy machine (no sanitizer, no Qt to load).
+    bool installScript(const QString &as, const QByteArray &text) const;
     // Links the built plug-in `fileName` into the program folder.
     bool linkPlugin(const QString &fileName) const;
     // Copies the files of `folder` into the project folder.

@@ -1,9 +1,10 @@
 // A stand-in for PanelRuntime in the supervisor's tests. It reports what
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
 //   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
-// STANDIN_MODE: "exit" ends at once (code 3); "crash" aborts at once;
-// "ignore-term" ignores SIGTERM; with STANDIN_CLOCK set it writes a moving
-// seconds word into the supervisor's shared segment, as the runtime does;
+// STANDIN_MODE: "exit" ends at once (code 1, as a runtime that dies);
+// "crash" aborts at once; "ignore-term" ignores SIGTERM; with STANDIN_CLOCK
+// set it writes a moving seconds word into the supervisor's shared segment,
+// as the runtime does;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
 // STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
@@ -66,7 +67,7 @@ int main(int argc, char *argv[])
     report(QStringLiteral("start %1 %2").arg(::getpid()).arg(arguments.join(QLatin1Char(' '))));
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
-        return 3;
+        return 1;
     if (mode == "crash")
         std::abort();
     if (mode == "ignore-term")

@@ -39,12 +39,13 @@ private slots:
     void damageInsideTheFile();
 
 private:
-    QByteArray compile(int formatVersion, bool compress);
+    QByteArray compile(int formatVersion, const QString &compression);
 
     QTemporaryDir m_dir;
 };
 
-QByteArray tst_ResourceFileValidator::compile(int formatVersion, bool compress)
+// `compression`: "zlib", "zstd" or empty for none.
+QByteArray tst_ResourceFileValidator::compile(int formatVersion, const QString &compression)
 {
     QFile content(m_dir.filePath(QStringLiteral("a.txt")));
     if (!content.open(QIODevice::WriteOnly) || content.write(kContent) != kContent.size())
@@ -57,12 +58,12 @@ QByteArray tst_ResourceFileValidator::compile(int formatVersion, bool compress)
     qrc.close();
     QDir(m_dir.path()).mkpath(QStringLiteral("sub"));
     QFile::copy(content.fileName(), m_dir.filePath(QStringLiteral("sub/b.txt")));
-    const QString out = m_dir.filePath(QStringLiteral("r%1%2.rcc").arg(formatVersion).arg(compress));
+    const QString out = m_dir.filePath(QStringLiteral("r%1%2.rcc").arg(formatVersion).arg(compression));
     QStringList arguments{ QStringLiteral("-binary"), QStringLiteral("--format-version"), QString::number(formatVersion),
                            qrc.fileName(), QStringLiteral("-o"), out };
-    arguments << (compress ? QStringList{ QStringLiteral("--compress-algo"), QStringLiteral("zlib"),
-                                          QStringLiteral("--threshold"), QStringLiteral("0") }
-                           : QStringList{ QStringLiteral("--no-compress") });
+    arguments << (!compression.isEmpty() ? QStringList{ QStringLiteral("--compress-algo"), compression,
+                                                        QStringLiteral("--threshold"), QStringLiteral("0") }
+                                         : QStringList{ QStringLiteral("--no-compress") });
     QProcess rcc;
     rcc.setProcessChannelMode(QProcess::ForwardedChannels);
     rcc.start(ResourceBundle::rccPath(), arguments);
@@ -75,26 +76,28 @@ QByteArray tst_ResourceFileValidator::compile(int formatVersion, bool compress)
 void tst_ResourceFileValidator::layoutsOfTheResourceCompiler_data()
 {
     QTest::addColumn<int>("formatVersion");
-    QTest::addColumn<bool>("compress");
-    QTest::newRow("layout 1") << 1 << false;
-    QTest::newRow("layout 2") << 2 << false;
-    QTest::newRow("layout 2 compressed") << 2 << true;
-    QTest::newRow("layout 3") << 3 << false;
-    QTest::newRow("layout 3 compressed") << 3 << true;
+    QTest::addColumn<QString>("compression");
+    QTest::newRow("layout 1") << 1 << QString();
+    QTest::newRow("layout 2") << 2 << QString();
+    QTest::newRow("layout 2 compressed") << 2 << QStringLiteral("zlib");
+    QTest::newRow("layout 3") << 3 << QString();
+    QTest::newRow("layout 3 compressed") << 3 << QStringLiteral("zlib");
+    QTest::newRow("layout 3 zstd") << 3 << QStringLiteral("zstd");
 }
 
 void tst_ResourceFileValidator::layoutsOfTheResourceCompiler()
 {
     QFETCH(int, formatVersion);
-    QFETCH(bool, compress);
-    const QByteArray bytes = compile(formatVersion, compress);
+    QFETCH(QString, compression);
+    const bool compress = !compression.isEmpty();
+    const QByteArray bytes = compile(formatVersion, compression);
     QVERIFY(bytes.startsWith("qres"));
     QCOMPARE(int(be32(bytes, 4)), formatVersion);
     QString reason;
     QVERIFY2(ResourceFileValidator::check(bytes, &reason), qPrintable(reason));
 
-    const QString path = m_dir.filePath(QStringLiteral("r%1%2.rcc").arg(formatVersion).arg(compress));
-    const QString root = QStringLiteral("/v%1%2").arg(formatVersion).arg(compress);
+    const QString path = m_dir.filePath(QStringLiteral("r%1%2.rcc").arg(formatVersion).arg(compression));
+    const QString root = QStringLiteral("/v%1%2").arg(formatVersion).arg(compression);
     QVERIFY2(ResourceFileValidator::registerChecked(path, root, &reason), qPrintable(reason));
     {
         QFile nested(QStringLiteral(":%1/t/sub/b.txt").arg(root));
@@ -114,12 +117,43 @@ void tst_ResourceFileValidator::damageInsideTheFile_data()
     QTest::newRow("first child past the tree") << "child index";
     QTest::newRow("layout 4") << "version";
     QTest::newRow("compressed entry claims 2 GiB") << "expanded";
+    QTest::newRow("directory with an empty name") << "name:";
+    QTest::newRow("directory named ..") << "name:..";
+    QTest::newRow("name holding a slash") << "name:s/b";
+    QTest::newRow("zstd entry claims 2 GiB") << "zstd claim";
+    QTest::newRow("zstd entry claims more than its blocks") << "zstd blocks";
+}
+
+// Overwrites the first payload with a zstd frame that claims `claimed`
+// bytes and holds one block of 1000 repeated bytes.
+void putZstdClaim(QByteArray *bytes, quint32 claimed)
+{
+    const int payload = int(be32(*bytes, 12)) + 4;
+    QByteArray frame = QByteArray::fromHex("28b52ffda0");   // magic; single segment, 4-byte size
+    frame.append(4, '\0');
+    qToLittleEndian(claimed, reinterpret_cast<uchar *>(frame.data()) + 5);
+    const quint32 block = (1000u << 3) | (1u << 1) | 1u;   // last block, one byte repeated
+    frame.append(char(block & 0xFF)).append(char((block >> 8) & 0xFF)).append(char(block >> 16)).append('x');
+    bytes->replace(payload, frame.size(), frame);
+}
+
+// Gives the directory "sub" another name of at most three characters, in place.
+void renameSub(QByteArray *bytes, const QString &name)
+{
+    const int at = bytes->indexOf(QByteArray::fromRawData("\0s\0u\0b", 6));
+    QVERIFY(at >= 6 && name.size() <= 3);
+    (*bytes)[at - 6] = 0;
+    (*bytes)[at - 5] = char(name.size());
+    for (int i = 0; i < name.size(); ++i)
+        (*bytes)[at + 2 * i + 1] = name.at(i).toLatin1();
 }
 
 void tst_ResourceFileValidator::damageInsideTheFile()
 {
     QFETCH(QString, damage);
-    QByteArray bytes = compile(3, damage == QLatin1String("expanded"));
+    const bool zlib = damage == QLatin1String("expanded");
+    const bool zstd = damage.startsWith(QLatin1String("zstd"));
+    QByteArray bytes = compile(3, zlib ? QStringLiteral("zlib") : zstd ? QStringLiteral("zstd") : QString());
     QVERIFY(bytes.startsWith("qres"));
     const int tree = int(be32(bytes, 8));
     if (damage == QLatin1String("loop"))
@@ -132,12 +166,23 @@ void tst_ResourceFileValidator::damageInsideTheFile()
         putBe32(&bytes, tree + 10, quint32(bytes.size()));
     else if (damage == QLatin1String("expanded"))
         putBe32(&bytes, int(be32(bytes, 12)) + 4, 0x7FFFFFF0u);   // the first payload's expanded size
+    else if (damage.startsWith(QLatin1String("name:")))
+        renameSub(&bytes, damage.mid(5));
+    else if (damage == QLatin1String("zstd claim"))
+        putZstdClaim(&bytes, 0x7FFFFFF0u);
+    else if (damage == QLatin1String("zstd blocks"))
+        putZstdClaim(&bytes, 1001);
     else
         putBe32(&bytes, 4, 4);
     QString reason;
     QVERIFY(!ResourceFileValidator::check(bytes, &reason));
     QVERIFY(!reason.isEmpty());
     qDebug() << damage << "refused:" << reason;
+    if (zstd) {
+        // The same frame claiming what its block holds passes.
+        putZstdClaim(&bytes, 1000);
+        QVERIFY2(ResourceFileValidator::check(bytes, &reason), qPrintable(reason));
+    }
 }
 
 QTEST_MAIN(tst_ResourceFileValidator)

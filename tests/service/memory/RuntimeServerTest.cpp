@@ -74,6 +74,7 @@ private slots:
     void retainedFlagAndImage();
     void oldRecordOfOtherTypeRefused();
     void slaveStationStoredOnce();
+    void slaveStationWithoutProjectFolderNotStored();
     void serverThreadThatDoesNotStopIsKept();
     void damagedSlaveRecordIsRefused_data();
     void damagedSlaveRecordIsRefused();
@@ -216,6 +217,22 @@ void RuntimeServerTest::slaveStationStoredOnce()
     QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM2"), 17);
     QSettings ini(m_root->path() + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("ConnectsInfo/slave_4_stationNum")).toInt(), 17);
+}
+
+// Before the project folder is known nothing lands in "/runtime.ini" at the root.
+void RuntimeServerTest::slaveStationWithoutProjectFolderNotStored()
+{
+    if (QFile::exists(QStringLiteral("/runtime.ini")))
+        QSKIP("a runtime.ini is at the file system's root already");
+    HMIMetaInfo::setProjectPath(QString());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not stored")));
+    m_server->setSlaveStation("Velantra MODBUS Slave", "COM2", 4, 17);
+    const bool leftAtRoot = QFile::exists(QStringLiteral("/runtime.ini"));
+    if (leftAtRoot)
+        QFile::remove(QStringLiteral("/runtime.ini"));
+    HMIMetaInfo::setProjectPath(m_root->path());
+    QVERIFY(!leftAtRoot);
+    QCOMPARE(m_server->stationOfSlave("Velantra MODBUS Slave", "COM2"), 17);
 }
 
 // A slave loop stuck past the stop's time limit stays the server's: no

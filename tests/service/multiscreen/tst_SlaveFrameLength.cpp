@@ -13,6 +13,8 @@ private slots:
     void requestsAreCutFromTheStream();
     void bytesThatStartNoFrameAreOutOfStep_data();
     void bytesThatStartNoFrameAreOutOfStep();
+    void rtuRequestsWithoutLengthTakeTheReceive_data();
+    void rtuRequestsWithoutLengthTakeTheReceive();
 };
 
 namespace {
@@ -68,6 +70,19 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream_data()
                                      << QByteArray::fromHex("011000000002040001000223ae08");
     QTest::newRow("Modbus RTU write coils") << 70 << QByteArray::fromHex("010f0000000a02ff03abcd08")
                                             << QByteArray::fromHex("0106000100037e1b08");
+    QTest::newRow("Modbus RTU exception status, event counter")
+        << 45 << QByteArray::fromHex("010741e209") << QByteArray::fromHex("010b41e702");
+    QTest::newRow("Modbus RTU event log, server id")
+        << 46 << QByteArray::fromHex("010c00254a") << QByteArray::fromHex("0111c02c20");
+    QTest::newRow("Modbus RTU diagnostics") << 14 << QByteArray::fromHex("010800010000b1cb08")
+                                            << QByteArray::fromHex("0108000a0000c00908");
+    QTest::newRow("Modbus RTU file records") << 54 << QByteArray::fromHex("01140706000400010002d8e50e")
+                                             << QByteArray::fromHex("01150d0600040007000312345678abcd32e611");
+    QTest::newRow("Modbus RTU mask write, FIFO") << 1 << QByteArray::fromHex("0116000400f2002567ee08")
+                                                 << QByteArray::fromHex("011804de034740");
+    QTest::newRow("Modbus RTU read and write registers")
+        << 70 << QByteArray::fromHex("011700030006000e00030600ff00ff00ff46910f")
+        << QByteArray::fromHex("012b0e0100707720");
     QTest::newRow("Modbus ASCII") << 52 << QByteArray(":010300000002FA\r\n") + char(17)
                                   << QByteArray(":010600010003F5\r\n") + char(17);
 }
@@ -114,6 +129,23 @@ void tst_SlaveFrameLength::bytesThatStartNoFrameAreOutOfStep()
     QFETCH(QByteArray, bytes);
     QCOMPARE(SlaveFrameLength::of(protocol, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()),
              int(SlaveFrameLength::OutOfStep));
+}
+
+void tst_SlaveFrameLength::rtuRequestsWithoutLengthTakeTheReceive_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("diagnostics echo") << QByteArray::fromHex("0108000012345678733308");
+    QTest::newRow("encapsulated, not identification") << QByteArray::fromHex("012b0d0001020330bb09");
+    QTest::newRow("function of its own") << QByteArray::fromHex("0141aabbccdd");
+}
+
+// Their length is in no header: one receive stays one request, as before.
+void tst_SlaveFrameLength::rtuRequestsWithoutLengthTakeTheReceive()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(SlaveFrameLength::of(1, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()),
+             bytes.size());
 }
 
 QTEST_APPLESS_MAIN(tst_SlaveFrameLength)
