@@ -145,8 +145,10 @@ void OperationRecordThread::run()
         if (!m_batch.isEmpty()) {
             batchTaken();
             writeBatch(db);
+            const int written = m_batch.size();
             m_batch.clear();
             UtilsHelper::sync();
+            emit batchWritten(written);
         }
         if (clear) {
             clearRing(db);

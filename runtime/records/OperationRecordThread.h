@@ -56,6 +56,10 @@ public:
     // Ends the writer (records still queued are written first).
     void stop();
 
+signals:
+    // From the writer thread after each batch reached the file (and the sync).
+    void batchWritten(int records);
+
 protected:
     void run() override;
     // Called by the writer after it took a batch off the queue, before it

@@ -135,6 +135,7 @@ private slots:
     void detailsPopupOpensAndCloses();
     void speedLampBlinksAboveItsLimit();
     void alarmBarAndAcknowledgement();
+    void usersScreenGuardsAndRecords();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -839,6 +840,58 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
     QVERIFY(tap(755, 34));   // back to the start screen
+}
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+int darkPixels(const QImage &image, const QRect &rect)
+{
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 90 ? 1 : 0;
+    return dark;
+}
+
+} // namespace
+
+void tst_DemoDisplay::usersScreenGuardsAndRecords()
+{
+    QVERIFY(tap(755, 298));   // "Users" on the start screen
+    QTest::qWait(1000);
+    const QRect editorRows(20, 50, 600, 120);
+    const int emptyEditor = darkPixels(grabDisplay(), editorRows);
+    const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
+    QVERIFY(tap(755, 182));   // the guarded button: nobody is logged on
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool(logonWindow), WaitMs);
+    QVERIFY(darkPixels(grabDisplay(), QRect(300, 180, 200, 120)) > 0); // the dialog is in the picture
+    // Keys go to the dialog: no window manager gives it the focus here.
+    QVERIFY(xdotool({ "search", "--onlyvisible", "--name", "User logon", "windowfocus", "--sync" }));
+    QVERIFY(xdotool({ "key", "Tab" }));   // from the user list to the password
+    QVERIFY(xdotool({ "type", "1234" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QTRY_VERIFY_WITH_TIMEOUT(!xdotool(logonWindow), WaitMs);
+    QTest::qWait(500);
+    QCOMPARE(simulatorValue("co", 70), 0);   // the press that asked for the logon wrote nothing
+    QVERIFY(tap(755, 182));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 70), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), editorRows) > emptyEditor + 50, WaitMs);
+    const QString records = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlite(records, QStringLiteral("select count(*) from OperationRecordTable where "
+                                       "ActionDescription like 'User ''admin''%logged in'")),
+        QStringLiteral("1"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqlite(records, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin' "
+                                       "and ComponentName like '%item8005'")),
+        QStringLiteral("1"), WaitMs);
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QVERIFY(tap(755, 34));    // back to the start screen
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.
