@@ -870,11 +870,18 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QVERIFY(tap(755, 182));   // the guarded button: nobody is logged on
     QTRY_VERIFY_WITH_TIMEOUT(xdotool(logonWindow), WaitMs);
     QVERIFY(darkPixels(grabDisplay(), QRect(300, 180, 200, 120)) > 0); // the dialog is in the picture
-    // Keys go to the dialog: no window manager gives it the focus here.
-    QVERIFY(xdotool({ "search", "--onlyvisible", "--name", "User logon", "windowfocus", "--sync" }));
-    QVERIFY(xdotool({ "key", "Tab" }));   // from the user list to the password
+    // The dialog's place: its password field above the OK row, OK left of Cancel.
+    QProcess geometry;
+    geometry.start("xdotool", { "search", "--onlyvisible", "--name", "User logon", "getwindowgeometry", "--shell" });
+    QVERIFY(geometry.waitForFinished(WaitMs));
+    QHash<QString, int> shell;
+    for (const QString &line : QString::fromLatin1(geometry.readAllStandardOutput()).split('\n'))
+        shell.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    const int right = shell.value("X") + shell.value("WIDTH");
+    const int bottom = shell.value("Y") + shell.value("HEIGHT");
+    QVERIFY(tap(right - 60, bottom - 11 - 32 - 6 - 16));   // the password field takes the keys
     QVERIFY(xdotool({ "type", "1234" }));
-    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY(tap(right - 11 - 75 - 6 - 37, bottom - 11 - 16));   // "OK"
     QTRY_VERIFY_WITH_TIMEOUT(!xdotool(logonWindow), WaitMs);
     QTest::qWait(500);
     QCOMPARE(simulatorValue("co", 70), 0);   // the press that asked for the logon wrote nothing
