@@ -28,6 +28,7 @@
 namespace {
 
 UserModel *g_model = nullptr;
+int g_derivationCost = PasswordDigest::kIterations;
 
 const QString kComponent = QStringLiteral("System Events");
 
@@ -93,6 +94,16 @@ QString UserModel::passwordPlaceholder()
 {
     // Asterisks: the password fields' validator accepts letters and digits only.
     return QStringLiteral("********");
+}
+
+void UserModel::setDerivationCost(int iterations)
+{
+    g_derivationCost = qMax(1, iterations);
+}
+
+int UserModel::derivationCost()
+{
+    return g_derivationCost;
 }
 
 QString UserModel::defaultPassword()
@@ -271,7 +282,7 @@ bool UserModel::isDigitsOnlyPassword(const QString &name) const
 
 QString UserModel::storedForm(const QString &password) const
 {
-    return PasswordDigest::hash(password, m_salt);
+    return PasswordDigest::hash(password, m_salt, g_derivationCost);
 }
 
 bool UserModel::hashClearPasswords()
@@ -317,7 +328,7 @@ int UserModel::userIdByPassword(const QString &password) const
     for (auto it = m_users.cbegin(); it != m_users.cend(); ++it) {
         const QString &stored = it->password;
         const bool sameSalt = PasswordDigest::saltOf(stored) == m_salt
-                              && PasswordDigest::iterationsOf(stored) == PasswordDigest::kIterations;
+                              && PasswordDigest::iterationsOf(stored) == g_derivationCost;
         if (sameSalt ? PasswordDigest::equalConstantTime(stored.toLatin1(), bytes)
                      : PasswordDigest::verify(password, stored))
             return it.key();
@@ -555,7 +566,12 @@ bool UserModel::addUser()
     const int row = rowCount();
     if (!insertRow(row))
         return false;
-    const QString password = storedForm(defaultPassword());
+    const QString clearDefault = defaultPassword();
+    if (m_defaultForm.isEmpty() || clearDefault != m_defaultPassword) {
+        m_defaultPassword = clearDefault;
+        m_defaultForm = storedForm(clearDefault);
+    }
+    const QString password = m_defaultForm;
     // The whole row goes to the table, so that the file and the tables agree.
     QSqlTableModel::setData(index(row, NameColumn), QStringLiteral("user_"));
     QSqlTableModel::setData(index(row, PasswordColumn), password);

@@ -55,6 +55,10 @@ public:
     static void installInstance(UserModel *model);
     // What column 2 shows in the edit role in place of the stored password.
     static QString passwordPlaceholder();
+    // The PBKDF2 iterations of the stored forms this run writes (checks use
+    // each stored form's own count); tests lower it to keep their runs short.
+    static void setDerivationCost(int iterations);
+    static int derivationCost();
 
     // Whether the current group holds the right `authorizationId`. With
     // `askLogon` a refused right offers the logon dialog (or, after a group
@@ -150,6 +154,8 @@ private:
     QList<int> m_groupList;
     QMap<int, User> m_users;
     QByteArray m_salt;
+    QString m_defaultForm;     // the default password's stored form, derived once
+    QString m_defaultPassword; // ... for this default password
     bool m_clearChecked = false;
     std::atomic<int> m_currentUser { 0 };
     std::atomic<int> m_currentGroup { 0 };

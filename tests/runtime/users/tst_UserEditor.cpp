@@ -70,6 +70,7 @@ private:
 
 void tst_UserEditor::init()
 {
+    UserModel::setDerivationCost(1000); // the stored form and its checks, at a test's cost
     m_dir = std::make_unique<QTemporaryDir>();
     HMIMetaInfo::setProjectPath(m_dir->path());
     HMIMetaInfo::setProjectVersion(VERSION_1_2_0_1);

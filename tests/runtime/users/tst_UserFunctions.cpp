@@ -79,6 +79,7 @@ private:
 
 void tst_UserFunctions::initTestCase()
 {
+    UserModel::setDerivationCost(1000); // the stored form and its checks, at a test's cost
     QVERIFY(m_root.isValid());
     m_supervisor = std::make_unique<TcpServer>();
     QVERIFY2(m_supervisor->listen(PanelChannel::socketPath()), qPrintable(m_supervisor->errorString()));

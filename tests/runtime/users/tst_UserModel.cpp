@@ -107,6 +107,7 @@ private:
 
 void tst_UserModel::initTestCase()
 {
+    UserModel::setDerivationCost(1000); // the stored form and its checks, at a test's cost
     QString error;
     QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", QJsonArray() } } } },
                              &error),
