@@ -192,7 +192,8 @@ bool UserModel::checkAuthority(int authorizationId, bool askLogon)
         return true;
     if (askLogon && !m_groupLogon)
         showLogonDialog(authorizationId);
-    if (m_groupLogon) {
+    // Silent questions (visibility passes, the dialog's own check) never open a box.
+    if (askLogon && m_groupLogon) {
         QSSMessageBox box(QSSMessageBox::Warning, tr("User"), tr("User insufficient authority!"),
                           HMIMetaInfo::mainWidget());
         box.exec();

@@ -270,6 +270,12 @@ void tst_UserModel::refusedRightOffersLogonOrSaysSo()
     QCOMPARE(model->currentGroupNumber(), 2);
     {
         ModalAcceptor acceptor;
+        QVERIFY(!model->checkAuthority(2, false)); // a silent question opens nothing
+        QTest::qWait(200);
+        QVERIFY(acceptor.seen().isEmpty());
+    }
+    {
+        ModalAcceptor acceptor;
         QVERIFY(!model->checkAuthority(2, true));
         QCOMPARE(acceptor.seen().size(), 1);
         QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("User insufficient authority!")));
