@@ -1,5 +1,5 @@
 # Alarms: the manager, its queue thread, the live models and their event
-# threads, system-alarm texts; users and operation records (stand-ins).
+# threads, system-alarm texts (users and operation records: users/, records/).
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmAgentModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AlarmEventProcessThread.cpp
@@ -10,7 +10,5 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmTranslate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilterDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemAlarmText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ThreadSystemAlarmHandler.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OperationRecordThread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/UserModel.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadSystemAlarmHandler.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

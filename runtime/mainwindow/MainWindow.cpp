@@ -213,7 +213,8 @@ void MainWindow::createFingerprintReader()
     const int device = ini->value(QStringLiteral("PrintSettings/Fingerprintdevice"), QStringLiteral("0")).toInt();
     m_fingerprintThread = new FingerprintDriverThread(device);
     m_fingerprintThread->startDriver();
-    connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintDriverLogon, this, &MainWindow::Logon);
+    connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintDriverLogon, this,
+            &MainWindow::slot_fingerprintLogon);
     connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintRegister, this,
             &MainWindow::signal_FingerprintInfo);
 }

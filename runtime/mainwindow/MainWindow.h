@@ -242,7 +242,24 @@ public slots:
     // Script look-ups, run in the calling script engine's thread.
     QScriptValue JS_ScreenItem(int itemId);
     QScriptValue JS_Screens(int screenId);
+    // User functions (MainWindowUsers.cpp). A user text argument is a tag
+    // reference when it ends in "%1" (always in projects of 0.8.8.11 and older).
     void Logon(const QString &arguments);
+    void Logoff(const QString &arguments = QString());
+    void ShowLogonDialog(const QString &arguments = QString());
+    void ChangePassword(const QString &arguments);
+    void RemoveUser(const QString &arguments);
+    void RestoreDefaultPassword(const QString &arguments);
+    void RestoreFactorySettings(const QString &arguments = QString());
+    void GetAuthorization(const QString &arguments);
+    void GetGroupNumber(const QString &arguments);
+    void GetPassword(const QString &arguments);
+    void GetUserName(const QString &arguments);
+    void ClearOperationRecord(const QString &arguments = QString());
+    void slot_addFingerprint(int userId);
+    void slot_deleteFingerprint(int userId);
+    void slot_updateFingerprintInfo();
+    void slot_fingerprintLogon(int userId);
     void slot_printerStatusChanged(PRINTER_STATUS status);
     void slot_operationRecord(const OperationRecordItem &record);
 

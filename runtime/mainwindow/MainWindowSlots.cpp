@@ -61,10 +61,6 @@ void MainWindow::SetStyle(const QString &)
 {
 }
 
-void MainWindow::Logon(const QString &)
-{
-}
-
 void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 {
 }

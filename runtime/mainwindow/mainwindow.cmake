@@ -16,6 +16,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSlots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSupervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSystemFunctions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRunningTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenSizeTable.cpp)

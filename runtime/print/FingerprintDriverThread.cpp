@@ -27,3 +27,15 @@ void FingerprintDriverThread::run()
 {
     exec();
 }
+
+void FingerprintDriverThread::addFingerprint(int)
+{
+}
+
+void FingerprintDriverThread::deleteFingerprint(int)
+{
+}
+
+void FingerprintDriverThread::updateFingerprintInfo()
+{
+}

@@ -5,7 +5,8 @@
 #include <QThread>
 
 // Stand-in for the fingerprint reader thread until the serial peripherals
-// are built: it opens no device and reports nothing.
+// are built: it opens no device, takes the editor's requests and reports
+// nothing.
 class FingerprintDriverThread : public QThread
 {
     Q_OBJECT
@@ -18,8 +19,15 @@ public:
     void startDriver();
     void stopDriver();
 
+public slots:
+    // Requests of the user editor, queued from the GUI thread.
+    void addFingerprint(int userId);
+    void deleteFingerprint(int userId);
+    void updateFingerprintInfo();
+
 signals:
-    void FingerprintDriverLogon(const QString &userName);
+    // A recognised finger: the id of its user (never a password).
+    void FingerprintDriverLogon(int userId);
     void FingerprintRegister(int userId);
 
 protected:

@@ -162,6 +162,7 @@ private slots:
     void detailsPopupOpensAndCloses();
     void speedLampBlinksAboveItsLimit();
     void alarmBarAndAcknowledgement();
+    void usersScreenGuardsAndRecords();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -915,6 +916,50 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
     QVERIFY(tap(755, 34));   // back to the start screen
+}
+
+namespace {
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+int darkPixels(const QImage &image, const QRect &rect)
+{
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 90 ? 1 : 0;
+    return dark;
+}
+
+} // namespace
+
+void tst_DemoDisplay::usersScreenGuardsAndRecords()
+{
+    if (m_viaSupervisor)
+        QSKIP("the logon dialog is found by its own X window, which the supervisor's compositor does not have");
+    QVERIFY(tap(755, 298));   // "Users" on the start screen
+    QTest::qWait(1000);
+    const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
+    QVERIFY(tap(755, 182));   // the guarded button: nobody is logged on
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool(logonWindow), WaitMs);
+    // The dialog's place: "Cancel" at the right end of its bottom row.
+    QProcess geometry;
+    geometry.start("xdotool", { "search", "--onlyvisible", "--name", "User logon", "getwindowgeometry", "--shell" });
+    QVERIFY(geometry.waitForFinished(WaitMs));
+    QHash<QString, int> shell;
+    for (const QString &line : QString::fromLatin1(geometry.readAllStandardOutput()).split('\n'))
+        shell.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    const int right = shell.value("X") + shell.value("WIDTH");
+    const int bottom = shell.value("Y") + shell.value("HEIGHT");
+    QVERIFY(darkPixels(grabDisplay(), QRect(shell.value("X"), shell.value("Y"), 200, 40)) > 0); // in the picture
+    QVERIFY(tap(right - 11 - 37, bottom - 11 - 16));   // "Cancel"
+    QTRY_VERIFY_WITH_TIMEOUT(!xdotool(logonWindow), WaitMs);
+    QTest::qWait(500);
+    QCOMPARE(simulatorValue("co", 70), 0);   // the refused press wrote nothing
+    QVERIFY(tap(755, 34));    // back to the start screen
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

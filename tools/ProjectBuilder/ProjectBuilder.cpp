@@ -12,6 +12,7 @@
 #include "JobFileWriter.h"
 #include "TagFileWriter.h"
 #include "TranslationWriter.h"
+#include "UserTableWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<TagFileWriter>());
     m_writers.push_back(std::make_unique<AlarmFileWriter>());
     m_writers.push_back(std::make_unique<LogConfigWriter>());
+    m_writers.push_back(std::make_unique<UserTableWriter>());
     m_writers.push_back(std::make_unique<ProjectSectionWriter>());
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());

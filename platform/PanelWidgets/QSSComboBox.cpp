@@ -1,0 +1,6 @@
+#include "QSSComboBox.h"
+
+QSSComboBox::QSSComboBox(QWidget *parent)
+    : QComboBox(parent)
+{
+}

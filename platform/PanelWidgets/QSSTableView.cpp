@@ -1,0 +1,6 @@
+#include "QSSTableView.h"
+
+QSSTableView::QSSTableView(QWidget *parent)
+    : QTableView(parent)
+{
+}

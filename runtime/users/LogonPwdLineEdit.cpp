@@ -1,0 +1,18 @@
+#include "LogonPwdLineEdit.h"
+
+#include <QRegularExpressionValidator>
+
+LogonPwdLineEdit::LogonPwdLineEdit(QWidget *parent)
+    : QSSLineEdit(parent)
+{
+    setEchoMode(QLineEdit::Password);
+    setMaxLength(40);
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-zA-Z0-9]+$")), this));
+    setMinimumHeight(32);
+}
+
+void LogonPwdLineEdit::mousePressEvent(QMouseEvent *event)
+{
+    emit sig_lineEditClicked();
+    QSSLineEdit::mousePressEvent(event);
+}

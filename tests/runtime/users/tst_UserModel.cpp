@@ -1,0 +1,576 @@
+// The user model over a builder-made runtime.db (both layouts of the users
+// table), on the real tag service: logons, rights, the automatic logoff
+// interval, user management and its refusals, the stored password form, the
+// internal registers of the current user, and the logon dialogs.
+
+#include "FakeMainWindow.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "LogonDialog.h"
+#include "LogerFactory.h"
+#include "LogonPwdLineEdit.h"
+#include "MessageLog.h"
+#include "ModalAcceptor.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "QSSComboBox.h"
+#include "QSSPushButton.h"
+#include "RegAddr.h"
+#include "ResourceBundle.h"
+#include "ServiceProject.h"
+#include "ShortVersionInfo.h"
+#include "SuperPwdDialog.h"
+#include "UserModel.h"
+#include "UserTableWriter.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextCodec>
+#include <QtTest>
+
+namespace {
+
+QJsonObject user(int id, const QString &name, const QString &password, int group, int logoff, int grade)
+{
+    return QJsonObject{ { "id", id },       { "name", name },   { "password", password }, { "group", group },
+                        { "logoff", logoff }, { "grade", grade }, { "changeable", true } };
+}
+
+QJsonObject users(bool shortLayout, const QJsonArray &list)
+{
+    const QJsonArray rights{ QJsonObject{ { "id", 1 }, { "number", 1 } }, QJsonObject{ { "id", 2 }, { "number", 2 } },
+                             QJsonObject{ { "id", 3 }, { "number", 3 } }, QJsonObject{ { "id", 4 }, { "number", 0 } },
+                             QJsonObject{ { "id", 33 }, { "number", 33 } } };
+    const QJsonArray groups{ QJsonObject{ { "id", 1 }, { "rights", 3 } }, QJsonObject{ { "id", 2 }, { "rights", 4 } },
+                             QJsonObject{ { "id", 3 }, { "rights", 2 } } };
+    return QJsonObject{ { "shortLayout", shortLayout }, { "authorizations", rights }, { "groups", groups },
+                        { "list", list } };
+}
+
+const QJsonArray kUsers{ user(1, "admin", "1234", 1, 0, 0), user(2, "operator", "abc1", 3, 10, 5),
+                         user(3, QStringLiteral("班长A1"), "777", 2, 0, 8), user(4, "guest", "pass4", 3, 0, 9),
+                         user(5, "fifth", "5555", 3, 0, 10) };
+
+int rowOf(UserModel *model, int userId)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, UserModel::IdColumn).data().toInt() == userId)
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class tst_UserModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void logon_data();
+    void logon();
+    void rights_data();
+    void rights();
+    void refusedRightOffersLogonOrSaysSo();
+    void logoffInterval();
+    void managementLimits();
+    void groupChangeNeedsTheRight();
+    void namesReachTheTableLiterally();
+    void passwordsStoredHashed();
+    void noPasswordInMessagesOrLogs();
+    void currentUserRegisters_data();
+    void currentUserRegisters();
+    void logonDialog_data();
+    void logonDialog();
+    void logonDialogFieldRefusesCharacters();
+    void superPasswordDialog();
+
+private:
+    UserModel *open(bool shortLayout = false, const QJsonArray &list = kUsers);
+    QString sql(const QString &statement) const;
+    void writeIni(const QString &lines);
+    QByteArray registers(int address, int bytes) const;
+
+    PanelRootDir m_root;
+    ServiceProject m_project;
+    FakeMainWindow m_window;
+    FakeAlarmManager m_alarms;
+};
+
+void tst_UserModel::initTestCase()
+{
+    UserModel::setDerivationCost(1000); // the stored form and its checks, at a test's cost
+    QString error;
+    QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", QJsonArray() } } } },
+                             &error),
+             qPrintable(error));
+    QVERIFY(m_project.registerResources());
+    HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarms, {}, {});
+    QVERIFY(HMIService::getHMIService());
+    HMIMetaInfo::setProjectPath(m_project.path());
+}
+
+void tst_UserModel::cleanupTestCase()
+{
+    UserModel::releaseInstance();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    HMIService::stop();
+    HMIService::setClean();
+    m_project.unregisterResources();
+}
+
+void tst_UserModel::cleanup()
+{
+    UserModel::releaseInstance();
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    QFile::remove(m_project.path() + "/runtime.ini");
+    qApp->setProperty("logoutInterval", QVariant());
+}
+
+UserModel *tst_UserModel::open(bool shortLayout, const QJsonArray &list)
+{
+    ResourceBundle bundle;
+    QString error;
+    if (!UserTableWriter().write(QJsonObject{ { "users", users(shortLayout, list) } }, m_project.path(), bundle, &error))
+        qWarning() << error;
+    HMIMetaInfo::setProjectVersion(shortLayout ? ShortVersionInfo::make(1, 0, 0, 0) : VERSION_1_2_0_1);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
+    db.setDatabaseName(m_project.path() + "/runtime.db");
+    db.open();
+    return UserModel::instance();
+}
+
+QString tst_UserModel::sql(const QString &statement) const
+{
+    QProcess p;
+    p.start("sqlite3", { "-batch", m_project.path() + "/runtime.db", statement });
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void tst_UserModel::writeIni(const QString &lines)
+{
+    QFile file(m_project.path() + "/runtime.ini");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.toUtf8());
+}
+
+QByteArray tst_UserModel::registers(int address, int bytes) const
+{
+    RegAddr addr;
+    addr.area = 1;
+    addr.address = address;
+    addr.count = bytes / 2;
+    QByteArray data(bytes, '\x55');
+    HMIService::getHMIService()->readInternalRegisters(addr, data.data(), data.size());
+    return data;
+}
+
+// ---- logon ------------------------------------------------------------------------------------
+
+void tst_UserModel::logon_data()
+{
+    QTest::addColumn<bool>("shortLayout");
+    QTest::addColumn<QString>("before"); // logged on first (by name and its password)
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<int>("userAfter");
+
+    for (bool shortLayout : { false, true }) {
+        const char *layout = shortLayout ? "five columns" : "eight columns";
+        QTest::addRow("%s: right password", layout) << shortLayout << "" << "operator" << "abc1" << true << 2;
+        QTest::addRow("%s: wrong password", layout) << shortLayout << "" << "operator" << "1234" << false << 0;
+        QTest::addRow("%s: unknown name", layout) << shortLayout << "" << "nobody" << "1234" << false << 0;
+        QTest::addRow("%s: empty password, nobody on", layout) << shortLayout << "" << "operator" << "" << false << 0;
+        QTest::addRow("%s: empty password confirms the current", layout)
+            << shortLayout << "operator" << "operator" << "" << true << 2;
+        QTest::addRow("%s: empty password, another user", layout)
+            << shortLayout << "operator" << "admin" << "" << false << 2;
+        QTest::addRow("%s: password alone", layout) << shortLayout << "" << "" << "777" << true << 3;
+        QTest::addRow("%s: password alone, no match", layout) << shortLayout << "" << "" << "778" << false << 0;
+        QTest::addRow("%s: switch user", layout) << shortLayout << "admin" << "guest" << "pass4" << true << 4;
+    }
+}
+
+void tst_UserModel::logon()
+{
+    QFETCH(bool, shortLayout);
+    QFETCH(QString, before);
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, result);
+    QFETCH(int, userAfter);
+
+    UserModel *model = open(shortLayout);
+    const QHash<QString, QString> passwords{ { "admin", "1234" }, { "operator", "abc1" } };
+    if (!before.isEmpty())
+        QVERIFY(model->logonUser(before, passwords.value(before)));
+    QSignalSpy changed(model, &UserModel::userChanged);
+    QCOMPARE(model->logonUser(name, password), result);
+    QCOMPARE(model->currentUserId(), userAfter);
+    const bool switched = result && !password.isEmpty() && (before.isEmpty() || name != before);
+    QCOMPARE(changed.count(), switched ? 1 : 0);
+    if (userAfter != 0)
+        QCOMPARE(model->currentGroupNumber(), model->currentUserGroup());
+}
+
+void tst_UserModel::rights_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("authorization");
+    QTest::addColumn<bool>("granted");
+
+    QTest::newRow("manager: right 1") << "1234" << 1 << true;
+    QTest::newRow("manager: right 2") << "1234" << 2 << true;
+    QTest::newRow("manager: right 3 missing") << "1234" << 3 << false;
+    QTest::newRow("number 0 never") << "1234" << 4 << false;
+    QTest::newRow("number 33 never") << "1234" << 33 << false;
+    QTest::newRow("unknown id never") << "1234" << 99 << false;
+    QTest::newRow("id 0 never") << "1234" << 0 << false;
+    QTest::newRow("group 2: bit 2 is right 3") << "777" << 3 << true;
+    QTest::newRow("group 2: right 1 missing") << "777" << 1 << false;
+    QTest::newRow("nobody: never") << "" << 2 << false;
+}
+
+void tst_UserModel::rights()
+{
+    QFETCH(QString, password);
+    QFETCH(int, authorization);
+    QFETCH(bool, granted);
+
+    UserModel *model = open();
+    if (!password.isEmpty())
+        QVERIFY(model->logonUser(QString(), password));
+    QCOMPARE(model->checkAuthority(authorization, false), granted);
+}
+
+void tst_UserModel::refusedRightOffersLogonOrSaysSo()
+{
+    UserModel *model = open();
+    {
+        ModalAcceptor acceptor(ModalAcceptor::Reject);
+        QVERIFY(!model->checkAuthority(2, true));
+        QCOMPARE(acceptor.seen().size(), 1);
+        QCOMPARE(acceptor.seen().first().title, QStringLiteral("User logon"));
+    }
+    model->logonGroup(2, 0);
+    QCOMPARE(model->currentGroupNumber(), 2);
+    {
+        ModalAcceptor acceptor;
+        QVERIFY(!model->checkAuthority(2, false)); // a silent question opens nothing
+        QTest::qWait(200);
+        QVERIFY(acceptor.seen().isEmpty());
+    }
+    {
+        ModalAcceptor acceptor;
+        QVERIFY(!model->checkAuthority(2, true));
+        QCOMPARE(acceptor.seen().size(), 1);
+        QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("User insufficient authority!")));
+    }
+    // A logon by name ends the group logon: the dialog is offered again.
+    QVERIFY(model->logonUser("fifth", "5555"));
+    {
+        ModalAcceptor acceptor(ModalAcceptor::Reject);
+        QVERIFY(!model->checkAuthority(1, true));
+        QCOMPARE(acceptor.seen().size(), 1);
+        QCOMPARE(acceptor.seen().first().title, QStringLiteral("User logon"));
+    }
+}
+
+void tst_UserModel::logoffInterval()
+{
+    UserModel *model = open();
+    QSignalSpy logoff(model, &UserModel::logoff);
+    QVERIFY(model->logonUser("operator", "abc1"));
+    QCOMPARE(qApp->property("logoutInterval").toInt(), 600000);
+    QVERIFY(model->logonUser("admin", "1234"));
+    QCOMPARE(qApp->property("logoutInterval").toInt(), -1);
+    model->logonGroup(3, 2);
+    QCOMPARE(qApp->property("logoutInterval").toInt(), 120000);
+    QVERIFY(model->logonUser("operator", "abc1"));
+    model->logoffCurrentUser();
+    QCOMPARE(logoff.count(), 1);
+    QCOMPARE(qApp->property("logoutInterval").toInt(), -1);
+    QCOMPARE(model->currentUserId(), 0);
+    QCOMPARE(model->currentGroupNumber(), 0);
+    QVERIFY(model->currentUserName().isEmpty());
+}
+
+void tst_UserModel::managementLimits()
+{
+    UserModel *model = open();
+    QVERIFY(model->logonUser("admin", "1234"));
+    QVERIFY(!model->removeUser("admin"));
+    while (model->rowCount() < UserModel::kMaxUsers)
+        QVERIFY(model->addUser());
+    QVERIFY(!model->addUser());
+    QCOMPARE(sql("select count(*) from Users"), QString::number(UserModel::kMaxUsers));
+    // The whole new row reaches the file, its name carrying its id.
+    QCOMPARE(sql("select name||','||groupnumber||','||logofftime||','||UserGrade from Users where id=6"),
+             QStringLiteral("user_6,1,5,20"));
+    QVERIFY(PasswordDigest::verify(UserModel::defaultPassword(), sql("select password from Users where id=6")));
+    QVERIFY(model->logonUser("user_6", "583920"));
+    QVERIFY(model->logonUser("admin", "1234"));
+    QVERIFY(model->removeUser("user_6"));
+    QCOMPARE(sql("select count(*) from Users where id=6"), QStringLiteral("0"));
+    QCOMPARE(model->userIdOf("user_6"), 0);
+
+    bool found = false;
+    QVERIFY(!model->changePassword("guest", QString(41, 'a'), &found));
+    QVERIFY(found);
+    found = false;
+    QVERIFY(!model->changePassword("nobody", "abc", &found));
+    QVERIFY(!found);
+    QVERIFY(model->changePassword("guest", QString(40, 'a'), &found));
+    QVERIFY(model->logonUser("guest", QString(40, 'a')));
+    // Without the right only one's own password changes.
+    QVERIFY(!model->changePassword("operator", "zz", &found));
+    QVERIFY(model->changePassword("guest", "mine", &found));
+    QVERIFY(model->logonUser("guest", "mine"));
+}
+
+void tst_UserModel::groupChangeNeedsTheRight()
+{
+    UserModel *model = open();
+    QVERIFY(model->logonUser("operator", "abc1"));
+    const QModelIndex group = model->index(rowOf(model, 4), UserModel::GroupColumn);
+    QVERIFY(!(model->flags(group) & Qt::ItemIsEditable));
+    QVERIFY(!model->setData(group, 1));
+    QCOMPARE(model->data(group, Qt::EditRole).toInt(), 3);
+    QVERIFY(!model->isDirty(group));
+    QCOMPARE(sql("select groupnumber from Users where id=4"), QStringLiteral("3"));
+    QVERIFY(!model->hasUserManagementRight(4));
+
+    QVERIFY(model->logonUser("admin", "1234"));
+    QVERIFY(model->setData(group, 1));
+    QCOMPARE(sql("select groupnumber from Users where id=4"), QStringLiteral("1"));
+    QVERIFY(model->hasUserManagementRight(4));
+}
+
+void tst_UserModel::namesReachTheTableLiterally()
+{
+    UserModel *model = open();
+    QVERIFY(model->logonUser("admin", "1234"));
+    const QString name = QStringLiteral("a', GroupNumber=2 where Id=5 --");
+    QVERIFY(model->setData(model->index(rowOf(model, 4), UserModel::NameColumn), name));
+    QCOMPARE(sql("select name from Users where id=4"), name);
+    QCOMPARE(sql("select groupnumber from Users where id=5"), QStringLiteral("3"));
+    QCOMPARE(model->userIdOf(name), 4);
+    QVERIFY(!model->setData(model->index(rowOf(model, 4), UserModel::NameColumn), QString(41, 'n')));
+}
+
+// ---- passwords --------------------------------------------------------------------------------
+
+void tst_UserModel::passwordsStoredHashed()
+{
+    // One value already stored (as another run left it), the others clear.
+    QJsonArray list = kUsers;
+    QJsonObject fifth = list.at(4).toObject();
+    fifth.insert("password", PasswordDigest::hash("5555"));
+    list.replace(4, fifth);
+    UserModel *model = open(false, list);
+    QCOMPARE(model->index(0, UserModel::PasswordColumn).data(Qt::EditRole).toString(), UserModel::passwordPlaceholder());
+    QCOMPARE(model->index(0, UserModel::PasswordColumn).data().toString(), QStringLiteral("********"));
+    QVERIFY(model->logonUser("fifth", "5555"));
+    QCOMPARE(sql("select count(*) from Users where password not like 'pbkdf2-sha256$%'"), QStringLiteral("0"));
+    // The model's own rows hold the stored forms: a later submit writes no clear text.
+    for (int row = 0; row < model->rowCount(); ++row)
+        QVERIFY(PasswordDigest::isStoredForm(model->QSqlTableModel::data(model->index(row, UserModel::PasswordColumn)).toString()));
+    QVERIFY(model->submitAll());
+    QCOMPARE(sql("select count(*) from Users where password not like 'pbkdf2-sha256$%'"), QStringLiteral("0"));
+
+    // An independent derivation agrees with a stored form.
+    const QStringList parts = sql("select password from Users where id=2").split('$');
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts.at(4), QStringLiteral("a"));
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 { "-c", "import hashlib,base64,sys;"
+                         "k=hashlib.pbkdf2_hmac('sha256',b'abc1',base64.b64decode(sys.argv[2]),int(sys.argv[1]),32);"
+                         "print(base64.b64encode(k).decode())",
+                   parts.at(1), parts.at(2) });
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(QString::fromLatin1(python.readAllStandardOutput()).trimmed(), parts.at(3));
+    QCOMPARE(sql("select password from Users where id=3").section('$', 4), QStringLiteral("n"));
+    QVERIFY(model->isDigitsOnlyPassword(QStringLiteral("班长A1")));
+    QVERIFY(!model->isDigitsOnlyPassword("operator"));
+
+    // A restart logs on from the stored forms, by name and by password alone.
+    UserModel::releaseInstance();
+    model = UserModel::instance();
+    QVERIFY(model->logonUser("operator", "abc1"));
+    QVERIFY(!model->logonUser("operator", "abc2"));
+    QVERIFY(model->logonUser(QString(), "777"));
+    QCOMPARE(model->currentUserId(), 3);
+}
+
+void tst_UserModel::noPasswordInMessagesOrLogs()
+{
+    const QString logFile = m_root.path() + "/users.log";
+    QVERIFY(LogerFactory::setLogerPath(1, logFile));
+    LogerFactory::setLogerLevel(1, 3);
+    MessageLog log;
+    UserModel *model = open();
+    QVERIFY(model->logonUser("operator", "abc1"));
+    QVERIFY(!model->logonUser("admin", "wrongpw9"));
+    QVERIFY(model->logonUser("admin", "1234"));
+    QVERIFY(model->changePassword("guest", "secret77", nullptr));
+    model->logoffCurrentUser();
+    LogerFactory::clear();
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    QVERIFY2(written.contains("'admin' has log on"), qPrintable(written));
+    QStringList messages;
+    for (QtMsgType type : { QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg })
+        messages += log.messages(type);
+    for (const char *secret : { "abc1", "wrongpw9", "1234", "secret77" }) {
+        QVERIFY2(!written.contains(secret), secret);
+        QVERIFY2(!messages.join('\n').contains(secret), secret);
+    }
+}
+
+// ---- registers --------------------------------------------------------------------------------
+
+void tst_UserModel::currentUserRegisters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("bytes"); // of the name in GBK as the registers hold it
+
+    QTest::newRow("mixed") << QStringLiteral("班长A1") << 6;
+    QTest::newRow("cut at a whole character") << QStringLiteral("A") + QString(20, QChar(0x73ED)) << 39;
+}
+
+void tst_UserModel::currentUserRegisters()
+{
+    QFETCH(QString, name);
+    QFETCH(int, bytes);
+
+    QJsonArray list = kUsers;
+    QJsonObject third = list.at(2).toObject();
+    third.insert("name", name);
+    list.replace(2, third);
+    UserModel *model = open(false, list);
+    QVERIFY(model->logonUser(name, "777"));
+    const QByteArray gbk = QTextCodec::codecForName("GBK")->fromUnicode(name).left(bytes);
+    QCOMPARE(registers(UserModel::kNameRegister, 40), gbk.leftJustified(40, '\0'));
+    qint32 group = 0;
+    quint32 mask = 0;
+    memcpy(&group, registers(UserModel::kGroupRegister, 4).constData(), 4);
+    memcpy(&mask, registers(UserModel::kRightsRegister, 4).constData(), 4);
+    QCOMPARE(group, 2);
+    QCOMPARE(mask, 4u);
+    model->logoffCurrentUser();
+    QCOMPARE(registers(UserModel::kNameRegister, 48), QByteArray(48, '\0'));
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+
+void tst_UserModel::logonDialog_data()
+{
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("selected"); // empty: the list is hidden
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("hint");
+    QTest::addColumn<int>("userAfter");
+
+    QTest::newRow("default user with a digits-only password")
+        << "DefaultUser=admin\n" << "admin" << "1234" << int(Qt::ImhFormattedNumbersOnly) << 1;
+    QTest::newRow("unknown default user: the first")
+        << "DefaultUser=nobody\n" << "admin" << "1234" << int(Qt::ImhFormattedNumbersOnly) << 1;
+    QTest::newRow("letters: the full keyboard") << "DefaultUser=operator\n" << "operator" << "abc1"
+                                                << int(Qt::ImhNone) << 2;
+    QTest::newRow("list hidden: the password alone")
+        << "isLoginUserComboBoxEnabled=false\n" << "" << "pass4" << int(Qt::ImhNone) << 4;
+}
+
+void tst_UserModel::logonDialog()
+{
+    QFETCH(QString, ini);
+    QFETCH(QString, selected);
+    QFETCH(QString, password);
+    QFETCH(int, hint);
+    QFETCH(int, userAfter);
+
+    writeIni(ini);
+    UserModel *model = open();
+    LogonDialog dialog;
+    dialog.setUsers(model->userNames());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.userCombo()->isVisible(), !selected.isEmpty());
+    if (!selected.isEmpty()) {
+        QCOMPARE(dialog.userCombo()->currentData().toString(), selected);
+        QTest::mouseClick(dialog.passwordEdit(), Qt::LeftButton);
+        QCOMPARE(int(dialog.passwordEdit()->inputMethodHints()), hint);
+    }
+    QTest::keyClicks(dialog.passwordEdit(), "x");
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QVERIFY(dialog.isVisible()); // refused: the dialog stays
+    QCOMPARE(model->currentUserId(), 0);
+    dialog.passwordEdit()->clear();
+    QTest::keyClicks(dialog.passwordEdit(), password);
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(model->currentUserId(), userAfter);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void tst_UserModel::logonDialogFieldRefusesCharacters()
+{
+    open();
+    LogonDialog dialog;
+    QTest::keyClicks(dialog.passwordEdit(), "ab-c");
+    QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("abc"));
+    dialog.passwordEdit()->clear();
+    QTest::keyClicks(dialog.passwordEdit(), QString(41, 'z'));
+    QCOMPARE(dialog.passwordEdit()->text().size(), 40);
+}
+
+void tst_UserModel::superPasswordDialog()
+{
+    writeIni("DefaultUserPassword=424242\n");
+    UserModel *model = open();
+    QVERIFY(model->logonUser("operator", "abc1")); // the passwords are stored forms from here on
+    const QString before = sql("select group_concat(password) from Users");
+    {
+        ModalAcceptor acceptor;
+        model->restoreDefaultPassword(QString()); // no super password: nothing opens
+        QTest::qWait(300);
+        QVERIFY(acceptor.seen().isEmpty());
+    }
+    SuperPwdDialog dialog;
+    dialog.setUsers(model->userNames());
+    dialog.setSuperPassword("9999");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.passwordEdit(), "9998");
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(sql("select group_concat(password) from Users"), before);
+
+    dialog.passwordEdit()->clear();
+    QTest::keyClicks(dialog.passwordEdit(), "9999");
+    ModalAcceptor acceptor;
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(acceptor.seen().size(), 1);
+    QVERIFY(!acceptor.seen().first().texts.join(' ').contains("424242"));
+    QVERIFY(model->logonUser("guest", "424242"));
+    QVERIFY(model->logonUser("admin", "424242"));
+}
+
+QTEST_MAIN(tst_UserModel)
+#include "tst_UserModel.moc"
