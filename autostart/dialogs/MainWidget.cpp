@@ -3,6 +3,7 @@
 #include "DlgClickChecker.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "InputContext.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
@@ -37,10 +38,18 @@ MainWidget::MainWidget(QWidget *parent)
     connect(TcpServer::instance(), &TcpServer::received, this, &MainWidget::slot_receivedPanelRuntimeMessage);
     resize(size);
     m_rotation = screen ? screen->rotation() : 0;
+    if (InputContext *keyboard = InputContext::instance()) {
+        keyboard->setMainWidget(this);
+        if (deviceType == 4 || deviceType == 16)
+            keyboard->setSmallStyle();
+    }
 }
 
 MainWidget::~MainWidget()
 {
+    // Qt deletes the keyboard only after the application: its panels go now.
+    if (InputContext *keyboard = InputContext::instance())
+        keyboard->quit();
     if (HMIMetaInfo::mainWidget() == this)
         HMIMetaInfo::setMainWidget(nullptr);
 }
