@@ -2,10 +2,12 @@
 
 #include "HPushButton.h"
 #include "MoveButton.h"
+#include "PressPosition.h"
 #include "StyleSheetPalette.h"
 
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -28,6 +30,7 @@ BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_StyledBackground);
+    PressPosition::ignorePressesOn(this);
     m_inputEdit->setObjectName(QStringLiteral("inputEdit"));
     m_inputEdit->setReadOnly(true);
     m_inputEdit->setFocusPolicy(Qt::NoFocus);
@@ -67,6 +70,11 @@ void BaseInputPanel::slot_moveKeyboard(const QPoint &distance)
             to.setY(qMax(m_moveBounds.top(), m_moveBounds.bottom() + 1 - height()));
     }
     move(to);
+}
+
+void BaseInputPanel::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void BaseInputPanel::hideEvent(QHideEvent *event)

@@ -40,6 +40,8 @@ public slots:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    // The background between keys takes a press: nothing under the panel gets it.
+    void mousePressEvent(QMouseEvent *event) override;
     // The colour the style sheet gives the Enter key's text; invalid without one.
     static QColor iconColour(QWidget *enterKey);
     // An icon resource drawn in `colour` (black when invalid); null when the

@@ -244,10 +244,13 @@ void InputContext::setFocusObject(QObject *object)
         m_focusWidget = nullptr;
         return;
     }
-    refreshFocusWidget();
-    if (!m_focusWidget)
-        m_focusWidget = widget;
-    if (m_focusWidget && m_focusWidget->focusPolicy() == Qt::ClickFocus)
+    for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
+        if (panel && (panel == widget || panel->isAncestorOf(widget)))
+            return;
+    }
+    // Qt tells the new focus object before QApplication::focusWidget() follows.
+    m_focusWidget = widget;
+    if (m_focusWidget->focusPolicy() == Qt::ClickFocus)
         updatePosition(true);
 }
 
@@ -448,20 +451,26 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
         if (sameHost && main != m_host->view())
             bounds = m_host->rectOf(main);
     }
-    int y = anchor.y() + 2;
-    if (y + size.height() > bounds.top() + bounds.height())
-        y = anchor.y() + 2 - size.height() - anchorHeight - 4;
-    y = qMax(y, bounds.top());
-    int x = anchor.x();
-    if (x + size.width() > bounds.left() + bounds.width())
-        x = bounds.left() + bounds.width() - size.width();
-    x = qMax(x, bounds.left());
+    const QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
     panel->setMoveBounds(m_host->area());
-    panel->move(x, y);
+    panel->move(at);
     panel->show();
     panel->raise();
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
+}
+
+QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds)
+{
+    int y = anchor.y() + 2;
+    if (y + panelSize.height() > bounds.top() + bounds.height())
+        y = anchor.y() + 2 - panelSize.height() - anchorHeight - 4;
+    y = qMax(y, bounds.top());
+    int x = anchor.x();
+    if (x + panelSize.width() > bounds.left() + bounds.width())
+        x = bounds.left() + bounds.width() - panelSize.width();
+    x = qMax(x, bounds.left());
+    return QPoint(x, y);
 }
 
 void InputContext::slot_updatePosition()
@@ -661,12 +670,16 @@ void InputContext::slot_oldObjectDelete()
 
 bool InputContext::handlePress(QObject *watched, QEvent *event)
 {
-    PressPosition::record(event);
+    PressPosition::record(watched, event);
     auto *widget = qobject_cast<QWidget *>(watched);
     BaseInputPanel *panel = m_currentPanel;
-    if (!widget || !panel || !panel->isVisible())
+    if (!panel || !panel->isVisible())
         return false;
-    if (widget == panel || panel->isAncestorOf(widget))
+    // A window sees a spontaneous press before Qt moves the focus for it:
+    // a press outside must be taken there, as a popup would take it.
+    if (!widget && !watched->isWindowType())
+        return false;
+    if (widget && (widget == panel || panel->isAncestorOf(widget)))
         return false;
     const QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
     // A press on a scene host's view that lies on the panel reaches it through its proxy.

@@ -54,6 +54,11 @@ public:
     void dealLineEditNotSelectAll(QLineEdit *edit);
     void dealGraphicsViewKeyMinus(QGraphicsView *view);
 
+    // Where a panel of `panelSize` goes for an editor whose anchor (the
+    // bottom-left corner, or the caret) is `anchor`: below it, else above it,
+    // kept inside `bounds` (the main widget), never left of or above it.
+    static QPoint panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds);
+
     QRect editorRect() const { return m_editorRect; }
     QWidget *focusWidget() const { return m_focusWidget; }
     QObject *watchedEditor() const { return m_watchedEditor; }
