@@ -205,8 +205,9 @@ QStringList XYInput::queryDictionary(const QString &pattern, const QString &extr
         qDebug() << "pinyin:" << statement << query.lastError().text();
         return words;
     }
-    query.addBindValue(pattern);
-    query.addBindValue(extra);
+    // A null text would bind as NULL, which LIKE matches nothing with.
+    query.addBindValue(pattern.isNull() ? QString(QLatin1String("")) : pattern);
+    query.addBindValue(extra.isNull() ? QString(QLatin1String("")) : extra);
     query.addBindValue(qMax(0, limit));
     if (!query.exec()) {
         qDebug() << "pinyin:" << statement << query.lastError().text();
