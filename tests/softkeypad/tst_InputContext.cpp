@@ -71,6 +71,8 @@ private slots:
     void smallStyleAndBack();
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
+    // Last: the keyboard is gone afterwards.
+    void nothingAfterQuit();
 
 private:
     InputContext *keyboard() const { return InputContext::instance(); }
@@ -409,6 +411,27 @@ void tst_InputContext::destroyedEditorsAndFocus()
     delete window;
     QVERIFY(survivor);
     QVERIFY(!survivor->parentWidget());
+}
+
+void tst_InputContext::nothingAfterQuit()
+{
+    auto *line = new QLineEdit(m_window);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    QPointer<StringInputPanel> panel(keyboard()->stringPanel());
+    QTRY_VERIFY(panel && panel->isVisible());
+    keyboard()->quit();
+    QVERIFY(!panel);
+    keyboard()->showInputPanel();
+    keyboard()->setNumberStyle(QString());
+    keyboard()->setSmallStyle();
+    keyboard()->setEditorPos();
+    keyboard()->hideInputPanel();
+    QVERIFY(!keyboard()->numberPanel());
+    QVERIFY(!keyboard()->stringPanel());
+    QTest::keyClicks(line, QStringLiteral("ok"));
+    QCOMPARE(line->text(), QStringLiteral("ok"));
 }
 
 KEYPAD_TEST_MAIN(tst_InputContext)
