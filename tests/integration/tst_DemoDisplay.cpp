@@ -212,6 +212,7 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
         QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+        QVERIFY(m_install->linkKeyboard());
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
