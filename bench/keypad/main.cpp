@@ -181,7 +181,8 @@ int main(int argc, char *argv[])
     field->setText(QStringLiteral("123"));
     field->setPos(100, 60);
     scene.addItem(field);
-    ScreenView view(&scene);
+    ScreenView view;
+    view.setScene(&scene);
     view.resize(800, 480);
     keyboard->setMainWidget(&view);
     view.show();
