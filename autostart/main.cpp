@@ -3,6 +3,7 @@
 
 #include "AutostartProgram.h"
 #include "SignalQuitter.h"
+#include "SoftKeypadSetup.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QFileInfo>
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QFileInfo(programPath).fileName());
     AutostartProgram program(programPath);
     program.beforeApplication();
+    SoftKeypad::prepareEnvironment(QFileInfo(programPath).path());
     QApplication app(argc, argv);
     // Before anything that waits: a stop asked for during start-up still ends in the shut-down order.
     SignalQuitter quitter;

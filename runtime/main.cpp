@@ -17,6 +17,8 @@
 #include "RuntimeIni.h"
 #include "RuntimeLogs.h"
 #include "SignalQuitter.h"
+#include "SoftKeypadSetup.h"
+#include "InputContext.h"
 #include "StartupSettings.h"
 #include "UtilsHelper.h"
 #include "VelApplication.h"
@@ -80,6 +82,7 @@ int main(int argc, char *argv[])
         filteredArgv.push_back(argument.data());
     filteredArgv.push_back(nullptr);
     int filteredArgc = int(arguments.size());
+    SoftKeypad::prepareEnvironment(SoftKeypad::programFolder());
     VelApplication app(filteredArgc, filteredArgv.data());
 
     HMIMetaInfo::setDefaultCodecForLocale(QTextCodec::codecForLocale());
@@ -134,6 +137,9 @@ int main(int argc, char *argv[])
         code = app.exec();
     const int deviceType = HMIMetaInfo::deviceType();
     delete window;
+    // The keyboard's panels go with the application, not after it.
+    if (InputContext *keyboard = InputContext::instance())
+        keyboard->quit();
     if (HMIMetaInfo::isA40iDeviceType(deviceType) && !app.reboot()) {
         // These boards are powered off right after: no sync, no power-off of our own.
         std::fflush(nullptr);

@@ -1,7 +1,723 @@
 #include "InputContext.h"
 
-InputContext::InputContext(QWidget *view, QObject *parent)
-    : QObject(parent)
-    , m_view(view)
+#include "NumberInputPanel.h"
+#include "PanelHost.h"
+#include "PressPosition.h"
+#include "StringInputPanel.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGraphicsObject>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTouchEvent>
+
+namespace {
+
+InputContext *g_instance = nullptr;
+
+QString readStyle(const QString &name)
 {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QString defaultStyle(const char *panel)
+{
+    const QString own = QStringLiteral(":/images/%1.css").arg(QLatin1String(panel));
+    if (QFile::exists(own))
+        return readStyle(own);
+    return readStyle(QStringLiteral(":/images/%1_default.css").arg(QLatin1String(panel)));
+}
+
+void invoke(QObject *object, const char *slot)
+{
+    if (object && object->metaObject()->indexOfMethod(QByteArray(slot) + "()") >= 0)
+        QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
+}
+
+// A spin box keeps the focus in its own line edit: the spin box is the editor.
+QWidget *editorWidget(QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget->parentWidget())) {
+        if (spin->focusProxy() == widget)
+            return spin;
+    }
+    return widget;
+}
+
+QGraphicsView *asView(QWidget *widget)
+{
+    return qobject_cast<QGraphicsView *>(widget);
+}
+
+QPoint caretTarget(QWidget *editor, QPoint p)
+{
+    if (qobject_cast<QPlainTextEdit *>(editor)) {
+        const QVariant area = editor->property("lineAreaWidth");
+        if (area.isValid())
+            p.rx() -= area.toInt();
+    }
+    return p;
+}
+
+// Caret to p (editor coordinates) for the widget editors that have one.
+void moveCaret(QWidget *editor, const QPoint &p)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setCursorPosition(line->cursorPositionAt(p));
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor)) {
+        plain->setTextCursor(plain->cursorForPosition(caretTarget(editor, p)));
+    } else if (auto *rich = qobject_cast<QTextEdit *>(editor)) {
+        rich->setTextCursor(rich->cursorForPosition(p));
+    }
+}
+
+QPoint globalOf(const QEvent *event)
+{
+    if (event->type() == QEvent::TouchBegin) {
+        const auto *touch = static_cast<const QTouchEvent *>(event);
+        return touch->touchPoints().isEmpty() ? QPoint() : touch->touchPoints().first().screenPos().toPoint();
+    }
+    return static_cast<const QMouseEvent *>(event)->globalPos();
+}
+
+} // namespace
+
+struct InputContext::Editor
+{
+    QObject *editor = nullptr;
+    Qt::InputMethodHints hints;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    QString hint;
+    QPoint anchor;
+    int anchorHeight = 0;
+};
+
+InputContext::InputContext()
+    : m_numberStyle(defaultStyle("NumberInputPanel"))
+    , m_stringStyle(defaultStyle("StringInputPanel"))
+    , m_host(new PanelHost(this))
+{
+    m_numberStyleApplied = m_numberStyle;
+    m_stringStyleApplied = m_stringStyle;
+    g_instance = this;
+}
+
+InputContext::~InputContext()
+{
+    m_watchedEditor = nullptr;
+    m_currentPanel = nullptr;
+    quit();
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+InputContext *InputContext::instance()
+{
+    return g_instance;
+}
+
+void InputContext::setMainWidget(QWidget *mainWidget)
+{
+    m_mainWidget = mainWidget;
+    PressPosition::track();
+}
+
+bool InputContext::ensurePanels()
+{
+    if (m_quit || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    PressPosition::track();
+    if (!m_numberPanel) {
+        m_numberPanel = new NumberInputPanel(this);
+        applyStyle(m_numberPanel, m_numberStyleApplied, m_numberStyle);
+        connect(m_numberPanel, &BaseInputPanel::characterGenerated, this, &InputContext::slot_sendCharacter);
+        connect(m_numberPanel, &BaseInputPanel::hidden, this, &InputContext::slot_panelHidden);
+    }
+    if (!m_stringPanel) {
+        m_stringPanel = new StringInputPanel(this);
+        applyStyle(m_stringPanel, m_stringStyleApplied, m_stringStyle);
+        connect(m_stringPanel, &BaseInputPanel::characterGenerated, this, &InputContext::slot_sendCharacter);
+        connect(m_stringPanel, &StringInputPanel::textGenerated, this, &InputContext::slot_sendText);
+        connect(m_stringPanel, &StringInputPanel::adjustPos, this, &InputContext::slot_updatePosition,
+                Qt::QueuedConnection);
+        connect(m_stringPanel, &BaseInputPanel::hidden, this, &InputContext::slot_panelHidden);
+    }
+    return true;
+}
+
+NumberInputPanel *InputContext::numberPanel()
+{
+    ensurePanels();
+    return m_numberPanel;
+}
+
+StringInputPanel *InputContext::stringPanel()
+{
+    ensurePanels();
+    return m_stringPanel;
+}
+
+BaseInputPanel *InputContext::currentPanel() const
+{
+    return m_currentPanel;
+}
+
+void InputContext::applyStyle(BaseInputPanel *panel, const QString &styleSheet, const QString &fallback)
+{
+    const QString sheet = styleSheet.isEmpty() ? fallback : styleSheet;
+    if (panel && !sheet.isEmpty())
+        panel->setPanelStyle(sheet);
+}
+
+void InputContext::setNumberStyle(const QString &styleSheet)
+{
+    m_numberStyleApplied = styleSheet.isEmpty() ? m_numberStyle : styleSheet;
+    applyStyle(m_numberPanel, m_numberStyleApplied, m_numberStyle);
+}
+
+void InputContext::setStringStyle(const QString &styleSheet)
+{
+    m_stringStyleApplied = styleSheet.isEmpty() ? m_stringStyle : styleSheet;
+    applyStyle(m_stringPanel, m_stringStyleApplied, m_stringStyle);
+}
+
+void InputContext::setSmallStyle()
+{
+    const QString number = readStyle(QStringLiteral(":/images/NumberInputPanel_default_480x272.css"));
+    if (!number.isEmpty())
+        setNumberStyle(number);
+    const QString text = readStyle(QStringLiteral(":/images/StringInputPanel_default_480x272.css"));
+    if (!text.isEmpty())
+        setStringStyle(text);
+}
+
+void InputContext::quit()
+{
+    m_quit = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+    for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
+        if (!panel)
+            continue;
+        m_host->release(panel);
+        if (QCoreApplication::instance())
+            delete panel;
+    }
+    m_numberPanel = nullptr;
+    m_stringPanel = nullptr;
+    m_currentPanel = nullptr;
+}
+
+void InputContext::refreshFocusWidget()
+{
+    QWidget *focus = editorWidget(QApplication::focusWidget());
+    for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
+        if (focus && panel && (panel == focus || panel->isAncestorOf(focus)))
+            return;
+    }
+    if (focus)
+        m_focusWidget = focus;
+}
+
+void InputContext::setFocusObject(QObject *object)
+{
+    if (m_quit)
+        return;
+    QWidget *widget = editorWidget(qobject_cast<QWidget *>(object));
+    if (!widget) {
+        m_focusWidget = nullptr;
+        return;
+    }
+    for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
+        if (panel && (panel == widget || panel->isAncestorOf(widget)))
+            return;
+    }
+    // Qt tells the new focus object before QApplication::focusWidget() follows.
+    m_focusWidget = widget;
+    if (m_focusWidget->focusPolicy() == Qt::ClickFocus)
+        updatePosition(true);
+}
+
+bool InputContext::filterEvent(const QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case QEvent::RequestSoftwareInputPanel:
+        updatePosition(true);
+        return true;
+    case QEvent::CloseSoftwareInputPanel:
+        if (m_numberPanel && m_numberPanel->isVisible())
+            m_numberPanel->hide();
+        if (m_stringPanel && m_stringPanel->isVisible())
+            m_stringPanel->hide();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void InputContext::showInputPanel()
+{
+    if (m_quit)
+        return;
+    refreshFocusWidget();
+    const QEvent request(QEvent::RequestSoftwareInputPanel);
+    filterEvent(&request);
+}
+
+void InputContext::hideInputPanel()
+{
+    const QEvent request(QEvent::CloseSoftwareInputPanel);
+    filterEvent(&request);
+}
+
+bool InputContext::isInputPanelVisible() const
+{
+    return m_currentPanel && m_currentPanel->isVisible();
+}
+
+QLocale InputContext::locale() const
+{
+    return QLocale(QStringLiteral("en_US"));
+}
+
+InputContext::Editor InputContext::resolveEditor(bool selectAll)
+{
+    Editor found;
+    QWidget *focus = m_focusWidget;
+    QGraphicsView *view = asView(focus);
+    QGraphicsItem *item = view && view->scene() ? view->scene()->focusItem() : nullptr;
+    if (!view) {
+        found.editor = focus;
+        found.hints = focus->inputMethodHints();
+        found.anchor = m_host->fromWidget(focus, QPointF(0, focus->height() - 1)).toPoint();
+        found.anchorHeight = focus->height();
+        m_editorRect = QRect(QPoint(0, 0), focus->size());
+        if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+            if (selectAll) {
+                line->selectAll();
+                found.echo = line->echoMode();
+                found.hint = line->toolTip();
+            }
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(focus)) {
+            if (selectAll)
+                spin->selectAll();
+        }
+        m_editorRect.moveBottomLeft(found.anchor);
+        return found;
+    }
+    QPointF sceneAnchor;
+    QRect rect;
+    QPointF caret;
+    bool hasCaret = false;
+    if (!item) {
+        rect = view->rect();
+    } else if (item->type() == QGraphicsProxyWidget::Type) {
+        auto *proxy = static_cast<QGraphicsProxyWidget *>(item);
+        QWidget *inner = proxy->widget() ? editorWidget(proxy->widget()->focusWidget()) : nullptr;
+        if (!inner) {
+            rect = proxy->sceneBoundingRect().toRect();
+            sceneAnchor = QPointF(rect.left(), rect.top() + rect.height());
+        } else {
+            found.editor = inner;
+            rect = proxy->subWidgetRect(inner).toRect();
+            found.hints = inner->inputMethodHints();
+            found.anchorHeight = rect.height();
+            sceneAnchor = proxy->mapToScene(QPointF(rect.left(), rect.top() + rect.height()));
+            if (auto *line = qobject_cast<QLineEdit *>(inner)) {
+                if (selectAll) {
+                    line->selectAll();
+                    found.echo = line->echoMode();
+                    found.hint = line->toolTip();
+                }
+            } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(inner)) {
+                if (selectAll)
+                    spin->selectAll();
+            }
+            QRect cursor;
+            QWidget *viewport = nullptr;
+            if (auto *plain = qobject_cast<QPlainTextEdit *>(inner)) {
+                cursor = plain->cursorRect();
+                viewport = plain->viewport();
+            } else if (auto *rich = qobject_cast<QTextEdit *>(inner)) {
+                cursor = rich->cursorRect();
+                viewport = rich->viewport();
+            }
+            if (viewport) {
+                const QPoint inWindow = viewport->mapTo(inner->window(), cursor.bottomLeft());
+                caret = proxy->mapToScene(inWindow);
+                hasCaret = true;
+                found.anchorHeight = cursor.height();
+            }
+        }
+    } else {
+        QGraphicsObject *object = item->toGraphicsObject();
+        if (object) {
+            if (selectAll)
+                invoke(object, "slot_selectAll");
+            if (object->inherits("LineEditItem")) {
+                found.hint = object->property("toolTip").toString();
+                found.echo = object->property("echoMode").toInt() == 1 ? QLineEdit::Password : QLineEdit::Normal;
+            }
+        }
+        found.editor = object;
+        const QRectF bounds = item->sceneBoundingRect();
+        rect = bounds.toRect();
+        sceneAnchor = QPointF(bounds.left(), bounds.top() + bounds.height());
+        found.anchorHeight = int(bounds.height());
+        found.hints = item->inputMethodHints();
+    }
+    const auto toHost = [&](const QPointF &scenePoint) {
+        return m_host->fromWidget(view->viewport(), view->mapFromScene(scenePoint)).toPoint();
+    };
+    found.anchor = toHost(sceneAnchor);
+    m_editorRect = QRect(QPoint(0, 0), rect.size());
+    m_editorRect.moveBottomLeft(found.anchor);
+    if (hasCaret && !caret.isNull())
+        found.anchor = toHost(caret);
+    return found;
+}
+
+void InputContext::updatePosition(bool selectAll)
+{
+    if (!m_focusWidget || !ensurePanels())
+        return;
+    if (!m_host->chooseFor(m_focusWidget))
+        return;
+    const Editor found = resolveEditor(selectAll);
+    BaseInputPanel *panel = (found.hints & Qt::ImhFormattedNumbersOnly)
+        ? static_cast<BaseInputPanel *>(m_numberPanel)
+        : static_cast<BaseInputPanel *>(m_stringPanel);
+    BaseInputPanel *other = panel == m_numberPanel ? static_cast<BaseInputPanel *>(m_stringPanel)
+                                                   : static_cast<BaseInputPanel *>(m_numberPanel);
+    if (other && other->isVisible())
+        other->hide();
+    m_currentPanel = panel;
+    if (!panel)
+        return;
+    if (!panel->isVisible() && found.editor) {
+        panel->inputLine()->setText(found.editor->property("text").toString());
+        panel->inputLine()->setEchoMode(found.echo);
+        watchEditor(found.editor);
+    }
+    placePanel(found.anchor, found.anchorHeight, found.hint);
+}
+
+void InputContext::watchEditor(QObject *editor)
+{
+    if (m_watchedEditor && m_watchedEditor != editor) {
+        disconnect(m_watchedEditor, nullptr, this, nullptr);
+        disconnect(this, &InputContext::clear, m_watchedEditor, nullptr);
+    }
+    if (m_watchedEditor == editor)
+        return;
+    const QMetaObject *meta = editor->metaObject();
+    if (meta->indexOfSignal("textChanged(QString)") >= 0)
+        connect(editor, SIGNAL(textChanged(QString)), this, SLOT(slot_currentTextChanged(QString)));
+    if (meta->indexOfSlot("clear()") >= 0)
+        connect(this, SIGNAL(clear()), editor, SLOT(clear()));
+    connect(editor, &QObject::destroyed, this, &InputContext::slot_oldObjectDelete);
+    m_watchedEditor = editor;
+}
+
+void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QString &hint)
+{
+    BaseInputPanel *panel = m_currentPanel;
+    panel->setTipText(hint);
+    m_host->adopt(panel);
+    panel->adjustSize();
+    const QSize size = panel->size();
+    QRect bounds = m_host->area();
+    if (QWidget *main = m_mainWidget) {
+        const bool sameHost = m_host->isScene()
+            ? (main == m_host->view() || (main->window()->graphicsProxyWidget()
+                                          && main->window()->graphicsProxyWidget()->scene() == m_host->view()->scene()))
+            : main->window() == m_host->window();
+        if (sameHost && main != m_host->view())
+            bounds = m_host->rectOf(main);
+    }
+    const QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
+    panel->setMoveBounds(m_host->area());
+    panel->move(at);
+    panel->show();
+    panel->raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds)
+{
+    int y = anchor.y() + 2;
+    if (y + panelSize.height() > bounds.top() + bounds.height())
+        y = anchor.y() + 2 - panelSize.height() - anchorHeight - 4;
+    y = qMax(y, bounds.top());
+    int x = anchor.x();
+    if (x + panelSize.width() > bounds.left() + bounds.width())
+        x = bounds.left() + bounds.width() - panelSize.width();
+    x = qMax(x, bounds.left());
+    return QPoint(x, y);
+}
+
+void InputContext::slot_updatePosition()
+{
+    if (m_currentPanel && m_currentPanel->isVisible())
+        updatePosition(false);
+}
+
+void InputContext::slot_panelHidden()
+{
+    auto *panel = qobject_cast<BaseInputPanel *>(sender());
+    const bool anyShown = (m_numberPanel && m_numberPanel->isVisible()) || (m_stringPanel && m_stringPanel->isVisible());
+    if (!anyShown && QCoreApplication::instance())
+        qApp->removeEventFilter(this);
+    // Out of the panel's own hide: the host lets go of it from the event loop.
+    QPointer<BaseInputPanel> guard(panel);
+    QTimer::singleShot(0, this, [this, guard] {
+        if (guard && !guard->isVisible())
+            m_host->release(guard);
+    });
+}
+
+QPoint InputContext::pressInEditor() const
+{
+    return m_host->fromGlobal(PressPosition::lastGlobal()).toPoint() - m_editorRect.topLeft();
+}
+
+void InputContext::setEditorPos(const QPoint &)
+{
+    QWidget *focus = m_focusWidget;
+    if (!focus)
+        return;
+    const QPoint p = pressInEditor();
+    QGraphicsView *view = asView(focus);
+    if (!view) {
+        moveCaret(focus, p);
+        return;
+    }
+    QGraphicsItem *item = view->scene() ? view->scene()->focusItem() : nullptr;
+    if (!item)
+        return;
+    if (item->type() == QGraphicsProxyWidget::Type) {
+        auto *proxy = static_cast<QGraphicsProxyWidget *>(item);
+        if (proxy->widget())
+            moveCaret(proxy->widget()->focusWidget(), p);
+        return;
+    }
+    invoke(item->toGraphicsObject(), "slot_setCursorPosition");
+}
+
+QPair<bool, QString> InputContext::VAL_QDoubleSpinBox() const
+{
+    QWidget *focus = m_focusWidget;
+    QObject *editor = focus;
+    if (QGraphicsView *view = asView(focus)) {
+        QGraphicsItem *item = view->scene() ? view->scene()->focusItem() : nullptr;
+        editor = nullptr;
+        if (item && item->type() == QGraphicsProxyWidget::Type) {
+            auto *proxy = static_cast<QGraphicsProxyWidget *>(item);
+            editor = proxy->widget() ? editorWidget(proxy->widget()->focusWidget()) : nullptr;
+        } else if (item) {
+            editor = item->toGraphicsObject();
+        }
+    }
+    if (editor && editor->inherits("QDoubleSpinBox"))
+        return qMakePair(true, editor->property("text").toString());
+    return qMakePair(false, QString());
+}
+
+void InputContext::dealGraphicsViewNotSelectAll(QGraphicsView *view)
+{
+    QGraphicsItem *item = view && view->scene() ? view->scene()->focusItem() : nullptr;
+    if (!item)
+        return;
+    if (item->type() == QGraphicsProxyWidget::Type) {
+        auto *proxy = static_cast<QGraphicsProxyWidget *>(item);
+        if (auto *line = qobject_cast<QLineEdit *>(proxy->widget() ? proxy->widget()->focusWidget() : nullptr))
+            dealLineEditNotSelectAll(line);
+        return;
+    }
+    invoke(item->toGraphicsObject(), "slot_selectNotAll");
+}
+
+void InputContext::dealLineEditNotSelectAll(QLineEdit *edit)
+{
+    if (!edit)
+        return;
+    moveCaret(edit, pressInEditor());
+    edit->deselect();
+}
+
+void InputContext::dealGraphicsViewKeyMinus(QGraphicsView *view)
+{
+    QGraphicsItem *item = view && view->scene() ? view->scene()->focusItem() : nullptr;
+    if (item)
+        invoke(item->toGraphicsObject(), "slot_minus");
+}
+
+void InputContext::slot_sendCharacter(QChar character)
+{
+    QPointer<QWidget> target = m_focusWidget;
+    if (!target)
+        return;
+    const bool fromStringPanel = sender() && sender() == m_stringPanel;
+    int key = character.unicode();
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text(character);
+    QGraphicsView *view = asView(target);
+    switch (character.unicode()) {
+    case 8:
+        if (view)
+            dealGraphicsViewNotSelectAll(view);
+        else
+            dealLineEditNotSelectAll(qobject_cast<QLineEdit *>(target));
+        key = Qt::Key_Backspace;
+        break;
+    case 13:
+        key = Qt::Key_Enter;
+        modifiers = Qt::GroupSwitchModifier;
+        break;
+    case 27:
+        key = Qt::Key_Escape;
+        modifiers = Qt::GroupSwitchModifier;
+        break;
+    case 127:
+        if (fromStringPanel)
+            text.clear();
+        emit clear();
+        break;
+    case 45:
+        if (view)
+            dealGraphicsViewKeyMinus(view);
+        text = QStringLiteral("-");
+        break;
+    default:
+        break;
+    }
+    if (!target)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text, false, 1);
+    m_sentKey = &press;
+    QCoreApplication::sendEvent(target, &press);
+    if (target) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), false, 1);
+        m_sentKey = &release;
+        QCoreApplication::sendEvent(target, &release);
+    }
+    m_sentKey = nullptr;
+    syncSpinBox(character.unicode());
+}
+
+void InputContext::syncSpinBox(int code)
+{
+    BaseInputPanel *panel = m_currentPanel;
+    if (!panel || !m_focusWidget)
+        return;
+    const QPair<bool, QString> doubleSpin = VAL_QDoubleSpinBox();
+    if (doubleSpin.first && (code == 8 || code == '.' || code == '0' || code == 127)) {
+        if (doubleSpin.second != panel->inputLine()->text()) {
+            panel->inputLine()->setText(doubleSpin.second);
+        } else if (code == 8 && doubleSpin.second.isEmpty()) {
+            panel->inputLine()->setText(QString());
+            emit clear();
+        }
+    }
+    if (m_focusWidget && m_focusWidget->inherits("QSpinBox")) {
+        const QString text = m_focusWidget->property("text").toString();
+        if ((code == 8 && text.isEmpty()) || code == 127) {
+            panel->inputLine()->setText(QString());
+            emit clear();
+        } else if (text.length() == 1) {
+            panel->inputLine()->setText(text);
+        }
+    }
+}
+
+void InputContext::slot_sendText(const QString &text)
+{
+    QPointer<QWidget> target = m_focusWidget;
+    if (!target)
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(text, 0, 0);
+    QCoreApplication::sendEvent(target, &commit);
+}
+
+void InputContext::slot_currentTextChanged(const QString &text)
+{
+    if (m_currentPanel)
+        m_currentPanel->inputLine()->setText(text);
+}
+
+void InputContext::slot_oldObjectDelete()
+{
+    m_watchedEditor = nullptr;
+}
+
+bool InputContext::handlePress(QObject *watched, QEvent *event)
+{
+    PressPosition::record(watched, event);
+    auto *widget = qobject_cast<QWidget *>(watched);
+    BaseInputPanel *panel = m_currentPanel;
+    if (!panel || !panel->isVisible())
+        return false;
+    // A window sees a spontaneous press before Qt moves the focus for it:
+    // a press outside must be taken there, as a popup would take it.
+    if (!widget && !watched->isWindowType())
+        return false;
+    if (widget && (widget == panel || panel->isAncestorOf(widget)))
+        return false;
+    const QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
+    // A press on a scene host's view that lies on the panel reaches it through its proxy.
+    if (m_host->holds(panel) && panel->geometry().contains(at))
+        return false;
+    if (m_editorRect.contains(at)) {
+        setEditorPos(at);
+        return true;
+    }
+    emit panel->characterGenerated(QChar(27));
+    if (panel)
+        panel->hide();
+    return true;
+}
+
+bool InputContext::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        return handlePress(watched, event);
+    case QEvent::KeyPress: {
+        BaseInputPanel *panel = m_currentPanel;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (event == m_sentKey || !panel || !panel->isVisible() || !widget)
+            return false;
+        if (widget == panel || panel->isAncestorOf(widget))
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            panel->hide();
+            return false;
+        }
+        panel->typeKey(key);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -1,27 +1,125 @@
 #ifndef INPUTCONTEXT_H
 #define INPUTCONTEXT_H
 
-#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <qpa/qplatforminputcontext.h>
 
-class QWidget;
+class BaseInputPanel;
+class NumberInputPanel;
+class PanelHost;
+class QGraphicsView;
+class QLineEdit;
+class StringInputPanel;
 
-// Stand-in for the soft keyboard's input context until the soft keyboard is
-// built: it shows no keyboard.
-class InputContext : public QObject
+// The panel's soft keyboard, as the application's input context: Qt routes
+// every editor's software-input-panel request here (the "softkeypad" plug-in
+// makes one per process when QT_IM_MODULE names it). For the focused editor
+// it picks the number or the string panel, copies the editor's text, echo
+// mode and hint into it, places it beside the editor inside the program's
+// main widget, and delivers the panel's keys back to the editor as key events
+// or input-method commits.
+//
+// Screen items (LineEditItem and its kin) are reached only by class name,
+// property and slot names. Panels are made on first use (Qt makes the
+// context inside the application's constructor) and deleted by quit(), which
+// each program calls before its QApplication goes: Qt deletes the context
+// only after that.
+class InputContext : public QPlatformInputContext
 {
     Q_OBJECT
 
 public:
-    explicit InputContext(QWidget *view, QObject *parent = nullptr);
+    InputContext();
+    ~InputContext() override;
 
-    // The small keyboard of the 480 x 272 panels.
-    void setSmallStyle() { m_smallStyle = true; }
-    bool isSmallStyle() const { return m_smallStyle; }
-    QWidget *view() const { return m_view; }
+    // The context of this process, or null when the plug-in was not loaded.
+    static InputContext *instance();
+
+    void setMainWidget(QWidget *mainWidget);
+    QWidget *mainWidget() const { return m_mainWidget; }
+
+    void setNumberStyle(const QString &styleSheet);
+    void setStringStyle(const QString &styleSheet);
+    void setSmallStyle();
+    void quit();
+    bool hasQuit() const { return m_quit; }
+
+    void setEditorPos(const QPoint &unused = QPoint());
+    void updatePosition(bool selectAll);
+    QPair<bool, QString> VAL_QDoubleSpinBox() const;
+    void dealGraphicsViewNotSelectAll(QGraphicsView *view);
+    void dealLineEditNotSelectAll(QLineEdit *edit);
+    void dealGraphicsViewKeyMinus(QGraphicsView *view);
+
+    // Where a panel of `panelSize` goes for an editor whose anchor (the
+    // bottom-left corner, or the caret) is `anchor`: below it, else above it,
+    // kept inside `bounds` (the main widget), never left of or above it.
+    static QPoint panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds);
+
+    QRect editorRect() const { return m_editorRect; }
+    QWidget *focusWidget() const { return m_focusWidget; }
+    QObject *watchedEditor() const { return m_watchedEditor; }
+    BaseInputPanel *currentPanel() const;
+    NumberInputPanel *numberPanel();
+    StringInputPanel *stringPanel();
+
+    QString identifierName() const { return QStringLiteral("InputContext"); }
+    QString language() const { return QStringLiteral("en_US"); }
+    bool isComposing() const { return false; }
+
+    bool isValid() const override { return true; }
+    void reset() override {}
+    bool filterEvent(const QEvent *event) override;
+    void showInputPanel() override;
+    void hideInputPanel() override;
+    bool isInputPanelVisible() const override;
+    QLocale locale() const override;
+    void setFocusObject(QObject *object) override;
+
+signals:
+    void clear();
+
+private slots:
+    void slot_sendCharacter(QChar character);
+    void slot_sendText(const QString &text);
+    void slot_updatePosition();
+    void slot_currentTextChanged(const QString &text);
+    void slot_oldObjectDelete();
+    void slot_panelHidden();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_view;
-    bool m_smallStyle = false;
+    struct Editor;
+    Editor resolveEditor(bool selectAll);
+    bool ensurePanels();
+    void applyStyle(BaseInputPanel *panel, const QString &styleSheet, const QString &fallback);
+    void watchEditor(QObject *editor);
+    void placePanel(const QPoint &anchor, int anchorHeight, const QString &hint);
+    bool handlePress(QObject *watched, QEvent *event);
+    QPoint pressInEditor() const;
+    void refreshFocusWidget();
+    void syncSpinBox(int code);
+
+    QRect m_editorRect = QRect(0, 0, 0, 0).adjusted(0, 0, -1, -1);
+    QPointer<QWidget> m_mainWidget;
+    QPointer<QObject> m_watchedEditor;
+    QPointer<BaseInputPanel> m_currentPanel;
+    QPointer<StringInputPanel> m_stringPanel;
+    QPointer<NumberInputPanel> m_numberPanel;
+    QString m_numberStyle;
+    QString m_stringStyle;
+    QString m_numberStyleApplied;
+    QString m_stringStyleApplied;
+    QPointer<QWidget> m_focusWidget;
+    PanelHost *m_host;
+    bool m_quit = false;
+    // The key event this context is delivering: its own, never a typed one.
+    const QEvent *m_sentKey = nullptr;
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "InputContext.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
@@ -49,12 +50,20 @@ MainWidget::MainWidget(QWidget *parent)
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);
     m_passwordPage->hide();
+    if (InputContext *keyboard = InputContext::instance()) {
+        keyboard->setMainWidget(this);
+        if (deviceType == 4 || deviceType == 16)
+            keyboard->setSmallStyle();
+    }
 }
 
 MainWidget::~MainWidget()
 {
     if (m_powerDet)
         m_powerDet->stopDetecting();
+    // Qt deletes the keyboard only after the application: its panels go now.
+    if (InputContext *keyboard = InputContext::instance())
+        keyboard->quit();
     if (HMIMetaInfo::mainWidget() == this)
         HMIMetaInfo::setMainWidget(nullptr);
 }

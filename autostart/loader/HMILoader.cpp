@@ -1,5 +1,7 @@
 #include "HMILoader.h"
 
+#include "SoftKeypadSetup.h"
+
 #include "BoardCleaner.h"
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
@@ -13,6 +15,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QResource>
 #include <QtCore/QTimer>
 
@@ -78,7 +81,9 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
         BoardCleaner::clearLogs();
     if (clearRetainData)
         BoardCleaner::clearRetainData(HMIMetaInfo::deviceType());
-    m_process->setProcessEnvironment(m_environment);
+    QProcessEnvironment environment = m_environment;
+    SoftKeypad::prepareEnvironment(environment, QFileInfo(programPath()).path());
+    m_process->setProcessEnvironment(environment);
     m_process->start(programPath(), { QStringLiteral("-d1"), QStringLiteral("-l2") }, QIODevice::ReadWrite);
     if (m_process->waitForStarted(kStartWaitMs)) {
         PanelAutostartMetaDate::log(1, "PanelRuntime started, pid %lld", static_cast<long long>(m_process->processId()));

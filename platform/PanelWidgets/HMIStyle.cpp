@@ -15,3 +15,11 @@ void HMIStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         return;
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
+
+int HMIStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                        QStyleHintReturn *returnData) const
+{
+    if (hint == SH_RequestSoftwareInputPanel)
+        return RSIP_OnMouseClick;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

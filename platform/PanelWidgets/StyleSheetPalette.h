@@ -9,9 +9,12 @@ class QWidget;
 
 // The palette a style sheet gives a widget: the sheet is set on `widget` (a
 // hidden style source, never shown), the widget is polished and its palette
-// copied into `palette` ("color" becomes WindowText and Text, "background"
-// Base, Button and Window). False, with `palette` untouched, for an empty
-// sheet, a sheet that sets no colour, or no widget. Items that draw like widgets and the soft keyboard use
+// copied into `palette` ("color" becomes WindowText and Text, and ButtonText
+// on buttons; "background" Base, Button and Window). With an empty sheet, a
+// widget styled by an ancestor's sheet (a key of a keyboard panel) gives the
+// palette that sheet makes. False, with `palette` untouched, for an empty
+// sheet on a widget no ancestor's sheet styles, a sheet that sets no colour,
+// or no widget. Items that draw like widgets and the soft keyboard use
 // it to take their colours from a sheet.
 PANELWIDGETS_EXPORT bool styleSheetPalette(QWidget *widget, const QString &styleSheet, QPalette *palette);
 

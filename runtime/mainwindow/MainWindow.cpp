@@ -253,10 +253,14 @@ void MainWindow::startProject()
     m_mainContainer->resize(m_screenSize);
     m_mainView->resize(m_screenSize);
 
-    m_inputContext = new InputContext(m_mainView, this);
-    const int deviceType = HMIMetaInfo::deviceType();
-    if (deviceType == 4 || deviceType == 16)
-        m_inputContext->setSmallStyle();
+    // Null when the keyboard plug-in is not loaded (QT_IM_MODULE names another or none).
+    m_inputContext = InputContext::instance();
+    if (m_inputContext) {
+        m_inputContext->setMainWidget(m_mainView);
+        const int deviceType = HMIMetaInfo::deviceType();
+        if (deviceType == 4 || deviceType == 16)
+            m_inputContext->setSmallStyle();
+    }
     qApp->installEventFilter(this);
     if (HMIMetaInfo::isSetUserLogonScreen() && HMIMetaInfo::UserLogonScreenId() != -1)
         userModel()->setCustomLogonDialog(true);

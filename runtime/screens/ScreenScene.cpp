@@ -1,5 +1,7 @@
 #include "ScreenScene.h"
 
+#include <QKeyEvent>
+
 #include "HMIMetaInfo.h"
 #include "ItemSupport.h"
 #include "ItemType.h"
@@ -283,6 +285,14 @@ void ScreenScene::retranslateItems(const QList<QGraphicsItem *> &list)
 
 bool ScreenScene::event(QEvent *event)
 {
+    // QGraphicsScene takes Tab and Backtab in event() with its own order.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+    }
     if (event->type() == QEvent::WindowActivate && m_defaultFocusItemId >= 0 && m_defaultFocusItem)
         setFocusItem(m_defaultFocusItem, Qt::OtherFocusReason);
     return QGraphicsScene::event(event);

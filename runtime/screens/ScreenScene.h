@@ -96,6 +96,10 @@ public:
     void setPopupPos(const QPoint &pos) { m_popupPos = pos; }
     bool hasAutoHideTimer() const { return m_autoHideTimer != nullptr; }
 
+    // Moves the focus from `from` to the nearest focusable item (or hosted
+    // editor) in the direction of the arrow key `key`.
+    void moveFocusInDirection(QGraphicsItem *from, int key);
+
     // Raises the item count of the screen by one and adds the item.
     void addItem(QGraphicsItem *item);
     int itemCount() const { return m_itemCount; }
@@ -110,8 +114,14 @@ public slots:
     void slot_loaded();
     void slot_cleared();
 
+public slots:
+    // Tab order: the next (or previous) focusable item in stacking order,
+    // wrapping at the ends; false when there is none.
+    bool focusNextPrevChild(bool next);
+
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
@@ -121,6 +131,10 @@ private:
     PressOutcome componentOfHostedPress(QGraphicsItem *item, const QPointF &scenePos, QString *component) const;
     QString componentOfButtonPress(QGraphicsItem *item) const;
     bool swallowsHostedPress(QGraphicsItem *item, const QPointF &scenePos) const;
+    void arrowKey(QKeyEvent *event);
+    bool tabKey(QKeyEvent *event);
+    void otherKey(QKeyEvent *event);
+    QList<QGraphicsItem *> focusableItems() const;
 
     QStringList m_templateIds;
     int m_itemUpdates = 0;   // repaints asked for since the event loop last came round

@@ -163,6 +163,7 @@ private slots:
     void speedLampBlinksAboveItsLimit();
     void alarmBarAndAcknowledgement();
     void usersScreenGuardsAndRecords();
+    void keyboardWritesTheField();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -212,6 +213,7 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
         QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+        QVERIFY(m_install->linkKeyboard());
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
@@ -934,6 +936,35 @@ int darkPixels(const QImage &image, const QRect &rect)
     return dark;
 }
 
+const QColor kKeypadGround(0xa8, 0xb0, 0xbc);
+
+// The number keyboard's rectangle in a picture of the display, by its ground colour.
+QRect keypadIn(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < qMin(image.height(), 480); y += 2) {
+        for (int x = 0; x < qMin(image.width(), 800); x += 2) {
+            if (image.pixelColor(x, y) == kKeypadGround)
+                box |= QRect(x, y, 2, 2);
+        }
+    }
+    return box.width() > 100 && box.height() > 100 ? box : QRect();
+}
+
+// The centre of a key of the number keyboard, from the panel's edges: four
+// equal columns, key rows of 73 pixels counted from the bottom ("0" row is 0).
+QPoint keyCentre(const QRect &panel, int column, int rowFromBottom)
+{
+    const int columnWidth = (panel.width() - 2 - 3) / 4;
+    return QPoint(panel.left() + 1 + column * (columnWidth + 1) + columnWidth / 2,
+                  panel.bottom() - 1 - rowFromBottom * 74 - 36);
+}
+
+bool pressKey(const QString &key)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), { "key", key }) == 0;
+}
+
 } // namespace
 
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
@@ -960,6 +991,46 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QTest::qWait(500);
     QCOMPARE(simulatorValue("co", 70), 0);   // the refused press wrote nothing
     QVERIFY(tap(755, 34));    // back to the start screen
+}
+
+// The "Keyboard" screen: a tap on a numeric field opens the number keyboard
+// beside it; keys typed on it write the register; Escape and a tap outside
+// close it without writing.
+void tst_DemoDisplay::keyboardWritesTheField()
+{
+    const QPoint field(260, 98);
+    QVERIFY(tap(755, 254));
+    QTest::qWait(1500);
+    QVERIFY(tap(field.x(), field.y()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QCOMPARE(panel.left() / 2, 180 / 2);
+    const QPoint four = keyCentre(panel, 0, 2);
+    const QPoint two = keyCentre(panel, 1, 3);
+    const QPoint enter = keyCentre(panel, 3, 1);
+    for (const QPoint &key : { four, two, enter }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 60), 42, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
+
+    // Opened and left by Escape, then by a tap outside: the register keeps 42.
+    QVERIFY(tap(field.x(), field.y()));
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
+    QVERIFY(pressKey(QStringLiteral("Escape")));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
+    QVERIFY(tap(field.x(), field.y()));
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
+    QVERIFY(tap(60, 400));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
+    QTest::qWait(1000);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 60), 42);
+    grabDisplay().save(QStringLiteral("%1/demo_keyboard.png").arg(QDir::tempPath()));
+    QVERIFY(tap(755, 438));
+    QTest::qWait(1000);
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

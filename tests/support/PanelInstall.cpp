@@ -42,6 +42,15 @@ bool PanelInstall::linkPlugin(const QString &fileName) const
     return QFile::link(PeerProcess::testProgram(fileName), target);
 }
 
+bool PanelInstall::linkKeyboard() const
+{
+    const QString folder = QDir(m_programFolder).filePath(QStringLiteral("platforminputcontexts"));
+    const QString name = QStringLiteral("platforminputcontexts/libsoftkeypadplugin.so");
+    const QString target = QDir(m_programFolder).filePath(name);
+    QFile::remove(target);
+    return QDir().mkpath(folder) && QFile::link(PeerProcess::testProgram(name), target);
+}
+
 bool PanelInstall::installProject(const QString &folder) const
 {
     const QDir source(folder);

@@ -25,6 +25,9 @@ public:
     bool installScript(const QString &as, const QByteArray &text) const;
     // Links the built plug-in `fileName` into the program folder.
     bool linkPlugin(const QString &fileName) const;
+    // Links the soft keyboard's plug-in into "platforminputcontexts/" of the
+    // program folder, where the programs look for it.
+    bool linkKeyboard() const;
     // Copies the files of `folder` into the project folder.
     bool installProject(const QString &folder) const;
     // The demo project built beside the tests ("<build>/demo").

@@ -1,5 +1,7 @@
 #include "LineEditItem.h"
 
+#include "PressPosition.h"
+
 #include "EntryValidators.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -536,7 +537,7 @@ void LineEditItem::slot_setCursorPosition()
     if (!itemScene || itemScene->views().isEmpty())
         return;
     QGraphicsView *view = itemScene->views().first();
-    const QPointF scenePos = view->mapToScene(view->viewport()->mapFromGlobal(QCursor::pos()));
+    const QPointF scenePos = view->mapToScene(view->viewport()->mapFromGlobal(PressPosition::lastGlobal()));
     QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
     press.setButton(Qt::LeftButton);
     press.setButtons(Qt::LeftButton);

@@ -1,0 +1,273 @@
+// bench_keypad [turns]: (1) from a tap's release on an entry field of a shown
+// screen to the end of the number keyboard's first paint, beside the same
+// release showing a bare widget with the same 16-key grid and sheet;
+// (2) resident memory the keyboard adds to a process (both panels shown),
+// beside the bare grid's. Offscreen.
+
+#include "InputContext.h"
+#include "LineEditItem.h"
+#include "LoadAverage.h"
+#include "NumberInputPanel.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "SoftKeypadSetup.h"
+#include "StringInputPanel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kGoalRatio = 1.5;
+constexpr double kGoalWarmMs = 16;
+constexpr double kGoalFirstMs = 150;
+constexpr double kGoalMiB = 8;
+
+// Notes the first paint of a widget after it was armed.
+class PaintWatch : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString numberSheet()
+{
+    QFile file(QStringLiteral(":/images/NumberInputPanel_default.css"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The bare reference: a frame with the number panel's 16-key grid and sheet.
+QWidget *bareGrid(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    QString sheet = numberSheet();
+    sheet.replace(QStringLiteral("NumberInputPanel"), QStringLiteral("QFrame"));
+    sheet.replace(QStringLiteral("KeyButton"), QStringLiteral("QPushButton"));
+    frame->setStyleSheet(sheet);
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(1);
+    for (int i = 0; i < 16; ++i) {
+        auto *key = new QPushButton(QString::number(i), frame);
+        key->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(key, i / 4, i % 4);
+    }
+    frame->hide();
+    return frame;
+}
+
+void release(QWidget *target, const QPoint &at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &up);
+}
+
+double untilPainted(PaintWatch &watch, const QElapsedTimer &timer)
+{
+    while (!watch.painted && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// A child process: "plugin" shows both panels, "bare" shows the bare grid,
+// "none" shows the editors only; prints its resident memory.
+int rssChild(int argc, char *argv[], const QString &mode)
+{
+    if (mode == QLatin1String("plugin"))
+        SoftKeypad::prepareEnvironment(SoftKeypad::programFolder());
+    else
+        qputenv("QT_IM_MODULE", "none");
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(800, 480);
+    auto *numbers = new QLineEdit(&window);
+    numbers->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *text = new QLineEdit(&window);
+    text->move(0, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    if (mode == QLatin1String("plugin")) {
+        InputContext *keyboard = InputContext::instance();
+        if (!keyboard)
+            return 2;
+        keyboard->setMainWidget(&window);
+        for (QLineEdit *edit : {numbers, text}) {
+            edit->setFocus();
+            keyboard->showInputPanel();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+        }
+    } else if (mode == QLatin1String("bare")) {
+        bareGrid(&window)->show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::printf("%ld\n", residentKiB());
+    if (InputContext *keyboard = InputContext::instance())
+        keyboard->quit();
+    return 0;
+}
+
+long childRss(const QString &program, const QString &mode)
+{
+    QProcess child;
+    child.start(program, {QStringLiteral("--rss"), mode});
+    if (!child.waitForFinished(30000))
+        return -1;
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && QByteArray(argv[1]) == "--rss")
+        return rssChild(argc, argv, QString::fromLatin1(argv[2]));
+    const int turns = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SoftKeypad::prepareEnvironment(SoftKeypad::programFolder());
+    QApplication app(argc, argv);
+    InputContext *keyboard = InputContext::instance();
+    if (!keyboard) {
+        std::printf("the keyboard plug-in did not load (platforminputcontexts/ beside this program)\n");
+        return 1;
+    }
+
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 800, 480);
+    auto *field = new LineEditItem;
+    field->setGeometry(QRectF(0, 0, 160, 40));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field->setText(QStringLiteral("123"));
+    field->setPos(100, 60);
+    scene.addItem(field);
+    ScreenView view;
+    view.setScene(&scene);
+    view.resize(800, 480);
+    keyboard->setMainWidget(&view);
+    view.show();
+    QWidget *bare = bareGrid(&view);
+    QCoreApplication::processEvents();
+    const QPoint onField = view.mapFromScene(field->mapToScene(QPointF(20, 20)));
+
+    PaintWatch panelWatch;
+    NumberInputPanel *panel = keyboard->numberPanel();
+    panel->installEventFilter(&panelWatch);
+    PaintWatch bareWatch;
+    bare->installEventFilter(&bareWatch);
+    // The bare reference shows on the same release, on a plain widget.
+    QWidget target(&view);
+    target.setGeometry(500, 400, 100, 40);
+    target.show();
+    class Shower : public QObject
+    {
+    public:
+        QWidget *bare = nullptr;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                bare->move(100, 102);
+                bare->show();
+                bare->raise();
+            }
+            return false;
+        }
+    } shower;
+    shower.bare = bare;
+    target.installEventFilter(&shower);
+
+    std::vector<double> panelMs;
+    std::vector<double> bareMs;
+    double first = 0;
+    for (int turn = 0; turn <= turns; ++turn) {
+        panelWatch.painted = false;
+        QElapsedTimer timer;
+        timer.start();
+        release(view.viewport(), onField);
+        const double ms = untilPainted(panelWatch, timer);
+        if (!panel->isVisible()) {
+            std::printf("the number keyboard did not open\n");
+            return 1;
+        }
+        keyboard->hideInputPanel();
+        field->clearFocus();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+
+        bareWatch.painted = false;
+        QElapsedTimer bareTimer;
+        bareTimer.start();
+        release(&target, QPoint(10, 10));
+        const double bareTook = untilPainted(bareWatch, bareTimer);
+        bare->hide();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (turn == 0) {
+            first = ms;
+            std::printf("first opening: keyboard %.2f ms, bare grid %.2f ms (goal keyboard <= %.0f ms)\n", ms, bareTook,
+                        kGoalFirstMs);
+            continue;
+        }
+        panelMs.push_back(ms);
+        bareMs.push_back(bareTook);
+        std::printf("turn %d: keyboard %.3f ms, bare grid %.3f ms\n", turn, ms, bareTook);
+    }
+    const double keyboardMedian = median(panelMs);
+    const double bareMedian = median(bareMs);
+    std::printf("warm median: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (goal <= %.1f and <= %.0f ms); first %.1f ms\n",
+                keyboardMedian, bareMedian, bareMedian > 0 ? keyboardMedian / bareMedian : 0, kGoalRatio, kGoalWarmMs,
+                first);
+    printLoadAverage();
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const long none = childRss(self, QStringLiteral("none"));
+    const long plugin = childRss(self, QStringLiteral("plugin"));
+    const long bareRss = childRss(self, QStringLiteral("bare"));
+    std::printf("resident memory: without keyboard %ld KiB, with both panels shown %ld KiB, with the bare grid %ld KiB\n",
+                none, plugin, bareRss);
+    std::printf("added by the keyboard %.2f MiB, by the bare grid %.2f MiB (goal keyboard <= %.0f MiB)\n",
+                (plugin - none) / 1024.0, (bareRss - none) / 1024.0, kGoalMiB);
+    printLoadAverage();
+    keyboard->quit();
+    return 0;
+}

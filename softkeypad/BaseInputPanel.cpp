@@ -1,0 +1,110 @@
+#include "BaseInputPanel.h"
+
+#include "HPushButton.h"
+#include "MoveButton.h"
+#include "PressPosition.h"
+#include "StyleSheetPalette.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace {
+
+void fitInputLine(QLineEdit *edit)
+{
+    edit->setMinimumHeight(edit->fontMetrics().height() + 10);
+}
+
+} // namespace
+
+BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
+    : QFrame(parent)
+    , m_inputContext(context)
+    , m_inputEdit(new QLineEdit(this))
+    , m_moveButton(new MoveButton(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_StyledBackground);
+    PressPosition::ignorePressesOn(this);
+    m_inputEdit->setObjectName(QStringLiteral("inputEdit"));
+    m_inputEdit->setReadOnly(true);
+    m_inputEdit->setFocusPolicy(Qt::NoFocus);
+    fitInputLine(m_inputEdit);
+    connect(m_moveButton, &MoveButton::moveDistance, this, &BaseInputPanel::slot_moveKeyboard);
+}
+
+void BaseInputPanel::setTipText(const QString &text)
+{
+    m_tipText = text;
+}
+
+void BaseInputPanel::setPanelStyle(const QString &styleSheet)
+{
+    setStyleSheet(styleSheet);
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->ensurePolished();
+    fitInputLine(m_inputEdit);
+}
+
+void BaseInputPanel::releaseKeys()
+{
+    for (HPushButton *key : findChildren<HPushButton *>())
+        key->releaseKey();
+}
+
+void BaseInputPanel::slot_moveKeyboard(const QPoint &distance)
+{
+    QPoint to = pos() + distance;
+    to.setX(qMax(to.x(), m_moveBounds.isValid() ? m_moveBounds.left() : 0));
+    to.setY(qMax(to.y(), m_moveBounds.isValid() ? m_moveBounds.top() : 0));
+    if (m_moveBounds.isValid()) {
+        if (to.x() + width() > m_moveBounds.right() + 1)
+            to.setX(qMax(m_moveBounds.left(), m_moveBounds.right() + 1 - width()));
+        if (to.y() + height() > m_moveBounds.bottom() + 1)
+            to.setY(qMax(m_moveBounds.top(), m_moveBounds.bottom() + 1 - height()));
+    }
+    move(to);
+}
+
+void BaseInputPanel::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void BaseInputPanel::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    releaseKeys();
+    emit hidden();
+}
+
+QColor BaseInputPanel::iconColour(QWidget *enterKey)
+{
+    QPalette palette;
+    if (!enterKey || !styleSheetPalette(enterKey, QString(), &palette))
+        return QColor();
+    return palette.brush(palette.currentColorGroup(), QPalette::ButtonText).color();
+}
+
+QPixmap BaseInputPanel::tintedIcon(const QString &resource, const QColor &colour, const QSize &size)
+{
+    QFile file(resource);
+    if (!size.isValid() || size.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QPixmap();
+    QString svg = QString::fromUtf8(file.readAll());
+    svg.replace(QStringLiteral("#051D43"), colour.isValid() ? colour.name() : QStringLiteral("#000000"));
+    QSvgRenderer renderer(svg.toUtf8());
+    if (!renderer.isValid())
+        return QPixmap();
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}

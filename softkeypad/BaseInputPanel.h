@@ -1,0 +1,58 @@
+#ifndef BASEINPUTPANEL_H
+#define BASEINPUTPANEL_H
+
+#include <QFrame>
+#include <QRect>
+
+class InputContext;
+class MoveButton;
+class QLineEdit;
+
+// Common part of the keyboards: the read-only line that mirrors the editor,
+// the hint and the drag handle. A panel is a plain frame inside the editor's
+// window (never a top-level the compositor would place) and never takes the
+// focus away from the editor; its context shows, places and hides it.
+class BaseInputPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    BaseInputPanel(InputContext *context, QWidget *parent = nullptr);
+
+    QLineEdit *inputLine() const { return m_inputEdit; }
+    MoveButton *moveHandle() const { return m_moveButton; }
+    QString tipText() const { return m_tipText; }
+    virtual void setTipText(const QString &text);
+    virtual void setPanelStyle(const QString &styleSheet);
+    // Where a drag may take the panel, in its host's coordinates.
+    void setMoveBounds(const QRect &bounds) { m_moveBounds = bounds; }
+    // A key the operator types on a real keyboard while the panel shows.
+    void typeKey(QKeyEvent *event) { keyPressEvent(event); }
+    // Every key up and unlocked.
+    void releaseKeys();
+
+signals:
+    void characterGenerated(QChar character);
+    void hidden();
+
+public slots:
+    void slot_moveKeyboard(const QPoint &distance);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    // The background between keys takes a press: nothing under the panel gets it.
+    void mousePressEvent(QMouseEvent *event) override;
+    // The colour the style sheet gives the Enter key's text; invalid without one.
+    static QColor iconColour(QWidget *enterKey);
+    // An icon resource drawn in `colour` (black when invalid); null when the
+    // resource is missing.
+    static QPixmap tintedIcon(const QString &resource, const QColor &colour, const QSize &size);
+
+    InputContext *const m_inputContext;
+    QLineEdit *m_inputEdit;
+    MoveButton *m_moveButton;
+    QString m_tipText;
+    QRect m_moveBounds;
+};
+
+#endif

@@ -1,0 +1,177 @@
+#include "PanelHost.h"
+
+#include <QEvent>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+
+namespace {
+
+constexpr qreal kAboveEverything = 1e9;
+
+// A proxy that never takes its widget down with it: the panel belongs to the
+// input context, not to the scene the proxy lives in.
+class PanelProxy : public QGraphicsProxyWidget
+{
+public:
+    using QGraphicsProxyWidget::QGraphicsProxyWidget;
+    ~PanelProxy() override
+    {
+        if (QWidget *panel = widget()) {
+            setWidget(nullptr);
+            panel->hide();
+        }
+    }
+};
+
+QGraphicsProxyWidget *proxyOf(const QWidget *widget)
+{
+    const QWidget *top = widget ? widget->window() : nullptr;
+    return top ? top->graphicsProxyWidget() : nullptr;
+}
+
+} // namespace
+
+PanelHost::PanelHost(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PanelHost::~PanelHost()
+{
+    releaseAll();
+}
+
+bool PanelHost::chooseFor(QWidget *editorWidget)
+{
+    QGraphicsView *view = nullptr;
+    QWidget *window = editorWidget ? editorWidget->window() : nullptr;
+    if (QGraphicsProxyWidget *proxy = proxyOf(editorWidget)) {
+        if (proxy->scene() && !proxy->scene()->views().isEmpty())
+            view = proxy->scene()->views().first();
+        window = view ? view->window() : nullptr;
+    } else if (auto *topView = qobject_cast<QGraphicsView *>(window)) {
+        if (topView->scene())
+            view = topView;
+    }
+    if (m_panel && (m_window != window || m_view != view))
+        releaseAll();
+    if (m_window && m_window != window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_view = view;
+    if (m_window)
+        m_window->installEventFilter(this);
+    return m_window;
+}
+
+QPointF PanelHost::fromWidget(const QWidget *widget, const QPointF &point) const
+{
+    if (!widget)
+        return point;
+    if (QGraphicsProxyWidget *proxy = proxyOf(widget)) {
+        const QPointF inScene = proxy->mapToScene(widget->mapTo(widget->window(), point.toPoint()));
+        if (isScene())
+            return inScene;
+        const QGraphicsView *view = proxy->scene()->views().value(0);
+        if (!view || !m_window)
+            return inScene;
+        return m_window->mapFromGlobal(view->viewport()->mapToGlobal(view->mapFromScene(inScene)));
+    }
+    if (isScene()) {
+        const QPoint global = widget->mapToGlobal(point.toPoint());
+        return m_view->mapToScene(m_view->viewport()->mapFromGlobal(global));
+    }
+    if (!m_window)
+        return point;
+    if (m_window == widget || m_window->isAncestorOf(widget))
+        return widget->mapTo(m_window, point.toPoint());
+    return m_window->mapFromGlobal(widget->mapToGlobal(point.toPoint()));
+}
+
+QPointF PanelHost::fromGlobal(const QPoint &global) const
+{
+    if (isScene())
+        return m_view->mapToScene(m_view->viewport()->mapFromGlobal(global));
+    return m_window ? QPointF(m_window->mapFromGlobal(global)) : QPointF(global);
+}
+
+QRect PanelHost::rectOf(const QWidget *widget) const
+{
+    if (!widget)
+        return area();
+    const QPointF topLeft = fromWidget(widget, QPointF(0, 0));
+    const QPointF bottomRight = fromWidget(widget, QPointF(widget->width(), widget->height()));
+    return QRectF(topLeft, bottomRight).normalized().toRect();
+}
+
+QRect PanelHost::area() const
+{
+    if (isScene())
+        return m_view->scene()->sceneRect().toRect();
+    return m_window ? m_window->rect() : QRect();
+}
+
+void PanelHost::adopt(QWidget *panel)
+{
+    if (!panel || !m_window)
+        return;
+    if (m_panel && m_panel != panel)
+        release(m_panel);
+    m_panel = panel;
+    if (isScene()) {
+        QGraphicsScene *scene = m_view->scene();
+        if (!m_proxy || m_proxy->scene() != scene) {
+            delete m_proxy;
+            panel->setParent(nullptr);
+            m_stickyFocusBefore = scene->stickyFocus();
+            // A tap on a key must not take the focus from the editor's proxy.
+            scene->setStickyFocus(true);
+            m_proxy = new PanelProxy;
+            m_proxy->setFocusPolicy(Qt::NoFocus);
+            m_proxy->setZValue(kAboveEverything);
+            scene->addItem(m_proxy);
+        }
+        if (m_proxy->widget() != panel)
+            m_proxy->setWidget(panel);
+        return;
+    }
+    if (panel->parentWidget() != m_window)
+        panel->setParent(m_window);
+    panel->raise();
+}
+
+void PanelHost::release(QWidget *panel)
+{
+    if (!panel || panel != m_panel)
+        return;
+    m_panel = nullptr;
+    if (m_proxy) {
+        if (QGraphicsScene *scene = m_proxy->scene())
+            scene->setStickyFocus(m_stickyFocusBefore);
+        delete m_proxy;
+    }
+    if (panel->parentWidget()) {
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+}
+
+bool PanelHost::holds(const QWidget *panel) const
+{
+    return panel && panel == m_panel;
+}
+
+void PanelHost::releaseAll()
+{
+    if (m_panel)
+        release(m_panel);
+}
+
+bool PanelHost::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window hides before it dies and before it deletes its children: the
+    // panel leaves it then.
+    if (watched == m_window && event->type() == QEvent::Hide && !static_cast<QWidget *>(watched)->isVisible())
+        releaseAll();
+    return QObject::eventFilter(watched, event);
+}

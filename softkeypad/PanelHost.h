@@ -1,0 +1,54 @@
+#ifndef PANELHOST_H
+#define PANELHOST_H
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsView>
+#include <QPointer>
+#include <QRect>
+
+
+// Where a panel shows: a raised child of the editor's top-level window, or,
+// when that window is a graphics view (or a window proxied into one), a proxy
+// above every item of the view's scene, so that the panel turns with the view.
+// The host's coordinates are the ones the context places panels and checks
+// presses in. The panel stays the context's: it is handed back when it hides
+// and before its host goes away.
+class PanelHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PanelHost(QObject *parent = nullptr);
+    ~PanelHost() override;
+
+    // Chooses the host for an editor widget; false when there is none.
+    bool chooseFor(QWidget *editorWidget);
+    bool isScene() const { return !m_view.isNull(); }
+    QGraphicsView *view() const { return m_view; }
+    QWidget *window() const { return m_window; }
+
+    QPointF fromWidget(const QWidget *widget, const QPointF &point) const;
+    QPointF fromGlobal(const QPoint &global) const;
+    QRect rectOf(const QWidget *widget) const;
+    // The whole host area.
+    QRect area() const;
+
+    void adopt(QWidget *panel);
+    // Gives the panel back (top-level, hidden) if this host holds it.
+    void release(QWidget *panel);
+    bool holds(const QWidget *panel) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void releaseAll();
+
+    QPointer<QWidget> m_window;
+    QPointer<QGraphicsView> m_view;
+    QPointer<QGraphicsProxyWidget> m_proxy;
+    QPointer<QWidget> m_panel;
+    bool m_stickyFocusBefore = false;
+};
+
+#endif

@@ -1,0 +1,438 @@
+#include "KeypadTestMain.h"
+
+#include "ControlButton.h"
+#include "HPushButton.h"
+#include "KeyButton.h"
+#include "NumberInputPanel.h"
+#include "PressPosition.h"
+#include "StringInputPanel.h"
+
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSpinBox>
+
+// A screen item as the keyboard sees it: text, its change signal, clear and
+// the select slots, by name only.
+class TextItem : public QGraphicsObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+
+public:
+    explicit TextItem(const QString &text)
+        : m_text(text)
+    {
+        setFlags(ItemIsFocusable);
+        setFlag(ItemAcceptsInputMethod);
+    }
+    QRectF boundingRect() const override { return QRectF(0, 0, 200, 30); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    QString text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        emit textChanged(text);
+    }
+    int selectAllCalls = 0;
+
+signals:
+    void textChanged(const QString &text);
+
+public slots:
+    void clear() { setText(QString()); }
+    void slot_selectAll() { ++selectAllCalls; }
+
+private:
+    QString m_text;
+};
+
+// The keyboard on widget editors, through the plug-in Qt loads.
+class tst_InputContext : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opening_data();
+    void opening();
+    void placement_data();
+    void placement();
+    void opensBesideTheEditor();
+    void backspaceAfterOpeningDeletesOneCharacter();
+    void editorSwitchMovesConnectionsOnlyWhileHidden();
+    void pressesWhileOpen();
+    void physicalKeysGoToThePanel();
+    void smallStyleAndBack();
+    void lineAreaWidthShiftsTheCaret();
+    void destroyedEditorsAndFocus();
+    // Last: the keyboard is gone afterwards.
+    void nothingAfterQuit();
+
+private:
+    InputContext *keyboard() const { return InputContext::instance(); }
+    QWidget *m_window = nullptr;
+};
+
+void tst_InputContext::initTestCase()
+{
+    QVERIFY2(keyboard(), "the softkeypad plug-in was not loaded through QT_IM_MODULE");
+}
+
+void tst_InputContext::init()
+{
+    m_window = new QWidget;
+    m_window->resize(800, 480);
+    keyboard()->setMainWidget(m_window);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void tst_InputContext::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    QTest::qWait(1);
+}
+
+void tst_InputContext::opening_data()
+{
+    QTest::addColumn<QString>("editorKind");
+    QTest::addColumn<int>("policy");
+    QTest::addColumn<bool>("numberHint");
+    QTest::addColumn<bool>("opensOnFocus");
+    QTest::addColumn<bool>("numberPanel");
+
+    QTest::newRow("click focus: on focus") << "line" << int(Qt::ClickFocus) << false << true << false;
+    QTest::newRow("strong focus: on a tap") << "line" << int(Qt::StrongFocus) << false << false << false;
+    QTest::newRow("number hint: number panel") << "line" << int(Qt::StrongFocus) << true << false << true;
+    QTest::newRow("spin box without hint: text") << "spin" << int(Qt::StrongFocus) << false << false << false;
+    QTest::newRow("spin box with hint: number") << "spin" << int(Qt::StrongFocus) << true << false << true;
+}
+
+void tst_InputContext::opening()
+{
+    QFETCH(QString, editorKind);
+    QFETCH(int, policy);
+    QFETCH(bool, numberHint);
+    QFETCH(bool, opensOnFocus);
+    QFETCH(bool, numberPanel);
+
+    QWidget *editor = nullptr;
+    QLineEdit *line = nullptr;
+    if (editorKind == QLatin1String("spin")) {
+        auto *spin = new QSpinBox(m_window);
+        spin->setValue(42);
+        editor = spin;
+    } else {
+        line = new QLineEdit(QStringLiteral("hello"), m_window);
+        editor = line;
+    }
+    editor->setFocusPolicy(Qt::FocusPolicy(policy));
+    if (numberHint)
+        editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    editor->setGeometry(100, 50, 200, 30);
+    editor->show();
+
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus() || editor->isAncestorOf(QApplication::focusWidget()));
+    BaseInputPanel *expected = numberPanel ? static_cast<BaseInputPanel *>(keyboard()->numberPanel())
+                                           : static_cast<BaseInputPanel *>(keyboard()->stringPanel());
+    QCOMPARE(expected->isVisible(), opensOnFocus);
+    if (!opensOnFocus) {
+        QTest::mouseClick(editorKind == QLatin1String("spin") ? editor->findChild<QLineEdit *>() : editor, Qt::LeftButton,
+                          Qt::NoModifier, QPoint(20, 15));
+        QTRY_VERIFY(expected->isVisible());
+    }
+    QCOMPARE(keyboard()->currentPanel(), expected);
+    QCOMPARE(expected->parentWidget(), m_window);
+    if (line) {
+        QCOMPARE(line->selectedText(), QStringLiteral("hello"));
+        QCOMPARE(expected->inputLine()->text(), QStringLiteral("hello"));
+    } else {
+        QCOMPARE(expected->inputLine()->text(), QStringLiteral("42"));
+    }
+    keyboard()->hideInputPanel();
+    QVERIFY(!expected->isVisible());
+}
+
+void tst_InputContext::placement_data()
+{
+    QTest::addColumn<QPoint>("anchor");
+    QTest::addColumn<int>("anchorHeight");
+    QTest::addColumn<QSize>("panel");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("below") << QPoint(100, 80) << 30 << QSize(300, 300) << QRect(0, 0, 800, 480) << QPoint(100, 82);
+    QTest::newRow("above near the bottom") << QPoint(100, 400) << 30 << QSize(300, 300) << QRect(0, 0, 800, 480)
+                                           << QPoint(100, 68);
+    QTest::newRow("fits exactly below") << QPoint(0, 178) << 30 << QSize(300, 300) << QRect(0, 0, 800, 480)
+                                        << QPoint(0, 180);
+    QTest::newRow("never above the top") << QPoint(0, 200) << 30 << QSize(300, 400) << QRect(0, 0, 800, 480)
+                                         << QPoint(0, 0);
+    QTest::newRow("shifted left at the right edge") << QPoint(700, 50) << 30 << QSize(300, 200)
+                                                    << QRect(0, 0, 800, 480) << QPoint(500, 52);
+    QTest::newRow("never past the left") << QPoint(700, 50) << 30 << QSize(900, 200) << QRect(10, 0, 800, 480)
+                                         << QPoint(10, 52);
+    QTest::newRow("never above the main widget") << QPoint(150, 300) << 20 << QSize(200, 200)
+                                                 << QRect(100, 100, 400, 300) << QPoint(150, 100);
+}
+
+void tst_InputContext::placement()
+{
+    QFETCH(QPoint, anchor);
+    QFETCH(int, anchorHeight);
+    QFETCH(QSize, panel);
+    QFETCH(QRect, bounds);
+    QFETCH(QPoint, expected);
+    QCOMPARE(InputContext::panelPosition(anchor, anchorHeight, panel, bounds), expected);
+}
+
+void tst_InputContext::opensBesideTheEditor()
+{
+    auto *low = new QLineEdit(m_window);
+    low->setGeometry(600, 430, 150, 30);
+    low->show();
+    low->setFocus();
+    keyboard()->showInputPanel();
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QTRY_VERIFY(panel->isVisible());
+    // Too low for the panel below: above the editor, inside the window.
+    QCOMPARE(panel->geometry().bottom(), 430 + 29 + 2 - 30 - 4 - 1);
+    QVERIFY(panel->geometry().right() <= 799);
+    QCOMPARE(keyboard()->editorRect(), low->geometry());
+}
+
+void tst_InputContext::backspaceAfterOpeningDeletesOneCharacter()
+{
+    auto *line = new QLineEdit(QStringLiteral("abcdefgh"), m_window);
+    line->setGeometry(100, 50, 300, 30);
+    line->show();
+    line->setFocus();
+    const QPoint tap(line->fontMetrics().horizontalAdvance(QStringLiteral("abcd")) + 4, 15);
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, tap);
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(line->selectedText(), line->text());
+    const int under = line->cursorPositionAt(tap);
+    QVERIFY(under > 0 && under < 8);
+    QTest::mousePress(panel->bspKey(), Qt::LeftButton);
+    QTest::mouseRelease(panel->bspKey(), Qt::LeftButton);
+    QString expected = QStringLiteral("abcdefgh");
+    expected.remove(under - 1, 1);
+    QCOMPARE(line->text(), expected);
+    QCOMPARE(panel->inputLine()->text(), expected);
+}
+
+void tst_InputContext::editorSwitchMovesConnectionsOnlyWhileHidden()
+{
+    // Screen items: the focus moves between items while the view keeps it.
+    auto *view = new QGraphicsView(m_window);
+    auto *scene = new QGraphicsScene(0, 0, 600, 400, view);
+    view->setScene(scene);
+    view->setGeometry(0, 0, 600, 400);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->show();
+    auto *first = new TextItem(QStringLiteral("one"));
+    auto *second = new TextItem(QStringLiteral("two"));
+    second->setPos(0, 100);
+    scene->addItem(first);
+    scene->addItem(second);
+    view->setFocus();
+    scene->setFocusItem(first);
+    StringInputPanel *panel = keyboard()->stringPanel();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(keyboard()->watchedEditor(), first);
+    QCOMPARE(first->selectAllCalls, 1);
+
+    scene->setFocusItem(second);
+    keyboard()->showInputPanel();
+    QCOMPARE(keyboard()->watchedEditor(), first);
+    QCOMPARE(panel->inputLine()->text(), QStringLiteral("one"));
+    first->setText(QStringLiteral("mirrored"));
+    QCOMPARE(panel->inputLine()->text(), QStringLiteral("mirrored"));
+
+    keyboard()->hideInputPanel();
+    keyboard()->showInputPanel();
+    QCOMPARE(keyboard()->watchedEditor(), second);
+    QCOMPARE(panel->inputLine()->text(), QStringLiteral("two"));
+    first->setText(QStringLiteral("ignored"));
+    QCOMPARE(panel->inputLine()->text(), QStringLiteral("two"));
+    // Below the item, inside the view's window coordinates.
+    QCOMPARE(panel->pos(), QPoint(0, 100 + 30 + 2));
+    // The anchor is the item's bottom edge, one below its last row.
+    QCOMPARE(keyboard()->editorRect(), QRect(0, 101, 200, 30));
+}
+
+void tst_InputContext::pressesWhileOpen()
+{
+    auto *line = new QLineEdit(QStringLiteral("abcdefgh"), m_window);
+    auto *other = new QLineEdit(m_window);
+    line->setGeometry(100, 50, 300, 30);
+    other->setGeometry(500, 400, 100, 30);
+    line->show();
+    other->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QTRY_VERIFY(panel->isVisible());
+
+    // On the editor: the caret moves under the press, the panel stays.
+    QTest::mousePress(line, Qt::LeftButton, Qt::NoModifier, QPoint(30, 15));
+    QVERIFY(panel->isVisible());
+    QCOMPARE(line->cursorPosition(), line->cursorPositionAt(QPoint(30, 15)));
+    QVERIFY(!line->hasSelectedText());
+
+    // On the panel's background between keys: nothing, and no caret position.
+    const QString before = line->text();
+    const QPoint lastPress = PressPosition::lastGlobal();
+    QWindow *window = m_window->windowHandle();
+    const QPoint background = panel->geometry().topLeft();
+    QSignalSpy keys(panel, &BaseInputPanel::characterGenerated);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, background);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, background);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(line->text(), before);
+    QCOMPARE(keys.count(), 0);
+    QCOMPARE(PressPosition::lastGlobal(), lastPress);
+
+    // Outside: Escape to the editor, the panel closes, the press is consumed
+    // (the focus stays where it was).
+    const QPoint outside = other->geometry().center();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, outside, 300);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(keys.first().first().value<QChar>(), QChar(27));
+    QVERIFY(line->hasFocus());
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, outside);
+    QCOMPARE(PressPosition::lastGlobal(), m_window->mapToGlobal(outside));
+}
+
+void tst_InputContext::physicalKeysGoToThePanel()
+{
+    auto *line = new QLineEdit(m_window);
+    line->setGeometry(100, 50, 300, 30);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QTest::keyClicks(line, QStringLiteral("ab"));
+    QCOMPARE(line->text(), QStringLiteral("ab"));
+    QTest::keyClick(line, Qt::Key_Escape);
+    QVERIFY(!panel->isVisible());
+    QTest::keyClicks(line, QStringLiteral("c"));
+    QCOMPARE(line->text(), QStringLiteral("abc"));
+}
+
+void tst_InputContext::smallStyleAndBack()
+{
+    NumberInputPanel *panel = keyboard()->numberPanel();
+    QCOMPARE(panel->key('5')->minimumSize(), QSize(79, 73));
+    keyboard()->setSmallStyle();
+    QCOMPARE(panel->key('5')->minimumSize(), QSize(50, 43));
+    QCOMPARE(keyboard()->stringPanel()->letterKey(0)->minimumSize(), QSize(45, 40));
+    keyboard()->setNumberStyle(QString());
+    keyboard()->setStringStyle(QString());
+    QCOMPARE(panel->key('5')->minimumSize(), QSize(79, 73));
+    QCOMPARE(keyboard()->stringPanel()->letterKey(0)->minimumSize(), QSize(59, 53));
+}
+
+void tst_InputContext::lineAreaWidthShiftsTheCaret()
+{
+    const QString text = QStringLiteral("0123456789012345678901234567890123456789");
+    auto *gcode = new QPlainTextEdit(text, m_window);
+    gcode->setProperty("lineAreaWidth", 40);
+    gcode->setGeometry(10, 10, 500, 80);
+    gcode->show();
+    gcode->setFocus();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(keyboard()->stringPanel()->isVisible());
+    const QPoint press(200, 12);
+    QTest::mousePress(gcode->viewport(), Qt::LeftButton, Qt::NoModifier, press - gcode->viewport()->pos());
+    const int shifted = gcode->cursorForPosition(press - QPoint(40, 0)).position();
+    QCOMPARE(gcode->textCursor().position(), shifted);
+    QVERIFY(shifted != gcode->cursorForPosition(press).position());
+}
+
+void tst_InputContext::destroyedEditorsAndFocus()
+{
+    auto *line = new QLineEdit(QStringLiteral("gone"), m_window);
+    line->setGeometry(10, 10, 100, 30);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QTRY_VERIFY(panel->isVisible());
+    // A watched editor destroyed while the panel shows: keys go nowhere, no crash.
+    delete line;
+    QVERIFY(!keyboard()->watchedEditor());
+    QTest::mousePress(panel->letterKey(0), Qt::LeftButton);
+    QTest::mouseRelease(panel->letterKey(0), Qt::LeftButton);
+    QTest::mousePress(panel->enterKey(), Qt::LeftButton);
+    QTest::mouseRelease(panel->enterKey(), Qt::LeftButton);
+    QVERIFY(!panel->isVisible());
+
+    // A focus widget deleted by the key it receives.
+    auto *doomed = new QLineEdit(m_window);
+    doomed->setGeometry(10, 10, 100, 30);
+    doomed->show();
+    doomed->setFocus();
+    connect(doomed, &QLineEdit::textChanged, doomed, &QObject::deleteLater);
+    connect(doomed, &QLineEdit::returnPressed, doomed, [doomed] { delete doomed; });
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QPointer<QLineEdit> watch(doomed);
+    QTest::mousePress(panel->enterKey(), Qt::LeftButton);
+    QVERIFY(!watch);
+    QTest::mouseRelease(panel->enterKey(), Qt::LeftButton);
+
+    // The window hosting the panel dies while it shows: the panel survives it.
+    auto *window = new QWidget;
+    window->resize(300, 300);
+    auto *edit = new QLineEdit(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    edit->setFocus();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->window(), window);
+    QPointer<StringInputPanel> survivor(panel);
+    delete window;
+    QVERIFY(survivor);
+    QVERIFY(!survivor->parentWidget());
+}
+
+void tst_InputContext::nothingAfterQuit()
+{
+    auto *line = new QLineEdit(m_window);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    QPointer<StringInputPanel> panel(keyboard()->stringPanel());
+    QTRY_VERIFY(panel && panel->isVisible());
+    keyboard()->quit();
+    QVERIFY(!panel);
+    keyboard()->showInputPanel();
+    keyboard()->setNumberStyle(QString());
+    keyboard()->setSmallStyle();
+    keyboard()->setEditorPos();
+    keyboard()->hideInputPanel();
+    QVERIFY(!keyboard()->numberPanel());
+    QVERIFY(!keyboard()->stringPanel());
+    QTest::keyClicks(line, QStringLiteral("ok"));
+    QCOMPARE(line->text(), QStringLiteral("ok"));
+}
+
+KEYPAD_TEST_MAIN(tst_InputContext)
+#include "tst_InputContext.moc"
