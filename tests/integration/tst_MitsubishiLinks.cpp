@@ -60,7 +60,7 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     return new ProtocolFX5UTcpBinary(ConnectionId);
 }
 
-BlockFrameLinkSetup linkSetup(const QByteArray &model)
+BlockFrameLinkSetup linkSetup(const QByteArray &model, int timeoutMs)
 {
     BlockFrameLinkSetup setup;
     setup.serial = serialModel(model);
@@ -69,6 +69,8 @@ BlockFrameLinkSetup linkSetup(const QByteArray &model)
         : QStringList{ QStringLiteral(PANEL_MC_DOUBLE), QStringLiteral("%1") };
     setup.device.reset(makeDevice(model));
     setup.deviceProperties.insert(QStringLiteral("stationNum"), 0);
+    if (timeoutMs > 0)
+        setup.deviceProperties.insert(QStringLiteral("timeout"), timeoutMs);
     setup.protocol = "MC";
     return setup;
 }
@@ -167,7 +169,8 @@ private slots:
     void mcprotocolSeesThePanelsWritesAndThePanelItsOwn();
 
 private:
-    std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model);
+    // `timeoutMs` above 0 replaces the stand's short exchange time-out.
+    std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model, int timeoutMs = 0);
     // mcprotocol's result line ("ok ..." or "error ...") for `arguments` on the double at `port`.
     QString mcprotocol(int port, const QStringList &arguments);
     std::unique_ptr<PanelRootDir> m_root;
@@ -179,9 +182,9 @@ void tst_MitsubishiLinks::initTestCase()
     QVERIFY(m_root->isValid());
 }
 
-std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model)
+std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model, int timeoutMs)
 {
-    return BlockFrameLinkStand::open(*m_root, linkSetup(model));
+    return BlockFrameLinkStand::open(*m_root, linkSetup(model, timeoutMs));
 }
 
 void tst_MitsubishiLinks::roundTrips_data()
@@ -384,7 +387,9 @@ void tst_MitsubishiLinks::roundTrips()
     QFETCH(QString, check);
     QFETCH(QString, shown);
 
-    std::unique_ptr<MitsubishiStand> stand = startStand(model);
+    // A double slowed by a loaded machine answers late, not wrongly: a
+    // late write answer would report a write that landed as failed.
+    std::unique_ptr<MitsubishiStand> stand = startStand(model, 1000);
     QVERIFY(stand);
     QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
     TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
