@@ -540,7 +540,7 @@ void tst_MitsubishiLinks::mcprotocolSeesThePanelsWritesAndThePanelItsOwn()
 {
     if (!QFileInfo::exists(QStringLiteral(PANEL_MCPEER_DIR "/node_modules/mcprotocol/mcprotocol.js")))
         QSKIP("mcprotocol is not installed in the build (no node, npm or registry): see the mc_peers step");
-    std::unique_ptr<MitsubishiStand> stand = startStand("melsec");
+    std::unique_ptr<MitsubishiStand> stand = startStand("melsec", 1000);   // writes checked: see roundTrips
     QVERIFY(stand);
     TagNode *d = stand->addTag(1, 47, 100, TagType_UInt16);
     TagNode *r = stand->addTag(2, 50, 5, TagType_UInt16);

@@ -286,7 +286,7 @@ void tst_Scripts::olderProjectsStartTheThreadOnDemand()
         { "tags", QJsonObject{ { "records", QJsonArray{ tag(1, "R1", "uint16", 1, "36#62#-1") } } } },
         { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
         { "scripts", QJsonObject{ { "old", "function old() { Panelruntime.JS_SetValue(1, 9); }" } } },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "0.9.0.2" } } } } },
+        { "project", QJsonObject{ { "settings", (QJsonArray() << QJsonArray{ "NewVersion", "0.9.0.2" }) } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));

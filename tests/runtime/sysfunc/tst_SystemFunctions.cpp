@@ -113,7 +113,7 @@ void tst_SystemFunctions::initTestCase()
         tag(Changes, "Changes", "uint16", 0, QStringLiteral("1#322#-1"), { { "initial", "0" } }),
     };
     const QJsonObject button{ { "classId", 50 }, { "id", 10 },
-                              { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } }) } } };
+                              { "props", (QJsonArray() << pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } })) } };
     // A timer item and a canvas item run scripts (neither ticks nor draws on its own here).
     QJsonObject timer = button;
     timer.insert("classId", 23);
@@ -144,7 +144,7 @@ void tst_SystemFunctions::initTestCase()
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", screens },
         { "jobs", jobs },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } }, { "events", events },
+        { "project", QJsonObject{ { "settings", (QJsonArray() << QJsonArray{ "NewVersion", "1.4.0.76" }) }, { "events", events },
                                   { "screens", QJsonArray{ 1, 2 } },
                                   // Engine 3 runs (and empties its queue); a canvas item's script still goes to 0.
                                   { "scriptEngines", QJsonObject{ { "canvasScript", 3 } } },
