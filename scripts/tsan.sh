@@ -5,8 +5,8 @@
 #   scripts/tsan.sh [ctest arguments, e.g. -R tst_CommConnection]
 #
 # TSAN_BUILD_DIR chooses the build folder (default: build-tsan in the tree);
-# TSAN_TARGETS (space-separated) builds only those targets, for a run limited
-# with -R to the tests they make;
+# TSAN_TARGETS, when set, builds only those targets (the tests to run and
+# what they start, e.g. "tst_Scripts VelantraUDRuntime") instead of all;
 # every report is kept under <build>/tsan-reports/. Qt's libraries are not
 # instrumented: hand-overs inside Qt's own futex-based QMutex, QSemaphore and
 # QReadWriteLock are invisible to ThreadSanitizer, so code guarded only by
@@ -30,7 +30,7 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086 # a list of target names
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 
 rm -rf "$REPORTS"

@@ -42,14 +42,7 @@ int ProtocolFX5UTcpASCII::protocolId() const
 bool ProtocolFX5UTcpASCII::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
 {
     // 255 points a frame: readCount words are readCount points, bits counted in words.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, MaxPoints));
-    m_writeCount = quint16(std::min<int>(m_writeCount, MaxPoints));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, MaxPoints);
 }
 
 bool ProtocolFX5UTcpASCII::addTag2Container(const UDRuntime::TagNode *tag, const UDRuntime::CmdMakeInfo &info,
@@ -139,7 +132,8 @@ bool ProtocolFX5UTcpASCII::packCmd(AbstractCmd *cmd, const void *writeData, int 
     std::snprintf(device, sizeof device, numberFormat(*a), a->asciiCode, unsigned(pl.start) % 1000000u);
     int n = 0;
     if (!write) {
-        if (pl.area == 59)
+        // LN and LZ are double words: random access, as the binary frames do.
+        if (doubleWordArea(pl.area))
             n = put(m_frame, room, "500000%02X03FF000018001004030000%04X%s", pc, unsigned(pl.points), device);
         else
             n = put(m_frame, room, "500000%02X03FF000018001004010000%s%04X", pc, device, unsigned(pl.points));
@@ -150,7 +144,7 @@ bool ProtocolFX5UTcpASCII::packCmd(AbstractCmd *cmd, const void *writeData, int 
         return true;
     }
     // The length field is filled in once the data is in.
-    if (pl.area == 59)
+    if (doubleWordArea(pl.area))
         n = put(m_frame, room, "500000%02X03FF000000001014020000%04X%s", pc, unsigned(pl.points), device);
     else
         n = put(m_frame, room, "500000%02X03FF00000000101401%s%s%04X", pc, bits ? "0001" : "0000", device,

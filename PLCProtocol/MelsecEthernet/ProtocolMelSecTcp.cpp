@@ -73,14 +73,7 @@ bool ProtocolMelSecTcp::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDC
 {
     // A frame is at most readCount words: held to what one answer carries.
     const int cap = ascii() ? MaxAsciiWords : MaxBinaryWords;
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, cap));
-    m_writeCount = quint16(std::min<int>(m_writeCount, cap));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, cap);
 }
 
 bool ProtocolMelSecTcp::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)

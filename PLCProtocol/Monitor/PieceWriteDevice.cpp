@@ -21,14 +21,7 @@ PieceWriteDevice::~PieceWriteDevice() = default;
 bool PieceWriteDevice::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
 {
     // Planning is held to what the count field carries; the settings stay as they are.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, m_maxCount));
-    m_writeCount = quint16(std::min<int>(m_writeCount, m_maxCount));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, m_maxCount);
 }
 
 bool PieceWriteDevice::handleCmd(CMDContainer &c)

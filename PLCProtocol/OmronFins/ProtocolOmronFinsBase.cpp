@@ -45,14 +45,7 @@ bool ProtocolOmronFinsBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<
                                     bool flag)
 {
     // A frame is at most what one answer carries in the receive buffer.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, FinsCodec::MaxWords));
-    m_writeCount = quint16(std::min<int>(m_writeCount, FinsCodec::MaxWords));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, FinsCodec::MaxWords);
 }
 
 FinsCodec::Block ProtocolOmronFinsBase::buildBody(UDRuntime::AbstractCmd *cmd, const void *writeData, int writeLen)

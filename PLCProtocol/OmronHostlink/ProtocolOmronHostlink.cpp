@@ -82,14 +82,7 @@ bool ProtocolOmronHostlink::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<
                                     bool flag)
 {
     // The count field and the receive buffer hold at most 255 words a frame.
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, MaxWords));
-    m_writeCount = quint16(std::min<int>(m_writeCount, MaxWords));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, MaxWords);
 }
 
 bool ProtocolOmronHostlink::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen, bool)

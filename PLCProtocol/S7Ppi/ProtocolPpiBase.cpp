@@ -170,14 +170,7 @@ int ProtocolPpiBase::frameCap(quint32 area, bool read)
 bool ProtocolPpiBase::planGroup(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag,
                                 int cap)
 {
-    const quint16 readCount = m_readCount;
-    const quint16 writeCount = m_writeCount;
-    m_readCount = quint16(std::min<int>(m_readCount, cap));
-    m_writeCount = quint16(std::min<int>(m_writeCount, cap));
-    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
-    m_readCount = readCount;
-    m_writeCount = writeCount;
-    return planned;
+    return makeCmdCapped(info, out, flag, cap);
 }
 
 bool ProtocolPpiBase::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)

@@ -226,6 +226,18 @@ bool BlockFrameDevice::makeCmd(const CmdMakeInfo &info, QVector<CMDContainer *> 
     return true;
 }
 
+bool BlockFrameDevice::makeCmdCapped(const CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag, int cap)
+{
+    const quint16 readCount = m_readCount;
+    const quint16 writeCount = m_writeCount;
+    m_readCount = quint16(std::min<int>(m_readCount, cap));
+    m_writeCount = quint16(std::min<int>(m_writeCount, cap));
+    const bool planned = BlockFrameDevice::makeCmd(info, out, flag);
+    m_readCount = readCount;
+    m_writeCount = writeCount;
+    return planned;
+}
+
 bool BlockFrameDevice::addTag2Container(const TagNode *tag, const CmdMakeInfo &info, CMDContainer *c)
 {
     if (!tag || !c)

@@ -84,6 +84,10 @@ protected:
 
     // Every tag of the container takes `error` for op, with no data.
     void stampTags(CMDContainer &c, CmdOPType op, const Error &error);
+    // makeCmd with readCount and writeCount held to `cap` for this plan only,
+    // for frames whose count field or answer buffer holds less than the
+    // settings may ask: the settings themselves stay as configured.
+    bool makeCmdCapped(const CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag, int cap);
     // cmdResult's steps for a good answer: a read frame's data (len >= 0,
     // 0 without an answer), and the write of a container once its last
     // frame went through. A protocol with its own data layout replaces them.

@@ -11,6 +11,7 @@
 //
 //   bench_display_items [items] [turns]
 #include "HMIMetaInfo.h"
+#include "../common/LoadAverage.h"
 #include "HMIService.h"
 #include "MainWindow.h"
 #include "PanelRootDir.h"
@@ -222,6 +223,15 @@ double percentile99(std::vector<double> v)
     return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
 }
 
+// One turn's figures as they come, with the load they were taken under.
+void printTurn(const char *what, int turn, double panel, double plain)
+{
+    double load[1] = {};
+    getloadavg(load, 1);
+    std::printf("  %s turn %3d: panel %7.2f ms   plain %7.2f ms   load %.1f\n", what, turn + 1, panel, plain, load[0]);
+    std::fflush(stdout);
+}
+
 // The plain counterpart of a gauge: a dial pixmap, a needle and a value text.
 struct PlainGauge
 {
@@ -361,6 +371,7 @@ int main(int argc, char **argv)
         if (!plainPaint.waitForPaint())
             return noPaint("a plain value change");
         plainChange.push_back(double(clock.nsecsElapsed()) / 1e6);
+        printTurn("(a)", turn, panelChange.back(), plainChange.back());
     }
 
     // (b) screen switches.
@@ -379,6 +390,7 @@ int main(int argc, char **argv)
         if (!plainPaint.waitForPaint())
             return noPaint("a plain scene");
         plain.push_back(double(clock.nsecsElapsed()) / 1e6);
+        printTurn("(b)", turn, panel.back(), plain.back());
     }
 
     const auto report = [](const char *what, const std::vector<double> &ours, const std::vector<double> &bare, double goal) {
@@ -394,6 +406,7 @@ int main(int argc, char **argv)
     report("(a) value change, tags set to painted", panelChange, plainChange, ChangeGoalMs);
     report("(b) screen switch, ActivateScreenBase to painted", panel, plain, SwitchGoalMs);
     std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
+    printLoadAverage();
     window.reset();
     return 0;
 }

@@ -86,13 +86,14 @@ void BlockFrameLinkStand::makeLink()
     m_transport.reset(transport);
     m_device = std::move(m_setup.device);
     m_device->setPhysicalDevice(m_transport.get());
-    for (auto it = m_setup.deviceProperties.cbegin(); it != m_setup.deviceProperties.cend(); ++it)
-        m_device->setProperty(it.key().toLatin1().constData(), it.value());
     m_device->setProperty("interval", 5);
     m_device->setProperty("timeout", 100);
     m_device->setProperty("resendCounts", 1);
     m_device->UDRuntime::BlockFrameDevice::setProperty("commDelay", 0);
     m_device->UDRuntime::BlockFrameDevice::setProperty("responseDelay", 0);
+    // A setup's own properties come last: they may replace the timings above.
+    for (auto it = m_setup.deviceProperties.cbegin(); it != m_setup.deviceProperties.cend(); ++it)
+        m_device->setProperty(it.key().toLatin1().constData(), it.value());
     m_manager.addLink(&m_driver, QStringLiteral("CommDriveCOM1"), &m_connection, m_device.get(), m_setup.protocol);
 }
 

@@ -34,7 +34,7 @@ struct BlockFrameLinkSetup
     bool serial = false;                // on /dev/ttyS1 (a pseudo-terminal) rather than loopback TCP/UDP
     QStringList peerArguments;          // the double's script and arguments; "%1" stands for the line or port
     std::unique_ptr<UDRuntime::BlockFrameDevice> device;
-    QVariantMap deviceProperties;       // beside the timings every stand uses
+    QVariantMap deviceProperties;       // set after the timings every stand uses (so may replace them)
     int netDevType = 2;
     QByteArray protocol;                // the link's driver name
 };

@@ -25,8 +25,11 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -57,7 +60,7 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     return new ProtocolFX5UTcpBinary(ConnectionId);
 }
 
-BlockFrameLinkSetup linkSetup(const QByteArray &model)
+BlockFrameLinkSetup linkSetup(const QByteArray &model, int timeoutMs)
 {
     BlockFrameLinkSetup setup;
     setup.serial = serialModel(model);
@@ -66,9 +69,86 @@ BlockFrameLinkSetup linkSetup(const QByteArray &model)
         : QStringList{ QStringLiteral(PANEL_MC_DOUBLE), QStringLiteral("%1") };
     setup.device.reset(makeDevice(model));
     setup.deviceProperties.insert(QStringLiteral("stationNum"), 0);
+    if (timeoutMs > 0)
+        setup.deviceProperties.insert(QStringLiteral("timeout"), timeoutMs);
     setup.protocol = "MC";
     return setup;
 }
+
+// The area tables of the serial drivers as their controllers' manuals give
+// them: the first element's number, the first byte of its image in the
+// controller's memory, the element count and the unit (0 bits, 2 words, 4
+// double words). A word area at byte 0 lives in the variant image.
+struct ByteArea
+{
+    int area;
+    int hmiStart;
+    int read;
+    int count;
+    int unit;
+};
+
+const ByteArea kG1mAreas[] = {
+    { 32, 0, 384, 256, 0 },   { 33, 0, 576, 256, 0 },      { 34, 0, 640, 1000, 0 },  { 35, 0, 0, 3072, 0 },
+    { 36, 8000, 448, 256, 0 }, { 37, 0, 512, 256, 0 },     { 38, 0, 4096, 256, 2 },  { 39, 0, 480, 256, 0 },
+    { 40, 0, 2560, 200, 2 },  { 41, 0, 16384, 8000, 2 },   { 42, 8000, 3584, 256, 2 }, { 43, 200, 3072, 56, 4 },
+};
+const ByteArea kG3mAreas[] = {
+    { 32, 0, 35776, 256, 0 },  { 33, 0, 36000, 256, 0 },     { 34, 0, 36064, 4096, 0 }, { 35, 0, 34816, 7680, 0 },
+    { 36, 8000, 35840, 512, 0 }, { 37, 0, 35936, 512, 0 },   { 38, 0, 4096, 256, 2 },   { 39, 0, 35904, 256, 0 },
+    { 40, 0, 2560, 200, 2 },   { 41, 0, 16384, 8000, 2 },    { 42, 8000, 32768, 512, 2 }, { 43, 200, 3072, 56, 4 },
+    { 44, 0, 36608, 1024, 0 }, { 45, 0, 36864, 1024, 2 },    { 46, 0, 0, 32768, 2 },
+};
+const ByteArea kFx1nAreas[] = {
+    { 32, 0, 160, 256, 0 },     { 33, 0, 128, 256, 0 },       { 34, 0, 640, 4096, 0 },  { 35, 0, 256, 8000, 0 },
+    { 36, 8000, 1256, 2000, 0 }, { 37, 0, 192, 256, 0 },      { 38, 0, 448, 256, 0 },   { 39, 0, 2048, 256, 2 },
+    { 40, 0, 4096, 8000, 2 },   { 41, 8000, 20096, 2000, 2 }, { 42, 0, 2560, 200, 2 },  { 43, 200, 3072, 56, 4 },
+};
+const ByteArea kFx2nAreas[] = {
+    { 32, 0, 384, 256, 0 },     { 33, 0, 576, 256, 0 },      { 34, 0, 640, 4096, 0 },  { 35, 0, 0, 8000, 0 },
+    { 36, 8000, 448, 2000, 0 }, { 37, 0, 512, 256, 0 },      { 38, 0, 480, 256, 0 },   { 39, 0, 4096, 256, 2 },
+    { 40, 0, 16384, 8000, 2 },  { 41, 8000, 3584, 2000, 2 }, { 42, 0, 2560, 200, 2 },  { 43, 200, 3072, 56, 4 },
+};
+const ByteArea kFx3uAreas[] = {
+    { 32, 0, 384, 501, 0 },       { 33, 0, 576, 501, 0 },        { 34, 0, 36064, 4096, 0 }, { 35, 0, 34816, 8000, 0 },
+    { 36, 8000, 35840, 2000, 0 }, { 37, 0, 512, 512, 0 },        { 38, 0, 480, 256, 0 },    { 39, 0, 4096, 512, 2 },
+    { 40, 0, 16384, 8000, 2 },    { 41, 8000, 3584, 256, 2 },    { 42, 0, 2560, 200, 2 },   { 43, 200, 3072, 56, 4 },
+    { 44, 8256, 33280, 1744, 2 }, { 45, 0, 0, 32768, 2 },        { 46, 0, 3640, 1, 2 },     { 47, 0, 3948, 1, 2 },
+    { 48, 0, 3952, 1, 2 },        { 49, 0, 3956, 1, 2 },         { 50, 0, 3960, 1, 2 },     { 51, 0, 3964, 1, 2 },
+    { 52, 0, 3968, 1, 2 },        { 53, 0, 3972, 1, 2 },
+};
+
+// The device areas of the MC protocol drivers: the device's name in the
+// double (16-bit words, bit devices packed 16 a word) and the unit.
+// The FX1N's force numbers of special M (3584-5583), T contacts (1536-1791)
+// and C contacts (3584-3839) lie inside M's (0-4095): a controller takes
+// such a number for M, so these areas can be read but not forced back.
+bool fx1nSharedForce(const char *model, int area)
+{
+    return QByteArray(model) == "fx1n" && area >= 36 && area <= 38;
+}
+
+struct DeviceArea
+{
+    int area;
+    const char *device;
+    int unit;
+};
+
+const DeviceArea kMelsecAreas[] = {
+    { 32, "X", 0 },  { 33, "Y", 0 },  { 34, "M", 0 },  { 35, "SB", 0 }, { 36, "L", 0 },  { 37, "V", 0 },
+    { 38, "B", 0 },  { 39, "TS", 0 }, { 40, "TC", 0 }, { 41, "SM", 0 }, { 42, "SS", 0 }, { 43, "SC", 0 },
+    { 44, "CS", 0 }, { 45, "CC", 0 }, { 46, "F", 0 },  { 47, "D", 2 },  { 48, "W", 2 },  { 49, "Z", 2 },
+    { 50, "R", 2 },  { 51, "ZR", 2 }, { 52, "TN", 2 }, { 53, "CN", 2 }, { 54, "SN", 2 }, { 55, "SD", 2 },
+    { 56, "SW", 2 }, { 57, "S", 0 },  { 58, "DX", 0 }, { 59, "DY", 0 },
+};
+const DeviceArea kFx5uAreas[] = {
+    { 32, "Y", 0 },  { 33, "X", 0 },  { 34, "M", 0 },  { 35, "L", 0 },  { 36, "F", 0 },  { 37, "B", 0 },
+    { 38, "SB", 0 }, { 39, "S", 0 },  { 40, "SM", 0 }, { 41, "TS", 0 }, { 42, "TC", 0 }, { 43, "SS", 0 },
+    { 44, "SC", 0 }, { 45, "CS", 0 }, { 46, "CC", 0 }, { 47, "LS", 0 }, { 48, "LC", 0 }, { 49, "D", 2 },
+    { 50, "SD", 2 }, { 51, "R", 2 },  { 52, "W", 2 },  { 53, "SW", 2 }, { 54, "CN", 2 }, { 55, "LN", 4 },
+    { 56, "SN", 2 }, { 57, "TN", 2 }, { 58, "Z", 2 },  { 59, "LZ", 4 },
+};
 
 } // namespace
 
@@ -89,7 +169,8 @@ private slots:
     void mcprotocolSeesThePanelsWritesAndThePanelItsOwn();
 
 private:
-    std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model);
+    // `timeoutMs` above 0 replaces the stand's short exchange time-out.
+    std::unique_ptr<MitsubishiStand> startStand(const QByteArray &model, int timeoutMs = 0);
     // mcprotocol's result line ("ok ..." or "error ...") for `arguments` on the double at `port`.
     QString mcprotocol(int port, const QStringList &arguments);
     std::unique_ptr<PanelRootDir> m_root;
@@ -101,9 +182,9 @@ void tst_MitsubishiLinks::initTestCase()
     QVERIFY(m_root->isValid());
 }
 
-std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model)
+std::unique_ptr<MitsubishiStand> tst_MitsubishiLinks::startStand(const QByteArray &model, int timeoutMs)
 {
-    return BlockFrameLinkStand::open(*m_root, linkSetup(model));
+    return BlockFrameLinkStand::open(*m_root, linkSetup(model, timeoutMs));
 }
 
 void tst_MitsubishiLinks::roundTrips_data()
@@ -124,11 +205,19 @@ void tst_MitsubishiLinks::roundTrips_data()
     const int bit = TagType_Bit;
     const QByteArray one("\x01", 1);
     const QByteArray zero("\x00", 1);
+    // PANEL_LINK_MODELS (a comma list) keeps the rows of those models only:
+    // CTest runs the table in parts side by side.
+    const QByteArray models = qgetenv("PANEL_LINK_MODELS");
+    const QList<QByteArray> only = models.isEmpty() ? QList<QByteArray>() : models.split(',');
+    QSet<QPair<QByteArray, int>> listed;
     auto row = [&](const char *name, const char *model, int area, int address, int type, int bitOffset,
-                   const char *preset, const QByteArray &read, const QByteArray &written, const char *check,
-                   const char *shown) {
-        QTest::newRow(name) << QByteArray(model) << area << address << type << bitOffset << QString(preset) << read
-                            << written << QString(check) << QString(shown);
+                   const QString &preset, const QByteArray &read, const QByteArray &written, const QString &check,
+                   const QString &shown) {
+        listed.insert(qMakePair(QByteArray(model), area));
+        if (!only.isEmpty() && !only.contains(QByteArray(model)))
+            return;
+        QTest::newRow(name) << QByteArray(model) << area << address << type << bitOffset << preset << read
+                            << written << check << shown;
     };
     // G-series: word areas at their byte address, bit areas as bit images, forces by bit number.
     row("G3M D", "g3m", 41, 10, word, -1, "set 16404 3412", hex("3412"), hex("7856"), "get 16404 2", "ok 7856");
@@ -208,6 +297,81 @@ void tst_MitsubishiLinks::roundTrips_data()
     row("FX5U binary M bit", "fx5u-binary", 34, 3, bit, -1, "set M 0 0008", one, zero, "get M 0 1", "ok 0000");
     row("FX5U binary LN", "fx5u-binary", 55, 0, dword, -1, "set LN 0 56781234", hex("78563412"), hex("04030201"),
         "get LN 0 2", "ok 03040102");
+
+    // Every other area of every driver, one element each: a bit (the tenth
+    // of a bit area: byte 1, bit 1 of its image), a word or a double word
+    // a few elements in. The G-series' inputs (area 33) are only read.
+    const auto byteRows = [&](const char *model, const ByteArea *areas, int count) {
+        for (const ByteArea *a = areas; a != areas + count; ++a) {
+            if (listed.contains(qMakePair(QByteArray(model), a->area)))
+                continue;
+            const QByteArray name = QByteArray(model).toUpper() + " area " + QByteArray::number(a->area);
+            const bool variant = a->unit == 2 && a->read == 0;
+            const QString set = variant ? QStringLiteral("vset %1 %2") : QStringLiteral("set %1 %2");
+            const QString get = variant ? QStringLiteral("vget %1 %2") : QStringLiteral("get %1 %2");
+            if (a->unit == 0 && fx1nSharedForce(model, a->area)) {
+                // Its force numbers are M's as well: read only (see fx1nSharedForce).
+                const int byte = a->read + 1;
+                row(name.constData(), model, a->area, a->hmiStart + 9, bit, -1, set.arg(byte).arg("02"), one,
+                    QByteArray(), QString(), QString());
+                continue;
+            }
+            if (a->unit == 0) {
+                // S: element 3600 (force number 5648) lies beyond M's force numbers.
+                const int index = QByteArray(model) == "fx1n" && a->area == 35 ? 3600 : std::min(9, a->count - 1);
+                const int byte = a->read + index / 8;
+                const QString mask = QStringLiteral("%1").arg(1 << (index % 8), 2, 16, QLatin1Char('0'));
+                const bool input = a->area == 33 && QByteArray(model).startsWith('g');
+                row(name.constData(), model, a->area, a->hmiStart + index, bit, -1, set.arg(byte).arg(mask), one,
+                    input ? QByteArray() : zero, get.arg(byte).arg(1), input ? "ok " + mask : QStringLiteral("ok 00"));
+                continue;
+            }
+            const int index = std::min(3, a->count - 1);
+            const int byte = a->read + a->unit * index;
+            if (a->unit == 4)
+                row(name.constData(), model, a->area, a->hmiStart + index, dword, -1, set.arg(byte).arg("78563412"),
+                    hex("78563412"), hex("44332211"), get.arg(byte).arg(4), "ok 44332211");
+            else
+                row(name.constData(), model, a->area, a->hmiStart + index, word, -1, set.arg(byte).arg("3412"),
+                    hex("3412"), hex("7856"), get.arg(byte).arg(2), "ok 7856");
+        }
+    };
+    byteRows("g1m", kG1mAreas, int(std::size(kG1mAreas)));
+    byteRows("g2m", kG1mAreas, int(std::size(kG1mAreas)));
+    byteRows("g3m", kG3mAreas, int(std::size(kG3mAreas)));
+    byteRows("fx1n", kFx1nAreas, int(std::size(kFx1nAreas)));
+    byteRows("fx2n", kFx2nAreas, int(std::size(kFx2nAreas)));
+    byteRows("fx3u", kFx3uAreas, int(std::size(kFx3uAreas)));
+
+    // The MC protocol drivers: element 19 of a bit area is bit 3 of word 1,
+    // word 5 of a word area, double word 1 of a double-word area.
+    const auto deviceRows = [&](const char *model, const DeviceArea *areas, int count) {
+        const bool serial = serialModel(model);
+        for (const DeviceArea *a = areas; a != areas + count; ++a) {
+            if (listed.contains(qMakePair(QByteArray(model), a->area)))
+                continue;
+            const QByteArray name = QByteArray(model).toUpper() + " area " + QByteArray::number(a->area);
+            // The serial FX5U's double names devices by their two-character codes ("D*").
+            const QString device = serial ? QString::fromLatin1((QByteArray(a->device) + '*').left(2))
+                                          : QString::fromLatin1(a->device);
+            const QString set = (serial ? QStringLiteral("wset ") : QStringLiteral("set ")) + device + " %1 %2";
+            const QString get = (serial ? QStringLiteral("wget ") : QStringLiteral("get ")) + device + " %1 %2";
+            if (a->unit == 0)
+                row(name.constData(), model, a->area, 19, bit, -1, set.arg(1).arg("0008"), one, zero,
+                    get.arg(1).arg(1), "ok 0000");
+            else if (a->unit == 4)
+                row(name.constData(), model, a->area, 1, dword, -1, set.arg(2).arg("56781234"), hex("78563412"),
+                    hex("04030201"), get.arg(2).arg(2), "ok 03040102");
+            else
+                row(name.constData(), model, a->area, 5, word, -1, set.arg(5).arg("1234"), hex("3412"), hex("7856"),
+                    get.arg(5).arg(1), "ok 5678");
+        }
+    };
+    deviceRows("fx5u", kFx5uAreas, int(std::size(kFx5uAreas)));
+    deviceRows("melsec", kMelsecAreas, int(std::size(kMelsecAreas)));
+    deviceRows("melsec-ascii", kMelsecAreas, int(std::size(kMelsecAreas)));
+    deviceRows("fx5u-ascii", kFx5uAreas, int(std::size(kFx5uAreas)));
+    deviceRows("fx5u-binary", kFx5uAreas, int(std::size(kFx5uAreas)));
 }
 
 void tst_MitsubishiLinks::roundTrips()
@@ -223,17 +387,30 @@ void tst_MitsubishiLinks::roundTrips()
     QFETCH(QString, check);
     QFETCH(QString, shown);
 
-    std::unique_ptr<MitsubishiStand> stand = startStand(model);
+    // A double slowed by a loaded machine answers late, not wrongly: a
+    // late write answer would report a write that landed as failed.
+    std::unique_ptr<MitsubishiStand> stand = startStand(model, 1000);
     QVERIFY(stand);
     QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
     TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
     QVERIFY(stand->start());
     QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == read; }, WaitMs),
              qPrintable(QString::fromLatin1(t->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(t->readError)));
+    if (written.isEmpty() && check.isEmpty())
+        return;   // read only
+    if (written.isEmpty()) {
+        // An input: the write is refused and the double keeps its value.
+        stand->write(t, QByteArray(1, read.startsWith(char(1)) ? char(0) : char(1)));
+        QVERIFY(TestDeviceManager::waitFor([&] { return !(t->writeError == Error()); }, WaitMs));
+        QCOMPARE(stand->ask(check), shown);
+        return;
+    }
     QVERIFY(stand->write(t, written));
-    QVERIFY(TestDeviceManager::waitFor([&] { return stand->ask(check) == shown; }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->writeError == Error() && t->readDataCopy() == written; },
-                                       WaitMs));
+    QVERIFY2(TestDeviceManager::waitFor([&] { return stand->ask(check) == shown; }, WaitMs),
+             qPrintable(stand->ask(check)));
+    QVERIFY2(TestDeviceManager::waitFor([&] { return t->writeError == Error() && t->readDataCopy() == written; },
+                                        WaitMs),
+             qPrintable(QString::fromLatin1(t->readDataCopy().toHex()) + QLatin1Char(' ') + errorText(t->writeError)));
 }
 
 void tst_MitsubishiLinks::inputsOfTheGSeriesAreNotWritten()
@@ -363,7 +540,7 @@ void tst_MitsubishiLinks::mcprotocolSeesThePanelsWritesAndThePanelItsOwn()
 {
     if (!QFileInfo::exists(QStringLiteral(PANEL_MCPEER_DIR "/node_modules/mcprotocol/mcprotocol.js")))
         QSKIP("mcprotocol is not installed in the build (no node, npm or registry): see the mc_peers step");
-    std::unique_ptr<MitsubishiStand> stand = startStand("melsec");
+    std::unique_ptr<MitsubishiStand> stand = startStand("melsec", 1000);   // writes checked: see roundTrips
     QVERIFY(stand);
     TagNode *d = stand->addTag(1, 47, 100, TagType_UInt16);
     TagNode *r = stand->addTag(2, 50, 5, TagType_UInt16);

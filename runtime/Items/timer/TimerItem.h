@@ -32,11 +32,11 @@ public:
     bool singleShot() const { return m_singleShot; }
     void setSingleShot(bool on) { m_singleShot = on; }
     int fillStyle() const { return m_fillStyle; }
-    void setFillStyle(int style) { m_fillStyle = style; }
+    void setFillStyle(int style) override { m_fillStyle = style; }
     QPen pen() const { return m_pen; }
-    void setPen(const QPen &pen) { m_pen = pen; }
+    void setPen(const QPen &pen) override { m_pen = pen; }
     QBrush brush() const { return m_brush; }
-    void setBrush(const QBrush &brush) { m_brush = brush; }
+    void setBrush(const QBrush &brush) override { m_brush = brush; }
     bool isRunning() const { return m_running; }
 
     // Whether a timeout is due at `now`; counts it when it is. Paused while

@@ -109,11 +109,7 @@ private:
 
 void tst_SerialMonitorFrames::readFrames_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("answerLength");
 
@@ -145,15 +141,11 @@ void tst_SerialMonitorFrames::readFrames_data()
 void tst_SerialMonitorFrames::readFrames()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, frame);
     QFETCH(int, answerLength);
 
     start(model);
-    m_stand.addTag(area, address, TagDataType(type), count);
+    addRowTag();
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
@@ -277,11 +269,7 @@ void tst_SerialMonitorFrames::inputsOfTheGSeriesAreNotWritten()
 
 void tst_SerialMonitorFrames::reads_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("data");
 
@@ -302,15 +290,11 @@ void tst_SerialMonitorFrames::reads_data()
 void tst_SerialMonitorFrames::reads()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, data);
 
     start(model);
-    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = addRowTag();
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
     expectRead(*m_device, *c, answer, *tag, data);

@@ -82,11 +82,7 @@ private:
 
 void tst_MelsecEthernetFrames::readFrames_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("answerLength");
 
@@ -115,15 +111,11 @@ void tst_MelsecEthernetFrames::readFrames_data()
 void tst_MelsecEthernetFrames::readFrames()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, frame);
     QFETCH(int, answerLength);
 
     start(model);
-    m_stand.addTag(area, address, TagDataType(type), count);
+    addRowTag();
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
@@ -136,11 +128,7 @@ void tst_MelsecEthernetFrames::readFrames()
 
 void tst_MelsecEthernetFrames::writeFrames_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("frame");
 
@@ -166,15 +154,11 @@ void tst_MelsecEthernetFrames::writeFrames_data()
 void tst_MelsecEthernetFrames::writeFrames()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, frame);
 
     start(model);
-    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = addRowTag();
     UDRuntime::CMDContainer *c = planWrite(*m_device, *tag, value);
     QVERIFY(c);
     QCOMPARE(c->cmdCount(), 1);
@@ -186,11 +170,7 @@ void tst_MelsecEthernetFrames::writeFrames()
 
 void tst_MelsecEthernetFrames::reads_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("data");
 
@@ -211,15 +191,11 @@ void tst_MelsecEthernetFrames::reads_data()
 void tst_MelsecEthernetFrames::reads()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, data);
 
     start(model);
-    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = addRowTag();
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
     expectRead(*m_device, *c, answer, *tag, data);

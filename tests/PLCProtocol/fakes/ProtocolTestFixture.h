@@ -93,6 +93,27 @@ protected:
         }
     }
 
+    // The columns a table of one-tag cases starts with: the model the test's
+    // own start() takes, then the tag's area, address, type and count.
+    static void addTagColumns()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("count");
+    }
+
+    // The tag of the current row of such a table.
+    UDRuntime::TagNode *addRowTag()
+    {
+        QFETCH(int, area);
+        QFETCH(int, address);
+        QFETCH(int, type);
+        QFETCH(int, count);
+        return m_stand.addTag(area, address, TagDataType(type), count);
+    }
+
     // The container holds one frame, `request`, and waits for `ackLen` bytes.
     static void expectOneFrame(const UDRuntime::CMDContainer &c, const QByteArray &request, int ackLen)
     {

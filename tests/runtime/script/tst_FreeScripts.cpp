@@ -86,9 +86,9 @@ void tst_FreeScripts::initTestCase()
     const QJsonArray connections{
         serialPort("COM1"), serialPort("COM2"),
         QJsonObject{ { "id", RtuLine }, { "name", "Frames" }, { "port", "COM1" }, { "driver", "Free UART protocol" },
-                     { "properties", QJsonArray{ pair("timeout", 300) } } },
+                     { "properties", (QJsonArray() << pair("timeout", 300)) } },
         QJsonObject{ { "id", BareLine }, { "name", "Bare" }, { "port", "COM2" }, { "driver", "Free UART protocol" },
-                     { "properties", QJsonArray{ pair("timeout", 100) } } },
+                     { "properties", (QJsonArray() << pair("timeout", 100)) } },
         QJsonObject{ { "id", TcpLine }, { "name", "Raw TCP" }, { "port", "Ethernet" }, { "driver", "Free TCP protocol" },
                      { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")),
                                                  pair("Port", m_tcpPeer.serverPort()), pair("timeout", 200) } } },

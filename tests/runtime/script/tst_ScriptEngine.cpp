@@ -161,11 +161,11 @@ void tst_ScriptEngine::timers()
     QSignalSpy errors(engine, &VelScriptEngine::handleErrorMessage);
     thread.start();
     runOn(thread,
-          "var fired = 0; var ids = [];\n"
-          "function arm() { ids.push(engine.slot_setTimeout(function() { fired++; }, 5)); }\n"
+          "var fired = 0; var ids = []; var firedAt = 0;\n"
+          "function arm() { ids.push(engine.slot_setTimeout(function() { fired++; firedAt = Date.now(); }, 5)); }\n"
           "function single() { ids.push(engine.slot_setSingleTimer('fired += 100;', 10)); }\n"
           "function every() { ids.push(engine.slot_setInterval('fired += 1000;', 30)); }\n"
-          "arm(); arm();");
+          "var armedAt = Date.now(); arm(); arm();");
     const auto value = [&](const QString &expr) {
         QVariant out;
         QMetaObject::invokeMethod(engine, [&] { out = engine->evaluate(expr).toVariant(); }, Qt::BlockingQueuedConnection);
@@ -180,6 +180,8 @@ void tst_ScriptEngine::timers()
         return state;
     };
     QTRY_COMPARE(value("fired").toInt(), 1);
+    // 5 ms asked: no timer fires sooner than 10 ms.
+    QVERIFY2(value("firedAt - armedAt").toInt() >= 10, qPrintable(value("firedAt - armedAt").toString()));
     QCOMPARE(value("ids[0] == ids[1]").toBool(), true);   // the same origin and delay re-arm one timer
     QTest::qWait(60);
     QCOMPARE(value("fired").toInt(), 1);                   // a timeout fires once

@@ -53,8 +53,11 @@ private slots:
     void tagValuesReachTheScript();
     void aTextValueStaysAText();
     void errorsRaiseTheScriptAlarm();
+    void guiCallsRunOnTheGuiThread_data();
     void guiCallsRunOnTheGuiThread();
     void utilitiesReadTagsAndLogOn();
+    void smartTagsTakeTheTagsType_data();
+    void smartTagsTakeTheTagsType();
     void unknownNamesRunInEngineZero();
     void widgetSlotsAreHidden();
     void teardownDoesNotWaitForASleepingScript();
@@ -84,11 +87,22 @@ void tst_Scripts::initTestCase()
         tag(9, "Coil", "bit", 1, "32#9#-1"),
         tag(12, "Src", "uint16", 0, "1#400#-1", { { "initial", "17" } }),
         tag(13, "Txt", "string", 0, "1#410#-1", { { "byteLength", 40 }, { "initial", "1);Panelruntime.JS_SetBit(9);//" } }),
+        // One internal tag of each type a script reads.
+        tag(20, "I16", "int16", 0, "1#500#-1", { { "initial", "-5" } }),
+        tag(21, "U16", "uint16", 0, "1#510#-1", { { "initial", "65535" } }),
+        tag(22, "I32", "int32", 0, "1#520#-1", { { "initial", "-2147483648" } }),
+        tag(23, "U32", "uint32", 0, "1#530#-1", { { "initial", "4294967295" } }),
+        tag(24, "F", "float", 0, "1#540#-1", { { "initial", "2.5" } }),
+        tag(25, "D", "double", 0, "1#550#-1", { { "initial", "-0.125" } }),
+        tag(26, "B", "bit", 0, "1#560#-1", { { "initial", "1" } }),
+        tag(27, "S", "string", 0, "1#570#-1", { { "byteLength", 20 }, { "initial", "12:30" } }),
+        tag(28, "I64", "int64", 0, "1#580#-1", { { "initial", "7" } }),
     };
     const QJsonObject scripts{
         { "pump", "function pump(a, b) {\n Panelruntime.JS_SetValue(1, a);\n Panelruntime.JS_SetValue(2, b);\n}" },
         { "bad", "function bad() {\n\n\n\n\nthrow 1;\n}" },
         { "gui", "function gui() { Panelruntime.ActivateScreen('2'); }" },
+        { "guiJs", "function guiJs() { Panelruntime.JS_ActivateScreen(3); }" },
         { "sleepy", "function sleepy() { Panelruntime.JS_Delay(180000); }" },
         // The window's own widget and object slots are out of a script's reach.
         { "rude", "function rude() { var p = Panelruntime;\n"
@@ -159,14 +173,34 @@ void tst_Scripts::errorsRaiseTheScriptAlarm()
     QVERIFY2(raised.first().contains("script bad error:Ln3"), qPrintable(raised.first()));
 }
 
+void tst_Scripts::guiCallsRunOnTheGuiThread_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("screenId");
+
+    QTest::newRow("ActivateScreen text") << "gui" << 2;
+    QTest::newRow("JS_ActivateScreen number") << "guiJs" << 3;
+}
+
 void tst_Scripts::guiCallsRunOnTheGuiThread()
 {
-    std::atomic<bool> offGuiThread { false };
-    connect(m_window.get(), qOverload<int, bool>(&MainWindow::screenChanged), this,
-            [&] { offGuiThread = offGuiThread || QThread::currentThread() != qApp->thread(); }, Qt::DirectConnection);
-    m_window->execScript("gui");
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 2, WaitMs);
-    QVERIFY(!offGuiThread);
+    QFETCH(QString, script);
+    QFETCH(int, screenId);
+    std::atomic<int> offGuiThread { 0 };
+    std::atomic<int> changes { 0 };
+    const QMetaObject::Connection probe = connect(
+        m_window.get(), qOverload<int, bool>(&MainWindow::screenChanged), this,
+        [&] {
+            ++changes;
+            if (QThread::currentThread() != qApp->thread())
+                ++offGuiThread;
+        },
+        Qt::DirectConnection);
+    m_window->execScript(script);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), screenId, WaitMs);
+    disconnect(probe);
+    QVERIFY(changes > 0);
+    QCOMPARE(int(offGuiThread), 0);
 }
 
 void tst_Scripts::utilitiesReadTagsAndLogOn()
@@ -175,6 +209,42 @@ void tst_Scripts::utilitiesReadTagsAndLogOn()
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 68, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 32, WaitMs);
     QCOMPARE(userModel()->currentGroupNumber(), 3);
+}
+
+void tst_Scripts::smartTagsTakeTheTagsType_data()
+{
+    QTest::addColumn<int>("tagId");
+    QTest::addColumn<QString>("kind");   // number, string, bool or none
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("int16") << 20 << "number" << "-5";
+    QTest::newRow("uint16") << 21 << "number" << "65535";
+    QTest::newRow("int32 lowest") << 22 << "number" << "-2147483648";
+    QTest::newRow("uint32 highest") << 23 << "number" << "4294967295";
+    QTest::newRow("float") << 24 << "number" << "2.5";
+    QTest::newRow("double") << 25 << "number" << "-0.125";
+    QTest::newRow("bit") << 26 << "bool" << "true";
+    QTest::newRow("text") << 27 << "string" << "12:30";
+    // Other types are the calling engine's conversion: off a script thread there is none.
+    QTest::newRow("int64 off a script thread") << 28 << "none" << "";
+    QTest::newRow("unknown tag") << 99 << "none" << "";
+}
+
+void tst_Scripts::smartTagsTakeTheTagsType()
+{
+    QFETCH(int, tagId);
+    QFETCH(QString, kind);
+    QFETCH(QString, shown);
+    const QScriptValue value = m_window->JS_SmartTags(tagId);
+    const QString actual = value.isNumber() ? "number"
+                           : value.isString() ? "string"
+                           : value.isBool()   ? "bool"
+                                              : "none";
+    QCOMPARE(actual, kind);
+    if (kind != QLatin1String("none"))
+        QCOMPARE(value.toString(), shown);
+    // The offset forms name the same tag.
+    QCOMPARE(m_window->JS_SmartTags(tagId - 1, 1).toString(), value.toString());
 }
 
 void tst_Scripts::unknownNamesRunInEngineZero()
@@ -216,7 +286,7 @@ void tst_Scripts::olderProjectsStartTheThreadOnDemand()
         { "tags", QJsonObject{ { "records", QJsonArray{ tag(1, "R1", "uint16", 1, "36#62#-1") } } } },
         { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
         { "scripts", QJsonObject{ { "old", "function old() { Panelruntime.JS_SetValue(1, 9); }" } } },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "0.9.0.2" } } } } },
+        { "project", QJsonObject{ { "settings", (QJsonArray() << QJsonArray{ "NewVersion", "0.9.0.2" }) } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));

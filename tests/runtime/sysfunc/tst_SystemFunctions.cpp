@@ -7,6 +7,7 @@
 #include "RuntimeProject.h"
 #include "ScreenView.h"
 #include "JobObj.h"
+#include "MessageLog.h"
 #include "ScriptThread.h"
 #include "TagObj.h"
 #include "UtilsHelper.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -76,6 +78,8 @@ private slots:
     void dailyJobFiresOnceOnThePanelClock();
     void eventJobsFire();
     void scheduledJobsRunTheirScriptsLast();
+    void senderDecidesPriorityAndEngine_data();
+    void senderDecidesPriorityAndEngine();
 
 private:
     int serverWord(int address);
@@ -109,10 +113,22 @@ void tst_SystemFunctions::initTestCase()
         tag(Changes, "Changes", "uint16", 0, QStringLiteral("1#322#-1"), { { "initial", "0" } }),
     };
     const QJsonObject button{ { "classId", 50 }, { "id", 10 },
-                              { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } }) } } };
+                              { "props", (QJsonArray() << pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } })) } };
+    // A timer item and a canvas item run scripts (neither ticks nor draws on its own here).
+    QJsonObject timer = button;
+    timer.insert("classId", 23);
+    timer.insert("id", 11);
+    QJsonObject canvas = button;
+    canvas.insert("classId", 33);
+    canvas.insert("id", 12);
     const QJsonArray screenEvents{ QJsonObject{ { "sender", 10 }, { "signal", "clicked()" }, { "slot", "SetValue" },
-                                                { "arguments", QStringLiteral("%1,100").arg(Register) } } };
-    const QJsonArray screens{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button } }, { "connections", screenEvents } },
+                                                { "arguments", QStringLiteral("%1,100").arg(Register) } },
+                                   QJsonObject{ { "sender", 11 }, { "signal", "timeout()" }, { "slot", "script_timerScript" },
+                                                { "arguments", "" } },
+                                   QJsonObject{ { "sender", 12 }, { "signal", "opacityChanged()" }, { "slot", "script_canvasScript" },
+                                                { "arguments", "" } } };
+    const QJsonArray screens{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button, timer, canvas } },
+                                           { "connections", screenEvents } },
                               QJsonObject{ { "id", 2 } } };
     const QJsonArray events{ QJsonObject{ { "kind", -2 }, { "object", Trigger }, { "signal", "valueChanged()" },
                                           { "slot", "IncreaseValue" }, { "argument", QStringLiteral("%1,1,0").arg(Counter) } },
@@ -128,8 +144,10 @@ void tst_SystemFunctions::initTestCase()
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", screens },
         { "jobs", jobs },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } }, { "events", events },
+        { "project", QJsonObject{ { "settings", (QJsonArray() << QJsonArray{ "NewVersion", "1.4.0.76" }) }, { "events", events },
                                   { "screens", QJsonArray{ 1, 2 } },
+                                  // Engine 3 runs (and empties its queue); a canvas item's script still goes to 0.
+                                  { "scriptEngines", QJsonObject{ { "canvasScript", 3 } } },
                                   { "jobIds", QJsonArray{ DailyJob, StartupJob, ScreenJob } },
                                   { "alwaysActiveTags", QJsonArray{ Trigger, Counter, Daily, Changes } } } },
     };
@@ -199,10 +217,15 @@ void tst_SystemFunctions::requestsRunInOrder()
 void tst_SystemFunctions::calculationSystemCallRunsOnlyDirectFunctions()
 {
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 52, { 0 }));
+    const MessageLog log;
+    QSignalSpy popups(m_window.get(), &MainWindow::popupAboutToShow);
     m_window->CalculationSystemCall(QStringLiteral("ShowPopup:5,0,0"));
     m_window->CalculationSystemCall(QStringLiteral("Direct_Random:%1").arg(Random));
     QTRY_VERIFY_WITH_TIMEOUT(serverWord(52) >= 20, WaitMs);
     QVERIFY(serverWord(52) <= 40);
+    // The requests run in order: the popup's was refused before the random value landed.
+    QCOMPARE(log.messages(QtWarningMsg, QStringLiteral("refused request \"ShowPopup\"")).size(), 1);
+    QCOMPARE(popups.count(), 0);
 }
 
 void tst_SystemFunctions::tagEventStepsARegister()
@@ -252,6 +275,37 @@ void tst_SystemFunctions::scheduledJobsRunTheirScriptsLast()
     QCOMPARE(queued.first().priority, 1);
     QCOMPARE(queued.last().name, QStringLiteral("jobScript"));
     QCOMPARE(queued.last().priority, 0);
+}
+
+void tst_SystemFunctions::senderDecidesPriorityAndEngine_data()
+{
+    QTest::addColumn<int>("itemId");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("priority");
+
+    // Timer items' scripts wait behind the operator's; canvas items' run in
+    // engine 0 whatever the table says, where their globals live.
+    QTest::newRow("timer item") << 11 << "timerScript" << 0;
+    QTest::newRow("canvas item") << 12 << "canvasScript" << 1;
+}
+
+void tst_SystemFunctions::senderDecidesPriorityAndEngine()
+{
+    QFETCH(int, itemId);
+    QFETCH(QString, script);
+    QFETCH(int, priority);
+    ScriptThread *engine0 = m_window->scriptThread(0);
+    QVERIFY(!engine0->isRunning());
+    QVERIFY(m_window->scriptThread(3)->isRunning());
+    QGraphicsItem *item = m_window->itemById(itemId);
+    QObject *sender = item ? item->toGraphicsObject() : nullptr;
+    QVERIFY(sender);
+    QVERIFY(QMetaObject::invokeMethod(sender, itemId == 11 ? "timeout" : "opacityChanged"));
+    const QList<ScriptRequest> queued = engine0->pendingRequests();
+    const auto found = std::find_if(queued.cbegin(), queued.cend(),
+                                    [&](const ScriptRequest &r) { return r.name == script; });
+    QVERIFY2(found != queued.cend(), qPrintable(script + " not in engine 0's queue"));
+    QCOMPARE(found->priority, priority);
 }
 
 QTEST_MAIN(tst_SystemFunctions)
