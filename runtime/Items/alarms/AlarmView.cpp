@@ -254,8 +254,11 @@ int AlarmView::rowCount() const
 
 void AlarmView::refresh()
 {
-    if (m_historyModel)
+    if (m_historyModel) {
+        m_shown = true;
+        m_historyModel->setViewShown(true);
         m_historyModel->slot_updateModel(true, true);
+    }
     keepRowsInRange();
     repaint();
 }
@@ -823,7 +826,10 @@ void AlarmView::slot_enableNextButton(bool enabled)
 void AlarmView::setScreenActive(bool shown)
 {
     m_shown = shown;
-    if (!shown || !m_historyModel)
+    if (!m_historyModel)
+        return;
+    m_historyModel->setViewShown(shown);
+    if (!shown)
         return;
     if (m_historyModel->accordingDay())
         m_historyModel->slot_updateModelAccordingDay(false, true);
