@@ -11,6 +11,7 @@
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "PrinterServer.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -100,6 +101,7 @@ private slots:
     void initTestCase();
     void raisedAlarmsReachModelLogBarAndView();
     void tapsAcknowledgeTheDiscreteAlarm();
+    void viewFunctionsFindTheirView();
     void historyViewShowsTheEvents();
     void cleanupTestCase();
 
@@ -277,6 +279,33 @@ void tst_AlarmsOnScreen::tapsAcknowledgeTheDiscreteAlarm()
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(acknowledged.count(), 1, WaitMs);
+}
+
+// The system functions name the view by its item id; other ids do nothing.
+void tst_AlarmsOnScreen::viewFunctionsFindTheirView()
+{
+    AlarmView *live = alarmView(1);
+    m_window->ShowAlarmView(QStringLiteral("10,0"));
+    QVERIFY(!live->isVisible());
+    m_window->ShowAlarmView(QStringLiteral("10,1"));
+    QVERIFY(live->isVisible());
+    m_window->ShowAlarmView(QStringLiteral("10,2"));
+    QVERIFY(!live->isVisible());
+    m_window->ShowAlarmView(QStringLiteral("10,2"));
+    QVERIFY(live->isVisible());
+    m_window->ShowAlarmView(QStringLiteral("11,0"));   // the bar is no alarm view
+    m_window->AlarmViewAcknowledgeAlarm(QStringLiteral("999"));
+    m_window->AlarmViewShowOperatorNotes(QStringLiteral("999"));
+    m_window->PrintAlarm(QStringLiteral("999"));
+    QVERIFY(!PrinterServer::instance()->isRunning());
+
+    QFile::remove(PrinterServer::outputPath());
+    m_window->PrintAlarm(QStringLiteral("10"));
+    QVERIFY(PrinterServer::instance()->wait(10000));
+    QFile printed(PrinterServer::outputPath());
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(printed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + AlarmManager::liveModel(2)->rowCount());
 }
 
 void tst_AlarmsOnScreen::historyViewShowsTheEvents()
