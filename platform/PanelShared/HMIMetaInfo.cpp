@@ -122,6 +122,18 @@ bool HMIMetaInfo::hasHotkey(int type) { return contains(kHotkeyTypes, type); }
 
 QSize HMIMetaInfo::screenSize() { return readField(&MetaValues::screenSize); }
 void HMIMetaInfo::setScreenSize(const QSize &size) { writeField(&MetaValues::screenSize, size); }
+
+float HMIMetaInfo::wScaleFactor()
+{
+    const int width = screenSize().width();
+    return width > 0 ? float(width) / 800.0f : 1.0f;
+}
+
+float HMIMetaInfo::hScaleFactor()
+{
+    const int height = screenSize().height();
+    return height > 0 ? float(height) / 480.0f : 1.0f;
+}
 QWidget *HMIMetaInfo::mainWidget() { return readField(&MetaValues::mainWidget); }
 void HMIMetaInfo::setMainWidget(QWidget *widget) { writeField(&MetaValues::mainWidget, widget); }
 int HMIMetaInfo::rotateX() { return readField(&MetaValues::rotateX); }

@@ -50,6 +50,9 @@ public:
     // Screen
     static QSize screenSize();
     static void setScreenSize(const QSize &size);
+    // Layout sizes are design pixels of an 800 x 480 screen, scaled by these.
+    static float wScaleFactor();
+    static float hScaleFactor();
     static QWidget *mainWidget();
     static void setMainWidget(QWidget *widget);
     static int rotateX();                       // "IsRotate" of the project: 0 and 2 landscape
