@@ -1,6 +1,6 @@
 // Alarm latency: a register at the libmodbus test server goes past an analog
 // alarm's limit; timed from the write to the first paint of the alarm view
-// that draws the alarm's row (the live model hands rows over on its 300 ms
+// that follows the alarm's row in its live model (the live model hands rows over on its 300 ms
 // batch timer). Beside it, the reference: a number field on the same
 // register, timed from the same write to the main view's first paint after
 // the field took the new value. Both in one main window on a builder-made
@@ -8,6 +8,8 @@
 // the limit and the row goes.
 //
 //   bench_alarm_latency [turns]
+#include "AlarmManager.h"
+#include "AlarmModel.h"
 #include "AlarmView.h"
 #include "HMIMetaInfo.h"
 #include "MainWindow.h"
@@ -110,6 +112,16 @@ protected:
     }
 };
 
+// The live model's row of the analog alarm (buffer id 2); system alarms share the view.
+bool hasSpeedRow(const AlarmModel *model)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->roleText(r, AlarmModel::IdRole).toInt() == 2)
+            return true;
+    }
+    return false;
+}
+
 bool runUntil(const std::function<bool()> &done, qint64 limitMs)
 {
     QElapsedTimer waited;
@@ -159,6 +171,7 @@ int main(int argc, char **argv)
         return 1;
     }
     AlarmView *view = itemOn<AlarmView>(*window);
+    const AlarmModel *model = AlarmManager::liveModel(2);
     NumberIOField *field = itemOn<NumberIOField>(*window);
     PaintCounter paints(window->mainView()->viewport());
 
@@ -166,7 +179,7 @@ int main(int argc, char **argv)
     std::vector<double> fieldMs;
     for (int turn = 0; turn < turns; ++turn) {
         server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { 0 });
-        if (!runUntil([&] { return view->rowCount() == 0 && field->intValue() == 0; }, kTurnLimitMs)) {
+        if (!runUntil([&] { return !hasSpeedRow(model) && field->intValue() == 0; }, kTurnLimitMs)) {
             std::fprintf(stderr, "turn %d: the alarm did not go\n", turn);
             return 1;
         }
@@ -177,13 +190,16 @@ int main(int argc, char **argv)
         double fieldAt = -1;
         double rowAt = -1;
         int paintsAtValue = -1;
+        int paintsAtRow = -1;
         runUntil(
             [&] {
                 if (paintsAtValue < 0 && field->intValue() == Raised)
                     paintsAtValue = paints.paints;
                 if (fieldAt < 0 && paintsAtValue >= 0 && paints.paints > paintsAtValue)
                     fieldAt = clock.nsecsElapsed() / 1e6;
-                if (rowAt < 0 && view->paintedRows() > 0)
+                if (paintsAtRow < 0 && hasSpeedRow(model))
+                    paintsAtRow = paints.paints;
+                if (rowAt < 0 && paintsAtRow >= 0 && paints.paints > paintsAtRow && view->paintedRows() > 0)
                     rowAt = clock.nsecsElapsed() / 1e6;
                 return fieldAt >= 0 && rowAt >= 0;
             },
