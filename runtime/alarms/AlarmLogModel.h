@@ -81,6 +81,7 @@ public:
     void writeTextToTag(int tagId, int row);
     void writeNumberToTag(int tagId, int row);
     QString infoText(int row) const;
+    void writeToTag(int tagId, const QVariant &value) const;
 
     int doSelect();
     int doSelect_filterAlarmLog();
@@ -120,7 +121,6 @@ private:
     void selectCounts(const RingState &ring);
     void selectOccurrences(const RingState &ring);
     int firstSlot(const QString &sql) const;
-    void writeToTag(int tagId, const QVariant &value) const;
     static void logFailure(const char *function, int line, const QSqlQuery &query);
 
     QStringList m_alarmClasses;

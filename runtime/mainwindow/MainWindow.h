@@ -31,6 +31,7 @@
 
 class AlarmLogObj;
 class AlarmManager;
+class AlarmView;
 class AnalogObj;
 class DataLogObj;
 class DiscreteObj;
@@ -115,6 +116,7 @@ public:
     bool isScreenLoaded(int screenId) const { return m_loadedScenes.contains(screenId); }
     ScreenScene *loadedScene(int screenId) const { return m_loadedScenes.value(screenId); }
     QGraphicsItem *itemById(int objectId) const { return m_itemsById.value(objectId); }
+    AlarmView *alarmViewOf(int itemId) const;
     const QHash<int, QList<QGraphicsItem *>> &templateItems() const { return m_templateItems; }
     QList<EmbedScreenView *> embeddedViews(int screenId) const { return m_embeddedViews.value(screenId); }
     QList<QSignalMapper *> signalMappers(QObject *sender) const { return m_signalMappers.value(sender); }
@@ -269,6 +271,13 @@ public slots:
     void ClearActionedAlarmBuffer(const QString &argument = QString());
     void ClearResetedAlarmBuffer(const QString &argument = QString());
     void ClickResetedAlarmBuffer(const QString &argument = QString());
+    // Alarm-view functions: the first argument is the view's item id (an id
+    // that names no alarm view does nothing); ShowAlarmView's second is 0
+    // hide, 1 show, anything else toggle.
+    void AlarmViewAcknowledgeAlarm(const QString &arguments);
+    void AlarmViewShowOperatorNotes(const QString &arguments);
+    void ShowAlarmView(const QString &arguments);
+    void PrintAlarm(const QString &arguments);
     void ActivateScreen(const QString &screenId, bool showPopup);
     void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
     void ActivateScreenBase(const QString &screenId, bool showPopup);

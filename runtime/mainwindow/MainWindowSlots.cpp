@@ -2,6 +2,7 @@
 
 #include "AlarmBar.h"
 #include "AlarmManager.h"
+#include "AlarmView.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LogerFactory.h"
@@ -79,6 +80,47 @@ void MainWindow::tickAlarmBars()
         if (bar->isSceneVisible())
             bar->slot_timeout();
     }
+}
+
+AlarmView *MainWindow::alarmViewOf(int itemId) const
+{
+    return dynamic_cast<AlarmView *>(itemById(itemId));
+}
+
+namespace {
+
+int firstArgument(const QString &arguments)
+{
+    return arguments.section(QLatin1Char(','), 0, 0).trimmed().toInt(nullptr, 10);
+}
+
+} // namespace
+
+void MainWindow::AlarmViewAcknowledgeAlarm(const QString &arguments)
+{
+    if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
+        view->slot_emitAckSgnl();
+}
+
+void MainWindow::AlarmViewShowOperatorNotes(const QString &arguments)
+{
+    if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
+        view->slot_showHelpInfo();
+}
+
+void MainWindow::ShowAlarmView(const QString &arguments)
+{
+    AlarmView *view = alarmViewOf(firstArgument(arguments));
+    if (!view)
+        return;
+    const int mode = arguments.section(QLatin1Char(','), 1, 1).trimmed().toInt();
+    view->setVisible(mode == 0 ? false : mode == 1 ? true : !view->isVisible());
+}
+
+void MainWindow::PrintAlarm(const QString &arguments)
+{
+    if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
+        QMetaObject::invokeMethod(view, "slot_print", Qt::DirectConnection);
 }
 
 void MainWindow::ClearAlarmBuffer(const QString &)

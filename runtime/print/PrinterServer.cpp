@@ -1,8 +1,37 @@
 #include "PrinterServer.h"
 
+#include "PrintSource.h"
+#include "UtilsHelper.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
 namespace {
 
 PrinterServer *g_server = nullptr;
+constexpr unsigned long kHoldLimitMs = 10000;
+constexpr int kNoData = 4;
+constexpr int kPrinted = 5;
+constexpr int kFailed = 6;
+
+QStringList copyRows(const QAbstractItemModel &model)
+{
+    QStringList lines;
+    QStringList titles;
+    for (int c = 0; c < model.columnCount(); ++c)
+        titles << model.headerData(c, Qt::Horizontal).toString();
+    lines << titles.join(QLatin1Char('\t'));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model.columnCount(); ++c)
+            cells << model.index(r, c).data(Qt::DisplayRole).toString();
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -17,4 +46,86 @@ void PrinterServer::releaseInstance()
 {
     delete g_server;
     g_server = nullptr;
+}
+
+PrinterServer::~PrinterServer()
+{
+    setHeld(false);
+    wait();
+}
+
+QString PrinterServer::outputPath()
+{
+    return UtilsHelper::boardPath(QStringLiteral("/home/temp/printout.txt"));
+}
+
+void PrinterServer::setPrintSource(void *source, int kind)
+{
+    QStringList lines;
+    int resolution = 0;
+    if ((kind == AlarmLog || kind == CurrentAlarms) && source) {
+        const auto *record = static_cast<const AlarmPrintSource *>(source);
+        resolution = record->resolution;
+        if (record->model)
+            lines = copyRows(*record->model);
+    }
+    const QMutexLocker locker(&m_lock);
+    m_kind = kind;
+    m_resolution = resolution;
+    m_lines = lines;
+}
+
+int PrinterServer::printKind() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_kind;
+}
+
+QStringList PrinterServer::printLines() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_lines;
+}
+
+int PrinterServer::printResolution() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_resolution;
+}
+
+void PrinterServer::setHeld(bool held)
+{
+    const QMutexLocker locker(&m_lock);
+    m_held = held;
+    if (!held)
+        m_release.wakeAll();
+}
+
+void PrinterServer::run()
+{
+    QStringList lines;
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_held)
+            m_release.wait(&m_lock, kHoldLimitMs);
+        lines = m_lines;
+    }
+    // A header line alone is no data.
+    if (lines.size() <= 1) {
+        emit printerStatusChanged(PRINTER_STATUS(kNoData));
+        return;
+    }
+    const QString path = outputPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (ok) {
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        for (const QString &line : qAsConst(lines))
+            out << line << '\n';
+        out.flush();
+        ok = file.commit();
+    }
+    emit printerStatusChanged(PRINTER_STATUS(ok ? kPrinted : kFailed));
 }

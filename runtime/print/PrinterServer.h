@@ -3,23 +3,52 @@
 
 #include "PrinterStatus.h"
 
-#include <QObject>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
 
-// Stand-in for the printer server until printing is built: it never prints
-// and never reports.
-class PrinterServer : public QObject
+// The printer server: one thread that prints one job at a time. Callers test
+// isRunning() and drop their request while a print runs; otherwise they hand
+// over the source (setPrintSource) and start the thread. A table source is
+// copied at hand-over: the view that owned it may go away while the job runs.
+// There is no line printer on this machine: a job is written as text lines to
+// "/home/temp/printout.txt" (board path) and reported as printed.
+class PrinterServer : public QThread
 {
     Q_OBJECT
 
 public:
+    enum SourceKind { DataLog = 0, AlarmLog = 1, CurrentAlarms = 2 };
+
     static PrinterServer *instance();
     static void releaseInstance();
+    static QString outputPath();
+
+    // Kinds 1 and 2: `source` is an AlarmPrintSource; the last source is kept.
+    void setPrintSource(void *source, int kind);
+    int printKind() const;
+    QStringList printLines() const;
+    int printResolution() const;
+    // Holds a started job before it writes (tests of the busy printer).
+    void setHeld(bool held);
 
 signals:
     void printerStatusChanged(PRINTER_STATUS status);
 
+protected:
+    void run() override;
+
 private:
     PrinterServer() = default;
+    ~PrinterServer() override;
+
+    mutable QMutex m_lock;
+    QWaitCondition m_release;
+    bool m_held = false;
+    int m_kind = -1;
+    int m_resolution = 0;
+    QStringList m_lines;
 };
 
 #endif

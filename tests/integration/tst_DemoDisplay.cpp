@@ -892,27 +892,25 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     }
     QVERIFY2(moved, "the alarm bar shows no running text");
 
-    // The alarm screen, its live view at (10, 10), rows of 26 under a header of 26.
+    // The alarm screen: its live view at (10, 10, 690 x 250) draws a header of
+    // 32 and rows as high as its font's line height x 1.2 + 2 (Droid Sans
+    // Fallback, 16 px). Rows are lettered in their class colours, so each of
+    // the two alarm rows is selected and acknowledged in turn: only the
+    // discrete alarm's class asks for acknowledgement.
+    const QRect header(12, 12, 600, 30);
+    const QImage start = grabDisplay().copy(header);
     QVERIFY(tap(755, 166));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(300, 20) == QColor(Qt::lightGray), WaitMs);
-    const QColor discreteRaised("#ef9a9a");
-    int rowY = -1;
-    QElapsedTimer rows;
-    rows.start();
-    while (rowY < 0 && rows.elapsed() < WaitMs) {
-        const QImage image = grabDisplay();
-        for (int i = 0; i < 5 && rowY < 0; ++i) {
-            const int y = 10 + 26 + i * 26 + 13;
-            if (image.pixelColor(600, y) == discreteRaised)
-                rowY = y;
-        }
-        if (rowY < 0)
-            QTest::qWait(GrabEveryMs * 3);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(header) != start, WaitMs);
+    QFont viewFont(QStringLiteral("Droid Sans Fallback"));
+    viewFont.setPixelSize(16);
+    const int rowHeight = int(QFontMetrics(viewFont).height() * 1.2 + 2);
+    const QPoint ack(10 + 689 - 64 - 24 - 2, 10 + 249 - 16 - 1);   // "Ack", placed by its centre
+    for (int row = 0; row < 2; ++row) {
+        QVERIFY(tap(600, 10 + 32 + row * rowHeight + rowHeight / 2));
+        QTest::qWait(300);
+        QVERIFY(tap(ack.x(), ack.y()));
+        QTest::qWait(300);
     }
-    QVERIFY2(rowY > 0, "no row of the discrete alarm");
-    QVERIFY(tap(600, rowY));
-    QTest::qWait(300);
-    QVERIFY(tap(10 + 690 - 40, 10 + 250 - 18));   // "Ack"
     QTRY_COMPARE_WITH_TIMEOUT(registers(41).value(40) & 1, 1, WaitMs);
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),

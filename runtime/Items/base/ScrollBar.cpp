@@ -41,6 +41,12 @@ QRectF ScrollBar::thumbRect() const
 
 void ScrollBar::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // Placed by its owner as the thumb itself (no rows given): the whole length.
+    if (m_total == 0) {
+        painter->fillRect(boundingRect(), QColor(0xE6, 0xE4, 0xE5));
+        painter->fillRect(boundingRect().adjusted(3, 1, -3, -1), QColor(120, 120, 120));
+        return;
+    }
     painter->fillRect(boundingRect(), QColor(230, 230, 230));
     const QRectF thumb = thumbRect();
     if (!thumb.isEmpty())

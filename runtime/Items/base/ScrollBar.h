@@ -3,10 +3,11 @@
 
 #include <QGraphicsItem>
 
-// The thin scroll indicator of list items (16 pixels wide): a track of the
-// given length and a thumb whose length and place follow the shown part of
-// the rows. Without rows to scroll (all shown, or no room for one) there is
-// no thumb.
+// The thin scroll indicator of list items (16 pixels wide). Given rows, it is
+// a track of the given length with a thumb that follows the shown part of the
+// rows (no thumb without rows to scroll, or without room for one). Given no
+// rows, it is the thumb itself, of the given length, placed by its owner (the
+// alarm view).
 class ScrollBar : public QGraphicsItem
 {
 public:

@@ -9,6 +9,11 @@
 #include "UtilsHelper.h"
 
 #include <QColor>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -82,6 +87,8 @@ private slots:
     void presentationAndFilter();
     void systemTexts_data();
     void systemTexts();
+    void systemTextTable_data();
+    void systemTextTable();
     void systemRowsRepeatAndDismiss();
     void separateWindowTakesConnectionStates();
     void deleteSysAlarmEndsWithMissingRows();
@@ -336,6 +343,61 @@ void tst_AlarmModel::systemTexts()
     QFETCH(int, id);
     QFETCH(QString, text);
     QCOMPARE(composeSystemAlarmText(content, id), text);
+}
+
+void tst_AlarmModel::systemTextTable_data()
+{
+    QTest::addColumn<bool>("translated");
+    QTest::newRow("no catalogue") << false;
+    QTest::newRow("lrelease catalogue") << true;
+}
+
+// Every system-alarm id has its message, in the catalogue's language when
+// one is installed, with its arguments in place.
+void tst_AlarmModel::systemTextTable()
+{
+    QFETCH(bool, translated);
+    QList<int> ids;
+    for (int id = 100000; id < 100300; ++id) {
+        if (*systemAlarmTemplate(id))
+            ids << id;
+    }
+    QCOMPARE(ids.size(), 28);
+    QTemporaryDir dir;
+    QTranslator translator;
+    if (translated) {
+        QString ts = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                                    "<TS version=\"2.1\" language=\"de_DE\"><context><name>QObject</name>\n");
+        for (int id : qAsConst(ids)) {
+            const QString source = QString::fromLatin1(systemAlarmTemplate(id)).toHtmlEscaped();
+            ts += QStringLiteral("<message><source>%1</source><translation>DE %1</translation></message>\n").arg(source);
+        }
+        ts += QStringLiteral("</context></TS>\n");
+        QFile file(dir.filePath(QStringLiteral("system.ts")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ts.toUtf8());
+        file.close();
+        QString lrelease = QLibraryInfo::location(QLibraryInfo::BinariesPath) + QStringLiteral("/lrelease");
+        if (!QFile::exists(lrelease))
+            lrelease = QStandardPaths::findExecutable(QStringLiteral("lrelease"));
+        QVERIFY2(!lrelease.isEmpty(), "lrelease is missing");
+        QProcess compile;
+        compile.start(lrelease, { file.fileName(), QStringLiteral("-qm"), dir.filePath(QStringLiteral("system.qm")) });
+        QVERIFY(compile.waitForFinished(30000));
+        QCOMPARE(compile.exitCode(), 0);
+        QVERIFY(translator.load(dir.filePath(QStringLiteral("system.qm"))));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    for (int id : qAsConst(ids)) {
+        QString expected = QString::fromLatin1(systemAlarmTemplate(id));
+        if (translated)
+            expected.prepend(QStringLiteral("DE "));
+        // "%1" and "%2" take the arguments; the second argument holds a "%1" that stays as it is.
+        expected.replace(QStringLiteral("%1"), QStringLiteral("<one>")).replace(QStringLiteral("%2"), QStringLiteral("t%1"));
+        QCOMPARE(composeSystemAlarmText(QStringLiteral("__#ARG#__<one>##t%1"), id), expected);
+    }
+    if (translated)
+        QCoreApplication::removeTranslator(&translator);
 }
 
 void tst_AlarmModel::systemRowsRepeatAndDismiss()

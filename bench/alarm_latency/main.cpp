@@ -1,0 +1,229 @@
+// Alarm latency: a register at the libmodbus test server goes past an analog
+// alarm's limit; timed from the write to the first paint of the alarm view
+// that follows the alarm's row in its live model (the live model hands rows over on its 300 ms
+// batch timer). Beside it, the reference: a number field on the same
+// register, timed from the same write to the main view's first paint after
+// the field took the new value. Both in one main window on a builder-made
+// project, offscreen, turn by turn; between turns the register returns below
+// the limit and the row goes.
+//
+//   bench_alarm_latency [turns]
+#include "AlarmManager.h"
+#include "AlarmModel.h"
+#include "AlarmView.h"
+#include "HMIMetaInfo.h"
+#include "MainWindow.h"
+#include "ModbusTestServer.h"
+#include "NumberIOField.h"
+#include "PanelRootDir.h"
+#include "ProjectBuilder.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "../common/LoadAverage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int SpeedRegister = 4;
+constexpr int Raised = 2800;
+constexpr double GoalMedianExtraMs = 350.0;
+constexpr double GoalP99ExtraMs = 450.0;
+constexpr qint64 kTurnLimitMs = 15000;
+
+QJsonArray pair(const char *key, const QJsonValue &value)
+{
+    return QJsonArray{ QString::fromLatin1(key), value };
+}
+
+QJsonObject description(int port)
+{
+    const QJsonObject connection{ { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                                              pair("Port", port), pair("timeout", 300),
+                                                              pair("resendCounts", 0) } } };
+    const QJsonObject speed{ { "id", 1 },         { "name", "Speed" }, { "type", "uint16" },
+                             { "connection", 1 }, { "cycle", 100 },    { "address", "36#4#-1" } };
+    const QJsonObject alarms{ { "analog", QJsonArray{ QJsonObject{
+                                  { "id", 1 }, { "text", "Speed high" }, { "classId", 2 }, { "tag", "Speed" },
+                                  { "limit", 2500 }, { "condition", ">" }, { "groupId", -1 }, { "gradeId", -1 },
+                                  { "connection", "PLC" } } } } };
+    const auto alarmClass = [](int id, bool ack) {
+        return QJsonObject{ { "id", id },    { "name", QStringLiteral("C%1").arg(id) }, { "ack", ack }, { "log", -1 },
+                            { "colours", QJsonArray{ "#ef9a9a", "#fff59d", "#a5d6a7", "#e0e0e0" } },
+                            { "raised", "I" }, { "gone", "O" }, { "acked", "A" } };
+    };
+    QJsonObject project{ { "settings", QJsonArray() }, { "screens", QJsonArray{ 1 } } };
+    project.insert(QStringLiteral("alwaysActiveTags"), QJsonArray{ "Speed" });
+    project.insert(QStringLiteral("alarmClasses"), QJsonArray{ alarmClass(1, true), alarmClass(2, false), alarmClass(3, false) });
+    project.insert(QStringLiteral("alarmGroups"), QJsonObject{ { "-1", "<Undefined>" } });
+    project.insert(QStringLiteral("alarmGrades"), QJsonObject{ { "-1", "<Undefined>" } });
+    project.insert(QStringLiteral("alarmViews"), QJsonArray{ QJsonObject{ { "id", 2 }, { "item", 39 }, { "mode", 0 }, { "sort", 2 } } });
+    const QJsonObject view{ { "classId", 39 }, { "id", 10 },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 0, 0 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 690, 250 } } }),
+                                                   pair("modelId", 2) } } };
+    const QJsonObject field{ { "classId", 15 }, { "id", 11 },
+                             { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 20, 300 } } }),
+                                                    pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 150, 44 } } }),
+                                                    pair("editMode", 1), pair("showMode", 1), pair("decimals", 0),
+                                                    pair("tagId", "Speed"), pair("initialized", true) } } };
+    return QJsonObject{ { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
+                        { "tags", QJsonObject{ { "records", QJsonArray{ speed } } } },
+                        { "project", project },
+                        { "alarms", alarms },
+                        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ view, field } } } } } };
+}
+
+template <typename T> T *itemOn(MainWindow &window)
+{
+    if (const ScreenScene *scene = window.loadedScene(1)) {
+        for (QGraphicsItem *item : scene->items()) {
+            if (T *found = dynamic_cast<T *>(item))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Counts the main view's paints.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// The live model's row of the analog alarm (buffer id 2); system alarms share the view.
+bool hasSpeedRow(const AlarmModel *model)
+{
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->roleText(r, AlarmModel::IdRole).toInt() == 2)
+            return true;
+    }
+    return false;
+}
+
+bool runUntil(const std::function<bool()> &done, qint64 limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double percentile99(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
+    PanelRootDir root;
+    ModbusTestServer server;
+    if (!root.isValid() || !server.startTcp()) {
+        std::fprintf(stderr, "no test server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QTemporaryDir folder;
+    QString error;
+    if (!ProjectBuilder().build(description(server.tcpPort()), folder.path(), &error)) {
+        std::fprintf(stderr, "project not built: %s\n", qPrintable(error));
+        return 1;
+    }
+    HMIMetaInfo::setProjectPath(folder.path());
+    auto window = std::make_unique<MainWindow>(folder.path(), "bench", -1, false, true);
+    window->resize(800, 480);
+    window->show();
+    if (!runUntil([&] { return itemOn<AlarmView>(*window) && itemOn<NumberIOField>(*window); }, kTurnLimitMs)) {
+        std::fprintf(stderr, "screen not loaded\n");
+        return 1;
+    }
+    AlarmView *view = itemOn<AlarmView>(*window);
+    const AlarmModel *model = AlarmManager::liveModel(2);
+    NumberIOField *field = itemOn<NumberIOField>(*window);
+    PaintCounter paints(window->mainView()->viewport());
+
+    std::vector<double> rowMs;
+    std::vector<double> fieldMs;
+    for (int turn = 0; turn < turns; ++turn) {
+        server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { 0 });
+        if (!runUntil([&] { return !hasSpeedRow(model) && field->intValue() == 0; }, kTurnLimitMs)) {
+            std::fprintf(stderr, "turn %d: the alarm did not go\n", turn);
+            return 1;
+        }
+        runUntil([] { return false; }, 150);   // let the view paint its empty table
+        QElapsedTimer clock;
+        server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { Raised });
+        clock.start();
+        double fieldAt = -1;
+        double rowAt = -1;
+        int paintsAtValue = -1;
+        int paintsAtRow = -1;
+        runUntil(
+            [&] {
+                if (paintsAtValue < 0 && field->intValue() == Raised)
+                    paintsAtValue = paints.paints;
+                if (fieldAt < 0 && paintsAtValue >= 0 && paints.paints > paintsAtValue)
+                    fieldAt = clock.nsecsElapsed() / 1e6;
+                if (paintsAtRow < 0 && hasSpeedRow(model))
+                    paintsAtRow = paints.paints;
+                if (rowAt < 0 && paintsAtRow >= 0 && paints.paints > paintsAtRow && view->paintedRows() > 0)
+                    rowAt = clock.nsecsElapsed() / 1e6;
+                return fieldAt >= 0 && rowAt >= 0;
+            },
+            kTurnLimitMs);
+        if (fieldAt < 0 || rowAt < 0) {
+            std::fprintf(stderr, "turn %d: no paint of the %s\n", turn, rowAt < 0 ? "alarm row" : "field");
+            return 1;
+        }
+        rowMs.push_back(rowAt);
+        fieldMs.push_back(fieldAt);
+        std::printf("turn %2d: alarm row %.1f ms, number field %.1f ms\n", turn + 1, rowAt, fieldAt);
+        std::fflush(stdout);
+    }
+    const double rowMedian = median(rowMs);
+    const double fieldMedian = median(fieldMs);
+    const double rowP99 = percentile99(rowMs);
+    const double fieldP99 = percentile99(fieldMs);
+    std::printf("alarm row (register to painted row), %d turns: median %.1f ms, p99 %.1f ms\n", turns, rowMedian, rowP99);
+    std::printf("reference number field (register to painted value): median %.1f ms, p99 %.1f ms\n", fieldMedian, fieldP99);
+    std::printf("ratio of medians (row / field): %.2f; row - field: median %.1f ms (goal <= %.0f), p99 %.1f ms (goal <= %.0f)\n",
+                fieldMedian > 0 ? rowMedian / fieldMedian : 0.0, rowMedian - fieldMedian, GoalMedianExtraMs,
+                rowP99 - fieldP99, GoalP99ExtraMs);
+    printLoadAverage();
+    window.reset();
+    server.stop();
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "QSSFrame.h"
+
+QSSFrame::QSSFrame(QWidget *parent)
+    : QFrame(parent)
+{
+}
