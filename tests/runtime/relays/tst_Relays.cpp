@@ -2,6 +2,7 @@
 #include "JobObj.h"
 #include "KeyObj.h"
 #include "TagObj.h"
+#include "UserModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -144,12 +145,33 @@ void tst_Relays::wiring()
     QCOMPARE(window.calls, (QStringList{ "execScript(Mix,3)", "SetBit(40,1)", "ActivatePreviousScreen()" }));
 }
 
+namespace {
+
+// Nobody is logged on: every right is refused; notes whether the logon was offered.
+class NobodyLoggedOn : public UserModel
+{
+public:
+    QList<bool> offers;
+    bool checkAuthority(int, bool askLogon) override
+    {
+        offers.append(askLogon);
+        return false;
+    }
+};
+
+} // namespace
+
 void tst_Relays::hotKeyWithoutRightNeedsNoUser()
 {
+    auto *users = new NobodyLoggedOn;
+    UserModel::installInstance(users);   // owned by the model's instance slot
     KeyObj key;
     QVERIFY(key.isAuthorized());
+    QVERIFY(users->offers.isEmpty());   // no right asked: the model is not asked
     key.setAuthorizationId(3);
-    QVERIFY(!key.isAuthorized());   // nobody is logged on
+    QVERIFY(!key.isAuthorized());
+    QCOMPARE(users->offers, QList<bool>{ true });   // a hot key offers the logon
+    UserModel::installInstance(nullptr);   // deletes it
     key.setScreenId(4);
     QCOMPARE(key.screenId(), 4);
 }
