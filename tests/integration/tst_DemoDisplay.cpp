@@ -602,6 +602,12 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
         recent << before;
         if (recent.size() > 7)
             recent.removeFirst();
+        // Judged only with a second of history: a bar drawn just before the ramp wrapped
+        // shows a value the first samples never saw.
+        if (recent.size() < 7) {
+            QTest::qWait(150);
+            continue;
+        }
         const RampBarLook look = rampBarLook(image);
         const int filled = look.blue + look.red + look.yellow;
         // The bar's pixels match a value within about seven steps: limits are checked with that slack.
