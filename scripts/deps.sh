@@ -19,6 +19,8 @@ PKGS=(
   xdotool
   # WMF and EMF pictures (drawn through their SVG output); the fonts libwmf asks for.
   libwmf-dev libemf2svg-dev fonts-urw-base35
+  # libwmf's pkg-config links these; its -dev package does not pull their -dev packages.
+  libjpeg-dev libpng-dev libexpat1-dev
 )
 # The pymodbus slave of the tests opens its serial line through pyserial.
 PKGS+=(python3-serial python3-serial-asyncio)
