@@ -167,11 +167,13 @@ void AutostartProgram::withApplication(QApplication &app)
         m_calibrated = true;
         UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
     }
-    // 16. (The settings panel's disk watch and log-in countdown come with it.)
+    // 16. (The settings panel's disk watch comes with the import page.)
     if (m_startFailed)   // an empty project folder: nothing will start until a download
         m_mainWidget->slot_showMessage(MainWidget::runtimeTroubleText());
     if (m_longPress == DlgClickChecker::SettingsPanel && m_mainWidget->isHidden())
         m_mainWidget->show();
+    if (m_longPress != DlgClickChecker::SettingsPanel)
+        m_mainWidget->stopLoginCountdown();
     if (m_mainWidget->isVisible())
         m_mainWidget->activateWindow();
     // 17.

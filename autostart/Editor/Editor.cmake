@@ -1,6 +1,14 @@
-# The settings panel's boxes and password editors.
+# The settings panel: its frame, menu and log-in page, its boxes and password editors.
 list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ActivityCounter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ComboxMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadPasswordPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileFilterDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IpAddrDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LineEditMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoginPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasswordLineEdit.cpp

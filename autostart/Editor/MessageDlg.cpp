@@ -3,6 +3,7 @@
 #include "MessageFrame.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -30,6 +31,22 @@ void MessageDlg::setMessage(const QString &text, int mode)
 QString MessageDlg::text() const
 {
     return m_text->text();
+}
+
+QVBoxLayout *MessageDlg::boxLayout() const
+{
+    return static_cast<QVBoxLayout *>(layout());
+}
+
+QHBoxLayout *MessageDlg::makeInputRow()
+{
+    QVBoxLayout *box = boxLayout();
+    const int at = box->indexOf(m_text);
+    box->removeWidget(m_text);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_text);
+    box->insertLayout(at, row);
+    return row;
 }
 
 void MessageDlg::keyPressEvent(QKeyEvent *event)

@@ -4,8 +4,10 @@
 #include <QtWidgets/QDialog>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 // The supervisor's small modal box: a white rounded frame, a centred text
 // and up to three buttons. Yes accepts, No and OK reject; Escape cannot
@@ -28,6 +30,12 @@ public:
     QPushButton *okButton() const { return m_ok; }
 
 protected:
+    // For the boxes with an input: the text line becomes a row [text, ...]
+    // that the box fills with its input widgets.
+    QHBoxLayout *makeInputRow();
+    QVBoxLayout *boxLayout() const;
+    QLabel *textLabel() const { return m_text; }
+
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

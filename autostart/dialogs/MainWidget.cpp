@@ -1,5 +1,6 @@
 #include "MainWidget.h"
 
+#include "ConfigPanel.h"
 #include "DlgClickChecker.h"
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
@@ -46,6 +47,10 @@ MainWidget::MainWidget(QWidget *parent)
     }
     resize(size);
     m_rotation = screen ? screen->rotation() : 0;
+    m_configPanel = new ConfigPanel(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_configPanel, 1);
     m_passwordPage = new DownloadPasswordPage(this);
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);
@@ -143,8 +148,9 @@ void MainWidget::slot_showMessage(const QString &text)
         font.setBold(true);
         m_message->setFont(font);
         m_message->setStyleSheet(QStringLiteral("QLabel { color: #c00000; background: white; }"));
-        auto *layout = new QVBoxLayout(this);
-        layout->addWidget(m_message);
+        // Above the settings panel, which stays usable: a project can still
+        // be imported or the panel set up.
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_message);
     }
     PanelAutostartMetaDate::log(1, "main widget shows: %s", qPrintable(text));
     m_message->setText(text);
@@ -155,6 +161,11 @@ void MainWidget::slot_showMessage(const QString &text)
     activateWindow();
 }
 
+void MainWidget::stopLoginCountdown()
+{
+    m_configPanel->stopLoginCountdown();
+}
+
 void MainWidget::openControlPanel()
 {
     for (DlgClickChecker *checker : findChildren<DlgClickChecker *>()) {
@@ -162,6 +173,7 @@ void MainWidget::openControlPanel()
             checker->reject();
     }
     applyRotation(false);
+    m_configPanel->slot_changePage(1);
     show();
     raise();
     activateWindow();

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class ConfigPanel;
 class DownloadPasswordPage;
 class PowerDetThread;
 class QLabel;
@@ -17,8 +18,8 @@ class QTranslator;
 // stamp and versions, "/logs/version.txt", network, backlight, volume,
 // language) and acts on the runtime's messages (backlight, volume, saver
 // times, display state, sound settings, calibration, factory mode); the
-// power-drop thread of A40i boards reports through slot_poweroff. The
-// settings panel it will host comes later.
+// power-drop thread of A40i boards reports through slot_poweroff. It hosts
+// the settings panel, which fills it.
 class MainWidget : public QWidget
 {
     Q_OBJECT
@@ -47,6 +48,10 @@ public:
     int screenSaverWait() const { return m_saverWait; }
     int backlightWait() const { return m_backlightWait; }
     DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
+    ConfigPanel *configPanel() const { return m_configPanel; }
+    // The start-up calibration countdown of the panel's log-in page runs
+    // only when the operator asked for the panel with the long press.
+    void stopLoginCountdown();
     // The text slot_showMessage shows; empty when none.
     QString message() const;
 
@@ -87,6 +92,7 @@ private:
     QTranslator *m_translator = nullptr;
     PowerDetThread *m_powerDet = nullptr;
     DownloadPasswordPage *m_passwordPage = nullptr;
+    ConfigPanel *m_configPanel = nullptr;
     QLabel *m_message = nullptr;
 };
 

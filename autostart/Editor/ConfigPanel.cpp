@@ -1,0 +1,293 @@
+#include "ConfigPanel.h"
+
+#include "ActivityCounter.h"
+#include "HMILoader.h"
+#include "HMIMetaInfo.h"
+#include "LoginPage.h"
+#include "MainPanel.h"
+#include "MessageDlg.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
+#include "PasswordLineEdit.h"
+#include "RuntimeSettings.h"
+#include "SettingsPages.h"
+#include "ShowTooltips.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractSlider>
+#include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGraphicsProxyWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpacerItem>
+#include <QtWidgets/QSpinBox>
+
+using namespace SettingsPages;
+
+namespace {
+
+bool beepsOnClick(const QObject *pressed)
+{
+    const auto *widget = qobject_cast<const QWidget *>(pressed);
+    if (!widget || !widget->isEnabled())
+        return false;
+    return pressed->inherits("QAbstractButton") || pressed->inherits("QAbstractSlider")
+        || pressed->inherits("QAbstractSpinBox") || pressed->inherits("QComboBox")
+        || pressed->inherits("QLineEdit") || pressed->objectName() == QLatin1String("qt_scrollarea_viewport");
+}
+
+} // namespace
+
+ConfigPanel::ConfigPanel(QWidget *parent)
+    : QWidget(parent),
+      m_isLogon(RuntimeSettings::getValue("/password/local").toString().isEmpty()),
+      m_currentPageId(m_isLogon ? Menu : Login),
+      m_mainPanel(nullptr),
+      m_loginPage(nullptr),
+      m_titleLabel(new QLabel(this)),
+      m_backButton(new QPushButton(this)),
+      m_mainLayout(new QVBoxLayout(this)),
+      m_logoffTimer(new QTimer(this)),
+      m_messageBox(new MessageDlg(this)),
+      m_activity(std::make_unique<ActivityCounter>())
+{
+    setWindowTitle(tr("Control Panel"));
+    m_titleLabel->setObjectName(QStringLiteral("606060"));
+    m_backButton->setObjectName(QStringLiteral("Back"));
+    m_backButton->setMinimumSize(120, 40);
+    auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    header->addWidget(m_titleLabel);
+    header->addSpacerItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    header->addWidget(m_backButton);
+    m_mainLayout->addLayout(header);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("QFrame{ border-top: 1px solid #4b81ba; }"));
+    m_mainLayout->addWidget(line);
+
+    m_mainPanel = new MainPanel(this);
+    m_loginPage = new LoginPage(this);
+    m_mainLayout->addWidget(m_mainPanel, 1);
+    m_mainLayout->addWidget(m_loginPage, 1);
+    m_mainPanel->setVisible(m_isLogon);
+    m_loginPage->setVisible(!m_isLogon);
+    m_pages.insert(Login, m_loginPage);
+    m_pages.insert(Menu, m_mainPanel);
+
+    m_logoffTimer->setSingleShot(true);
+    m_messageBox->hide();
+    // The box is a window of its own above the main widget on the panel's screen.
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        if (QGraphicsProxyWidget *proxy = screen->embed(m_messageBox))
+            proxy->setZValue(PanelScreen::kSupervisorLayer + 1);
+    }
+    qApp->installEventFilter(this);
+
+    connect(m_backButton, &QPushButton::clicked, this, &ConfigPanel::slot_pageBack);
+    connect(m_mainPanel, &MainPanel::pageRequested, this, &ConfigPanel::slot_changePage);
+    connect(m_loginPage, &LoginPage::logon, this, &ConfigPanel::slot_logon);
+    connect(m_loginPage->passwordEdit(), &QLineEdit::textChanged, this, &ConfigPanel::slot_lineEditTooltip);
+    connect(m_logoffTimer, &QTimer::timeout, this, &ConfigPanel::slot_autoLogoff);
+    retranslateUi();
+}
+
+ConfigPanel::~ConfigPanel()
+{
+    qApp->removeEventFilter(this);
+    RuntimeSettings::releaseSystemSettings();
+}
+
+QWidget *ConfigPanel::findPage(int id) const
+{
+    return m_pages.value(id, nullptr);
+}
+
+void ConfigPanel::stopLoginCountdown()
+{
+    m_loginPage->stopCalibrateCountdown();
+}
+
+void ConfigPanel::updateLayout()
+{
+    m_mainPanel->initLayout();
+    emit changeLayout();
+}
+
+void ConfigPanel::closeAllMessages()
+{
+    if (m_messageBox->isVisible())
+        m_messageBox->reject();
+}
+
+bool ConfigPanel::leaves(int id) const
+{
+    return id < 0 || (id == Back && (m_currentPageId == Menu || m_currentPageId == Login));
+}
+
+void ConfigPanel::leavePanel()
+{
+    HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    if (!loader)
+        return;
+    if (loader->isRunning()) {
+        window()->hide();
+        return;
+    }
+    PanelAutostartMetaDate::log(1, "settings panel left: starting PanelRuntime");
+    // Once started, the runtime's screens must not stay covered by the panel.
+    if (loader->start(false, false))
+        window()->hide();
+}
+
+QWidget *ConfigPanel::pageFor(int id)
+{
+    // Only the log-in page and the menu exist in this build; they are in the
+    // table from the start.
+    return m_pages.value(id, nullptr);
+}
+
+void ConfigPanel::slot_changePage(int id)
+{
+    if (leaves(id)) {
+        leavePanel();
+        return;
+    }
+    m_logoffTimer->start(m_logoffMs);
+    int target = m_isLogon ? id : int(Login);
+    if (target == Back)
+        target = Menu;
+    if (target < 0 || target > kLastPage || target == m_currentPageId || !isAvailable(target))
+        return;
+    if (target == Calibrate) {
+        UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
+        return;
+    }
+    if (target == Reboot) {
+        askReboot();
+        return;
+    }
+    QWidget *page = pageFor(target);
+    if (!page)
+        return;
+    m_titleLabel->setText(page->windowTitle());
+    if (QWidget *shown = findPage(m_currentPageId))
+        shown->hide();
+    m_currentPageId = target;
+    if (target == Login)
+        m_loginPage->stopCalibrateCountdown();
+    page->show();
+}
+
+void ConfigPanel::askReboot()
+{
+    m_messageBox->setMessage(tr("Do you want to reboot the device?"), MessageDlg::Question);
+    if (m_messageBox->exec() != QDialog::Accepted)
+        return;
+    PanelAutostartMetaDate::log(1, "reboot asked on the settings panel");
+    UtilsHelper::Reboot();
+}
+
+void ConfigPanel::slot_pageBack()
+{
+    slot_changePage(Back);
+    update();
+}
+
+void ConfigPanel::slot_logon()
+{
+    m_isLogon = true;
+    slot_changePage(Menu);
+}
+
+void ConfigPanel::slot_autoLogoff()
+{
+    m_isLogon = false;
+    if (m_messageBox->isVisible())
+        m_messageBox->reject();
+    emit closeMessageBox();
+    if (!window()->isVisible())
+        return;
+    slot_changePage(m_currentPageId == Login ? -1 : int(Login));
+}
+
+void ConfigPanel::slot_lineEditTooltip(const QString &text)
+{
+    auto *edit = qobject_cast<QLineEdit *>(sender());
+    if (edit)
+        showTooltips(edit, QStringLiteral("%1/%2").arg(text.length()).arg(edit->maxLength()));
+}
+
+void ConfigPanel::slot_spinBoxTooltip()
+{
+    auto *spin = qobject_cast<QSpinBox *>(sender());
+    if (spin)
+        showTooltips(spin, QStringLiteral("%1/%2").arg(spin->minimum()).arg(spin->maximum()));
+}
+
+void ConfigPanel::slot_showMessage(const QString &text)
+{
+    if (m_messageBox->isVisible())
+        return;
+    window()->show();
+    m_messageBox->setMessage(text, MessageDlg::Notice);
+    m_messageBox->open();
+}
+
+void ConfigPanel::retranslateUi()
+{
+    m_backButton->setText(tr("Back"));
+    const QWidget *shown = findPage(m_currentPageId);
+    m_titleLabel->setText(m_currentPageId == Menu || !shown ? tr("Control Panel") : shown->windowTitle());
+}
+
+void ConfigPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}
+
+void ConfigPanel::onPress(QObject *pressed)
+{
+    if (HMIMetaInfo::beepClickEnabled() && beepsOnClick(pressed))
+        UtilsHelper::Beep(false);
+    if (auto *edit = qobject_cast<QLineEdit *>(pressed)) {
+        // The soft keyboard follows the active window.
+        if (QWidget *window = edit->window())
+            QApplication::setActiveWindow(window);
+    }
+    if (m_isLogon)
+        m_logoffTimer->start(m_logoffMs);
+    else if (m_loginPage->isVisible())
+        m_loginPage->stopCalibrateCountdown();
+}
+
+bool ConfigPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        onPress(watched);
+        Q_FALLTHROUGH();
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        // One count per operator action: the copies Qt hands on to parents
+        // and into the embedded windows are not spontaneous.
+        if (event->spontaneous())
+            m_activity->count();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,100 @@
+#ifndef CONFIGPANEL_H
+#define CONFIGPANEL_H
+
+#include <QtCore/QHash>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class ActivityCounter;
+class LoginPage;
+class MainPanel;
+class MessageDlg;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+// The supervisor's settings panel (a child of the main widget): a header
+// with the page title and Back, the menu, the log-in page and the settings
+// pages, created on first use and kept. Nothing but the log-in page is
+// reached before the local password was given; five minutes without a press
+// log off. Back on the menu or the log-in page leaves the panel: the main
+// widget hides over a running runtime, or the runtime is started when it
+// does not run.
+//
+// It also watches every input of the application: the operator-activity word
+// shared with the runtime, the click beep, the log-off timer and the log-in
+// page's calibration countdown.
+class ConfigPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kLogoffMs = 300000;
+
+    explicit ConfigPanel(QWidget *parent = nullptr);
+    ~ConfigPanel() override;
+
+    void stopLoginCountdown();
+    void updateLayout();
+    // Rejects the panel's open question (a project update is coming).
+    void closeAllMessages();
+    QWidget *findPage(int id) const;
+    void retranslateUi();
+
+    bool isLogon() const { return m_isLogon; }
+    int currentPageId() const { return m_currentPageId; }
+    LoginPage *loginPage() const { return m_loginPage; }
+    MainPanel *mainPanel() const { return m_mainPanel; }
+    MessageDlg *messageBox() const { return m_messageBox; }
+    QPushButton *backButton() const { return m_backButton; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QTimer *logoffTimer() const { return m_logoffTimer; }
+    const ActivityCounter &activity() const { return *m_activity; }
+    // Tests shorten the log-off time.
+    void setLogoffInterval(int ms) { m_logoffMs = ms; }
+
+signals:
+    void changeLayout();
+    void closeMessageBox();
+
+public slots:
+    void slot_changePage(int id);
+    void slot_pageBack();
+    void slot_autoLogoff();
+    void slot_logon();
+    void slot_lineEditTooltip(const QString &text);
+    void slot_spinBoxTooltip();
+
+private slots:
+    // An OK notice over the panel (the main widget is shown for it). It does
+    // not wait: the GUI thread also runs the runtime's restarts.
+    void slot_showMessage(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool leaves(int id) const;
+    void leavePanel();
+    QWidget *pageFor(int id);
+    void askReboot();
+    void onPress(QObject *pressed);
+
+    bool m_isLogon;
+    int m_currentPageId;
+    MainPanel *m_mainPanel;
+    LoginPage *m_loginPage;
+    QLabel *m_titleLabel;
+    QPushButton *m_backButton;
+    QVBoxLayout *m_mainLayout;
+    QTimer *m_logoffTimer;
+    QHash<int, QWidget *> m_pages;
+    MessageDlg *m_messageBox;
+    std::unique_ptr<ActivityCounter> m_activity;
+    int m_logoffMs = kLogoffMs;
+};
+
+#endif

@@ -1,0 +1,154 @@
+#include "MainPanel.h"
+
+#include "HMIMetaInfo.h"
+#include "SettingsPages.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QEvent>
+#include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QSpacerItem>
+#include <QtWidgets/QToolButton>
+
+using namespace SettingsPages;
+
+namespace {
+
+bool wifiPresent()
+{
+    return QDir(UtilsHelper::boardPath(QStringLiteral("/sys/class/net/wlan0"))).exists();
+}
+
+} // namespace
+
+const QVector<MainPanel::Entry> &MainPanel::entries()
+{
+    static const QVector<Entry> table {
+        { QT_TR_NOOP("Time/TimeZone"), ":/images/datetime.png", DateTime },
+        { QT_TR_NOOP("Security"), ":/images/security.png", Security },
+        { QT_TR_NOOP("Black Light"), ":/images/backlight.png", BlackLight },
+        { QT_TR_NOOP("Buzzer"), ":/images/sound.png", Buzzer },
+        { QT_TR_NOOP("Download"), ":/images/download.png", Download },
+        { QT_TR_NOOP("Restore"), ":/images/restore.png", Restore },
+        { QT_TR_NOOP("Start Screen"), ":/images/eoh.png", StartScreen },
+        { QT_TR_NOOP("Language"), ":/images/language.png", Language },
+        { QT_TR_NOOP("Calibrate"), ":/images/touch.png", Calibrate },
+        { QT_TR_NOOP("Screensaver"), ":/images/screensaver.png", ScreenSaver },
+        { QT_TR_NOOP("NetWork"), ":/images/network.png", Network },
+        { QT_TR_NOOP("Reboot"), ":/images/reboot.png", Reboot },
+        { QT_TR_NOOP("FlashTools"), ":/images/FlashTools.png", FlashTools },
+        { QT_TR_NOOP("PLCSeting"), "", PlcSettings },
+        { QT_TR_NOOP("WifiSetting"), ":/images/wifi.png", Wifi },
+        { QT_TR_NOOP("FaultSummary"), ":/images/security.png", FaultSummary },
+        { QT_TR_NOOP("AboutOpenSource"), ":/images/about_Protocol.png", AboutOpenSource },
+    };
+    return table;
+}
+
+bool MainPanel::isOffered(const Entry &entry, int deviceType)
+{
+    switch (entry.pageId) {
+    case Buzzer:
+        return deviceType != 9;
+    case Network:
+        return deviceType != 101 && deviceType != 102;
+    case PlcSettings:
+        // The place and the id stay reserved; no model offers the page.
+        return false;
+    case Wifi:
+        return wifiPresent();
+    case FaultSummary:
+        return deviceType == 5 || (deviceType >= 100 && deviceType <= 107);
+    default:
+        return true;
+    }
+}
+
+MainPanel::MainPanel(QWidget *parent)
+    : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    const int type = HMIMetaInfo::deviceType();
+    const bool small = type == 4 || type == 16;
+    const float scale = HMIMetaInfo::wScaleFactor();
+    const QSize iconSize = small ? QSize(50, 28) : QSize(int(72 * scale), int(72 * scale));
+    for (const Entry &entry : entries()) {
+        QToolButton *button = nullptr;
+        if (isOffered(entry, type)) {
+            button = new QToolButton(this);
+            button->setObjectName(QLatin1String(entry.text));
+            if (*entry.icon)
+                button->setIcon(QIcon(QLatin1String(entry.icon)));
+            button->setIconSize(iconSize);
+            button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            button->setEnabled(isAvailable(entry.pageId));
+            m_group->addButton(button, entry.pageId);
+        }
+        m_buttons.append(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &MainPanel::pageRequested);
+    retranslate();
+    initLayout();
+    setDownloadEnabled(false);
+}
+
+QToolButton *MainPanel::button(const char *text) const
+{
+    const QVector<Entry> &table = entries();
+    for (int i = 0; i < table.size(); ++i) {
+        if (qstrcmp(table.at(i).text, text) == 0)
+            return m_buttons.at(i);
+    }
+    return nullptr;
+}
+
+void MainPanel::initLayout()
+{
+    delete layout();
+    const int rotation = HMIMetaInfo::rotateX();
+    const int columns = rotation == 0 || rotation == 2 ? 5 : 3;
+    auto *grid = new QGridLayout;
+    for (int column = 0; column < columns; ++column)
+        grid->setColumnStretch(column, 1);
+    int cell = 0;
+    for (QToolButton *button : qAsConst(m_buttons)) {
+        if (!button)
+            continue;
+        grid->addWidget(button, cell / columns, cell % columns);
+        ++cell;
+    }
+    auto *box = new QVBoxLayout(this);
+    box->addLayout(grid);
+    box->addSpacerItem(new QSpacerItem(20, 219, QSizePolicy::Minimum, QSizePolicy::Expanding));
+}
+
+void MainPanel::setDownloadEnabled(bool enabled)
+{
+    // The import and export page is not in this build: its entry stays off.
+    if (QToolButton *download = button("Download"))
+        download->setEnabled(enabled && isAvailable(Download));
+}
+
+void MainPanel::setWifiVisible(bool visible)
+{
+    if (QToolButton *wifi = button("WifiSetting"))
+        wifi->setVisible(visible);
+}
+
+void MainPanel::retranslate()
+{
+    setWindowTitle(tr("Control Panel"));
+    const QVector<Entry> &table = entries();
+    for (int i = 0; i < table.size(); ++i) {
+        if (m_buttons.at(i))
+            m_buttons.at(i)->setText(tr(table.at(i).text));
+    }
+}
+
+void MainPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
