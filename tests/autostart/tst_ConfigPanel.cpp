@@ -1,0 +1,500 @@
+#include "ActivityCounter.h"
+#include "ConfigPanel.h"
+#include "DownloadPasswordPage.h"
+#include "HMILoader.h"
+#include "LoginPage.h"
+#include "MainPanel.h"
+#include "MessageDlg.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "PasswordLineEdit.h"
+#include "RecordingCommandRunner.h"
+#include "RuntimeSettings.h"
+#include "HMIMetaInfo.h"
+#include "SPasswordLineEdit.h"
+#include "SupervisorSegment.h"
+#include "TLoger.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Input as the platform delivers it (spontaneous), for the kinds QTest has no
+// widget function for.
+void deliver(QWidget *widget, QEvent *event)
+{
+    QSpontaneKeyEvent::setSpontaneous(event);
+    qApp->notify(widget, event);
+}
+
+void moveOver(QWidget *widget)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPoint(2, 2)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    deliver(widget, &move);
+}
+
+void wheelOver(QWidget *widget)
+{
+    QWheelEvent wheel(QPointF(2, 2), QPointF(widget->mapToGlobal(QPoint(2, 2))), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    deliver(widget, &wheel);
+}
+
+// Answers the panel's question box with `button` as soon as it is up (it runs
+// modally: this fires inside its loop).
+void answerWhenAsked(MessageDlg *box, QPushButton *button)
+{
+    QTimer::singleShot(0, box, [box, button] {
+        if (box->isVisible())
+            button->click();
+    });
+}
+
+} // namespace
+
+// The settings panel in this process, driven with QTest input: the page rules,
+// log-on and log-off, the activity word, the calibration countdown, the
+// reboot question.
+class tst_ConfigPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pageRules_data();
+    void pageRules();
+    void leavingHidesOrStartsTheRuntime();
+    void rebootIsAskedFirst_data();
+    void rebootIsAskedFirst();
+    void autoLogoff_data();
+    void autoLogoff();
+    void pressKeepsTheLogonAlive();
+    void activityWordCountsInput_data();
+    void activityWordCountsInput();
+    void activityWordWraps();
+    void countdownThenCalibration();
+    void pressStopsCountdownForGood();
+    void passwordEditorsTakeDigitsOnly_data();
+    void passwordEditorsTakeDigitsOnly();
+    void logonChecksStoredPassword_data();
+    void logonChecksStoredPassword();
+
+private:
+    // The log-in page's tick is long unless a test wants it to run.
+    void makePanel(int tickMs = 3600000);
+    void makeLoader(bool withRuntime);
+    void storeLocalPassword(const QString &clearValue);
+    bool calibrated() const { return m_commands.commandLines().contains(QStringLiteral("ts_calibrate")); }
+    QString projectIni() const { return m_install->projectFolder() + QStringLiteral("/runtime.ini"); }
+    QString logText() const { return QString::fromUtf8(readFile(m_root->filePath(QStringLiteral("/logs/main.txt")))); }
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<TLoger> m_logger;
+    std::unique_ptr<SupervisorSegment> m_segment;
+    std::unique_ptr<HMILoader> m_loader;
+    std::unique_ptr<ConfigPanel> m_panel;
+    RecordingCommandRunner m_commands;
+};
+
+void tst_ConfigPanel::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
+    m_logger = std::make_unique<TLoger>(m_root->filePath(QStringLiteral("/logs/main.txt")));
+    PanelAutostartMetaDate::setLogger(m_logger.get());
+    m_segment = std::make_unique<SupervisorSegment>(nullptr);
+    QVERIFY(m_segment->isAttached());
+    m_commands.clear();
+    CommandRunner::setInstance(&m_commands);
+}
+
+void tst_ConfigPanel::cleanup()
+{
+    m_panel.reset();
+    PanelAutostartMetaDate::setHmiLoader(nullptr);
+    m_loader.reset();
+    CommandRunner::setInstance(nullptr);
+    PanelAutostartMetaDate::setLogger(nullptr);
+    m_logger.reset();
+    m_segment.reset();
+    m_install.reset();
+    m_root.reset();
+}
+
+void tst_ConfigPanel::makePanel(int tickMs)
+{
+    m_panel = std::make_unique<ConfigPanel>();
+    m_panel->loginPage()->setTickInterval(tickMs);
+    m_panel->resize(800, 480);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+}
+
+void tst_ConfigPanel::makeLoader(bool withRuntime)
+{
+    if (withRuntime) {
+        QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntimeStandIn"), QStringLiteral("PanelRuntime")));
+        QFile database(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+        QVERIFY(database.open(QIODevice::WriteOnly));
+    }
+    m_loader = std::make_unique<HMILoader>();
+    m_loader->setProgramFolder(m_install->programFolder());
+    PanelAutostartMetaDate::setHmiLoader(m_loader.get());
+}
+
+// As the PC tool leaves it: in clear (empty: no password).
+void tst_ConfigPanel::storeLocalPassword(const QString &clearValue)
+{
+    QSettings ini(projectIni(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("password/local"), clearValue);
+}
+
+void tst_ConfigPanel::pageRules_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("starts");       // runtime starts asked by leaving
+    QTest::addColumn<QStringList>("commands");
+
+    const QList<int> notBuilt { 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
+    QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
+    QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
+    QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
+    QTest::newRow("pages not built act as 20") << "" << notBuilt << 1 << 0 << QStringList();
+    QTest::newRow("calibrate stays on the menu") << "" << QList<int> { 10 } << 1 << 0 << QStringList { "ts_calibrate" };
+    QTest::newRow("Back on the menu leaves") << "" << QList<int> { 21 } << 1 << 1 << QStringList();
+    QTest::newRow("Back on the log-in page leaves") << "1" << QList<int> { 21 } << 0 << 1 << QStringList();
+    QTest::newRow("a negative id leaves") << "" << QList<int> { -1 } << 1 << 1 << QStringList();
+}
+
+void tst_ConfigPanel::pageRules()
+{
+    QFETCH(QString, password);
+    QFETCH(QList<int>, ids);
+    QFETCH(int, page);
+    QFETCH(int, starts);
+    QFETCH(QStringList, commands);
+
+    storeLocalPassword(password);
+    makeLoader(false);
+    makePanel();
+    QCOMPARE(m_panel->isLogon(), password.isEmpty());
+    for (int id : ids)
+        m_panel->slot_changePage(id);
+    QCOMPARE(m_panel->currentPageId(), page);
+    QCOMPARE(m_panel->mainPanel()->isVisible(), page == 1);
+    QCOMPARE(m_panel->loginPage()->isVisible(), page == 0);
+    QCOMPARE(m_panel->messageBox()->isVisible(), false);
+    QCOMPARE(m_loader->startCount(), starts);
+    QCOMPARE(m_commands.commandLines(), commands);
+    // Every request that stays restarts the log-off time; leaving does not.
+    QCOMPARE(m_panel->logoffTimer()->isActive(), !ids.isEmpty() && starts == 0);
+    if (m_panel->logoffTimer()->isActive())
+        QCOMPARE(m_panel->logoffTimer()->interval(), ConfigPanel::kLogoffMs);
+}
+
+void tst_ConfigPanel::leavingHidesOrStartsTheRuntime()
+{
+    storeLocalPassword(QString());
+    makeLoader(true);
+    makePanel();
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(m_loader->isRunning(), WaitMs);
+    QCOMPARE(m_loader->startCount(), 1);
+    QVERIFY2(!m_panel->isVisible(), "a started runtime is not left covered");
+
+    m_panel->show();
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QVERIFY(!m_panel->isVisible());
+    QCOMPARE(m_loader->startCount(), 1);
+    m_loader->stop();
+}
+
+void tst_ConfigPanel::rebootIsAskedFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No stays") << false;
+    QTest::newRow("Yes reboots") << true;
+}
+
+void tst_ConfigPanel::rebootIsAskedFirst()
+{
+    QFETCH(bool, yes);
+    storeLocalPassword(QString());
+    makePanel();
+    MessageDlg *box = m_panel->messageBox();
+    answerWhenAsked(box, yes ? box->yesButton() : box->noButton());
+    QToolButton *reboot = m_panel->mainPanel()->button("Reboot");
+    QVERIFY(reboot && reboot->isEnabled());
+    QTest::mouseClick(reboot, Qt::LeftButton);
+    QCOMPARE(box->text(), QStringLiteral("Do you want to reboot the device?"));
+    QVERIFY(!box->isVisible());
+    QCOMPARE(m_commands.commandLines(), yes ? QStringList { "reboot" } : QStringList());
+    QCOMPARE(m_panel->currentPageId(), 1);
+    QVERIFY(m_panel->mainPanel()->isVisible());
+}
+
+void tst_ConfigPanel::autoLogoff_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("questionOpen");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("left");
+
+    QTest::newRow("on the menu: the log-in page") << "1" << false << 0 << false;
+    QTest::newRow("question open: rejected, the log-in page") << "1" << true << 0 << false;
+    QTest::newRow("on the log-in page: left") << "1" << false << 0 << true;
+    QTest::newRow("no password: the log-in page takes an empty entry") << "" << false << 0 << false;
+}
+
+void tst_ConfigPanel::autoLogoff()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, questionOpen);
+    QFETCH(int, page);
+    QFETCH(bool, left);
+
+    storeLocalPassword(password);
+    makeLoader(false);
+    makePanel();
+    m_panel->setLogoffInterval(50);
+    QSignalSpy closing(m_panel.get(), &ConfigPanel::closeMessageBox);
+    // After this log-off the full time applies again (the log-in page would be left next).
+    connect(m_panel.get(), &ConfigPanel::closeMessageBox, this,
+            [this] { m_panel->setLogoffInterval(ConfigPanel::kLogoffMs); });
+    if (!left && !m_panel->isLogon()) {
+        m_panel->loginPage()->passwordEdit()->setText(password);
+        QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+    }
+    QCOMPARE(m_panel->isLogon(), !left);
+    if (left)
+        m_panel->slot_changePage(1);   // logged off: the log-in page again, the time runs
+    else
+        QTest::mousePress(m_panel->titleLabel(), Qt::LeftButton);   // logged on: a touch, the time runs
+    if (questionOpen) {
+        QTimer::singleShot(WaitMs, m_panel->messageBox(), &QDialog::accept);   // a stuck box fails, not hangs
+        m_panel->slot_changePage(13);
+        QCOMPARE(m_panel->messageBox()->result(), int(QDialog::Rejected));
+        QVERIFY(m_commands.commandLines().isEmpty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, WaitMs);
+    QVERIFY(!m_panel->isLogon());
+    QCOMPARE(m_panel->currentPageId(), page);
+    QVERIFY(m_panel->loginPage()->isVisible());
+    QCOMPARE(m_loader->startCount(), left ? 1 : 0);
+    if (password.isEmpty()) {
+        QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+        QCOMPARE(m_panel->currentPageId(), 1);
+    }
+}
+
+void tst_ConfigPanel::pressKeepsTheLogonAlive()
+{
+    storeLocalPassword(QString());
+    makePanel();
+    m_panel->logoffTimer()->stop();
+    QTest::mouseRelease(m_panel->titleLabel(), Qt::LeftButton);
+    QVERIFY(!m_panel->logoffTimer()->isActive());
+    QTest::mousePress(m_panel->titleLabel(), Qt::LeftButton);
+    QVERIFY(m_panel->logoffTimer()->isActive());
+    QCOMPARE(m_panel->logoffTimer()->interval(), ConfigPanel::kLogoffMs);
+}
+
+void tst_ConfigPanel::activityWordCountsInput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("advance");
+    QTest::newRow("press") << "press" << 1;
+    QTest::newRow("move") << "move" << 1;
+    QTest::newRow("key") << "key" << 1;
+    QTest::newRow("wheel") << "wheel" << 1;
+    QTest::newRow("release") << "release" << 0;
+}
+
+void tst_ConfigPanel::activityWordCountsInput()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, advance);
+
+    storeLocalPassword(QString());
+    makePanel();
+    QVERIFY(m_panel->activity().isAttached());
+    QCOMPARE(m_segment->word(0), quint16(0));
+    // A label passes what it does not take to its parents: still one count.
+    QWidget *target = m_panel->titleLabel();
+    for (int round = 1; round <= 3; ++round) {
+        if (kind == QLatin1String("press"))
+            QTest::mousePress(target, Qt::LeftButton);
+        else if (kind == QLatin1String("release"))
+            QTest::mouseRelease(target, Qt::LeftButton);
+        else if (kind == QLatin1String("move"))
+            moveOver(target);
+        else if (kind == QLatin1String("key"))
+            QTest::keyClick(target, Qt::Key_5);
+        else
+            wheelOver(target);
+        QCOMPARE(int(m_segment->word(0)), round * advance);
+    }
+}
+
+void tst_ConfigPanel::activityWordWraps()
+{
+    storeLocalPassword(QString());
+    makePanel();
+    QWidget *target = m_panel->titleLabel();
+    for (int i = 0; i < int(ActivityCounter::kLast); ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+        deliver(target, &key);
+    }
+    QCOMPARE(m_segment->word(0), ActivityCounter::kLast);
+    QTest::mousePress(target, Qt::LeftButton);
+    QCOMPARE(m_segment->word(0), quint16(1));
+}
+
+void tst_ConfigPanel::countdownThenCalibration()
+{
+    storeLocalPassword(QStringLiteral("1"));
+    makePanel();
+    LoginPage *login = m_panel->loginPage();
+    QVERIFY(login->isCountdownRunning());
+    QCOMPARE(login->countdownValue()->text(), QStringLiteral("20"));
+    QStringList shown;
+    for (int tick = 1; tick <= LoginPage::kCountdownStart; ++tick) {
+        QVERIFY(QMetaObject::invokeMethod(login, "slot_checkTimeout"));
+        shown << login->countdownValue()->text();
+    }
+    QStringList expected;
+    for (int value = 20; value >= 1; --value)
+        expected << QString::number(value);
+    QCOMPARE(shown, expected);
+    QVERIFY(!calibrated());
+    QVERIFY(login->countdownValue()->isVisible());
+
+    // Hidden, it waits; shown again it goes on, and its real tick ends it.
+    m_panel->hide();
+    QVERIFY(!login->isCountdownRunning());
+    login->setTickInterval(5);
+    m_panel->show();
+    QTRY_VERIFY_WITH_TIMEOUT(calibrated(), WaitMs);
+    QCOMPARE(m_commands.commandLines(), QStringList { "ts_calibrate" });
+    QVERIFY(!login->isCountdownRunning());
+    QVERIFY(!login->countdownValue()->isVisible());
+    QVERIFY(!login->isCountdownStopped());
+}
+
+void tst_ConfigPanel::pressStopsCountdownForGood()
+{
+    storeLocalPassword(QStringLiteral("1"));
+    makePanel();
+    LoginPage *login = m_panel->loginPage();
+    QVERIFY(login->isCountdownRunning());
+    QTest::mousePress(m_panel->titleLabel(), Qt::LeftButton);
+    QVERIFY(login->isCountdownStopped());
+    QVERIFY(!login->isCountdownRunning());
+    QVERIFY(!login->countdownValue()->isVisible());
+    login->setTickInterval(5);
+    m_panel->hide();
+    m_panel->show();
+    QTest::qWait(300);   // well beyond 21 ticks of 5 ms
+    QVERIFY(!login->isCountdownRunning());
+    QVERIFY(!calibrated());
+}
+
+void tst_ConfigPanel::passwordEditorsTakeDigitsOnly_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("length");
+    QTest::newRow("log-in page") << "login" << 40;
+    QTest::newRow("download prompt") << "download" << 20;
+}
+
+void tst_ConfigPanel::passwordEditorsTakeDigitsOnly()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, length);
+
+    storeLocalPassword(QStringLiteral("1"));
+    makePanel();
+    DownloadPasswordPage prompt;
+    prompt.show();
+    QLineEdit *edit = editor == QLatin1String("login") ? static_cast<QLineEdit *>(m_panel->loginPage()->passwordEdit())
+                                                       : prompt.passwordEdit();
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(edit, QStringLiteral("a1b2-3 x"));
+    QCOMPARE(edit->text(), QStringLiteral("123"));
+    edit->clear();
+    QTest::keyClicks(edit, QString(60, QLatin1Char('7')));
+    QCOMPARE(edit->text(), QString(length, QLatin1Char('7')));
+}
+
+void tst_ConfigPanel::logonChecksStoredPassword_data()
+{
+    QTest::addColumn<QString>("stored");    // "default": no key (the built-in one); "change": set on the panel
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("the default") << "default" << "583920" << true;
+    QTest::newRow("the default, wrong entry") << "default" << "583921" << false;
+    QTest::newRow("clear value from the PC tool") << "4711" << "4711" << true;
+    QTest::newRow("clear value, wrong entry") << "4711" << "471" << false;
+    QTest::newRow("after a change") << "change" << "90817" << true;
+    QTest::newRow("after a change, the old one") << "change" << "583920" << false;
+}
+
+void tst_ConfigPanel::logonChecksStoredPassword()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, entry);
+    QFETCH(bool, right);
+
+    if (stored == QLatin1String("change"))
+        RuntimeSettings::setPassword("/password/local", QStringLiteral("90817"));
+    else if (stored != QLatin1String("default"))
+        storeLocalPassword(stored);
+    makePanel();
+    QVERIFY(!m_panel->isLogon());
+    QTest::keyClicks(m_panel->loginPage()->passwordEdit(), entry);
+    QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->isLogon(), right);
+    QCOMPARE(m_panel->currentPageId(), right ? 1 : 0);
+    if (!right)
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Password error!"), WaitMs);
+
+    const QString now = RuntimeSettings::getValue("/password/local").toString();
+    if (right || stored == QLatin1String("change"))
+        QVERIFY2(PasswordDigest::isStoredForm(now), "a password that logged on is kept as a digest");
+    const QByteArray ini = readFile(projectIni());
+    if (right)
+        QVERIFY2(!ini.contains(entry.toUtf8()), ini.constData());
+    PanelAutostartMetaDate::setLogger(nullptr);
+    m_logger.reset();
+    QVERIFY2(!logText().contains(entry), qPrintable(logText()));
+}
+
+QTEST_MAIN(tst_ConfigPanel)
+#include "tst_ConfigPanel.moc"
