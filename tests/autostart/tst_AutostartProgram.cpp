@@ -1,5 +1,7 @@
 #include "AutostartProgram.h"
+#include "ConfigPanel.h"
 #include "HMILoader.h"
+#include "LoginPage.h"
 #include "MainWidget.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
@@ -76,6 +78,8 @@ void tst_AutostartProgram::withoutDatabaseNothingStartsAndMainWidgetShows()
     QVERIFY(!PanelAutostartMetaDate::hmiLoader()->isRunning());
     QVERIFY(PanelAutostartMetaDate::mainWidget()->isVisible());
     QCOMPARE(program.longPressResult(), 0);
+    // Not asked for by a long press: the panel's log-in page does not count down to a calibration.
+    QVERIFY(PanelAutostartMetaDate::mainWidget()->configPanel()->loginPage()->isCountdownStopped());
     QCOMPARE(m_commands.commandLines(), QStringList{ QStringLiteral("ts_calibrate") });
     QVERIFY(PanelAutostartMetaDate::proHmiServer());
     QVERIFY(QFile::exists(m_root->filePath(QStringLiteral("/tmp/panel-channel"))));

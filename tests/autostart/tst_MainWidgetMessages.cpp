@@ -1,10 +1,14 @@
+#include "ConfigPanel.h"
 #include "DownloadPasswordPage.h"
 #include "HMIMetaInfo.h"
+#include "LoginPage.h"
+#include "MainPanel.h"
 #include "MainWidget.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PasswordLineEdit.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
 #include "SMessageDlg.h"
@@ -92,6 +96,8 @@ private slots:
     void passwordsNeverStayClear();
     void factoryRestoreAsksDownloadPassword_data();
     void factoryRestoreAsksDownloadPassword();
+    void openControlPanelAsksForLogonFirst_data();
+    void openControlPanelAsksForLogonFirst();
 
 private:
     void makeWidget();
@@ -404,6 +410,37 @@ void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword()
         QCOMPARE(quitting.count(), 0);
     if (!password.isEmpty() && restored)
         QVERIFY(!readFile(projectIni()).contains(password.toLatin1()));
+}
+
+void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst_data()
+{
+    QTest::addColumn<bool>("logOnFirst");
+    QTest::newRow("logged off: the log-in page") << false;
+    QTest::newRow("logged on elsewhere: the menu") << true;
+}
+
+// The project's "Settings" button: the panel opens on its menu, behind the
+// local password while no one is logged on.
+void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst()
+{
+    QFETCH(bool, logOnFirst);
+    makeWidget();
+    ConfigPanel *panel = m_widget->configPanel();
+    QVERIFY(panel);
+    QVERIFY(!panel->isLogon());   // the built-in password holds
+    if (logOnFirst) {
+        m_widget->show();
+        panel->loginPage()->passwordEdit()->setText(QStringLiteral("583920"));
+        QTest::mouseClick(panel->loginPage()->loginButton(), Qt::LeftButton);
+        QVERIFY(panel->isLogon());
+        m_widget->hide();
+    }
+    QVERIFY(!m_widget->isVisible());
+    QCOMPARE(exchange(QStringLiteral("openControlPanel"), QByteArray()), (QList<QPair<QString, QByteArray>>()));
+    QVERIFY(m_widget->isVisible());
+    QCOMPARE(panel->currentPageId(), logOnFirst ? 1 : 0);
+    QCOMPARE(panel->mainPanel()->isVisible(), logOnFirst);
+    QCOMPARE(panel->loginPage()->isVisible(), !logOnFirst);
 }
 
 QTEST_MAIN(tst_MainWidgetMessages)
