@@ -140,6 +140,7 @@ void ConfigPanel::leavePanel()
     if (!loader)
         return;
     if (loader->isRunning()) {
+        PanelAutostartMetaDate::log(1, "settings panel left");
         window()->hide();
         return;
     }
@@ -186,6 +187,7 @@ void ConfigPanel::slot_changePage(int id)
     if (target == Login)
         m_loginPage->stopCalibrateCountdown();
     page->show();
+    PanelAutostartMetaDate::log(1, "settings panel: page %d", target);
 }
 
 void ConfigPanel::askReboot()
@@ -206,12 +208,14 @@ void ConfigPanel::slot_pageBack()
 void ConfigPanel::slot_logon()
 {
     m_isLogon = true;
+    PanelAutostartMetaDate::log(1, "settings panel: logged on");
     slot_changePage(Menu);
 }
 
 void ConfigPanel::slot_autoLogoff()
 {
     m_isLogon = false;
+    PanelAutostartMetaDate::log(1, "settings panel: logged off after %d ms without a touch", m_logoffMs);
     if (m_messageBox->isVisible())
         m_messageBox->reject();
     emit closeMessageBox();

@@ -164,6 +164,7 @@ private slots:
     void alarmBarAndAcknowledgement();
     void usersScreenGuardsAndRecords();
     void keyboardWritesTheField();
+    void settingsPanelBehindTheLogon();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -1035,6 +1036,99 @@ void tst_DemoDisplay::keyboardWritesTheField()
     grabDisplay().save(QStringLiteral("%1/demo_keyboard.png").arg(QDir::tempPath()));
     QVERIFY(tap(755, 438));
     QTest::qWait(1000);
+}
+
+namespace {
+
+QString readLogFrom(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// Pixels of the log-in page's red countdown.
+int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < qMin(image.height(), 480); ++y)
+        for (int x = 0; x < qMin(image.width(), 800); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    return count;
+}
+
+} // namespace
+
+// The supervisor started anew and pressed for 2.5 s: its settings panel asks
+// for the local password, the typed default one shows the menu, Back gives the
+// runtime's screen back and the demo's "Settings" opens the panel again.
+void tst_DemoDisplay::settingsPanelBehindTheLogon()
+{
+    if (!m_viaSupervisor)
+        QSKIP("the settings panel is the supervisor's");
+    const Bar &first = m_bars.front();
+    const QPoint frame(first.start.x() + 100, first.start.y() - 19);
+    auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
+    const QString logFile = m_root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto logHas = [&logFile](qint64 from, const char *text) {
+        return readLogFrom(logFile, from).contains(QLatin1String(text));
+    };
+    const QString shots = QDir::tempPath();
+
+    m_runtime.terminate();
+    if (!m_runtime.waitForFinished(20000))
+        m_runtime.kill();
+    const qint64 from = QFileInfo(logFile).size();
+    QVERIFY(startThroughSupervisor());
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check open"), qPrintable(readLogFrom(logFile, from)), WaitMs);
+    // One xdotool run for the whole gesture: a busy machine delays each start of one.
+    QVERIFY(xdotool({ "mousemove", "400", "240", "mousedown", "1", "sleep", "2.5", "mouseup", "1" }));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check: 2"), qPrintable(readLogFrom(logFile, from)), WaitMs);
+
+    // The log-in page, counting down to a calibration, over the runtime.
+    QTRY_VERIFY_WITH_TIMEOUT(redPixels(grabDisplay()) > 20, WaitMs);
+    QVERIFY(!runtimeShows());
+    grabDisplay().save(shots + QStringLiteral("/settings_login.png"));
+
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
+    QVERIFY(logHas(from, "settings panel: logged on"));
+    QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
+    QTest::qWait(StableMs);
+    const QImage menu = grabDisplay();
+    menu.save(shots + QStringLiteral("/settings_menu.png"));
+    QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
+    QVERIFY(!runtimeShows());
+
+    // Back, at the header's right end: the runtime runs, so the panel only hides.
+    QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel left"), qPrintable(readLogFrom(logFile, from)), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+    QVERIFY(!logHas(from, "starting PanelRuntime"));
+
+    // The demo's "Settings": the menu again, still logged on.
+    QVERIFY(clickAt(755, 342));
+    QTRY_VERIFY_WITH_TIMEOUT(!runtimeShows(), WaitMs);
+    QTest::qWait(StableMs);
+    const QImage again = grabDisplay();
+    again.save(shots + QStringLiteral("/settings_reopened.png"));
+    int same = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 800; x += 4)
+            same += again.pixel(x, y) == menu.pixel(x, y) ? 1 : 0;
+    QVERIFY2(same > 200 * 120 * 95 / 100, qPrintable(QStringLiteral("%1 of 24000 sampled pixels as on the menu").arg(same)));
+    QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.
