@@ -92,6 +92,8 @@ private slots:
     void activityWordCountsInput_data();
     void activityWordCountsInput();
     void activityWordWraps();
+    void clickBeep_data();
+    void clickBeep();
     void countdownThenCalibration();
     void pressStopsCountdownForGood();
     void passwordEditorsTakeDigitsOnly_data();
@@ -376,6 +378,48 @@ void tst_ConfigPanel::activityWordWraps()
     QCOMPARE(m_segment->word(0), quint16(1));
 }
 
+void tst_ConfigPanel::clickBeep_data()
+{
+    QTest::addColumn<bool>("enabled");       // the project's beep on click
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("beeps");
+    QTest::newRow("a button") << true << "button" << true;
+    QTest::newRow("an editor") << true << "editor" << true;
+    QTest::newRow("a disabled button") << true << "disabled" << false;
+    QTest::newRow("a label") << true << "label" << false;
+    QTest::newRow("beep off") << false << "button" << false;
+}
+
+void tst_ConfigPanel::clickBeep()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, pressed);
+    QFETCH(bool, beeps);
+
+    const QString beeper = m_root->filePath(QStringLiteral("/sys/class/leds/beep/brightness"));
+    QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/leds/beep")));
+    {
+        QFile file(beeper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("untouched");
+    }
+    HMIMetaInfo::setBeepClickEnabled(enabled);
+    storeLocalPassword(QString());
+    makePanel();
+    QHash<QString, QWidget *> targets {
+        { "button", m_panel->mainPanel()->button("Reboot") },
+        { "editor", m_panel->loginPage()->passwordEdit() },
+        { "disabled", m_panel->mainPanel()->button("Security") },
+        { "label", m_panel->titleLabel() },
+    };
+    QWidget *target = targets.value(pressed);
+    QVERIFY(target);
+    QCOMPARE(target->isEnabled(), pressed != QLatin1String("disabled"));
+    QTest::mousePress(target, Qt::LeftButton);
+    HMIMetaInfo::setBeepClickEnabled(false);
+    QCOMPARE(readFile(beeper), beeps ? QByteArray("0") : QByteArray("untouched"));
+}
+
 void tst_ConfigPanel::countdownThenCalibration()
 {
     storeLocalPassword(QStringLiteral("1"));
@@ -447,6 +491,8 @@ void tst_ConfigPanel::passwordEditorsTakeDigitsOnly()
     QCOMPARE(edit->echoMode(), QLineEdit::Password);
     QTest::keyClicks(edit, QStringLiteral("a1b2-3 x"));
     QCOMPARE(edit->text(), QStringLiteral("123"));
+    if (editor == QLatin1String("login"))
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("3/40"), WaitMs);   // length beside the editor
     edit->clear();
     QTest::keyClicks(edit, QString(60, QLatin1Char('7')));
     QCOMPARE(edit->text(), QString(length, QLatin1Char('7')));
