@@ -208,6 +208,8 @@ void ConfigPanel::slot_pageBack()
 void ConfigPanel::slot_logon()
 {
     m_isLogon = true;
+    // The editor's length tip would stay over the menu.
+    showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
     slot_changePage(Menu);
 }
