@@ -1060,6 +1060,17 @@ int redPixels(const QImage &image)
     return count;
 }
 
+// The bounding box of the pure white pixels of the panel: a question box.
+QRect whiteBox(const QImage &image)
+{
+    QRect box;
+    for (int y = 0; y < qMin(image.height(), 480); y += 2)
+        for (int x = 0; x < qMin(image.width(), 800); x += 2)
+            if (image.pixelColor(x, y) == Qt::white)
+                box |= QRect(x, y, 2, 2);
+    return box.width() > 150 && box.height() > 60 ? box : QRect();
+}
+
 } // namespace
 
 // The supervisor started anew and pressed for 2.5 s: its settings panel asks
@@ -1127,6 +1138,21 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
         for (int x = 0; x < 800; x += 4)
             same += again.pixel(x, y) == menu.pixel(x, y) ? 1 : 0;
     QVERIFY2(same > 200 * 120 * 95 / 100, qPrintable(QStringLiteral("%1 of 24000 sampled pixels as on the menu").arg(same)));
+
+    // "Reboot" asks first: No keeps the menu, Yes reboots (recorded on a PC).
+    for (const bool yes : { false, true }) {
+        QVERIFY(clickAt(245, 272));
+        QRect box;
+        QTRY_VERIFY_WITH_TIMEOUT((box = whiteBox(grabDisplay())).isValid(), WaitMs);
+        if (!yes)
+            grabDisplay().save(shots + QStringLiteral("/settings_reboot.png"));
+        // Yes and No side by side under the text, 100 wide, centred.
+        QVERIFY(clickAt(box.center().x() + (yes ? -53 : 53), box.bottom() - 41));
+        QTRY_VERIFY_WITH_TIMEOUT(!whiteBox(grabDisplay()).isValid(), WaitMs);
+        QTest::qWait(StableMs);
+        QCOMPARE(logHas(from, "reboot asked on the settings panel"), yes);
+        QVERIFY(!runtimeShows());
+    }
     QVERIFY(clickAt(729, 31));
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
 }
