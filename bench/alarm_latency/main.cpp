@@ -1,11 +1,11 @@
 // Alarm latency: a register at the libmodbus test server goes past an analog
 // alarm's limit; timed from the write to the first paint of the alarm view
-// that follows the alarm's row in its live model (the live model hands rows over on its 300 ms
-// batch timer). Beside it, the reference: a number field on the same
-// register, timed from the same write to the main view's first paint after
-// the field took the new value. Both in one main window on a builder-made
-// project, offscreen, turn by turn; between turns the register returns below
-// the limit and the row goes.
+// that draws the alarm's row from its live model (the live model hands rows
+// over on its 300 ms batch timer). Beside it, the reference: a number field
+// on the same register, timed from the same write to the main view's first
+// paint over the field once it holds the new value. Both in one main window
+// on a builder-made project, offscreen, turn by turn; between turns the
+// register returns below the limit and the row goes.
 //
 //   bench_alarm_latency [turns]
 #include "AlarmManager.h"
@@ -25,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -96,20 +98,30 @@ template <typename T> T *itemOn(MainWindow &window)
     return nullptr;
 }
 
-// Counts the main view's paints.
-class PaintCounter : public QObject
+// Calls back at the start of every paint of the main view with the region
+// being painted. Timing the paint itself, rather than noticing it from the
+// bench's event loop afterwards, keeps a paint that came in the same pass as
+// the change from being missed (the next paint, up to a view tick later,
+// would be timed instead).
+class PaintWatch : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
+    PaintWatch(QWidget *widget, std::function<void(const QRegion &)> onPaint)
+        : m_onPaint(std::move(onPaint))
+    {
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint)
-            ++paints;
+            m_onPaint(static_cast<QPaintEvent *>(event)->region());
         return false;
     }
+
+private:
+    std::function<void(const QRegion &)> m_onPaint;
 };
 
 // The live model's row of the analog alarm (buffer id 2); system alarms share the view.
@@ -173,10 +185,36 @@ int main(int argc, char **argv)
     AlarmView *view = itemOn<AlarmView>(*window);
     const AlarmModel *model = AlarmManager::liveModel(2);
     NumberIOField *field = itemOn<NumberIOField>(*window);
-    PaintCounter paints(window->mainView()->viewport());
+    const auto viewportRect = [&](const QGraphicsItem *item) {
+        return window->mainView()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+    };
+    const QRect viewArea = viewportRect(view);
+    const QRect fieldArea = viewportRect(field);
 
     std::vector<double> rowMs;
     std::vector<double> fieldMs;
+    QElapsedTimer clock;
+    bool timing = false;
+    double fieldAt = -1;
+    double rowAt = -1;
+    double modelAt = -1;
+    // The row is inserted empty and then filled: its id arrives as a data change.
+    const auto noteModel = [&] {
+        if (timing && modelAt < 0 && hasSpeedRow(model))
+            modelAt = clock.nsecsElapsed() / 1e6;
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, noteModel);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, noteModel);
+    // A paint that covers the item once the field holds the value, or once the
+    // model holds the row, is the paint that shows it.
+    PaintWatch watch(window->mainView()->viewport(), [&](const QRegion &region) {
+        if (!timing)
+            return;
+        if (fieldAt < 0 && field->intValue() == Raised && region.intersects(fieldArea))
+            fieldAt = clock.nsecsElapsed() / 1e6;
+        if (rowAt < 0 && hasSpeedRow(model) && region.intersects(viewArea))
+            rowAt = clock.nsecsElapsed() / 1e6;
+    });
     for (int turn = 0; turn < turns; ++turn) {
         server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { 0 });
         if (!runUntil([&] { return !hasSpeedRow(model) && field->intValue() == 0; }, kTurnLimitMs)) {
@@ -184,33 +222,25 @@ int main(int argc, char **argv)
             return 1;
         }
         runUntil([] { return false; }, 150);   // let the view paint its empty table
-        QElapsedTimer clock;
-        server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { Raised });
+        fieldAt = rowAt = modelAt = -1;
+        timing = true;
         clock.start();
-        double fieldAt = -1;
-        double rowAt = -1;
-        int paintsAtValue = -1;
-        int paintsAtRow = -1;
-        runUntil(
-            [&] {
-                if (paintsAtValue < 0 && field->intValue() == Raised)
-                    paintsAtValue = paints.paints;
-                if (fieldAt < 0 && paintsAtValue >= 0 && paints.paints > paintsAtValue)
-                    fieldAt = clock.nsecsElapsed() / 1e6;
-                if (paintsAtRow < 0 && hasSpeedRow(model))
-                    paintsAtRow = paints.paints;
-                if (rowAt < 0 && paintsAtRow >= 0 && paints.paints > paintsAtRow && view->paintedRows() > 0)
-                    rowAt = clock.nsecsElapsed() / 1e6;
-                return fieldAt >= 0 && rowAt >= 0;
-            },
-            kTurnLimitMs);
+        server.setValues(ModbusTestServer::HoldingRegisters, SpeedRegister, { Raised });
+        runUntil([&] { return fieldAt >= 0 && rowAt >= 0; }, kTurnLimitMs);
+        timing = false;
         if (fieldAt < 0 || rowAt < 0) {
             std::fprintf(stderr, "turn %d: no paint of the %s\n", turn, rowAt < 0 ? "alarm row" : "field");
             return 1;
         }
+        if (view->paintedRows() < 1) {
+            std::fprintf(stderr, "turn %d: the view painted no row\n", turn);
+            return 1;
+        }
         rowMs.push_back(rowAt);
         fieldMs.push_back(fieldAt);
-        std::printf("turn %2d: alarm row %.1f ms, number field %.1f ms\n", turn + 1, rowAt, fieldAt);
+        std::printf("turn %2d: alarm row %.1f ms (in the model at %.1f), number field %.1f ms, row - field %.1f ms"
+                    " (load %.1f)\n",
+                    turn + 1, rowAt, modelAt, fieldAt, rowAt - fieldAt, loadAverageNow());
         std::fflush(stdout);
     }
     const double rowMedian = median(rowMs);

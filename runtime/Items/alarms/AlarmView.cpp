@@ -10,6 +10,7 @@
 #include "PrintSource.h"
 #include "PrinterServer.h"
 #include "ScrollBar.h"
+#include "ShortVersionInfo.h"
 #include "StreamVersion.h"
 #include "TcpClient.h"
 #include "UserModel.h"
@@ -18,6 +19,7 @@
 #include <QCursor>
 #include <QDataStream>
 #include <QDir>
+#include <QFontInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
@@ -94,6 +96,10 @@ AlarmView::AlarmView(QGraphicsItem *parent)
     m_scrollBar->hide();
     createButtons();
     setMinimumSize(360, 100);
+    // The small panels cannot show a view larger than their screen.
+    const int deviceType = HMIMetaInfo::deviceType();
+    if ((deviceType == 4 || deviceType == 16) && HMIMetaInfo::screenSize().isValid())
+        setMaximumSize(HMIMetaInfo::screenSize());
     connect(m_timer, &QTimer::timeout, this, &AlarmView::slot_timeout);
     m_timer->start(kTimerMs);
     recomputeRowHeight();
@@ -103,6 +109,25 @@ AlarmView::AlarmView(QGraphicsItem *parent)
 AlarmView::~AlarmView()
 {
     m_timer->stop();
+}
+
+QFont AlarmView::font() const
+{
+    QFont f = GraphicsWidget::font();
+    // The system alarms' view (model 0) shows texts of every panel language,
+    // whatever the screen's font covers: it takes the CJK-capable family.
+    if (m_modelId != 0 || HMIMetaInfo::projectVersion() < VERSION_0_8_8_9 || !scene() || isTemplate()
+        || hasLanguageFont())
+        return f;
+    const int pixelSize = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    // Resolving a family asks the font database: once per pixel size, not per paint.
+    if (m_fallbackFamily.isEmpty() || m_fallbackProbe.pixelSize() != pixelSize) {
+        m_fallbackProbe = QFont(QStringLiteral("Droid Sans Fallback"));
+        m_fallbackProbe.setPixelSize(pixelSize);
+        m_fallbackFamily = QFontInfo(m_fallbackProbe).family();
+    }
+    f.setFamily(m_fallbackFamily);
+    return f;
 }
 
 void AlarmView::createButtons()

@@ -76,6 +76,7 @@ public:
     ~AlarmView() override;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    QFont font() const override;
     void setScreenActive(bool shown) override;
 
     // The translation of an alarm text or class name: "T_" keys are the
@@ -83,6 +84,12 @@ public:
     static QString translateText(const QString &text);
     // The untranslated column titles, by model column.
     static QStringList columnTitles();
+    // The focused row's text in a cell narrower than it: from character
+    // `offset` on, wrapping round after ten blanks once the rest is short.
+    static QString scrollText(const QString &text, int offset, int cellWidth, const QFontMetrics &metrics);
+    // A cell text cut to its width with "..", each ideograph counted as
+    // `ideographWidth` (the language font's pixel size), anything else as "a".
+    static QString shortenText(const QString &text, int cellWidth, const QFontMetrics &metrics, int ideographWidth);
     // Frees the style sources shared by all views (the main window's destructor).
     static void releaseStyleWidgets();
 
@@ -123,6 +130,8 @@ public:
     // What the last paint drew: rows, and whether it marked more below them.
     int paintedRows() const { return m_paintedRows; }
     bool paintedMoreMark() const { return m_paintedMoreMark; }
+    // Characters the focused row's text has scrolled by.
+    int marqueeOffset() const { return m_marqueeOffset; }
     bool isShown() const { return m_shown; }
     ButtonItem *button(const QString &name) const;
     ScrollBar *scrollBar() const { return m_scrollBar; }
@@ -313,6 +322,8 @@ private:
     QVector<QRect> m_bodyZones;
     QRect m_dragIndicator;
     QFont m_lastHeaderFont;
+    mutable QFont m_fallbackProbe;
+    mutable QString m_fallbackFamily;
 
     QMap<QString, ButtonItem *> m_buttons;
     ScrollBar *m_scrollBar;

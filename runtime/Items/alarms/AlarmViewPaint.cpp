@@ -229,28 +229,37 @@ QString AlarmView::cellText(QAbstractItemModel *model, int row, int column) cons
 QString AlarmView::marqueeText(const QString &text, int cellWidth, const QFontMetrics &metrics)
 {
     m_textLength = text.size();
+    return scrollText(text, m_marqueeOffset, cellWidth, metrics);
+}
+
+QString AlarmView::scrollText(const QString &text, int offset, int cellWidth, const QFontMetrics &metrics)
+{
     if (cellWidth >= metrics.horizontalAdvance(text))
         return text;
-    const int offset = qMin(m_marqueeOffset, text.size());
-    QString shown = text.mid(offset);
+    const int from = qBound(0, offset, text.size());
+    QString shown = text.mid(from);
     const QString gap(kMarqueeGap, QLatin1Char(' '));
     if (metrics.horizontalAdvance(shown + gap) < cellWidth)
-        shown += gap + text.left(offset);
+        shown += gap + text.left(from);
     return shown;
 }
 
 QString AlarmView::shortenCell(const QString &text, int cellWidth, const QFontMetrics &metrics) const
 {
+    return shortenText(text, cellWidth, metrics, HMIMetaInfo::currentI18nFont().pixelSize());
+}
+
+QString AlarmView::shortenText(const QString &text, int cellWidth, const QFontMetrics &metrics, int ideographWidth)
+{
     if (cellWidth >= metrics.horizontalAdvance(text))
         return text;
     const int a = metrics.horizontalAdvance(QLatin1Char('a'));
-    const int p = HMIMetaInfo::currentI18nFont().pixelSize();
     const int d = metrics.horizontalAdvance(QStringLiteral(".."));
     int sum = 0;
     int n = 0;
     for (const QChar ch : text) {
         ++n;
-        sum += ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FA5 ? p : a;
+        sum += ch.unicode() >= 0x4E00 && ch.unicode() <= 0x9FA5 ? ideographWidth : a;
         if (sum + d + a >= cellWidth)
             break;
     }

@@ -24,6 +24,11 @@ QFont GraphicsWidget::font() const
     return ItemSupport::languageFont(m_fonts, m_isTemplate, this);
 }
 
+bool GraphicsWidget::hasLanguageFont() const
+{
+    return m_fonts.contains(HMIMetaInfo::currentI18n());
+}
+
 void GraphicsWidget::setI18nFonts(const QByteArray &bytes)
 {
     m_i18nFonts = bytes;

@@ -5,6 +5,7 @@
 #include "AlarmView.h"
 #include "AlarmViewConfig.h"
 #include "ButtonItem.h"
+#include "FilterDialog.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PrinterServer.h"
@@ -14,16 +15,39 @@
 #include "PanelChannel.h"
 #include "TagDataType.h"
 #include "ServiceProject.h"
+#include "ShortVersionInfo.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Alarm texts show only through a translation: this one gives every
+// discrete alarm a text longer than its name.
+class AlarmTextTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "AlarmView") != 0 || !QByteArray(source).startsWith("Discrete"))
+            return QString();
+        return QStringLiteral("Text of %1").arg(QString::fromUtf8(source));
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 // The alarm view and the alarm bar on live models of the real service's
 // alarm definitions, offscreen.
@@ -56,6 +80,20 @@ private slots:
     void viewRemovesTheScreenSaver();
     void scrollThumb_data();
     void scrollThumb();
+    void scrollText_data();
+    void scrollText();
+    void viewScrollsTheFocusedTextEveryTick();
+    void shortenText_data();
+    void shortenText();
+    void viewHeaderResizeAndSwap_data();
+    void viewHeaderResizeAndSwap();
+    void viewFocusRowColour_data();
+    void viewFocusRowColour();
+    void viewFilterOpensOnlyForALog();
+    void viewFont_data();
+    void viewFont();
+    void viewMaximumSize_data();
+    void viewMaximumSize();
 
 private:
     AlarmModel *liveModel(int viewId, int sortMode = 1);
@@ -64,6 +102,7 @@ private:
     static QFont fontOfRowHeight(int rowHeight);
     AlarmView *sizedView(int tableHeight, bool buttons);
     static int paintView(AlarmView *view, QImage *out = nullptr);
+    static QByteArray writeList(const QList<int> &list);
 
     AlarmServiceBed m_bed;
     std::unique_ptr<AlarmManager> m_manager;
@@ -606,6 +645,288 @@ void tst_AlarmItems::scrollThumb()
     bar.setRows(total, visible, top);
     QCOMPARE(bar.thumbRect(), thumb);
     QCOMPARE(bar.boundingRect().width(), qreal(ScrollBar::kWidth));
+}
+
+QByteArray tst_AlarmItems::writeList(const QList<int> &list)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << list;
+    return bytes;
+}
+
+// The focused row's text in a cell one pixel too narrow for it.
+void tst_AlarmItems::scrollText_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("widthDelta");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fits: whole, whatever the offset") << 5 << 0 << "Discrete 1";
+    QTest::newRow("offset 0: from the start") << 0 << -1 << "Discrete 1";
+    QTest::newRow("offset 3: the rest") << 3 << -1 << "crete 1";
+    QTest::newRow("offset 9: wraps after ten blanks") << 9 << -1 << "1          Discrete ";
+    QTest::newRow("offset past the end") << 20 << -1 << "          Discrete 1";
+}
+
+void tst_AlarmItems::scrollText()
+{
+    QFETCH(int, offset);
+    QFETCH(int, widthDelta);
+    QFETCH(QString, expected);
+    const QString text = QStringLiteral("Discrete 1");
+    const QFontMetrics metrics(QFont{});
+    QCOMPARE(AlarmView::scrollText(text, offset, metrics.horizontalAdvance(text) + widthDelta, metrics), expected);
+}
+
+// The scrolling advances one character per 200 ms tick, wraps after the last
+// one and restarts when the focus moves to another row.
+void tst_AlarmItems::viewScrollsTheFocusedTextEveryTick()
+{
+    AlarmTextTranslator texts;
+    QCoreApplication::installTranslator(&texts);
+    liveModel(2);
+    raise(ids(2));
+    QCoreApplication::removeTranslator(&texts);
+    AlarmView *view = sizedView(3 * 26, false);
+    QList<int> widths;
+    for (int i = 0; i < AlarmView::kColumnCount; ++i)
+        widths << (i == 0 ? 30 : 60);
+    view->setColumnWidths(writeList(widths));
+    const auto *ticker = view->findChild<QTimer *>();
+    QVERIFY(ticker && ticker->isActive());
+    QCOMPARE(ticker->interval(), 200);
+    paintView(view);
+    const int length = AlarmManager::liveModel(2)->cellText(0, AlarmModel::TextColumn).size();
+    QCOMPARE(length, QStringLiteral("Text of Discrete 1").size());
+    for (int tick = 1; tick <= length; ++tick) {
+        QVERIFY(QMetaObject::invokeMethod(view, "slot_timeout"));
+        QCOMPARE(view->marqueeOffset(), tick);
+    }
+    QVERIFY(QMetaObject::invokeMethod(view, "slot_timeout"));
+    QCOMPARE(view->marqueeOffset(), 0);
+    for (int tick = 0; tick < 3; ++tick)
+        QVERIFY(QMetaObject::invokeMethod(view, "slot_timeout"));
+    paintView(view);
+    QCOMPARE(view->marqueeOffset(), 3);   // same row: keeps scrolling
+    view->setCurrentRow(1);
+    paintView(view);
+    QCOMPARE(view->marqueeOffset(), 0);
+}
+
+// The cell width is given as ideographs and Latin letters before the cut,
+// plus the room of ".." and one "a".
+void tst_AlarmItems::shortenText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("ideographWidth");
+    QTest::addColumn<int>("ideographs");
+    QTest::addColumn<int>("letters");
+    QTest::addColumn<QString>("expected");
+    const QString cjk = QStringLiteral("报警状态正常运行");
+    QTest::newRow("fits") << "OK" << 20 << 0 << 100 << "OK";
+    QTest::newRow("Latin: cut after the letter that reaches the width") << "Acknowledged" << 20 << 0 << 3 << "Ackn..";
+    QTest::newRow("ideographs count as the language font's size") << cjk << 20 << 2 << 0 << QStringLiteral("报警状..");
+    QTest::newRow("a smaller language font lets more through") << cjk << 10 << 4 << 0 << QStringLiteral("报警状态正..");
+    QTest::newRow("mixed") << QStringLiteral("报A警B状态") << 20 << 1 << 1 << QStringLiteral("报A警..");
+}
+
+void tst_AlarmItems::shortenText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, ideographWidth);
+    QFETCH(int, ideographs);
+    QFETCH(int, letters);
+    QFETCH(QString, expected);
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    const int a = metrics.horizontalAdvance(QLatin1Char('a'));
+    const int cell = ideographs * ideographWidth + letters * a + metrics.horizontalAdvance(QStringLiteral("..")) + a + 1;
+    QCOMPARE(AlarmView::shortenText(text, cell, metrics, ideographWidth), expected);
+}
+
+// Columns of 100, 110, 120 ... pixels: borders grab 10 pixels either side,
+// sections the rest.
+void tst_AlarmItems::viewHeaderResizeAndSwap_data()
+{
+    QTest::addColumn<int>("pressX");
+    QTest::addColumn<int>("releaseX");
+    QTest::addColumn<QList<int>>("sequence");
+    QTest::addColumn<QList<int>>("widths");
+    const QList<int> seq{ 0, 1, 2, 3, 4, 5 };
+    QTest::newRow("widen the first column") << 95 << 125 << seq << QList<int>{ 130, 110, 120, 130, 140, 150 };
+    QTest::newRow("narrow past its width: 20 px") << 95 << -200 << seq << QList<int>{ 20, 110, 120, 130, 140, 150 };
+    QTest::newRow("second border") << 205 << 185 << seq << QList<int>{ 100, 90, 120, 130, 140, 150 };
+    QTest::newRow("swap first and third") << 50 << 250 << QList<int>{ 2, 1, 0, 3, 4, 5 }
+                                          << QList<int>{ 120, 110, 100, 130, 140, 150 };
+    QTest::newRow("dropped onto itself") << 50 << 60 << seq << QList<int>{ 100, 110, 120, 130, 140, 150 };
+    QTest::newRow("dropped on a border") << 50 << 205 << seq << QList<int>{ 100, 110, 120, 130, 140, 150 };
+}
+
+void tst_AlarmItems::viewHeaderResizeAndSwap()
+{
+    QFETCH(int, pressX);
+    QFETCH(int, releaseX);
+    QFETCH(QList<int>, sequence);
+    QFETCH(QList<int>, widths);
+    liveModel(2);
+    raise(ids(2));
+    auto *view = new AlarmView;
+    m_scene.addItem(view);
+    view->resize(800, 200);
+    view->setModelId(2);
+    QList<int> stored;
+    for (int i = 0; i < AlarmView::kColumnCount; ++i)
+        stored << 100 + 10 * i;
+    view->setColumnWidths(writeList(stored));
+    const QByteArray storedWidths = view->columnWidths();
+    const QByteArray storedSequence = view->columnSequence();
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setPos(QPointF(pressX, 10));
+    m_scene.sendEvent(view, &press);
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setPos(QPointF(releaseX, 10));
+    m_scene.sendEvent(view, &release);
+    QCOMPARE(view->sequence(), sequence);
+    QCOMPARE(view->displayWidths(), widths);
+    QCOMPARE(view->columnWidths(), storedWidths);   // the project's columns stay stored
+    QCOMPARE(view->columnSequence(), storedSequence);
+    QCOMPARE(view->currentRow(), 0);                // a header touch selects no row
+}
+
+void tst_AlarmItems::viewFocusRowColour_data()
+{
+    QTest::addColumn<QColor>("focusRowColor");
+    QTest::addColumn<bool>("defaultStyle");
+    QTest::addColumn<QColor>("painted");
+    QTest::newRow("cyan, default style") << QColor(0, 255, 255) << true << QColor(0, 215, 215);
+    QTest::newRow("cyan, own style") << QColor(0, 255, 255) << false << QColor(0, 255, 255);
+    QTest::newRow("other colour, default style") << QColor(200, 40, 40) << true << QColor(200, 40, 40);
+}
+
+void tst_AlarmItems::viewFocusRowColour()
+{
+    QFETCH(QColor, focusRowColor);
+    QFETCH(bool, defaultStyle);
+    QFETCH(QColor, painted);
+    liveModel(2);
+    raise(ids(2));
+    AlarmView *view = sizedView(3 * 26, false);
+    view->setColumnWidths(writeList(QVector<int>(AlarmView::kColumnCount, 40).toList()));   // no text at the right
+    view->setProperty("focusRowColor", focusRowColor);
+    view->setProperty("isDefaultStyle", defaultStyle);
+    view->setCurrentRow(1);
+    QImage image;
+    paintView(view, &image);
+    const QRect table = view->tableRect();
+    const int x = table.right() - 20;
+    QCOMPARE(QColor(image.pixel(x, table.top() + 26 + 13)), painted);                  // focused row
+    QCOMPARE(QColor(image.pixel(x, table.top() + 13)), view->palette().color(QPalette::Window));
+}
+
+// The time filter belongs to alarm logs: a live view opens nothing; a log
+// view runs one dialog, modal, again on the next call.
+void tst_AlarmItems::viewFilterOpensOnlyForALog()
+{
+    liveModel(2);
+    AlarmViewConfig history;
+    history.viewId = 3;
+    history.alarmLogId = 1;
+    m_manager->createAlarmModels(AlarmViewConfig::writeStream({ history }));
+    auto *view = new AlarmView;
+    m_scene.addItem(view);
+    view->resize(400, 200);
+    view->setModelId(2);
+    QList<FilterDialog *> shown;
+    auto closeDialog = [&shown] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<FilterDialog *>(w);
+            if (dialog && dialog->isVisible()) {
+                if (QApplication::activeModalWidget() == dialog)
+                    shown << dialog;
+                dialog->reject();
+            }
+        }
+    };
+    QTimer::singleShot(0, view, closeDialog);
+    QVERIFY(QMetaObject::invokeMethod(view, "slot_filter"));
+    QCoreApplication::processEvents();
+    QVERIFY(shown.isEmpty());
+    view->setModelId(3);
+    for (int call = 0; call < 2; ++call) {
+        QTimer::singleShot(0, view, closeDialog);
+        QVERIFY(QMetaObject::invokeMethod(view, "slot_filter"));
+    }
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0), shown.at(1));
+}
+
+// The system alarms' view (model 0) draws in the CJK-capable family at the
+// screen's size; other views, templates and older projects do not.
+void tst_AlarmItems::viewFont_data()
+{
+    QTest::addColumn<int>("modelId");
+    QTest::addColumn<bool>("isTemplate");
+    QTest::addColumn<bool>("oldProject");
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("system alarms' view") << 0 << false << false << true;
+    QTest::newRow("another view") << 2 << false << false << false;
+    QTest::newRow("template") << 0 << true << false << false;
+    QTest::newRow("project before 0.8.8.9") << 0 << false << true << false;
+}
+
+void tst_AlarmItems::viewFont()
+{
+    QFETCH(int, modelId);
+    QFETCH(bool, isTemplate);
+    QFETCH(bool, oldProject);
+    QFETCH(bool, fallback);
+    const ShortVersionInfo version = HMIMetaInfo::projectVersion();
+    HMIMetaInfo::setProjectVersion(oldProject ? ShortVersionInfo::make(0, 8, 8, 8) : VERSION_1_2_0_1);
+    QFont screenFont(QStringLiteral("DejaVu Serif"));
+    screenFont.setPixelSize(18);
+    m_scene.setFont(screenFont);
+    QFont probe(QStringLiteral("Droid Sans Fallback"));
+    probe.setPixelSize(18);
+    const QString fallbackFamily = QFontInfo(probe).family();
+    QVERIFY(fallbackFamily != QFontInfo(screenFont).family());
+    auto *view = new AlarmView;
+    view->setIsTemplate(isTemplate);
+    m_scene.addItem(view);
+    view->setModelId(modelId);
+    const QFont font = view->font();
+    HMIMetaInfo::setProjectVersion(version);
+    QCOMPARE(font.family() == fallbackFamily, fallback);
+    if (!isTemplate)
+        QCOMPARE(font.pixelSize(), 18);
+}
+
+void tst_AlarmItems::viewMaximumSize_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QSize>("maximum");
+    QTest::newRow("device type 4") << 4 << QSize(480, 272);
+    QTest::newRow("device type 16") << 16 << QSize(480, 272);
+    QTest::newRow("device type 1: unbounded") << 1 << QSize();
+}
+
+void tst_AlarmItems::viewMaximumSize()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QSize, maximum);
+    const int typeBefore = HMIMetaInfo::deviceType();
+    const QSize sizeBefore = HMIMetaInfo::screenSize();
+    HMIMetaInfo::setDeviceType(deviceType);
+    HMIMetaInfo::setScreenSize(QSize(480, 272));
+    AlarmView view;
+    HMIMetaInfo::setDeviceType(typeBefore);
+    HMIMetaInfo::setScreenSize(sizeBefore);
+    if (maximum.isValid())
+        QCOMPARE(view.maximumSize(), QSizeF(maximum));
+    else
+        QVERIFY(view.maximumSize().width() > 10000);
+    QCOMPARE(view.minimumSize(), QSizeF(360, 100));
 }
 
 QTEST_MAIN(tst_AlarmItems)
