@@ -96,8 +96,8 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
     return bars;
 }
 
-// Whether a child process of `parent` runs the program `name` (from /proc).
-bool hasChild(qint64 parent, const QByteArray &name)
+// The id of a child process of `parent` that runs the program `name` (from /proc), or 0.
+qint64 childPid(qint64 parent, const QByteArray &name)
 {
     const QString taskFolder = QStringLiteral("/proc/%1/task").arg(parent);
     for (const QString &task : QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -107,10 +107,15 @@ bool hasChild(qint64 parent, const QByteArray &name)
         for (const QByteArray &pid : children.readAll().split(' ')) {
             QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
             if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-                return true;
+                return pid.trimmed().toLongLong();
         }
     }
-    return false;
+    return 0;
+}
+
+bool hasChild(qint64 parent, const QByteArray &name)
+{
+    return childPid(parent, name) != 0;
 }
 
 // More runnable work than cores over the last minute.
@@ -165,6 +170,7 @@ private slots:
     void usersScreenGuardsAndRecords();
     void keyboardWritesTheField();
     void settingsPanelBehindTheLogon();
+    void rebootAskedThenANewRuntime();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -1154,6 +1160,90 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
         QVERIFY(!runtimeShows());
     }
     QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+}
+
+namespace {
+
+// The title band of the runtime's question box (its palette's mid colour).
+const QColor kQuestionTitle(184, 184, 184);
+
+// The runtime's question box, found by its title band that `before` did not
+// show, down to the last row of its frame; null while none shows.
+QRect questionBox(const QImage &before, const QImage &after)
+{
+    QRect title;
+    for (int y = 0; y < qMin(after.height(), 480); ++y)
+        for (int x = 0; x < qMin(after.width(), 800); ++x)
+            if (after.pixelColor(x, y) == kQuestionTitle && before.pixelColor(x, y) != kQuestionTitle)
+                title |= QRect(x, y, 1, 1);
+    if (title.width() < 150 || title.height() < 20 || title.left() < 1)
+        return QRect();
+    const int frameX = title.left() - 1;
+    const QColor frame = after.pixelColor(frameX, title.top());
+    int bottom = title.bottom();
+    while (bottom + 1 < after.height() && after.pixelColor(frameX, bottom + 1) == frame)
+        ++bottom;
+    return QRect(QPoint(frameX, title.top() - 1), QPoint(title.right() + 1, bottom));
+}
+
+} // namespace
+
+// The demo's "Reboot" asks first: Cancel keeps the project running; OK ends
+// the runtime, which records the reboot instead of running it on a PC, and
+// the supervisor starts a new one, as the board would after its restart.
+void tst_DemoDisplay::rebootAskedThenANewRuntime()
+{
+    const Bar &first = m_bars.front();
+    const QPoint frame(first.start.x() + 100, first.start.y() - 19);
+    auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
+    auto runtimePid = [this] {
+        if (m_viaSupervisor)
+            return childPid(m_runtime.processId(), "PanelRuntime");
+        return m_runtime.state() == QProcess::Running ? m_runtime.processId() : qint64(0);
+    };
+    const QString userLog = m_root.filePath(QStringLiteral("/logs/PanelRuntime/RuntimeUser.txt"));
+    const QString supervisorLog = m_root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    const qint64 userFrom = QFileInfo(userLog).size();
+    const qint64 supervisorFrom = QFileInfo(supervisorLog).size();
+    QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+    const qint64 before = runtimePid();
+    QVERIFY(before > 0);
+
+    for (const bool yes : { false, true }) {
+        const QImage shown = grabDisplay();
+        QVERIFY(clickAt(755, 386));
+        QRect box;
+        QTRY_VERIFY_WITH_TIMEOUT((box = questionBox(shown, grabDisplay())).isValid(), WaitMs);
+        if (!yes)
+            grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_reboot_question.png"));
+        // OK and Cancel at the box's lower right, 80 wide.
+        QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
+        if (!yes) {
+            QTRY_VERIFY_WITH_TIMEOUT(!questionBox(shown, grabDisplay()).isValid(), WaitMs);
+            QTest::qWait(StableMs);
+            QVERIFY(runtimeShows());
+            QCOMPARE(runtimePid(), before);
+            QVERIFY(!readLogFrom(userLog, userFrom).contains(QLatin1String("System Reboot")));
+        }
+    }
+    // The runtime notes the reboot in its operation log as it hands it to the
+    // command interface (which only records it on a PC).
+    QTRY_VERIFY2_WITH_TIMEOUT(readLogFrom(userLog, userFrom).contains(QLatin1String("System Reboot")),
+                              qPrintable(readLogFrom(userLog, userFrom)), WaitMs);
+    if (!m_viaSupervisor) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_runtime.state(), QProcess::NotRunning, WaitMs);
+        QCOMPARE(m_runtime.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_runtime.exitCode(), 0);
+        // Later cases want the demo on the display again.
+        QVERIFY(startRuntimeAlone(m_project.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+        QSKIP("only the supervisor starts a new runtime after the reboot");
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != before,
+                              qPrintable(readLogFrom(supervisorLog, supervisorFrom)), WaitMs);
+    QVERIFY2(readLogFrom(supervisorLog, supervisorFrom).contains(QLatin1String("exited unasked (code 0")),
+             qPrintable(readLogFrom(supervisorLog, supervisorFrom)));
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
 }
 
