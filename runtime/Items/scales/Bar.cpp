@@ -37,6 +37,9 @@ Bar::Bar(QGraphicsItem *parent)
     setFillStyle(0);
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemIsFocusable, false);
+    // A value change repaints the bar alone: the exposed rectangle lets the
+    // paint leave the scale out.
+    setFlag(ItemUsesExtendedStyleOption, true);
     rebuildTicks();
 }
 
@@ -362,13 +365,29 @@ void Bar::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     if (r.isValid()) {
         if (!m_barRect.contains(r)) {
             painter->setClipRect(r, Qt::IntersectClip);
-            if (m_scalePosition != NoScale && hasTicks())
+            if (m_scalePosition != NoScale && hasTicks() && (!option || option->exposedRect.intersects(scaleArea())))
                 drawScale(painter);
         }
         if (m_barRect.isValid())
             drawBar(painter);
     }
     painter->restore();
+}
+
+QRect Bar::scaleArea() const
+{
+    const QRect g = geometry().toRect();
+    // Ticks and the scale line end at the origin, give or take the pen.
+    const int reach = pen().width() + 2;
+    const QPoint o = m_scaleOrigin;
+    switch (m_scalePosition) {
+    case LeftScale: return QRect(g.topLeft(), QPoint(o.x() + reach, g.bottom()));
+    case RightScale: return QRect(QPoint(o.x() - reach, g.top()), g.bottomRight());
+    case TopScale: return QRect(g.topLeft(), QPoint(g.right(), o.y() + reach));
+    case BottomScale: return QRect(QPoint(g.left(), o.y() - reach), g.bottomRight());
+    case NoScale: break;
+    }
+    return QRect();
 }
 
 void Bar::drawScale(QPainter *painter)

@@ -144,6 +144,8 @@ private:
     bool hasTicks() const { return !m_majorTicks.isEmpty(); }
     bool inRange(double value) const;
     void drawScale(QPainter *painter);
+    // Where the ticks, the scale line and the labels lie, in item coordinates.
+    QRect scaleArea() const;
     void drawBar(QPainter *painter);
     void drawBorders(QPainter *painter);
     void drawArrow(QPainter *painter, bool atMaximum);

@@ -105,6 +105,8 @@ private slots:
     void barTicksRebuiltOnlyOnTheirTriggers();
     void barLabelsFollowTheirTriggers_data();
     void barLabelsFollowTheirTriggers();
+    void barPartialPaintsMatchTheWhole_data();
+    void barPartialPaintsMatchTheWhole();
     void meterGeometry_data();
     void meterGeometry();
     void meterRange_data();
@@ -429,6 +431,58 @@ void tst_ScaleItems::barLabelsFollowTheirTriggers()
     applyBarChange(*fresh, change);
     QVERIFY(after != before);
     QVERIFY(after == render(*fresh, size));
+}
+
+void tst_ScaleItems::barPartialPaintsMatchTheWhole_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<QString>("part");
+
+    for (int scale : {int(Bar::LeftScale), int(Bar::RightScale), int(Bar::TopScale), int(Bar::BottomScale)}) {
+        for (int border : {0, 4}) {
+            for (const char *part : {"value update", "scale", "corner"})
+                QTest::addRow("scale %d, border %d, %s", scale, border, part) << scale << border << QString(part);
+        }
+    }
+}
+
+// A value change exposes the bar alone; an overlapping item exposes any part.
+// Whatever is exposed must come out as the whole paint has it.
+void tst_ScaleItems::barPartialPaintsMatchTheWhole()
+{
+    QFETCH(int, scale);
+    QFETCH(int, border);
+    QFETCH(QString, part);
+
+    const bool horizontal = scale == Bar::TopScale || scale == Bar::BottomScale;
+    const QSize size = horizontal ? QSize(260, 110) : QSize(110, 260);
+    Bar bar;
+    bar.setGeometry(QRectF(QPointF(0, 0), size));
+    bar.setScalePosition(Bar::ScalePos(scale));
+    bar.setBorderWidthVal(border);
+    bar.setPen(QPen(Qt::black, 2));
+    bar.slot_tagIdChanged(55, 0, -1);
+    const QImage whole = render(bar, size);
+
+    QRect exposed = bar.barRect().adjusted(-1, -1, 1, 1);
+    if (part == "scale")
+        exposed = horizontal ? QRect(0, 0, size.width(), size.height() / 2) : QRect(0, 0, size.width() / 2, size.height());
+    else if (part == "corner")
+        exposed = QRect(QPoint(size.width() / 3, size.height() / 3), size / 2);
+    if (scale == Bar::RightScale && part == "scale")
+        exposed.moveRight(size.width() - 1);
+    if (scale == Bar::BottomScale && part == "scale")
+        exposed.moveBottom(size.height() - 1);
+
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = exposed;
+    bar.paint(&painter, &option, nullptr);
+    painter.end();
+    QCOMPARE(image.copy(exposed), whole.copy(exposed));
 }
 
 void tst_ScaleItems::meterGeometry_data()
