@@ -455,7 +455,9 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     panel->setMoveBounds(m_host->area());
     panel->move(at);
     panel->show();
-    panel->raise();
+    // A proxied panel is a window of its own, stacked by its proxy's z value.
+    if (panel->parentWidget())
+        panel->raise();
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
 }
@@ -489,7 +491,7 @@ void InputContext::slot_panelHidden()
     QPointer<BaseInputPanel> guard(panel);
     QTimer::singleShot(0, this, [this, guard] {
         if (guard && !guard->isVisible())
-            m_host->release(guard);
+            m_host->panelHidden(guard);
     });
 }
 

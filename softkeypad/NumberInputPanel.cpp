@@ -102,6 +102,9 @@ void NumberInputPanel::keyPressEvent(QKeyEvent *event)
 
 void NumberInputPanel::setTipText(const QString &text)
 {
+    // Every opening sets the hint: the same one needs no new layout.
+    if (text == tipText() && m_limitLabel->isHidden() == text.isEmpty())
+        return;
     BaseInputPanel::setTipText(text);
     m_limitLabel->setText(text);
     m_limitLabel->setVisible(!text.isEmpty());

@@ -156,6 +156,13 @@ void PanelHost::release(QWidget *panel)
     }
 }
 
+void PanelHost::panelHidden(QWidget *panel)
+{
+    // A proxy in the scene would keep the scene's focus sticky meanwhile.
+    if (isScene())
+        release(panel);
+}
+
 bool PanelHost::holds(const QWidget *panel) const
 {
     return panel && panel == m_panel;

@@ -11,8 +11,11 @@
 // when that window is a graphics view (or a window proxied into one), a proxy
 // above every item of the view's scene, so that the panel turns with the view.
 // The host's coordinates are the ones the context places panels and checks
-// presses in. The panel stays the context's: it is handed back when it hides
-// and before its host goes away.
+// presses in. The panel stays the context's: it is handed back before its
+// host goes away, and a proxy gives it back as soon as it hides. A window
+// keeps its hidden panel: taking a styled panel out of a window and putting
+// it back re-polishes every key, which made each opening several times
+// slower than showing it.
 class PanelHost : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,9 @@ public:
     void adopt(QWidget *panel);
     // Gives the panel back (top-level, hidden) if this host holds it.
     void release(QWidget *panel);
+    // A hidden panel leaves a scene at once; a window keeps it as a hidden
+    // child until the window hides or another host is chosen.
+    void panelHidden(QWidget *panel);
     bool holds(const QWidget *panel) const;
 
 protected:

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -157,22 +158,27 @@ long childRss(const QString &program, const QString &mode)
     return child.readAllStandardOutput().trimmed().toLong();
 }
 
-} // namespace
+enum class Layout { ViewInWindow, ViewIsWindow };
 
-int main(int argc, char *argv[])
+struct Openings
 {
-    if (argc > 2 && QByteArray(argv[1]) == "--rss")
-        return rssChild(argc, argv, QString::fromLatin1(argv[2]));
-    const int turns = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    SoftKeypad::prepareEnvironment(SoftKeypad::programFolder());
-    QApplication app(argc, argv);
-    InputContext *keyboard = InputContext::instance();
-    if (!keyboard) {
-        std::printf("the keyboard plug-in did not load (platforminputcontexts/ beside this program)\n");
-        return 1;
-    }
+    const char *name = "";
+    bool opened = false;
+    double first = 0;
+    double keyboardMedian = 0;
+    double bareMedian = 0;
+};
 
+// Opens the number keyboard from a tap's release on a screen's entry field,
+// turn by turn beside the bare grid shown on the same kind of release. The
+// runtime's screen view lives in its main window (the keyboard becomes a
+// raised child of that window); a view that is its own window hosts it in
+// its scene.
+Openings measureOpenings(InputContext *keyboard, int turns, Layout layout)
+{
+    Openings result;
+    result.name = layout == Layout::ViewInWindow ? "view in the main window (runtime)"
+                                                 : "view as the window (keyboard in its scene)";
     ScreenScene scene;
     scene.setSceneRect(0, 0, 800, 480);
     auto *field = new LineEditItem;
@@ -181,14 +187,20 @@ int main(int argc, char *argv[])
     field->setText(QStringLiteral("123"));
     field->setPos(100, 60);
     scene.addItem(field);
-    ScreenView view;
-    view.setScene(&scene);
-    view.resize(800, 480);
-    keyboard->setMainWidget(&view);
-    view.show();
-    QWidget *bare = bareGrid(&view);
+    QWidget mainWindow;
+    mainWindow.resize(800, 480);
+    QWidget *container = new QWidget(&mainWindow);
+    container->resize(800, 480);
+    auto *view = new ScreenView(layout == Layout::ViewInWindow ? container : nullptr);
+    std::unique_ptr<ScreenView> ownView(layout == Layout::ViewIsWindow ? view : nullptr);
+    view->setScene(&scene);
+    view->resize(800, 480);
+    QWidget *window = layout == Layout::ViewInWindow ? static_cast<QWidget *>(&mainWindow) : view;
+    keyboard->setMainWidget(window);
+    window->show();
+    QWidget *bare = bareGrid(window);
     QCoreApplication::processEvents();
-    const QPoint onField = view.mapFromScene(field->mapToScene(QPointF(20, 20)));
+    const QPoint onField = view->mapFromScene(field->mapToScene(QPointF(20, 20)));
 
     PaintWatch panelWatch;
     NumberInputPanel *panel = keyboard->numberPanel();
@@ -196,7 +208,7 @@ int main(int argc, char *argv[])
     PaintWatch bareWatch;
     bare->installEventFilter(&bareWatch);
     // The bare reference shows on the same release, on a plain widget.
-    QWidget target(&view);
+    QWidget target(window);
     target.setGeometry(500, 400, 100, 40);
     target.show();
     class Shower : public QObject
@@ -218,17 +230,15 @@ int main(int argc, char *argv[])
 
     std::vector<double> panelMs;
     std::vector<double> bareMs;
-    double first = 0;
+    std::printf("%s:\n", result.name);
     for (int turn = 0; turn <= turns; ++turn) {
         panelWatch.painted = false;
         QElapsedTimer timer;
         timer.start();
-        release(view.viewport(), onField);
+        release(view->viewport(), onField);
         const double ms = untilPainted(panelWatch, timer);
-        if (!panel->isVisible()) {
-            std::printf("the number keyboard did not open\n");
-            return 1;
-        }
+        if (!panel->isVisible())
+            return result;
         keyboard->hideInputPanel();
         field->clearFocus();
         for (int i = 0; i < 5; ++i)
@@ -243,20 +253,57 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         if (turn == 0) {
-            first = ms;
-            std::printf("first opening: keyboard %.2f ms, bare grid %.2f ms (goal keyboard <= %.0f ms)\n", ms, bareTook,
-                        kGoalFirstMs);
+            result.first = ms;
+            std::printf("  first opening: keyboard %.2f ms, bare grid %.2f ms (load %.1f)\n", ms, bareTook,
+                        loadAverageNow());
             continue;
         }
         panelMs.push_back(ms);
         bareMs.push_back(bareTook);
-        std::printf("turn %d: keyboard %.3f ms, bare grid %.3f ms\n", turn, ms, bareTook);
+        std::printf("  turn %d: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (load %.1f)\n", turn, ms, bareTook,
+                    bareTook > 0 ? ms / bareTook : 0, loadAverageNow());
     }
-    const double keyboardMedian = median(panelMs);
-    const double bareMedian = median(bareMs);
-    std::printf("warm median: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (goal <= %.1f and <= %.0f ms); first %.1f ms\n",
-                keyboardMedian, bareMedian, bareMedian > 0 ? keyboardMedian / bareMedian : 0, kGoalRatio, kGoalWarmMs,
-                first);
+    keyboard->hideInputPanel();
+    QCoreApplication::processEvents();
+    keyboard->setMainWidget(nullptr);
+    result.opened = true;
+    result.keyboardMedian = median(panelMs);
+    result.bareMedian = median(bareMs);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc > 2 && QByteArray(argv[1]) == "--rss")
+        return rssChild(argc, argv, QString::fromLatin1(argv[2]));
+    const int turns = argc > 1 ? std::max(3, atoi(argv[1])) : 30;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SoftKeypad::prepareEnvironment(SoftKeypad::programFolder());
+    QApplication app(argc, argv);
+    InputContext *keyboard = InputContext::instance();
+    if (!keyboard) {
+        std::printf("the keyboard plug-in did not load (platforminputcontexts/ beside this program)\n");
+        return 1;
+    }
+
+    // The runtime's layout first (its cold opening is the first one), then a
+    // view that is its own window, as the supervisor's screen is.
+    const Openings runtime = measureOpenings(keyboard, turns, Layout::ViewInWindow);
+    const Openings alone = measureOpenings(keyboard, turns, Layout::ViewIsWindow);
+    if (!runtime.opened || !alone.opened) {
+        std::printf("the number keyboard did not open\n");
+        return 1;
+    }
+    for (const Openings *o : {&runtime, &alone}) {
+        const double ratio = o->bareMedian > 0 ? o->keyboardMedian / o->bareMedian : 0;
+        std::printf("warm median, %s: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (goal <= %.1f and <= %.0f ms)%s\n",
+                    o->name, o->keyboardMedian, o->bareMedian, ratio, kGoalRatio, kGoalWarmMs,
+                    o == &runtime ? (ratio <= kGoalRatio && o->keyboardMedian <= kGoalWarmMs ? ": met" : ": MISSED") : "");
+    }
+    std::printf("first opening %.1f ms (goal <= %.0f ms): %s\n", runtime.first, kGoalFirstMs,
+                runtime.first <= kGoalFirstMs ? "met" : "MISSED");
     printLoadAverage();
 
     const QString self = QCoreApplication::applicationFilePath();

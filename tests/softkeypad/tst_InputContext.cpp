@@ -71,6 +71,7 @@ private slots:
     void smallStyleAndBack();
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
+    void hiddenPanelStaysInItsWindow();
     // Last: the keyboard is gone afterwards.
     void nothingAfterQuit();
 
@@ -411,6 +412,49 @@ void tst_InputContext::destroyedEditorsAndFocus()
     delete window;
     QVERIFY(survivor);
     QVERIFY(!survivor->parentWidget());
+}
+
+// Taking a styled panel out of its window and back re-polishes every key:
+// a window keeps its hidden panel, and lets it go when it goes itself.
+void tst_InputContext::hiddenPanelStaysInItsWindow()
+{
+    auto *window = new QWidget;
+    window->resize(400, 300);
+    auto *edit = new QLineEdit(window);
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    edit->setFocus();
+    NumberInputPanel *panel = keyboard()->numberPanel();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    keyboard()->hideInputPanel();
+    QTest::qWait(1);
+    QCOMPARE(panel->parentWidget(), window);
+
+    class ParentChanges : public QObject
+    {
+    public:
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::ParentChange;
+            return false;
+        }
+    } changes;
+    panel->installEventFilter(&changes);
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(changes.count, 0);
+    keyboard()->hideInputPanel();
+    QTest::qWait(1);
+    panel->removeEventFilter(&changes);
+
+    QPointer<NumberInputPanel> survivor(panel);
+    delete window;
+    QVERIFY(survivor);
+    QVERIFY(!survivor->parentWidget());
+    QVERIFY(survivor->isHidden());
 }
 
 void tst_InputContext::nothingAfterQuit()

@@ -7,7 +7,11 @@
 #include "NumberInputPanel.h"
 #include "StringInputPanel.h"
 
+#include <QFile>
 #include <QMouseEvent>
+#include <QScopeGuard>
+
+#include <memory>
 
 // The panels on their own: keys, locks, modes, styles.
 class tst_InputPanels : public QObject
@@ -29,7 +33,8 @@ private slots:
     void enterIconColour();
     void hintShowsOnlyWhenGiven();
     void keysReleasedWhenHidden();
-    void missingStyleKeepsPanelsWorking();
+    void missingResourceKeepsPanelsWorking_data();
+    void missingResourceKeepsPanelsWorking();
 
 private:
     NumberInputPanel *numbers() const { return InputContext::instance()->numberPanel(); }
@@ -278,14 +283,65 @@ void tst_InputPanels::keysReleasedWhenHidden()
     QTest::mouseRelease(panel->key('7'), Qt::LeftButton);
 }
 
-void tst_InputPanels::missingStyleKeepsPanelsWorking()
+void tst_InputPanels::missingResourceKeepsPanelsWorking_data()
 {
-    InputContext::instance()->setNumberStyle(QStringLiteral("KeyButton { min-width: 20px; }"));
-    NumberInputPanel *panel = numbers();
+    QTest::addColumn<bool>("numberPanel");
+    QTest::addColumn<bool>("withoutResources");
+
+    QTest::newRow("number panel, sheet without sizes") << true << false;
+    QTest::newRow("number panel, no icons nor sheets") << true << true;
+    QTest::newRow("text panel, no icons nor sheets") << false << true;
+}
+
+// A sheet that leaves out the keys' sizes, or a build whose icons and sheets
+// are gone: the panels still show, paint and type.
+void tst_InputPanels::missingResourceKeepsPanelsWorking()
+{
+    QFETCH(bool, numberPanel);
+    QFETCH(bool, withoutResources);
+
+    if (!withoutResources) {
+        InputContext::instance()->setNumberStyle(QStringLiteral("KeyButton { min-width: 20px; }"));
+        NumberInputPanel *panel = numbers();
+        panel->show();
+        QSignalSpy keys(panel, &BaseInputPanel::characterGenerated);
+        click(panel->key('1'));
+        QCOMPARE(keys.count(), 1);
+        return;
+    }
+    Q_CLEANUP_RESOURCE(softkeypad);
+    const auto restore = qScopeGuard([] { Q_INIT_RESOURCE(softkeypad); });
+    QVERIFY(!QFile::exists(QStringLiteral(":/images/enter.svg")));
+    // The panels in use take their sheets again (the context kept their text).
+    InputContext::instance()->setNumberStyle(QString());
+    InputContext::instance()->setStringStyle(QString());
+    QVERIFY(!numbers()->key(13)->icon().isNull());
+
+    QStringList typed;
+    std::unique_ptr<BaseInputPanel> panel;
+    QPushButton *digit = nullptr;
+    QPushButton *enter = nullptr;
+    if (numberPanel) {
+        auto *fresh = new NumberInputPanel(InputContext::instance(), m_host);
+        digit = fresh->key('1');
+        enter = fresh->key(13);
+        panel.reset(fresh);
+    } else {
+        auto *fresh = new StringInputPanel(InputContext::instance(), m_host);
+        digit = fresh->digitKey(0);
+        enter = fresh->enterKey();
+        connect(fresh, &StringInputPanel::textGenerated, this, [&typed](const QString &text) { typed << text; });
+        panel.reset(fresh);
+    }
+    connect(panel.get(), &BaseInputPanel::characterGenerated, this, [&typed](QChar c) { typed << QString(c); });
+    panel->setPanelStyle(numberPanel ? QStringLiteral("KeyButton { min-width: 40px; min-height: 40px; }")
+                                     : QStringLiteral("KeyButton { color: #2d2d2d; }"));
     panel->show();
-    QSignalSpy keys(panel, &BaseInputPanel::characterGenerated);
-    click(panel->key('1'));
-    QCOMPARE(keys.count(), 1);
+    QVERIFY(!panel->grab().isNull());
+    click(digit);
+    click(enter);
+    QCOMPARE(typed, QStringList({QStringLiteral("1"), QString(QChar(13))}));
+    panel.reset();
 }
 
 KEYPAD_TEST_MAIN(tst_InputPanels)

@@ -37,6 +37,9 @@ Bar::Bar(QGraphicsItem *parent)
     setFillStyle(0);
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(ItemIsFocusable, false);
+    // A value change repaints the bar alone: the exposed rectangle lets the
+    // paint leave the scale out.
+    setFlag(ItemUsesExtendedStyleOption, true);
     rebuildTicks();
 }
 
@@ -45,6 +48,7 @@ Bar::Bar(QGraphicsItem *parent)
 void Bar::setIsHorizonal(bool on)
 {
     m_horizontal = on;
+    m_labelsValid = false;
     if (m_scalePosition == NoScale)
         updateLayout();
 }
@@ -215,6 +219,7 @@ void Bar::slot_maxValueTagIdChanged(const QVariant &value, int, int)
 void Bar::rebuildTicks()
 {
     ++m_tickRebuilds;
+    m_labelsValid = false;
     m_majorTicks.clear();
     m_minorTicks.clear();
     m_tickStep = 0;
@@ -274,6 +279,7 @@ void Bar::updateLayout()
     const int S = m_scalePosition == NoScale ? 0 : 20 + (m_showMarkLabels ? m_labelExtent : 0);
     const int B = m_borderWidth;
     const int M = m_limitMarkers ? kMarkerSpace : 0;
+    m_labelsValid = false;
 
     int left = x1 + B, top = y1 + B, right = x2 - B, bottom = y2 - B;
     switch (m_scalePosition) {
@@ -359,7 +365,7 @@ void Bar::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     if (r.isValid()) {
         if (!m_barRect.contains(r)) {
             painter->setClipRect(r, Qt::IntersectClip);
-            if (m_scalePosition != NoScale && hasTicks())
+            if (m_scalePosition != NoScale && hasTicks() && (!option || option->exposedRect.intersects(scaleArea())))
                 drawScale(painter);
         }
         if (m_barRect.isValid())
@@ -368,13 +374,31 @@ void Bar::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     painter->restore();
 }
 
+QRect Bar::scaleArea() const
+{
+    const QRect g = geometry().toRect();
+    // Ticks and the scale line end at the origin, give or take the pen.
+    const int reach = pen().width() + 2;
+    const QPoint o = m_scaleOrigin;
+    switch (m_scalePosition) {
+    case LeftScale: return QRect(g.topLeft(), QPoint(o.x() + reach, g.bottom()));
+    case RightScale: return QRect(QPoint(o.x() - reach, g.top()), g.bottomRight());
+    case TopScale: return QRect(g.topLeft(), QPoint(g.right(), o.y() + reach));
+    case BottomScale: return QRect(QPoint(g.left(), o.y() - reach), g.bottomRight());
+    case NoScale: break;
+    }
+    return QRect();
+}
+
 void Bar::drawScale(QPainter *painter)
 {
     painter->setPen(pen());
-    if (m_showMarkLabels)
-        for (double t : qAsConst(m_majorTicks))
-            if (inRange(t))
-                drawLabel(t, painter, m_decimals);
+    if (m_showMarkLabels) {
+        if (!m_labelsValid || m_labelFont != painter->font())
+            layOutLabels(painter);
+        for (const ScaleLabel &label : qAsConst(m_labels))
+            painter->drawStaticText(label.at, label.text);
+    }
     for (double t : qAsConst(m_minorTicks))
         if (inRange(t))
             drawTick(t, painter, kMinorLength);
@@ -412,14 +436,11 @@ void Bar::drawScaleLine(QPainter *painter)
     }
 }
 
-void Bar::drawLabel(double value, QPainter *painter, int decimals)
+QRect Bar::labelRect(double value, const QFontMetrics &metrics, const QString &text) const
 {
-    const QString text = QString::number(value, 'f', decimals);
-    if (text.isEmpty())
-        return;
     const int p = int(valueToPixel(value));
     const QPoint o = m_scaleOrigin;
-    const QSize size = labelSize(painter->fontMetrics(), text);
+    const QSize size = labelSize(metrics, text);
     const int w = size.width();
     const int h = size.height() + (size.height() % 2);
     QPoint at;
@@ -428,7 +449,7 @@ void Bar::drawLabel(double value, QPainter *painter, int decimals)
     case RightScale: at = QPoint(o.x() + 12 - (w % 2), p - h / 2); break;
     case TopScale: at = QPoint(p - w / 2, o.y() - 12 - h); break;
     case BottomScale: at = QPoint(p - w / 2, o.y() + 12 - (h % 2)); break;
-    case NoScale: return;
+    case NoScale: return QRect();
     }
     if (m_horizontal) {
         const QRect g = geometry().toRect();
@@ -437,7 +458,63 @@ void Bar::drawLabel(double value, QPainter *painter, int decimals)
         else if (at.x() + w - 1 > g.right())
             at.rx() -= at.x() + w - 1 - g.right() + 4;
     }
-    painter->drawText(QRect(at, QSize(w, h)), Qt::AlignLeft | Qt::AlignTop, text);
+    return QRect(at, QSize(w, h));
+}
+
+void Bar::layOutLabels(QPainter *painter)
+{
+    ++m_labelLayouts;
+    m_labels.clear();
+    m_labelFont = painter->font();
+    const QFontMetrics metrics = painter->fontMetrics();
+    for (double t : qAsConst(m_majorTicks)) {
+        if (!inRange(t))
+            continue;
+        const QString text = QString::number(t, 'f', m_decimals);
+        const QRect rect = labelRect(t, metrics, text);
+        if (text.isEmpty() || rect.isNull())
+            continue;
+        ScaleLabel label { rect.topLeft(), QStaticText(text) };
+        label.text.setTextFormat(Qt::PlainText);
+        label.text.prepare(painter->transform(), m_labelFont);
+        m_labels.append(label);
+    }
+    m_labelsValid = true;
+}
+
+void Bar::drawLabel(double value, QPainter *painter, int decimals)
+{
+    const QString text = QString::number(value, 'f', decimals);
+    if (text.isEmpty())
+        return;
+    const QRect rect = labelRect(value, painter->fontMetrics(), text);
+    if (!rect.isNull())
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void Bar::drawValueText(QPainter *painter)
+{
+    const QFont &current = painter->font();
+    // A value that is no number lays itself out again; it never stays long.
+    if (!m_valueTextValid || m_valueTextOf != m_barValue || m_valueFont != current) {
+        const QString text = QString::number(m_barValue, 'g', 6);
+        const QFontMetrics metrics = painter->fontMetrics();
+        m_valueSize = labelSize(metrics, text);
+        m_valueAscent = metrics.ascent();
+        m_valueText.setText(text);
+        m_valueText.setTextFormat(Qt::PlainText);
+        m_valueText.prepare(painter->transform(), current);
+        m_valueTextOf = m_barValue;
+        m_valueFont = current;
+        m_valueTextValid = true;
+    }
+    const QRect &b = m_barRect;
+    if (m_valueSize.width() > b.right() - b.left() || m_valueSize.height() > b.bottom() - b.top())
+        return;
+    painter->setPen(pen());
+    const int baseline = b.top() + (b.height() + m_valueSize.height()) / 2;
+    painter->drawStaticText(QPoint(b.left() + (b.width() - m_valueSize.width()) / 2, baseline - m_valueAscent),
+                            m_valueText);
 }
 
 void Bar::drawBorders(QPainter *painter)
@@ -503,16 +580,8 @@ void Bar::drawBar(QPainter *painter)
     else if (m_barValue > m_maxValue)
         drawArrow(painter, true);
 
-    if (m_scalePosition != NoScale) {
-        const QString text = QString::number(m_barValue, 'g', 6);
-        const QSize size = labelSize(painter->fontMetrics(), text);
-        if (size.width() <= b.right() - b.left() && size.height() <= b.bottom() - b.top()) {
-            painter->setPen(pen());
-            painter->drawText(QPoint(b.left() + (b.width() - size.width()) / 2,
-                                     b.top() + (b.height() + size.height()) / 2),
-                              text);
-        }
-    }
+    if (m_scalePosition != NoScale)
+        drawValueText(painter);
 
     const bool scaled = m_scalePosition != NoScale;
     const auto inside = [this](double limit) { return m_minValue < limit && limit < m_maxValue; };

@@ -5,8 +5,10 @@
 #include "ItemType.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
 #include <QVector>
 
 // A tag value as a filled bar, vertical or horizontal, with an optional
@@ -15,7 +17,10 @@
 // The bar takes the colour of the limit state and reports entering and
 // leaving a violation through limitFlash. Ticks are kept in lists rebuilt
 // only when the range, the counts, the scale position or the visibility
-// change; paints only read them.
+// change; paints only read them. A screen repaints a bar far more often
+// than its scale or value changes (every overlapping item's update paints
+// it), so the scale labels and the value text are laid out once and drawn
+// from that layout until the ticks, the layout, the font or the value change.
 class Bar : public AbstractItem
 {
     Q_OBJECT
@@ -108,6 +113,7 @@ public:
     const QVector<double> &minorTicks() const { return m_minorTicks; }
     QRect barRect() const { return m_barRect; }
     int tickRebuilds() const { return m_tickRebuilds; }
+    int labelLayouts() const { return m_labelLayouts; }
     // Where a value lies along the bar, in item coordinates.
     double valueToPixel(double value) const;
 
@@ -138,10 +144,21 @@ private:
     bool hasTicks() const { return !m_majorTicks.isEmpty(); }
     bool inRange(double value) const;
     void drawScale(QPainter *painter);
+    // Where the ticks, the scale line and the labels lie, in item coordinates.
+    QRect scaleArea() const;
     void drawBar(QPainter *painter);
     void drawBorders(QPainter *painter);
     void drawArrow(QPainter *painter, bool atMaximum);
     void drawLimit(QPainter *painter, double limit, const QColor &markerColor);
+    QRect labelRect(double value, const QFontMetrics &metrics, const QString &text) const;
+    void layOutLabels(QPainter *painter);
+    void drawValueText(QPainter *painter);
+
+    struct ScaleLabel
+    {
+        QPoint at;
+        QStaticText text;
+    };
 
     bool m_horizontal = false;
     ScalePos m_scalePosition = LeftScale;
@@ -185,6 +202,17 @@ private:
     QVector<double> m_majorTicks;
     QVector<double> m_minorTicks;
     int m_tickRebuilds = 0;
+
+    QVector<ScaleLabel> m_labels;
+    QFont m_labelFont;
+    bool m_labelsValid = false;
+    int m_labelLayouts = 0;
+    QStaticText m_valueText;
+    double m_valueTextOf = 0;
+    bool m_valueTextValid = false;
+    QFont m_valueFont;
+    QSize m_valueSize;
+    int m_valueAscent = 0;
 };
 
 #endif

@@ -103,6 +103,10 @@ private slots:
     void barPixels_data();
     void barPixels();
     void barTicksRebuiltOnlyOnTheirTriggers();
+    void barLabelsFollowTheirTriggers_data();
+    void barLabelsFollowTheirTriggers();
+    void barPartialPaintsMatchTheWhole_data();
+    void barPartialPaintsMatchTheWhole();
     void meterGeometry_data();
     void meterGeometry();
     void meterRange_data();
@@ -343,6 +347,142 @@ void tst_ScaleItems::barTicksRebuiltOnlyOnTheirTriggers()
     bar.setMajorScaleCount(2);
     bar.setScalePosition(Bar::RightScale);
     QCOMPARE(bar.tickRebuilds(), before + 3);
+}
+
+namespace {
+
+// What may change under a bar's laid-out labels and value text.
+enum class BarChange { Value, Font, Geometry, Range, Decimals, ScaleSide, Inverted, Horizontal };
+
+void applyBarChange(Bar &bar, BarChange change)
+{
+    switch (change) {
+    case BarChange::Value: bar.slot_tagIdChanged(73.5, 0, -1); break;
+    case BarChange::Font: {
+        // Without project languages a bar takes its scene's font.
+        QFont large;
+        large.setPixelSize(19);
+        bar.scene()->setFont(large);
+        break;
+    }
+    case BarChange::Geometry: bar.setGeometry(QRectF(0, 0, 110, 260)); break;
+    case BarChange::Range: bar.setMaxValue(250); break;
+    case BarChange::Decimals: bar.setDecimaldigits(2); break;
+    case BarChange::ScaleSide: bar.setScalePosition(Bar::RightScale); break;
+    case BarChange::Inverted: bar.setInvertedAppearance(true); break;
+    case BarChange::Horizontal: bar.setScalePosition(Bar::BottomScale); break;
+    }
+}
+
+Bar *scaledBar(QGraphicsScene &scene)
+{
+    QFont small;
+    small.setPixelSize(11);
+    scene.setFont(small);
+    auto *bar = new Bar;
+    scene.addItem(bar);
+    bar->setGeometry(QRectF(0, 0, 120, 280));
+    bar->setPen(QPen(Qt::black));
+    bar->slot_tagIdChanged(40, 0, -1);
+    return bar;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BarChange)
+
+void tst_ScaleItems::barLabelsFollowTheirTriggers_data()
+{
+    QTest::addColumn<BarChange>("change");
+    QTest::addColumn<bool>("labelsAgain");
+
+    QTest::newRow("value") << BarChange::Value << false;
+    QTest::newRow("font") << BarChange::Font << true;
+    QTest::newRow("geometry") << BarChange::Geometry << true;
+    QTest::newRow("range") << BarChange::Range << true;
+    QTest::newRow("decimals") << BarChange::Decimals << true;
+    QTest::newRow("scale side") << BarChange::ScaleSide << true;
+    QTest::newRow("inverted") << BarChange::Inverted << true;
+    QTest::newRow("horizontal") << BarChange::Horizontal << true;
+}
+
+// The labels and the value text are laid out once and drawn from that
+// layout: after any change a bar painted before must look exactly like one
+// that never was.
+void tst_ScaleItems::barLabelsFollowTheirTriggers()
+{
+    QFETCH(BarChange, change);
+    QFETCH(bool, labelsAgain);
+    const QSize size(300, 300);
+
+    QGraphicsScene paintedScene;
+    Bar *painted = scaledBar(paintedScene);
+    const QImage before = render(*painted, size);
+    for (int i = 0; i < 5; ++i)
+        render(*painted, size);
+    QCOMPARE(painted->labelLayouts(), 1);
+    applyBarChange(*painted, change);
+    const QImage after = render(*painted, size);
+    render(*painted, size);
+    QCOMPARE(painted->labelLayouts(), labelsAgain ? 2 : 1);
+
+    QGraphicsScene freshScene;
+    Bar *fresh = scaledBar(freshScene);
+    applyBarChange(*fresh, change);
+    QVERIFY(after != before);
+    QVERIFY(after == render(*fresh, size));
+}
+
+void tst_ScaleItems::barPartialPaintsMatchTheWhole_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("border");
+    QTest::addColumn<QString>("part");
+
+    for (int scale : {int(Bar::LeftScale), int(Bar::RightScale), int(Bar::TopScale), int(Bar::BottomScale)}) {
+        for (int border : {0, 4}) {
+            for (const char *part : {"value update", "scale", "corner"})
+                QTest::addRow("scale %d, border %d, %s", scale, border, part) << scale << border << QString(part);
+        }
+    }
+}
+
+// A value change exposes the bar alone; an overlapping item exposes any part.
+// Whatever is exposed must come out as the whole paint has it.
+void tst_ScaleItems::barPartialPaintsMatchTheWhole()
+{
+    QFETCH(int, scale);
+    QFETCH(int, border);
+    QFETCH(QString, part);
+
+    const bool horizontal = scale == Bar::TopScale || scale == Bar::BottomScale;
+    const QSize size = horizontal ? QSize(260, 110) : QSize(110, 260);
+    Bar bar;
+    bar.setGeometry(QRectF(QPointF(0, 0), size));
+    bar.setScalePosition(Bar::ScalePos(scale));
+    bar.setBorderWidthVal(border);
+    bar.setPen(QPen(Qt::black, 2));
+    bar.slot_tagIdChanged(55, 0, -1);
+    const QImage whole = render(bar, size);
+
+    QRect exposed = bar.barRect().adjusted(-1, -1, 1, 1);
+    if (part == "scale")
+        exposed = horizontal ? QRect(0, 0, size.width(), size.height() / 2) : QRect(0, 0, size.width() / 2, size.height());
+    else if (part == "corner")
+        exposed = QRect(QPoint(size.width() / 3, size.height() / 3), size / 2);
+    if (scale == Bar::RightScale && part == "scale")
+        exposed.moveRight(size.width() - 1);
+    if (scale == Bar::BottomScale && part == "scale")
+        exposed.moveBottom(size.height() - 1);
+
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = exposed;
+    bar.paint(&painter, &option, nullptr);
+    painter.end();
+    QCOMPARE(image.copy(exposed), whole.copy(exposed));
 }
 
 void tst_ScaleItems::meterGeometry_data()
