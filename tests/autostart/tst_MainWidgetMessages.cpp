@@ -4,6 +4,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "PanelScreen.h"
 #include "PasswordDigest.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
@@ -421,22 +422,34 @@ QTEST_MAIN(tst_MainWidgetMessages)
 void tst_MainWidgetMessages::deviceTypeFromIdentity_data()
 {
     QTest::addColumn<int>("identity");   // 0: no record
+    QTest::addColumn<QSize>("screen");   // the panel's screen; empty: none
     QTest::addColumn<int>("deviceType");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("fontPixels");
 
-    QTest::newRow("no identity: the screen's type") << 0 << 2 << QSize(800, 480) << 18;
-    QTest::newRow("small panel") << 16 << 16 << QSize(480, 272) << 12;
-    QTest::newRow("two ports") << 114 << 114 << QSize(1024, 600) << 26;
-    QTest::newRow("15-inch") << 10 << 10 << QSize(1024, 768) << 18;
+    QTest::newRow("no identity: the desktop's type") << 0 << QSize() << 2 << QSize(800, 480) << 18;
+    QTest::newRow("no identity at 1024 x 768") << 0 << QSize(1024, 768) << 10 << QSize(1024, 768) << 18;
+    QTest::newRow("identity over the screen") << 16 << QSize(1024, 768) << 16 << QSize(480, 272) << 12;
+    QTest::newRow("two ports") << 114 << QSize() << 114 << QSize(1024, 600) << 26;
+    QTest::newRow("15-inch") << 10 << QSize() << 10 << QSize(1024, 768) << 18;
 }
 
 void tst_MainWidgetMessages::deviceTypeFromIdentity()
 {
     QFETCH(int, identity);
+    QFETCH(QSize, screen);
     QFETCH(int, deviceType);
     QFETCH(QSize, size);
     QFETCH(int, fontPixels);
+    std::unique_ptr<PanelScreen> panel;
+    if (screen.isValid()) {
+        panel = std::make_unique<PanelScreen>(screen);
+        PanelAutostartMetaDate::setPanelScreen(panel.get());
+    }
+    auto forget = qScopeGuard([this] {
+        m_widget.reset();
+        PanelAutostartMetaDate::setPanelScreen(nullptr);
+    });
     if (identity) {
         DeviceIdentify record;
         record.deviceType = quint8(identity);
