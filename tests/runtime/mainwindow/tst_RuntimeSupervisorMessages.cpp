@@ -380,7 +380,7 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn_data()
 
     QTest::newRow("one user's card") << "2 4711" << "4711" << "ann" << QStringList();
     QTest::newRow("two users' card") << "2 5555" << "5555" << "" << QStringList({ "Duplicate login user" });
-    QTest::newRow("nobody's card") << "2 0000" << "0000" << "" << QStringList();
+    QTest::newRow("nobody's card") << "2 9q8w7e" << "9q8w7e" << "" << QStringList();
     QTest::newRow("reader without logon") << "1 4711" << "" << "" << QStringList();
 }
 
@@ -415,6 +415,13 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
     QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
     QSignalSpy logons(userModel(), &UserModel::logon);
 
+    // A card's data may be a password: no line of the program may hold it.
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &line) { lines.append(line); });
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
     ModalAcceptor operatorHand;
     send(QStringLiteral("UsbIdToReadData"), payload.toLatin1());
     if (!tagText.isEmpty())
@@ -426,6 +433,10 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
     QTRY_COMPARE_WITH_TIMEOUT(registerWord(9192), 41, WaitMs);
     QCOMPARE(userModel()->currentUserName(), user);
     QCOMPARE(logons.count(), user.isEmpty() ? 0 : 1);
+    qInstallMessageHandler(previous);
+    restore.dismiss();
+    QVERIFY(!lines.filter(QStringLiteral("UsbIdToReadData")).isEmpty());
+    QVERIFY2(lines.filter(payload.mid(2)).isEmpty(), qPrintable(lines.filter(payload.mid(2)).join('|')));
     QCOMPARE(operatorHand.seen().size(), boxTexts.size());
     if (!boxTexts.isEmpty()) {
         QCOMPARE(operatorHand.seen().first().title, QStringLiteral("Logon"));
