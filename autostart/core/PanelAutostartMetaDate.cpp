@@ -1,6 +1,9 @@
 #include "PanelAutostartMetaDate.h"
 
 #include "TLoger.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QFileInfo>
 
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
@@ -70,6 +73,19 @@ quint16 PanelAutostartMetaDate::deviceStamp()
 {
     QMutexLocker guard(&g_versionLock);
     return g_registry.stamp;
+}
+
+bool PanelAutostartMetaDate::readRuntimeVersion(const QString &programFolder)
+{
+    QString program = programFolder + QStringLiteral("/PanelRuntime");
+    if (!QFileInfo::exists(program))
+        program += QStringLiteral(".exe");
+    LongVersionInfo version;
+    if (!QFileInfo::exists(program) || !UtilsHelper::getVersion(program, &version))
+        return false;
+    // The file's stamp is the build machine's, not this panel's.
+    setVersions(nullptr, &version, nullptr);
+    return true;
 }
 
 LongVersionInfo PanelAutostartMetaDate::autostartVersion()

@@ -43,6 +43,10 @@ public:
     static quint16 deviceStamp();
     static LongVersionInfo autostartVersion();
     static LongVersionInfo runtimeVersion();
+    // The runtime version from the version tag of "PanelRuntime" (or
+    // "PanelRuntime.exe") in `programFolder`, device-stamped; the version
+    // stays as it was when the program or its tag is missing.
+    static bool readRuntimeVersion(const QString &programFolder);
     static LongVersionInfo systemVersion();
 
     // Logs through the registered logger, if any.

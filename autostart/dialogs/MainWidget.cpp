@@ -24,9 +24,9 @@ MainWidget::MainWidget(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     const PanelScreen *screen = PanelAutostartMetaDate::panelScreen();
-    const QSize size = screen ? screen->logicalSize()
-                              : QSize(PanelScreen::kDesktopWidth, PanelScreen::kDesktopHeight);
-    const int deviceType = deviceTypeForScreen(screen ? screen->physicalSize() : size);
+    const QSize desktop = screen ? screen->physicalSize()
+                                 : QSize(PanelScreen::kDesktopWidth, PanelScreen::kDesktopHeight);
+    const int deviceType = readDeviceType(desktop);
     HMIMetaInfo::setMainWidget(this);
     HMIMetaInfo::setDeviceType(deviceType);
     QString project = RuntimeSettings::boardFolder("/path/project");
@@ -38,6 +38,7 @@ MainWidget::MainWidget(QWidget *parent)
     UtilsHelper::Init();
     writeVersionFile();
     readPanelSettings();
+    applyApplicationFont(deviceType);
 
     connect(TcpServer::instance(), &TcpServer::received, this, &MainWidget::slot_receivedPanelRuntimeMessage);
     if (HMIMetaInfo::isA40iDeviceType(deviceType)) {
@@ -45,12 +46,17 @@ MainWidget::MainWidget(QWidget *parent)
         connect(m_powerDet, &PowerDetThread::sig_poweroff, this, &MainWidget::slot_poweroff, Qt::QueuedConnection);
         m_powerDet->startDetecting();
     }
-    resize(size);
     m_rotation = screen ? screen->rotation() : 0;
+<<<<<<< HEAD
     m_configPanel = new ConfigPanel(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel, 1);
+=======
+    const QSize size = panelSize(deviceType);
+    HMIMetaInfo::setScreenSize(size);
+    setGeometry(QRect(QPoint(0, 0), m_rotation % 2 ? size.transposed() : size));
+>>>>>>> issue29b
     m_passwordPage = new DownloadPasswordPage(this);
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);
@@ -90,7 +96,9 @@ void MainWidget::readPanelSettings()
     m_backlightWait = RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt();
     m_backlight = RuntimeSettings::getValue("BlackLight").toInt();
     m_volume = RuntimeSettings::getValue("Volume").toInt();
+    prepareBoard();
     applyNetworkSettings();
+    applyTimeZone();
     HMIMetaInfo::setBeepClickEnabled(RuntimeSettings::getValue("BeepWhenClicked").toBool());
     const QString language = RuntimeSettings::getValue("StartLanguage").toString();
     HMIMetaInfo::setCurrentI18n(language);

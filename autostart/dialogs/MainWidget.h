@@ -31,6 +31,16 @@ public:
     // The device type when no identity record says it: by screen size
     // (480 x 272: 16, 1024 x 600: 3, 1024 x 768: 10, else 2).
     static int deviceTypeForScreen(const QSize &size);
+    // The identity record's device type; the screen's when there is none.
+    static int readDeviceType(const QSize &screenSize);
+    // The zone "/etc/timezone" names (TZ='...'), blanks removed; "UTC"
+    // when it names none.
+    static QString zoneFromTimezoneFile();
+    // The application font's pixel size on a device type.
+    static int fontPixelSize(int deviceType);
+    // The widget's size on a device type (the screen's own for an adaptive
+    // project on types 9 and 13), landscape.
+    static QSize panelSize(int deviceType);
     // Applies the project's rotation to the display (calibration on request
     // is the settings panel's, later).
     void applyRotation(bool calibrate);
@@ -71,6 +81,10 @@ public slots:
 
 private:
     void writeVersionFile();
+    // Start-up steps of the board (MainWidgetBoard.cpp).
+    static void prepareBoard();
+    static void applyTimeZone();
+    static void applyApplicationFont(int deviceType);
     void openControlPanel();
     void readPanelSettings();
     // Runtime messages, one handler each (MainWidgetMessages.cpp).

@@ -207,6 +207,8 @@ void MainWidget::applyNetworkSettings()
         { "AutoChangeIPEnable", "AutoIp", "MainIPAddress", "MainMaskAddress", "MainGateWayAddress", false },
         { "AutoChangeIPEnable1", "AutoIp1", "MainIPAddress1", "MainMaskAddress1", "MainGateWayAddress1", true },
     };
+    if (!HMIMetaInfo::hasEthernet(HMIMetaInfo::deviceType()))
+        return;
     for (const Port &port : ports) {
         if (port.second && HMIMetaInfo::deviceType() != 114)
             break;

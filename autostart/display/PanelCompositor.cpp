@@ -82,6 +82,7 @@ ClientSurfaceItem *PanelCompositor::itemFor(QWaylandSurface *surface)
     connect(item->view(), &QWaylandView::surfaceDestroyed, this, [this, surface, item] {
         m_items.remove(surface);
         m_toplevels.remove(surface);
+        m_fullScreen.remove(surface);
         item->deleteLater();
     });
     emit itemAdded(item);
@@ -97,6 +98,18 @@ void PanelCompositor::onToplevelCreated(QWaylandXdgToplevel *toplevel, QWaylandX
     QPointer<ClientSurfaceItem> guarded(item);
     connect(toplevel, &QWaylandXdgToplevel::parentToplevelChanged, item,
             [this, toplevel, guarded] { placeToplevel(toplevel, guarded); });
+    // A window asking for the whole screen (the runtime's saver view) covers
+    // everything, dialog or not.
+    connect(toplevel, &QWaylandXdgToplevel::setFullscreen, item, [this, surface, toplevel, guarded] {
+        m_fullScreen.insert(surface);
+        if (guarded)
+            guarded->setZValue(++m_nextZ);
+        placeToplevel(toplevel, guarded);
+    });
+    connect(toplevel, &QWaylandXdgToplevel::unsetFullscreen, item, [this, surface, toplevel, guarded] {
+        m_fullScreen.remove(surface);
+        placeToplevel(toplevel, guarded);
+    });
     connect(item, &ClientSurfaceItem::sizeChanged, item, [this, guarded] {
         if (guarded && guarded->role() == ClientSurfaceItem::Dialog)
             centre(guarded);
@@ -110,7 +123,7 @@ void PanelCompositor::placeToplevel(QWaylandXdgToplevel *toplevel, ClientSurface
 {
     if (!item)
         return;
-    if (toplevel->parentToplevel()) {
+    if (toplevel->parentToplevel() && !m_fullScreen.contains(item->surface())) {
         item->setRole(ClientSurfaceItem::Dialog);
         centre(item);
         return;
@@ -155,6 +168,13 @@ void PanelCompositor::onWlShellSurfaceCreated(QWaylandWlShellSurface *shellSurfa
         guarded->setPos(0, 0);
         shellSurface->sendConfigure(m_logicalSize, QWaylandWlShellSurface::NoneEdge);
     });
+    connect(shellSurface, &QWaylandWlShellSurface::setFullScreen, item,
+            [this, shellSurface, guarded](QWaylandWlShellSurface::FullScreenMethod, uint, QWaylandOutput *) {
+                guarded->setRole(ClientSurfaceItem::MainWindow);
+                guarded->setZValue(++m_nextZ);
+                guarded->setPos(0, 0);
+                shellSurface->sendConfigure(m_logicalSize, QWaylandWlShellSurface::NoneEdge);
+            });
     connect(shellSurface, &QWaylandWlShellSurface::setTransient, item,
             [this, guarded](QWaylandSurface *, const QPoint &, bool) {
                 guarded->setRole(ClientSurfaceItem::Dialog);

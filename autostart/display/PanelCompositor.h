@@ -3,6 +3,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QSize>
 #include <QtWaylandCompositor/QWaylandCompositor>
 
@@ -21,7 +22,8 @@ class QWaylandXdgToplevel;
 // fallback) whose client surfaces become items of the supervisor's scene.
 // Placement: a toplevel without parent (the runtime's main window) full
 // screen at the logical size; a toplevel with a parent (a dialog) at its
-// natural size, centred; a popup where the client puts it. Cursor and
+// natural size, centred; a popup where the client puts it; any toplevel
+// that asks for full screen (the runtime's saver view) at (0, 0), on top. Cursor and
 // sub-surfaces get no item, so they are never drawn. Client items stack in
 // the order they appear, from kClientLayer up.
 class PanelCompositor : public QWaylandCompositor
@@ -63,6 +65,7 @@ private:
     QSize m_logicalSize;
     QHash<QWaylandSurface *, QPointer<ClientSurfaceItem>> m_items;
     QHash<QWaylandSurface *, QPointer<QWaylandXdgToplevel>> m_toplevels;
+    QSet<QWaylandSurface *> m_fullScreen;   // toplevels that asked for the whole screen
     qreal m_nextZ = kClientLayer;
 };
 

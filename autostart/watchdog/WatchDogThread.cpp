@@ -180,6 +180,7 @@ void WatchDogThread::reboot(const char *reason)
 
 void WatchDogThread::run()
 {
+    PanelAutostartMetaDate::readRuntimeVersion(QCoreApplication::applicationDirPath());
     attachSegment();
     if (TLoger *logger = PanelAutostartMetaDate::logger())
         logger->setEchoMod(1);

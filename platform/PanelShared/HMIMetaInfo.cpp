@@ -1,5 +1,7 @@
 #include "HMIMetaInfo.h"
 
+#include "DeviceModelTable.h"
+
 #include <QtCore/QReadLocker>
 #include <QtCore/QReadWriteLock>
 #include <QtCore/QWriteLocker>
@@ -77,24 +79,6 @@ void writeField(T MetaValues::*field, const T &value)
     s.values.*field = value;
 }
 
-// Model numbers of the board families (from the device identity records).
-constexpr int kA40iTypes[] = { 110, 111, 112, 113, 114, 115, 116, 120, 121, 122 };
-constexpr int kA40iIotTypes[] = { 120, 121, 122 };
-constexpr int kT113Types[] = { 130, 131, 132, 133 };
-constexpr int kIotTypes[] = { 120, 121, 122, 132, 133 };
-// Models with function keys beside the screen (the 480 x 272 panels).
-constexpr int kHotkeyTypes[] = { 4, 16 };
-
-template <size_t N>
-bool contains(const int (&types)[N], int type)
-{
-    for (int t : types) {
-        if (t == type)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 QString HMIMetaInfo::projectPath() { return readField(&MetaValues::projectPath); }
@@ -110,18 +94,31 @@ int HMIMetaInfo::deviceType() { return readField(&MetaValues::deviceType); }
 void HMIMetaInfo::setDeviceType(int type) { writeField(&MetaValues::deviceType, type); }
 QString HMIMetaInfo::deviceTypeName() { return readField(&MetaValues::deviceTypeName); }
 void HMIMetaInfo::setDeviceTypeName(const QString &name) { writeField(&MetaValues::deviceTypeName, name); }
-bool HMIMetaInfo::isA40iDeviceType(int type) { return contains(kA40iTypes, type); }
-bool HMIMetaInfo::isA40i_iot_DeviceType(int type) { return contains(kA40iIotTypes, type); }
-bool HMIMetaInfo::isT113DeviceType(int type) { return contains(kT113Types, type); }
-bool HMIMetaInfo::isIotDeviceType(int type) { return contains(kIotTypes, type); }
+bool HMIMetaInfo::isA40iDeviceType(int type) { return DeviceModelTable::has(type, DeviceModel::A40i); }
+bool HMIMetaInfo::isA40i_iot_DeviceType(int type) { return DeviceModelTable::has(type, DeviceModel::A40iIot); }
+bool HMIMetaInfo::isT113DeviceType(int type) { return DeviceModelTable::has(type, DeviceModel::T113); }
+bool HMIMetaInfo::isIotDeviceType(int type) { return DeviceModelTable::has(type, DeviceModel::Iot); }
+bool HMIMetaInfo::hasEthernet(int type) { return DeviceModelTable::has(type, DeviceModel::Ethernet); }
+bool HMIMetaInfo::supportWifi(int type) { return DeviceModelTable::has(type, DeviceModel::Wifi); }
+bool HMIMetaInfo::has_iot_4G(int type) { return DeviceModelTable::has(type, DeviceModel::Iot4G); }
+bool HMIMetaInfo::has_iot_wifi(int type) { return DeviceModelTable::has(type, DeviceModel::IotWifi); }
+bool HMIMetaInfo::has_G5M(int type) { return DeviceModelTable::has(type, DeviceModel::G5M); }
+bool HMIMetaInfo::has_KQ(int type) { return DeviceModelTable::has(type, DeviceModel::KQ); }
+bool HMIMetaInfo::has_G5M_KQ(int type) { return DeviceModelTable::has(type, DeviceModel::G5M | DeviceModel::KQ); }
 bool HMIMetaInfo::A40iNewSDKHasPTP() { return readField(&MetaValues::hasPTP); }
 void HMIMetaInfo::setA40iNewSDKHasPTP(bool has) { writeField(&MetaValues::hasPTP, has); }
 bool HMIMetaInfo::rwRetain() { return readField(&MetaValues::rwRetain); }
 void HMIMetaInfo::setRWRetain(bool retain) { writeField(&MetaValues::rwRetain, retain); }
-bool HMIMetaInfo::hasHotkey(int type) { return contains(kHotkeyTypes, type); }
+bool HMIMetaInfo::hasHotkey(int type) { return DeviceModelTable::has(type, DeviceModel::Hotkey); }
 
 QSize HMIMetaInfo::screenSize() { return readField(&MetaValues::screenSize); }
 void HMIMetaInfo::setScreenSize(const QSize &size) { writeField(&MetaValues::screenSize, size); }
+
+QSize HMIMetaInfo::screenSize(int type)
+{
+    const DeviceModel *model = DeviceModelTable::find(type);
+    return model ? model->screenSize() : QSize(800, 480);
+}
 
 float HMIMetaInfo::wScaleFactor()
 {

@@ -41,6 +41,14 @@ public:
     static bool isA40i_iot_DeviceType(int type);
     static bool isT113DeviceType(int type);
     static bool isIotDeviceType(int type);
+    // Features of a model (one table, DeviceModelTable).
+    static bool hasEthernet(int type);
+    static bool supportWifi(int type);
+    static bool has_iot_4G(int type);
+    static bool has_iot_wifi(int type);
+    static bool has_G5M(int type);              // built-in G5M controller
+    static bool has_KQ(int type);               // built-in KQ controller
+    static bool has_G5M_KQ(int type);           // either of them
     static bool A40iNewSDKHasPTP();             // the board has the power-down link
     static void setA40iNewSDKHasPTP(bool has);
     static bool rwRetain();                     // the board keeps retained data
@@ -50,6 +58,8 @@ public:
     // Screen
     static QSize screenSize();
     static void setScreenSize(const QSize &size);
+    // The screen of a model, landscape; 800 x 480 for an unknown type.
+    static QSize screenSize(int type);
     // Layout sizes are design pixels of an 800 x 480 screen, scaled by these.
     static float wScaleFactor();
     static float hScaleFactor();

@@ -669,6 +669,82 @@ bool UtilsHelper::installFromProject(const QString &source, const QString &targe
     return replaceFile(target, content);
 }
 
+// --- Identity ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kIdentityFile[] = "/etc/device.identif";
+constexpr char kIdentityStore[] = "/boot/device.identif";
+
+bool readIdentity(const char *boardFile, DeviceIdentify &record)
+{
+    QFile file(UtilsHelper::boardPath(QLatin1String(boardFile)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // One byte more than a record: a longer file is no record either.
+    return DeviceIdentify::fromBytes(file.read(DeviceIdentify::kRecordBytes + 1), &record);
+}
+
+} // namespace
+
+bool UtilsHelper::getDeviceIdentify(DeviceIdentify &record, bool fromBoard)
+{
+    if (fromBoard && readIdentity(kIdentityStore, record)) {
+        replaceFile(boardPath(QLatin1String(kIdentityFile)), record.toBytes());
+        return true;
+    }
+    return readIdentity(kIdentityFile, record);
+}
+
+bool UtilsHelper::setDeviceIdentify(const DeviceIdentify &record)
+{
+    const QByteArray bytes = record.toBytes();
+    const bool stored = replaceFile(boardPath(QLatin1String(kIdentityStore)), bytes)
+        && replaceFile(boardPath(QLatin1String(kIdentityFile)), bytes);
+    sync();
+    return stored;
+}
+
+bool UtilsHelper::isNewRamFileSystem()
+{
+    return QFile::exists(boardPath(QStringLiteral("/etc/HMI_NEWFS")));
+}
+
+bool UtilsHelper::getVersion(const QString &programPath, LongVersionInfo *version)
+{
+    static const QByteArray open("<hmi version data>");
+    static const QByteArray close("</hmi version data>");
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,3})\\.(\\d{1,2})\\.(\\d{1,3})\\.(\\d{1,3})(-\\d{1,3})?$"));
+    QFile file(programPath);
+    if (!version || !file.open(QIODevice::ReadOnly))
+        return false;
+    // Read in blocks that overlap by a tag's length, so a tag across two
+    // blocks is still found; a program is too large to read whole.
+    constexpr qint64 kBlock = 1 << 20;
+    const int overlap = open.size() + close.size() + 32;
+    QByteArray block;
+    while (!file.atEnd()) {
+        block = block.right(overlap) + file.read(kBlock);
+        for (int at = block.indexOf(open); at >= 0; at = block.indexOf(open, at + 1)) {
+            const int begin = at + open.size();
+            const int end = block.indexOf(close, begin);
+            if (end < 0)
+                break;
+            const QRegularExpressionMatch match = form.match(QString::fromLatin1(block.mid(begin, end - begin)));
+            if (!match.hasMatch())
+                continue;
+            LongVersionInfo read;
+            read.major = quint16(match.captured(1).toUInt());
+            read.minor = quint16(match.captured(2).toUInt());
+            read.third = quint16(match.captured(3).toUInt());
+            read.build = quint16(match.captured(4).toUInt());
+            *version = read;
+            return true;
+        }
+    }
+    return false;
+}
+
 void UtilsHelper::Init()
 {
     // The board's devices (backlight, buzzer, leds) are opened per call.

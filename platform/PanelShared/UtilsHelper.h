@@ -1,6 +1,7 @@
 #ifndef UTILSHELPER_H
 #define UTILSHELPER_H
 
+#include "DeviceIdentify.h"
 #include "HMIFunctionType.h"
 #include "PanelSharedGlobal.h"
 #include "ShortVersionInfo.h"
@@ -139,6 +140,25 @@ public:
     // is there and reads whole; otherwise `target` stays as it is. True when
     // it was replaced.
     static bool installFromProject(const QString &source, const QString &target);
+
+    // --- Identity ----------------------------------------------------------
+    using _tagDeviceIdentify = DeviceIdentify;
+    // The panel's identity: "/etc/device.identif", a copy of the board's own
+    // store ("/boot/device.identif"). With `fromBoard` the store is read first
+    // and the file renewed from it; without, the file alone. True when a whole
+    // record was read (`record` is untouched otherwise).
+    static bool getDeviceIdentify(DeviceIdentify &record, bool fromBoard);
+    // Written to the store and the file (each through a renamed temporary
+    // file); true when both hold it.
+    static bool setDeviceIdentify(const DeviceIdentify &record);
+
+    // The board runs from the RAM file system of the newer firmware (marker
+    // "/etc/HMI_NEWFS"): updates stage elsewhere, GPIO set-up is the kernel's.
+    static bool isNewRamFileSystem();
+    // The version a program file carries in its tag
+    // "<hmi version data>1.4.0.76-5</hmi version data>"; false when the file
+    // cannot be read or holds no well-formed tag (`version` untouched).
+    static bool getVersion(const QString &programPath, LongVersionInfo *version);
 
     // Board handles opened at program start and closed at its end.
     static void Init();

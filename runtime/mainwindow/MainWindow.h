@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+class SaverView;
 class AlarmLogObj;
 class AlarmManager;
 class AlarmView;
@@ -129,6 +130,8 @@ public:
     bool hasScreenButtons() const { return m_hasScreenButtons; }
     QWidget *mainContainer() const { return m_mainContainer; }
     ScreenView *mainView() const { return m_mainView; }
+    // The window of the saver screen; null until a saver screen was shown.
+    SaverView *saverView() const { return m_saverView; }
     // The two picture labels of screen-change animations, and the picture of the left screen.
     QLabel *oldScreenLabel() const { return m_oldScreenLabel; }
     QLabel *newScreenLabel() const { return m_newScreenLabel; }
@@ -471,6 +474,7 @@ private:
     void showSaverScreen(int saverId);
     void leaveSaverScreen(int saverId);
     void readerData(const QByteArray &payload);
+    void readerLogon(const QString &data);
     void sendIotValues();
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
@@ -559,6 +563,7 @@ private:
     QString m_currentLanguage;
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;
+    SaverView *m_saverView = nullptr;     // made at the first saver screen, kept
     int m_alarmPopupScreenId = -1;
     std::unique_ptr<ScriptLibrary> m_scriptLibrary;
     // Set when the teardown begins: no script waits on the GUI thread after it.

@@ -113,8 +113,9 @@ void MainWindow::quitWithConfirmation(int mode)
 
 void MainWindow::slot_timeout10s()
 {
-    // Boards with the power-down link save retained data as power drops.
-    if (HMIMetaInfo::A40iNewSDKHasPTP())
+    // Boards with the power-down link save retained data as power drops;
+    // after the supervisor's "Poweroff" no write may be cut half way.
+    if (HMIMetaInfo::A40iNewSDKHasPTP() || !HMIMetaInfo::rwRetain())
         return;
     if (HMIService *service = HMIService::getHMIService())
         service->writeRetainTagData();

@@ -6,9 +6,15 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
+#include "QSSMessageBox.h"
 #include "RuntimeIni.h"
+#include "SaverView.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
 #include "StreamVersion.h"
 #include "TcpClient.h"
+#include "UserModel.h"
+#include "UtilsHelper.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QTimer>
@@ -57,8 +63,10 @@ void MainWindow::slot_panelAutostartConnected()
     writeWord(kRegisterBacklight, backlight);
     if (isA40i()) {
         writeWord(kRegisterVolume, volume);
-        // No identity record on this board yet.
-        writeRegisters(kRegisterDeviceId, QByteArrayLiteral("NO DEVICE ID"), kDeviceIdWords);
+        // The IoT platform knows the panel by its sequence number.
+        DeviceIdentify identity;
+        const bool read = UtilsHelper::getDeviceIdentify(identity, false);
+        writeRegisters(kRegisterDeviceId, read ? identity.iotSequence : QByteArrayLiteral("NO DEVICE ID"), kDeviceIdWords);
     }
 }
 
@@ -135,6 +143,15 @@ void MainWindow::showSaverScreen(int saverId)
     m_screenBeforeSaver = m_currentScreenId;
     if (!popupScreenIds().contains(m_currentScreenId))
         ActivateScreen(QString::number(saverId), true);
+    if (!m_saverView) {
+        m_saverView = new SaverView(this);
+        if (!loadedScene(saverId))
+            loadScreens(saverId);
+        m_saverView->setScene(loadedScene(saverId));
+        m_saverView->setTransform(m_mainView->transform());
+    }
+    m_saverView->setWindowFlags(windowFlags() | Qt::Window | Qt::WindowStaysOnTopHint);
+    m_saverView->showFullScreen();
 }
 
 void MainWindow::leaveSaverScreen(int saverId)
@@ -147,9 +164,13 @@ void MainWindow::leaveSaverScreen(int saverId)
             ActivateScreen(QString::number(m_screenBeforeSaver), true);
         m_screenBeforeSaver = -1;
     }
-    // Without a saver screen nothing else reports the end to the jobs.
-    if (saverId == -1)
+    if (m_saverView) {
+        m_saverView->hide();
         emit screenSaverDeactivated();
+    } else if (saverId == -1) {
+        // Without a saver screen nothing else reports the end to the jobs.
+        emit screenSaverDeactivated();
+    }
 }
 
 void MainWindow::readerData(const QByteArray &payload)
@@ -158,12 +179,24 @@ void MainWindow::readerData(const QByteArray &payload)
     const int blank = text.indexOf(QLatin1Char(' '));
     const int reader = text.left(blank).toInt();
     const QString data = blank < 0 ? QString() : text.mid(blank + 1);
-    PANEL_DEBUG << "UsbIdToReadData" << reader << data;
+    // A reader's data may be a user's password: its length only.
+    PANEL_DEBUG << "UsbIdToReadData" << reader << data.size() << "characters";
     const auto tag = m_usbReaderTags.constFind(reader);
     if (tag != m_usbReaderTags.constEnd())
         HMIService::getHMIService()->setTagValue(tag.value(), QVariant(data), 0, 0, true, true, 0, false);
-    // Log-on by reader: the user model offers no look-up by a reader's data
-    // yet, so nobody is logged on this way.
+    if (reader >= 1 && reader <= m_readerLogonFlags.size() && m_readerLogonFlags.at(reader - 1))
+        readerLogon(data);
+}
+
+void MainWindow::readerLogon(const QString &data)
+{
+    // The card identifies one user; a card that fits two identifies nobody.
+    const QList<int> users = userModel()->usersWithPassword(data, 2);
+    if (users.size() == 1) {
+        userModel()->logonUserId(users.first());
+    } else if (users.size() > 1) {
+        QSSMessageBox(QSSMessageBox::Warning, tr("Logon"), tr("Duplicate login user"), this).exec();
+    }
 }
 
 void MainWindow::sendIotValues()

@@ -3,6 +3,7 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScaling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SaverView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenScene.cpp

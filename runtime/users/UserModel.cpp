@@ -323,18 +323,37 @@ bool UserModel::hashClearPasswords()
 
 int UserModel::userIdByPassword(const QString &password) const
 {
+    const QList<int> ids = matchPassword(password, 1);
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+QList<int> UserModel::matchPassword(const QString &password, int limit) const
+{
     // One derivation for every password stored under the database's salt.
     const QString candidate = storedForm(password);
     const QByteArray bytes = candidate.toLatin1();
-    for (auto it = m_users.cbegin(); it != m_users.cend(); ++it) {
+    QList<int> ids;
+    for (auto it = m_users.cbegin(); it != m_users.cend() && ids.size() < limit; ++it) {
         const QString &stored = it->password;
         const bool sameSalt = PasswordDigest::saltOf(stored) == m_salt
                               && PasswordDigest::iterationsOf(stored) == g_derivationCost;
         if (sameSalt ? PasswordDigest::equalConstantTime(stored.toLatin1(), bytes)
                      : PasswordDigest::verify(password, stored))
-            return it.key();
+            ids.append(it.key());
     }
-    return 0;
+    return ids;
+}
+
+QList<int> UserModel::usersWithPassword(const QString &password, int limit)
+{
+    loadUsers();
+    if (password.isEmpty())
+        return {};
+    if (!m_clearChecked) {
+        m_clearChecked = true;
+        hashClearPasswords();
+    }
+    return matchPassword(password, limit);
 }
 
 bool UserModel::logonUser(const QString &name, const QString &password)

@@ -96,6 +96,9 @@ public:
     bool logonUser(const QString &name, const QString &password);
     // Logs the user on without a password (a reader that identified them).
     bool logonUserId(int userId);
+    // The users whose password is `password` (a reader's card data), at most
+    // `limit` of them.
+    QList<int> usersWithPassword(const QString &password, int limit);
     void logoffCurrentUser();
     int showLogonDialog(int authorizationId);
     // Opens the super-password dialog; on the right super password every
@@ -143,6 +146,7 @@ private:
     void record(const QString &text);
     bool hashClearPasswords();
     int userIdByPassword(const QString &password) const;
+    QList<int> matchPassword(const QString &password, int limit) const;
     QString storedForm(const QString &password) const;
     bool runUpdate(const QString &statement, const QVariant &value, int userId);
     int rowOfUser(int userId) const;

@@ -73,6 +73,8 @@ private slots:
     void versionRecords_data();
     void versionRecords();
     void registryStampsVersions();
+    void runtimeVersionFromProgram_data();
+    void runtimeVersionFromProgram();
     void rotation_data();
     void rotation();
     void retainClearing_data();
@@ -507,3 +509,31 @@ void tst_AutostartUnits::displayFolderIsOurs()
 
 QTEST_MAIN(tst_AutostartUnits)
 #include "tst_AutostartUnits.moc"
+
+void tst_AutostartUnits::runtimeVersionFromProgram_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("program") << "PanelRuntime" << QByteArray("\x7f" "ELF<hmi version data>2.1.3.9-5</hmi version data>")
+                             << "2.1.3.9";
+    QTest::newRow("windows name") << "PanelRuntime.exe" << QByteArray("<hmi version data>2.1.3.10</hmi version data>")
+                                  << "2.1.3.10";
+    QTest::newRow("no tag") << "PanelRuntime" << QByteArray("just bytes") << "1.4.0.76";
+    QTest::newRow("no program") << "" << QByteArray() << "1.4.0.76";
+}
+
+void tst_AutostartUnits::runtimeVersionFromProgram()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, version);
+    if (!program.isEmpty())
+        writeFile(m_install->programFolder() + QLatin1Char('/') + program, content);
+    PanelAutostartMetaDate::setDeviceStamp(LongVersionInfo::stampFor(16));
+    PanelAutostartMetaDate::setVersions(nullptr, &kPanelBuildVersion, nullptr);
+    QCOMPARE(PanelAutostartMetaDate::readRuntimeVersion(m_install->programFolder()), version != "1.4.0.76");
+    QCOMPARE(UtilsHelper::newVersionToString(PanelAutostartMetaDate::runtimeVersion(), true), version);
+    QCOMPARE(PanelAutostartMetaDate::runtimeVersion().deviceStamp, LongVersionInfo::stampFor(16));
+}

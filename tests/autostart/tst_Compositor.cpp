@@ -45,6 +45,7 @@ private slots:
     void rotatedRuntimeLaysOutPortrait();
     void rotatedTapReachesMappedPoint();
     void dialogCentredAtNaturalSize();
+    void fullScreenChildCoversThePanel();
     void runtimeComesBackWithTheDisplay();
 
 private:
@@ -208,6 +209,27 @@ void tst_Compositor::dialogCentredAtNaturalSize()
     QTRY_VERIFY((dialog = item(ClientSurfaceItem::Dialog, natural)));
     QCOMPARE(dialog->pos(), QPointF((Panel.width() - natural.width()) / 2, (Panel.height() - natural.height()) / 2));
     QVERIFY(dialog->zValue() > item(ClientSurfaceItem::MainWindow)->zValue());
+}
+
+void tst_Compositor::fullScreenChildCoversThePanel()
+{
+    installStandIn();
+    startScreen(0);
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("STANDIN_SAVER"), QStringLiteral("1"));
+    QVERIFY(startLoader(extra));
+    const QColor magenta(255, 0, 255);
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(grab().pixel(400, 240)), magenta, ClientWaitMs);
+    const QImage picture = grab();
+    QCOMPARE(QColor(picture.pixel(799, 479)), magenta);
+    ClientSurfaceItem *top = nullptr;
+    for (ClientSurfaceItem *candidate : m_screen->clientItems()) {
+        if (!top || candidate->zValue() > top->zValue())
+            top = candidate;
+    }
+    QVERIFY(top);
+    QCOMPARE(top->pos(), QPointF(0, 0));
+    QCOMPARE(top->surfaceSize(), Panel);
 }
 
 void tst_Compositor::runtimeComesBackWithTheDisplay()

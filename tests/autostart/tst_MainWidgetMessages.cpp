@@ -7,6 +7,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "PanelScreen.h"
 #include "PasswordDigest.h"
 #include "PasswordLineEdit.h"
 #include "RecordingCommandRunner.h"
@@ -17,8 +18,11 @@
 #include "TLoger.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
+#include "UtilsHelper.h"
 
+#include <QApplication>
 #include <QDataStream>
+#include <QFontInfo>
 #include <QFile>
 #include <QSettings>
 #include <QPushButton>
@@ -98,6 +102,12 @@ private slots:
     void factoryRestoreAsksDownloadPassword();
     void openControlPanelAsksForLogonFirst_data();
     void openControlPanelAsksForLogonFirst();
+    void deviceTypeFromIdentity_data();
+    void deviceTypeFromIdentity();
+    void boardPreparedAtStart_data();
+    void boardPreparedAtStart();
+    void timeZoneAtStart_data();
+    void timeZoneAtStart();
 
 private:
     void makeWidget();
@@ -445,3 +455,129 @@ void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst()
 
 QTEST_MAIN(tst_MainWidgetMessages)
 #include "tst_MainWidgetMessages.moc"
+
+void tst_MainWidgetMessages::deviceTypeFromIdentity_data()
+{
+    QTest::addColumn<int>("identity");   // 0: no record
+    QTest::addColumn<QSize>("screen");   // the panel's screen; empty: none
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("fontPixels");
+
+    QTest::newRow("no identity: the desktop's type") << 0 << QSize() << 2 << QSize(800, 480) << 18;
+    QTest::newRow("no identity at 1024 x 768") << 0 << QSize(1024, 768) << 10 << QSize(1024, 768) << 18;
+    QTest::newRow("identity over the screen") << 16 << QSize(1024, 768) << 16 << QSize(480, 272) << 12;
+    QTest::newRow("two ports") << 114 << QSize() << 114 << QSize(1024, 600) << 26;
+    QTest::newRow("15-inch") << 10 << QSize() << 10 << QSize(1024, 768) << 18;
+}
+
+void tst_MainWidgetMessages::deviceTypeFromIdentity()
+{
+    QFETCH(int, identity);
+    QFETCH(QSize, screen);
+    QFETCH(int, deviceType);
+    QFETCH(QSize, size);
+    QFETCH(int, fontPixels);
+    std::unique_ptr<PanelScreen> panel;
+    if (screen.isValid()) {
+        panel = std::make_unique<PanelScreen>(screen);
+        PanelAutostartMetaDate::setPanelScreen(panel.get());
+    }
+    auto forget = qScopeGuard([this] {
+        m_widget.reset();
+        PanelAutostartMetaDate::setPanelScreen(nullptr);
+    });
+    if (identity) {
+        DeviceIdentify record;
+        record.deviceType = quint8(identity);
+        QVERIFY(UtilsHelper::setDeviceIdentify(record));
+    }
+    QCOMPARE(MainWidget::readDeviceType(QSize(1024, 768)), identity ? identity : 10);
+    QCOMPARE(MainWidget::readDeviceType(QSize(480, 272)), identity ? identity : 16);
+    const QFont before = QApplication::font();
+    makeWidget();
+    QCOMPARE(HMIMetaInfo::deviceType(), deviceType);
+    QCOMPARE(m_widget->geometry(), QRect(QPoint(0, 0), size));
+    QCOMPARE(HMIMetaInfo::screenSize(), size);
+    QCOMPARE(QApplication::font().pixelSize(), fontPixels);
+    QCOMPARE(QApplication::font().family(), QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
+    QApplication::setFont(before);
+}
+
+void tst_MainWidgetMessages::boardPreparedAtStart_data()
+{
+    QTest::addColumn<bool>("wifi");
+    QTest::addColumn<bool>("newRamFs");
+
+    QTest::newRow("older board") << false << false;
+    QTest::newRow("Wi-Fi module") << true << false;
+    QTest::newRow("new RAM file system") << true << true;
+}
+
+void tst_MainWidgetMessages::boardPreparedAtStart()
+{
+    QFETCH(bool, wifi);
+    QFETCH(bool, newRamFs);
+    RuntimeSettings::setValue("EnableWifi", wifi);
+    if (newRamFs) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+        QFile marker(m_root->filePath(QStringLiteral("/etc/HMI_NEWFS")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    makeWidget();
+    QCOMPARE(m_commands.commandLines().contains(QStringLiteral("insmod /lib/modules/3.2.0/8188eu.ko")), wifi);
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("/sys/class/gpio/export"))), newRamFs ? QByteArray() : QByteArray("52"));
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("/sys/class/gpio/gpio52/direction"))),
+             newRamFs ? QByteArray() : QByteArray("out"));
+}
+
+void tst_MainWidgetMessages::timeZoneAtStart_data()
+{
+    QTest::addColumn<QString>("projectZone");   // empty: not set
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QByteArray>("file");       // "/etc/timezone" before; empty: none
+    QTest::addColumn<QString>("applied");       // empty: refused, the file stays
+    QTest::addColumn<QString>("stored");        // empty: not set afterwards
+
+    QTest::newRow("project's zone") << "UTC+8" << true << QByteArray("export TZ='UTC-3'\n") << "UTC+8" << "UTC+8";
+    QTest::newRow("board's zone kept by the project")
+        << "UTC+8" << false << QByteArray("export TZ=' UTC-3 '\n") << "UTC-3" << "UTC-3";
+    QTest::newRow("no project zone") << "" << true << QByteArray("TZ='UTC+5:30'") << "UTC+5:30" << "";
+    QTest::newRow("no zone anywhere") << "" << true << QByteArray() << "UTC" << "";
+    QTest::newRow("unsafe zone refused")
+        << "UTC';reboot;'" << true << QByteArray("export TZ='UTC+1'\n") << "" << "UTC';reboot;'";
+}
+
+void tst_MainWidgetMessages::timeZoneAtStart()
+{
+    QFETCH(QString, projectZone);
+    QFETCH(bool, enabled);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, applied);
+    QFETCH(QString, stored);
+    const QByteArray oldTz = qgetenv("TZ");
+    auto restoreTz = qScopeGuard([oldTz] {
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
+    });
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        if (!projectZone.isEmpty())
+            ini.setValue(QStringLiteral("TimeZone"), projectZone);
+        ini.setValue(QStringLiteral("TimeZoneEnable"), enabled);
+    }
+    const QString zoneFile = m_root->filePath(QStringLiteral("/etc/timezone"));
+    if (!file.isEmpty()) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+        QFile out(zoneFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    makeWidget();
+    QCOMPARE(readFile(zoneFile), applied.isEmpty() ? file : "export TZ='" + applied.toLatin1() + "'\n");
+    QCOMPARE(RuntimeSettings::contains("TimeZone"), !stored.isEmpty());
+    if (!stored.isEmpty())
+        QCOMPARE(RuntimeSettings::getValue("TimeZone").toString(), stored);
+}

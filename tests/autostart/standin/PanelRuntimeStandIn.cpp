@@ -7,7 +7,9 @@
 // as the runtime does;
 // anything else shows a full-screen window of one colour (STANDIN_COLOR,
 // default green) with a blue 100 x 100 square at its top left. With
-// STANDIN_MESSAGEBOX set it opens a message box once its window is shown.
+// STANDIN_MESSAGEBOX set it opens a message box once its window is shown;
+// with STANDIN_SAVER a magenta window of its own (a child of the main one,
+// as the runtime's saver view) that asks for full screen.
 
 #include <QApplication>
 #include <QFile>
@@ -96,6 +98,13 @@ int main(int argc, char *argv[])
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
             QTimer::singleShot(300, box, [box] { report(QStringLiteral("box %1x%2").arg(box->width()).arg(box->height())); });
+        });
+    }
+    if (qEnvironmentVariableIsSet("STANDIN_SAVER")) {
+        QTimer::singleShot(300, &window, [&window] {
+            auto *saver = new Window{ QColor(255, 0, 255) };
+            saver->setParent(&window, Qt::Window | Qt::WindowStaysOnTopHint);
+            saver->showFullScreen();
         });
     }
     return app.exec();

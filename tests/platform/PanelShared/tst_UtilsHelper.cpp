@@ -1,4 +1,5 @@
 #include "CommandRunner.h"
+#include "DeviceModelTable.h"
 #include "HMIMetaInfo.h"
 #include "PanelRootDir.h"
 #include "ProcessCommandRunner.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 class tst_UtilsHelper : public QObject
@@ -41,6 +43,13 @@ private slots:
     void installFromProject();
     void timeZoneNames_data();
     void timeZoneNames();
+    void deviceFeatures_data();
+    void deviceFeatures();
+    void deviceIdentifyRecord();
+    void deviceIdentifyStore_data();
+    void deviceIdentifyStore();
+    void programVersion_data();
+    void programVersion();
 };
 
 void tst_UtilsHelper::boardPathWithRoot_data()
@@ -417,3 +426,189 @@ void tst_UtilsHelper::timeZoneNames()
 }
 
 #include "tst_UtilsHelper.moc"
+
+void tst_UtilsHelper::deviceFeatures_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("features");
+
+    // Letters: e Ethernet, w Wi-Fi, 4 IoT 4G, i IoT Wi-Fi, a A40i, o A40i IoT,
+    // t T113, I IoT platform, g G5M, k KQ, h hot keys.
+    QTest::newRow("serial-only 7-inch") << 1 << QSize(800, 480) << "";
+    QTest::newRow("Ethernet 7-inch") << 2 << QSize(800, 480) << "e";
+    QTest::newRow("4G without Ethernet") << 101 << QSize(800, 480) << "4";
+    QTest::newRow("Wi-Fi IoT module") << 102 << QSize(800, 480) << "wi";
+    QTest::newRow("4G 10-inch") << 105 << QSize(1024, 600) << "e4";
+    QTest::newRow("G5M with 4G") << 107 << QSize(800, 480) << "e4g";
+    QTest::newRow("G5M without module") << 108 << QSize(800, 480) << "eg";
+    QTest::newRow("KQ with Wi-Fi") << 109 << QSize(1024, 600) << "ewk";
+    QTest::newRow("KQ on A40i") << 115 << QSize(1024, 600) << "eka";
+    QTest::newRow("two ports") << 114 << QSize(1024, 600) << "ea";
+    QTest::newRow("A40i IoT") << 121 << QSize(1024, 600) << "eaoI";
+    QTest::newRow("small with keys") << 4 << QSize(480, 272) << "h";
+    QTest::newRow("15-inch") << 10 << QSize(1024, 768) << "e";
+    QTest::newRow("T113 IoT") << 132 << QSize(800, 480) << "etI";
+    QTest::newRow("type 5 picks Wi-Fi") << 5 << QSize(800, 480) << "w";
+    QTest::newRow("unknown type") << 77 << QSize(800, 480) << "";
+}
+
+void tst_UtilsHelper::deviceFeatures()
+{
+    QFETCH(int, type);
+    QFETCH(QSize, screen);
+    QFETCH(QString, features);
+    QString has;
+    const QList<QPair<QChar, bool>> tests {
+        { 'e', HMIMetaInfo::hasEthernet(type) },       { 'w', HMIMetaInfo::supportWifi(type) },
+        { '4', HMIMetaInfo::has_iot_4G(type) },        { 'i', HMIMetaInfo::has_iot_wifi(type) },
+        { 'a', HMIMetaInfo::isA40iDeviceType(type) },  { 'o', HMIMetaInfo::isA40i_iot_DeviceType(type) },
+        { 't', HMIMetaInfo::isT113DeviceType(type) },  { 'I', HMIMetaInfo::isIotDeviceType(type) },
+        { 'g', HMIMetaInfo::has_G5M(type) },           { 'k', HMIMetaInfo::has_KQ(type) },
+        { 'h', HMIMetaInfo::hasHotkey(type) },
+    };
+    for (const auto &test : tests) {
+        if (test.second)
+            has += test.first;
+    }
+    std::sort(has.begin(), has.end());
+    std::sort(features.begin(), features.end());
+    QCOMPARE(has, features);
+    QCOMPARE(HMIMetaInfo::has_G5M_KQ(type), features.contains('g') || features.contains('k'));
+    QCOMPARE(HMIMetaInfo::screenSize(type), screen);
+}
+
+void tst_UtilsHelper::deviceIdentifyRecord()
+{
+    // The identity page's 35 models in its order, each a known type.
+    const QVector<const DeviceModel *> models = DeviceModelTable::identityModels();
+    QCOMPARE(models.size(), 35);
+    QCOMPARE(QByteArray(models.first()->name), QByteArray("KR5070T(800x480)"));
+    QCOMPARE(models.at(22)->type, 10);
+    QCOMPARE(QByteArray(models.last()->name), QByteArray("KR5150P(1024x768)"));
+
+    DeviceIdentify written;
+    written.deviceType = 121;
+    written.serialNumber = QByteArray(30, 'S');            // longer than its field
+    written.productionDate = "2024-05-06";
+    written.iotSequence = QByteArray(16, 'Q');             // exactly its field
+    written.iotKey = "key";
+    written.boardSerial = "BSN1";
+    const QByteArray bytes = written.toBytes();
+    QCOMPARE(bytes.size(), 160);
+    QCOMPARE(bytes.left(7), QByteArray(7, '\0'));
+    QCOMPARE(quint8(bytes.at(7)), quint8(121));
+    QCOMPARE(bytes.mid(8, 24), QByteArray(24, 'S'));
+    QCOMPARE(bytes.mid(32, 16), QByteArray("2024-05-06").leftJustified(16, '\0'));
+    QCOMPARE(bytes.mid(48, 16), QByteArray(16, 'Q'));
+    QCOMPARE(bytes.mid(64, 16), QByteArray(16, '\0'));
+    QCOMPARE(bytes.mid(80, 40), QByteArray("key").leftJustified(40, '\0'));
+    QCOMPARE(bytes.mid(144, 16), QByteArray("BSN1").leftJustified(16, '\0'));
+
+    DeviceIdentify read;
+    QVERIFY(DeviceIdentify::fromBytes(bytes, &read));
+    QCOMPARE(read.serialNumber, QByteArray(24, 'S'));
+    QCOMPARE(read.iotSequence, QByteArray(16, 'Q'));       // stops at the field's end
+    QCOMPARE(read.iotRandomCode, QByteArray());
+    QCOMPARE(read.boardSerial, QByteArray("BSN1"));
+    QCOMPARE(read.toBytes(), bytes);
+    QVERIFY(!DeviceIdentify::fromBytes(bytes.left(159), &read));
+}
+
+void tst_UtilsHelper::deviceIdentifyStore_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<bool>("fromBoard");
+    QTest::addColumn<int>("readType");   // -1: nothing read
+
+    const auto record = [](int type) {
+        DeviceIdentify identity;
+        identity.deviceType = quint8(type);
+        return identity.toBytes();
+    };
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << true << -1;
+    QTest::newRow("file") << record(10) << QByteArray() << false << 10;
+    QTest::newRow("file, board asked") << record(10) << QByteArray() << true << 10;
+    QTest::newRow("store renews the file") << QByteArray() << record(114) << true << 114;
+    QTest::newRow("store not asked") << QByteArray() << record(114) << false << -1;
+    QTest::newRow("short file") << record(10).left(100) << QByteArray() << false << -1;
+    QTest::newRow("long file") << record(10) + "x" << QByteArray() << false << -1;
+}
+
+void tst_UtilsHelper::deviceIdentifyStore()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, store);
+    QFETCH(bool, fromBoard);
+    QFETCH(int, readType);
+    PanelRootDir root;
+    const auto put = [&root](const QString &boardFile, const QByteArray &bytes) {
+        if (bytes.isEmpty())
+            return;
+        root.makeDir(QFileInfo(boardFile).path());
+        QFile out(root.filePath(boardFile));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    put(QStringLiteral("/etc/device.identif"), file);
+    put(QStringLiteral("/boot/device.identif"), store);
+
+    DeviceIdentify identity;
+    identity.deviceType = 2;
+    QCOMPARE(UtilsHelper::getDeviceIdentify(identity, fromBoard), readType >= 0);
+    QCOMPARE(int(identity.deviceType), readType >= 0 ? readType : 2);
+    if (readType >= 0) {
+        // Whatever was read is in the file now.
+        DeviceIdentify again;
+        QVERIFY(UtilsHelper::getDeviceIdentify(again, false));
+        QCOMPARE(int(again.deviceType), readType);
+    }
+
+    identity.deviceType = 51;
+    identity.iccid = "8986";
+    QVERIFY(UtilsHelper::setDeviceIdentify(identity));
+    QFile::remove(root.filePath(QStringLiteral("/etc/device.identif")));
+    DeviceIdentify back;
+    QVERIFY(!UtilsHelper::getDeviceIdentify(back, false));
+    QVERIFY(UtilsHelper::getDeviceIdentify(back, true));
+    QCOMPARE(back.toBytes(), identity.toBytes());
+
+    QVERIFY(!UtilsHelper::isNewRamFileSystem());
+    put(QStringLiteral("/etc/HMI_NEWFS"), "1");
+    QVERIFY(UtilsHelper::isNewRamFileSystem());
+}
+
+void tst_UtilsHelper::programVersion_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("version");   // empty: none read
+
+    const QByteArray tag("<hmi version data>1.4.0.76-5</hmi version data>");
+    QTest::newRow("tag in a program") << QByteArray(5000, '\x7f') + tag + QByteArray(300, '\0') << "1.4.0.76";
+    QTest::newRow("tag across two blocks") << QByteArray((1 << 20) - 20, 'x') + tag << "1.4.0.76";
+    QTest::newRow("without suffix") << QByteArray("<hmi version data>2.0.3.9</hmi version data>") << "2.0.3.9";
+    QTest::newRow("junk tag, then the real one")
+        << QByteArray("<hmi version data>%s</hmi version data>") + tag << "1.4.0.76";
+    QTest::newRow("no closing tag") << QByteArray("<hmi version data>1.4.0.76-5") << "";
+    QTest::newRow("no tag") << QByteArray(4096, 'a') << "";
+    QTest::newRow("empty file") << QByteArray() << "";
+}
+
+void tst_UtilsHelper::programVersion()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, version);
+    QTemporaryDir dir;
+    QFile program(dir.filePath(QStringLiteral("PanelRuntime")));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write(content);
+    program.close();
+
+    LongVersionInfo read;
+    read.extra = 9;
+    QCOMPARE(UtilsHelper::getVersion(program.fileName(), &read), !version.isEmpty());
+    if (!version.isEmpty())
+        QCOMPARE(UtilsHelper::newVersionToString(read, true), version);
+    QVERIFY(!UtilsHelper::getVersion(dir.filePath(QStringLiteral("missing")), &read));
+}

@@ -6,14 +6,19 @@
 #include "PanelRootDir.h"
 #include "RegAddr.h"
 #include "RuntimeIni.h"
+#include "RetainedDataFile.h"
 #include "RuntimeProject.h"
+#include "SaverView.h"
 #include "StreamVersion.h"
 #include "TcpServer.h"
+#include "UserModel.h"
+#include "UtilsHelper.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtEndian>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtTest>
 
 #include <memory>
@@ -60,17 +65,23 @@ private slots:
     void supervisorMessagesReachRegisters();
     void saverScreen_data();
     void saverScreen();
+    void saverViewShowsTheScreen();
     void panelActionsAskTheSupervisor();
     void delayKeepsTheLoopRunning_data();
     void delayKeepsTheLoopRunning();
     void changeModbusMode_data();
     void changeModbusMode();
-    // Last: a confirmed quit ends the application's event loops.
+    void readerLogsOneUserOn_data();
+    void readerLogsOneUserOn();
+    void noRetainedWriteAfterPoweroff_data();
+    void noRetainedWriteAfterPoweroff();
+    void delayHoldsOperatorInput();
+    // Last: a confirmed quit ends the application's event loop.
     void quitAsksFirst_data();
     void quitAsksFirst();
 
 private:
-    MainWindow *open(const QJsonObject &runtimeIni);
+    MainWindow *open(const QJsonObject &runtimeIni, const QJsonObject &extra = QJsonObject());
     void send(const QString &name, const QByteArray &payload = QByteArray());
 
     PanelRootDir m_root;
@@ -89,7 +100,7 @@ void tst_RuntimeSupervisorMessages::cleanup()
     HMIMetaInfo::setClean();
 }
 
-MainWindow *tst_RuntimeSupervisorMessages::open(const QJsonObject &runtimeIni)
+MainWindow *tst_RuntimeSupervisorMessages::open(const QJsonObject &runtimeIni, const QJsonObject &extra)
 {
     m_supervisor = std::make_unique<TcpServer>();
     if (!m_supervisor->listen(PanelChannel::socketPath()))
@@ -97,9 +108,16 @@ MainWindow *tst_RuntimeSupervisorMessages::open(const QJsonObject &runtimeIni)
     connect(m_supervisor.get(), &TcpServer::received, this,
             [this](const QString &name, const QByteArray &payload) { m_messages.append({ name, payload }); });
     QJsonObject project = RuntimeProject::projectSection(QJsonArray(), QJsonArray{ 1, 2, 3 });
-    const QJsonObject description{ { "project", project },
-                                   { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1, 2, 3 }) },
-                                   { "runtimeIni", runtimeIni } };
+    QJsonObject description{ { "project", project },
+                             { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1, 2, 3 }) },
+                             { "runtimeIni", runtimeIni } };
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        if (it.key() == QLatin1String("alwaysActiveTags"))
+            project.insert(it.key(), it.value());
+        else
+            description.insert(it.key(), it.value());
+    }
+    description.insert("project", project);
     m_project = std::make_unique<RuntimeProject>();
     if (!m_project->write(description))
         return nullptr;
@@ -128,6 +146,10 @@ void tst_RuntimeSupervisorMessages::displayStateSentAtConnection()
     QFETCH(bool, withVolume);
     HMIMetaInfo::setDeviceType(deviceType);
     HMIMetaInfo::setBeepClickEnabled(true);
+    DeviceIdentify identity;
+    identity.deviceType = quint8(deviceType);
+    identity.iotSequence = "SEQ42";
+    QVERIFY(UtilsHelper::setDeviceIdentify(identity));
     QVERIFY(open(QJsonObject{ { "ScreenSaver/SCRWaitTime", "7" }, { "ScreenSaver/BLWaitTime", "8" },
                               { "BlackLight", "66" }, { "Volume", "44" }, { "StartLanguage", "zh_TW" } }));
     auto stateMessage = [this] {
@@ -157,6 +179,13 @@ void tst_RuntimeSupervisorMessages::displayStateSentAtConnection()
     QCOMPARE(registerWord(9191), 8);
     QCOMPARE(registerWord(9192), 66);
     QCOMPARE(registerWord(9375), withVolume ? 44 : 0);
+    QByteArray deviceId(6, '\0');
+    RegAddr idAddr;
+    idAddr.area = 1;
+    idAddr.address = 9385;
+    idAddr.count = 3;
+    HMIService::getHMIService()->readInternalRegisters(idAddr, deviceId.data(), deviceId.size());
+    QCOMPARE(deviceId, withVolume ? QByteArray("SEQ42\0", 6) : QByteArray(6, '\0'));
 }
 
 void tst_RuntimeSupervisorMessages::supervisorMessagesReachRegisters()
@@ -193,7 +222,7 @@ void tst_RuntimeSupervisorMessages::saverScreen_data()
     QTest::addColumn<int>("shownDuringSaver");
     QTest::addColumn<int>("deactivatedSignals");
 
-    QTest::newRow("listed saver screen") << "3" << 3 << 0;
+    QTest::newRow("listed saver screen") << "3" << 3 << 1;
     QTest::newRow("unlisted saver screen") << "9" << 1 << 1;
     QTest::newRow("no saver screen") << "-1" << 1 << 1;
 }
@@ -219,6 +248,47 @@ void tst_RuntimeSupervisorMessages::saverScreen()
     QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::isScreenSaverVisible(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
     QCOMPARE(deactivated.count(), deactivatedSignals);
+}
+
+void tst_RuntimeSupervisorMessages::saverViewShowsTheScreen()
+{
+    const QJsonObject fill{ { "classId", 10 }, { "id", 1 },
+                            { "props", QJsonArray{ QJsonArray{ "pos", QJsonObject{ { "point", QJsonArray{ 0, 0 } } } },
+                                                   QJsonArray{ "rect", QJsonObject{ { "rect", QJsonArray{ 0, 0, 800, 480 } } } },
+                                                   QJsonArray{ "brush", QJsonObject{ { "brush", QJsonObject{ { "color", "#ff00ff" } } } } },
+                                                   QJsonArray{ "fillStyle", 1 } } } };
+    const QJsonArray screens{ QJsonObject{ { "id", 1 } }, QJsonObject{ { "id", 2 } },
+                              QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ fill } } } };
+    MainWindow *window = open(QJsonObject{ { "ScreenSaver/OnScreenId", "3" } }, QJsonObject{ { "screens", screens } });
+    QVERIFY(window);
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QSignalSpy deactivated(window, &MainWindow::screenSaverDeactivated);
+
+    send(QStringLiteral("screenSaverActivated"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->saverView() && window->saverView()->isVisible(), WaitMs);
+    SaverView *saver = window->saverView();
+    QVERIFY(saver->isWindow());
+    QVERIFY(saver->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(QTest::qWaitForWindowExposed(saver));
+    const QImage shown = saver->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor("#ff00ff"));
+
+    // The waking touch tells the supervisor and operates nothing under it.
+    m_messages.clear();
+    QTest::mouseClick(saver->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 240));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty(), WaitMs);
+    QCOMPARE(m_messages.first().first, QStringLiteral("deleteSaver"));
+    QVERIFY(!saver->isVisible());
+
+    send(QStringLiteral("screenSaverDisabled"));
+    QTRY_COMPARE_WITH_TIMEOUT(deactivated.count(), 1, WaitMs);
+    QCOMPARE(window->currentScreenId(), 1);
+
+    // A second saver run shows the same view again.
+    send(QStringLiteral("screenSaverActivated"));
+    QTRY_VERIFY_WITH_TIMEOUT(saver->isVisible(), WaitMs);
+    QCOMPARE(window->saverView(), saver);
 }
 
 void tst_RuntimeSupervisorMessages::panelActionsAskTheSupervisor()
@@ -301,6 +371,157 @@ void tst_RuntimeSupervisorMessages::changeModbusMode()
         QCOMPARE(stored.toBool(), value.toBool());
 }
 
+void tst_RuntimeSupervisorMessages::readerLogsOneUserOn_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QString>("tagText");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("boxTexts");
+
+    QTest::newRow("one user's card") << "2 4711" << "4711" << "ann" << QStringList();
+    QTest::newRow("two users' card") << "2 5555" << "5555" << "" << QStringList({ "Duplicate login user" });
+    QTest::newRow("nobody's card") << "2 9q8w7e" << "9q8w7e" << "" << QStringList();
+    QTest::newRow("reader without logon") << "1 4711" << "" << "" << QStringList();
+}
+
+void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
+{
+    QFETCH(QString, payload);
+    QFETCH(QString, tagText);
+    QFETCH(QString, user);
+    QFETCH(QStringList, boxTexts);
+    constexpr int ReaderTag = 21;
+    UserModel::setDerivationCost(1000);
+    const auto account = [](int id, const char *name, const char *password) {
+        return QJsonObject{ { "id", id }, { "name", name }, { "password", password }, { "group", 1 },
+                            { "logoff", 0 }, { "grade", id }, { "changeable", true } };
+    };
+    const QJsonObject extra{
+        { "tags", QJsonObject{ { "records", QJsonArray{ QJsonObject{
+                      { "id", ReaderTag }, { "name", "Card" }, { "type", "string" }, { "connection", 0 },
+                      { "address", "1#300#-1" }, { "byteLength", 20 } } } } } },
+        { "alwaysActiveTags", QJsonArray{ ReaderTag } },
+        { "users", QJsonObject{ { "groups", QJsonArray{ QJsonObject{ { "id", 1 }, { "rights", 1 } } } },
+                                { "list", QJsonArray{ account(1, "ann", "4711"), account(2, "bob", "5555"),
+                                                      account(3, "cid", "5555") } } } },
+    };
+    MainWindow *window = open(QJsonObject{ { "PrintSettings/SetUsbConnectOpen", "true" },
+                                           { "PrintSettings/Device2State", "true" },
+                                           { "PrintSettings/Device2TagId", QString::number(ReaderTag) },
+                                           { "PrintSettings/OpenLogon1", "false" },
+                                           { "PrintSettings/OpenLogon2", "true" } },
+                              extra);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QSignalSpy logons(userModel(), &UserModel::logon);
+
+    // A card's data may be a password: no line of the program may hold it.
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &line) { lines.append(line); });
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    ModalAcceptor operatorHand;
+    send(QStringLiteral("UsbIdToReadData"), payload.toLatin1());
+    if (!tagText.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(ReaderTag).toString(), tagText, WaitMs);
+    if (!boxTexts.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(operatorHand.seen().size(), 1, WaitMs);
+    // A marker message behind it: the reader's data has been handled.
+    send(QStringLiteral("BlackLightChange"), intPayload(41));
+    QTRY_COMPARE_WITH_TIMEOUT(registerWord(9192), 41, WaitMs);
+    QCOMPARE(userModel()->currentUserName(), user);
+    QCOMPARE(logons.count(), user.isEmpty() ? 0 : 1);
+    qInstallMessageHandler(previous);
+    restore.dismiss();
+    QVERIFY(!lines.filter(QStringLiteral("UsbIdToReadData")).isEmpty());
+    QVERIFY2(lines.filter(payload.mid(2)).isEmpty(), qPrintable(lines.filter(payload.mid(2)).join('|')));
+    QCOMPARE(operatorHand.seen().size(), boxTexts.size());
+    if (!boxTexts.isEmpty()) {
+        QCOMPARE(operatorHand.seen().first().title, QStringLiteral("Logon"));
+        QVERIFY(operatorHand.seen().first().texts.contains(boxTexts.first()));
+    }
+}
+
+void tst_RuntimeSupervisorMessages::noRetainedWriteAfterPoweroff_data()
+{
+    QTest::addColumn<int>("deviceType");
+
+    QTest::newRow("plain board") << 2;
+    QTest::newRow("A40i") << 110;
+}
+
+void tst_RuntimeSupervisorMessages::noRetainedWriteAfterPoweroff()
+{
+    QFETCH(int, deviceType);
+    HMIMetaInfo::setDeviceType(deviceType);
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    const QString rwFile = RetainedDataFile::defaultDirectory() + QStringLiteral("/rw.dat");
+    QFile::remove(rwFile);
+    const auto retainWord = [](qint16 value) {
+        RegAddr addr;
+        addr.area = 2;
+        addr.address = 20;
+        addr.count = 1;
+        HMIService::getHMIService()->writeInternalRegisters(addr, &value, int(sizeof value), false);
+    };
+    const auto tick = [window] { QVERIFY(QMetaObject::invokeMethod(window, "slot_timeout10s", Qt::DirectConnection)); };
+    const auto stored = [&rwFile] {
+        QFile file(rwFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    retainWord(41);
+    tick();
+    const QByteArray before = stored();
+    QVERIFY2(!before.isEmpty(), "the tick stores retained data");
+
+    send(QStringLiteral("Poweroff"));
+    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::rwRetain(), WaitMs);
+    retainWord(42);
+    tick();
+    QCOMPARE(stored(), before);
+}
+
+void tst_RuntimeSupervisorMessages::delayHoldsOperatorInput()
+{
+    MainWindow *window = open(QJsonObject());
+    QVERIFY(window);
+    QWidget target;
+    target.resize(100, 100);
+    target.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&target));
+    int presses = 0;
+    struct PressCounter : QObject
+    {
+        int *count;
+        explicit PressCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++*count;
+            return false;
+        }
+    } counter(&presses);
+    target.installEventFilter(&counter);
+
+    // The operator presses while the delay runs: the press waits for its end.
+    int pressesDuringDelay = -1;
+    QTimer::singleShot(50, &target, [&target] {
+        QWindow *handle = target.windowHandle();
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            handle, QPointF(10, 10), handle->mapToGlobal(QPoint(10, 10)), Qt::LeftButton, Qt::LeftButton,
+            QEvent::MouseButtonPress);
+    });
+    QTimer::singleShot(250, &target, [&] { pressesDuringDelay = presses; });
+    window->Delay(QStringLiteral("400"));
+    QCOMPARE(pressesDuringDelay, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 1, WaitMs);
+}
+
 void tst_RuntimeSupervisorMessages::quitAsksFirst_data()
 {
     QTest::addColumn<QString>("action");
@@ -310,6 +531,7 @@ void tst_RuntimeSupervisorMessages::quitAsksFirst_data()
     QTest::newRow("reboot refused") << "Reboot" << false << "";
     QTest::newRow("power-off refused") << "Shutdown" << false << "";
     QTest::newRow("reboot confirmed") << "Reboot" << true << "reboot";
+    QTest::newRow("power-off confirmed") << "Shutdown" << true << "shutdown";
 }
 
 void tst_RuntimeSupervisorMessages::quitAsksFirst()
@@ -332,9 +554,18 @@ void tst_RuntimeSupervisorMessages::quitAsksFirst()
     }
     disconnect(connection);
     QCOMPARE(qApp->property("reboot").toBool(), property == QLatin1String("reboot"));
-    QCOMPARE(qApp->property("shutdown").toBool(), false);
+    QCOMPARE(qApp->property("shutdown").toBool(), property == QLatin1String("shutdown"));
     if (confirm) {
         QVERIFY(window->isHidden());
+        // The quit is asked of the application's loop: it ends. (Run here,
+        // it also leaves the application able to run loops again.)
+        bool timedOut = false;
+        QTimer safety;
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, qApp, [&timedOut] { timedOut = true; QCoreApplication::quit(); });
+        safety.start(WaitMs);
+        QCoreApplication::exec();
+        QVERIFY2(!timedOut, "the event loop kept running");
         QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
     } else {
         QVERIFY(!quitAsked);

@@ -1,0 +1,114 @@
+// The panel-wide settings the main widget applies at start: the device type,
+// the Wi-Fi module and the backlight's GPIO line, the time zone, the
+// application font and the widget's size.
+
+#include "MainWidget.h"
+
+#include "CommandRunner.h"
+#include "HMIMetaInfo.h"
+#include "PanelAutostartMetaDate.h"
+#include "RuntimeSettings.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QVector>
+#include <QtGui/QFontInfo>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+void writeBoardFile(const char *boardFile, const QByteArray &text)
+{
+    QFile file(UtilsHelper::boardPath(QLatin1String(boardFile)));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        PanelAutostartMetaDate::log(0, "cannot write %s", boardFile);
+}
+
+} // namespace
+
+int MainWidget::readDeviceType(const QSize &screenSize)
+{
+    DeviceIdentify identity;
+    if (UtilsHelper::getDeviceIdentify(identity, true) && identity.deviceType != 0)
+        return identity.deviceType;
+    return deviceTypeForScreen(screenSize);
+}
+
+void MainWidget::prepareBoard()
+{
+    if (RuntimeSettings::getValue("EnableWifi").toBool())
+        runCommand(QStringLiteral("insmod"), { QStringLiteral("/lib/modules/3.2.0/8188eu.ko") });
+    // The backlight switch of the older boards: GPIO line 52, an output.
+    if (UtilsHelper::isNewRamFileSystem())
+        return;
+    writeBoardFile("/sys/class/gpio/export", "52");
+    writeBoardFile("/sys/class/gpio/gpio52/direction", "out");
+}
+
+QString MainWidget::zoneFromTimezoneFile()
+{
+    QString zone = QStringLiteral("UTC");
+    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/timezone")));
+    if (!file.open(QIODevice::ReadOnly))
+        return zone;
+    const QString text = QString::fromLocal8Bit(file.read(4096));
+    const int at = text.lastIndexOf(QLatin1String("TZ='"));
+    if (at < 0)
+        return zone;
+    zone = text.mid(at + 4);
+    zone.truncate(zone.indexOf(QLatin1Char('\'')) < 0 ? zone.size() : zone.indexOf(QLatin1Char('\'')));
+    zone.remove(QRegularExpression(QStringLiteral("\\s")));
+    return zone;
+}
+
+void MainWidget::applyTimeZone()
+{
+    const bool projectIni = QFile::exists(HMIMetaInfo::projectPath() + QStringLiteral("/runtime.ini"));
+    QString zone;
+    if (projectIni && RuntimeSettings::contains("TimeZone")) {
+        if (RuntimeSettings::getValue("TimeZoneEnable").toBool()) {
+            zone = RuntimeSettings::getValue("TimeZone").toString();
+        } else {
+            zone = zoneFromTimezoneFile();
+            RuntimeSettings::setValue("TimeZone", zone);
+        }
+    } else {
+        zone = zoneFromTimezoneFile();
+    }
+    // Only the UTC-offset form reaches the board's profile.
+    if (UtilsHelper::SetHMITimeZone(zone) != 0)
+        PanelAutostartMetaDate::log(0, "time zone not applied: %s", qPrintable(zone.left(40)));
+}
+
+int MainWidget::fontPixelSize(int deviceType)
+{
+    static const QVector<int> large { 3, 12, 103, 104, 105, 106, 109, 113, 114, 115, 118, 119, 120, 121 };
+    if (deviceType == 4 || deviceType == 16)
+        return 12;
+    return large.contains(deviceType) ? 26 : 18;
+}
+
+void MainWidget::applyApplicationFont(int deviceType)
+{
+    // The family the system really has for the panel's font (packaged as
+    // fonts-droid-fallback), so every widget asks fontconfig for one face.
+    QFont font(QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
+    font.setPixelSize(fontPixelSize(deviceType));
+    QApplication::setFont(font);
+}
+
+QSize MainWidget::panelSize(int deviceType)
+{
+    const bool adaptive = RuntimeSettings::getValue("AdaptiveResolution").toBool();
+    if (adaptive && (deviceType == 9 || deviceType == 13)) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            return screen->size();
+    }
+    return HMIMetaInfo::screenSize(deviceType);
+}
