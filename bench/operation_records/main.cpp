@@ -131,9 +131,9 @@ int main(int argc, char **argv)
         panel.push_back(panelRun(dir.path()));
         bare.push_back(bareRun(dir.path()));
         ratios.push_back(bare.back() / panel.back());
-        std::printf("turn %d: writer %.0f ms (%.0f records/s), bare %.0f ms (%.0f records/s), ratio %.2f\n", turn + 1,
-                    panel.back(), Records * 1000.0 / panel.back(), bare.back(), Records * 1000.0 / bare.back(),
-                    ratios.back());
+        std::printf("turn %d: writer %.0f ms (%.0f records/s), bare %.0f ms (%.0f records/s), ratio %.2f, load %.1f\n",
+                    turn + 1, panel.back(), Records * 1000.0 / panel.back(), bare.back(), Records * 1000.0 / bare.back(),
+                    ratios.back(), loadAverageNow());
     }
     std::printf("median: writer %.0f ms, bare %.0f ms, rate ratio %.2f (goal >= 0.5)\n", median(panel), median(bare),
                 median(ratios));

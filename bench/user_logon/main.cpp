@@ -79,8 +79,9 @@ int main(int argc, char **argv)
     double bareTotal = 0;
     for (int i = 0; i < Users; ++i)
         bareTotal += bareMs(salt);
-    std::printf("first logon hashing %d clear passwords: %.1f ms, %d bare derivations %.1f ms, ratio %.2f (goal <= 1.2)\n",
-                Users, migrationMs, Users, bareTotal, migrationMs / bareTotal);
+    std::printf("first logon hashing %d clear passwords: %.1f ms, %d bare derivations %.1f ms, ratio %.2f (goal <= 1.2), "
+                "load %.1f\n",
+                Users, migrationMs, Users, bareTotal, migrationMs / bareTotal, loadAverageNow());
 
     std::vector<double> byName, byPassword, bare;
     for (int turn = 0; turn < turns; ++turn) {
@@ -94,8 +95,8 @@ int main(int argc, char **argv)
         users->logoffCurrentUser();
         byPassword.push_back(timer.nsecsElapsed() / 1e6);
         bare.push_back(bareMs(salt));
-        std::printf("turn %d: by name %.1f ms, by password alone %.1f ms, bare %.1f / %.1f ms\n", turn + 1,
-                    byName.back(), byPassword.back(), bare[bare.size() - 2], bare.back());
+        std::printf("turn %d: by name %.1f ms, by password alone %.1f ms, bare %.1f / %.1f ms, load %.1f\n", turn + 1,
+                    byName.back(), byPassword.back(), bare[bare.size() - 2], bare.back(), loadAverageNow());
     }
     const double bareMedian = median(bare);
     std::printf("median: logon by name + logoff %.1f ms (ratio %.2f), password alone %.1f ms (ratio %.2f), "

@@ -437,6 +437,10 @@ QScriptValue MainWindow::JS_GetAllDataRecord(int recipeId)
 
 bool MainWindow::JS_Logon(int userGroupId, int setTime)
 {
+    // The user model, its signals and its registers belong to the GUI thread;
+    // the script waits there for the logon.
+    if (runOnGuiThread([=] { JS_Logon(userGroupId, setTime); }))
+        return true;
     // A script raises rights without credentials, as projects rely on: the
     // operation record keeps every such logon.
     const int before = userModel()->currentGroupNumber();

@@ -674,6 +674,10 @@ bool UserModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (!index.isValid())
         return false;
+    // While the controller's user is on, the first row stands for it: nothing there is user 1's to change.
+    if (role == Qt::EditRole && currentUserId() == kPlcUserId
+        && QSqlTableModel::data(this->index(index.row(), IdColumn)).toInt() == 1)
+        return false;
     const int column = index.column();
     QVariant stored = value;
     if (role == Qt::EditRole && column == PasswordColumn) {

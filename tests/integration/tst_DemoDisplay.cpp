@@ -976,32 +976,88 @@ bool pressKey(const QString &key)
     return QProcess::execute(QStringLiteral("xdotool"), { "key", key }) == 0;
 }
 
+// The logon dialog's place in a picture of the display, by its own title bar
+// (it is a window of its own on X, a surface of the supervisor's compositor
+// through the supervisor): a row of the bar's colour at least 200 pixels
+// long between two pixels of the frame's colour, the frame going on down its
+// left side. Invalid while it is not shown or something covers its title.
+QRect logonDialogIn(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb title = qRgb(184, 184, 184);
+    const QRgb frame = qRgb(159, 159, 159);
+    const int width = qMin(image.width(), 800);
+    const int height = qMin(image.height(), 480);
+    auto at = [&image](int x, int y) { return image.pixel(x, y) | 0xff000000u; };
+    for (int y = 1; y < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            if (at(x, y) != title || at(x - 1, y) != frame)
+                continue;
+            int end = x;
+            while (end + 1 < width && at(end + 1, y) == title)
+                ++end;
+            if (end - x < 199 || end + 1 >= width || at(end + 1, y) != frame)
+                continue;
+            int bottom = y;
+            while (bottom + 1 < height && at(x - 1, bottom + 1) == frame)
+                ++bottom;
+            if (bottom - y >= 100)
+                return QRect(QPoint(x - 1, y - 1), QPoint(end + 1, bottom));
+        }
+    }
+    return QRect();
+}
+
 } // namespace
 
+// The "Users" screen: a tap on the guarded button, with nobody logged on,
+// offers the logon dialog; the password typed on the keyboard and Return
+// (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
+// the coil; the editor shows its rows; the record file holds the logon and
+// the write. Through the supervisor the dialog is found in its window's
+// picture, as on X.
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
 {
-    if (m_viaSupervisor)
-        QSKIP("the logon dialog is found by its own X window, which the supervisor's compositor does not have");
+    const QRect firstNameCell(66, 46, 90, 28); // the editor's first row, "Name" column
     QVERIFY(tap(755, 298));   // "Users" on the start screen
-    QTest::qWait(1000);
+    QTest::qWait(1500);
+    QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);   // nobody logged on: no rows
+    QVERIFY(tap(755, 182));   // the guarded button
+    QRect dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
     const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
-    QVERIFY(tap(755, 182));   // the guarded button: nobody is logged on
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool(logonWindow), WaitMs);
-    // The dialog's place: "Cancel" at the right end of its bottom row.
-    QProcess geometry;
-    geometry.start("xdotool", { "search", "--onlyvisible", "--name", "User logon", "getwindowgeometry", "--shell" });
-    QVERIFY(geometry.waitForFinished(WaitMs));
-    QHash<QString, int> shell;
-    for (const QString &line : QString::fromLatin1(geometry.readAllStandardOutput()).split('\n'))
-        shell.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    const int right = shell.value("X") + shell.value("WIDTH");
-    const int bottom = shell.value("Y") + shell.value("HEIGHT");
-    QVERIFY(darkPixels(grabDisplay(), QRect(shell.value("X"), shell.value("Y"), 200, 40)) > 0); // in the picture
-    QVERIFY(tap(right - 11 - 37, bottom - 11 - 16));   // "Cancel"
-    QTRY_VERIFY_WITH_TIMEOUT(!xdotool(logonWindow), WaitMs);
+    if (!m_viaSupervisor)
+        QVERIFY(xdotool(logonWindow));
     QTest::qWait(500);
     QCOMPARE(simulatorValue("co", 70), 0);   // the refused press wrote nothing
+
+    // The password field: the row above OK and Cancel, at the dialog's right.
+    const QPoint field(dialog.right() - 12 - 62, dialog.bottom() - 11 - 32 - 6 - 17);
+    QVERIFY(tap(field.x(), field.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);   // the keyboard covers it
+    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the keyboard's: the text goes into the field
+    QTRY_VERIFY_WITH_TIMEOUT(logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the dialog's OK
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    if (!m_viaSupervisor)
+        QTRY_VERIFY_WITH_TIMEOUT(!xdotool(logonWindow), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);   // "admin" and the others
+
+    QVERIFY(tap(755, 182));   // now granted
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 70), 1, WaitMs);
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
+                                                         " and ActionDescription = 'User ''admin'' in '''' has logged in'")),
+                              QStringLiteral("1"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
+                                                         " and ActionDescription like 'Tag''Guarded''%'")),
+                              QStringLiteral("1"), WaitMs);
+    grabDisplay().save(QStringLiteral("%1/demo_users.png").arg(QDir::tempPath()));
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
     QVERIFY(tap(755, 34));    // back to the start screen
+    QTest::qWait(1000);
 }
 
 // The "Keyboard" screen: a tap on a numeric field opens the number keyboard

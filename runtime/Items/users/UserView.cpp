@@ -11,6 +11,12 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
+// The corner button's pictures live in this library's own resources.
+static void initUserImages()
+{
+    Q_INIT_RESOURCE(userimages);
+}
+
 QList<UserView *> UserView::s_views;
 
 UserView::UserView(QWidget *parent)
@@ -24,6 +30,7 @@ UserView::UserView(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     setTabKeyNavigation(false);
 
+    initUserImages();
     m_cornerButton = findChild<QAbstractButton *>();
     if (m_cornerButton) {
         disconnect(m_cornerButton, nullptr, this, nullptr);
@@ -154,11 +161,16 @@ bool UserView::eventFilter(QObject *watched, QEvent *event)
     option.state |= m_cornerButton->isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
     option.rect = m_cornerButton->rect();
     option.position = QStyleOptionHeader::OnlyOneSection;
+    // The header style leaves its painter state behind: the icon did not show over it.
+    painter.save();
     m_cornerButton->style()->drawControl(QStyle::CE_Header, &option, &painter, m_cornerButton);
+    painter.restore();
     const QPixmap icon(m_deleteMode ? QStringLiteral(":/images/item_minus.png") : QStringLiteral(":/images/item_plus.png"));
     if (!icon.isNull()) {
-        const QRect target(QPoint(), icon.size().boundedTo(option.rect.size()));
-        painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, target.size(), option.rect), icon);
+        QSize size = icon.size();
+        if (size.width() > option.rect.width() || size.height() > option.rect.height())
+            size.scale(option.rect.size(), Qt::KeepAspectRatio);
+        painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size, option.rect), icon);
     } else {
         painter.drawText(option.rect, Qt::AlignCenter, m_deleteMode ? QStringLiteral("-") : QStringLiteral("+"));
     }

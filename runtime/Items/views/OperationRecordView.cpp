@@ -211,6 +211,7 @@ void OperationRecordView::queryRecords()
             m_model->setHeaderData(column, Qt::Horizontal, tr(kHeaders[column]));
     }
     applyColumnStatus();
+    applyColumnWidths();
     while (m_model->canFetchMore())
         m_model->fetchMore();
 }
@@ -243,8 +244,17 @@ void OperationRecordView::setColumnWidths(const QByteArray &bytes)
         qint32 width = 0;
         in >> width;
         if (in.status() == QDataStream::Ok)
-            m_table->setColumnWidth(column, width);
+            m_widths[column] = width;
     }
+    applyColumnWidths();
+}
+
+// The table has its columns only once a query gave them, and a new query
+// resets their widths: they are applied again after each.
+void OperationRecordView::applyColumnWidths()
+{
+    for (int column = 0; column < kColumns; ++column)
+        m_table->setColumnWidth(column, m_widths[column]);
 }
 
 QFont OperationRecordView::fontForLanguage() const

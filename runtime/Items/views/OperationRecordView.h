@@ -100,6 +100,7 @@ protected:
 private:
     bool granted(bool offerLogon) const;
     void applyColumnStatus();
+    void applyColumnWidths();
     void retranslate();
     QFont fontForLanguage() const;
 
@@ -120,6 +121,7 @@ private:
     QString m_styleSheet;
     QBitArray m_columnStatus;
     QByteArray m_columnWidths;
+    int m_widths[kColumns] = { 100, 200, 100, 100, 200 };
     bool m_isOrder = true;
     bool m_isTransparent = false;
     bool m_isHideFindOptions = false;

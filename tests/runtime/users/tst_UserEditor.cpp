@@ -40,6 +40,19 @@ QJsonObject user(int id, const char *name, const char *password, int group, int 
 const QJsonArray kUsers{ user(1, "admin", "a1", 1, 0), user(2, "boss", "b2", 1, 3), user(3, "chief", "c3", 1, 10),
                          user(4, "op5", "d4", 3, 5), user(5, "op8", "e5", 3, 8), user(6, "op2", "f6", 3, 2, false) };
 
+// Dark pixels of the corner button's picture on its vertical and horizontal
+// centre lines, a fifth of the icon away from the centre: a plus has both, a
+// minus only the horizontal ones.
+QPair<int, int> cornerArms(QAbstractButton *button)
+{
+    const QImage image = button->grab().toImage();
+    const QPoint centre(image.width() / 2, image.height() / 2);
+    const int reach = qMin(32, qMin(image.width(), image.height())) / 5;
+    auto dark = [&image](int x, int y) { return qGray(image.pixel(x, y)) < 100 ? 1 : 0; };
+    return { dark(centre.x(), centre.y() - reach) + dark(centre.x(), centre.y() + reach),
+             dark(centre.x() - reach, centre.y()) + dark(centre.x() + reach, centre.y()) };
+}
+
 } // namespace
 
 class tst_UserEditor : public QObject
@@ -166,6 +179,7 @@ void tst_UserEditor::cornerAddsAndDeletes()
     view.show();
     QVERIFY(model()->logonUser("admin", "a1"));
     QVERIFY(view.cornerButton());
+    QCOMPARE(cornerArms(view.cornerButton()), qMakePair(2, 2)); // adding: a plus
     view.cornerButton()->click();
     QCOMPARE(model()->rowCount(), 7);
     QCOMPARE(view.currentIndex().row(), 6);
@@ -176,6 +190,7 @@ void tst_UserEditor::cornerAddsAndDeletes()
     view.setCurrentIndex(model()->index(row, UserModel::NameColumn));
     view.slot_sectionPressed(row);
     QVERIFY(view.deleteMode());
+    QCOMPARE(cornerArms(view.cornerButton()), qMakePair(0, 2)); // deleting: a minus
     view.cornerButton()->click();
     QCOMPARE(rowOf(6), -1);
     QCOMPARE(sql("select count(*) from Users where id=6"), QStringLiteral("0"));

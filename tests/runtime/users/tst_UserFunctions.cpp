@@ -17,8 +17,10 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -64,11 +66,13 @@ private slots:
     void currentUserIntoTags();
     void clearOperationRecord();
     void restoreFactorySettingsNeedsYes();
+    void scriptGroupLogonIsRecorded();
 
 private:
     HMIService *service() const { return HMIService::getHMIService(); }
     void setTag(int tagId, const QVariant &value);
     QString records() const;
+    QString lastRecord() const;
 
     PanelRootDir m_root;
     std::unique_ptr<TcpServer> m_supervisor;
@@ -126,6 +130,17 @@ void tst_UserFunctions::setTag(int tagId, const QVariant &value)
 {
     service()->setTagValue(tagId, value, 0, 0, true, true, 0, false);
     QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(tagId).toString(), value.toString(), WaitMs);
+}
+
+// The ring's position, then the component and the action of its newest record.
+QString tst_UserFunctions::lastRecord() const
+{
+    QProcess p;
+    p.start("sqlite3", { "-batch", "-cmd", ".timeout 5000", m_root.path() + "/home/velantra/log/OperationRecord.db",
+                         "select CurrPos || '|' || (select ComponentName || '|' || ActionDescription from "
+                         "OperationRecordTable where RowCount = CurrPos) from OperationRecordInfo" });
+    p.waitForFinished(15000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 QString tst_UserFunctions::records() const
@@ -254,6 +269,40 @@ void tst_UserFunctions::restoreFactorySettingsNeedsYes()
     ModalAcceptor yes;
     m_window->RestoreFactorySettings();
     QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains("restoreFactorySettings"), WaitMs);
+}
+
+// A script's group logon (from a thread of its own, as script engines run)
+// happens in the GUI thread, which owns the user model, and is recorded once:
+// repeated, it changes nothing and records nothing.
+void tst_UserFunctions::scriptGroupLogonIsRecorded()
+{
+    QVERIFY(userModel()->logonUser("admin", "1234"));
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|User 'admin' in '' has logged in"), WaitMs);
+    QThread *logonThread = nullptr;
+    const QMetaObject::Connection probe = connect(
+        userModel(), &UserModel::logon, this, [&logonThread] { logonThread = QThread::currentThread(); },
+        Qt::DirectConnection);
+    auto logonFromScript = [this](int group) {
+        std::atomic<int> result { -1 };
+        std::unique_ptr<QThread> script(QThread::create([&] { result = m_window->JS_Logon(group) ? 1 : 0; }));
+        script->start();
+        QTRY_VERIFY_WITH_TIMEOUT(script->isFinished(), WaitMs);
+        QCOMPARE(int(result), 1);
+    };
+    logonFromScript(3);
+    disconnect(probe);
+    QCOMPARE(logonThread, qApp->thread());
+    QCOMPARE(userModel()->currentGroupNumber(), 3);
+    QCOMPARE(qApp->property("logoutInterval").toInt(), 5 * 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|Script|Logon group 3"), WaitMs);
+    const int position = lastRecord().section('|', 0, 0).toInt();
+
+    logonFromScript(3);
+    QCOMPARE(userModel()->currentGroupNumber(), 3);
+    // The next record is the logoff's: nothing came between.
+    userModel()->logoffCurrentUser();
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().contains("has logged off"), WaitMs);
+    QCOMPARE(lastRecord().section('|', 0, 0).toInt(), position % 10 + 1);
 }
 
 QTEST_MAIN(tst_UserFunctions)

@@ -13,6 +13,7 @@
 #include "ModalAcceptor.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PRO_RuntimeServer.h"
 #include "QSSComboBox.h"
 #include "QSSPushButton.h"
 #include "RegAddr.h"
@@ -31,6 +32,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextCodec>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -55,6 +57,59 @@ QJsonObject users(bool shortLayout, const QJsonArray &list)
 const QJsonArray kUsers{ user(1, "admin", "1234", 1, 0, 0), user(2, "operator", "abc1", 3, 10, 5),
                          user(3, QStringLiteral("班长A1"), "777", 2, 0, 8), user(4, "guest", "pass4", 3, 0, 9),
                          user(5, "fifth", "5555", 3, 0, 10) };
+
+// An outside master: reads holding registers of the panel's Modbus TCP slave
+// and prints them, space separated.
+const char *const kSlaveReader = R"PY(
+import sys
+from pymodbus.client import ModbusTcpClient
+c = ModbusTcpClient("127.0.0.1", port=int(sys.argv[1]), timeout=3)
+if not c.connect():
+    sys.exit(2)
+r = c.read_holding_registers(int(sys.argv[2]), int(sys.argv[3]), slave=1)
+if r.isError():
+    sys.exit(3)
+print(" ".join(str(w) for w in r.registers))
+c.close()
+)PY";
+
+// Registers of the panel's slave as a master reads them; empty on failure.
+QList<int> slaveRegisters(int address, int count)
+{
+    QProcess reader;
+    reader.start("/usr/bin/python3", { "-c", kSlaveReader, QString::number(PRO_RuntimeServer::instance()->tcpSlavePort()),
+                                       QString::number(address), QString::number(count) });
+    QList<int> words;
+    if (!reader.waitForFinished(30000) || reader.exitCode() != 0)
+        return words;
+    for (const QByteArray &word : reader.readAllStandardOutput().simplified().split(' '))
+        words.append(word.toInt());
+    return words;
+}
+
+// The words a master reads for `bytes` in the internal memory: the first byte
+// of each pair is the low one, as for every text the panel publishes.
+QList<int> wordsOf(const QByteArray &bytes)
+{
+    QList<int> words;
+    for (int i = 0; i + 1 < bytes.size(); i += 2)
+        words.append(quint8(bytes.at(i)) | quint8(bytes.at(i + 1)) << 8);
+    return words;
+}
+
+// Group display names as a project's translation gives them: "Group <n>".
+class GroupNames : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        const QString key = QString::fromUtf8(source);
+        if (qstrcmp(context, "UserModel") == 0 && key.endsWith(QLatin1String("_DisplayName")))
+            return QStringLiteral("Group ") + key.section('_', 0, 0);
+        return QString();
+    }
+};
 
 int rowOf(UserModel *model, int userId)
 {
@@ -84,6 +139,7 @@ private slots:
     void managementLimits();
     void groupChangeNeedsTheRight();
     void namesReachTheTableLiterally();
+    void plcUserShowsTheFirstUserReadOnly();
     void passwordsStoredHashed();
     void noPasswordInMessagesOrLogs();
     void currentUserRegisters_data();
@@ -109,12 +165,19 @@ void tst_UserModel::initTestCase()
 {
     UserModel::setDerivationCost(1000); // the stored form and its checks, at a test's cost
     QString error;
-    QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", QJsonArray() } } } },
+    // The panel's Modbus TCP slave on a free port: outside masters read the current user there.
+    QJsonArray properties;
+    properties.append(QJsonArray{ "Port", 0 }); // appended: a braced list of one array copies it under clang
+    const QJsonArray records{ QJsonObject{ { "kind", "connection" }, { "id", 1 }, { "name", "Panel slave" },
+                                           { "port", "Ethernet" }, { "driver", "Velantra MODBUS TCP Slave" },
+                                           { "properties", properties } } };
+    QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } },
                              &error),
              qPrintable(error));
     QVERIFY(m_project.registerResources());
     HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarms, {}, {});
     QVERIFY(HMIService::getHMIService());
+    QVERIFY(PRO_RuntimeServer::instance() && PRO_RuntimeServer::instance()->isTcpSlaveRunning());
     HMIMetaInfo::setProjectPath(m_project.path());
 }
 
@@ -372,6 +435,41 @@ void tst_UserModel::namesReachTheTableLiterally()
     QVERIFY(!model->setData(model->index(rowOf(model, 4), UserModel::NameColumn), QString(41, 'n')));
 }
 
+// While the controller's user (id 10000) is logged on, the first user's row
+// stands for it: its name, the current group and a 5-minute logoff, read-only.
+void tst_UserModel::plcUserShowsTheFirstUserReadOnly()
+{
+    GroupNames names;
+    QCoreApplication::installTranslator(&names);
+    QJsonArray list = kUsers;
+    list.append(user(UserModel::kPlcUserId, "plc", "9999", 3, 0, 7));
+    UserModel *model = open(false, list);
+    const int first = rowOf(model, 1);
+    const int other = rowOf(model, 2);
+    QVERIFY(first >= 0 && other >= 0);
+    auto cell = [model](int row, int column, int role = Qt::DisplayRole) { return model->index(row, column).data(role); };
+    QVERIFY(model->logonUser("plc", "9999"));
+    QCOMPARE(cell(first, UserModel::NameColumn).toString(), QStringLiteral("PLC user"));
+    QCOMPARE(cell(first, UserModel::GroupColumn).toString(), QStringLiteral("Group 3"));
+    QCOMPARE(cell(first, UserModel::LogoffColumn).toInt(), 5);
+    for (int column = UserModel::IdColumn; column <= UserModel::ChangeableColumn; ++column) {
+        QVERIFY2(!(model->flags(model->index(first, column)) & Qt::ItemIsEditable), qPrintable(QString::number(column)));
+        QCOMPARE(cell(first, column, Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    }
+    QVERIFY(!model->setData(model->index(first, UserModel::NameColumn), QStringLiteral("renamed")));
+    QVERIFY(!model->setData(model->index(first, UserModel::PasswordColumn), QStringLiteral("4321")));
+    QCOMPARE(sql("select name from Users where id=1"), QStringLiteral("admin"));
+    // The other rows and, after the logoff, the first one show themselves.
+    QCOMPARE(cell(other, UserModel::NameColumn).toString(), QStringLiteral("operator"));
+    QVERIFY(model->flags(model->index(other, UserModel::NameColumn)) & Qt::ItemIsEditable);
+    model->logoffCurrentUser();
+    QCOMPARE(cell(first, UserModel::NameColumn).toString(), QStringLiteral("admin"));
+    QCOMPARE(cell(first, UserModel::GroupColumn).toString(), QStringLiteral("Group 1"));
+    QCOMPARE(cell(first, UserModel::LogoffColumn).toInt(), 0);
+    QVERIFY(model->flags(model->index(first, UserModel::NameColumn)) & Qt::ItemIsEditable);
+    QCoreApplication::removeTranslator(&names);
+}
+
 // ---- passwords --------------------------------------------------------------------------------
 
 void tst_UserModel::passwordsStoredHashed()
@@ -473,8 +571,12 @@ void tst_UserModel::currentUserRegisters()
     memcpy(&mask, registers(UserModel::kRightsRegister, 4).constData(), 4);
     QCOMPARE(group, 2);
     QCOMPARE(mask, 4u);
+    // A master at the panel's slave reads the same: 20 name words, then group and mask low word first.
+    const QList<int> published = wordsOf(gbk.leftJustified(40, '\0')) + QList<int>{ 2, 0, 4, 0 };
+    QCOMPARE(slaveRegisters(UserModel::kNameRegister, 24), published);
     model->logoffCurrentUser();
     QCOMPARE(registers(UserModel::kNameRegister, 48), QByteArray(48, '\0'));
+    QCOMPARE(slaveRegisters(UserModel::kNameRegister, 24), wordsOf(QByteArray(48, '\0')));
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "CalendarLineEdit.h"
 #include "HMIFunctionType.h"
+#include "HMIMetaInfo.h"
 #include "ModalAcceptor.h"
 #include "OperationRecordTable.h"
 #include "OperationRecordView.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -25,6 +27,34 @@ namespace {
 
 const char *const kFormat = "yyyy-MM-dd hh:mm:ss";
 const QString kSeed = QStringLiteral("seed");
+
+// The stored forms of the two byte properties, as the project file holds them.
+QByteArray widthBytes(qint32 count, const QList<qint32> &widths)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << count;
+    for (qint32 width : widths)
+        out << width;
+    return bytes;
+}
+
+QByteArray fontBytes(const QMap<QString, QFont> &fonts)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_8);
+    out << fonts;
+    return bytes;
+}
+
+QFont pixelFont(const QString &family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
 
 } // namespace
 
@@ -42,6 +72,9 @@ private slots:
     void automaticQueryOnlyWhenTheRingMoves();
     void automaticRefreshOffersNoLogon();
     void selectedDescriptionScrolls();
+    void columnWidths_data();
+    void columnWidths();
+    void tableFontFollowsTheLanguage();
 
 private:
     void seed(int lineCount, int currPos, const QList<QPair<QString, QDateTime>> &rows);
@@ -234,6 +267,79 @@ void tst_OperationRecordView::selectedDescriptionScrolls()
     QCOMPARE(offsets.at(1), 6);
     QCOMPARE(offsets.last(), 0);
     QCOMPARE(offsets.size(), text.size() / 3 + 1);
+}
+
+void tst_OperationRecordView::columnWidths_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<int>>("widths");
+
+    const QList<int> defaults{ 100, 200, 100, 100, 200 };
+    QTest::newRow("as the project gives them") << widthBytes(5, { 50, 60, 70, 80, 90 }) << QList<int>{ 50, 60, 70, 80, 90 };
+    QTest::newRow("fewer: the others keep theirs") << widthBytes(2, { 60, 70 }) << QList<int>{ 60, 70, 100, 100, 200 };
+    QTest::newRow("more: the first five") << widthBytes(7, { 61, 62, 63, 64, 65, 66, 67 })
+                                          << QList<int>{ 61, 62, 63, 64, 65 };
+    QTest::newRow("cut short: what is there") << widthBytes(5, { 55, 66 }) << QList<int>{ 55, 66, 100, 100, 200 };
+    QTest::newRow("empty") << QByteArray() << defaults;
+}
+
+void tst_OperationRecordView::columnWidths()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<int>, widths);
+
+    seed(1, 1, { { "A", QDateTime(QDate(2026, 6, 1), QTime(10, 0)) } });
+    OperationRecordView view;
+    QCOMPARE(view.columnWidths(), widthBytes(5, { 100, 200, 100, 100, 200 })); // the constructor's default
+    view.setProperty("columnWidths", bytes);
+    QCOMPARE(view.property("columnWidths").toByteArray(), bytes); // kept as given
+    auto shown = [&view] {
+        QList<int> list;
+        for (int column = 0; column < OperationRecordView::kColumns; ++column)
+            list.append(view.table()->columnWidth(column));
+        return list;
+    };
+    // Set before the first query gave the table its columns, and kept over the next.
+    view.startEdit()->setText("2026-01-01 00:00:00");
+    view.endEdit()->setText("2026-12-31 23:59:59");
+    view.searchButton()->click();
+    QCOMPARE(descriptions(view), QStringList{ "A" });
+    QCOMPARE(shown(), widths);
+    view.searchButton()->click();
+    QCOMPARE(view.queryCount(), 2);
+    QCOMPARE(shown(), widths);
+}
+
+// The table and its header take the font stored for the current language, on
+// setting and at a language change; a language without one, or unreadable
+// bytes, leave the table's font as it is.
+void tst_OperationRecordView::tableFontFollowsTheLanguage()
+{
+    const QString before = HMIMetaInfo::currentI18n();
+    const QFont english = pixelFont(QStringLiteral("DejaVu Sans"), 21);
+    const QFont chinese = pixelFont(QStringLiteral("Droid Sans Fallback"), 13);
+    OperationRecordView view;
+    const QFont original = view.table()->font();
+    HMIMetaInfo::setCurrentI18n(QStringLiteral("English"));
+    view.setProperty("tableFont", fontBytes({ { QStringLiteral("English"), english },
+                                              { QStringLiteral("Chinese"), chinese } }));
+    QCOMPARE(view.table()->font().pixelSize(), 21);
+    QCOMPARE(view.table()->horizontalHeader()->font().pixelSize(), 21);
+
+    HMIMetaInfo::setCurrentI18n(QStringLiteral("Chinese"));
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&view, &change);
+    QCOMPARE(view.table()->font().pixelSize(), 13);
+    QCOMPARE(view.table()->horizontalHeader()->font().family(), chinese.family());
+
+    HMIMetaInfo::setCurrentI18n(QStringLiteral("German"));
+    QCoreApplication::sendEvent(&view, &change);
+    QCOMPARE(view.table()->font().pixelSize(), 13);
+
+    OperationRecordView garbled;
+    garbled.setProperty("tableFont", QByteArray("\x00\x00\x00\x05xyz", 8));
+    QCOMPARE(garbled.table()->font(), original);
+    HMIMetaInfo::setCurrentI18n(before);
 }
 
 QTEST_MAIN(tst_OperationRecordView)
