@@ -8,18 +8,21 @@
 // the limit and the row goes.
 //
 //   bench_alarm_latency [turns]
+#include "../common/LoadAverage.h"
 #include "AlarmManager.h"
 #include "AlarmModel.h"
 #include "AlarmView.h"
 #include "HMIMetaInfo.h"
+#include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "NumberIOField.h"
+#include "PaintCounter.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
-#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,16 +38,13 @@
 
 namespace {
 
+using ProjectJson::pair;
+
 constexpr int SpeedRegister = 4;
 constexpr int Raised = 2800;
 constexpr double GoalMedianExtraMs = 350.0;
 constexpr double GoalP99ExtraMs = 450.0;
 constexpr qint64 kTurnLimitMs = 15000;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject description(int port)
 {
@@ -96,22 +96,6 @@ template <typename T> T *itemOn(MainWindow &window)
     return nullptr;
 }
 
-// Counts the main view's paints.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The live model's row of the analog alarm (buffer id 2); system alarms share the view.
 bool hasSpeedRow(const AlarmModel *model)
 {
@@ -129,18 +113,6 @@ bool runUntil(const std::function<bool()> &done, qint64 limitMs)
     while (!done() && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile99(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
 }
 
 } // namespace
@@ -213,8 +185,8 @@ int main(int argc, char **argv)
         std::printf("turn %2d: alarm row %.1f ms, number field %.1f ms\n", turn + 1, rowAt, fieldAt);
         std::fflush(stdout);
     }
-    const double rowMedian = median(rowMs);
-    const double fieldMedian = median(fieldMs);
+    const double rowMedian = middleOf(rowMs);
+    const double fieldMedian = middleOf(fieldMs);
     const double rowP99 = percentile99(rowMs);
     const double fieldP99 = percentile99(fieldMs);
     std::printf("alarm row (register to painted row), %d turns: median %.1f ms, p99 %.1f ms\n", turns, rowMedian, rowP99);

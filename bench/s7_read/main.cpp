@@ -12,19 +12,20 @@
 #include "CommConnection.h"
 #include "CommDriver.h"
 #include "ExchangeTurn.h"
+#include "LoadAverage.h"
 #include "OneFramePlan.h"
 #include "PanelRootDir.h"
+#include "PeerLoopTurn.h"
 #include "PeerProcess.h"
 #include "PhysicalDevice.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "S7TestServer.h"
 #include "TagNode.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -133,21 +134,7 @@ public:
     // client: "nodes7" or "snap7".
     ExchangeTurn run(const char *client, double seconds, QString *firstWord = nullptr)
     {
-        ExchangeTurn turn;
-        const int waitMs = int(seconds * 1000) + 10000;
-        const QStringList answer = m_peer->request(QStringLiteral("%1 %2").arg(QLatin1String(client)).arg(seconds), waitMs)
-                                       .split(QLatin1Char(' '));
-        if (answer.size() < 6 || answer[0] != QLatin1String("done")) {
-            turn.failures = 1;
-            return turn;
-        }
-        turn.frames = answer[1].toLong();
-        turn.seconds = answer[2].toDouble();
-        turn.cpuSeconds = answer[3].toDouble() / 1e6;
-        turn.failures = answer[4].toLong();
-        if (firstWord)
-            *firstWord = answer[5];
-        return turn;
+        return peerLoopTurn(*m_peer, QLatin1String(client), seconds, firstWord);
     }
 
     void close()
@@ -202,50 +189,36 @@ int main(int argc, char **argv)
 
     std::printf("S7 read of %d words (DB 1, 200 bytes) on the loopback from one snap7 server, %d turns of %.1f s\n",
                 Words, turns, seconds);
-    std::vector<double> panelRates, nodes7Rates, snap7Rates, ratios, panelCpu, nodes7Cpu, snap7Cpu;
-    long failures = 0;
+    TurnSeries series;
+    std::vector<double> snap7Rates, snap7Cpu;
+    long snap7Failures = 0;
     for (int i = 0; i < turns; ++i) {
-        // Who goes first alternates, so that a trend in the load favours neither.
-        ExchangeTurn p;
-        ExchangeTurn n;
-        if (i % 2 == 0) {
-            p = panel.run(seconds);
-            n = node.run("nodes7", seconds);
-        } else {
-            n = node.run("nodes7", seconds);
-            p = panel.run(seconds);
-        }
+        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return node.run("nodes7", seconds); });
         const ExchangeTurn s = node.run("snap7", seconds);
-        panelRates.push_back(p.rate());
-        nodes7Rates.push_back(n.rate());
         snap7Rates.push_back(s.rate());
-        ratios.push_back(n.rate() > 0 ? p.rate() / n.rate() : 0.0);
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        nodes7Cpu.push_back(n.cpuMicrosPerFrame());
         snap7Cpu.push_back(s.cpuMicrosPerFrame());
-        failures += p.failures + n.failures + s.failures;
+        snap7Failures += s.failures;
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &n = series.lastReference();
         std::printf("turn %2d: panel %8.0f req/s (%5.1f us CPU)   nodes7 %8.0f req/s (%5.1f us CPU)   ratio %.3f   "
                     "node-snap7 %6.0f req/s\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), ratios.back(),
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), series.lastRateRatio(),
                     s.rate());
     }
     panel.close();
     node.close();
 
-    const double ratio = ExchangeTurn::median(ratios);
+    const double ratio = series.rateRatio();
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (polling thread)\n", "panel road (median)",
-                ExchangeTurn::median(panelRates), ExchangeTurn::median(panelCpu));
+                series.panelRate(), series.panelCpu());
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "nodes7 (median)",
-                ExchangeTurn::median(nodes7Rates), ExchangeTurn::median(nodes7Cpu));
+                series.referenceRate(), series.referenceCpu());
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "node-snap7 client (median)",
                 ExchangeTurn::median(snap7Rates), ExchangeTurn::median(snap7Cpu));
     std::printf("%-34s %8.3f   goal >= %.2f %s\n", "ratio to nodes7 (median of turns)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
-    if (failures)
-        std::printf("failed requests: %ld\n", failures);
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
-                    QThread::idealThreadCount());
+    if (series.failures() + snap7Failures)
+        std::printf("failed requests: %ld\n", series.failures() + snap7Failures);
+    printLoadAverage();
     return 0;
 }
