@@ -9,6 +9,7 @@
 #include "ExchangeTurn.h"
 #include "NetPhyDevice.h"
 #include "OneFramePlan.h"
+#include "PhysicalDevice.h"
 #include "TagNode.h"
 
 #include <QByteArray>
@@ -22,8 +23,10 @@
 
 // One network connection of the panel with one tag of `words` 16-bit words,
 // its one frame run through handleCmd as the polling thread would, without
-// pauses. Several roads may share one device manager (the engine asks the
-// installed one whether a device runs).
+// pauses, on a TCP/UDP link of the road's own or on the device's own client.
+// Several roads may share one device manager (the engine asks the installed
+// one whether a device runs); the connection's polling thread only carries
+// its run flag, as the bench drives the exchange itself.
 class BlockFrameRoad
 {
 public:
@@ -34,7 +37,10 @@ public:
         int devType = 2;   // the link's transport, as the connection stores it
         int area = 0;
         int words = 0;
+        int readCount = 0;          // the device's frame size; 0: `words`
+        QByteArray name;            // the connection's; empty: "PLC<id>"
         QByteArray driverName;
+        bool deviceLink = false;    // on the device's own client rather than the road's link
         // Further properties of the device, as its connection sets them.
         std::vector<std::pair<const char *, QVariant>> deviceProperties;
         QString linkError = QStringLiteral("the link did not open");
@@ -49,14 +55,17 @@ public:
     bool open(UDRuntime::BlockFrameDevice *device, const Settings &settings, QString *error)
     {
         m_device.reset(device);
-        m_link.setProperty("ip", QStringLiteral("127.0.0.1"));
-        m_link.setProperty("port", settings.port);
-        m_link.setProperty("timeout", 1000);
-        m_link.setProperty("DevType", settings.devType);
-        m_device->setPhysicalDevice(&m_link);
+        UDRuntime::PhysicalDevice *link = settings.deviceLink ? m_device->physicalDevice() : &m_link;
+        link->setProperty("ip", QStringLiteral("127.0.0.1"));
+        link->setProperty("port", settings.port);
+        link->setProperty("timeout", 1000);
+        if (!settings.deviceLink) {
+            m_link.setProperty("DevType", settings.devType);
+            m_device->setPhysicalDevice(&m_link);
+        }
         for (const auto &property : settings.deviceProperties)
             m_device->setProperty(property.first, property.second);
-        m_device->setProperty("readCount", settings.words);
+        m_device->setProperty("readCount", settings.readCount > 0 ? settings.readCount : settings.words);
         m_device->setProperty("timeout", 1000);
         m_device->setProperty("resendCounts", 0);
         m_device->setProperty("commDelay", 0);
@@ -64,8 +73,9 @@ public:
         m_driver.setRegistry(&m_manager);
         m_driver.setRunFlag(true);
         m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), QByteArray("PLC") + QByteArray::number(settings.id),
-                            settings.driverName, QByteArray());
+        const QByteArray name =
+            settings.name.isEmpty() ? QByteArray("PLC") + QByteArray::number(settings.id) : settings.name;
+        m_connection.attach(&m_driver, m_device.get(), name, settings.driverName, QByteArray());
         m_manager.addConnection(&m_connection);
         m_tag.id = settings.id;
         m_tag.connectionId = settings.id;
@@ -82,7 +92,8 @@ public:
             *error = QStringLiteral("the %1 words did not plan as one frame").arg(settings.words);
             return false;
         }
-        if (!m_link.open()) {
+        m_openLink = link;
+        if (!link->open()) {
             *error = settings.linkError;
             return false;
         }
@@ -104,7 +115,8 @@ public:
     {
         m_manager.releaseContainers(m_plan);
         m_driver.setRunFlag(false);
-        m_link.close();
+        if (m_openLink)
+            m_openLink->close();
     }
 
 private:
@@ -113,6 +125,7 @@ private:
     CommConnection m_connection;
     UDRuntime::TagNode m_tag;
     NetPhyDevice m_link;
+    UDRuntime::PhysicalDevice *m_openLink = nullptr;
     std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
     QVector<UDRuntime::CMDContainer *> m_plan;
 };

@@ -8,19 +8,14 @@
 //
 //   bench_s7_read [seconds per turn] [turns]
 #include "BenchDeviceManager.h"
-#include "CMDContainer.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
+#include "BlockFrameRoad.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
-#include "OneFramePlan.h"
 #include "PanelRootDir.h"
 #include "PeerLoopTurn.h"
 #include "PeerProcess.h"
-#include "PhysicalDevice.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "S7TestServer.h"
-#include "TagNode.h"
 #include "TurnSeries.h"
 
 #include <QCoreApplication>
@@ -36,83 +31,20 @@ constexpr int Words = 100;
 constexpr int Db1 = 132 + 1;
 constexpr int Slot = 2;   // the S7-300's CPU slot, as the panel connects
 
-// The panel's side: one S7-300 connection with one tag of 100 words, its one
-// frame run through handleCmd as the polling thread would, without pauses.
-class PanelRoad
+// The panel's side: one S7-300 connection on the panel's own S7 client.
+bool openPanelRoad(BlockFrameRoad &road, quint16 port, QString *error)
 {
-public:
-    bool open(quint16 port, QString *error)
-    {
-        m_device = std::make_unique<ProtocolS7300EternetMonitor>(1);
-        UDRuntime::PhysicalDevice *link = m_device->physicalDevice();
-        link->setProperty("ip", QStringLiteral("127.0.0.1"));
-        link->setProperty("port", int(port));
-        link->setProperty("timeout", 1000);
-        m_device->setProperty("readCount", 2 * Words);
-        m_device->setProperty("timeout", 1000);
-        m_device->setProperty("resendCounts", 0);
-        m_device->setProperty("commDelay", 0);
-        m_device->setProperty("responseDelay", 0);
-
-        // The engine asks whether the connection's polling thread runs; this
-        // bench drives the exchange itself, so the thread only carries the flag.
-        m_driver.setRegistry(&m_manager);
-        m_driver.setRunFlag(true);
-        m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), "PLC", "S7", QByteArray());
-        m_manager.addConnection(&m_connection);
-
-        m_tag.id = 1;
-        m_tag.connectionId = 1;
-        m_tag.dataType = TagType_Int16;
-        m_tag.count = Words;
-        m_tag.area = Db1;
-        m_tag.address = 0;
-        m_tag.cycleTime = 0;
-        m_tag.arrayCount = Words;
-        m_tag.indexTagId = -1;
-        m_tag.initData(m_tag.byteSize());
-        m_manager.addTag(&m_tag);
-
-        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
-            *error = QStringLiteral("the 100 words did not plan as one frame");
-            return false;
-        }
-        if (!link->open()) {
-            *error = QStringLiteral("the S7 client did not connect");
-            return false;
-        }
-        return true;
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        UDRuntime::CMDContainer &block = *m_plan.first();
-        // The CPU time of a turn is the polling thread's here, the whole process's for the node clients.
-        const ExchangeTurn turn =
-            ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block) && m_tag.readError.isOk(); });
-        m_manager.clearRecords();
-        return turn;
-    }
-
-    QByteArray firstWord() const { return m_tag.readDataCopy().left(2); }
-
-    void close()
-    {
-        m_manager.releaseContainers(m_plan);
-        m_driver.setRunFlag(false);
-        if (m_device)
-            m_device->physicalDevice()->close();
-    }
-
-private:
-    BenchDeviceManager m_manager;
-    CommDriver m_driver;
-    CommConnection m_connection;
-    UDRuntime::TagNode m_tag;
-    std::unique_ptr<ProtocolS7300EternetMonitor> m_device;
-    QVector<UDRuntime::CMDContainer *> m_plan;
-};
+    BlockFrameRoad::Settings settings;
+    settings.port = port;
+    settings.area = Db1;
+    settings.words = Words;
+    settings.readCount = 2 * Words;
+    settings.name = "PLC";
+    settings.driverName = "S7";
+    settings.deviceLink = true;
+    settings.linkError = QStringLiteral("the S7 client did not connect");
+    return road.open(new ProtocolS7300EternetMonitor(1), settings, error);
+}
 
 // The node clients (bench/s7_read/s7_read_loop.js), one process for both.
 class NodeLoops
@@ -170,9 +102,10 @@ int main(int argc, char **argv)
     if (!server.start({ QStringLiteral("1:1024") }) || !server.set(QStringLiteral("DB1"), 0, QByteArray("\xA5\x5A", 2)))
         return fail(server.errorString());
 
-    PanelRoad panel;
+    BenchDeviceManager manager;
+    BlockFrameRoad panel(manager);
     NodeLoops node;
-    if (!panel.open(server.port(), &error) || !node.open(server.port(), &error))
+    if (!openPanelRoad(panel, server.port(), &error) || !node.open(server.port(), &error))
         return fail(error);
 
     // A short warm-up of every road; each must read the preset word.
