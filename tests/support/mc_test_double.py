@@ -254,11 +254,17 @@ class Double(FaultCounts):
             return
         if self.take('short'):
             data = data[:len(data) - 1]
-        if self.take('split') and len(data) > 4:
-            sock.sendall(data[:4])
-            time.sleep(0.05)
-            data = data[4:]
-        sock.sendall(data)
+        try:
+            if self.take('split') and len(data) > 4:
+                sock.sendall(data[:4])
+                time.sleep(0.05)
+                data = data[4:]
+            sock.sendall(data)
+        except OSError:
+            # The panel hung up before the answer was through (it gave up on
+            # a late one): the double lives on for its next connection.
+            self.clients.pop(sock, bytearray()).clear()
+            sock.close()
 
     def handle(self, sock):
         b = self.clients[sock]
