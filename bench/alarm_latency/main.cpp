@@ -8,18 +8,21 @@
 // register returns below the limit and the row goes.
 //
 //   bench_alarm_latency [turns]
+#include "../common/LoadAverage.h"
 #include "AlarmManager.h"
 #include "AlarmModel.h"
 #include "AlarmView.h"
 #include "HMIMetaInfo.h"
+#include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "NumberIOField.h"
+#include "PaintCounter.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
-#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,16 +40,13 @@
 
 namespace {
 
+using ProjectJson::pair;
+
 constexpr int SpeedRegister = 4;
 constexpr int Raised = 2800;
 constexpr double GoalMedianExtraMs = 350.0;
 constexpr double GoalP99ExtraMs = 450.0;
 constexpr qint64 kTurnLimitMs = 15000;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject description(int port)
 {
@@ -103,10 +103,10 @@ template <typename T> T *itemOn(MainWindow &window)
 // bench's event loop afterwards, keeps a paint that came in the same pass as
 // the change from being missed (the next paint, up to a view tick later,
 // would be timed instead).
-class PaintWatch : public QObject
+class RegionPaintWatch : public QObject
 {
 public:
-    PaintWatch(QWidget *widget, std::function<void(const QRegion &)> onPaint)
+    RegionPaintWatch(QWidget *widget, std::function<void(const QRegion &)> onPaint)
         : m_onPaint(std::move(onPaint))
     {
         widget->installEventFilter(this);
@@ -141,18 +141,6 @@ bool runUntil(const std::function<bool()> &done, qint64 limitMs)
     while (!done() && waited.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile99(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
 }
 
 } // namespace
@@ -207,7 +195,7 @@ int main(int argc, char **argv)
     QObject::connect(model, &QAbstractItemModel::dataChanged, noteModel);
     // A paint that covers the item once the field holds the value, or once the
     // model holds the row, is the paint that shows it.
-    PaintWatch watch(window->mainView()->viewport(), [&](const QRegion &region) {
+    RegionPaintWatch watch(window->mainView()->viewport(), [&](const QRegion &region) {
         if (!timing)
             return;
         if (fieldAt < 0 && field->intValue() == Raised && region.intersects(fieldArea))
@@ -243,8 +231,8 @@ int main(int argc, char **argv)
                     turn + 1, rowAt, modelAt, fieldAt, rowAt - fieldAt, loadAverageNow());
         std::fflush(stdout);
     }
-    const double rowMedian = median(rowMs);
-    const double fieldMedian = median(fieldMs);
+    const double rowMedian = middleOf(rowMs);
+    const double fieldMedian = middleOf(fieldMs);
     const double rowP99 = percentile99(rowMs);
     const double fieldP99 = percentile99(fieldMs);
     std::printf("alarm row (register to painted row), %d turns: median %.1f ms, p99 %.1f ms\n", turns, rowMedian, rowP99);

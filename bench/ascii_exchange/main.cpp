@@ -7,15 +7,16 @@
 //
 //   bench_ascii_exchange [seconds per turn] [turns]
 #include "ExchangeTurn.h"
+#include "LoadAverage.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProtocolModbusAscii.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,32 +107,26 @@ bool compare(int registers, double seconds, int turns)
     std::printf("\nModbus ASCII over a socat pty, read of %d holding registers (%d-character answer), %d turns of "
                 "%.1f s\n",
                 registers, 4 * registers + 11, turns, seconds);
-    std::vector<double> panelRates, referenceRates, ratios, panelCpu, referenceCpu;
-    long failures = 0;
+    TurnSeries series;
     for (int i = 0; i < turns; ++i) {
         const ExchangeTurn p = panel.run(seconds);
         const ExchangeTurn r = reference.run(seconds);
-        panelRates.push_back(p.rate());
-        referenceRates.push_back(r.rate());
-        ratios.push_back(r.rate() > 0 ? p.rate() / r.rate() : 0.0);
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        referenceCpu.push_back(r.cpuMicrosPerFrame());
-        failures += p.failures + r.failures;
+        series.add(p, r);
         std::printf("turn %2d: panel %8.1f frames/s (%7.1f us CPU/frame)   pymodbus %8.1f frames/s (%7.1f us "
                     "CPU/frame)   ratio %.3f\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), r.rate(), r.cpuMicrosPerFrame(), ratios.back());
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), r.rate(), r.cpuMicrosPerFrame(), series.lastRateRatio());
     }
     panel.close();
 
-    const double ratio = ExchangeTurn::median(ratios);
-    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "panel road (median)", ExchangeTurn::median(panelRates),
-                ExchangeTurn::median(panelCpu));
-    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "pymodbus master (median)",
-                ExchangeTurn::median(referenceRates), ExchangeTurn::median(referenceCpu));
+    const double ratio = series.rateRatio();
+    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
+                series.panelCpu());
+    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "pymodbus master (median)", series.referenceRate(),
+                series.referenceCpu());
     std::printf("%-32s %10.3f   goal >= %.2f %s\n", "ratio (median of turns)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
-    if (failures)
-        std::printf("failed exchanges: %ld\n", failures);
+    if (series.failures())
+        std::printf("failed exchanges: %ld\n", series.failures());
     return true;
 }
 
@@ -146,9 +141,6 @@ int main(int argc, char **argv)
         if (!compare(registers, seconds, turns))
             return 2;
     }
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
-                    QThread::idealThreadCount());
+    printLoadAverage();
     return 0;
 }

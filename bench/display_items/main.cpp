@@ -10,12 +10,15 @@
 // set per change. Offscreen, turn by turn.
 //
 //   bench_display_items [items] [turns]
-#include "HMIMetaInfo.h"
 #include "../common/LoadAverage.h"
+#include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "LatencyFigures.h"
 #include "MainWindow.h"
+#include "PaintWatch.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenView.h"
 
 #include <QApplication>
@@ -40,6 +43,9 @@
 
 namespace {
 
+using ProjectJson::pair;
+using ProjectJson::typed;
+
 constexpr int StartScreen = 1;
 constexpr int ScreenA = 2;
 constexpr int ScreenB = 3;
@@ -47,18 +53,7 @@ constexpr double SwitchGoalMs = 100.0;
 constexpr double ChangeGoalMs = 16.7;
 constexpr double GoalRatio = 0.5;
 constexpr int FirstTag = 1;
-constexpr qint64 kPaintLimitMs = 10000;
 const char *const Pictures[] = { "p.svg", "p.png", "red.wmf", "red.emf" };
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
-QJsonObject typed(const char *type, const QJsonValue &value)
-{
-    return QJsonObject{ { QString::fromLatin1(type), value } };
-}
 
 QPoint placeOf(int i)
 {
@@ -177,52 +172,6 @@ QJsonObject description(int items, const QString &metafiles)
     };
 }
 
-// Runs events until the widget has been painted once.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *widget)
-        : m_widget(widget)
-    {
-        widget->installEventFilter(this);
-    }
-
-    // False when no paint came within the time limit.
-    bool waitForPaint()
-    {
-        m_painted = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_painted && waited.elapsed() < kPaintLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return m_painted;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            m_painted = true;   // the paint itself runs within this same processEvents
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    bool m_painted = false;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile99(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
-}
-
 // One turn's figures as they come, with the load they were taken under.
 void printTurn(const char *what, int turn, double panel, double plain)
 {
@@ -319,7 +268,7 @@ int main(int argc, char **argv)
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     const auto noPaint = [](const char *what) {
-        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, kPaintLimitMs);
+        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, PaintWatch::kPaintLimitMs);
         return 1;
     };
     if (!panelPaint.waitForPaint())
@@ -394,8 +343,8 @@ int main(int argc, char **argv)
     }
 
     const auto report = [](const char *what, const std::vector<double> &ours, const std::vector<double> &bare, double goal) {
-        const double m = median(ours);
-        const double b = median(bare);
+        const double m = middleOf(ours);
+        const double b = middleOf(bare);
         const double ratio = m > 0 ? b / m : 0;
         std::printf("  %s\n    panel: median %.2f ms, p99 %.2f ms   goal < %.1f ms: %s\n", what, m, percentile99(ours), goal,
                     m < goal ? "met" : "MISSED");

@@ -7,123 +7,40 @@
 //
 //   bench_fins_read [seconds per turn] [turns]
 #include "BenchDeviceManager.h"
-#include "CMDContainer.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
-#include "ExchangeTurn.h"
+#include "BlockFrameRoad.h"
 #include "LoadAverage.h"
-#include "NetPhyDevice.h"
-#include "OneFramePlan.h"
+#include "PeerLoopTurn.h"
 #include "PeerProcess.h"
 #include "ProtocolOmronFINSTcp.h"
 #include "ProtocolOmronFINSUdp.h"
-#include "TagNode.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace {
 
 constexpr double GoalRatio = 1.0;
 constexpr int Words = 100;
 
-class PanelRoad
+bool openRoad(BlockFrameRoad &road, UDRuntime::BlockFrameDevice *device, int id, int port, int devType, QString *error)
 {
-public:
-    explicit PanelRoad(BenchDeviceManager &manager)
-        : m_manager(manager)
-    {
-    }
-
-    bool open(UDRuntime::BlockFrameDevice *device, int id, int port, int devType, QString *error)
-    {
-        m_device.reset(device);
-        m_link.setProperty("ip", QStringLiteral("127.0.0.1"));
-        m_link.setProperty("port", port);
-        m_link.setProperty("timeout", 1000);
-        m_link.setProperty("DevType", devType);
-        m_device->setPhysicalDevice(&m_link);
-        m_device->setProperty("IP_Address", QStringLiteral("127.0.0.1"));
-        m_device->setProperty("readCount", Words);
-        m_device->setProperty("timeout", 1000);
-        m_device->setProperty("resendCounts", 0);
-        m_device->setProperty("commDelay", 0);
-        m_device->setProperty("responseDelay", 0);
-        m_driver.setRegistry(&m_manager);
-        m_driver.setRunFlag(true);
-        m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), QByteArray("PLC") + QByteArray::number(id), "Omron", QByteArray());
-        m_manager.addConnection(&m_connection);
-        m_tag.id = id;
-        m_tag.connectionId = id;
-        m_tag.dataType = TagType_Int16;
-        m_tag.count = Words;
-        m_tag.area = 35;   // DM
-        m_tag.address = 0;
-        m_tag.cycleTime = 0;
-        m_tag.arrayCount = Words;
-        m_tag.indexTagId = -1;
-        m_tag.initData(m_tag.byteSize());
-        m_manager.addTag(&m_tag);
-        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
-            *error = QStringLiteral("the 100 words did not plan as one frame");
-            return false;
-        }
-        if (!m_link.open()) {
-            *error = QStringLiteral("the link did not open");
-            return false;
-        }
-        return true;
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        UDRuntime::CMDContainer &block = *m_plan.first();
-        const ExchangeTurn turn =
-            ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block) && m_tag.readError.isOk(); });
-        m_manager.clearRecords();
-        return turn;
-    }
-
-    QByteArray firstWord() const { return m_tag.readDataCopy().left(2); }
-
-    void close()
-    {
-        m_manager.releaseContainers(m_plan);
-        m_driver.setRunFlag(false);
-        m_link.close();
-    }
-
-private:
-    BenchDeviceManager &m_manager;
-    CommDriver m_driver;
-    CommConnection m_connection;
-    UDRuntime::TagNode m_tag;
-    NetPhyDevice m_link;
-    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
-    QVector<UDRuntime::CMDContainer *> m_plan;
-};
+    BlockFrameRoad::Settings settings;
+    settings.id = id;
+    settings.port = port;
+    settings.devType = devType;
+    settings.area = 35;   // DM
+    settings.words = Words;
+    settings.driverName = "Omron";
+    settings.deviceProperties = { { "IP_Address", QStringLiteral("127.0.0.1") } };
+    return road.open(device, settings, error);
+}
 
 ExchangeTurn nodeTurn(PeerProcess &node, double seconds, QString *firstWord = nullptr)
 {
-    ExchangeTurn turn;
-    const QStringList answer =
-        node.request(QStringLiteral("fins %1").arg(seconds), int(seconds * 1000) + 10000).split(QLatin1Char(' '));
-    if (answer.size() < 6 || answer[0] != QLatin1String("done")) {
-        turn.failures = 1;
-        return turn;
-    }
-    turn.frames = answer[1].toLong();
-    turn.seconds = answer[2].toDouble();
-    turn.cpuSeconds = answer[3].toDouble() / 1e6;
-    turn.failures = answer[4].toLong();
-    if (firstWord)
-        *firstWord = answer[5];
-    return turn;
+    return peerLoopTurn(node, QStringLiteral("fins"), seconds, firstWord);
 }
 
 int fail(const QString &what)
@@ -135,45 +52,32 @@ int fail(const QString &what)
 struct Transport
 {
     const char *name;
-    PanelRoad *road;
+    BlockFrameRoad *road;
     PeerProcess *node;
-    std::vector<double> ratios, panelRates, nodeRates, panelCpu, nodeCpu;
-    long failures = 0;
+    TurnSeries turns;
 };
 
 void runTurn(Transport &t, int i, double seconds)
 {
-    ExchangeTurn p;
-    ExchangeTurn n;
-    if (i % 2 == 0) {
-        p = t.road->run(seconds);
-        n = nodeTurn(*t.node, seconds);
-    } else {
-        n = nodeTurn(*t.node, seconds);
-        p = t.road->run(seconds);
-    }
-    t.ratios.push_back(n.rate() > 0 ? p.rate() / n.rate() : 0);
-    t.panelRates.push_back(p.rate());
-    t.nodeRates.push_back(n.rate());
-    t.panelCpu.push_back(p.cpuMicrosPerFrame());
-    t.nodeCpu.push_back(n.cpuMicrosPerFrame());
-    t.failures += p.failures + n.failures;
+    t.turns.runTurn(i, [&] { return t.road->run(seconds); }, [&] { return nodeTurn(*t.node, seconds); });
+    const ExchangeTurn &p = t.turns.lastPanel();
+    const ExchangeTurn &n = t.turns.lastReference();
     std::printf("%s turn %2d: panel %7.0f reads/s (%6.1f us CPU)   omron-fins %7.0f reads/s (%6.1f us CPU)   "
                 "ratio %.3f\n",
-                t.name, i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), t.ratios.back());
+                t.name, i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), t.turns.lastRateRatio());
 }
 
 void summarise(const Transport &t)
 {
-    const double ratio = ExchangeTurn::median(t.ratios);
+    const double ratio = t.turns.rateRatio();
     std::printf("%s panel road (median)      %7.0f reads/s %6.1f us CPU/read (polling thread)\n", t.name,
-                ExchangeTurn::median(t.panelRates), ExchangeTurn::median(t.panelCpu));
+                t.turns.panelRate(), t.turns.panelCpu());
     std::printf("%s omron-fins (median)      %7.0f reads/s %6.1f us CPU/read (node process)\n", t.name,
-                ExchangeTurn::median(t.nodeRates), ExchangeTurn::median(t.nodeCpu));
+                t.turns.referenceRate(), t.turns.referenceCpu());
     std::printf("%s ratio to omron-fins (median) %.3f   goal >= %.2f %s\n", t.name, ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
-    if (t.failures)
-        std::printf("%s failed reads: %ld\n", t.name, t.failures);
+    if (t.turns.failures())
+        std::printf("%s failed reads: %ld\n", t.name, t.turns.failures());
 }
 
 } // namespace
@@ -194,10 +98,11 @@ int main(int argc, char **argv)
     omron.request(QStringLiteral("set 82 0 a55a"));
 
     BenchDeviceManager manager;
-    PanelRoad udp(manager);
-    PanelRoad tcp(manager);
+    BlockFrameRoad udp(manager);
+    BlockFrameRoad tcp(manager);
     QString error;
-    if (!udp.open(new ProtocolOmronFINSUdp(1), 1, port, 3, &error) || !tcp.open(new ProtocolOmronFINSTcp(2), 2, port, 2, &error))
+    if (!openRoad(udp, new ProtocolOmronFINSUdp(1), 1, port, 3, &error)
+        || !openRoad(tcp, new ProtocolOmronFINSTcp(2), 2, port, 2, &error))
         return fail(error);
     qputenv("NODE_PATH", QByteArrayLiteral(PANEL_FINSPEER_DIR "/node_modules"));
     const QString loop = QStringLiteral(PANEL_FINS_READ_LOOP);
@@ -222,8 +127,8 @@ int main(int argc, char **argv)
     std::printf("FINS read of %d DM words on the loopback from one Python double, %d turns of %.1f s\n", Words, turns,
                 seconds);
     printLoadAverage();
-    Transport tu{ "UDP", &udp, &nodeUdp, {}, {}, {}, {}, {}, 0 };
-    Transport tt{ "TCP", &tcp, &nodeTcp, {}, {}, {}, {}, {}, 0 };
+    Transport tu{ "UDP", &udp, &nodeUdp, {} };
+    Transport tt{ "TCP", &tcp, &nodeTcp, {} };
     for (int i = 0; i < turns; ++i) {
         runTurn(tu, i, seconds);
         runTurn(tt, i, seconds);

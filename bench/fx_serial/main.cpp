@@ -7,24 +7,21 @@
 // medians of the per-turn ratios.
 //
 //   bench_fx_serial [seconds per turn] [turns]
+#include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
+#include "LoadAverage.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProtocolFX3U.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -45,56 +42,11 @@ QByteArray readRequest()
     return '\x02' + text + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0');
 }
 
-// The bare loop: the same request and a read of the answer's length.
-class BareLoop
+// The bare loop's judgement of an answer: STX first, ETX before the sum.
+bool isAnswer(const char *answer, int size)
 {
-public:
-    bool open(const QString &tty)
-    {
-        m_fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY);
-        if (m_fd < 0)
-            return false;
-        termios t{};
-        tcgetattr(m_fd, &t);
-        cfmakeraw(&t);
-        cfsetspeed(&t, B115200);
-        tcsetattr(m_fd, TCSANOW, &t);
-        m_request = readRequest();
-        return true;
-    }
-    ~BareLoop()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool exchange()
-    {
-        if (::write(m_fd, m_request.constData(), size_t(m_request.size())) != m_request.size())
-            return false;
-        int n = 0;
-        while (n < AnswerSize) {
-            pollfd p{ m_fd, POLLIN, 0 };
-            if (::poll(&p, 1, 500) <= 0)
-                return false;
-            const ssize_t r = ::read(m_fd, m_answer + n, size_t(AnswerSize - n));
-            if (r <= 0)
-                return false;
-            n += int(r);
-        }
-        return m_answer[0] == 0x02 && m_answer[AnswerSize - 3] == 0x03;
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        return ExchangeTurn::runFor(seconds, [&] { return exchange(); });
-    }
-
-private:
-    int m_fd = -1;
-    QByteArray m_request;
-    char m_answer[AnswerSize + 16] = {};
-};
+    return answer[0] == 0x02 && answer[size - 3] == 0x03;
+}
 
 int fail(const QString &what)
 {
@@ -127,51 +79,36 @@ int main(int argc, char **argv)
     QString error;
     if (!panel.open(0, Words, 115200, &error, 40))
         return fail(error);
-    BareLoop bare;
-    if (!bare.open(pty.first()))
+    BareSerialLoop bare;
+    if (!bare.open(pty.first(), readRequest(), AnswerSize))
         return fail(QStringLiteral("the bare loop could not open the pty"));
     panel.run(0.2);
-    bare.run(0.2);
+    bare.run(0.2, isAnswer);
     if (panel.lastAnswer().left(4) != words.left(4))
         return fail(QStringLiteral("the panel's road does not read the preset words"));
 
     std::printf("FX3U read of %d D words (%d-character answer) on a socat pty, %d turns of %.1f s\n", Words,
                 AnswerSize, turns, seconds);
-    std::vector<double> rateRatios, cpuRatios, panelRates, bareRates, panelCpu, bareCpu;
+    TurnSeries series;
     for (int i = 0; i < turns; ++i) {
-        ExchangeTurn p;
-        ExchangeTurn b;
-        if (i % 2 == 0) {
-            p = panel.run(seconds);
-            b = bare.run(seconds);
-        } else {
-            b = bare.run(seconds);
-            p = panel.run(seconds);
-        }
-        panelRates.push_back(p.rate());
-        bareRates.push_back(b.rate());
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        bareCpu.push_back(b.cpuMicrosPerFrame());
-        rateRatios.push_back(b.rate() > 0 ? p.rate() / b.rate() : 0);
-        cpuRatios.push_back(b.cpuMicrosPerFrame() > 0 ? p.cpuMicrosPerFrame() / b.cpuMicrosPerFrame() : 0);
+        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &b = series.lastReference();
         std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)\n", i + 1,
                     p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame());
     }
     panel.close();
     fx.writeLine(QStringLiteral("quit"));
-    const double rate = ExchangeTurn::median(rateRatios);
-    const double cpu = ExchangeTurn::median(cpuRatios);
-    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", ExchangeTurn::median(panelRates),
-                ExchangeTurn::median(panelCpu));
-    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", ExchangeTurn::median(bareRates),
-                ExchangeTurn::median(bareCpu));
+    const double rate = series.rateRatio();
+    const double cpu = series.cpuRatio();
+    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
+                series.panelCpu());
+    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", series.referenceRate(),
+                series.referenceCpu());
     std::printf("%-30s %7.3f   goal >= %.2f %s\n", "frames/s ratio to the bare loop", rate, GoalRate,
                 rate >= GoalRate ? "(met)" : "(MISSED)");
     std::printf("%-30s %7.3f   goal <= %.2f %s\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu,
                 cpu <= GoalCpu ? "(met)" : "(MISSED)");
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
-                    QThread::idealThreadCount());
+    printLoadAverage();
     return 0;
 }

@@ -7,6 +7,7 @@
 // and the medians of the per-turn ratios.
 //
 //   bench_hostlink_exchange [seconds per turn] [turns]
+#include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
 #include "PanelRootDir.h"
@@ -14,14 +15,11 @@
 #include "ProtocolOmronHostlink.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <vector>
@@ -41,58 +39,11 @@ QByteArray readRequest(int words)
     return text + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "*\r";
 }
 
-// The bare loop: the same request and a read of the answer's length.
-class BareLoop
+// The bare loop's judgement of an answer: "@" first, CR last.
+bool isAnswer(const char *answer, int size)
 {
-public:
-    bool open(const QString &tty, int words)
-    {
-        m_fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY);
-        if (m_fd < 0)
-            return false;
-        termios t{};
-        tcgetattr(m_fd, &t);
-        cfmakeraw(&t);
-        cfsetspeed(&t, B115200);
-        tcsetattr(m_fd, TCSANOW, &t);
-        m_request = readRequest(words);
-        m_answerSize = ProtocolOmronHostlink::AnswerFrame + 4 * words;
-        return true;
-    }
-    ~BareLoop()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool exchange()
-    {
-        if (::write(m_fd, m_request.constData(), size_t(m_request.size())) != m_request.size())
-            return false;
-        int n = 0;
-        while (n < m_answerSize) {
-            pollfd p{ m_fd, POLLIN, 0 };
-            if (::poll(&p, 1, 500) <= 0)
-                return false;
-            const ssize_t r = ::read(m_fd, m_answer + n, size_t(m_answerSize - n));
-            if (r <= 0)
-                return false;
-            n += int(r);
-        }
-        return m_answer[0] == '@' && m_answer[m_answerSize - 1] == '\r';
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        return ExchangeTurn::runFor(seconds, [&] { return exchange(); });
-    }
-
-private:
-    int m_fd = -1;
-    int m_answerSize = 0;
-    QByteArray m_request;
-    char m_answer[ProtocolOmronHostlink::AnswerFrame + 4 * ProtocolOmronHostlink::MaxWords + 16] = {};
-};
+    return answer[0] == '@' && answer[size - 1] == '\r';
+}
 
 int fail(const QString &what)
 {
@@ -109,13 +60,13 @@ bool measure(const QString &tty, int words, double seconds, int turns)
         fail(error);
         return false;
     }
-    BareLoop bare;
-    if (!bare.open(tty, words)) {
+    BareSerialLoop bare;
+    if (!bare.open(tty, readRequest(words), ProtocolOmronHostlink::AnswerFrame + 4 * words)) {
         fail(QStringLiteral("the bare loop could not open the pty"));
         return false;
     }
     panel.run(0.2);
-    bare.run(0.2);
+    bare.run(0.2, isAnswer);
     if (panel.lastAnswer().left(2) != QByteArray("\x5A\xA5", 2)) {
         fail(QStringLiteral("the panel's road does not read the preset word"));
         return false;
@@ -123,35 +74,23 @@ bool measure(const QString &tty, int words, double seconds, int turns)
     std::printf("Host Link read of %d DM words (%d-character answer) on a socat pty, %d turns of %.1f s\n", words,
                 ProtocolOmronHostlink::AnswerFrame + 4 * words, turns, seconds);
     printLoadAverage();
-    std::vector<double> rateRatios, cpuRatios, panelRates, bareRates, panelCpu, bareCpu;
+    TurnSeries series;
     for (int i = 0; i < turns; ++i) {
-        ExchangeTurn p;
-        ExchangeTurn b;
-        if (i % 2 == 0) {
-            p = panel.run(seconds);
-            b = bare.run(seconds);
-        } else {
-            b = bare.run(seconds);
-            p = panel.run(seconds);
-        }
-        panelRates.push_back(p.rate());
-        bareRates.push_back(b.rate());
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        bareCpu.push_back(b.cpuMicrosPerFrame());
-        rateRatios.push_back(b.rate() > 0 ? p.rate() / b.rate() : 0);
-        cpuRatios.push_back(b.cpuMicrosPerFrame() > 0 ? p.cpuMicrosPerFrame() / b.cpuMicrosPerFrame() : 0);
+        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &b = series.lastReference();
         std::printf("%3d words turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
                     "   rate %.3f cpu %.3f\n",
-                    words, i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), rateRatios.back(),
-                    cpuRatios.back());
+                    words, i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(),
+                    series.lastRateRatio(), series.lastCpuRatio());
     }
     panel.close();
-    const double rate = ExchangeTurn::median(rateRatios);
-    const double cpu = ExchangeTurn::median(cpuRatios);
+    const double rate = series.rateRatio();
+    const double cpu = series.cpuRatio();
     std::printf("%3d words %-30s %7.0f frames/s %7.1f us CPU/frame\n", words, "panel road (median)",
-                ExchangeTurn::median(panelRates), ExchangeTurn::median(panelCpu));
+                series.panelRate(), series.panelCpu());
     std::printf("%3d words %-30s %7.0f frames/s %7.1f us CPU/frame\n", words, "bare loop (median)",
-                ExchangeTurn::median(bareRates), ExchangeTurn::median(bareCpu));
+                series.referenceRate(), series.referenceCpu());
     std::printf("%3d words %-30s %7.3f   goal >= %.2f %s\n", words, "frames/s ratio to the bare loop", rate, GoalRate,
                 rate >= GoalRate ? "(met)" : "(MISSED)");
     std::printf("%3d words %-30s %7.3f   goal <= %.2f %s\n", words, "CPU/frame ratio to the bare loop", cpu, GoalCpu,

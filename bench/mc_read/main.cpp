@@ -7,24 +7,18 @@
 //
 //   bench_mc_read [seconds per turn] [turns]
 #include "BenchDeviceManager.h"
-#include "CMDContainer.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
-#include "ExchangeTurn.h"
-#include "NetPhyDevice.h"
-#include "OneFramePlan.h"
+#include "BlockFrameRoad.h"
+#include "LoadAverage.h"
+#include "PeerLoopTurn.h"
 #include "PeerProcess.h"
 #include "ProtocolMelSecAscll.h"
 #include "ProtocolMelSecTcp.h"
-#include "TagNode.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -32,100 +26,22 @@ namespace {
 constexpr double GoalRatio = 1.0;
 constexpr int Words = 64;
 
-// One connection of the panel; both roads share one device manager (the
-// engine asks the installed one whether a device runs).
-class PanelRoad
+bool openRoad(BlockFrameRoad &road, UDRuntime::BlockFrameDevice *device, int id, int port, QString *error)
 {
-public:
-    explicit PanelRoad(BenchDeviceManager &manager)
-        : m_manager(manager)
-    {
-    }
-
-    bool open(UDRuntime::BlockFrameDevice *device, int id, int port, QString *error)
-    {
-        m_device.reset(device);
-        m_link.setProperty("ip", QStringLiteral("127.0.0.1"));
-        m_link.setProperty("port", port);
-        m_link.setProperty("timeout", 1000);
-        m_link.setProperty("DevType", 2);
-        m_device->setPhysicalDevice(&m_link);
-        m_device->setProperty("readCount", Words);
-        m_device->setProperty("timeout", 1000);
-        m_device->setProperty("resendCounts", 0);
-        m_device->setProperty("commDelay", 0);
-        m_device->setProperty("responseDelay", 0);
-        m_driver.setRegistry(&m_manager);
-        m_driver.setRunFlag(true);
-        m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), QByteArray("PLC") + QByteArray::number(id), "MC", QByteArray());
-        m_manager.addConnection(&m_connection);
-        m_tag.id = id;
-        m_tag.connectionId = id;
-        m_tag.dataType = TagType_Int16;
-        m_tag.count = Words;
-        m_tag.area = 47;   // D
-        m_tag.address = 0;
-        m_tag.cycleTime = 0;
-        m_tag.arrayCount = Words;
-        m_tag.indexTagId = -1;
-        m_tag.initData(m_tag.byteSize());
-        m_manager.addTag(&m_tag);
-        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
-            *error = QStringLiteral("the 64 words did not plan as one frame");
-            return false;
-        }
-        if (!m_link.open()) {
-            *error = QStringLiteral("the link did not connect");
-            return false;
-        }
-        return true;
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        UDRuntime::CMDContainer &block = *m_plan.first();
-        const ExchangeTurn turn =
-            ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block) && m_tag.readError.isOk(); });
-        m_manager.clearRecords();
-        return turn;
-    }
-
-    QByteArray firstWord() const { return m_tag.readDataCopy().left(2); }
-
-    void close()
-    {
-        m_manager.releaseContainers(m_plan);
-        m_driver.setRunFlag(false);
-        m_link.close();
-    }
-
-private:
-    BenchDeviceManager &m_manager;
-    CommDriver m_driver;
-    CommConnection m_connection;
-    UDRuntime::TagNode m_tag;
-    NetPhyDevice m_link;
-    std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
-    QVector<UDRuntime::CMDContainer *> m_plan;
-};
+    BlockFrameRoad::Settings settings;
+    settings.id = id;
+    settings.port = port;
+    settings.devType = 2;
+    settings.area = 47;   // D
+    settings.words = Words;
+    settings.driverName = "MC";
+    settings.linkError = QStringLiteral("the link did not connect");
+    return road.open(device, settings, error);
+}
 
 ExchangeTurn nodeTurn(PeerProcess &node, double seconds, QString *firstWord = nullptr)
 {
-    ExchangeTurn turn;
-    const QStringList answer =
-        node.request(QStringLiteral("mc %1").arg(seconds), int(seconds * 1000) + 10000).split(QLatin1Char(' '));
-    if (answer.size() < 6 || answer[0] != QLatin1String("done")) {
-        turn.failures = 1;
-        return turn;
-    }
-    turn.frames = answer[1].toLong();
-    turn.seconds = answer[2].toDouble();
-    turn.cpuSeconds = answer[3].toDouble() / 1e6;
-    turn.failures = answer[4].toLong();
-    if (firstWord)
-        *firstWord = answer[5];
-    return turn;
+    return peerLoopTurn(node, QStringLiteral("mc"), seconds, firstWord);
 }
 
 int fail(const QString &what)
@@ -151,10 +67,11 @@ int main(int argc, char **argv)
     mc.request(QStringLiteral("set D 0 a55a"));
 
     BenchDeviceManager manager;
-    PanelRoad binary(manager);
-    PanelRoad text(manager);
+    BlockFrameRoad binary(manager);
+    BlockFrameRoad text(manager);
     QString error;
-    if (!binary.open(new ProtocolMelSecTcp(1), 1, port, &error) || !text.open(new ProtocolMelSecAscll(2), 2, port, &error))
+    if (!openRoad(binary, new ProtocolMelSecTcp(1), 1, port, &error)
+        || !openRoad(text, new ProtocolMelSecAscll(2), 2, port, &error))
         return fail(error);
     qputenv("NODE_PATH", QByteArrayLiteral(PANEL_MCPEER_DIR "/node_modules"));
     PeerProcess node(QStringLiteral("node"), QStringList{ QStringLiteral("--no-deprecation"),
@@ -173,51 +90,39 @@ int main(int argc, char **argv)
 
     std::printf("MC 3E read of %d D words on the loopback from one Python double, %d turns of %.1f s\n", Words, turns,
                 seconds);
-    std::vector<double> ratios, panelRates, nodeRates, textRates, panelCpu, nodeCpu, textCpu;
-    long failures = 0;
+    TurnSeries series;
+    std::vector<double> textRates, textCpu;
+    long textFailures = 0;
     for (int i = 0; i < turns; ++i) {
-        ExchangeTurn p;
-        ExchangeTurn n;
-        if (i % 2 == 0) {
-            p = binary.run(seconds);
-            n = nodeTurn(node, seconds);
-        } else {
-            n = nodeTurn(node, seconds);
-            p = binary.run(seconds);
-        }
+        series.runTurn(i, [&] { return binary.run(seconds); }, [&] { return nodeTurn(node, seconds); });
         const ExchangeTurn t = text.run(seconds);
-        ratios.push_back(n.rate() > 0 ? p.rate() / n.rate() : 0);
-        panelRates.push_back(p.rate());
-        nodeRates.push_back(n.rate());
         textRates.push_back(t.rate());
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        nodeCpu.push_back(n.cpuMicrosPerFrame());
         textCpu.push_back(t.cpuMicrosPerFrame());
-        failures += p.failures + n.failures + t.failures;
+        textFailures += t.failures;
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &n = series.lastReference();
         std::printf("turn %2d: panel %7.0f req/s (%5.1f us CPU)   mcprotocol %7.0f req/s (%5.1f us CPU)   ratio %.3f"
                     "   ASCII %7.0f req/s\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), ratios.back(), t.rate());
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), series.lastRateRatio(),
+                    t.rate());
     }
     binary.close();
     text.close();
     node.writeLine(QStringLiteral("quit"));
     mc.writeLine(QStringLiteral("quit"));
-    const double ratio = ExchangeTurn::median(ratios);
+    const double ratio = series.rateRatio();
     std::printf("%-34s %7.0f requests/s %6.1f us CPU/request (polling thread)\n", "panel road, binary (median)",
-                ExchangeTurn::median(panelRates), ExchangeTurn::median(panelCpu));
+                series.panelRate(), series.panelCpu());
     std::printf("%-34s %7.0f requests/s %6.1f us CPU/request (node process)\n", "mcprotocol (median)",
-                ExchangeTurn::median(nodeRates), ExchangeTurn::median(nodeCpu));
+                series.referenceRate(), series.referenceCpu());
     std::printf("%-34s %7.0f requests/s %6.1f us CPU/request (polling thread)\n", "panel road, ASCII (median)",
                 ExchangeTurn::median(textRates), ExchangeTurn::median(textCpu));
     std::printf("%-34s %7.3f   goal >= %.2f %s\n", "ratio to mcprotocol (median)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
     std::printf("%-34s %s\n", "CPU per request below mcprotocol's",
-                ExchangeTurn::median(panelCpu) < ExchangeTurn::median(nodeCpu) ? "(met)" : "(MISSED)");
-    if (failures)
-        std::printf("failed requests: %ld\n", failures);
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
-                    QThread::idealThreadCount());
+                series.panelCpu() < series.referenceCpu() ? "(met)" : "(MISSED)");
+    if (series.failures() + textFailures)
+        std::printf("failed requests: %ld\n", series.failures() + textFailures);
+    printLoadAverage();
     return 0;
 }

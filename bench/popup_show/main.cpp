@@ -7,9 +7,13 @@
 //
 //   bench_popup_show [items] [turns]
 #include "HMIMetaInfo.h"
+#include "LatencyFigures.h"
+#include "LoadAverage.h"
 #include "MainWindow.h"
+#include "PaintWatch.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenDialog.h"
 #include "ScreenView.h"
 
@@ -32,22 +36,14 @@
 
 namespace {
 
+using ProjectJson::pair;
+using ProjectJson::typed;
+
 constexpr int Popup = 5;
 constexpr double GoalMedianMs = 100.0;
 constexpr double SizingDelayMs = 50.0;
 constexpr double GoalRatio = 2.0;
-constexpr qint64 kPaintLimitMs = 10000;
 const QSize kPopupSize(400, 300);
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
-QJsonObject typed(const char *type, const QJsonValue &value)
-{
-    return QJsonObject{ { QString::fromLatin1(type), value } };
-}
 
 QPoint placeOf(int i)
 {
@@ -75,59 +71,6 @@ QJsonObject description(int items)
     const QJsonArray screens{ QJsonObject{ { "id", 1 } },
                               QJsonObject{ { "id", Popup }, { "popup", true }, { "scene", scene }, { "objects", objects } } };
     return QJsonObject{ { "screens", screens } };
-}
-
-// Runs events until the widget has been painted at `size` (any size when invalid).
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *widget)
-        : m_widget(widget)
-    {
-        widget->installEventFilter(this);
-    }
-
-    bool waitForPaint(const QSize &size)
-    {
-        m_size = size;
-        m_painted = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_painted && waited.elapsed() < kPaintLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return m_painted;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint && (!m_size.isValid() || m_widget->size() == m_size))
-            m_painted = true;
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    QSize m_size;
-    bool m_painted = false;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile99(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
-}
-
-double loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 } // namespace
@@ -200,10 +143,10 @@ int main(int argc, char **argv)
             return 1;
         plain.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    const double panelMedian = median(panel);
-    const double plainMedian = median(plain);
+    const double panelMedian = middleOf(panel);
+    const double plainMedian = middleOf(plain);
     const double ratio = plainMedian > 0 ? (panelMedian - SizingDelayMs) / plainMedian : 0;
-    std::printf("popup show, %d items, %d re-shows (load average %.2f)\n", items, turns, loadAverage());
+    std::printf("popup show, %d items, %d re-shows (load average %.2f)\n", items, turns, loadAverageNow());
     std::printf("  panel first show to full-size paint: %.2f ms\n", firstShow);
     std::printf("  panel re-show (ShowPopup to full-size paint): median %.2f ms, p99 %.2f ms   goal median < %.0f ms: %s\n",
                 panelMedian, percentile99(panel), GoalMedianMs, panelMedian < GoalMedianMs ? "met" : "MISSED");

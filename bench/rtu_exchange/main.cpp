@@ -5,13 +5,14 @@
 // same run. The two take turns so that both see the same machine load.
 //
 //   bench_rtu_exchange [seconds per turn] [registers per read] [turns]
-#include "../common/LoadAverage.h"
 #include "ExchangeTurn.h"
+#include "LoadAverage.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "ProtocolModbusRtu.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
 
@@ -117,41 +118,31 @@ int main(int argc, char** argv)
                 registers, 5 + 2 * registers, turns, seconds);
     // Short alternating turns: a busy machine slows both roads alike, and
     // the median of the per-turn ratios sees through the bursts.
-    std::vector<double> panelRates;
-    std::vector<double> bareRates;
-    std::vector<double> ratios;
-    std::vector<double> panelCpu;
-    std::vector<double> bareCpu;
-    long failures = 0;
+    TurnSeries series;
     for (int i = 0; i < turns; ++i) {
         const ExchangeTurn p = panel.run(seconds);
         const ExchangeTurn b = bare.run(seconds);
-        panelRates.push_back(p.rate());
-        bareRates.push_back(b.rate());
-        ratios.push_back(b.rate() > 0 ? p.rate() / b.rate() : 0.0);
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        bareCpu.push_back(b.cpuMicrosPerFrame());
-        failures += p.failures + b.failures;
+        series.add(p, b);
         std::printf("turn %2d: panel %8.1f frames/s (%6.1f us CPU/frame)   libmodbus %8.1f frames/s (%6.1f us "
                     "CPU/frame)   ratio %.3f   load %.1f\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), ratios.back(),
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), series.lastRateRatio(),
                     loadAverageNow());
     }
     panel.close();
 
-    const double ratio = ExchangeTurn::median(ratios);
-    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "panel road (median)", ExchangeTurn::median(panelRates),
-                ExchangeTurn::median(panelCpu));
-    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "bare libmodbus (median)", ExchangeTurn::median(bareRates),
-                ExchangeTurn::median(bareCpu));
+    const double ratio = series.rateRatio();
+    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
+                series.panelCpu());
+    std::printf("%-32s %10.1f frames/s %8.1f us CPU/frame\n", "bare libmodbus (median)", series.referenceRate(),
+                series.referenceCpu());
     std::printf("%-32s %10.3f   goal >= %.2f %s\n", "ratio (median of turns)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
-    const double bareMedianCpu = ExchangeTurn::median(bareCpu);
-    const double cpuFactor = bareMedianCpu > 0 ? ExchangeTurn::median(panelCpu) / bareMedianCpu : 0.0;
+    const double bareMedianCpu = series.referenceCpu();
+    const double cpuFactor = bareMedianCpu > 0 ? series.panelCpu() / bareMedianCpu : 0.0;
     std::printf("%-32s %10.3f   goal <= %.2f %s\n", "CPU per frame, panel / libmodbus", cpuFactor, GoalCpuFactor,
                 cpuFactor > 0 && cpuFactor <= GoalCpuFactor ? "(met)" : "(MISSED)");
-    if (failures)
-        std::printf("failed exchanges: %ld\n", failures);
+    if (series.failures())
+        std::printf("failed exchanges: %ld\n", series.failures());
     printLoadAverage();
     return 0;
 }

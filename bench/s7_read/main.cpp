@@ -8,23 +8,19 @@
 //
 //   bench_s7_read [seconds per turn] [turns]
 #include "BenchDeviceManager.h"
-#include "CMDContainer.h"
-#include "CommConnection.h"
-#include "CommDriver.h"
+#include "BlockFrameRoad.h"
 #include "ExchangeTurn.h"
-#include "OneFramePlan.h"
+#include "LoadAverage.h"
 #include "PanelRootDir.h"
+#include "PeerLoopTurn.h"
 #include "PeerProcess.h"
-#include "PhysicalDevice.h"
 #include "ProtocolS7300EternetMonitor.h"
 #include "S7TestServer.h"
-#include "TagNode.h"
+#include "TurnSeries.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -35,83 +31,20 @@ constexpr int Words = 100;
 constexpr int Db1 = 132 + 1;
 constexpr int Slot = 2;   // the S7-300's CPU slot, as the panel connects
 
-// The panel's side: one S7-300 connection with one tag of 100 words, its one
-// frame run through handleCmd as the polling thread would, without pauses.
-class PanelRoad
+// The panel's side: one S7-300 connection on the panel's own S7 client.
+bool openPanelRoad(BlockFrameRoad &road, quint16 port, QString *error)
 {
-public:
-    bool open(quint16 port, QString *error)
-    {
-        m_device = std::make_unique<ProtocolS7300EternetMonitor>(1);
-        UDRuntime::PhysicalDevice *link = m_device->physicalDevice();
-        link->setProperty("ip", QStringLiteral("127.0.0.1"));
-        link->setProperty("port", int(port));
-        link->setProperty("timeout", 1000);
-        m_device->setProperty("readCount", 2 * Words);
-        m_device->setProperty("timeout", 1000);
-        m_device->setProperty("resendCounts", 0);
-        m_device->setProperty("commDelay", 0);
-        m_device->setProperty("responseDelay", 0);
-
-        // The engine asks whether the connection's polling thread runs; this
-        // bench drives the exchange itself, so the thread only carries the flag.
-        m_driver.setRegistry(&m_manager);
-        m_driver.setRunFlag(true);
-        m_manager.addDriver(&m_driver);
-        m_connection.attach(&m_driver, m_device.get(), "PLC", "S7", QByteArray());
-        m_manager.addConnection(&m_connection);
-
-        m_tag.id = 1;
-        m_tag.connectionId = 1;
-        m_tag.dataType = TagType_Int16;
-        m_tag.count = Words;
-        m_tag.area = Db1;
-        m_tag.address = 0;
-        m_tag.cycleTime = 0;
-        m_tag.arrayCount = Words;
-        m_tag.indexTagId = -1;
-        m_tag.initData(m_tag.byteSize());
-        m_manager.addTag(&m_tag);
-
-        if (!planOneFrame(*m_device, m_tag, m_connection, m_plan)) {
-            *error = QStringLiteral("the 100 words did not plan as one frame");
-            return false;
-        }
-        if (!link->open()) {
-            *error = QStringLiteral("the S7 client did not connect");
-            return false;
-        }
-        return true;
-    }
-
-    ExchangeTurn run(double seconds)
-    {
-        UDRuntime::CMDContainer &block = *m_plan.first();
-        // The CPU time of a turn is the polling thread's here, the whole process's for the node clients.
-        const ExchangeTurn turn =
-            ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block) && m_tag.readError.isOk(); });
-        m_manager.clearRecords();
-        return turn;
-    }
-
-    QByteArray firstWord() const { return m_tag.readDataCopy().left(2); }
-
-    void close()
-    {
-        m_manager.releaseContainers(m_plan);
-        m_driver.setRunFlag(false);
-        if (m_device)
-            m_device->physicalDevice()->close();
-    }
-
-private:
-    BenchDeviceManager m_manager;
-    CommDriver m_driver;
-    CommConnection m_connection;
-    UDRuntime::TagNode m_tag;
-    std::unique_ptr<ProtocolS7300EternetMonitor> m_device;
-    QVector<UDRuntime::CMDContainer *> m_plan;
-};
+    BlockFrameRoad::Settings settings;
+    settings.port = port;
+    settings.area = Db1;
+    settings.words = Words;
+    settings.readCount = 2 * Words;
+    settings.name = "PLC";
+    settings.driverName = "S7";
+    settings.deviceLink = true;
+    settings.linkError = QStringLiteral("the S7 client did not connect");
+    return road.open(new ProtocolS7300EternetMonitor(1), settings, error);
+}
 
 // The node clients (bench/s7_read/s7_read_loop.js), one process for both.
 class NodeLoops
@@ -133,21 +66,7 @@ public:
     // client: "nodes7" or "snap7".
     ExchangeTurn run(const char *client, double seconds, QString *firstWord = nullptr)
     {
-        ExchangeTurn turn;
-        const int waitMs = int(seconds * 1000) + 10000;
-        const QStringList answer = m_peer->request(QStringLiteral("%1 %2").arg(QLatin1String(client)).arg(seconds), waitMs)
-                                       .split(QLatin1Char(' '));
-        if (answer.size() < 6 || answer[0] != QLatin1String("done")) {
-            turn.failures = 1;
-            return turn;
-        }
-        turn.frames = answer[1].toLong();
-        turn.seconds = answer[2].toDouble();
-        turn.cpuSeconds = answer[3].toDouble() / 1e6;
-        turn.failures = answer[4].toLong();
-        if (firstWord)
-            *firstWord = answer[5];
-        return turn;
+        return peerLoopTurn(*m_peer, QLatin1String(client), seconds, firstWord);
     }
 
     void close()
@@ -183,9 +102,10 @@ int main(int argc, char **argv)
     if (!server.start({ QStringLiteral("1:1024") }) || !server.set(QStringLiteral("DB1"), 0, QByteArray("\xA5\x5A", 2)))
         return fail(server.errorString());
 
-    PanelRoad panel;
+    BenchDeviceManager manager;
+    BlockFrameRoad panel(manager);
     NodeLoops node;
-    if (!panel.open(server.port(), &error) || !node.open(server.port(), &error))
+    if (!openPanelRoad(panel, server.port(), &error) || !node.open(server.port(), &error))
         return fail(error);
 
     // A short warm-up of every road; each must read the preset word.
@@ -202,50 +122,36 @@ int main(int argc, char **argv)
 
     std::printf("S7 read of %d words (DB 1, 200 bytes) on the loopback from one snap7 server, %d turns of %.1f s\n",
                 Words, turns, seconds);
-    std::vector<double> panelRates, nodes7Rates, snap7Rates, ratios, panelCpu, nodes7Cpu, snap7Cpu;
-    long failures = 0;
+    TurnSeries series;
+    std::vector<double> snap7Rates, snap7Cpu;
+    long snap7Failures = 0;
     for (int i = 0; i < turns; ++i) {
-        // Who goes first alternates, so that a trend in the load favours neither.
-        ExchangeTurn p;
-        ExchangeTurn n;
-        if (i % 2 == 0) {
-            p = panel.run(seconds);
-            n = node.run("nodes7", seconds);
-        } else {
-            n = node.run("nodes7", seconds);
-            p = panel.run(seconds);
-        }
+        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return node.run("nodes7", seconds); });
         const ExchangeTurn s = node.run("snap7", seconds);
-        panelRates.push_back(p.rate());
-        nodes7Rates.push_back(n.rate());
         snap7Rates.push_back(s.rate());
-        ratios.push_back(n.rate() > 0 ? p.rate() / n.rate() : 0.0);
-        panelCpu.push_back(p.cpuMicrosPerFrame());
-        nodes7Cpu.push_back(n.cpuMicrosPerFrame());
         snap7Cpu.push_back(s.cpuMicrosPerFrame());
-        failures += p.failures + n.failures + s.failures;
+        snap7Failures += s.failures;
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &n = series.lastReference();
         std::printf("turn %2d: panel %8.0f req/s (%5.1f us CPU)   nodes7 %8.0f req/s (%5.1f us CPU)   ratio %.3f   "
                     "node-snap7 %6.0f req/s\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), ratios.back(),
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), n.rate(), n.cpuMicrosPerFrame(), series.lastRateRatio(),
                     s.rate());
     }
     panel.close();
     node.close();
 
-    const double ratio = ExchangeTurn::median(ratios);
+    const double ratio = series.rateRatio();
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (polling thread)\n", "panel road (median)",
-                ExchangeTurn::median(panelRates), ExchangeTurn::median(panelCpu));
+                series.panelRate(), series.panelCpu());
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "nodes7 (median)",
-                ExchangeTurn::median(nodes7Rates), ExchangeTurn::median(nodes7Cpu));
+                series.referenceRate(), series.referenceCpu());
     std::printf("%-34s %8.0f requests/s %7.1f us CPU/request (node process)\n", "node-snap7 client (median)",
                 ExchangeTurn::median(snap7Rates), ExchangeTurn::median(snap7Cpu));
     std::printf("%-34s %8.3f   goal >= %.2f %s\n", "ratio to nodes7 (median of turns)", ratio, GoalRatio,
                 ratio >= GoalRatio ? "(met)" : "(MISSED)");
-    if (failures)
-        std::printf("failed requests: %ld\n", failures);
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("machine load average during the run: %.1f (on %d processors)\n", load[0],
-                    QThread::idealThreadCount());
+    if (series.failures() + snap7Failures)
+        std::printf("failed requests: %ld\n", series.failures() + snap7Failures);
+    printLoadAverage();
     return 0;
 }

@@ -9,6 +9,7 @@
 //   bench_scale_items [items] [seconds per turn] [turns]
 #include "Bar.h"
 #include "Meter.h"
+#include "PaintCounter.h"
 #include "ScreenScene.h"
 #include "Slider.h"
 #include "TagBindings.h"
@@ -57,19 +58,6 @@ QPointF placeOf(int i)
 {
     return QPointF(4 + (i * 53) % 900, 4 + (i * 29) % 640);
 }
-
-// Counts the paints of a view's viewport.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 double median(std::vector<double> values)
 {

@@ -7,12 +7,15 @@
 // timed alike. Both run on the offscreen platform, turn by turn.
 //
 //   bench_screen_switch [items] [turns]
+#include "../common/LoadAverage.h"
 #include "HMIMetaInfo.h"
+#include "LatencyFigures.h"
 #include "MainWindow.h"
+#include "PaintWatch.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenView.h"
-#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,23 +34,15 @@
 
 namespace {
 
+using ProjectJson::pair;
+using ProjectJson::typed;
+
 constexpr int StartScreen = 1;
 constexpr int ScreenA = 2;
 constexpr int ScreenB = 3;
 constexpr double GoalMs = 100.0;
 constexpr double GoalRatio = 0.5;
 constexpr int FirstTag = 1;
-constexpr qint64 kPaintLimitMs = 10000;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
-QJsonObject typed(const char *type, const QJsonValue &value)
-{
-    return QJsonObject{ { QString::fromLatin1(type), value } };
-}
 
 QPoint placeOf(int i)
 {
@@ -127,52 +122,6 @@ long residentKb()
     return 0;
 }
 
-// Runs events until the widget has been painted once.
-class PaintWatch : public QObject
-{
-public:
-    explicit PaintWatch(QWidget *widget)
-        : m_widget(widget)
-    {
-        widget->installEventFilter(this);
-    }
-
-    // False when no paint came within the time limit.
-    bool waitForPaint()
-    {
-        m_painted = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_painted && waited.elapsed() < kPaintLimitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return m_painted;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            m_painted = true;   // the paint itself runs within this same processEvents
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    bool m_painted = false;
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double percentile99(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(0.99 * double(v.size())))];
-}
-
 void fillPlainScene(QGraphicsScene &scene, int items)
 {
     for (int i = 0; i < items; ++i) {
@@ -214,7 +163,7 @@ int main(int argc, char **argv)
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     const auto noPaint = [](const char *what) {
-        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, kPaintLimitMs);
+        std::fprintf(stderr, "no paint of %s within %lld ms\n", what, PaintWatch::kPaintLimitMs);
         return 1;
     };
     if (!panelPaint.waitForPaint())
@@ -264,8 +213,8 @@ int main(int argc, char **argv)
         plain.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
 
-    const double panelMedian = median(panel);
-    const double plainMedian = median(plain);
+    const double panelMedian = middleOf(panel);
+    const double plainMedian = middleOf(plain);
     const double ratio = panelMedian > 0 ? plainMedian / panelMedian : 0;
     std::printf("screen switch, %d items per screen, %d switches\n", items, turns);
     std::printf("  panel (ActivateScreenBase to painted): median %.2f ms, p99 %.2f ms   goal < %.0f ms: %s\n",

@@ -11,9 +11,12 @@
 //   bench_screen_ticks [items] [seconds per turn] [turns]
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "LoadAverage.h"
 #include "MainWindow.h"
+#include "PaintCounter.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectJson.h"
 #include "ScreenView.h"
 #include "TimerItem.h"
 
@@ -36,21 +39,14 @@
 
 namespace {
 
+using ProjectJson::pair;
+using ProjectJson::typed;
+
 constexpr int ValueTag = 1;
 constexpr int RunTag = 2;
 constexpr int TimerItems = 200;
 constexpr double GoalMsPerSecond = 50.0;
 constexpr double GoalRatio = 0.5;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
-QJsonObject typed(const char *type, const QJsonValue &value)
-{
-    return QJsonObject{ { QString::fromLatin1(type), value } };
-}
 
 QPoint placeOf(int i)
 {
@@ -92,27 +88,6 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
-
-double loadAverage()
-{
-    QFile file("/proc/loadavg");
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
-}
-
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 double median(std::vector<double> values)
 {
@@ -210,7 +185,7 @@ int main(int argc, char **argv)
         const double ratio = panelCpu > 0 ? bareCpu / panelCpu : 0;
         std::printf("  turn %d (load average %.2f): panel %.1f ms CPU/s, %.1f repaints/s, %.1f timeouts/s;"
                     " plain view %.1f ms CPU/s, %.1f repaints/s; bare/panel %.2f\n",
-                    turn + 1, loadAverage(), panelCpu, double(panelRepaints) / seconds,
+                    turn + 1, loadAverageNow(), panelCpu, double(panelRepaints) / seconds,
                     double(panelTimeouts) / seconds, bareCpu, double(barePaints.paints) / seconds, ratio);
         panelCpus.push_back(panelCpu);
         bareCpus.push_back(bareCpu);
@@ -218,7 +193,7 @@ int main(int argc, char **argv)
     }
     const double panelMedian = median(panelCpus);
     const double ratioMedian = median(ratios);
-    std::printf("medians (load average %.2f):\n", loadAverage());
+    std::printf("medians (load average %.2f):\n", loadAverageNow());
     std::printf("  panel GUI thread: %.1f ms CPU per second   goal < %.0f ms: %s\n", panelMedian, GoalMsPerSecond,
                 panelMedian < GoalMsPerSecond ? "met" : "MISSED");
     std::printf("  plain view, colours swapped by a 1000 ms timer: %.1f ms CPU per second\n", median(bareCpus));

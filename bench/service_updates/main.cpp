@@ -12,6 +12,7 @@
 //   bench_service_updates [cycles per turn] [turns]
 #include "FakeMainWindow.h"
 #include "HMIService.h"
+#include "LoadAverage.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "ServiceProject.h"
@@ -272,4 +273,3 @@ int main(int argc, char **argv)
 }
 
 #include "main.moc"
-#include "../common/LoadAverage.h"

@@ -119,3 +119,41 @@ bool BlockFrameLinkStand::write(UDRuntime::TagNode *tag, const QByteArray &data)
 {
     return writePolledTag(m_connection, tag, data);
 }
+
+void BlockFrameLinkStand::expectFault(UDRuntime::TagNode *t, const QString &fault,
+                                      const UDRuntime::Error &connectionError, const UDRuntime::Error &tagError,
+                                      const QString &change)
+{
+    QCOMPARE(ask(fault), QStringLiteral("ok"));
+    if (!connectionError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return m_connection.error() == connectionError; }, WaitMs),
+                 qPrintable(errorText(m_connection.error())));
+    }
+    if (!tagError.isOk()) {
+        QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == tagError; }, WaitMs),
+                 qPrintable(errorText(t->readError)));
+    }
+    // The last value is kept through the fault.
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    if (connectionError.isOk() && tagError.isOk()) {
+        QCOMPARE(ask(change), QStringLiteral("ok"));
+        QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
+    }
+}
+
+void BlockFrameLinkStand::expectLossReportedOnce(UDRuntime::TagNode *t, const PanelRootDir &root,
+                                                 const QString &change)
+{
+    const int port = m_port;
+    const int before = m_manager.statusReports().size();
+    stopDouble();
+    QVERIFY(TestDeviceManager::waitForState(m_connection, StateError, WaitMs));
+    QTest::qWait(1000);
+    QCOMPARE(m_manager.statusReports().size(), before + 1);
+    QCOMPARE(t->readDataCopy(), hex("3412"));
+    QVERIFY(startDouble(root, port));
+    QCOMPARE(ask(change), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] { return t->readError == UDRuntime::Error() && t->readDataCopy() == hex("7856"); }, WaitMs));
+}

@@ -65,6 +65,18 @@ public:
     int port() const { return m_port; }
     QString errorString() const { return m_error; }
 
+    // The checks the drivers' link tests share, on a started stand whose tag
+    // `t` holds 0x1234. After `fault` is asked of the double, the connection
+    // and the tag report the errors given (none: nothing), the value is kept,
+    // and where nothing went wrong `change` (0x5678 into the tag's word) still
+    // arrives.
+    void expectFault(UDRuntime::TagNode *t, const QString &fault, const UDRuntime::Error &connectionError,
+                     const UDRuntime::Error &tagError, const QString &change);
+    // The double goes away: the loss is reported once and the value kept; a
+    // double back on the same port (given `change`) brings the link and the
+    // values back.
+    void expectLossReportedOnce(UDRuntime::TagNode *t, const PanelRootDir &root, const QString &change);
+
 private:
     BlockFrameLinkSetup m_setup;
     PtyPair m_pty;

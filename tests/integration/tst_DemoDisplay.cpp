@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -144,6 +145,84 @@ int measuredEnd(const QImage &image, const Bar &bar)
     return end;
 }
 
+// The start screen is up, and nothing over it: every bar's frame shows.
+bool startScreenShown(const std::vector<Bar> &bars)
+{
+    const QImage image = grabDisplay();
+    for (const Bar &bar : bars) {
+        if (image.pixelColor(bar.start.x() + 100, bar.start.y() - 19) != QColor("#404040"))
+            return false;
+    }
+    return true;
+}
+
+QRect rectOf(const QJsonArray &props)
+{
+    const QJsonArray pos = prop(props, "pos").toObject().value("point").toArray();
+    const QJsonArray geometry = prop(props, "geometry").toObject().value("rect").toArray();
+    return QRect(pos.at(0).toInt(), pos.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+}
+
+// Whether a tap on the object leads to the start screen, by a screen-switch
+// mode or by a click connection.
+bool leadsHome(const QJsonObject &screen, const QJsonObject &object)
+{
+    const QJsonArray props = object.value("props").toArray();
+    if (prop(props, "writeTagMode").toInt() == 5 && prop(props, "activeScreenId").toInt() == 1)
+        return true;
+    for (const QJsonValue &c : screen.value("connections").toArray()) {
+        const QJsonObject connection = c.toObject();
+        if (connection.value("sender").toInt() == object.value("id").toInt()
+            && connection.value("slot").toString() == "ActivateScreen" && connection.value("arguments").toString() == "1")
+            return true;
+    }
+    return false;
+}
+
+// Where a tap brings the panel back to the start screen from any other
+// screen: the centres of the demo's buttons to the start screen, kept only
+// where no other screen has anything else under them (a tap on the wrong
+// screen then does nothing), and the close buttons of its popups.
+std::vector<QPoint> homeTaps(const QJsonObject &demo)
+{
+    const QJsonArray screens = demo.value("screens").toArray();
+    std::vector<QPoint> centres;
+    for (const QJsonValue &s : screens) {
+        for (const QJsonValue &o : s.toObject().value("objects").toArray()) {
+            const QPoint centre = rectOf(o.toObject().value("props").toArray()).center();
+            if (leadsHome(s.toObject(), o.toObject()) && std::find(centres.begin(), centres.end(), centre) == centres.end())
+                centres.push_back(centre);
+        }
+    }
+    std::vector<QPoint> taps;
+    for (const QPoint &centre : centres) {
+        bool safe = true;
+        for (const QJsonValue &s : screens) {
+            if (s.toObject().value("id").toInt() == 1)
+                continue;   // never tapped there
+            for (const QJsonValue &o : s.toObject().value("objects").toArray()) {
+                if (rectOf(o.toObject().value("props").toArray()).contains(centre) && !leadsHome(s.toObject(), o.toObject()))
+                    safe = false;
+            }
+        }
+        if (safe)
+            taps.push_back(centre);
+    }
+    const QJsonArray size = prop(demo.value("project").toObject().value("settings").toArray(), "ScreenSize").toArray();
+    for (const QJsonValue &s : screens) {
+        const QJsonArray scene = s.toObject().value("scene").toArray();
+        if (!s.toObject().value("popup").toBool() || !prop(scene, "isCloseEnabled").toBool())
+            continue;
+        const QJsonArray rect = prop(scene, "sceneRect").toObject().value("rect").toArray();
+        const int button = prop(scene, "closeBtnSize").toInt();
+        const int title = prop(scene, "isTitleEnabled").toBool() ? button : 0;
+        const int left = (size.at(0).toInt() - rect.at(2).toInt()) / 2;
+        const int top = (size.at(1).toInt() - rect.at(3).toInt() - title) / 2;
+        taps.emplace_back(left + rect.at(2).toInt() - button / 2, top + button / 2);
+    }
+    return taps;
+}
+
 } // namespace
 
 // The demo under Xvfb, end to end: the runtime program polls the simulator
@@ -156,6 +235,7 @@ class tst_DemoDisplay : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void barsShowTheSimulatorsValues();
     void animatedBarsMove();
     void staticRegisterShowsWithinTwoCycles();
@@ -188,6 +268,7 @@ private:
     const bool m_viaSupervisor = qEnvironmentVariableIsSet("PANEL_DEMO_VIA_SUPERVISOR");
     std::unique_ptr<PanelInstall> m_install;
     std::vector<Bar> m_bars;
+    std::vector<QPoint> m_homeTaps;
     std::unique_ptr<PeerProcess> m_simulator;
     QProcess m_runtime;
 };
@@ -251,6 +332,45 @@ void tst_DemoDisplay::cleanupTestCase()
         m_simulator->stop();
     if (m_viaSupervisor)
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+}
+
+// Each case starts on the start screen, whatever the one before left up: a
+// keyboard, a dialog or a popup is closed by Escape, another screen is left
+// by its button to the start screen.
+void tst_DemoDisplay::init()
+{
+    if (m_homeTaps.empty())
+        m_homeTaps = homeTaps(readDemo());
+    QVERIFY(!m_homeTaps.empty());
+    const auto returned = [this] {
+        QElapsedTimer since;
+        since.start();
+        do {
+            if (startScreenShown(m_bars))
+                return true;
+            QTest::qWait(GrabEveryMs);
+        } while (since.elapsed() < 3000);
+        return false;
+    };
+    if (startScreenShown(m_bars))
+        return;
+    for (int round = 0; round < 3; ++round) {
+        QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
+        if (returned())
+            return;
+        for (const QPoint &at : m_homeTaps) {
+            QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()),
+                                                           QString::number(at.y()), QStringLiteral("click"),
+                                                           QStringLiteral("1") });
+            if (returned())
+                return;
+        }
+    }
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    const QString shot = QStringLiteral("%1/demo_not_home_before_%2.png").arg(folder, QTest::currentTestFunction());
+    grabDisplay().save(shot);
+    QFAIL(qPrintable(QStringLiteral("the start screen did not come back; see %1").arg(shot)));
 }
 
 bool tst_DemoDisplay::startRuntimeAlone(const QString &projectFolder)

@@ -475,23 +475,9 @@ void tst_MitsubishiLinks::errors()
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("3412"); },
                                        WaitMs));
-    QCOMPARE(stand->ask(fault), QStringLiteral("ok"));
-    if (!connectionError.isOk()) {
-        QVERIFY2(TestDeviceManager::waitFor([&] { return stand->connection().error() == connectionError; }, WaitMs),
-                 qPrintable(errorText(stand->connection().error())));
-    }
-    if (!tagError.isOk()) {
-        QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == tagError; }, WaitMs),
-                 qPrintable(errorText(t->readError)));
-    }
-    // The last value is kept through the fault.
-    QCOMPARE(t->readDataCopy(), hex("3412"));
-    if (connectionError.isOk() && tagError.isOk()) {
-        // Nothing went wrong: a change in the double still arrives.
-        QCOMPARE(stand->ask(serial ? QStringLiteral("set 16384 7856") : QStringLiteral("set D 0 5678")),
-                 QStringLiteral("ok"));
-        QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
-    }
+    // Where nothing goes wrong, a change in the double still arrives.
+    stand->expectFault(t, fault, connectionError, tagError,
+                       serial ? QStringLiteral("set 16384 7856") : QStringLiteral("set D 0 5678"));
 }
 
 void tst_MitsubishiLinks::killedDoubleIsReportedOnceAndValuesReturn()
@@ -502,18 +488,7 @@ void tst_MitsubishiLinks::killedDoubleIsReportedOnceAndValuesReturn()
     TagNode *t = stand->addTag(1, 47, 0, TagType_UInt16);
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
-    const int port = stand->port();
-    const int before = stand->manager().statusReports().size();
-    stand->stopDouble();
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
-    QTest::qWait(1000);
-    QCOMPARE(stand->manager().statusReports().size(), before + 1);
-    QCOMPARE(t->readDataCopy(), hex("3412"));
-    QVERIFY(stand->startDouble(*m_root, port));
-    QCOMPARE(stand->ask(QStringLiteral("set D 0 5678")), QStringLiteral("ok"));
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
-                                       WaitMs));
+    stand->expectLossReportedOnce(t, *m_root, QStringLiteral("set D 0 5678"));
 }
 
 QString tst_MitsubishiLinks::mcprotocol(int port, const QStringList &arguments)

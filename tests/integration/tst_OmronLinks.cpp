@@ -305,21 +305,7 @@ void tst_OmronLinks::errors()
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("3412"); },
                                        WaitMs));
-    QCOMPARE(stand->ask(fault), QStringLiteral("ok"));
-    if (!connectionError.isOk()) {
-        QVERIFY2(TestDeviceManager::waitFor([&] { return stand->connection().error() == connectionError; }, WaitMs),
-                 qPrintable(errorText(stand->connection().error())));
-    }
-    if (!tagError.isOk()) {
-        QVERIFY2(TestDeviceManager::waitFor([&] { return t->readError == tagError; }, WaitMs),
-                 qPrintable(errorText(t->readError)));
-    }
-    // The last value is kept through the fault.
-    QCOMPARE(t->readDataCopy(), hex("3412"));
-    if (connectionError.isOk() && tagError.isOk()) {
-        QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
-        QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
-    }
+    stand->expectFault(t, fault, connectionError, tagError, QStringLiteral("set 82 0 5678"));
 }
 
 void tst_OmronLinks::closedTcpPeerIsReportedOnceAndValuesReturn()
@@ -330,18 +316,7 @@ void tst_OmronLinks::closedTcpPeerIsReportedOnceAndValuesReturn()
     TagNode *t = stand->addTag(1, 35, 0, TagType_UInt16);
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
-    const int port = stand->port();
-    const int before = stand->manager().statusReports().size();
-    stand->stopDouble();
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
-    QTest::qWait(1000);
-    QCOMPARE(stand->manager().statusReports().size(), before + 1);
-    QCOMPARE(t->readDataCopy(), hex("3412"));
-    QVERIFY(stand->startDouble(*m_root, port));
-    QCOMPARE(stand->ask(QStringLiteral("set 82 0 5678")), QStringLiteral("ok"));
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == Error() && t->readDataCopy() == hex("7856"); },
-                                       WaitMs));
+    stand->expectLossReportedOnce(t, *m_root, QStringLiteral("set 82 0 5678"));
 }
 
 void tst_OmronLinks::ntlinkWordTagsComeInOneList()

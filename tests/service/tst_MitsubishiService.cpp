@@ -2,12 +2,8 @@
 // TCP and an FX3U on a serial port, each to its double
 // (tests/support/mc_test_double.py on 127.0.0.1, fx_serial_double.py on a
 // socat pseudo-terminal): D100 of both is read and written by tag name.
-#include "FakeMainWindow.h"
 #include "HMIService.h"
-#include "PanelRootDir.h"
-#include "PeerProcess.h"
-#include "PtyPair.h"
-#include "ServiceProject.h"
+#include "ServiceOnDoubles.h"
 #include "WriteInfo.h"
 
 #include <QJsonArray>
@@ -21,10 +17,8 @@ constexpr int MelsecId = 1;
 constexpr int Fx3uId = 2;
 constexpr int WaitMs = 8000;
 
-QJsonArray pair(const char *name, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(name), value };
-}
+// A [name, value] pair of a property list.
+const auto pair = &ServiceOnDoubles::pair;
 
 } // namespace
 
@@ -39,29 +33,24 @@ private slots:
     void d100ByTagName();
 
 private:
-    PeerProcess *doubleOf(const QString &name) { return name.startsWith(QLatin1String("melsec")) ? m_mc.get() : m_fx.get(); }
+    PeerProcess *doubleOf(const QString &name) { return name.startsWith(QLatin1String("melsec")) ? m_mc : m_fx; }
 
-    PanelRootDir m_root;
-    PtyPair m_pty;
-    std::unique_ptr<PeerProcess> m_mc;
-    std::unique_ptr<PeerProcess> m_fx;
-    ServiceProject m_project;
-    FakeMainWindow m_window;
-    FakeAlarmManager m_alarmManager;
+    ServiceOnDoubles m_panel;
+    PeerProcess *m_mc = nullptr;
+    PeerProcess *m_fx = nullptr;
     HMIService *m_service = nullptr;
 };
 
 void tst_MitsubishiService::initTestCase()
 {
-    QVERIFY(m_root.isValid());
-    QVERIFY2(m_pty.start(), qPrintable(m_pty.errorString()));
-    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()));
-    m_mc = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_MC_DOUBLE) });
-    QVERIFY2(m_mc->start(), qPrintable(m_mc->errorString()));
+    QString error;
+    QVERIFY2(m_panel.openSerialLine(&error), qPrintable(error));
+    m_mc = m_panel.startDouble({ QStringLiteral(PANEL_MC_DOUBLE) }, &error);
+    QVERIFY2(m_mc, qPrintable(error));
     const int port = m_mc->readyLine().section(QLatin1Char(' '), 1).toInt();
-    m_fx = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                                         QStringList{ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), m_pty.second(), QStringLiteral("fx3u") });
-    QVERIFY2(m_fx->start(), qPrintable(m_fx->errorString()));
+    m_fx = m_panel.startDouble({ QStringLiteral(PANEL_FX_SERIAL_DOUBLE), m_panel.serialPeerEnd(), QStringLiteral("fx3u") },
+                               &error);
+    QVERIFY2(m_fx, qPrintable(error));
     QCOMPARE(m_mc->request(QStringLiteral("set D 100 1234")), QStringLiteral("ok"));
     // FX3U D100: byte address 16384 + 2 x 100, low byte first.
     QCOMPARE(m_fx->request(QStringLiteral("set 16584 2211")), QStringLiteral("ok"));
@@ -75,34 +64,20 @@ void tst_MitsubishiService::initTestCase()
                      { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")), pair("Port", port),
                                                  pair("timeout", 300), pair("resendCounts", 1) } } },
         QJsonObject{ { "id", Fx3uId }, { "name", "FX3U" }, { "port", "COM1" }, { "driver", "Mitsubishi FX3U" },
-                     { "properties", QJsonArray{ pair("stationNum", 0), pair("timeout", 200), pair("resendCounts", 1) } } },
+                     { "properties", QJsonArray{ pair("stationNum", 0), pair("timeout", 200),
+                                                 pair("resendCounts", 1) } } },
     };
-    m_project.tags = {
+    const QVector<TagDefinition> tags{
         ServiceProject::tag(1, TagType_UInt16, MelsecId, QStringLiteral("47#100#-1"), QStringLiteral("melsecD100")),
         ServiceProject::tag(2, TagType_UInt16, Fx3uId, QStringLiteral("40#100#-1"), QStringLiteral("fx3uD100")),
     };
-    QString error;
-    QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } },
-                             &error),
-             qPrintable(error));
-    QVERIFY(m_project.registerResources());
-    const QList<int> alwaysActive{ 1, 2 };
-    QHash<int, QList<int>> screens;
-    screens.insert(1, alwaysActive);
-    HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarmManager, alwaysActive, screens);
-    m_service = HMIService::getHMIService();
-    QVERIFY(m_service);
-    emit m_window.screenChanged(1, false);
+    QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
+    m_service = m_panel.service();
 }
 
 void tst_MitsubishiService::cleanupTestCase()
 {
-    HMIService::stop();
-    HMIService::setClean();
-    m_project.unregisterResources();
-    m_mc.reset();
-    m_fx.reset();
-    m_pty.stop();
+    m_panel.stop();
 }
 
 void tst_MitsubishiService::d100ByTagName_data()

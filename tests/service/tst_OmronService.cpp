@@ -3,12 +3,8 @@
 // (tests/support/omron_test_double.py: FINS on 127.0.0.1, an NT Link master
 // on a socat pseudo-terminal): the doubles' words reach tagValueChanged and
 // writeTagValue reaches the doubles.
-#include "FakeMainWindow.h"
 #include "HMIService.h"
-#include "PanelRootDir.h"
-#include "PeerProcess.h"
-#include "PtyPair.h"
-#include "ServiceProject.h"
+#include "ServiceOnDoubles.h"
 #include "WriteInfo.h"
 
 #include <QJsonArray>
@@ -23,10 +19,8 @@ constexpr int FinsId = 1;
 constexpr int NtlinkId = 2;
 constexpr int WaitMs = 8000;
 
-QJsonArray pair(const char *name, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(name), value };
-}
+// A [name, value] pair of a property list.
+const auto pair = &ServiceOnDoubles::pair;
 
 } // namespace
 
@@ -41,32 +35,26 @@ private slots:
     void wordsByTagName();
 
 private:
-    PeerProcess *doubleOf(const QString &name) { return name.startsWith(QLatin1String("fins")) ? m_fins.get() : m_nt.get(); }
+    PeerProcess *doubleOf(const QString &name) { return name.startsWith(QLatin1String("fins")) ? m_fins : m_nt; }
 
-    PanelRootDir m_root;
-    PtyPair m_pty;
-    std::unique_ptr<PeerProcess> m_fins;
-    std::unique_ptr<PeerProcess> m_nt;
-    ServiceProject m_project;
-    FakeMainWindow m_window;
-    FakeAlarmManager m_alarmManager;
+    ServiceOnDoubles m_panel;
+    PeerProcess *m_fins = nullptr;
+    PeerProcess *m_nt = nullptr;
     HMIService *m_service = nullptr;
     std::unique_ptr<QSignalSpy> m_changes;
 };
 
 void tst_OmronService::initTestCase()
 {
-    QVERIFY(m_root.isValid());
-    QVERIFY2(m_pty.start(), qPrintable(m_pty.errorString()));
-    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS1"), m_pty.first()));
-    m_fins = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                                           QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net") });
-    QVERIFY2(m_fins->start(), qPrintable(m_fins->errorString()));
+    QString error;
+    QVERIFY2(m_panel.openSerialLine(&error), qPrintable(error));
+    m_fins = m_panel.startDouble({ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("net") }, &error);
+    QVERIFY2(m_fins, qPrintable(error));
     const int port = m_fins->readyLine().section(QLatin1Char(' '), 1).toInt();
-    m_nt = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
-                                         QStringList{ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("ntlink"),
-                                                      m_pty.second(), QStringLiteral("10"), QStringLiteral("D2") });
-    QVERIFY2(m_nt->start(), qPrintable(m_nt->errorString()));
+    m_nt = m_panel.startDouble({ QStringLiteral(PANEL_OMRON_DOUBLE), QStringLiteral("ntlink"), m_panel.serialPeerEnd(),
+                                 QStringLiteral("10"), QStringLiteral("D2") },
+                               &error);
+    QVERIFY2(m_nt, qPrintable(error));
     QCOMPARE(m_fins->request(QStringLiteral("set 82 100 1234")), QStringLiteral("ok"));
     // NT Link DM 0x20: the controller's address 0x010020.
     QCOMPARE(m_nt->request(QStringLiteral("set 0 65568 1122")), QStringLiteral("ok"));
@@ -80,36 +68,22 @@ void tst_OmronService::initTestCase()
                      { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")), pair("Port", port),
                                                  pair("timeout", 300), pair("resendCounts", 1) } } },
         QJsonObject{ { "id", NtlinkId }, { "name", "NTLINK" }, { "port", "COM1" }, { "driver", "Omron Ntlink" },
-                     { "properties", QJsonArray{ pair("stationNum", 2), pair("timeout", 200), pair("resendCounts", 1) } } },
+                     { "properties", QJsonArray{ pair("stationNum", 2), pair("timeout", 200),
+                                                 pair("resendCounts", 1) } } },
     };
-    m_project.tags = {
+    const QVector<TagDefinition> tags{
         ServiceProject::tag(1, TagType_UInt16, FinsId, QStringLiteral("35#100#-1"), QStringLiteral("finsD100")),
         ServiceProject::tag(2, TagType_UInt16, NtlinkId, QStringLiteral("41#32#-1"), QStringLiteral("ntlinkDM32")),
     };
-    QString error;
-    QVERIFY2(m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } },
-                             &error),
-             qPrintable(error));
-    QVERIFY(m_project.registerResources());
-    const QList<int> alwaysActive{ 1, 2 };
-    QHash<int, QList<int>> screens;
-    screens.insert(1, alwaysActive);
-    HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarmManager, alwaysActive, screens);
-    m_service = HMIService::getHMIService();
-    QVERIFY(m_service);
+    QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
+    m_service = m_panel.service();
     m_changes = std::make_unique<QSignalSpy>(m_service, &HMIService::tagValueChanged);
-    emit m_window.screenChanged(1, false);
 }
 
 void tst_OmronService::cleanupTestCase()
 {
     m_changes.reset();
-    HMIService::stop();
-    HMIService::setClean();
-    m_project.unregisterResources();
-    m_fins.reset();
-    m_nt.reset();
-    m_pty.stop();
+    m_panel.stop();
 }
 
 void tst_OmronService::wordsByTagName_data()

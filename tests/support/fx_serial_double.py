@@ -25,10 +25,9 @@ answered by one line ("ok ..." or "error ..."):
     quit
 """
 import os
-import select
 import sys
-import termios
-import tty
+
+from line_double import FaultCounts, open_raw_line, serve_line
 
 STX, ETX, ENQ, ACK, NAK = 0x02, 0x03, 0x05, 0x06, 0x15
 
@@ -57,13 +56,9 @@ def sum_text(data):
     return b'%02X' % (sum(data) & 0xFF)
 
 
-class Double:
+class Double(FaultCounts):
     def __init__(self, path, model, station):
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(self.fd)
-        attrs = termios.tcgetattr(self.fd)
-        attrs[4] = attrs[5] = termios.B115200
-        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        self.fd = open_raw_line(path)
         self.model = model
         self.station = station
         self.memory = bytearray(65536)
@@ -74,13 +69,6 @@ class Double:
         self.requests = 0
         self.enqs = 0
         self.buffer = bytearray()
-
-    def take(self, name):
-        left = self.faults.get(name, 0)
-        if left > 0:
-            self.faults[name] = left - 1
-            return True
-        return False
 
     # ---- answers
     def send(self, data):
@@ -293,20 +281,7 @@ class Double:
         return 'error verb'
 
     def run(self):
-        print('ready', flush=True)
-        while True:
-            ready, _, _ = select.select([self.fd, sys.stdin], [], [])
-            if self.fd in ready:
-                self.buffer += os.read(self.fd, 4096)
-                self.handle()
-            if sys.stdin in ready:
-                line = sys.stdin.readline()
-                if not line:
-                    return
-                try:
-                    print(self.command(line), flush=True)
-                except (KeyError, IndexError, ValueError) as e:
-                    print('error %s' % e, flush=True)
+        serve_line(self)
 
 
 if __name__ == '__main__':

@@ -26,6 +26,8 @@ import socket
 import sys
 import time
 
+from line_double import FaultCounts
+
 BINARY = {
     0x9C: 'X', 0x9D: 'Y', 0x90: 'M', 0x92: 'L', 0x93: 'F', 0x94: 'V', 0xA0: 'B', 0xA8: 'D', 0xB4: 'W',
     0xCC: 'Z', 0xAF: 'R', 0xB0: 'ZR', 0xC1: 'TS', 0xC0: 'TC', 0xC2: 'TN', 0xC7: 'SS', 0xC6: 'SC', 0xC8: 'SN',
@@ -47,7 +49,7 @@ class Refused(Exception):
         self.code = code
 
 
-class Double:
+class Double(FaultCounts):
     def __init__(self, port):
         self.server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -58,13 +60,6 @@ class Double:
         self.faults = {}
         self.muted = False
         self.log = []
-
-    def take(self, name):
-        left = self.faults.get(name, 0)
-        if left > 0:
-            self.faults[name] = left - 1
-            return True
-        return False
 
     def words(self, name):
         return self.memory.setdefault(name, bytearray(2 * SIZE))
@@ -259,11 +254,17 @@ class Double:
             return
         if self.take('short'):
             data = data[:len(data) - 1]
-        if self.take('split') and len(data) > 4:
-            sock.sendall(data[:4])
-            time.sleep(0.05)
-            data = data[4:]
-        sock.sendall(data)
+        try:
+            if self.take('split') and len(data) > 4:
+                sock.sendall(data[:4])
+                time.sleep(0.05)
+                data = data[4:]
+            sock.sendall(data)
+        except OSError:
+            # The panel hung up before the answer was through (it gave up on
+            # a late one): the double lives on for its next connection.
+            self.clients.pop(sock, bytearray()).clear()
+            sock.close()
 
     def handle(self, sock):
         b = self.clients[sock]

@@ -31,14 +31,15 @@ import socket
 import sys
 import termios
 import time
-import tty
+
+from line_double import FaultCounts, open_raw_line
 
 BIT_CODES = {0x30: 0xB0, 0x31: 0xB1, 0x32: 0xB2, 0x02: 0x82, 0x33: 0xB3}
 WORD_CODES = {0xB0, 0xB1, 0xB2, 0x82, 0xB3, 0x89} | set(range(0xA0, 0xAD))
 LETTERS = {'R': 0xB0, 'H': 0xB2, 'L': 0x1B0, 'J': 0xB3, 'C': 0x89, 'D': 0x82}
 
 
-class Double:
+class Double(FaultCounts):
     def __init__(self):
         self.words = {}
         self.flags = {}
@@ -47,13 +48,6 @@ class Double:
         self.faults = {}
         self.log = []
         self.node = 0x22
-
-    def take(self, name):
-        n = self.faults.get(name, 0)
-        if n <= 0:
-            return False
-        self.faults[name] = n - 1
-        return True
 
     def word(self, code, index):
         return self.words.get((code, index & 0xFFFF), 0)
@@ -249,11 +243,7 @@ def fcs(text):
 class SerialDouble(Double):
     def __init__(self, path, unit):
         super().__init__()
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(self.fd)
-        attrs = termios.tcgetattr(self.fd)
-        attrs[4] = attrs[5] = termios.B115200
-        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        self.fd = open_raw_line(path)
         self.unit = b'%02d' % unit
         self.buffer = b''
 
@@ -315,8 +305,7 @@ class NtlinkMaster(Double):
 
     def __init__(self, path, period, codes):
         super().__init__()
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(self.fd)
+        self.fd = open_raw_line(path, speed=None)
         self.period = period / 1000.0
         self.codes = codes
         self.lists = {}

@@ -20,21 +20,16 @@ answered by one line ("ok ..." or "error ..."):
     quit
 """
 import os
-import select
 import sys
-import termios
-import tty
+
+from line_double import FaultCounts, open_raw_line, serve_line
 
 AREAS = {'I': 0x81, 'Q': 0x82, 'M': 0x83, 'V': 0x84, 'SM': 0x05, 'S': 0x04}
 
 
-class Double:
+class Double(FaultCounts):
     def __init__(self, path, station):
-        self.fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
-        tty.setraw(self.fd)
-        attrs = termios.tcgetattr(self.fd)
-        attrs[4] = attrs[5] = termios.B115200
-        termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+        self.fd = open_raw_line(path)
         self.station = station
         self.memory = {code: bytearray(20480) for code in AREAS.values()}
         self.timers = [[0, 0] for _ in range(256)]     # [bit, value]
@@ -46,13 +41,6 @@ class Double:
         self.buffer = bytearray()
 
     # ---- faults
-    def take(self, name):
-        left = self.faults.get(name, 0)
-        if left > 0:
-            self.faults[name] = left - 1
-            return True
-        return False
-
     # ---- telegrams
     @staticmethod
     def fcs(data):
@@ -228,20 +216,7 @@ class Double:
         return 'error verb'
 
     def run(self):
-        print('ready', flush=True)
-        while True:
-            ready, _, _ = select.select([self.fd, sys.stdin], [], [])
-            if self.fd in ready:
-                self.buffer += os.read(self.fd, 4096)
-                self.handle()
-            if sys.stdin in ready:
-                line = sys.stdin.readline()
-                if not line:
-                    return
-                try:
-                    print(self.command(line), flush=True)
-                except (KeyError, IndexError, ValueError) as e:
-                    print('error %s' % e, flush=True)
+        serve_line(self)
 
 
 if __name__ == '__main__':

@@ -102,15 +102,9 @@ private:
     }
 };
 
-enum Op { Read, Write, BitWrite };
-
 void tst_OmronFrames::requestFrames_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<int>("op");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QByteArray>("frame");
@@ -156,24 +150,14 @@ void tst_OmronFrames::requestFrames_data()
 void tst_OmronFrames::requestFrames()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(int, op);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, frame);
     QFETCH(int, answerLength);
 
     start(model, model == "hostlink" ? 5 : 1);
-    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
-    UDRuntime::CMDContainer *c = nullptr;
-    if (op == Read)
-        c = m_stand.planOne(*m_device, CmdOP_Read);
-    else if (op == Write)
-        c = planWrite(*m_device, *tag, value);
-    else
-        c = m_stand.planBitWrite(*m_device, tag, 3, value);
+    UDRuntime::TagNode *tag = addRowTag();
+    UDRuntime::CMDContainer *c = planOp(op, tag, 3, value);
     QVERIFY(c);
     expectOneFrame(*c, frame, answerLength);
 }
@@ -225,11 +209,7 @@ void tst_OmronFrames::framesFitTheReceiveBuffer()
 
 void tst_OmronFrames::reads_data()
 {
-    QTest::addColumn<QByteArray>("model");
-    QTest::addColumn<int>("area");
-    QTest::addColumn<int>("address");
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("count");
+    addTagColumns();
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QByteArray>("data");
 
@@ -253,15 +233,11 @@ void tst_OmronFrames::reads_data()
 void tst_OmronFrames::reads()
 {
     QFETCH(QByteArray, model);
-    QFETCH(int, area);
-    QFETCH(int, address);
-    QFETCH(int, type);
-    QFETCH(int, count);
     QFETCH(QByteArray, answer);
     QFETCH(QByteArray, data);
 
     start(model, model == "hostlink" ? 5 : 1);
-    UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagDataType(type), count);
+    UDRuntime::TagNode *tag = addRowTag();
     UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_OnceRead);
     QVERIFY(c);
     if (model == "tcp")

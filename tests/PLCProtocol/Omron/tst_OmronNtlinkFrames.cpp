@@ -71,8 +71,6 @@ private:
     QTemporaryDir m_root;
 };
 
-enum Op { Read, Write, BitWrite };
-
 void tst_OmronNtlinkFrames::requestFrames_data()
 {
     QTest::addColumn<int>("area");
@@ -107,13 +105,7 @@ void tst_OmronNtlinkFrames::requestFrames()
 
     start();
     UDRuntime::TagNode *tag = m_stand.addTag(area, address, TagType_UInt16, count);
-    UDRuntime::CMDContainer *c = nullptr;
-    if (op == Read)
-        c = m_stand.planOne(*m_device, CmdOP_Read);
-    else if (op == Write)
-        c = planWrite(*m_device, *tag, value);
-    else
-        c = m_stand.planBitWrite(*m_device, tag, 5, value);
+    UDRuntime::CMDContainer *c = planOp(op, tag, 5, value);
     QVERIFY(c);
     expectOneFrame(*c, frame, answerLength);
 }

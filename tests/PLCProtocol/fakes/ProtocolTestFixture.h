@@ -156,6 +156,20 @@ protected:
         return m_stand.planOne(device, CmdOP_Write, value);
     }
 
+    // How a one-tag case plans its tag: a read, a write of the value, or a
+    // write of the value into one bit of the tag.
+    enum PlanOp { Read, Write, BitWrite };
+
+    // `tag` planned as `op` asks (`bit` for a bit write): the one container, or null.
+    UDRuntime::CMDContainer *planOp(int op, UDRuntime::TagNode *tag, int bit, const QByteArray &value)
+    {
+        if (op == Read)
+            return m_stand.planOne(*m_device, CmdOP_Read);
+        if (op == Write)
+            return planWrite(*m_device, *tag, value);
+        return m_stand.planBitWrite(*m_device, tag, bit, value);
+    }
+
     // `answer` is taken: one request goes out and the stale error is cleared.
     void expectWritten(UDRuntime::CommunicationDevice &device, UDRuntime::CMDContainer &c, const QByteArray &answer,
                        const UDRuntime::TagNode &tag)

@@ -1,4 +1,5 @@
 #include "NetClientDriver.h"
+#include "ReadUpTo.h"
 
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QTcpServer>
@@ -11,20 +12,6 @@
 namespace {
 
 const char kLoopback[] = "127.0.0.1";
-
-// Reads until `expected` bytes came or a read returns nothing / an error.
-QByteArray readUpTo(NetClientDriver &client, int expected)
-{
-    QByteArray got;
-    char buffer[256];
-    while (got.size() < expected) {
-        const int n = client.read(buffer, int(sizeof buffer));
-        if (n <= 0)
-            break;
-        got.append(buffer, n);
-    }
-    return got;
-}
 
 // A port on loopback that nobody listens on.
 quint16 closedPort()

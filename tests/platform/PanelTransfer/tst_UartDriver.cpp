@@ -1,3 +1,4 @@
+#include "ReadUpTo.h"
 #include "SerialLinePair.h"
 #include "UartDriver.h"
 
@@ -16,20 +17,6 @@ UartDriver::tagConfigInfo makeConfig(int baud, int parity, int dataBits, int sto
     cfg.flowControl = flow;
     cfg.mode = mode;
     return cfg;
-}
-
-// Reads until `expected` bytes came or a read returns nothing / an error.
-QByteArray readUpTo(UartDriver &port, int expected)
-{
-    QByteArray got;
-    char buffer[64];
-    while (got.size() < expected) {
-        const int n = port.read(buffer, int(sizeof buffer));
-        if (n <= 0)
-            break;
-        got.append(buffer, n);
-    }
-    return got;
 }
 
 } // namespace

@@ -18,11 +18,6 @@
 
 namespace {
 
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
 quint16 freePort()
 {
     QTcpServer probe;
@@ -32,11 +27,7 @@ quint16 freePort()
 
 QJsonObject tcpConnection(int id, quint16 port)
 {
-    return QJsonObject{ { "id", id }, { "name", QStringLiteral("PLC%1").arg(id) }, { "port", "Ethernet" },
-                        { "driver", "MODBUS TCP/IP" },
-                        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                    pair("Port", port), pair("timeout", 300),
-                                                    pair("resendCounts", 0) } } };
+    return RuntimeProject::modbusTcpConnection(id, QStringLiteral("PLC%1").arg(id), port);
 }
 
 QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,

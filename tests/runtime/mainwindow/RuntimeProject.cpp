@@ -32,3 +32,12 @@ QJsonObject RuntimeProject::withScreens(const QJsonArray &settings, const QJsonA
 {
     return QJsonObject{ { "project", projectSection(settings, screens) }, { "screens", emptyScreens(screens) } };
 }
+
+QJsonObject RuntimeProject::modbusTcpConnection(int id, const QString &name, int port)
+{
+    const auto pair = [](const char *key, const QJsonValue &value) { return QJsonArray{ QString::fromLatin1(key), value }; };
+    return QJsonObject{ { "id", id }, { "name", name }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
+                        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
+                                                    pair("Port", port), pair("timeout", 300),
+                                                    pair("resendCounts", 0) } } };
+}

@@ -19,6 +19,9 @@ public:
     static QJsonArray emptyScreens(const QJsonArray &ids);
     // A whole description: the project section and its screens, empty.
     static QJsonObject withScreens(const QJsonArray &settings, const QJsonArray &screens);
+    // A connection record: Modbus TCP to station 1 of the test server on
+    // 127.0.0.1:`port`, 300 ms for an answer and no resends.
+    static QJsonObject modbusTcpConnection(int id, const QString &name, int port);
 
 private:
     QTemporaryDir m_dir;

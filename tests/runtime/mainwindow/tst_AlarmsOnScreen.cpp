@@ -121,10 +121,7 @@ void tst_AlarmsOnScreen::initTestCase()
     QVERIFY(m_root.isValid());
     QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, AckRegister, { 1 }));
-    const QJsonObject connection{ { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                              pair("Port", m_server.tcpPort()), pair("timeout", 300),
-                                                              pair("resendCounts", 0) } } };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
     const QJsonObject alarms{
         { "analog", QJsonArray{ QJsonObject{ { "id", 1 }, { "text", "Speed high" }, { "classId", 2 }, { "tag", "Speed" },
                                              { "limit", 2500 }, { "condition", ">" }, { "groupId", -1 }, { "gradeId", -1 },

@@ -57,10 +57,7 @@ void tst_LiveDisplayItems::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
-    const QJsonObject connection{ { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                              pair("Port", m_server.tcpPort()), pair("timeout", 300),
-                                                              pair("resendCounts", 0) } } };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
     const QJsonArray tags{
         QJsonObject{ { "id", 1 }, { "name", "Run" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },

@@ -356,10 +356,7 @@ void tst_MainWindow::valuesReachRelays()
     ModbusTestServer server;
     QVERIFY2(server.startTcp(1, { ModbusTestServer::preset(ModbusTestServer::HoldingRegisters, 0, { 11, 1 }) }),
              qPrintable(server.errorString()));
-    const QJsonArray records{ QJsonObject{
-        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"), pair("Port", server.tcpPort()),
-                                    pair("timeout", 300), pair("resendCounts", 0) } } } };
+    const QJsonArray records{ RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), server.tcpPort()) };
     const QJsonArray tags{
         QJsonObject{ { "id", CounterTag }, { "name", "Counter" }, { "type", "uint16" }, { "connection", 1 },
                      { "address", "36#0#-1" }, { "cycle", 100 } },

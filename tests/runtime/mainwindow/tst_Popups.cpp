@@ -240,10 +240,7 @@ void tst_Popups::popupTagsPolledOnlyWhileShown()
     QFETCH(bool, autoHide);
     ModbusTestServer server;
     QVERIFY2(server.startTcp(), qPrintable(server.errorString()));
-    const QJsonObject connection{ { "id", 1 }, { "name", "PLC1" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                              pair("Port", server.tcpPort()), pair("timeout", 300),
-                                                              pair("resendCounts", 0) } } };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC1"), server.tcpPort());
     const QJsonArray tags{ QJsonObject{ { "id", 1 }, { "name", "A" }, { "type", "uint16" }, { "connection", 1 },
                                         { "address", "36#0#-1" }, { "cycle", 100 } } };
     const QJsonObject more{ { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
@@ -271,10 +268,7 @@ void tst_Popups::embeddedScreenTagsFollowTheirHost()
 {
     ModbusTestServer server;
     QVERIFY2(server.startTcp(), qPrintable(server.errorString()));
-    const QJsonObject connection{ { "id", 1 }, { "name", "PLC1" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-                                  { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                              pair("Port", server.tcpPort()), pair("timeout", 300),
-                                                              pair("resendCounts", 0) } } };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC1"), server.tcpPort());
     const QJsonArray tags{ QJsonObject{ { "id", 1 }, { "name", "A" }, { "type", "uint16" }, { "connection", 1 },
                                         { "address", "36#0#-1" }, { "cycle", 100 } } };
     QJsonObject description{ { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },

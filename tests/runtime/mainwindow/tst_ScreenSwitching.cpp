@@ -93,11 +93,7 @@ QJsonObject rect(int id, const QJsonArray &extra = QJsonArray())
 
 QJsonObject tcpConnection(int id, quint16 port)
 {
-    return QJsonObject{ { "id", id }, { "name", QStringLiteral("PLC%1").arg(id) }, { "port", "Ethernet" },
-                        { "driver", "MODBUS TCP/IP" },
-                        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                                    pair("Port", port), pair("timeout", 300),
-                                                    pair("resendCounts", 0) } } };
+    return RuntimeProject::modbusTcpConnection(id, QStringLiteral("PLC%1").arg(id), port);
 }
 
 quint64 requestsOf(ModbusTestServer &server)

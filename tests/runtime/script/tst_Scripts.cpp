@@ -21,11 +21,6 @@ namespace {
 
 constexpr int WaitMs = 8000;
 
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
-
 QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,
                 const QJsonObject &extra = QJsonObject())
 {
@@ -76,11 +71,7 @@ void tst_Scripts::initTestCase()
 {
     QVERIFY(m_root.isValid());
     QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
-    const QJsonObject connection{
-        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                    pair("Port", m_server.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) } }
-    };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
     const QJsonArray tags{
         tag(1, "R1", "uint16", 1, "36#60#-1"),
         tag(2, "R2", "uint16", 1, "36#61#-1"),
@@ -276,11 +267,7 @@ void tst_Scripts::teardownDoesNotWaitForASleepingScript()
 
 void tst_Scripts::olderProjectsStartTheThreadOnDemand()
 {
-    const QJsonObject connection{
-        { "id", 1 }, { "name", "PLC" }, { "port", "Ethernet" }, { "driver", "MODBUS TCP/IP" },
-        { "properties", QJsonArray{ pair("stationNum", 1), pair("IP_Address", "127.0.0.1"),
-                                    pair("Port", m_server.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) } }
-    };
+    const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", QJsonArray{ tag(1, "R1", "uint16", 1, "36#62#-1") } } } },

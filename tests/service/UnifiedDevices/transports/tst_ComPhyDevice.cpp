@@ -1,5 +1,6 @@
 #include "ComPhyDevice.h"
 #include "ComPhysicalFactory.h"
+#include "ReadUpTo.h"
 #include "SerialLinePair.h"
 #include "UartDriver.h"
 
@@ -20,20 +21,6 @@ QByteArray cfgBytes(qint32 timeout, qint32 baud, qint32 parity, qint32 dataBits,
     for (int i = 0; i < 7; ++i)
         qToLittleEndian<qint32>(fields[i], bytes.data() + 4 * i);
     return bytes;
-}
-
-template <typename Port>
-QByteArray readUpTo(Port &port, int expected)
-{
-    QByteArray got;
-    char buffer[64];
-    while (got.size() < expected) {
-        const int n = port.read(buffer, int(sizeof buffer));
-        if (n <= 0)
-            break;
-        got.append(buffer, n);
-    }
-    return got;
 }
 
 } // namespace
