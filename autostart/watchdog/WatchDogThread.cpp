@@ -115,6 +115,17 @@ void WatchDogThread::checkRuntimeHeartbeat()
 {
     if (!HMILoader::hasProjectDatabase() || UpdateServerState::gzmod() || !RuntimeWatchState::askedToStart())
         return;
+    // While the loader stops or starts the runtime, both signs are gone by
+    // design: counting them would restart the runtime about to come up.
+    if (RuntimeWatchState::replacing())
+        return;
+    // A runtime started since the last check gets a whole period to come up
+    // before its signs count (one that died already counts at once).
+    const int starts = RuntimeWatchState::starts();
+    const bool fresh = starts != m_seenStarts && RuntimeWatchState::running();
+    m_seenStarts = starts;
+    if (fresh)
+        return;
     if (!monitorRuntime())
         return;
     const bool answered = m_answers && m_answers();

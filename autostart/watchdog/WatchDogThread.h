@@ -82,6 +82,7 @@ private:
     mutable QMutex m_countLock;
     int m_failures = 0;
     int m_monitor = 0;    // 0 not read yet, 1 off, 2 on
+    int m_seenStarts = 0; // runtime starts known at the last check
     std::atomic<int> m_period{ 0 };
 };
 

@@ -152,6 +152,11 @@ void tst_WatchDogThread::checksDecideByBothSigns_data()
     QTest::newRow("never asked to start") << false << false << false << "never started" << "";
     QTest::newRow("no project") << false << false << false << "no database" << "";
     QTest::newRow("monitor off") << false << false << false << "monitor off" << "";
+    QTest::newRow("runtime being replaced") << false << false << false << "replacing" << "";
+    // Started just before check 2: that check is its time to come up.
+    QTest::newRow("fresh runtime") << false << false << false << "started before 2" << "3:restart 5:restart 7:restart";
+    // One that died at once counts as it is.
+    QTest::newRow("fresh runtime died") << false << false << false << "died before 2" << "2:restart 4:restart 6:restart 8:restart";
 }
 
 void tst_WatchDogThread::checksDecideByBothSigns()
@@ -171,6 +176,8 @@ void tst_WatchDogThread::checksDecideByBothSigns()
         QVERIFY(QFile::remove(m_install->projectFolder() + QStringLiteral("/runtime.db")));
     if (condition == QLatin1String("monitor off"))
         RuntimeSettings::setValue("/test/MonitorRuntime", false);
+    if (condition == QLatin1String("replacing"))
+        RuntimeWatchState::setReplacing(true);
 
     EventRecorder server;
     WatchDogThread watchdog(&server, -1);
@@ -178,6 +185,10 @@ void tst_WatchDogThread::checksDecideByBothSigns()
     watchdog.noteHeartbeatWord(7);   // the runtime's clock as last seen alive
     for (int check = 1; check <= 8; ++check) {
         server.checkIndex = check;
+        if (check == 2 && condition.endsWith(QLatin1String("before 2"))) {
+            RuntimeWatchState::noteStarted();
+            RuntimeWatchState::setRunning(condition.startsWith(QLatin1String("started")));
+        }
         watchdog.noteHeartbeatWord(clockMoves ? quint16(check) : quint16(7));
         watchdog.checkRuntimeHeartbeat();
         QCoreApplication::sendPostedEvents(&server);
@@ -189,7 +200,7 @@ void tst_WatchDogThread::checksDecideByBothSigns()
         QVERIFY(log().contains(QStringLiteral("Heartbeat is Error,shared memory is ok!")));
     if (answers)
         QVERIFY(log().contains(QStringLiteral("Heartbeat is ok,shared memory is Error!")));
-    if (clockMoves || answers)
+    if (clockMoves || answers || (!condition.isEmpty() && expected.isEmpty()))
         QCOMPARE(watchdog.failureCount(), 0);
 }
 
@@ -339,6 +350,12 @@ void tst_WatchDogThread::hungRuntimeIsRestarted()
         QTRY_VERIFY_WITH_TIMEOUT(segment.word(6) != now, 20000);
         qInfo("a stopped runtime replaced by a moving one in %lld ms (goal 3h + 13 s = 19 s)", clock.elapsed());
         QVERIFY(log().contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
+        // The checks made while the stopped one was being killed restart
+        // nothing more: the new runtime stays, over three checks.
+        QTest::qWait(3 * 2000 + 1000);
+        QCOMPARE(starts(), 2);
+        QCOMPARE(log().count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 1);
+        QVERIFY(!log().contains(QStringLiteral("PanelRuntime trouble!")));
         watchdog.stopWatching();
         loader.stop();
         PanelAutostartMetaDate::setHmiLoader(nullptr);
