@@ -153,10 +153,13 @@ void tst_WatchDogThread::checksDecideByBothSigns_data()
     QTest::newRow("no project") << false << false << false << "no database" << "";
     QTest::newRow("monitor off") << false << false << false << "monitor off" << "";
     QTest::newRow("runtime being replaced") << false << false << false << "replacing" << "";
-    // Started just before check 2: that check is its time to come up.
-    QTest::newRow("fresh runtime") << false << false << false << "started before 2" << "3:restart 5:restart 7:restart";
+    // Just started, no sign of life yet: loading, not hung, for a while.
+    QTest::newRow("fresh runtime") << false << false << false << "fresh" << "";
+    QTest::newRow("fresh runtime, grace over") << false << false << false << "fresh, grace over"
+                                               << "4:restart 6:restart 8:restart";
     // One that died at once counts as it is.
-    QTest::newRow("fresh runtime died") << false << false << false << "died before 2" << "2:restart 4:restart 6:restart 8:restart";
+    QTest::newRow("fresh runtime died") << false << false << false << "fresh, died"
+                                        << "2:restart 4:restart 6:restart 8:restart";
 }
 
 void tst_WatchDogThread::checksDecideByBothSigns()
@@ -185,10 +188,14 @@ void tst_WatchDogThread::checksDecideByBothSigns()
     watchdog.noteHeartbeatWord(7);   // the runtime's clock as last seen alive
     for (int check = 1; check <= 8; ++check) {
         server.checkIndex = check;
-        if (check == 2 && condition.endsWith(QLatin1String("before 2"))) {
+        if (check == 1 && condition.startsWith(QLatin1String("fresh"))) {
             RuntimeWatchState::noteStarted();
-            RuntimeWatchState::setRunning(condition.startsWith(QLatin1String("started")));
+            RuntimeWatchState::setRunning(!condition.endsWith(QLatin1String("died")));
+            if (condition.endsWith(QLatin1String("grace over")))
+                watchdog.setStartGrace(50);
         }
+        if (check == 3 && condition.endsWith(QLatin1String("grace over")))
+            QTest::qWait(100);
         watchdog.noteHeartbeatWord(clockMoves ? quint16(check) : quint16(7));
         watchdog.checkRuntimeHeartbeat();
         QCoreApplication::sendPostedEvents(&server);
