@@ -47,16 +47,13 @@ MainWidget::MainWidget(QWidget *parent)
         m_powerDet->startDetecting();
     }
     m_rotation = screen ? screen->rotation() : 0;
-<<<<<<< HEAD
+    const QSize size = panelSize(deviceType);
+    HMIMetaInfo::setScreenSize(size);
+    setGeometry(QRect(QPoint(0, 0), m_rotation % 2 ? size.transposed() : size));
     m_configPanel = new ConfigPanel(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel, 1);
-=======
-    const QSize size = panelSize(deviceType);
-    HMIMetaInfo::setScreenSize(size);
-    setGeometry(QRect(QPoint(0, 0), m_rotation % 2 ? size.transposed() : size));
->>>>>>> issue29b
     m_passwordPage = new DownloadPasswordPage(this);
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);

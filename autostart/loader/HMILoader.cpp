@@ -75,7 +75,7 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
         ++m_starts;
         return false;
     }
-    ++m_busy;
+    enterBusy();
     stop();
     if (clearLogs)
         BoardCleaner::clearLogs();
@@ -86,6 +86,7 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
     m_process->setProcessEnvironment(environment);
     m_process->start(programPath(), { QStringLiteral("-d1"), QStringLiteral("-l2") }, QIODevice::ReadWrite);
     if (m_process->waitForStarted(kStartWaitMs)) {
+        RuntimeWatchState::noteStarted();
         PanelAutostartMetaDate::log(1, "PanelRuntime started, pid %lld", static_cast<long long>(m_process->processId()));
         emit runtimeStarted(m_process->processId());
     }
@@ -101,7 +102,7 @@ void HMILoader::stop()
 {
     if (m_process->state() == QProcess::NotRunning)
         return;
-    ++m_busy;
+    enterBusy();
     m_stopping = true;
     m_process->terminate();
     if (m_process->state() != QProcess::NotRunning) {
@@ -120,10 +121,18 @@ void HMILoader::stop()
     leaveBusy();
 }
 
+void HMILoader::enterBusy()
+{
+    if (m_busy++ == 0)
+        RuntimeWatchState::setReplacing(true);
+}
+
 void HMILoader::leaveBusy()
 {
-    if (--m_busy == 0)
-        emit idle();
+    if (--m_busy != 0)
+        return;
+    RuntimeWatchState::setReplacing(false);
+    emit idle();
 }
 
 void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
@@ -131,7 +140,8 @@ void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
     m_running = false;
     m_lastExitStatus = status;
     RuntimeWatchState::setRunning(false);
-    RuntimeWatchState::setLastExitCrashed(status == QProcess::CrashExit);
+    // A runtime that had to be killed at the end of a stop asked for did not crash.
+    RuntimeWatchState::setLastExitCrashed(status == QProcess::CrashExit && !m_stopping);
     emit runtimeFinished(exitCode, status);
     if (m_stopping)
         return;

@@ -77,6 +77,7 @@ signals:
 
 private:
     void onFinished(int exitCode, QProcess::ExitStatus status);
+    void enterBusy();
     void leaveBusy();
 
     QProcess *m_process;

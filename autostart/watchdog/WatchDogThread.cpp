@@ -115,10 +115,22 @@ void WatchDogThread::checkRuntimeHeartbeat()
 {
     if (!HMILoader::hasProjectDatabase() || UpdateServerState::gzmod() || !RuntimeWatchState::askedToStart())
         return;
+    // While the loader stops or starts the runtime, both signs are gone by
+    // design: counting them would restart the runtime about to come up.
+    if (RuntimeWatchState::replacing())
+        return;
+    noteStarts();
     if (!monitorRuntime())
         return;
     const bool answered = m_answers && m_answers();
     if (!answered && !m_memoryChanged) {
+        // A runtime that never showed a sign of life since its start may be
+        // loading its project still (a busy board): restarted at the first
+        // missing signs, a slow one would never come up. One that died
+        // counts at once, so a runtime dying at each start is still reported.
+        if (m_fresh && m_freshSince.elapsed() < m_startGraceMs)
+            return;
+        m_fresh = false;
         PanelAutostartMetaDate::log(0, "Heartbeat and shared memory are both Error!");
         int count = 0;
         {
@@ -140,12 +152,25 @@ void WatchDogThread::checkRuntimeHeartbeat()
             post(SupervisorEvents::heartbeatTimeout());
         return;
     }
+    m_fresh = false;
     if (!m_memoryChanged)
         PanelAutostartMetaDate::log(0, "Heartbeat is ok,shared memory is Error!");
     if (!answered)
         PanelAutostartMetaDate::log(0, "Heartbeat is Error,shared memory is ok!");
     QMutexLocker guard(&m_countLock);
     m_failures = 0;
+}
+
+void WatchDogThread::noteStarts()
+{
+    const int starts = RuntimeWatchState::starts();
+    if (starts != m_seenStarts) {
+        m_seenStarts = starts;
+        m_fresh = true;
+        m_freshSince.start();
+    }
+    if (!RuntimeWatchState::running())
+        m_fresh = false;
 }
 
 void WatchDogThread::attachSegment()

@@ -3,6 +3,7 @@
 
 #include "WatchdogDevice.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QMutex>
 #include <QtCore/QThread>
 #include <QtCore/QWaitCondition>
@@ -33,6 +34,9 @@ public:
 
     void setAnswerProbe(AnswerProbe probe) { m_answers = std::move(probe); }
     void setDevicePath(const QString &boardPath) { m_devicePath = boardPath; }
+    // How long a runtime just started may show no sign of life before its
+    // missing signs count (tests shorten it).
+    void setStartGrace(int ms) { m_startGraceMs = ms; }
 
     void startWatching();
     // Wakes the thread from its sleep and waits for it to close the device.
@@ -49,12 +53,15 @@ public:
 
     static constexpr quint16 kNeverWritten = 100;
     static constexpr int kReleaseTimeoutSeconds = 1200;
+    // As long as the loader itself waits for a start.
+    static constexpr int kStartGraceMs = 30000;
 
 protected:
     void run() override;
 
 private:
     bool monitorRuntime();
+    void noteStarts();
     void attachSegment();
     void detachSegment();
     quint16 secondsWord() const;
@@ -82,6 +89,10 @@ private:
     mutable QMutex m_countLock;
     int m_failures = 0;
     int m_monitor = 0;    // 0 not read yet, 1 off, 2 on
+    int m_seenStarts = 0; // runtime starts known at the last check
+    bool m_fresh = false; // the runtime started last has shown no sign of life yet
+    QElapsedTimer m_freshSince;
+    int m_startGraceMs = kStartGraceMs;
     std::atomic<int> m_period{ 0 };
 };
 

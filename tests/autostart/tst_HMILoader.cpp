@@ -309,6 +309,8 @@ void tst_HMILoader::exitKindIsPublished_data()
 
     QTest::newRow("normal exit") << "exit" << false;
     QTest::newRow("crash") << "crash" << true;
+    // Killed by the stop after SIGTERM went unheeded: the supervisor's own doing.
+    QTest::newRow("killed by a stop") << "ignore-term" << false;
 }
 
 // What the watchdog thread reads of the runtime, without touching the process.
@@ -319,9 +321,21 @@ void tst_HMILoader::exitKindIsPublished()
     RuntimeWatchState::reset();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("STANDIN_MODE"), mode);
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
     m_loader->setEnvironment(env);
     QVERIFY(m_loader->start(false, false));
     QVERIFY(RuntimeWatchState::askedToStart());
+    QVERIFY(!RuntimeWatchState::replacing());
+    if (mode == QLatin1String("ignore-term")) {
+        // The stop waits with the event loop running: the watchdog is told meanwhile.
+        // Its window is up: SIGTERM is ignored from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(readLines(m_standInLog).filter(QStringLiteral("size ")).size() > 0, 30000);
+        bool replacingSeen = false;
+        QTimer::singleShot(1000, [&replacingSeen] { replacingSeen = RuntimeWatchState::replacing(); });
+        m_loader->stop();
+        QVERIFY(replacingSeen);
+        QVERIFY(!RuntimeWatchState::replacing());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!m_loader->isRunning(), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!RuntimeWatchState::running(), 5000);
     QCOMPARE(RuntimeWatchState::lastExitCrashed(), crashed);

@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +86,8 @@ private slots:
     void withoutDeviceOrMonitorNothingIsFed_data();
     void withoutDeviceOrMonitorNothingIsFed();
     void hungRuntimeIsRestarted();
+    void periodFollowsTheTimeoutInForce_data();
+    void periodFollowsTheTimeoutInForce();
 
 private:
     QString log() const { return QString::fromUtf8(readAll(m_root->filePath(QStringLiteral("/logs/wd.txt")))); }
@@ -148,6 +152,14 @@ void tst_WatchDogThread::checksDecideByBothSigns_data()
     QTest::newRow("never asked to start") << false << false << false << "never started" << "";
     QTest::newRow("no project") << false << false << false << "no database" << "";
     QTest::newRow("monitor off") << false << false << false << "monitor off" << "";
+    QTest::newRow("runtime being replaced") << false << false << false << "replacing" << "";
+    // Just started, no sign of life yet: loading, not hung, for a while.
+    QTest::newRow("fresh runtime") << false << false << false << "fresh" << "";
+    QTest::newRow("fresh runtime, grace over") << false << false << false << "fresh, grace over"
+                                               << "4:restart 6:restart 8:restart";
+    // One that died at once counts as it is.
+    QTest::newRow("fresh runtime died") << false << false << false << "fresh, died"
+                                        << "2:restart 4:restart 6:restart 8:restart";
 }
 
 void tst_WatchDogThread::checksDecideByBothSigns()
@@ -167,6 +179,8 @@ void tst_WatchDogThread::checksDecideByBothSigns()
         QVERIFY(QFile::remove(m_install->projectFolder() + QStringLiteral("/runtime.db")));
     if (condition == QLatin1String("monitor off"))
         RuntimeSettings::setValue("/test/MonitorRuntime", false);
+    if (condition == QLatin1String("replacing"))
+        RuntimeWatchState::setReplacing(true);
 
     EventRecorder server;
     WatchDogThread watchdog(&server, -1);
@@ -174,6 +188,14 @@ void tst_WatchDogThread::checksDecideByBothSigns()
     watchdog.noteHeartbeatWord(7);   // the runtime's clock as last seen alive
     for (int check = 1; check <= 8; ++check) {
         server.checkIndex = check;
+        if (check == 1 && condition.startsWith(QLatin1String("fresh"))) {
+            RuntimeWatchState::noteStarted();
+            RuntimeWatchState::setRunning(!condition.endsWith(QLatin1String("died")));
+            if (condition.endsWith(QLatin1String("grace over")))
+                watchdog.setStartGrace(50);
+        }
+        if (check == 3 && condition.endsWith(QLatin1String("grace over")))
+            QTest::qWait(100);
         watchdog.noteHeartbeatWord(clockMoves ? quint16(check) : quint16(7));
         watchdog.checkRuntimeHeartbeat();
         QCoreApplication::sendPostedEvents(&server);
@@ -185,7 +207,7 @@ void tst_WatchDogThread::checksDecideByBothSigns()
         QVERIFY(log().contains(QStringLiteral("Heartbeat is Error,shared memory is ok!")));
     if (answers)
         QVERIFY(log().contains(QStringLiteral("Heartbeat is ok,shared memory is Error!")));
-    if (clockMoves || answers)
+    if (clockMoves || answers || (!condition.isEmpty() && expected.isEmpty()))
         QCOMPARE(watchdog.failureCount(), 0);
 }
 
@@ -265,6 +287,8 @@ void tst_WatchDogThread::withoutDeviceOrMonitorNothingIsFed_data()
     QTest::newRow("no device") << true << false << QStringList { QStringLiteral("reboot") }
                                << "open WatchDog failed then return";
     QTest::newRow("monitor off") << false << true << QStringList() << "";
+    // Not even tried: no reboot for a device that is missing.
+    QTest::newRow("monitor off, no device") << false << false << QStringList() << "";
 }
 
 void tst_WatchDogThread::withoutDeviceOrMonitorNothingIsFed()
@@ -286,6 +310,8 @@ void tst_WatchDogThread::withoutDeviceOrMonitorNothingIsFed()
     QCOMPARE(watchdog.feedingPeriod(), 0);
     if (!logged.isEmpty())
         QVERIFY2(log().contains(logged), qPrintable(log()));
+    else
+        QVERIFY2(!log().contains(QStringLiteral("open WatchDog failed")), qPrintable(log()));
     if (deviceThere)
         QVERIFY(readAll(device()).isEmpty());
 }
@@ -331,11 +357,80 @@ void tst_WatchDogThread::hungRuntimeIsRestarted()
         QTRY_VERIFY_WITH_TIMEOUT(segment.word(6) != now, 20000);
         qInfo("a stopped runtime replaced by a moving one in %lld ms (goal 3h + 13 s = 19 s)", clock.elapsed());
         QVERIFY(log().contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
+        // The checks made while the stopped one was being killed restart
+        // nothing more: the new runtime stays, over three checks.
+        QTest::qWait(3 * 2000 + 1000);
+        QCOMPARE(starts(), 2);
+        QCOMPARE(log().count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 1);
+        QVERIFY(!log().contains(QStringLiteral("PanelRuntime trouble!")));
         watchdog.stopWatching();
         loader.stop();
         PanelAutostartMetaDate::setHmiLoader(nullptr);
     }
     cancelRuntimeRestart();
+}
+
+void tst_WatchDogThread::periodFollowsTheTimeoutInForce_data()
+{
+    QTest::addColumn<QByteArray>("cap");
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<int>("period");
+
+    // Asked 20 s: half of what the driver keeps, never below a second.
+    QTest::newRow("no cap") << QByteArray() << false << 10;
+    QTest::newRow("cap above the asked") << QByteArray("30") << false << 10;
+    QTest::newRow("cap 3") << QByteArray("3") << false << 1;
+    QTest::newRow("cap 1") << QByteArray("1") << false << 1;
+    QTest::newRow("cap 1, FIFO") << QByteArray("1") << true << 1;
+}
+
+void tst_WatchDogThread::periodFollowsTheTimeoutInForce()
+{
+    QFETCH(QByteArray, cap);
+    QFETCH(bool, fifo);
+    QFETCH(int, period);
+
+    if (cap.isEmpty())
+        qunsetenv("PANEL_WATCHDOG_TIMEOUT");
+    else
+        qputenv("PANEL_WATCHDOG_TIMEOUT", cap);
+    // A FIFO nobody reads must not stall the feeding; read here, it shows the bytes.
+    int reader = -1;
+    if (fifo) {
+        QVERIFY(QFile::remove(device()));
+        QCOMPARE(::mkfifo(QFile::encodeName(device()).constData(), 0600), 0);
+        reader = ::open(QFile::encodeName(device()).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+    }
+    EventRecorder server;
+    WatchDogThread watchdog(&server, -1);
+    watchdog.setAnswerProbe([] { return true; });
+    watchdog.startWatching();
+    QTRY_COMPARE_WITH_TIMEOUT(watchdog.feedingPeriod(), period, 15000);
+    // All the device took so far: read off the FIFO, or the whole plain file.
+    QByteArray fed;
+    auto take = [&fed, reader, this] {
+        if (reader < 0)
+            return fed = readAll(device());
+        char buffer[256];
+        ssize_t got = 0;
+        while ((got = ::read(reader, buffer, sizeof buffer)) > 0)
+            fed.append(buffer, int(got));
+        return fed;
+    };
+    if (period == 1) {
+        // A one-second period feeds about once a second, not in a spin.
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(take().size() >= 3, 15000);
+        QVERIFY2(fed.size() <= clock.elapsed() / 1000 + 2, fed.toHex().constData());
+    }
+    watchdog.stopWatching();
+    take();
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY2(fed.endsWith('V'), fed.toHex().constData());
+    QCOMPARE(fed.count('V'), 1);
 }
 
 QTEST_MAIN(tst_WatchDogThread)

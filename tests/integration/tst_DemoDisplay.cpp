@@ -1,3 +1,4 @@
+#include "ClientRemoteCall.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -249,6 +251,7 @@ private slots:
     void alarmBarAndAcknowledgement();
     void usersScreenGuardsAndRecords();
     void keyboardWritesTheField();
+    void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
 
@@ -260,6 +263,7 @@ private:
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
+    QString supervisorLog() const { return m_root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt")); }
 
     PanelRootDir m_root;
     QTemporaryDir m_project;
@@ -267,6 +271,10 @@ private:
     // programs' folder shows the runtime, its client, in its own window.
     const bool m_viaSupervisor = qEnvironmentVariableIsSet("PANEL_DEMO_VIA_SUPERVISOR");
     std::unique_ptr<PanelInstall> m_install;
+    // The runtime server's port, shared by the supervisor's watchdog and its runtime.
+    quint16 m_serverPort = 0;
+    // Where the supervisor's log stood once its runtime answered.
+    qint64 m_logAtAnswer = -1;
     std::vector<Bar> m_bars;
     std::vector<QPoint> m_homeTaps;
     std::unique_ptr<PeerProcess> m_simulator;
@@ -319,6 +327,9 @@ void tst_DemoDisplay::initTestCase()
     if (m_viaSupervisor) {
         // What shows is the runtime the supervisor started, not one of an earlier run.
         QVERIFY(hasChild(m_runtime.processId(), "PanelRuntime"));
+        const ClientRemoteCall client(m_serverPort, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(client.checkRuntimeStatus(), WaitMs);
+        m_logAtAnswer = QFileInfo(supervisorLog()).size();
     }
 }
 
@@ -388,7 +399,12 @@ bool tst_DemoDisplay::startThroughSupervisor()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("PANEL_RUNTIME_SERVER_PORT", "0");
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_serverPort = probe.serverPort();
+    }
+    env.insert("PANEL_RUNTIME_SERVER_PORT", QString::number(m_serverPort));
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
     m_runtime.setProcessEnvironment(env);
     m_runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -1421,6 +1437,24 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
     QVERIFY2(readLogFrom(supervisorLog, supervisorFrom).contains(QLatin1String("exited unasked (code 0")),
              qPrintable(readLogFrom(supervisorLog, supervisorFrom)));
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+}
+
+// The supervisor's watchdog asked the runtime for its status and watched its
+// clock all through the run above: neither went missing once the runtime
+// first answered, and the board's watchdog was fed meanwhile.
+void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
+{
+    if (!m_viaSupervisor)
+        QSKIP("the runtime runs alone: no supervisor watches it");
+    QFile log(supervisorLog());
+    QVERIFY(log.open(QIODevice::ReadOnly) && log.seek(m_logAtAnswer));
+    const QString sinceAnswer = QString::fromUtf8(log.readAll());
+    QVERIFY2(!sinceAnswer.contains(QStringLiteral("Heartbeat is Error")), qPrintable(sinceAnswer));
+    QVERIFY2(!sinceAnswer.contains(QStringLiteral("shared memory is Error")), qPrintable(sinceAnswer));
+    QVERIFY2(!sinceAnswer.contains(QStringLiteral("restart PanelRuntime")), qPrintable(sinceAnswer));
+    QFile device(m_root.filePath(QStringLiteral("/dev/watchdog")));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QVERIFY2(device.size() >= 2, "the watchdog fed the device at most once");
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.

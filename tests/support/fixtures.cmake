@@ -1,6 +1,6 @@
 # Fixtures of the tests and benchmarks: pseudo-terminal pairs, peer programs,
 # the Modbus test slave's driver, a temporary panel root (and the programs laid out in it)
-# and a record of Qt messages.
+# a record of Qt messages and an X server of a test's own.
 list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PtyPair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerProcess.cpp
@@ -8,4 +8,5 @@ list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelRootDir.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelInstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialLinePair.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp)
