@@ -12,12 +12,18 @@
 // own library stay invisible (they are bound within libQt5Core); Qt's
 // internals are covered by scripts/tsan.supp.
 //
+// A QThread is started detached and says it has finished inside Qt, so what
+// its run() did was not ordered before what follows a successful wait(): the
+// thread now releases its QThread's address when it emits finished() (after
+// run() returned), and wait() and isFinished() acquire it.
+//
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSemaphore>
+#include <QThread>
 #include <QWaitCondition>
 
 #include <dlfcn.h>
@@ -236,4 +242,40 @@ void QSemaphore::release(int n)
     QT_NEXT(void (*)(QSemaphore*, int), "_ZN10QSemaphore7releaseEi");
     releasing(this);
     real(this, n);
+}
+
+void QThread::start(Priority priority)
+{
+    QT_NEXT(void (*)(QThread*, Priority), "_ZN7QThread5startENS_8PriorityE");
+    // Direct: the slot runs in the finishing thread itself.
+    if (__tsan_release)
+        QObject::connect(this, &QThread::finished, [this] { releasing(this); });
+    real(this, priority);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    QT_NEXT(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
+    const bool ended = real(this, deadline);
+    if (ended)
+        acquired(this);
+    return ended;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    QT_NEXT(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
+    const bool ended = real(this, time);
+    if (ended)
+        acquired(this);
+    return ended;
+}
+
+bool QThread::isFinished() const
+{
+    QT_NEXT(bool (*)(const QThread*), "_ZNK7QThread10isFinishedEv");
+    const bool ended = real(this);
+    if (ended)
+        acquired(this);
+    return ended;
 }

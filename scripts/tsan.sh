@@ -32,11 +32,11 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
 # shellcheck disable=SC2086 # a list of target names
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
-# Not instrumented itself, and free of Qt's version tag so that the programs
-# the tests start (python, socat, node) load it unchanged.
+# Not instrumented itself; the programs the tests start (python, socat, node)
+# load it, and Qt with it, unchanged.
 SYNC="$BUILD/libtsan-qt-sync.so"
 clang++ -std=c++17 -shared -fPIC -O1 -Wall -Wextra -Werror -DQT_NO_VERSION_TAGGING \
-  $(pkg-config --cflags Qt5Core) -o "$SYNC" "$ROOT/scripts/tsan-qt-sync.cpp" -ldl
+  $(pkg-config --cflags Qt5Core) -o "$SYNC" "$ROOT/scripts/tsan-qt-sync.cpp" $(pkg-config --libs Qt5Core) -ldl
 
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
