@@ -12,6 +12,21 @@
 #include <QMutexLocker>
 #include <QThread>
 
+namespace {
+
+// The caller reads the copy outside the lock while the polling thread keeps
+// appending: a copy sharing the recorded list's storage would be read while
+// the next append writes it (Qt's shared-storage check is not an ordering).
+template <typename List>
+List ownCopy(const List &list)
+{
+    List copy = list;
+    copy.detach();
+    return copy;
+}
+
+} // namespace
+
 using UDRuntime::AbstractCmd;
 using UDRuntime::CMDContainer;
 using UDRuntime::Error;
@@ -233,7 +248,7 @@ void TestDeviceManager::reportConnectionStatus(int connectionId, const Error &er
 QVector<TestDeviceManager::TagUpdate> TestDeviceManager::tagUpdates() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_tagUpdates;
+    return ownCopy(m_tagUpdates);
 }
 
 QVector<TestDeviceManager::TagUpdate> TestDeviceManager::tagUpdates(int tagId) const
@@ -264,19 +279,19 @@ bool TestDeviceManager::waitForUpdates(const TagNode *node, int count, int timeo
 QVector<TestDeviceManager::DeviceError> TestDeviceManager::deviceErrors() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_deviceErrors;
+    return ownCopy(m_deviceErrors);
 }
 
 QVector<TestDeviceManager::StatusReport> TestDeviceManager::statusReports() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_statusReports;
+    return ownCopy(m_statusReports);
 }
 
 QStringList TestDeviceManager::logLines() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_logLines;
+    return ownCopy(m_logLines);
 }
 
 int TestDeviceManager::errorCounter(const QByteArray &portName) const
