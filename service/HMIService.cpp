@@ -110,6 +110,12 @@ HMIService *HMIService::getHMIService()
     return s_instance;
 }
 
+void HMIService::markStopping()
+{
+    if (s_instance)
+        s_instance->m_stopped.store(true);
+}
+
 void HMIService::stop()
 {
     if (!s_instance)

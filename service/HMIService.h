@@ -59,6 +59,9 @@ public:
                                  const QHash<int, QList<int>> &screenTags);
     static HMIService *getHMIService();
     static void stop();
+    // The first step of a stop: readers waiting on tags leave at once, so the
+    // threads that use the service can end before its connections go.
+    static void markStopping();
     static void setClean();
 
     // Virtual operations, in slot order.
