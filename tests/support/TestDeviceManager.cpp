@@ -196,7 +196,7 @@ void TestDeviceManager::releaseContainers(QVector<CMDContainer *> &containers)
 
 QVector<CommConnection *> TestDeviceManager::connections() const
 {
-    return m_connections;
+    return ownCopy(m_connections);
 }
 
 CommConnection *TestDeviceManager::connection(int id) const
