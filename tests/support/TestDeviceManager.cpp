@@ -45,6 +45,8 @@ TestDeviceManager::~TestDeviceManager()
 
 void TestDeviceManager::addConnection(CommConnection *connection)
 {
+    // Polling threads already running look connections up by id.
+    QMutexLocker lock(&m_recordLock);
     m_connections.append(connection);
 }
 
@@ -196,12 +198,14 @@ void TestDeviceManager::releaseContainers(QVector<CMDContainer *> &containers)
 
 QVector<CommConnection *> TestDeviceManager::connections() const
 {
+    QMutexLocker lock(&m_recordLock);
     return ownCopy(m_connections);
 }
 
 CommConnection *TestDeviceManager::connection(int id) const
 {
-    for (CommConnection *c : m_connections) {
+    QMutexLocker lock(&m_recordLock);
+    for (CommConnection *c : qAsConst(m_connections)) {
         if (c->id() == id)
             return c;
     }
