@@ -8,15 +8,15 @@
 # TSAN_TARGETS, when set, builds only those targets (the tests to run and
 # what they start, e.g. "tst_Scripts VelantraUDRuntime") instead of all;
 # every report is kept under <build>/tsan-reports/. Qt's libraries are not
-# instrumented: hand-overs inside Qt's own futex-based QMutex, QSemaphore and
-# QReadWriteLock are invisible to ThreadSanitizer, so code guarded only by
-# them can be reported falsely. scripts/tsan.supp names Qt's libraries only,
-# never the project's code; such reports are listed for review, not hidden.
+# instrumented: the hand-overs inside Qt's futex-based QMutex, QSemaphore and
+# QReadWriteLock are invisible to ThreadSanitizer, so scripts/tsan-qt-sync.cpp,
+# preloaded into every process of the run, tells it about each lock and
+# unlock our code makes. scripts/tsan.supp names what stays invisible, each
+# entry with its reason.
 #
-# Exit status: 1 when a report touches what must never race, a tag node's
-# read/write error pair or a device's property table; else 2 when any test
-# failed (a failed check, a crash, a time-out or any other nonzero exit; a
-# report alone fails no test); else 0.
+# Exit status: 1 when any report remains after the suppressions (every one is
+# listed); else 2 when any test failed (a failed check, a crash, a time-out
+# or any other nonzero exit); else 0.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/deps.sh"
@@ -32,6 +32,11 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
 # shellcheck disable=SC2086 # a list of target names
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
+# Not instrumented itself; the programs the tests start (python, socat, node)
+# load it, and Qt with it, unchanged.
+SYNC="$BUILD/libtsan-qt-sync.so"
+clang++ -std=c++17 -shared -fPIC -O1 -Wall -Wextra -Werror -DQT_NO_VERSION_TAGGING \
+  $(pkg-config --cflags Qt5Core) -o "$SYNC" "$ROOT/scripts/tsan-qt-sync.cpp" $(pkg-config --libs Qt5Core) -ldl
 
 rm -rf "$REPORTS"
 mkdir -p "$REPORTS"
@@ -39,6 +44,7 @@ mkdir -p "$REPORTS"
 # is the test's own (a failed check, a crash, a time-out, any nonzero exit),
 # and the reports are counted from their files. The embedded build only
 # builds the project once more.
+export LD_PRELOAD="$SYNC${LD_PRELOAD:+:$LD_PRELOAD}"
 export TSAN_OPTIONS="suppressions=$ROOT/scripts/tsan.supp log_path=$REPORTS/tsan exitcode=0 halt_on_error=0 second_deadlock_stack=1"
 set +e
 ctest --test-dir "$BUILD" -j "$JOBS" --timeout 600 --output-on-failure -E '^embedded_build$' "$@" \
@@ -94,8 +100,9 @@ if touched:
     print("!! reports on the tag error pair or the property table:")
     for path, first in touched:
         print(f"   {path}: {first}")
-    sys.exit(1)
-print("== none on the tag error pair or the property table")
+else:
+    print("== none on the tag error pair or the property table")
+sys.exit(1 if kinds else 0)
 PY
 verdict=$?
 set -e

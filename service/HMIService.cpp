@@ -110,12 +110,19 @@ HMIService *HMIService::getHMIService()
     return s_instance;
 }
 
+void HMIService::markStopping()
+{
+    if (s_instance)
+        s_instance->m_stopped.store(true);
+}
+
 void HMIService::stop()
 {
     if (!s_instance)
         return;
+    // Readers waiting on a tag leave before the connections they wait on go.
+    s_instance->m_stopped.store(true);
     s_instance->stopConnections();
-    s_instance->m_stopped = true;
     // What changed since the last timed save must survive the stop.
     s_instance->writeRetainTagData();
 }

@@ -21,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 
 class AlarmEvaluator;
@@ -58,6 +59,9 @@ public:
                                  const QHash<int, QList<int>> &screenTags);
     static HMIService *getHMIService();
     static void stop();
+    // The first step of a stop: readers waiting on tags leave at once, so the
+    // threads that use the service can end before its connections go.
+    static void markStopping();
     static void setClean();
 
     // Virtual operations, in slot order.
@@ -223,7 +227,8 @@ public:
     int getCurrentPageIdWithoutPupop() const { return m_currentScreen; }
     void setRecipeOpStatus(bool running) { m_recipeOpRunning = running; }
     bool getRecipeOpStatus() const { return m_recipeOpRunning; }
-    bool isStopped() const { return m_stopped; }
+    // Asked by script and system-call threads while the GUI thread stops.
+    bool isStopped() const { return m_stopped.load(); }
     // The screens whose device tags are addressed through an index tag.
     QList<int> index2ScreenIds(int indexTagId) const { return m_indexScreens.value(indexTagId); }
 
@@ -297,7 +302,7 @@ private:
     QObject *m_alarmManager;
     QObject *m_mainWindow;
     QString m_projectPath;
-    bool m_stopped = false;
+    std::atomic<bool> m_stopped{false};
     int m_currentScreen = -1;
     int m_currentPopup = -1;
     int m_projectDataVersion = 2;

@@ -137,12 +137,11 @@ bool ProtocolModbusTcp::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeDa
     unsigned char *frame = cmd->sendData();
     if (pdu.encode(frame + MbapLength, data, writeLen) != pduLength)
         return false;
-    ModbusPdu::writeBigEndian16(frame, m_transaction);
+    ModbusPdu::writeBigEndian16(frame, m_transaction.fetch_add(1));
     ModbusPdu::writeBigEndian16(frame + 2, 0);
     ModbusPdu::writeBigEndian16(frame + 4, static_cast<quint16>(pduLength + 1));
     frame[6] = static_cast<unsigned char>(stationNum() & 0xFF);
     cmd->setAckLen(pdu.answerLength + MbapLength);
-    ++m_transaction;
     return pdu.answerLength > 0;
 }
 
@@ -229,8 +228,7 @@ bool ProtocolModbusTcp::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *
     }
     // A request sent again carries a new transaction id, so that a late
     // answer to this one can never be taken for the next.
-    ModbusPdu::writeBigEndian16(cmd->sendData(), m_transaction);
-    ++m_transaction;
+    ModbusPdu::writeBigEndian16(cmd->sendData(), m_transaction.fetch_add(1));
     return true;
 }
 

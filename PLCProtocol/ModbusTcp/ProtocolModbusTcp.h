@@ -3,6 +3,8 @@
 
 #include "BlockFrameDevice.h"
 
+#include <atomic>
+
 // Modbus TCP client: the Modbus areas, functions and PDU codec of the serial
 // device, carried behind the 7-byte MBAP header over the connection's
 // Ethernet transport.
@@ -36,7 +38,7 @@ public:
     // there for a frame. The TCP device never cuts a block (limit 65536).
     virtual bool modbusAddress(const UDRuntime::AbstractCmd *cmd, quint8 &area, quint16 &start, int &limit) const;
 
-    quint16 transactionCounter() const { return m_transaction; }
+    quint16 transactionCounter() const { return m_transaction.load(); }
 
 protected:
     // First panel-side address of every area (0 here, 1 for the Base1 variant).
@@ -52,7 +54,9 @@ private:
     // of the answer, each four bytes reversed; tags outside the data are skipped.
     bool copyReversedBlocks(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int byteCount);
 
-    quint16 m_transaction = 0;
+    // Frames are planned on the planning thread and re-sent on the polling
+    // thread: each takes its own id.
+    std::atomic<quint16> m_transaction{0};
     unsigned char m_writeScratch[AnswerBufferSize];
     unsigned char m_readScratch[AnswerBufferSize];
 };

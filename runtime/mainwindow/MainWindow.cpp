@@ -439,8 +439,11 @@ MainWindow::~MainWindow()
         IOTProtocol::SetClean_s();
         UdpServer::SetClear_s();
     }
-    HMIService::stop();
+    // Script threads read connections and devices: they end before the
+    // service deletes them.
+    HMIService::markStopping();
     stopThreads();
+    HMIService::stop();
     while (!m_customWidgets.isEmpty())
         delete m_customWidgets.takeFirst();
     if (HMIService *service = HMIService::getHMIService()) {

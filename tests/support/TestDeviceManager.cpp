@@ -12,6 +12,21 @@
 #include <QMutexLocker>
 #include <QThread>
 
+namespace {
+
+// The caller reads the copy outside the lock while the polling thread keeps
+// appending: a copy sharing the recorded list's storage would be read while
+// the next append writes it (Qt's shared-storage check is not an ordering).
+template <typename List>
+List ownCopy(const List &list)
+{
+    List copy = list;
+    copy.detach();
+    return copy;
+}
+
+} // namespace
+
 using UDRuntime::AbstractCmd;
 using UDRuntime::CMDContainer;
 using UDRuntime::Error;
@@ -30,6 +45,8 @@ TestDeviceManager::~TestDeviceManager()
 
 void TestDeviceManager::addConnection(CommConnection *connection)
 {
+    // Polling threads already running look connections up by id.
+    QMutexLocker lock(&m_recordLock);
     m_connections.append(connection);
 }
 
@@ -181,12 +198,14 @@ void TestDeviceManager::releaseContainers(QVector<CMDContainer *> &containers)
 
 QVector<CommConnection *> TestDeviceManager::connections() const
 {
-    return m_connections;
+    QMutexLocker lock(&m_recordLock);
+    return ownCopy(m_connections);
 }
 
 CommConnection *TestDeviceManager::connection(int id) const
 {
-    for (CommConnection *c : m_connections) {
+    QMutexLocker lock(&m_recordLock);
+    for (CommConnection *c : qAsConst(m_connections)) {
         if (c->id() == id)
             return c;
     }
@@ -233,7 +252,7 @@ void TestDeviceManager::reportConnectionStatus(int connectionId, const Error &er
 QVector<TestDeviceManager::TagUpdate> TestDeviceManager::tagUpdates() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_tagUpdates;
+    return ownCopy(m_tagUpdates);
 }
 
 QVector<TestDeviceManager::TagUpdate> TestDeviceManager::tagUpdates(int tagId) const
@@ -264,19 +283,19 @@ bool TestDeviceManager::waitForUpdates(const TagNode *node, int count, int timeo
 QVector<TestDeviceManager::DeviceError> TestDeviceManager::deviceErrors() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_deviceErrors;
+    return ownCopy(m_deviceErrors);
 }
 
 QVector<TestDeviceManager::StatusReport> TestDeviceManager::statusReports() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_statusReports;
+    return ownCopy(m_statusReports);
 }
 
 QStringList TestDeviceManager::logLines() const
 {
     QMutexLocker lock(&m_recordLock);
-    return m_logLines;
+    return ownCopy(m_logLines);
 }
 
 int TestDeviceManager::errorCounter(const QByteArray &portName) const

@@ -29,6 +29,15 @@ public:
     QSemaphore taken;
     QSemaphore release;
 
+    // The thread may still call batchTaken(): it ends before this part of
+    // the object goes (the base's destructor would stop it too late).
+    ~HeldWriter() override
+    {
+        release.release(1000);
+        stop();
+        wait(10000);
+    }
+
 protected:
     void batchTaken() override
     {

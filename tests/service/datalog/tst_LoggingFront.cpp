@@ -240,8 +240,12 @@ void tst_LoggingFront::tickLogsCyclicTagsAndGroups()
         front.initGroup();
         QVERIFY(front.initHisdata(project.path(), nullptr, nullptr));
         QVERIFY(front.isRunning());
-        QSignalSpy ready(front.thread(), &DataLogThread::createDataLogDBFinished);
-        QVERIFY(ready.count() > 0 || ready.wait(10000));
+        // Emitted by the logging thread: a spy would record it there while
+        // this thread reads it, so the news comes over as a queued call.
+        bool ready = false;
+        connect(front.thread(), &DataLogThread::createDataLogDBFinished, this, [&ready] { ready = true; },
+                Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(ready, 10000);
         for (int i = 0; i < 6; ++i)
             front.tick();
         QVERIFY(front.thread()->writeNow(10000));

@@ -16,7 +16,10 @@ public:
     QStringList calls() const
     {
         QMutexLocker guard(&m_lock);
-        return m_calls;
+        // A copy of its own: the call thread appends while the test reads it.
+        QStringList copy = m_calls;
+        copy.detach();
+        return copy;
     }
     QThread *lastThread() const
     {

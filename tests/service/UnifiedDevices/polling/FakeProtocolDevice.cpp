@@ -115,7 +115,10 @@ Error FakeProtocolDevice::nextResult()
 QVector<FakeProtocolDevice::Run> FakeProtocolDevice::runs() const
 {
     QMutexLocker lock(&m_lock);
-    return m_runs;
+    // A copy of its own: the connection's thread appends while the test reads it.
+    QVector<Run> copy = m_runs;
+    copy.detach();
+    return copy;
 }
 
 int FakeProtocolDevice::runCount() const

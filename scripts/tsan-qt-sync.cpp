@@ -1,0 +1,281 @@
+// Preloaded by scripts/tsan.sh into every process of a ThreadSanitizer run.
+//
+// Qt's libraries are not built with ThreadSanitizer: a QMutex, QReadWriteLock
+// or QSemaphore hands data from one thread to the next inside libQt5Core
+// (atomics and futexes it cannot see), so every access guarded only by one of
+// them looked like a race. These definitions take the place of Qt's exported
+// lock operations (a preloaded library comes before libQt5Core in the lookup
+// order), call Qt's own through dlsym(RTLD_NEXT) and tell ThreadSanitizer
+// about the hand-over: a release before each unlock, an acquire after each
+// successful lock, on the lock's address. Nothing else changes: the locks
+// still block, wake and time out as Qt makes them. Calls Qt makes inside its
+// own library stay invisible (they are bound within libQt5Core); Qt's
+// internals are covered by scripts/tsan.supp.
+//
+// A QThread is started detached and says it has finished inside Qt, so what
+// its run() did was not ordered before what follows a successful wait(): the
+// thread now releases its QThread's address when it emits finished() (after
+// run() returned), and wait() and isFinished() acquire it.
+//
+// Built without instrumentation; the ThreadSanitizer entry points are weak, so
+// processes without ThreadSanitizer (python, socat, node) run unchanged.
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QSemaphore>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+void __tsan_acquire(void* addr) __attribute__((weak));
+void __tsan_release(void* addr) __attribute__((weak));
+}
+
+namespace {
+
+void acquired(const void* lock)
+{
+    if (__tsan_acquire)
+        __tsan_acquire(const_cast<void*>(lock));
+}
+
+void releasing(const void* lock)
+{
+    if (__tsan_release)
+        __tsan_release(const_cast<void*>(lock));
+}
+
+// Qt's own definition of a mangled name: without it nothing can run, so the
+// process stops at once with the name rather than jumping to null.
+template <typename Fn>
+Fn next(const char* mangled)
+{
+    void* const fn = dlsym(RTLD_NEXT, mangled);
+    if (fn == nullptr) {
+        std::fprintf(stderr, "tsan-qt-sync: %s not found: %s\n", mangled, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<Fn>(fn);
+}
+
+// One resolved pointer per operation, looked up at its first call.
+#define QT_NEXT(type, mangled)                                                                                         \
+    static const auto real = next<type>(mangled)
+
+} // namespace
+
+void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
+{
+    QT_NEXT(void (*)(QMutex*), "_ZN6QMutex4lockEv");
+    real(this);
+    acquired(this);
+}
+
+bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
+{
+    QT_NEXT(bool (*)(QMutex*, int), "_ZN6QMutex7tryLockEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+void QMutex::unlock() noexcept
+{
+    QT_NEXT(void (*)(QMutex*), "_ZN6QMutex6unlockEv");
+    releasing(this);
+    real(this);
+}
+
+// The slow paths of QBasicMutex's inline lock and unlock (a contended static
+// mutex); the inline fast paths are atomics ThreadSanitizer sees already.
+void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT
+{
+    QT_NEXT(void (*)(QBasicMutex*), "_ZN11QBasicMutex12lockInternalEv");
+    real(this);
+    acquired(this);
+}
+
+bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
+{
+    QT_NEXT(bool (*)(QBasicMutex*, int), "_ZN11QBasicMutex12lockInternalEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+void QBasicMutex::unlockInternal() noexcept
+{
+    QT_NEXT(void (*)(QBasicMutex*), "_ZN11QBasicMutex14unlockInternalEv");
+    releasing(this);
+    real(this);
+}
+
+void QReadWriteLock::lockForRead()
+{
+    QT_NEXT(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock11lockForReadEv");
+    real(this);
+    acquired(this);
+}
+
+void QReadWriteLock::lockForWrite()
+{
+    QT_NEXT(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock12lockForWriteEv");
+    real(this);
+    acquired(this);
+}
+
+bool QReadWriteLock::tryLockForRead()
+{
+    QT_NEXT(bool (*)(QReadWriteLock*), "_ZN14QReadWriteLock14tryLockForReadEv");
+    const bool locked = real(this);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForRead(int timeout)
+{
+    QT_NEXT(bool (*)(QReadWriteLock*, int), "_ZN14QReadWriteLock14tryLockForReadEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForWrite()
+{
+    QT_NEXT(bool (*)(QReadWriteLock*), "_ZN14QReadWriteLock15tryLockForWriteEv");
+    const bool locked = real(this);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForWrite(int timeout)
+{
+    QT_NEXT(bool (*)(QReadWriteLock*, int), "_ZN14QReadWriteLock15tryLockForWriteEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquired(this);
+    return locked;
+}
+
+void QReadWriteLock::unlock()
+{
+    QT_NEXT(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock6unlockEv");
+    releasing(this);
+    real(this);
+}
+
+// A wait gives its lock up inside Qt and takes it back before it returns.
+bool QWaitCondition::wait(QMutex* lock, QDeadlineTimer deadline)
+{
+    QT_NEXT(bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    releasing(lock);
+    const bool woken = real(this, lock, deadline);
+    acquired(lock);
+    return woken;
+}
+
+bool QWaitCondition::wait(QMutex* lock, unsigned long time)
+{
+    QT_NEXT(bool (*)(QWaitCondition*, QMutex*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
+    releasing(lock);
+    const bool woken = real(this, lock, time);
+    acquired(lock);
+    return woken;
+}
+
+bool QWaitCondition::wait(QReadWriteLock* lock, QDeadlineTimer deadline)
+{
+    QT_NEXT(bool (*)(QWaitCondition*, QReadWriteLock*, QDeadlineTimer),
+            "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+    releasing(lock);
+    const bool woken = real(this, lock, deadline);
+    acquired(lock);
+    return woken;
+}
+
+bool QWaitCondition::wait(QReadWriteLock* lock, unsigned long time)
+{
+    QT_NEXT(bool (*)(QWaitCondition*, QReadWriteLock*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
+    releasing(lock);
+    const bool woken = real(this, lock, time);
+    acquired(lock);
+    return woken;
+}
+
+void QSemaphore::acquire(int n)
+{
+    QT_NEXT(void (*)(QSemaphore*, int), "_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    acquired(this);
+}
+
+bool QSemaphore::tryAcquire(int n)
+{
+    QT_NEXT(bool (*)(QSemaphore*, int), "_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        acquired(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout)
+{
+    QT_NEXT(bool (*)(QSemaphore*, int, int), "_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        acquired(this);
+    return taken;
+}
+
+void QSemaphore::release(int n)
+{
+    QT_NEXT(void (*)(QSemaphore*, int), "_ZN10QSemaphore7releaseEi");
+    releasing(this);
+    real(this, n);
+}
+
+void QThread::start(Priority priority)
+{
+    QT_NEXT(void (*)(QThread*, Priority), "_ZN7QThread5startENS_8PriorityE");
+    // Direct: the slot runs in the finishing thread itself.
+    if (__tsan_release)
+        QObject::connect(this, &QThread::finished, [this] { releasing(this); });
+    real(this, priority);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    QT_NEXT(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
+    const bool ended = real(this, deadline);
+    if (ended)
+        acquired(this);
+    return ended;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    QT_NEXT(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
+    const bool ended = real(this, time);
+    if (ended)
+        acquired(this);
+    return ended;
+}
+
+bool QThread::isFinished() const
+{
+    QT_NEXT(bool (*)(const QThread*), "_ZNK7QThread10isFinishedEv");
+    const bool ended = real(this);
+    if (ended)
+        acquired(this);
+    return ended;
+}
