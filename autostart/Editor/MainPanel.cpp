@@ -1,5 +1,6 @@
 #include "MainPanel.h"
 
+#include "DeviceIdentify.h"
 #include "HMIMetaInfo.h"
 #include "SettingsPages.h"
 #include "UtilsHelper.h"
@@ -18,6 +19,19 @@ namespace {
 bool wifiPresent()
 {
     return QDir(UtilsHelper::boardPath(QStringLiteral("/sys/class/net/wlan0"))).exists();
+}
+
+// The identity page is offered only until the panel has an identity.
+bool identityMissing()
+{
+    DeviceIdentify record;
+    return !UtilsHelper::getDeviceIdentify(record, false);
+}
+
+// Panels with a built-in controller import and export through their own page.
+int pageIdOf(int pageId, int deviceType)
+{
+    return pageId == Download && HMIMetaInfo::has_G5M(deviceType) ? PlcDownload : pageId;
 }
 
 } // namespace
@@ -52,12 +66,14 @@ bool MainPanel::isOffered(const Entry &entry, int deviceType)
     case Buzzer:
         return deviceType != 9;
     case Network:
-        return deviceType != 101 && deviceType != 102;
+        return HMIMetaInfo::hasEthernet(deviceType) && deviceType != 101 && deviceType != 102;
+    case FlashTools:
+        return identityMissing();
     case PlcSettings:
         // The place and the id stay reserved; no model offers the page.
         return false;
     case Wifi:
-        return wifiPresent();
+        return HMIMetaInfo::supportWifi(deviceType) && wifiPresent();
     case FaultSummary:
         return deviceType == 5 || (deviceType >= 100 && deviceType <= 107);
     default:
@@ -82,8 +98,9 @@ MainPanel::MainPanel(QWidget *parent)
             button->setIconSize(iconSize);
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-            button->setEnabled(isAvailable(entry.pageId));
-            m_group->addButton(button, entry.pageId);
+            const int pageId = pageIdOf(entry.pageId, type);
+            button->setEnabled(isAvailable(pageId));
+            m_group->addButton(button, pageId);
         }
         m_buttons.append(button);
     }

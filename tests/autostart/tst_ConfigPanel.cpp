@@ -1,5 +1,6 @@
 #include "ActivityCounter.h"
 #include "ConfigPanel.h"
+#include "DeviceIdentify.h"
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "LoginPage.h"
@@ -16,7 +17,9 @@
 #include "SPasswordLineEdit.h"
 #include "SupervisorSegment.h"
 #include "TLoger.h"
+#include "UtilsHelper.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -100,6 +103,8 @@ private slots:
     void passwordEditorsTakeDigitsOnly();
     void logonChecksStoredPassword_data();
     void logonChecksStoredPassword();
+    void menuFollowsTheModel_data();
+    void menuFollowsTheModel();
 
 private:
     // The log-in page's tick is long unless a test wants it to run.
@@ -543,4 +548,54 @@ void tst_ConfigPanel::logonChecksStoredPassword()
 }
 
 QTEST_MAIN(tst_ConfigPanel)
+// The menu offers what the model has: the network page only with Ethernet
+// (never on 101 and 102), Wi-Fi only on a Wi-Fi model with its interface, the
+// identity page until the panel has an identity, and the import and export
+// page of a built-in controller on the models that have one.
+void tst_ConfigPanel::menuFollowsTheModel_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("identity");
+    QTest::addColumn<bool>("wlan");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("flashTools");
+    QTest::addColumn<bool>("wifi");
+    QTest::addColumn<int>("downloadPage");
+    QTest::newRow("Ethernet model, no identity") << 2 << false << false << true << true << false << 6;
+    QTest::newRow("no Ethernet") << 1 << false << false << false << true << false << 6;
+    QTest::newRow("101 never") << 101 << false << false << false << true << false << 6;
+    QTest::newRow("102 with its interface") << 102 << false << true << false << true << true << 6;
+    QTest::newRow("Wi-Fi model without interface") << 104 << false << false << true << true << false << 6;
+    QTest::newRow("interface on a model without Wi-Fi") << 2 << false << true << true << true << false << 6;
+    QTest::newRow("identity present") << 2 << true << false << true << false << false << 6;
+    QTest::newRow("built-in controller") << 108 << false << false << true << true << false << 18;
+}
+
+void tst_ConfigPanel::menuFollowsTheModel()
+{
+    QFETCH(int, type);
+    QFETCH(bool, identity);
+    QFETCH(bool, wlan);
+    if (identity) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+        QVERIFY(m_root->makeDir(QStringLiteral("/boot")));
+        DeviceIdentify record;
+        record.deviceType = quint8(type);
+        QVERIFY(UtilsHelper::setDeviceIdentify(record));
+    }
+    if (wlan)
+        QVERIFY(m_root->makeDir(QStringLiteral("/sys/class/net/wlan0")));
+    const int before = HMIMetaInfo::deviceType();
+    HMIMetaInfo::setDeviceType(type);
+    MainPanel menu;
+    HMIMetaInfo::setDeviceType(before);
+    QTEST(menu.button("NetWork") != nullptr, "network");
+    QTEST(menu.button("FlashTools") != nullptr, "flashTools");
+    QTEST(menu.button("WifiSetting") != nullptr, "wifi");
+    QVERIFY(menu.button("Download"));
+    QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
+    QVERIFY(!menu.button("Download")->isEnabled());   // neither page is in this build
+    QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
+}
+
 #include "tst_ConfigPanel.moc"

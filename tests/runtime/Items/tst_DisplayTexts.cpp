@@ -68,10 +68,17 @@ void tst_DisplayTexts::linesPlaceByAlignment()
     QVERIFY(spare > 0);
     item.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const int top = firstInkRow(render(item, QSize(100, 200)));
+    // Lines are laid out at the font's fractional spacing, the spare room is
+    // reckoned in whole pixels: a font may round either way by one pixel.
+    auto near = [](int actual, int expected) {
+        return qAbs(actual - expected) <= 1 ? QString() : QStringLiteral("%1 rows, expected %2").arg(actual).arg(expected);
+    };
     item.setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    QCOMPARE(firstInkRow(render(item, QSize(100, 200))) - top, spare);
+    QString off = near(firstInkRow(render(item, QSize(100, 200))) - top, spare);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
     item.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QCOMPARE(firstInkRow(render(item, QSize(100, 200))) - top, spare / 2);
+    off = near(firstInkRow(render(item, QSize(100, 200))) - top, spare / 2);
+    QVERIFY2(off.isEmpty(), qPrintable(off));
 
     // A block taller than the area starts at its top whatever the alignment.
     item.setGeometry(QRectF(0, 0, 100, lineHeight));
