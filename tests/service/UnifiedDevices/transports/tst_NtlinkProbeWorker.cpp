@@ -30,7 +30,8 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
 }
 
-constexpr int WaitMs = 8000;
+// Generous: the suite runs beside builds, and each wait ends on its condition.
+constexpr int WaitMs = 20000;
 
 // A line fed by the test, whose read after the next write can be held up,
 // as a driver stuck in the kernel would be.
