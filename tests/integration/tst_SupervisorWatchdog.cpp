@@ -1,6 +1,7 @@
 #include "AutostartProgram.h"
 #include "ClientRemoteCall.h"
 #include "HMILoader.h"
+#include "ConfigPanel.h"
 #include "MainWidget.h"
 #include "OwnXvfb.h"
 #include "PanelAutostartMetaDate.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
 #include <QtTest>
@@ -212,8 +214,8 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
 
-// The supervisor in this process (so that the test can do what the settings
-// panel's Back does), time-out 12 s (h = 6 s), over a runtime that kills
+// The supervisor in this process (so that the test can press the settings
+// panel's Back), time-out 12 s (h = 6 s), over a runtime that kills
 // itself at each start: the watchdog restarts it twice, then tells the
 // operator and starts nothing more; a start asked for by hand still works.
 void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
@@ -268,8 +270,12 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
         QCOMPARE(starts(), settledStarts);
         QCOMPARE(readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 2);
 
-        // What Back calls when the runtime does not run.
-        QVERIFY(PanelAutostartMetaDate::hmiLoader()->start(false, false));
+        // The operator leaves the settings panel by Back: with no runtime
+        // running, that starts one.
+        ConfigPanel *panel = PanelAutostartMetaDate::mainWidget()->configPanel();
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->backButton()->isVisible(), StartWaitMs);
+        QTest::mouseClick(panel->backButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(starts() > settledStarts, StartWaitMs);
         QVERIFY2(!commands.commandLines().contains(QStringLiteral("reboot")), qPrintable(commands.commandLines().join('\n')));
         program.shutDown(0);
