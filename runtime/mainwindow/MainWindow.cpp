@@ -69,6 +69,9 @@
 #include <QSqlError>
 #include <QWriteLocker>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 constexpr int kPixmapCacheKb = 5120;
@@ -103,9 +106,16 @@ bool quitAndDelete(Thread *&thread)
 // An object living in a thread that was kept: deleted in that thread as it ends.
 void deleteAtEndOf(QThread *thread, QObject *object)
 {
-    QObject::connect(thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
+    // The thread may end between the connection and the check below: its
+    // own call and ours must not both delete.
+    const auto claimed = std::make_shared<std::atomic<bool>>(false);
+    const auto deleteOnce = [object, claimed] {
+        if (!claimed->exchange(true))
+            delete object;
+    };
+    QObject::connect(thread, &QThread::finished, object, deleteOnce, Qt::DirectConnection);
     if (thread->isFinished())   // ended before the connection: nothing runs in it any more
-        delete object;
+        deleteOnce();
 }
 
 } // namespace
