@@ -497,9 +497,10 @@ void MainWindow::stopThreads()
         if (thread && thread->isRunning())
             thread->stop();
         if (!quitAndDelete(m_scriptThreads[i]) && m_engines[i]) {
-            // The engine still runs a script in the kept thread.
-            deleteAtEndOf(thread, m_engines[i]);
-            m_engines[i] = nullptr;
+            // The engine still runs a script in the kept thread: it goes with
+            // the thread, unless the script ended since the wait.
+            if (thread->deleteEngineAtEnd() || !thread->wait(kThreadWaitMs))
+                m_engines[i] = nullptr;
         }
     }
     QThread *mqtt = m_mqttThread;
