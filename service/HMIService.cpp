@@ -21,7 +21,7 @@
 #include <QSqlDatabase>
 #include <QtEndian>
 
-HMIService *HMIService::s_instance = nullptr;
+std::atomic<HMIService *> HMIService::s_instance{ nullptr };
 
 namespace {
 
@@ -57,8 +57,8 @@ UDRuntime::TagNode *HMIService::tagNodeOrNull(int tagId)
 HMIService::~HMIService()
 {
     deleteLogTables();
-    if (s_instance == this)
-        s_instance = nullptr;
+    HMIService *self = this;
+    s_instance.compare_exchange_strong(self, nullptr);
 }
 
 void HMIService::connectMainWindow()
@@ -90,18 +90,18 @@ void HMIService::createHMIService(bool attach, const QString &projectPath, QObje
                                   const QHash<int, QList<int>> &screenTags)
 {
     if (!attach) {
-        delete s_instance;
+        delete s_instance.exchange(nullptr);
         s_instance = new PanelRuntimeService(projectPath, mainWindow, alarmManager, alwaysActiveTagIds, screenTags);
     }
-    if (s_instance)
-        s_instance->init();
+    if (HMIService *service = s_instance.load())
+        service->init();
 }
 
 void HMIService::adoptHMIService(HMIService *service)
 {
     if (service == s_instance)
         return;
-    delete s_instance;
+    delete s_instance.exchange(nullptr);
     s_instance = service;
 }
 
@@ -112,26 +112,27 @@ HMIService *HMIService::getHMIService()
 
 void HMIService::markStopping()
 {
-    if (s_instance)
-        s_instance->m_stopped.store(true);
+    if (HMIService *service = s_instance.load())
+        service->m_stopped.store(true);
 }
 
 void HMIService::stop()
 {
-    if (!s_instance)
+    HMIService *service = s_instance.load();
+    if (!service)
         return;
     // Readers waiting on a tag leave before the connections they wait on go.
-    s_instance->m_stopped.store(true);
-    s_instance->stopConnections();
+    service->m_stopped.store(true);
+    service->stopConnections();
     // What changed since the last timed save must survive the stop.
-    s_instance->writeRetainTagData();
+    service->writeRetainTagData();
 }
 
 void HMIService::setClean()
 {
-    HMIService *service = s_instance;
-    s_instance = nullptr;
-    delete service;
+    // Unpublished before its teardown starts: a kept thread asking from now
+    // on finds no service rather than one being deleted.
+    delete s_instance.exchange(nullptr);
 }
 
 // ---- default virtual bodies ---------------------------------------------------

@@ -310,7 +310,8 @@ private:
     bool m_noUserOperation = true;
     mutable QMutex m_stateLock;   // guards the no-user-operation state and the recipe text maps
 
-    static HMIService *s_instance;
+    // Threads kept past the teardown (a hung script) may still ask for it.
+    static std::atomic<HMIService *> s_instance;
 };
 
 #endif

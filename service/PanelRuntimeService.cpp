@@ -287,6 +287,9 @@ bool PanelRuntimeService::stopConnections(QDeadlineTimer deadline)
     RuntimeUDRegistry *reg = registry();
     if (reg)
         reg->requestStopAll();
+    // The status thread reads the connections' port settings each pass.
+    if (m_status && !m_status->stop())
+        return false;
     MultiScreenTools *exchange = MultiScreenTools::existing();
     if (exchange && !exchange->stopThread(deadline))
         return false;   // it still forwards on them: they stay

@@ -10,5 +10,5 @@ bool BaseDriver::reopen()
 
 void BaseDriver::setTimeout(int ms)
 {
-    m_timeoutMs = ms > 0 ? ms : 0;
+    m_timeoutMs.store(ms > 0 ? ms : 0, std::memory_order_relaxed);
 }

@@ -3,6 +3,8 @@
 
 #include "PanelTransferGlobal.h"
 
+#include <atomic>
+
 // The common interface of the panel's transfer drivers. Every wait is bounded
 // by the driver's time-out; a lost line or peer is an error, never a hang.
 class PANELTRANSFER_EXPORT BaseDriver
@@ -30,10 +32,11 @@ public:
     virtual int write(const void *data, int length) = 0;
     virtual void flush(flushMod mode) = 0;
     virtual void setTimeout(int ms);
-    int timeout() const { return m_timeoutMs; }
+    int timeout() const { return m_timeoutMs.load(std::memory_order_relaxed); }
 
 protected:
-    int m_timeoutMs = 200;
+    // A link's owner may change it while the link's own thread waits.
+    std::atomic<int> m_timeoutMs{200};
 };
 
 #endif

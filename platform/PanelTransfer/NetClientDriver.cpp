@@ -77,7 +77,7 @@ void NetClientDriver::close()
 
 int NetClientDriver::read(void *buffer, int length)
 {
-    return receive(buffer, length, m_timeoutMs);
+    return receive(buffer, length, timeout());
 }
 
 int NetClientDriver::selectRead(void *buffer, int length, int ms)
@@ -101,7 +101,7 @@ int NetClientDriver::write(const void *data, int length)
 {
     if (!isOpen())
         return -1;
-    const int n = FdWaiter::writeAll(m_fd, data, length, qMax(m_timeoutMs, 100), true);
+    const int n = FdWaiter::writeAll(m_fd, data, length, qMax(timeout(), 100), true);
     if (n < 0 && m_protocol == NetGlobal::TCP)
         close();
     return n;

@@ -180,9 +180,9 @@ int UartDriver::read(void *buffer, int length)
         const FdWaiter::Start start = m_answerPending ? FdWaiter::WaitFirst : FdWaiter::ReadFirst;
         m_answerPending = false;
         if (length >= kReadAheadSize)
-            return FdWaiter::readSome(m_fd, buffer, length, m_timeoutMs, FdWaiter::EmptyReadIsNoData, start);
+            return FdWaiter::readSome(m_fd, buffer, length, timeout(), FdWaiter::EmptyReadIsNoData, start);
         const int n =
-            FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, m_timeoutMs, FdWaiter::EmptyReadIsNoData, start);
+            FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, timeout(), FdWaiter::EmptyReadIsNoData, start);
         if (n <= 0)
             return n;
         m_aheadLen = n;
@@ -208,7 +208,7 @@ int UartDriver::write(const void *data, int length)
         return -1;
     // room for the frame at the line's speed, plus the time-out
     const int lineMs = m_config.baudRate > 0 ? int(qint64(length) * 11 * 1000 / m_config.baudRate) : 0;
-    const int written = FdWaiter::writeAll(m_fd, data, length, lineMs + qMax(m_timeoutMs, 100), false);
+    const int written = FdWaiter::writeAll(m_fd, data, length, lineMs + qMax(timeout(), 100), false);
     m_answerPending = written > 0;
     return written;
 }
@@ -226,5 +226,5 @@ void UartDriver::flush(flushMod mode)
 void UartDriver::setTimeout(int ms)
 {
     BaseDriver::setTimeout(ms);
-    m_config.timeout = m_timeoutMs;
+    m_config.timeout = timeout();
 }

@@ -69,6 +69,9 @@
 #include <QSqlError>
 #include <QWriteLocker>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 constexpr int kPixmapCacheKb = 5120;
@@ -103,9 +106,16 @@ bool quitAndDelete(Thread *&thread)
 // An object living in a thread that was kept: deleted in that thread as it ends.
 void deleteAtEndOf(QThread *thread, QObject *object)
 {
-    QObject::connect(thread, &QThread::finished, object, [object] { delete object; }, Qt::DirectConnection);
+    // The thread may end between the connection and the check below: its
+    // own call and ours must not both delete.
+    const auto claimed = std::make_shared<std::atomic<bool>>(false);
+    const auto deleteOnce = [object, claimed] {
+        if (!claimed->exchange(true))
+            delete object;
+    };
+    QObject::connect(thread, &QThread::finished, object, deleteOnce, Qt::DirectConnection);
     if (thread->isFinished())   // ended before the connection: nothing runs in it any more
-        delete object;
+        deleteOnce();
 }
 
 } // namespace
@@ -487,9 +497,10 @@ void MainWindow::stopThreads()
         if (thread && thread->isRunning())
             thread->stop();
         if (!quitAndDelete(m_scriptThreads[i]) && m_engines[i]) {
-            // The engine still runs a script in the kept thread.
-            deleteAtEndOf(thread, m_engines[i]);
-            m_engines[i] = nullptr;
+            // The engine still runs a script in the kept thread: it goes with
+            // the thread, unless the script ended since the wait.
+            if (thread->deleteEngineAtEnd() || !thread->wait(kThreadWaitMs))
+                m_engines[i] = nullptr;
         }
     }
     QThread *mqtt = m_mqttThread;

@@ -66,6 +66,11 @@ bool ScriptThread::waitForStop(int ms)
     return !m_stop;
 }
 
+bool ScriptThread::deleteEngineAtEnd()
+{
+    return m_engineOwner.exchange(ThreadOwnsEngine) != RunEnded;
+}
+
 bool ScriptThread::takeRequest(ScriptRequest *request)
 {
     QMutexLocker guard(&m_lock);
@@ -91,5 +96,11 @@ void ScriptThread::run()
             m_engine->slot_timeout();
         // No event loop here: calls queued to the engine run between passes.
         QCoreApplication::sendPostedEvents();
+    }
+    // Whoever waits for this thread's end must find the engine gone, not
+    // still being deleted in here.
+    if (m_engineOwner.exchange(RunEnded) == ThreadOwnsEngine) {
+        delete m_engine;
+        m_engine = nullptr;
     }
 }

@@ -42,6 +42,10 @@ public:
     bool isStopping() const { return m_stop; }
     // Waits up to `ms` or until stop(); false when the thread is stopping.
     bool waitForStop(int ms);
+    // For a thread kept past its stop: the engine is deleted by the thread
+    // itself as run() ends, before the thread reports its end. False when
+    // run() has ended already: the engine stays the caller's.
+    bool deleteEngineAtEnd();
 
 protected:
     void run() override;
@@ -56,6 +60,8 @@ private:
     QWaitCondition m_wake;
     std::atomic<bool> m_stop { false };
     bool m_seeded = false;
+    enum EngineOwner { CallerOwnsEngine, ThreadOwnsEngine, RunEnded };
+    std::atomic<int> m_engineOwner { CallerOwnsEngine };
 };
 
 #endif

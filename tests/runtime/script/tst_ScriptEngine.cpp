@@ -34,6 +34,8 @@ private slots:
     void byteArrays_data();
     void byteArrays();
     void swapsAndSplits();
+    void keptThreadTakesItsEngine_data();
+    void keptThreadTakesItsEngine();
 };
 
 namespace {
@@ -277,6 +279,34 @@ void tst_ScriptEngine::swapsAndSplits()
     QCOMPARE(ScriptUtilities::highByte(QScriptValue("4660").toInt32()), 18u);
     QCOMPARE(ScriptUtilities::lowWord(0x12345678), 0x5678u);
     QCOMPARE(ScriptUtilities::lowByte(0x1234), 0x34u);
+}
+
+void tst_ScriptEngine::keptThreadTakesItsEngine_data()
+{
+    QTest::addColumn<bool>("endedFirst");
+    QTest::newRow("handed over while running") << false;
+    QTest::newRow("handed over after the end") << true;
+}
+
+// A thread kept past its stop deletes its engine itself as it ends; once it
+// has ended the engine stays the caller's (never deleted twice, never lost).
+void tst_ScriptEngine::keptThreadTakesItsEngine()
+{
+    QFETCH(bool, endedFirst);
+    auto *engine = new VelScriptEngine;
+    const QPointer<VelScriptEngine> alive(engine);
+    ScriptThread thread(engine, 0);
+    engine->moveToThread(&thread);
+    thread.start();
+    if (endedFirst) {
+        thread.stop();
+        QVERIFY(thread.wait(10000));
+    }
+    QCOMPARE(thread.deleteEngineAtEnd(), !endedFirst);
+    thread.stop();
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(alive.isNull(), !endedFirst);
+    delete alive.data();
 }
 
 QTEST_MAIN(tst_ScriptEngine)
