@@ -454,10 +454,10 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     const QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
     panel->setMoveBounds(m_host->area());
     panel->move(at);
+    // The host raised a child panel above its siblings just now; raising it
+    // again once shown would only mark its area dirty a second time. A
+    // proxied panel is a window of its own, stacked by its proxy's z value.
     panel->show();
-    // A proxied panel is a window of its own, stacked by its proxy's z value.
-    if (panel->parentWidget())
-        panel->raise();
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
 }

@@ -207,6 +207,12 @@ void LineEditItem::rebuildLayout()
         const int mask = source->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, source);
         shown = QString(shown.length(), QChar(mask));
     }
+    // Focus and selection changes come through here too: shaping the same
+    // text again in the same font would only cost time.
+    if (m_layout.lineCount() == 1 && m_layout.text() == shown && m_layout.font() == font()) {
+        updateIfVisible();
+        return;
+    }
     m_layout.clearLayout();
     m_layout.setText(shown);
     m_layout.setFont(font());
@@ -320,7 +326,14 @@ bool LineEditItem::handlesArrowKey(bool) const
 int LineEditItem::horizontalTextOffset() const
 {
     const qreal available = boundingRect().width() - 4;
-    const qreal textWidth = QFontMetricsF(font()).size(Qt::TextSingleLine, m_layout.text()).width();
+    const QFont current = font();
+    if (!m_widthMeasured || m_measuredText != m_layout.text() || m_measuredFont != current) {
+        m_measuredText = m_layout.text();
+        m_measuredFont = current;
+        m_textWidth = QFontMetricsF(current).size(Qt::TextSingleLine, m_measuredText).width();
+        m_widthMeasured = true;
+    }
+    const qreal textWidth = m_textWidth;
     if (textWidth >= available)
         return 1;
     qreal offset = 1;

@@ -5,6 +5,7 @@
 #include "ItemType.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -167,6 +168,12 @@ private:
     const QValidator *m_validator = nullptr;
     QVector<QTextLayout::FormatRange> m_selectionFormats;
     QTextLayout m_layout;
+    // The shown text's width, kept for the text and font it was measured in:
+    // every repaint (caret blink, selection) needs it.
+    mutable qreal m_textWidth = 0;
+    mutable QString m_measuredText;
+    mutable QFont m_measuredFont;
+    mutable bool m_widthMeasured = false;
     QRegularExpressionValidator *m_unsignedDecimals = nullptr;
     QRegularExpressionValidator *m_signedDecimals = nullptr;
     QDateTime m_lastUpdate;

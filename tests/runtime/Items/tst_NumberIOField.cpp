@@ -63,6 +63,8 @@ private slots:
     void hexEntryKeeps64Bits_data();
     void hexEntryKeeps64Bits();
     void fieldDeletedDuringConfirmation();
+    void textOffsetFollowsTextAndFont_data();
+    void textOffsetFollowsTextAndFont();
 
 private:
     NumberIOField *field(ItemTestBed::Tag tag, int itemId = 100);
@@ -833,4 +835,48 @@ void tst_NumberIOField::fieldDeletedDuringConfirmation()
 }
 
 QTEST_MAIN(tst_NumberIOField)
+namespace {
+// Opens the field's text placement to the test.
+class OffsetProbe : public LineEditItem
+{
+public:
+    using LineEditItem::horizontalTextOffset;
+};
+
+int expectedOffset(const QFont &font, const QString &text, qreal fieldWidth)
+{
+    const qreal available = fieldWidth - 4;
+    const qreal width = QFontMetricsF(font).size(Qt::TextSingleLine, text).width();
+    return width >= available ? 1 : int(available - width - 1);
+}
+} // namespace
+
+void tst_NumberIOField::textOffsetFollowsTextAndFont_data()
+{
+    QTest::addColumn<QString>("nextText");
+    QTest::addColumn<int>("nextPointSize");
+    QTest::newRow("longer text") << QStringLiteral("1234567") << 10;
+    QTest::newRow("larger font") << QStringLiteral("12") << 24;
+    QTest::newRow("wider than the field") << QStringLiteral("123456789012345678901234567890") << 10;
+}
+
+// Repaints reuse the measured width: a new text or font must not keep the old one.
+void tst_NumberIOField::textOffsetFollowsTextAndFont()
+{
+    QFETCH(QString, nextText);
+    QFETCH(int, nextPointSize);
+    OffsetProbe field;
+    field.setGeometry(QRectF(0, 0, 160, 40));
+    field.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font = field.font();
+    font.setPointSize(10);
+    field.setFont(font);
+    field.setText(QStringLiteral("12"));
+    QCOMPARE(field.horizontalTextOffset(), expectedOffset(field.font(), QStringLiteral("12"), field.boundingRect().width()));
+    font.setPointSize(nextPointSize);
+    field.setFont(font);
+    field.setText(nextText);
+    QCOMPARE(field.horizontalTextOffset(), expectedOffset(field.font(), nextText, field.boundingRect().width()));
+}
+
 #include "tst_NumberIOField.moc"
