@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "ClientRemoteCall.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
@@ -97,23 +98,6 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
         bars.push_back(bar);
     }
     return bars;
-}
-
-// The id of a child process of `parent` that runs the program `name` (from /proc), or 0.
-qint64 childPid(qint64 parent, const QByteArray &name)
-{
-    const QString taskFolder = QStringLiteral("/proc/%1/task").arg(parent);
-    for (const QString &task : QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(taskFolder + QLatin1Char('/') + task + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-                return pid.trimmed().toLongLong();
-        }
-    }
-    return 0;
 }
 
 bool hasChild(qint64 parent, const QByteArray &name)

@@ -1,4 +1,5 @@
 #include "ClientRemoteCall.h"
+#include "DemoProject.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -156,25 +157,9 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
 {
     // The demo project, its controller on a port of this run's own.
     const quint16 controllerPort = freePort();
-    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
-    QVERIFY(demo.open(QIODevice::ReadOnly));
-    QJsonObject description = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonObject connections = description.value("connections").toObject();
-    QJsonArray records = connections.value("records").toArray();
-    QJsonObject controller = records.at(0).toObject();
-    QJsonArray properties;
-    for (const QJsonValue &property : controller.value("properties").toArray()) {
-        const QJsonArray pair = property.toArray();
-        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ "Port", controllerPort } : pair);
-    }
-    controller.insert("properties", properties);
-    records.replace(0, controller);
-    connections.insert("records", records);
-    description.insert("connections", connections);
     QString error;
-    ProjectBuilder builder;
-    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
-    QVERIFY2(builder.build(description, m_install->projectFolder(), &error), qPrintable(error));
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), m_install->projectFolder(), controllerPort, &error),
+             qPrintable(error));
     QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
     QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
     PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),

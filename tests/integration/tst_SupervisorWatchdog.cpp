@@ -1,7 +1,9 @@
 #include "AutostartProgram.h"
 #include "ClientRemoteCall.h"
 #include "HMILoader.h"
+#include "ChildProcess.h"
 #include "ConfigPanel.h"
+#include "DemoProject.h"
 #include "MainWidget.h"
 #include "OwnXvfb.h"
 #include "PanelAutostartMetaDate.h"
@@ -50,23 +52,6 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The child of `parent` running the program `name` (from /proc); 0 when none.
-qint64 childPid(qint64 parent, const QByteArray &name)
-{
-    const QString taskFolder = QStringLiteral("/proc/%1/task").arg(parent);
-    for (const QString &task : QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(taskFolder + QLatin1Char('/') + task + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-                return pid.trimmed().toLongLong();
-        }
-    }
-    return 0;
-}
-
 double loadAverage()
 {
     double load[1] = {};
@@ -87,29 +72,6 @@ int messagePixels()
     return count;
 }
 
-// The demo project in `folder`, its controller on `port`.
-bool buildDemo(const QString &folder, quint16 port, QString *error)
-{
-    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
-    if (!demo.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject description = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonObject connections = description.value("connections").toObject();
-    QJsonArray records = connections.value("records").toArray();
-    QJsonObject controller = records.at(0).toObject();
-    QJsonArray properties;
-    for (const QJsonValue &property : controller.value("properties").toArray()) {
-        const QJsonArray pair = property.toArray();
-        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ "Port", port } : pair);
-    }
-    controller.insert("properties", properties);
-    records.replace(0, controller);
-    connections.insert("records", records);
-    description.insert("connections", connections);
-    ProjectBuilder builder;
-    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
-    return builder.build(description, folder, error);
-}
 
 } // namespace
 
@@ -142,7 +104,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     pointercal.close();
     const quint16 controllerPort = freePort();
     QString error;
-    QVERIFY2(buildDemo(install.projectFolder(), controllerPort, &error), qPrintable(error));
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error), qPrintable(error));
     PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
                           { QStringLiteral("--tcp"), QString::number(controllerPort) });
     QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));

@@ -1,0 +1,42 @@
+#ifndef DEMOPROJECT_H
+#define DEMOPROJECT_H
+
+#include "ProjectBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+// Builds the demo project described by `description` into `folder`, its
+// controller on `port` (a simulator of the caller's own). Only for targets that
+// link ProjectBuilderLib.
+inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error)
+{
+    QFile demo(description);
+    if (!demo.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = demo.errorString();
+        return false;
+    }
+    QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject connections = root.value("connections").toObject();
+    QJsonArray records = connections.value("records").toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value("properties").toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ "Port", port } : pair);
+    }
+    controller.insert("properties", properties);
+    records.replace(0, controller);
+    connections.insert("records", records);
+    root.insert("connections", connections);
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(description).absolutePath());
+    return builder.build(root, folder, error);
+}
+
+#endif
