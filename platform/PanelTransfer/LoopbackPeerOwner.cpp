@@ -7,6 +7,13 @@
 
 #include <cstring>
 
+#include <arpa/inet.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +52,69 @@ bool findInTable(const QString &path, const QHostAddress &peer, quint16 peerPort
         return true;
     }
     return false;
+}
+
+bool putAddress(const QHostAddress &address, int family, __be32 *words)
+{
+    if (family == AF_INET) {
+        bool ok = false;
+        const quint32 v4 = address.toIPv4Address(&ok);
+        if (!ok)
+            return false;
+        words[0] = htonl(v4);
+        return true;
+    }
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    std::memcpy(words, v6.c, sizeof v6.c);
+    return true;
+}
+
+// Asks the kernel for the one socket with these four addresses (sock_diag,
+// no dump): the table read below walks every socket of the machine and costs
+// more with each one, TIME_WAIT ones included.
+bool askKernel(int family, const QHostAddress &peer, quint16 peerPort, const QHostAddress &local, quint16 localPort,
+               uint *uid)
+{
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = IPPROTO_TCP;
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_sport = htons(peerPort);
+    message.request.id.idiag_dport = htons(localPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    if (!putAddress(peer, family, message.request.id.idiag_src) || !putAddress(local, family, message.request.id.idiag_dst))
+        return false;
+
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return false;
+    const timeval wait { 1, 0 };
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    bool found = false;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        == ssize_t(sizeof message)) {
+        alignas(nlmsghdr) char answer[1024];
+        const ssize_t size = ::recv(fd, answer, sizeof answer, 0);
+        const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+        if (size >= ssize_t(NLMSG_LENGTH(sizeof(inet_diag_msg))) && NLMSG_OK(header, size)
+            && header->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
+            const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+            *uid = diag->idiag_uid;
+            found = true;
+        }
+    }
+    ::close(fd);
+    return found;
 }
 
 } // namespace
@@ -96,7 +166,14 @@ bool LoopbackPeerOwner::ownerOf(const QHostAddress &peer, quint16 peerPort, cons
 
 bool LoopbackPeerOwner::ownerOf(const QTcpSocket &socket, uint *uid)
 {
-    return ownerOf(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort(), uid);
+    const QHostAddress peer = socket.peerAddress();
+    const QHostAddress local = socket.localAddress();
+    for (const int family : { AF_INET, AF_INET6 }) {
+        if (askKernel(family, peer, socket.peerPort(), local, socket.localPort(), uid))
+            return true;
+    }
+    // Kernels without sock_diag: the table, as before.
+    return ownerOf(peer, socket.peerPort(), local, socket.localPort(), uid);
 }
 
 bool LoopbackPeerOwner::isOwnUser(const QTcpSocket &socket)

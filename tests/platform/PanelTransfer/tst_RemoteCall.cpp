@@ -81,6 +81,8 @@ private slots:
     void slowPeersDoNotLockOutACaller();
     void onlyThePanelUserIsServed_data();
     void onlyThePanelUserIsServed();
+    void peerOwnerOfALiveConnection_data();
+    void peerOwnerOfALiveConnection();
 };
 
 void tst_RemoteCall::packets_data()
@@ -322,4 +324,34 @@ void tst_RemoteCall::onlyThePanelUserIsServed()
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteCall)
+// The owner of a connection's other end, asked of the kernel for that one
+// socket, agrees with the socket table and with this process's user.
+void tst_RemoteCall::peerOwnerOfALiveConnection_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1");
+    QTest::newRow("IPv6") << QStringLiteral("::1");
+}
+
+void tst_RemoteCall::peerOwnerOfALiveConnection()
+{
+    QFETCH(QString, address);
+    QTcpServer server;
+    if (!server.listen(QHostAddress(address), 0))
+        QSKIP("no such loopback here");
+    QTcpSocket client;
+    client.connectToHost(QHostAddress(address), server.serverPort());
+    QVERIFY(server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+    QVERIFY(accepted && client.waitForConnected(5000));
+    uint kernel = 12345;
+    QVERIFY(LoopbackPeerOwner::ownerOf(*accepted, &kernel));
+    QCOMPARE(kernel, uint(geteuid()));
+    uint table = 12345;
+    QVERIFY(LoopbackPeerOwner::ownerOf(accepted->peerAddress(), accepted->peerPort(), accepted->localAddress(),
+                                       accepted->localPort(), &table));
+    QCOMPARE(table, kernel);
+    QVERIFY(LoopbackPeerOwner::isOwnUser(*accepted));
+}
+
 #include "tst_RemoteCall.moc"
