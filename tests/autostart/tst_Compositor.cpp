@@ -219,9 +219,13 @@ void tst_Compositor::fullScreenChildCoversThePanel()
     extra.insert(QStringLiteral("STANDIN_SAVER"), QStringLiteral("1"));
     QVERIFY(startLoader(extra));
     const QColor magenta(255, 0, 255);
-    QTRY_COMPARE_WITH_TIMEOUT(QColor(grab().pixel(400, 240)), magenta, ClientWaitMs);
-    const QImage picture = grab();
-    QCOMPARE(QColor(picture.pixel(799, 479)), magenta);
+    // The window may show before it grew to the full screen: wait for the far
+    // corner as well as the middle.
+    auto covered = [this, &magenta] {
+        const QImage picture = grab();
+        return QColor(picture.pixel(400, 240)) == magenta && QColor(picture.pixel(799, 479)) == magenta;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(covered(), ClientWaitMs);
     ClientSurfaceItem *top = nullptr;
     for (ClientSurfaceItem *candidate : m_screen->clientItems()) {
         if (!top || candidate->zValue() > top->zValue())
