@@ -72,6 +72,17 @@ private:
     QDataStream m_out;
 };
 
+const QLatin1String kObjectName("objectName");
+
+// The described "name", else the pattern filled with the described id.
+QString nameOf(const QJsonObject &described, const QString &pattern)
+{
+    const QJsonValue name = described.value(QLatin1String("name"));
+    if (name.isString() && !name.toString().isEmpty())
+        return name.toString();
+    return pattern.arg(described.value(QLatin1String("id")).toInt());
+}
+
 QByteArray connectionTable(const QJsonArray &connections)
 {
     QByteArray bytes;
@@ -139,7 +150,9 @@ bool ScreenFileWriter::build(const QJsonObject &screen, const TagIdResolver &tag
     ObjectStream objects(tags);
     const QJsonValue scene = screen.value(QLatin1String("scene"));
     if (!(scene.isBool() && !scene.toBool())) {
-        if (!objects.record(QStringLiteral("classId"), 1, error) || !objects.records(scene, error))
+        const QString sceneName = nameOf(screen, QStringLiteral("Screen%1"));
+        if (!objects.record(QStringLiteral("classId"), 1, error)
+            || !objects.record(kObjectName, sceneName, error) || !objects.records(scene, error))
             return false;
     }
     for (const QJsonValue &v : screen.value(QLatin1String("objects")).toArray()) {
@@ -148,6 +161,10 @@ bool ScreenFileWriter::build(const QJsonObject &screen, const TagIdResolver &tag
             && !objects.record(QStringLiteral("classId"), object.value(QLatin1String("classId")), error))
             return false;
         if (object.contains(QLatin1String("id")) && !objects.record(QStringLiteral("id"), object.value(QLatin1String("id")), error))
+            return false;
+        // Operation records name the item by its object name, as a designer's project does.
+        if (object.contains(QLatin1String("classId")) && object.contains(QLatin1String("id"))
+            && !objects.record(kObjectName, nameOf(object, QStringLiteral("Item%1")), error))
             return false;
         if (!objects.records(object.value(QLatin1String("props")), error)
             || !objects.records(object.value(QLatin1String("records")), error))

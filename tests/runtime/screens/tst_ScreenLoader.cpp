@@ -96,6 +96,7 @@ private slots:
     void factory();
     void factoryListsCaptionsInOrder();
     void tagIdPropertyListsFillOnce();
+    void objectNamesForRecords();
 
 private:
     MainWindow *open(const QJsonArray &screens, const QJsonObject &extras = QJsonObject());
@@ -397,6 +398,41 @@ void tst_ScreenLoader::tagIdPropertyListsFillOnce()
     QCOMPARE(window->stateTagIdProperties(), QStringList{ "tagId" });
     QVERIFY(!window->boundTagIdProperties().contains("alarmTextId"));
     QVERIFY(window->boundTagIdProperties().contains("upTagId"));
+}
+
+// Operation records name the screen and the item by their object names: the
+// project gives every scene and object one (described, or made from the id),
+// and a name record of the object's own wins.
+void tst_ScreenLoader::objectNamesForRecords()
+{
+    QJsonObject named = screen(kStart, {
+        object(50, 80, { pair("writeTagMode", 5) }),
+        object(50, 81),
+        object(2, 82),
+        object(36, 83),
+        object(10, 84, { pair("objectName", "Own") }),
+    });
+    QJsonArray objects = named.value("objects").toArray();
+    for (int i : { 0, 3 }) {
+        QJsonObject o = objects.at(i).toObject();
+        o.insert("name", i == 0 ? "Back" : "Editor");
+        objects.replace(i, o);
+    }
+    named.insert("objects", objects);
+    named.insert("name", "Users");
+    MainWindow *window = open({ named, screen(2, { rect(85) }) });
+    QVERIFY(window);
+    window->loadScreens(2);
+    QCOMPARE(window->loadedScene(kStart)->objectName(), QStringLiteral("Users"));
+    QCOMPARE(window->loadedScene(2)->objectName(), QStringLiteral("Screen2"));
+    QCOMPARE(window->itemById(80)->toGraphicsObject()->objectName(), QStringLiteral("Back"));
+    QCOMPARE(window->itemById(81)->toGraphicsObject()->objectName(), QStringLiteral("Item81"));
+    QCOMPARE(window->itemById(85)->toGraphicsObject()->objectName(), QStringLiteral("Item85"));
+    auto *host = dynamic_cast<GraphicsProxyWidget *>(window->itemById(82));
+    QVERIFY(host && host->widget());
+    QCOMPARE(host->objectName(), QStringLiteral("Item82"));
+    QCOMPARE(host->widget()->objectName(), QStringLiteral("Editor"));
+    QCOMPARE(window->itemById(84)->toGraphicsObject()->objectName(), QStringLiteral("Own"));
 }
 
 QTEST_MAIN(tst_ScreenLoader)
