@@ -1,4 +1,5 @@
 #include "BitButton.h"
+#include "Button.h"
 #include "HMIMetaInfo.h"
 #include "ItemTestBed.h"
 #include "ModalAcceptor.h"
@@ -10,6 +11,7 @@
 #include <QGraphicsItemAnimation>
 #include <QSignalSpy>
 #include <QTimeLine>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -45,6 +47,19 @@ QString infoText(const WriteInfo &i)
         .arg(int(i.storeWritten));
 }
 
+// The project's catalogue of item names: "<id>_controlName" in one context.
+class ControlNames : public QTranslator
+{
+public:
+    QByteArray context;
+    QHash<QString, QString> texts;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *c, const char *key, const char *, int) const override
+    {
+        return context == c ? texts.value(QString::fromUtf8(key)) : QString();
+    }
+};
+
 } // namespace
 
 // The bit and word buttons on the real tag service (which notes every write
@@ -68,6 +83,8 @@ private slots:
     void confirmation();
     void withoutTheRightNothingIsWritten();
     void recordsAndTheirGate();
+    void recordTexts_data();
+    void recordTexts();
 
     void deletedWhileAsking_data();
     void deletedWhileAsking();
@@ -362,6 +379,76 @@ void tst_Buttons::recordsAndTheirGate()
     QCOMPARE(m_bed->records().records.size(), 1);
     QVERIFY(m_bed->service()->setTagValue(ItemTestBed::Gate, 1, 0, 0, true, true, 0, false));
     QVERIFY(m_bed->waitTagValue(ItemTestBed::Gate, 1));
+}
+
+void tst_Buttons::recordTexts_data()
+{
+    QTest::addColumn<QString>("kind");        // "push": a push button; "bit": a bit button
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("start");           // the coil before the press
+    QTest::addColumn<bool>("refused");        // needs a right the user lacks
+    QTest::addColumn<QString>("controlName"); // the catalogue's "240_controlName"
+    QTest::addColumn<QString>("component");   // empty: no record at all
+    QTest::addColumn<QString>("action");
+
+    const QString own = QStringLiteral("Screen1/item240");
+    QTest::newRow("push button") << "push" << 0 << 0 << false << "" << own << "clicked";
+    QTest::newRow("push button, named by the catalogue")
+        << "push" << 0 << 0 << false << "Start" << "Start" << "clicked";
+    QTest::newRow("bit button ON to OFF") << "bit" << int(BitButton::Reset) << 1 << false << "" << own
+                                          << "Tag'Coil'From 'ON' to 'OFF' ";
+    QTest::newRow("bit button, named by the catalogue")
+        << "bit" << int(BitButton::Set) << 0 << false << "Pump 1" << "Pump 1" << "Tag'Coil'From 'OFF' to 'ON' ";
+    QTest::newRow("a name still holding the key counts as none")
+        << "bit" << int(BitButton::Set) << 0 << false << "240_controlName?" << own << "Tag'Coil'From 'OFF' to 'ON' ";
+    QTest::newRow("screen switch") << "bit" << int(BitButton::ScreenSwitch) << 0 << false << "" << own << "clicked";
+    QTest::newRow("refused guarded press") << "bit" << int(BitButton::Set) << 0 << true << "" << "" << "";
+    QTest::newRow("refused guarded push button") << "push" << 0 << 0 << true << "" << "" << "";
+    QTest::newRow("bit button writing nothing") << "bit" << 7 << 0 << false << "" << "" << "";
+}
+
+void tst_Buttons::recordTexts()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    QFETCH(int, start);
+    QFETCH(bool, refused);
+    QFETCH(QString, controlName);
+    QFETCH(QString, component);
+    QFETCH(QString, action);
+
+    setStart(ItemTestBed::Coil, start);
+    ControlNames names;
+    names.context = kind == QLatin1String("push") ? "PushButtonItem" : "BitButton";
+    if (!controlName.isEmpty())
+        names.texts.insert(QStringLiteral("240_controlName"), controlName);
+    QVERIFY(QCoreApplication::installTranslator(&names));
+    QGraphicsObject *item = nullptr;
+    if (kind == QLatin1String("push")) {
+        auto *push = new Button;
+        push->setGeometry(QRectF(0, 0, 120, 50));
+        push->setAuthorizationId(refused ? 6 : -1);
+        item = push;
+    } else {
+        BitButton *bit = button(false, mode, 240);
+        bit->setAuthorizationId(refused ? 6 : -1);
+        bit->slot_tagIdChanged(start, 0, ItemTestBed::Coil);
+        item = bit;
+    }
+    if (kind == QLatin1String("push"))
+        m_bed->add(item, QPointF(200, 200), 240, {});
+    const QPoint centre = m_bed->viewPoint(item, item->boundingRect().center());
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    if (component.isEmpty()) {
+        QTest::qWait(kQuietMs);
+        QCOMPARE(m_bed->serverWord(ItemTestBed::Coil), start);
+        QVERIFY(m_bed->records().records.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->records().records.size(), 1, ItemTestBed::WaitMs);
+        QCOMPARE(m_bed->records().records.first().component, component);
+        QCOMPARE(m_bed->records().records.first().action, action);
+    }
+    QCoreApplication::removeTranslator(&names);
 }
 
 // ---- the button deleted meanwhile -----------------------------------------------------------
