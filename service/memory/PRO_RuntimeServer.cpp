@@ -7,6 +7,7 @@
 #include "OldConnectCfg.h"
 #include "PanelDebug.h"
 #include "PhysicalDevice.h"
+#include "SlaveAllowList.h"
 #include "ProjectVariantReader.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
@@ -281,6 +282,17 @@ int PRO_RuntimeServer::modbusSetup(const QByteArray &driverName, const QByteArra
     return 1;
 }
 
+SlaveAllowList PRO_RuntimeServer::allowedSlaves()
+{
+    const SlaveAllowList list = SlaveAllowList::fromSetting(runtimeSettings()->value(SlaveAllowList::settingKey()));
+    if (!list.unreadable().isEmpty())
+        PANEL_WARNING << SlaveAllowList::settingKey() << "entries that are no IPv4 address, ignored:"
+                      << list.unreadable();
+    if (!list.servesEveryone() && list.addresses().isEmpty())
+        PANEL_WARNING << SlaveAllowList::settingKey() << "names no readable address: no slave panel is served";
+    return list;
+}
+
 int PRO_RuntimeServer::setupTcpSlave(int propertyCount, QDataStream &stream)
 {
     int port = 502;
@@ -309,6 +321,7 @@ int PRO_RuntimeServer::setupTcpSlave(int propertyCount, QDataStream &stream)
                 return 1;
             }
             master->configure(MultiScreenTools::ExchangeServer, remotePort);
+            master->setAllowList(allowedSlaves());
             master->setMaster(true);
             if (m_autoStart)
                 master->startThread();

@@ -22,6 +22,7 @@
 class NetServerDriver;
 class ServerModBus;
 class ServerModBusTcp;
+class SlaveAllowList;
 class UartModbusDriver;
 namespace UDRuntime { class TagNode; }
 namespace UD { struct OldConnectCfg; }
@@ -135,6 +136,8 @@ private:
     bool stopSerialSlave(int index);
     bool stopTcpSlave();
     int setupTcpSlave(int propertyCount, QDataStream &stream);
+    // runtime.ini's list of the slave panels a multi-screen master serves.
+    static SlaveAllowList allowedSlaves();
     static int serialPortNumber(const QByteArray &portName);
     static int storedStation(int slaveIndex);
 

@@ -91,6 +91,18 @@ void MultiScreenTools::configure(int mode, int port)
     m_port = port;
 }
 
+void MultiScreenTools::setAllowList(const SlaveAllowList &list)
+{
+    QMutexLocker locker(&m_allowLock);
+    m_allowList = list;
+}
+
+SlaveAllowList MultiScreenTools::allowList() const
+{
+    QMutexLocker locker(&m_allowLock);
+    return m_allowList;
+}
+
 void MultiScreenTools::startThread()
 {
     if (isRunning() || m_runFlag.load())
@@ -191,6 +203,7 @@ void MultiScreenTools::prepareServer()
 {
     m_server->close();
     m_server->configure(m_port, RequestedClients, -1, -1);
+    m_server->setAllowList(allowList());
     if (!m_server->open())
         PANEL_WARNING << "multi-screen exchange server: open failed on port" << m_port << "code"
                       << m_server->lastOpenError();

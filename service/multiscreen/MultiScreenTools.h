@@ -1,7 +1,10 @@
 #ifndef MULTISCREENTOOLS_H
 #define MULTISCREENTOOLS_H
 
+#include "SlaveAllowList.h"
+
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QMutex>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -45,6 +48,10 @@ public:
     void configure(int mode, int port);
     int mode() const { return m_mode; }
     int port() const { return m_port; }
+    // The slave panels served from the next start of the loop on (runtime.ini
+    // "MultiScreen/AllowedSlaves"; empty: every slave). Any thread.
+    void setAllowList(const SlaveAllowList &list);
+    SlaveAllowList allowList() const;
 
     void startThread();
     void stopThread(bool wait);
@@ -90,6 +97,8 @@ private:
     int m_heartbeatMs = DefaultHeartbeatMs;
     QTimer *m_heartbeatTimer = nullptr;
     std::atomic<CommRegistry *> m_registry{ nullptr };
+    mutable QMutex m_allowLock;
+    SlaveAllowList m_allowList;
     std::unique_ptr<NetExchangeServerDriver> m_server;
 };
 

@@ -162,8 +162,13 @@ void NetExchangeServerDriver::accept(int epoll)
         ::close(socket);   // the limit is the number of slaves served, not one more
         return;
     }
+    const QString address = peerText(peer);
+    if (!m_allowList.allows(ntohl(peer.sin_addr.s_addr))) {
+        log(QStringLiteral("client ") + address + QStringLiteral(": not an allowed slave, closed."));
+        ::close(socket);
+        return;
+    }
     if (!client(socket, nullptr)) {
-        const QString address = peerText(peer);
         m_clients.push_back(std::make_unique<ExchangeClient>(socket, address));
         log(QStringLiteral("accept client: ") + address);
     }

@@ -3,6 +3,7 @@
 
 #include "BaseDriver.h"
 #include "MultiScreenLog.h"
+#include "SlaveAllowList.h"
 
 #include <QtCore/QString>
 
@@ -36,6 +37,9 @@ public:
     // Port, client limit (clamped to 1..MaxClients), the two time-out words; any address.
     void configure(int port, int clientLimit, int timeout1, int timeout2);
     int clientLimit() const { return m_clientLimit; }
+    // The slave panels served; a slave off a non-empty list is closed at accept.
+    // Multi-screen thread (or before it starts).
+    void setAllowList(const SlaveAllowList &list) { m_allowList = list; }
     // Where the master's connections come from; none: nothing matches.
     void setRegistry(CommRegistry *registry) { m_registry.store(registry); }
 
@@ -91,6 +95,7 @@ private:
     std::atomic<CommRegistry *> m_registry{ nullptr };
     std::vector<std::unique_ptr<ExchangeClient>> m_clients;
     std::vector<char> m_request;   // the controller frame being forwarded, kept for the retries
+    SlaveAllowList m_allowList;
     MultiScreenLog m_log;
 };
 

@@ -6,5 +6,6 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExchangeClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExchangeForwarder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SlaveFrameLength.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SlaveAllowList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetExchangeServerDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MultiScreenTools.cpp)

@@ -1173,6 +1173,15 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
                                                          " and ActionDescription like 'Tag''Guarded''%'")),
                               QStringLiteral("1"), WaitMs);
+    // Presses are recorded under the names of screen and button; the refused one wrote nothing.
+    QCOMPARE(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName = 'Users/Guard'")),
+             QStringLiteral("1"));
+    QCOMPARE(sqlite(db, QStringLiteral("select count(*) > 0 from OperationRecordTable where ComponentName = 'Screen1/Users'"
+                                       " and ActionDescription = 'clicked'")),
+             QStringLiteral("1"));
+    QCOMPARE(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName like '%/'"
+                                       " or ComponentName like '/%'")),
+             QStringLiteral("0"));
     grabDisplay().save(QStringLiteral("%1/demo_users.png").arg(QDir::tempPath()));
     QVERIFY(tap(755, 122));   // "Logoff"
     QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);

@@ -11,6 +11,7 @@
 #include "NetPhyDevice.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
+#include "SlaveAllowList.h"
 #include "ProtocolModbusRtu.h"
 #include "ProtocolModbusTcp.h"
 #include "StreamVersion.h"
@@ -28,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -88,6 +91,33 @@ QByteArray tcpSlaveRecord(const QVector<QPair<QByteArray, QVariant>> &properties
     return bytes;
 }
 
+// Connects to the master from `source` (a loopback address of its own) and
+// tells what the master did: "closed" when it hung up, "open" when it kept
+// the connection for `ms`, "failed" when no connection came about.
+QByteArray connectFrom(const char *source, quint16 port, int ms)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return QByteArrayLiteral("failed");
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in master = {};
+    master.sin_family = AF_INET;
+    master.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &master.sin_addr);
+    QByteArray outcome = QByteArrayLiteral("failed");
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) == 0
+        && ::connect(fd, reinterpret_cast<const sockaddr *>(&master), sizeof master) == 0) {
+        pollfd wait = { fd, POLLIN, 0 };
+        char byte = 0;
+        outcome = ::poll(&wait, 1, ms) > 0 && ::recv(fd, &byte, 1, 0) <= 0 ? QByteArrayLiteral("closed")
+                                                                          : QByteArrayLiteral("open");
+    }
+    ::close(fd);
+    return outcome;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MultiScreenIntro)
@@ -124,6 +154,9 @@ private slots:
     void stuckExchangeDoesNotHoldTheTeardown();
     void tcpSlaveRecordDecidesMastership_data();
     void tcpSlaveRecordDecidesMastership();
+    void allowListReading_data();
+    void allowListReading();
+    void onlyAllowedSlavesAreServed();
 
 private:
     MultiScreenTools *startMaster(bool publish);
@@ -658,6 +691,76 @@ void tst_MultiScreen::tcpSlaveRecordDecidesMastership()
         QVERIFY(!tools->isRunning());
     }
     MultiScreenTools::destroy();
+}
+
+void tst_MultiScreen::allowListReading_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<bool>("everyone");
+    QTest::addColumn<QStringList>("allowed");
+    QTest::addColumn<int>("unreadable");
+
+    QTest::newRow("missing") << QVariant() << true << QStringList() << 0;
+    QTest::newRow("empty") << QVariant(QString()) << true << QStringList() << 0;
+    QTest::newRow("list") << QVariant(QStringList{ "127.0.0.1", " 10.0.0.5" }) << false
+                          << QStringList{ "127.0.0.1", "10.0.0.5" } << 0;
+    QTest::newRow("one text, other separators") << QVariant("127.0.0.1; 10.0.0.5 192.168.1.20") << false
+                                                << QStringList{ "127.0.0.1", "10.0.0.5", "192.168.1.20" } << 0;
+    QTest::newRow("an unreadable entry is skipped") << QVariant(QStringList{ "127.0.0.1", "300.1.1.1" }) << false
+                                                    << QStringList{ "127.0.0.1" } << 1;
+    QTest::newRow("nothing readable serves none") << QVariant("panel-2") << false << QStringList() << 1;
+}
+
+void tst_MultiScreen::allowListReading()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(bool, everyone);
+    QFETCH(QStringList, allowed);
+    QFETCH(int, unreadable);
+    const SlaveAllowList list = SlaveAllowList::fromSetting(setting);
+    QCOMPARE(list.servesEveryone(), everyone);
+    QCOMPARE(list.unreadable().size(), unreadable);
+    QCOMPARE(list.addresses().size(), allowed.size());
+    for (const QString &address : allowed)
+        QVERIFY2(list.allows(QHostAddress(address).toIPv4Address()), qPrintable(address));
+    QCOMPARE(list.allows(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address()), everyone);
+}
+
+// runtime.ini names the slave panels: one from an address off the list is
+// closed at accept and logged; a listed one is served.
+void tst_MultiScreen::onlyAllowedSlavesAreServed()
+{
+    const QString ini = m_root->path() + QStringLiteral("/runtime.ini");
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[MultiScreen]\nAllowedSlaves=127.0.0.1\n");
+    }
+    using P = QPair<QByteArray, QVariant>;
+    const QByteArray record = tcpSlaveRecord({ P("Port", 0), P("MultiscreenFlag", 1), P("Remote_Port", 0) });
+    MultiScreenTools *tools = MultiScreenTools::instance();
+    PRO_RuntimeServer server(QByteArray(), nullptr);
+    server.setAutoStart(true);
+    QDataStream in(record);
+    setProjectStreamVersion(in);
+    int portIndex = 0;
+    QCOMPARE(server.modbusSetup("Velantra MODBUS TCP Slave", "Ethernet", 3, in, &portIndex), 1);
+    QFile::remove(ini);
+    tools->pushMasterFlag(1);
+    QTRY_VERIFY_WITH_TIMEOUT(tools->listeningPort() != 0, 3000);
+    m_masterPort = tools->listeningPort();
+
+    QCOMPARE(connectFrom("127.0.0.2", m_masterPort, 3000), QByteArrayLiteral("closed"));
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains("client 127.0.0.2: not an allowed slave, closed."), 3000);
+    QVERIFY(!logText().contains("accept client: 127.0.0.2"));
+
+    auto slave = netSlave(QStringLiteral("127.0.0.1"), m_modbus.tcpPort(), kTcpProtocol);
+    QVERIFY(slave->open());
+    QCOMPARE(slave->multiScreenWrite(kReadInputs.constData(), kReadInputs.size(), kInputsAnswer.size()),
+             kReadInputs.size());
+    QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
+    slave->close();
+    QVERIFY(logText().contains("client: 127.0.0.1 setInfo success."));
 }
 
 QTEST_GUILESS_MAIN(tst_MultiScreen)
