@@ -386,25 +386,28 @@ void tst_Buttons::recordTexts_data()
     QTest::addColumn<QString>("kind");        // "push": a push button; "bit": a bit button
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("start");           // the coil before the press
+    QTest::addColumn<int>("after");           // the coil after it
     QTest::addColumn<bool>("refused");        // needs a right the user lacks
     QTest::addColumn<QString>("controlName"); // the catalogue's "240_controlName"
     QTest::addColumn<QString>("component");   // empty: no record at all
     QTest::addColumn<QString>("action");
 
     const QString own = QStringLiteral("Screen1/item240");
-    QTest::newRow("push button") << "push" << 0 << 0 << false << "" << own << "clicked";
+    const int set = BitButton::Set;
+    QTest::newRow("push button") << "push" << 0 << 0 << 0 << false << "" << own << "clicked";
     QTest::newRow("push button, named by the catalogue")
-        << "push" << 0 << 0 << false << "Start" << "Start" << "clicked";
-    QTest::newRow("bit button ON to OFF") << "bit" << int(BitButton::Reset) << 1 << false << "" << own
+        << "push" << 0 << 0 << 0 << false << "Start" << "Start" << "clicked";
+    QTest::newRow("bit button ON to OFF") << "bit" << int(BitButton::Reset) << 1 << 0 << false << "" << own
                                           << "Tag'Coil'From 'ON' to 'OFF' ";
     QTest::newRow("bit button, named by the catalogue")
-        << "bit" << int(BitButton::Set) << 0 << false << "Pump 1" << "Pump 1" << "Tag'Coil'From 'OFF' to 'ON' ";
+        << "bit" << set << 0 << 1 << false << "Pump 1" << "Pump 1" << "Tag'Coil'From 'OFF' to 'ON' ";
     QTest::newRow("a name still holding the key counts as none")
-        << "bit" << int(BitButton::Set) << 0 << false << "240_controlName?" << own << "Tag'Coil'From 'OFF' to 'ON' ";
-    QTest::newRow("screen switch") << "bit" << int(BitButton::ScreenSwitch) << 0 << false << "" << own << "clicked";
-    QTest::newRow("refused guarded press") << "bit" << int(BitButton::Set) << 0 << true << "" << "" << "";
-    QTest::newRow("refused guarded push button") << "push" << 0 << 0 << true << "" << "" << "";
-    QTest::newRow("bit button writing nothing") << "bit" << 7 << 0 << false << "" << "" << "";
+        << "bit" << set << 0 << 1 << false << "240_controlName?" << own << "Tag'Coil'From 'OFF' to 'ON' ";
+    QTest::newRow("screen switch") << "bit" << int(BitButton::ScreenSwitch) << 0 << 0 << false << "" << own
+                                   << "clicked";
+    QTest::newRow("refused guarded press") << "bit" << set << 0 << 0 << true << "" << "" << "";
+    QTest::newRow("refused guarded push button") << "push" << 0 << 0 << 0 << true << "" << "" << "";
+    QTest::newRow("bit button writing nothing") << "bit" << 7 << 0 << 0 << false << "" << "" << "";
 }
 
 void tst_Buttons::recordTexts()
@@ -412,6 +415,7 @@ void tst_Buttons::recordTexts()
     QFETCH(QString, kind);
     QFETCH(int, mode);
     QFETCH(int, start);
+    QFETCH(int, after);
     QFETCH(bool, refused);
     QFETCH(QString, controlName);
     QFETCH(QString, component);
@@ -448,6 +452,8 @@ void tst_Buttons::recordTexts()
         QCOMPARE(m_bed->records().records.first().component, component);
         QCOMPARE(m_bed->records().records.first().action, action);
     }
+    // The write has landed before the next row sets its start.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Coil), after, ItemTestBed::WaitMs);
     QCoreApplication::removeTranslator(&names);
 }
 
