@@ -1168,7 +1168,7 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 70), 1, WaitMs);
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
-                                                         " and ActionDescription = 'User ''admin'' in '''' has logged in'")),
+                                                         " and ActionDescription = 'User ''admin'' in ''Managers'' has logged in'")),
                               QStringLiteral("1"), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
                                                          " and ActionDescription like 'Tag''Guarded''%'")),
