@@ -1,10 +1,14 @@
+#include "ButtonItem.h"
+#include "HMIMetaInfo.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "TextField.h"
+#include "UserModel.h"
 
 #include <QGraphicsProxyWidget>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QtTest>
@@ -36,6 +40,13 @@ public:
     bool display = false;
 };
 
+// The logged-on user as the records see it.
+class NamedUser : public UserModel
+{
+public:
+    QString currentUserName() const override { return QStringLiteral("operator"); }
+};
+
 } // namespace
 
 // The screen scene, its view and the popup dialog: auto-hide, transparency,
@@ -54,6 +65,8 @@ private slots:
     void dialogSize();
     void longClickOnAnEmptyPlace();
     void modalPopupShownAgainStartsNoSecondLoop();
+    void pressRecords_data();
+    void pressRecords();
 };
 
 void tst_ScreenScene::autoHideRepeatsUntilCleared()
@@ -184,6 +197,77 @@ void tst_ScreenScene::modalPopupShownAgainStartsNoSecondLoop()
     QVERIFY(returned);
     QVERIFY(!dialog.isInExec());
     QVERIFY(!scene.isVisible());   // hiding ends the screen's display
+}
+
+void tst_ScreenScene::pressRecords_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<QString>("component");   // empty: no record
+
+    QTest::newRow("button item in a panel") << "button" << true << "Screen1/Panel/Start";
+    QTest::newRow("button item on its own") << "lone button" << true << "Screen1/Start/Start";
+    QTest::newRow("push button of a hosted view") << "hosted" << true << "Screen1/Editor/Search";
+    QTest::newRow("hosted button taking no focus: swallowed") << "hosted, no focus" << true << "";
+    QTest::newRow("a plain item") << "panel" << true << "";
+    QTest::newRow("recording off") << "button" << false << "";
+}
+
+// The scene records presses on button items and on the push buttons of hosted
+// views under the names of scene, ancestor (or view) and button.
+void tst_ScreenScene::pressRecords()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, recording);
+    QFETCH(QString, component);
+    UserModel::installInstance(new NamedUser);
+    HMIMetaInfo::setOperationRecordEnabled(recording);
+    ScreenScene scene;
+    scene.setObjectName(QStringLiteral("Screen1"));
+    scene.setSceneRect(0, 0, 400, 200);
+    auto *panel = new TextField;
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setGeometry(QRectF(0, 0, 150, 100));
+    scene.addItem(panel);
+    auto *button = new ButtonItem(80, 40, target == QLatin1String("lone button") ? nullptr : panel);
+    button->setObjectName(QStringLiteral("Start"));
+    button->setPos(20, 20);
+    if (!button->parentItem())
+        scene.addItem(button);
+    auto *editor = new QWidget;
+    editor->setObjectName(QStringLiteral("Editor"));
+    editor->resize(200, 100);
+    auto *search = new QPushButton(QStringLiteral("Search"), editor);
+    search->setObjectName(QStringLiteral("Search"));
+    search->setGeometry(10, 10, 80, 30);
+    if (target == QLatin1String("hosted, no focus"))
+        search->setFocusPolicy(Qt::NoFocus);
+    QGraphicsProxyWidget *host = scene.addWidget(editor);
+    host->setPos(200, 0);
+    ScreenView view;
+    view.setScene(&scene);
+    view.setFixedSize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QList<OperationRecordItem> records;
+    connect(&scene, &ScreenScene::addRecord, this, [&records](const OperationRecordItem &r) { records.append(r); });
+
+    QPointF at = button->scenePos();    // the button (drawn about its origin)
+    if (target.startsWith(QLatin1String("hosted")))
+        at = QPointF(250, 25);          // the view's push button
+    else if (target == QLatin1String("panel"))
+        at = QPointF(130, 90);          // the panel beside its button
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(at));
+    if (component.isEmpty()) {
+        QVERIFY(records.isEmpty());
+    } else {
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().component, component);
+        QCOMPARE(records.first().action, QStringLiteral("clicked"));
+        QCOMPARE(records.first().user, QStringLiteral("operator"));
+    }
+    HMIMetaInfo::setOperationRecordEnabled(false);
+    UserModel::releaseInstance();
 }
 
 QTEST_MAIN(tst_ScreenScene)
