@@ -141,8 +141,13 @@ void ConfigPanel::leavePanel()
     }
     PanelAutostartMetaDate::log(1, "settings panel left: starting PanelRuntime");
     // Once started, the runtime's screens must not stay covered by the panel.
-    if (loader->start(false, false))
+    // A runtime that could not start (no project, a program that does not
+    // run) leaves the panel up: hidden, it would leave an empty screen.
+    if (loader->start(false, false) && loader->isRunning()) {
         window()->hide();
+        return;
+    }
+    PanelAutostartMetaDate::log(0, "settings panel stays: no runtime started");
 }
 
 QWidget *ConfigPanel::pageFor(int id)

@@ -14,7 +14,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QVector>
 #include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -88,10 +87,10 @@ void MainWidget::applyTimeZone()
 
 int MainWidget::fontPixelSize(int deviceType)
 {
-    static const QVector<int> large { 3, 12, 103, 104, 105, 106, 109, 113, 114, 115, 118, 119, 120, 121 };
-    if (deviceType == 4 || deviceType == 16)
+    const QSize screen = HMIMetaInfo::screenSize(deviceType);
+    if (screen == QSize(480, 272))
         return 12;
-    return large.contains(deviceType) ? 26 : 18;
+    return screen == QSize(1024, 600) ? 26 : 18;
 }
 
 void MainWidget::applyApplicationFont(int deviceType)

@@ -8,25 +8,22 @@
 //
 //     bench_hang_restart [watchdog time-out in seconds, 20 as on a panel]
 
+#include "FreePort.h"
 #include "LoadAverage.h"
 
+#include "ChildProcess.h"
 #include "ClientRemoteCall.h"
+#include "DemoProject.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
-#include "ProjectBuilder.h"
 #include "UtilsHelper.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 
 #include <algorithm>
@@ -38,57 +35,6 @@ namespace {
 
 constexpr int kTurnsEach = 5;
 constexpr int kGiveUpMs = 180000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-qint64 childPid(qint64 parent, const QByteArray &name)
-{
-    const QString taskFolder = QStringLiteral("/proc/%1/task").arg(parent);
-    for (const QString &task : QDir(taskFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(taskFolder + QLatin1Char('/') + task + QStringLiteral("/children"));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &pid : children.readAll().split(' ')) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
-                return pid.trimmed().toLongLong();
-        }
-    }
-    return 0;
-}
-
-bool buildDemo(const QString &folder, quint16 port)
-{
-    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
-    if (!demo.open(QIODevice::ReadOnly))
-        return false;
-    QJsonObject description = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonObject connections = description.value("connections").toObject();
-    QJsonArray records = connections.value("records").toArray();
-    QJsonObject controller = records.at(0).toObject();
-    QJsonArray properties;
-    for (const QJsonValue &property : controller.value("properties").toArray()) {
-        const QJsonArray pair = property.toArray();
-        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ "Port", port } : pair);
-    }
-    controller.insert("properties", properties);
-    records.replace(0, controller);
-    connections.insert("records", records);
-    description.insert("connections", connections);
-    ProjectBuilder builder;
-    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
-    QString error;
-    if (!builder.build(description, folder, &error)) {
-        std::fprintf(stderr, "demo: %s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
 
 double median(std::vector<double> values)
 {
@@ -172,9 +118,12 @@ int main(int argc, char **argv)
     PanelRootDir root;
     PanelInstall install(root);
     const quint16 controllerPort = freePort();
+    QString error;
     if (!install.installProgram(QStringLiteral("PanelAutoStart")) || !install.installProgram(QStringLiteral("PanelRuntime"))
-        || !install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")) || !buildDemo(install.projectFolder(), controllerPort)) {
-        std::fprintf(stderr, "the panel could not be laid out (PanelAutoStart, PanelRuntime, the plug-in, the demo)\n");
+        || !install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so"))
+        || !buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error)) {
+        std::fprintf(stderr, "the panel could not be laid out (PanelAutoStart, PanelRuntime, the plug-in, the demo) %s\n",
+                     qPrintable(error));
         return 1;
     }
     QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));

@@ -13,6 +13,7 @@
 
 #include "LoadAverage.h"
 
+#include "FreePort.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "RuntimeServer.h"
@@ -27,7 +28,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
-#include <QTcpServer>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -98,11 +98,7 @@ int main(int argc, char **argv)
     RuntimeSettings::setSystemSettingsFolder(install.programFolder());
     RuntimeWatchState::setAskedToStart(true);
     UpdateServerState::setGzmod(0);
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        qputenv("PANEL_RUNTIME_SERVER_PORT", QByteArray::number(probe.serverPort()));
-    }
+    qputenv("PANEL_RUNTIME_SERVER_PORT", QByteArray::number(freePort()));
 
     // The runtime's side: its server and its view of the shared record.
     SupervisorSegment segment(nullptr);

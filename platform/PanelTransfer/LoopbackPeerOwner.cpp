@@ -24,6 +24,8 @@ bool sameAddress(const QHostAddress &a, const QHostAddress &b)
 }
 
 // Columns: sl local remote st queues timer retransmits uid timeout inode ...
+// A line of inode 0 is a socket no process holds any more (a closed peer's
+// TIME_WAIT or orphaned end): its uid column is 0 there, which is no owner.
 bool findInTable(const QString &path, const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,
                  quint16 localPort, uint *uid)
 {
@@ -33,7 +35,7 @@ bool findInTable(const QString &path, const QHostAddress &peer, quint16 peerPort
     table.readLine();   // the heading
     while (!table.atEnd()) {
         const QList<QByteArray> fields = table.readLine().simplified().split(' ');
-        if (fields.size() < 8)
+        if (fields.size() < 10)
             continue;
         QHostAddress own;
         QHostAddress remote;
@@ -46,7 +48,9 @@ bool findInTable(const QString &path, const QHostAddress &peer, quint16 peerPort
             continue;
         bool ok = false;
         const uint owner = fields.at(7).toUInt(&ok);
-        if (!ok)
+        bool inodeOk = false;
+        const qulonglong inode = fields.at(9).toULongLong(&inodeOk);
+        if (!ok || !inodeOk || inode == 0)
             continue;
         *uid = owner;
         return true;
@@ -72,8 +76,8 @@ bool putAddress(const QHostAddress &address, int family, __be32 *words)
 // Asks the kernel for the one socket with these four addresses (sock_diag,
 // no dump): the table read below walks every socket of the machine and costs
 // more with each one, TIME_WAIT ones included.
-bool askKernel(int family, const QHostAddress &peer, quint16 peerPort, const QHostAddress &local, quint16 localPort,
-               uint *uid)
+bool askKernelFor(int family, const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,
+                  quint16 localPort, uint *uid)
 {
     struct
     {
@@ -109,8 +113,12 @@ bool askKernel(int family, const QHostAddress &peer, quint16 peerPort, const QHo
         if (size >= ssize_t(NLMSG_LENGTH(sizeof(inet_diag_msg))) && NLMSG_OK(header, size)
             && header->nlmsg_type == SOCK_DIAG_BY_FAMILY) {
             const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
-            *uid = diag->idiag_uid;
-            found = true;
+            // A closed peer's end (TIME_WAIT, orphaned) is reported with uid 0
+            // and no inode: that is no owner, least of all root.
+            if (diag->idiag_inode != 0) {
+                *uid = diag->idiag_uid;
+                found = true;
+            }
         }
     }
     ::close(fd);
@@ -164,14 +172,22 @@ bool LoopbackPeerOwner::ownerOf(const QHostAddress &peer, quint16 peerPort, cons
     return false;
 }
 
+bool LoopbackPeerOwner::askKernel(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,
+                                  quint16 localPort, uint *uid)
+{
+    for (const int family : { AF_INET, AF_INET6 }) {
+        if (askKernelFor(family, peer, peerPort, local, localPort, uid))
+            return true;
+    }
+    return false;
+}
+
 bool LoopbackPeerOwner::ownerOf(const QTcpSocket &socket, uint *uid)
 {
     const QHostAddress peer = socket.peerAddress();
     const QHostAddress local = socket.localAddress();
-    for (const int family : { AF_INET, AF_INET6 }) {
-        if (askKernel(family, peer, socket.peerPort(), local, socket.localPort(), uid))
-            return true;
-    }
+    if (askKernel(peer, socket.peerPort(), local, socket.localPort(), uid))
+        return true;
     // Kernels without sock_diag: the table, as before.
     return ownerOf(peer, socket.peerPort(), local, socket.localPort(), uid);
 }

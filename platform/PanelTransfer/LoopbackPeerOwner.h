@@ -12,7 +12,8 @@ class QTcpSocket;
 // kernel's socket table (/proc/net/tcp and tcp6, in this process's network
 // namespace) holds the peer's own socket, local and remote swapped, with the
 // user id that made it. A peer not found there (gone already, or on another
-// machine) has no owner.
+// machine), or one no process holds any more (closed: TIME_WAIT or orphaned,
+// shown with uid 0), has no owner.
 class PANELTRANSFER_EXPORT LoopbackPeerOwner
 {
 public:
@@ -20,6 +21,11 @@ public:
     // `local`:`localPort`; false when no such socket is in the table.
     static bool ownerOf(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local, quint16 localPort,
                         uint *uid, const QString &procNet = QStringLiteral("/proc/net"));
+    // The same asked of the kernel for that one socket (sock_diag); false also
+    // where the kernel cannot answer.
+    static bool askKernel(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local, quint16 localPort,
+                          uint *uid);
+    // The kernel's answer, else the table's.
     static bool ownerOf(const QTcpSocket &socket, uint *uid);
     // Whether the peer of `socket` runs as this process's effective user.
     static bool isOwnUser(const QTcpSocket &socket);

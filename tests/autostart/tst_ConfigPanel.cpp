@@ -87,6 +87,7 @@ private slots:
     void pageRules_data();
     void pageRules();
     void leavingHidesOrStartsTheRuntime();
+    void leavingKeepsThePanelWhenNoRuntimeStarts();
     void rebootIsAskedFirst_data();
     void rebootIsAskedFirst();
     void autoLogoff_data();
@@ -240,6 +241,23 @@ void tst_ConfigPanel::leavingHidesOrStartsTheRuntime()
     QVERIFY(!m_panel->isVisible());
     QCOMPARE(m_loader->startCount(), 1);
     m_loader->stop();
+}
+
+// A project but no runtime program that runs (a damaged update): Back asks
+// for a start that fails, and the panel stays, the operator's only way on.
+void tst_ConfigPanel::leavingKeepsThePanelWhenNoRuntimeStarts()
+{
+    storeLocalPassword(QString());
+    makeLoader(false);
+    QFile database(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+    QVERIFY(database.open(QIODevice::WriteOnly));
+    database.close();
+    makePanel();
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QCOMPARE(m_loader->startCount(), 1);
+    QVERIFY(!m_loader->isRunning());
+    QVERIFY2(m_panel->isVisible(), "the panel hid over a runtime that did not start");
+    QVERIFY(logText().contains(QStringLiteral("settings panel stays: no runtime started")));
 }
 
 void tst_ConfigPanel::rebootIsAskedFirst_data()

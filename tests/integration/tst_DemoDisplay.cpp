@@ -1,10 +1,12 @@
 #include "ChildProcess.h"
 #include "ClientRemoteCall.h"
+#include "FreePort.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
 #include "HMIFunctionType.h"
+#include "SqliteShell.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
@@ -383,11 +385,7 @@ bool tst_DemoDisplay::startThroughSupervisor()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_serverPort = probe.serverPort();
-    }
+    m_serverPort = freePort();
     env.insert("PANEL_RUNTIME_SERVER_PORT", QString::number(m_serverPort));
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
     m_runtime.setProcessEnvironment(env);
@@ -992,15 +990,6 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
 
 namespace {
 
-QString sqlite(const QString &db, const QString &statement)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"),
-                                         db, statement });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 } // namespace
 
 // Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
@@ -1046,7 +1035,7 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     }
     QTRY_COMPARE_WITH_TIMEOUT(registers(41).value(40) & 1, 1, WaitMs);
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
-    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
     QVERIFY(tap(755, 34));   // back to the start screen
 }
@@ -1167,19 +1156,19 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QVERIFY(tap(755, 182));   // now granted
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 70), 1, WaitMs);
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
-    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
                                                          " and ActionDescription = 'User ''admin'' in ''Managers'' has logged in'")),
                               QStringLiteral("1"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from OperationRecordTable where UserName = 'admin'"
                                                          " and ActionDescription like 'Tag''Guarded''%'")),
                               QStringLiteral("1"), WaitMs);
     // Presses are recorded under the names of screen and button; the refused one wrote nothing.
-    QCOMPARE(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName = 'Users/Guard'")),
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName = 'Users/Guard'")),
              QStringLiteral("1"));
-    QCOMPARE(sqlite(db, QStringLiteral("select count(*) > 0 from OperationRecordTable where ComponentName = 'Screen1/Users'"
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) > 0 from OperationRecordTable where ComponentName = 'Screen1/Users'"
                                        " and ActionDescription = 'clicked'")),
              QStringLiteral("1"));
-    QCOMPARE(sqlite(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName like '%/'"
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from OperationRecordTable where ComponentName like '%/'"
                                        " or ComponentName like '/%'")),
              QStringLiteral("0"));
     grabDisplay().save(QStringLiteral("%1/demo_users.png").arg(QDir::tempPath()));

@@ -1,5 +1,6 @@
 #include "ClientRemoteCall.h"
 #include "DemoProject.h"
+#include "FreePort.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -29,13 +30,6 @@ namespace {
 // failing step ends well inside the test's own time limit.
 constexpr int StartWaitMs = 60000;
 constexpr int RestartWaitMs = 30000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // The children of `parent` whose program is `name` (from /proc).
 QList<qint64> childProcesses(qint64 parent, const QByteArray &name)

@@ -1,4 +1,5 @@
 #include "ClientRemoteCall.h"
+#include "FreePort.h"
 #include "PanelChannel.h"
 #include "RemoteCallRecords.h"
 #include "PanelRootDir.h"
@@ -35,13 +36,6 @@ for spec in sys.argv[2:]:
     print(start, count, *r.registers)
 c.close()
 )PY";
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Register words hold the text's bytes in memory order, low byte first.
 QByteArray textOf(const QStringList &words)

@@ -1,5 +1,6 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "RedTextPixels.h"
 #include "UtilsHelper.h"
 
 #include <QElapsedTimer>
@@ -46,15 +47,7 @@ int messagePixels()
         import.waitForFinished(1000);
         return -1;
     }
-    const QImage image = QImage::fromData(import.readAllStandardOutput(), "PNG");
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.red() > 150 && c.green() < 60 && c.blue() < 60;
-        }
-    }
-    return count;
+    return redTextPixels(QImage::fromData(import.readAllStandardOutput(), "PNG"));
 }
 
 // Waits until the log holds `text`; false at once when the supervisor ended.

@@ -1,5 +1,6 @@
 #include "AutostartProgram.h"
 #include "ClientRemoteCall.h"
+#include "FreePort.h"
 #include "HMILoader.h"
 #include "ChildProcess.h"
 #include "ConfigPanel.h"
@@ -12,6 +13,7 @@
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
 #include "RecordingCommandRunner.h"
+#include "RedTextPixels.h"
 #include "RuntimeRestart.h"
 #include "UtilsHelper.h"
 
@@ -39,13 +41,6 @@ namespace {
 // failing step ends well inside the test's own time limit.
 constexpr int StartWaitMs = 90000;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 QString readText(const QString &path)
 {
     QFile file(path);
@@ -61,15 +56,7 @@ double loadAverage()
 // Pixels of the trouble message's red text on the whole display.
 int messagePixels()
 {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.red() > 150 && c.green() < 60 && c.blue() < 60;
-        }
-    }
-    return count;
+    return redTextPixels(QGuiApplication::primaryScreen()->grabWindow(0).toImage());
 }
 
 

@@ -5,6 +5,7 @@
 #include "ServerHMI.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QMutex>
@@ -83,6 +84,8 @@ private slots:
     void onlyThePanelUserIsServed();
     void peerOwnerOfALiveConnection_data();
     void peerOwnerOfALiveConnection();
+    void closedPeerHasNoOwner_data();
+    void closedPeerHasNoOwner();
 };
 
 void tst_RemoteCall::packets_data()
@@ -345,13 +348,70 @@ void tst_RemoteCall::peerOwnerOfALiveConnection()
     std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
     QVERIFY(accepted && client.waitForConnected(5000));
     uint kernel = 12345;
-    QVERIFY(LoopbackPeerOwner::ownerOf(*accepted, &kernel));
+    QVERIFY(LoopbackPeerOwner::askKernel(accepted->peerAddress(), accepted->peerPort(), accepted->localAddress(),
+                                         accepted->localPort(), &kernel));
     QCOMPARE(kernel, uint(geteuid()));
+    uint either = 12345;
+    QVERIFY(LoopbackPeerOwner::ownerOf(*accepted, &either));
+    QCOMPARE(either, kernel);
     uint table = 12345;
     QVERIFY(LoopbackPeerOwner::ownerOf(accepted->peerAddress(), accepted->peerPort(), accepted->localAddress(),
                                        accepted->localPort(), &table));
     QCOMPARE(table, kernel);
     QVERIFY(LoopbackPeerOwner::isOwnUser(*accepted));
+}
+
+// The fields of the socket table's line for the socket at `ownPort` talking
+// to `remotePort`; empty when the kernel lists no such socket.
+static QList<QByteArray> socketLine(quint16 ownPort, quint16 remotePort)
+{
+    const QByteArray own = ':' + QByteArray::number(ownPort, 16).rightJustified(4, '0').toUpper();
+    const QByteArray remote = ':' + QByteArray::number(remotePort, 16).rightJustified(4, '0').toUpper();
+    for (const char *path : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        QFile table(QString::fromLatin1(path));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() >= 10 && fields.at(1).endsWith(own) && fields.at(2).endsWith(remote))
+                return fields;
+        }
+    }
+    return {};
+}
+
+void tst_RemoteCall::closedPeerHasNoOwner_data()
+{
+    peerOwnerOfALiveConnection_data();
+}
+
+// A peer that sent and closed at once leaves its end in the kernel without a
+// process (TIME_WAIT, shown with uid 0): no owner to tell, least of all root,
+// whoever checks it (the panel running as root served it as its own user).
+void tst_RemoteCall::closedPeerHasNoOwner()
+{
+    QFETCH(QString, address);
+    QTcpServer server;
+    if (!server.listen(QHostAddress(address), 0))
+        QSKIP("no such loopback here");
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress(address), server.serverPort());
+    QVERIFY(server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+    QVERIFY(accepted && client->waitForConnected(5000));
+    const QHostAddress peer = accepted->peerAddress();
+    const quint16 peerPort = accepted->peerPort();
+    const QHostAddress local = accepted->localAddress();
+    const quint16 localPort = accepted->localPort();
+    client->write("request");
+    client->disconnectFromHost();
+    client.reset();
+    // Still listed, by no process: the case to judge.
+    QTRY_VERIFY_WITH_TIMEOUT(socketLine(peerPort, localPort).value(9) == "0", 10000);
+    uint uid = 12345;
+    QVERIFY(!LoopbackPeerOwner::askKernel(peer, peerPort, local, localPort, &uid));
+    QVERIFY(!LoopbackPeerOwner::ownerOf(peer, peerPort, local, localPort, &uid));
+    QCOMPARE(uid, 12345u);
 }
 
 #include "tst_RemoteCall.moc"

@@ -1,6 +1,7 @@
 #include "ItemTestBed.h"
 
 #include "BitButton.h"
+#include "FreePort.h"
 #include "HMIMetaInfo.h"
 #include "LineEditItem.h"
 #include "ScreenScene.h"
@@ -17,13 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QJsonObject tcpConnection(int id, quint16 port)
 {

@@ -1,5 +1,6 @@
 #include "AlarmManager.h"
 #include "BitButton.h"
+#include "FreePort.h"
 #include "Group.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -54,13 +55,6 @@ QJsonArray oneRow(const QJsonArray &row)
     QJsonArray rows;
     rows.append(row);
     return rows;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 int readSlaveRegister(quint16 port, int address)

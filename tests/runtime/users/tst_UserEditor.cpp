@@ -11,6 +11,7 @@
 #include "QSSPushButton.h"
 #include "ResourceBundle.h"
 #include "ShortVersionInfo.h"
+#include "SqliteShell.h"
 #include "UserDialog.h"
 #include "UserModel.h"
 #include "UserTableWriter.h"
@@ -125,10 +126,7 @@ int tst_UserEditor::rowOf(int userId) const
 
 QString tst_UserEditor::sql(const QString &statement) const
 {
-    QProcess p;
-    p.start("sqlite3", { "-batch", m_dir->path() + "/runtime.db", statement });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteQuery(m_dir->path() + "/runtime.db", statement);
 }
 
 QList<int> tst_UserEditor::shownIds(UserView &view) const

@@ -12,6 +12,7 @@
 #include "PanelRootDir.h"
 #include "RuntimeProject.h"
 #include "ShortVersionInfo.h"
+#include "SqliteShell.h"
 #include "TcpServer.h"
 #include "UserModel.h"
 
@@ -135,22 +136,16 @@ void tst_UserFunctions::setTag(int tagId, const QVariant &value)
 // The ring's position, then the component and the action of its newest record.
 QString tst_UserFunctions::lastRecord() const
 {
-    QProcess p;
-    p.start("sqlite3", { "-batch", "-cmd", ".timeout 5000", m_root.path() + "/home/velantra/log/OperationRecord.db",
-                         "select CurrPos || '|' || (select ComponentName || '|' || ActionDescription from "
-                         "OperationRecordTable where RowCount = CurrPos) from OperationRecordInfo" });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteQuery(m_root.path() + "/home/velantra/log/OperationRecord.db",
+                       "select CurrPos || '|' || (select ComponentName || '|' || ActionDescription from "
+                       "OperationRecordTable where RowCount = CurrPos) from OperationRecordInfo");
 }
 
 QString tst_UserFunctions::records() const
 {
-    QProcess p;
-    p.start("sqlite3", { "-batch", "-cmd", ".timeout 5000", m_root.path() + "/home/velantra/log/OperationRecord.db",
-                         "select case when LineCount = 0 then '' else (select ActionDescription from "
-                         "OperationRecordTable where RowCount = CurrPos) end from OperationRecordInfo" });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteQuery(m_root.path() + "/home/velantra/log/OperationRecord.db",
+                       "select case when LineCount = 0 then '' else (select ActionDescription from "
+                       "OperationRecordTable where RowCount = CurrPos) end from OperationRecordInfo");
 }
 
 void tst_UserFunctions::logon_data()

@@ -20,6 +20,7 @@
 #include "ResourceBundle.h"
 #include "ServiceProject.h"
 #include "ShortVersionInfo.h"
+#include "SqliteShell.h"
 #include "SuperPwdDialog.h"
 #include "UserModel.h"
 #include "UserTableWriter.h"
@@ -217,10 +218,7 @@ UserModel *tst_UserModel::open(bool shortLayout, const QJsonArray &list)
 
 QString tst_UserModel::sql(const QString &statement) const
 {
-    QProcess p;
-    p.start("sqlite3", { "-batch", m_project.path() + "/runtime.db", statement });
-    p.waitForFinished(15000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return sqliteQuery(m_project.path() + "/runtime.db", statement);
 }
 
 void tst_UserModel::writeIni(const QString &lines)

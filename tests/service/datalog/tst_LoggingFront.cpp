@@ -5,6 +5,7 @@
 #include "ManageTagSets.h"
 #include "ResourceBundle.h"
 #include "ST_GROUPINFO.h"
+#include "SqliteShell.h"
 #include "TagNode.h"
 #include "TagTable.h"
 #include "TagTableContents.h"
@@ -32,16 +33,6 @@ QByteArray tagIdBlob(qint32 count, const QList<qint32> &ids)
     for (qint32 id : ids)
         out << id;
     return blob;
-}
-
-QString sqlite(const QString &db, const QString &statement)
-{
-    QProcess p;
-    p.start(QStringLiteral("sqlite3"), { QStringLiteral("-batch"), QStringLiteral("-cmd"),
-                                         QStringLiteral(".timeout 5000"), db, statement });
-    if (!p.waitForFinished(15000))
-        return QStringLiteral("<sqlite3 timed out>");
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 TagDefinition cyclicTag(int id, qint64 periodMs)
@@ -250,9 +241,9 @@ void tst_LoggingFront::tickLogsCyclicTagsAndGroups()
             front.tick();
         QVERIFY(front.thread()->writeNow(10000));
         const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
-        QCOMPARE(sqlite(db, "select count(*) from dataLog_1 where TagName='T5'"), QStringLiteral("2"));
-        QCOMPARE(sqlite(db, "select count(*) from dataLog_1 where TagName='T6'"), QStringLiteral("6"));
-        QCOMPARE(sqlite(db, "select count(*) from GroupLog_2"), QStringLiteral("6"));
+        QCOMPARE(sqliteQuery(db, "select count(*) from dataLog_1 where TagName='T5'"), QStringLiteral("2"));
+        QCOMPARE(sqliteQuery(db, "select count(*) from dataLog_1 where TagName='T6'"), QStringLiteral("6"));
+        QCOMPARE(sqliteQuery(db, "select count(*) from GroupLog_2"), QStringLiteral("6"));
 
         // Clearing keeps a running log running.
         QVERIFY(front.thread()->getDataLogging(1));
