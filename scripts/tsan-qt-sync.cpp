@@ -17,9 +17,10 @@
 // wait(). Qt's true end of a thread comes after finished(): the deferred
 // deletions, the thread-local clean-up and the event dispatcher's deletion,
 // then the wake-up of the QThread's "done" condition, whose pthread mutex
-// ThreadSanitizer sees. After a successful wait() or isFinished() the caller
-// takes that mutex too (a wake-up with nobody left waiting), which orders all
-// of the thread's work, its clean-up included, before what follows.
+// ThreadSanitizer sees. After a successful wait() the caller takes that mutex
+// too (a wake-up with nobody left waiting), which orders all of the thread's
+// work, its clean-up included, before what follows. isFinished() is no such
+// point: it is true already while Qt still ends the thread.
 //
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
@@ -275,15 +276,6 @@ bool QThread::wait(unsigned long time)
 {
     QT_NEXT(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
     const bool ended = real(this, time);
-    if (ended)
-        endSeen(this);
-    return ended;
-}
-
-bool QThread::isFinished() const
-{
-    QT_NEXT(bool (*)(const QThread*), "_ZNK7QThread10isFinishedEv");
-    const bool ended = real(this);
     if (ended)
         endSeen(this);
     return ended;

@@ -3,9 +3,10 @@
 #include <QtTest>
 
 // What Qt does as it ends a thread (objects deleted after finished(), the
-// thread's QThreadStorage cleaned up) comes before a successful wait() or
-// isFinished(): an owner may then free what that clean-up touched, as the
-// runtime server and the script threads do. Under scripts/tsan.sh the test
+// thread's QThreadStorage cleaned up) comes before a successful wait(), even
+// once isFinished() said true (it does so while Qt still ends the thread): an
+// owner may then free what that clean-up touched, as the runtime server and
+// the script threads do. Under scripts/tsan.sh the test
 // also shows that ThreadSanitizer sees that order.
 class tst_ThreadEndOrdering : public QObject
 {
@@ -35,7 +36,7 @@ void tst_ThreadEndOrdering::cleanUpComesBeforeTheEnd_data()
 {
     QTest::addColumn<bool>("waitWhileRunning");
     QTest::newRow("wait() while it runs") << true;
-    QTest::newRow("isFinished() after the end") << false;
+    QTest::newRow("wait() once isFinished()") << false;
 }
 
 void tst_ThreadEndOrdering::cleanUpComesBeforeTheEnd()
@@ -52,10 +53,9 @@ void tst_ThreadEndOrdering::cleanUpComesBeforeTheEnd()
         thread.quit();
     }, Qt::DirectConnection);
     thread.start();
-    if (waitWhileRunning)
-        QVERIFY(thread.wait(10000));
-    else
+    if (!waitWhileRunning)
         QTRY_VERIFY_WITH_TIMEOUT(thread.isFinished(), 10000);
+    QVERIFY(thread.wait(10000));
     QCOMPARE(*ends, 2);
     delete ends;
 }
