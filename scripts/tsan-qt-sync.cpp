@@ -12,10 +12,15 @@
 // own library stay invisible (they are bound within libQt5Core); Qt's
 // internals are covered by scripts/tsan.supp.
 //
-// A QThread is started detached and says it has finished inside Qt, so what
-// its run() did was not ordered before what follows a successful wait(): the
-// thread now releases its QThread's address when it emits finished() (after
-// run() returned), and wait() and isFinished() acquire it.
+// A QThread runs detached (Qt never joins it) and says it has finished inside
+// Qt, so what the thread did was not ordered before what follows a successful
+// wait(). Qt's true end of a thread comes after finished(): the deferred
+// deletions, the thread-local clean-up and the event dispatcher's deletion,
+// then the wake-up of the QThread's "done" condition, whose pthread mutex
+// ThreadSanitizer sees. After a successful wait() the caller takes that mutex
+// too (a wake-up with nobody left waiting), which orders all of the thread's
+// work, its clean-up included, before what follows. isFinished() is no such
+// point: it is true already while Qt still ends the thread.
 //
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
@@ -25,6 +30,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QWaitCondition>
+#include <QtCore/private/qthread_p.h>
 
 #include <dlfcn.h>
 
@@ -61,6 +67,19 @@ Fn next(const char* mangled)
         std::abort();
     }
     return reinterpret_cast<Fn>(fn);
+}
+
+// Called once `thread` has ended: Qt woke its "done" condition as the
+// thread's last act (QThreadPrivate::finish), under that condition's pthread
+// mutex; waking it again takes the same mutex and so acquires all the thread
+// did. Nobody waits on it any more (the thread is no longer running), so
+// the wake-up changes nothing else.
+void endSeen(const QThread* thread)
+{
+    if (!__tsan_acquire)
+        return;
+    auto* d = static_cast<QThreadPrivate*>(QObjectPrivate::get(const_cast<QThread*>(thread)));
+    d->thread_done.wakeAll();
 }
 
 // One resolved pointer per operation, looked up at its first call.
@@ -244,21 +263,12 @@ void QSemaphore::release(int n)
     real(this, n);
 }
 
-void QThread::start(Priority priority)
-{
-    QT_NEXT(void (*)(QThread*, Priority), "_ZN7QThread5startENS_8PriorityE");
-    // Direct: the slot runs in the finishing thread itself.
-    if (__tsan_release)
-        QObject::connect(this, &QThread::finished, [this] { releasing(this); });
-    real(this, priority);
-}
-
 bool QThread::wait(QDeadlineTimer deadline)
 {
     QT_NEXT(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = real(this, deadline);
     if (ended)
-        acquired(this);
+        endSeen(this);
     return ended;
 }
 
@@ -267,15 +277,6 @@ bool QThread::wait(unsigned long time)
     QT_NEXT(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
     const bool ended = real(this, time);
     if (ended)
-        acquired(this);
-    return ended;
-}
-
-bool QThread::isFinished() const
-{
-    QT_NEXT(bool (*)(const QThread*), "_ZNK7QThread10isFinishedEv");
-    const bool ended = real(this);
-    if (ended)
-        acquired(this);
+        endSeen(this);
     return ended;
 }

@@ -109,13 +109,17 @@ bool ProtocolModbusTcp::packCmd(UDRuntime::AbstractCmd *cmd, const void *writeDa
     const UDRuntime::TagNode *first = container != nullptr && container->tagsCount() > 0 ? container->tagAt(0)
                                                                                          : nullptr;
     const unsigned char *data = static_cast<const unsigned char *>(writeData);
+    // The tag's byte order is applied to a copy: the caller's bytes stay as
+    // given. The copy is this call's own: writes are planned in the writing
+    // threads (scripts, system calls, the screen), several at once on one
+    // connection.
+    unsigned char scratch[AnswerBufferSize];
     if (data != nullptr && writeLen > 0) {
-        // The tag's byte order is applied to a copy: the caller's bytes stay as given.
-        const int used = qMin(writeLen, int(sizeof(m_writeScratch)));
-        std::memcpy(m_writeScratch, data, static_cast<size_t>(used));
+        const int used = qMin(writeLen, int(sizeof(scratch)));
+        std::memcpy(scratch, data, static_cast<size_t>(used));
         if (first != nullptr)
-            swapHLData(first, m_writeScratch, used);
-        data = m_writeScratch;
+            swapHLData(first, scratch, used);
+        data = scratch;
         writeLen = used;
     }
 

@@ -57,7 +57,6 @@ private:
     // Frames are planned on the planning thread and re-sent on the polling
     // thread: each takes its own id.
     std::atomic<quint16> m_transaction{0};
-    unsigned char m_writeScratch[AnswerBufferSize];
     unsigned char m_readScratch[AnswerBufferSize];
 };
 

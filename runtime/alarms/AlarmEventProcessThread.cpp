@@ -16,7 +16,9 @@ void AlarmEventProcessThread::stop()
         m_queue.wake.wakeAll();
     }
     quit();
-    if (isRunning() && !wait(kStopWaitMs))
+    // Not isRunning(): it is false while Qt still ends the thread; wait()
+    // returns at once when the thread never ran.
+    if (!wait(kStopWaitMs))
         qWarning() << "alarm event thread did not stop in time";
 }
 

@@ -59,7 +59,10 @@ void ThreadSystemAlarmHandler::stop(bool wait)
                 model->releaseHandOver();
         }
     }
-    if (wait && isRunning() && !QThread::wait(kStopWaitMs))
+    // isRunning() is false already while Qt still ends the thread (its
+    // finished() slots, deferred deletions, thread-local clean-up): only a
+    // wait() says the thread is gone (at once when it never ran).
+    if (wait && !QThread::wait(kStopWaitMs))
         qWarning() << "alarm queue thread did not stop in time";
 }
 

@@ -114,7 +114,9 @@ void deleteAtEndOf(QThread *thread, QObject *object)
             delete object;
     };
     QObject::connect(thread, &QThread::finished, object, deleteOnce, Qt::DirectConnection);
-    if (thread->isFinished())   // ended before the connection: nothing runs in it any more
+    // Finished before the connection: isFinished() is true already while Qt
+    // still ends the thread (after finished()), so its end is waited for.
+    if (thread->isFinished() && thread->wait(kThreadWaitMs))
         deleteOnce();
 }
 

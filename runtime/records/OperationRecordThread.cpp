@@ -61,7 +61,14 @@ OperationRecordThread::OperationRecordThread(QObject *parent)
 {
     m_queue.reserve(kQueueLimit);
     m_batch.reserve(kQueueLimit);
+    readSettings();
     g_writer.storeRelease(this);
+}
+
+void OperationRecordThread::setSettingsFile(const QString &path)
+{
+    m_settingsFile = path;
+    readSettings();
 }
 
 OperationRecordThread::~OperationRecordThread()
@@ -199,7 +206,7 @@ bool OperationRecordThread::openDatabase(QSqlDatabase &db)
     return db.isOpen();
 }
 
-bool OperationRecordThread::readSettings()
+void OperationRecordThread::readSettings()
 {
     QSettings settings(m_settingsFile, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
@@ -208,12 +215,12 @@ bool OperationRecordThread::readSettings()
     const uint count = settings.value(QStringLiteral("OperationRecordCount"), 10000).toUInt(&ok);
     // A slot number must stay a positive int; a count outside that is a damaged setting.
     m_ring.maxCount = ok && count > 0 && count <= 1000000u ? int(count) : 10000;
-    return settings.value(QStringLiteral("OperationRecordEnable"), false).toBool();
+    m_enabledBySettings = settings.value(QStringLiteral("OperationRecordEnable"), false).toBool();
 }
 
 bool OperationRecordThread::readFileInfo(QSqlDatabase &db)
 {
-    const bool enabled = readSettings();
+    const bool enabled = m_enabledBySettings;
     const int setting = m_ring.maxCount;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT * FROM OperationRecordInfo"))) {

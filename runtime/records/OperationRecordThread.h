@@ -38,9 +38,11 @@ public:
 
     // The database file and the settings file; by default the panel's
     // operation-record path and the project's runtime.ini. Set before start().
+    // The settings are read here, in the owner's thread: the writer only
+    // takes the values over as it starts.
     void setDatabasePath(const QString &path) { m_databasePath = path; }
     QString databasePath() const { return m_databasePath; }
-    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    void setSettingsFile(const QString &path);
 
     void setEnabled(bool on) { m_enabled.store(on); }
     bool isEnabled() const { return m_enabled.load(); }
@@ -76,7 +78,7 @@ private:
     };
 
     bool openDatabase(QSqlDatabase &db);
-    bool readSettings();
+    void readSettings();
     bool readFileInfo(QSqlDatabase &db);
     void writeBatch(QSqlDatabase &db);
     void clearRing(QSqlDatabase &db);
@@ -97,6 +99,7 @@ private:
     std::atomic<bool> m_enabled { true };
     std::atomic<bool> m_recording { false };
     bool m_circular = true;
+    bool m_enabledBySettings = false;   // "OperationRecordEnable"
     Ring m_ring;
 };
 

@@ -49,6 +49,51 @@ void runOn(ScriptThread &thread, const QString &program, const QString &name = Q
 
 } // namespace
 
+// Answers a test's questions about a script thread's engine: the question
+// runs there as a script, which hands its answer back here under the probe's
+// own lock (a queued call into a thread without an event loop would hand
+// it over inside Qt, out of ThreadSanitizer's sight).
+class ThreadProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ThreadProbe(VelScriptEngine *engine) : m_engine(engine) {}
+
+    // The value of `expr` on the thread's engine; invalid when no answer came.
+    QVariant ask(ScriptThread &thread, const QString &expr)
+    {
+        int question = 0;
+        {
+            const QMutexLocker guard(&m_lock);
+            question = ++m_asked;
+        }
+        thread.addRequest(QStringLiteral("probe.answer(%1, (%2));").arg(question).arg(expr), QStringLiteral("probe"), 1);
+        QDeadlineTimer deadline(10000);
+        const QMutexLocker guard(&m_lock);
+        while (!m_answers.contains(question) && !deadline.hasExpired())
+            m_answered.wait(&m_lock, deadline);
+        return m_answers.take(question);
+    }
+
+public slots:
+    void answer(int question, const QVariant &value)
+    {
+        const QMutexLocker guard(&m_lock);
+        m_answers.insert(question, value);
+        m_answered.wakeAll();
+    }
+    // 0 no such timer, 1 kept inactive, 2 active; called in the engine's thread.
+    int timerState(int id) const { return m_engine->hasTimer(id) ? (m_engine->isTimerActive(id) ? 2 : 1) : 0; }
+
+private:
+    VelScriptEngine *const m_engine;
+    QMutex m_lock;
+    QWaitCondition m_answered;
+    QHash<int, QVariant> m_answers;
+    int m_asked = 0;
+};
+
 void tst_ScriptEngine::cleanup()
 {
     UtilsHelper::setTestClockOffset(0);
@@ -158,7 +203,9 @@ void tst_ScriptEngine::timers()
 {
     auto *engine = new VelScriptEngine;
     ScriptThread thread(engine, 0);
+    ThreadProbe probe(engine);
     engine->globalObject().setProperty("engine", engine->newQObject(engine));
+    engine->globalObject().setProperty("probe", engine->newQObject(&probe));
     engine->moveToThread(&thread);
     QSignalSpy errors(engine, &VelScriptEngine::handleErrorMessage);
     thread.start();
@@ -168,22 +215,14 @@ void tst_ScriptEngine::timers()
           "function single() { ids.push(engine.slot_setSingleTimer('fired += 100;', 10)); }\n"
           "function every() { ids.push(engine.slot_setInterval('fired += 1000;', 30)); }\n"
           "var armedAt = Date.now(); arm(); arm();");
-    const auto value = [&](const QString &expr) {
-        QVariant out;
-        QMetaObject::invokeMethod(engine, [&] { out = engine->evaluate(expr).toVariant(); }, Qt::BlockingQueuedConnection);
-        return out;
-    };
-    // The engine's timer table belongs to its thread: looked at there.
-    const auto timerState = [&](int id) {
-        int state = 0;
-        QMetaObject::invokeMethod(
-            engine, [&] { state = engine->hasTimer(id) ? (engine->isTimerActive(id) ? 2 : 1) : 0; },
-            Qt::BlockingQueuedConnection);
-        return state;
-    };
+    // The engine and its timer table belong to its thread: every look runs
+    // there, as a script, and hands its answer back through the probe.
+    const auto value = [&](const QString &expr) { return probe.ask(thread, expr); };
+    const auto timerState = [&](int id) { return probe.ask(thread, QStringLiteral("probe.timerState(%1)").arg(id)).toInt(); };
     QTRY_COMPARE(value("fired").toInt(), 1);
     // 5 ms asked: no timer fires sooner than 10 ms.
-    QVERIFY2(value("firedAt - armedAt").toInt() >= 10, qPrintable(value("firedAt - armedAt").toString()));
+    const int firstDelay = value("firedAt - armedAt").toInt();
+    QVERIFY2(firstDelay >= 10, qPrintable(QString::number(firstDelay)));
     QCOMPARE(value("ids[0] == ids[1]").toBool(), true);   // the same origin and delay re-arm one timer
     QTest::qWait(60);
     QCOMPARE(value("fired").toInt(), 1);                   // a timeout fires once
@@ -207,10 +246,10 @@ void tst_ScriptEngine::timers()
     UtilsHelper::setTestClockOffset(-3600 * 1000);
     QTRY_VERIFY(value("fired").toInt() > before);
     QCOMPARE(value("engine.slot_setTimeout(42, 5)").toInt(), -1);   // neither text nor function
-    QCOMPARE(errors.count(), 0);                                      // timer errors only log
     thread.stop();
-    thread.wait(2000);
-    engine->moveToThread(QThread::currentThread());
+    QVERIFY(thread.wait(10000));
+    QCOMPARE(errors.count(), 0);                                      // timer errors only log
+    // The thread has ended: the engine, still its object, goes from here.
     delete engine;
 }
 

@@ -21,6 +21,20 @@ namespace {
 
 constexpr int WaitMs = 8000;
 
+// The window's teardown beside a script that sleeps: 2 s, or 5 s under
+// ThreadSanitizer, which slows the teardown several times over. Waiting for
+// the script would take the script thread's whole 10 s limit.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PANEL_TEST_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(PANEL_TEST_UNDER_TSAN)
+constexpr qint64 TeardownMs = 5000;
+#else
+constexpr qint64 TeardownMs = 2000;
+#endif
+
 QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,
                 const QJsonObject &extra = QJsonObject())
 {
@@ -261,7 +275,7 @@ void tst_Scripts::teardownDoesNotWaitForASleepingScript()
     QElapsedTimer timer;
     timer.start();
     m_window.reset();
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < TeardownMs, qPrintable(QString::number(timer.elapsed())));
     m_project.reset();
 }
 
