@@ -100,6 +100,8 @@ private:
     void applyStyle(BaseInputPanel *panel, const QString &styleSheet, const QString &fallback);
     void watchEditor(QObject *editor);
     void placePanel(const QPoint &anchor, int anchorHeight, const QString &hint);
+    // Whether the editor's window has room for the panel below or above the editor.
+    bool windowHolds(BaseInputPanel *panel, const QPoint &anchor, int anchorHeight) const;
     bool handlePress(QObject *watched, QEvent *event);
     QPoint pressInEditor() const;
     void refreshFocusWidget();

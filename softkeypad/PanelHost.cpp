@@ -3,10 +3,17 @@
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QScreen>
 
 namespace {
 
 constexpr qreal kAboveEverything = 1e9;
+
+// A tool tip is the one kind of window that every platform puts where its
+// program says, above its parent, without activating it: an override-redirect
+// window on X, a popup without a grab on Wayland, which the compositor places
+// beside its parent.
+constexpr Qt::WindowFlags kFloatingFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 
 // A proxy that never takes its widget down with it: the panel belongs to the
 // input context, not to the scene the proxy lives in.
@@ -111,10 +118,48 @@ QRect PanelHost::area() const
     return m_window ? m_window->rect() : QRect();
 }
 
-void PanelHost::adopt(QWidget *panel)
+QRect PanelHost::screenArea(const QWidget *mainWidget) const
+{
+    if (!m_window)
+        return QRect();
+    const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
+    QRect screen;
+    if (const QScreen *on = m_window->screen())
+        screen = on->geometry().translated(-origin);
+    if (!mainWidget || !mainWidget->isVisible())
+        return screen.isValid() ? screen : area();
+    const QRect main = rectOf(mainWidget);
+    return screen.isValid() && screen.intersects(main) ? screen & main : main;
+}
+
+void PanelHost::movePanel(QWidget *panel, const QPoint &at) const
+{
+    if (panel && panel->isWindow() && m_floating && m_window)
+        panel->move(m_window->mapToGlobal(at));
+    else if (panel)
+        panel->move(at);
+}
+
+QRect PanelHost::panelRect(const QWidget *panel) const
+{
+    if (!panel)
+        return QRect();
+    if (panel->isWindow() && m_floating && m_window)
+        return QRect(m_window->mapFromGlobal(panel->pos()), panel->size());
+    return panel->geometry();
+}
+
+QRect PanelHost::toPanelCoordinates(const QRect &rect) const
+{
+    if (m_floating && m_window)
+        return rect.translated(m_window->mapToGlobal(QPoint(0, 0)));
+    return rect;
+}
+
+bool PanelHost::adopt(QWidget *panel)
 {
     if (!panel || !m_window)
-        return;
+        return false;
     if (m_panel && m_panel != panel)
         release(m_panel);
     m_panel = panel;
@@ -122,7 +167,7 @@ void PanelHost::adopt(QWidget *panel)
         QGraphicsScene *scene = m_view->scene();
         if (!m_proxy || m_proxy->scene() != scene) {
             delete m_proxy;
-            panel->setParent(nullptr);
+            panel->setParent(nullptr, Qt::Widget);
             m_stickyFocusBefore = scene->stickyFocus();
             // A tap on a key must not take the focus from the editor's proxy.
             scene->setStickyFocus(true);
@@ -131,13 +176,22 @@ void PanelHost::adopt(QWidget *panel)
             m_proxy->setZValue(kAboveEverything);
             scene->addItem(m_proxy);
         }
-        if (m_proxy->widget() != panel)
-            m_proxy->setWidget(panel);
-        return;
+        if (m_proxy->widget() == panel)
+            return false;
+        m_proxy->setWidget(panel);
+        return true;
     }
-    if (panel->parentWidget() != m_window)
-        panel->setParent(m_window);
+    if (m_floating) {
+        if (panel->parentWidget() == m_window && panel->windowFlags() == kFloatingFlags)
+            return false;
+        panel->setParent(m_window, kFloatingFlags);
+        return true;
+    }
+    const bool moved = panel->parentWidget() != m_window || panel->isWindow();
+    if (moved)
+        panel->setParent(m_window, Qt::Widget);
     panel->raise();
+    return moved;
 }
 
 void PanelHost::release(QWidget *panel)
@@ -152,7 +206,7 @@ void PanelHost::release(QWidget *panel)
     }
     if (panel->parentWidget()) {
         panel->hide();
-        panel->setParent(nullptr);
+        panel->setParent(nullptr, Qt::Widget);
     }
 }
 
