@@ -457,7 +457,9 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
         if (sameHost && main != m_host->view())
             bounds = m_host->rectOf(main);
     }
-    const QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
+    QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
+    if (m_host->isFloating())
+        at = besideEditor(m_editorRect, size, bounds, at);
     panel->setMoveBounds(m_host->toPanelCoordinates(m_host->isFloating() ? bounds : m_host->area()));
     m_host->movePanel(panel, at);
     // The host raised a child panel above its siblings just now; raising it
@@ -494,6 +496,21 @@ QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const
         x = bounds.left() + bounds.width() - panelSize.width();
     x = qMax(x, bounds.left());
     return QPoint(x, y);
+}
+
+QPoint InputContext::besideEditor(const QRect &editor, const QSize &panelSize, const QRect &bounds, const QPoint &at)
+{
+    if (!QRect(at, panelSize).intersects(editor))
+        return at;
+    const int y = qMax(bounds.top(), qMin(editor.center().y() - panelSize.height() / 2,
+                                          bounds.top() + bounds.height() - panelSize.height()));
+    const int right = editor.left() + editor.width() + 2;
+    if (right + panelSize.width() <= bounds.left() + bounds.width())
+        return QPoint(right, y);
+    const int left = editor.left() - 2 - panelSize.width();
+    if (left >= bounds.left())
+        return QPoint(left, y);
+    return at;
 }
 
 void InputContext::slot_updatePosition()

@@ -1,9 +1,13 @@
 #include "PanelHost.h"
 
+#include "BaseInputPanel.h"
+
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -29,6 +33,19 @@ public:
         }
     }
 };
+
+// Takes the panel out of its parent as a hidden top-level. A panel that was a
+// window of its own lets its native window go too: a top-level keeps it
+// through a change of parent, stale, and would go on mapping positions
+// through wherever that window lay when the panel is a child again.
+void detach(QWidget *panel)
+{
+    const bool ownWindow = panel->isWindow();
+    panel->hide();
+    panel->setParent(nullptr, Qt::Widget);
+    if (auto *base = qobject_cast<BaseInputPanel *>(panel); base && ownWindow)
+        base->dropNativeWindow();
+}
 
 QGraphicsProxyWidget *proxyOf(const QWidget *widget)
 {
@@ -122,14 +139,31 @@ QRect PanelHost::screenArea(const QWidget *mainWidget) const
 {
     if (!m_window)
         return QRect();
-    const QPoint origin = m_window->mapToGlobal(QPoint(0, 0));
-    QRect screen;
-    if (const QScreen *on = m_window->screen())
-        screen = on->geometry().translated(-origin);
+    const QScreen *on = m_window->screen();
+    if (!on)
+        return area();
+    QRect screen = on->geometry();
+    if (isWaylandClient()) {
+        // Not told where its windows lie, a Wayland client takes the
+        // compositor's rule: a window with a parent (a dialog) centred on the
+        // screen, any other at its top-left corner, each at its frame's size.
+        const QWindow *handle = m_window->windowHandle();
+        const QRect frame = m_window->frameGeometry();
+        QPoint origin = QPoint(0, 0) + (m_window->geometry().topLeft() - frame.topLeft());
+        if (handle && handle->transientParent() && !m_window->isFullScreen())
+            origin += QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
+        return QRect(-origin, screen.size());
+    }
+    screen.translate(-m_window->mapToGlobal(QPoint(0, 0)));
     if (!mainWidget || !mainWidget->isVisible())
-        return screen.isValid() ? screen : area();
+        return screen;
     const QRect main = rectOf(mainWidget);
-    return screen.isValid() && screen.intersects(main) ? screen & main : main;
+    return screen.intersects(main) ? screen & main : main;
+}
+
+bool PanelHost::isWaylandClient()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void PanelHost::movePanel(QWidget *panel, const QPoint &at) const
@@ -167,7 +201,8 @@ bool PanelHost::adopt(QWidget *panel)
         QGraphicsScene *scene = m_view->scene();
         if (!m_proxy || m_proxy->scene() != scene) {
             delete m_proxy;
-            panel->setParent(nullptr, Qt::Widget);
+            if (panel->parentWidget())
+                detach(panel);
             m_stickyFocusBefore = scene->stickyFocus();
             // A tap on a key must not take the focus from the editor's proxy.
             scene->setStickyFocus(true);
@@ -204,10 +239,8 @@ void PanelHost::release(QWidget *panel)
             scene->setStickyFocus(m_stickyFocusBefore);
         delete m_proxy;
     }
-    if (panel->parentWidget()) {
-        panel->hide();
-        panel->setParent(nullptr, Qt::Widget);
-    }
+    if (panel->parentWidget())
+        detach(panel);
 }
 
 void PanelHost::panelHidden(QWidget *panel)

@@ -69,6 +69,7 @@ protected:
 
 private:
     void releaseAll();
+    static bool isWaylandClient();
 
     QPointer<QWidget> m_window;
     QPointer<QGraphicsView> m_view;

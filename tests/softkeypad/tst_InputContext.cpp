@@ -64,6 +64,8 @@ private slots:
     void opening();
     void placement_data();
     void placement();
+    void besideTheEditor_data();
+    void besideTheEditor();
     void opensBesideTheEditor();
     void backspaceAfterOpeningDeletesOneCharacter();
     void editorSwitchMovesConnectionsOnlyWhileHidden();
@@ -197,6 +199,28 @@ void tst_InputContext::placement()
     QFETCH(QRect, bounds);
     QFETCH(QPoint, expected);
     QCOMPARE(InputContext::panelPosition(anchor, anchorHeight, panel, bounds), expected);
+}
+
+void tst_InputContext::besideTheEditor_data()
+{
+    QTest::addColumn<QRect>("editor");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect editor(373, 240, 130, 30);   // a small dialog's field, mid-screen
+    QTest::newRow("clear of the editor: kept") << editor << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("covering it: to its right") << QRect(100, 240, 130, 30) << QPoint(100, 0) << QPoint(232, 82);
+    QTest::newRow("no room right: to its left") << editor << QPoint(373, 0) << QPoint(25, 82);
+    QTest::newRow("level with it inside the bounds") << QRect(10, 440, 100, 30) << QPoint(10, 135) << QPoint(112, 135);
+    QTest::newRow("no room either side: kept") << QRect(300, 240, 200, 30) << QPoint(300, 0) << QPoint(300, 0);
+}
+
+void tst_InputContext::besideTheEditor()
+{
+    QFETCH(QRect, editor);
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, expected);
+    QCOMPARE(InputContext::besideEditor(editor, QSize(346, 345), QRect(0, 0, 800, 480), at), expected);
 }
 
 void tst_InputContext::opensBesideTheEditor()
@@ -561,6 +585,11 @@ void tst_InputContext::smallDialogGetsTheWholePanel()
     QTRY_VERIFY(panel->isVisible());
     QVERIFY(!panel->isWindow());
     QCOMPARE(panel->parentWidget(), m_window);
+    // Nothing is left of its own window: it would map taps to where that window lay.
+    QVERIFY(!panel->windowHandle());
+    QCOMPARE(key->mapToGlobal(QPoint(0, 0)), key->mapTo(m_window, QPoint(0, 0)) + m_window->mapToGlobal(QPoint(0, 0)));
+    QTest::mouseClick(key, Qt::LeftButton);
+    QCOMPARE(line->text(), typed);
 }
 
 void tst_InputContext::nothingAfterQuit()
