@@ -58,6 +58,12 @@ void BaseInputPanel::releaseKeys()
         key->releaseKey();
 }
 
+void BaseInputPanel::dropNativeWindow()
+{
+    if (!isVisible() && windowHandle())
+        destroy();
+}
+
 void BaseInputPanel::slot_moveKeyboard(const QPoint &distance)
 {
     QPoint to = pos() + distance;

@@ -30,6 +30,8 @@ public:
     void typeKey(QKeyEvent *event) { keyPressEvent(event); }
     // Every key up and unlocked.
     void releaseKeys();
+    // A hidden panel that was a window of its own gives its native window up.
+    void dropNativeWindow();
 
 signals:
     void characterGenerated(QChar character);

@@ -439,11 +439,17 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
 {
     BaseInputPanel *panel = m_currentPanel;
     panel->setTipText(hint);
+    // A shown panel keeps its kind of host while it is re-placed (its size
+    // changes with the candidate bar).
+    if (!m_host->isScene() && !(panel->isVisible() && m_host->holds(panel)))
+        m_host->setFloating(!windowHolds(panel, anchor, anchorHeight));
     m_host->adopt(panel);
     panel->adjustSize();
     const QSize size = panel->size();
     QRect bounds = m_host->area();
-    if (QWidget *main = m_mainWidget) {
+    if (m_host->isFloating()) {
+        bounds = m_host->screenArea(m_mainWidget);
+    } else if (QWidget *main = m_mainWidget) {
         const bool sameHost = m_host->isScene()
             ? (main == m_host->view() || (main->window()->graphicsProxyWidget()
                                           && main->window()->graphicsProxyWidget()->scene() == m_host->view()->scene()))
@@ -451,15 +457,32 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
         if (sameHost && main != m_host->view())
             bounds = m_host->rectOf(main);
     }
-    const QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
-    panel->setMoveBounds(m_host->area());
-    panel->move(at);
+    QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
+    if (m_host->isFloating())
+        at = besideEditor(m_editorRect, size, bounds, at);
+    panel->setMoveBounds(m_host->toPanelCoordinates(m_host->isFloating() ? bounds : m_host->area()));
+    m_host->movePanel(panel, at);
     // The host raised a child panel above its siblings just now; raising it
     // again once shown would only mark its area dirty a second time. A
     // proxied panel is a window of its own, stacked by its proxy's z value.
     panel->show();
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
+}
+
+bool InputContext::windowHolds(BaseInputPanel *panel, const QPoint &anchor, int anchorHeight) const
+{
+    // The program's main window holds it as it always did, wherever the editor lies.
+    QWidget *window = m_host->window();
+    if (!window || (m_mainWidget && m_mainWidget->window() == window))
+        return true;
+    const QSize size = panel->sizeHint().expandedTo(panel->minimumSizeHint());
+    const QRect area = m_host->area();
+    if (size.width() > area.width())
+        return false;
+    const bool below = anchor.y() + 2 + size.height() <= area.top() + area.height();
+    const bool above = anchor.y() + 2 - size.height() - anchorHeight - 4 >= area.top();
+    return below || above;
 }
 
 QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds)
@@ -473,6 +496,21 @@ QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const
         x = bounds.left() + bounds.width() - panelSize.width();
     x = qMax(x, bounds.left());
     return QPoint(x, y);
+}
+
+QPoint InputContext::besideEditor(const QRect &editor, const QSize &panelSize, const QRect &bounds, const QPoint &at)
+{
+    if (!QRect(at, panelSize).intersects(editor))
+        return at;
+    const int y = qMax(bounds.top(), qMin(editor.center().y() - panelSize.height() / 2,
+                                          bounds.top() + bounds.height() - panelSize.height()));
+    const int right = editor.left() + editor.width() + 2;
+    if (right + panelSize.width() <= bounds.left() + bounds.width())
+        return QPoint(right, y);
+    const int left = editor.left() - 2 - panelSize.width();
+    if (left >= bounds.left())
+        return QPoint(left, y);
+    return at;
 }
 
 void InputContext::slot_updatePosition()
@@ -685,7 +723,7 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
         return false;
     const QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
     // A press on a scene host's view that lies on the panel reaches it through its proxy.
-    if (m_host->holds(panel) && panel->geometry().contains(at))
+    if (m_host->holds(panel) && m_host->panelRect(panel).contains(at))
         return false;
     if (m_editorRect.contains(at)) {
         setEditorPos(at);

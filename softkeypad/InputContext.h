@@ -58,6 +58,10 @@ public:
     // bottom-left corner, or the caret) is `anchor`: below it, else above it,
     // kept inside `bounds` (the main widget), never left of or above it.
     static QPoint panelPosition(const QPoint &anchor, int anchorHeight, const QSize &panelSize, const QRect &bounds);
+    // A panel of its own that would cover its editor at `at` goes beside the
+    // editor instead, right of it or else left of it, level with it as far as
+    // `bounds` allow; where neither side has room it stays at `at`.
+    static QPoint besideEditor(const QRect &editor, const QSize &panelSize, const QRect &bounds, const QPoint &at);
 
     QRect editorRect() const { return m_editorRect; }
     QWidget *focusWidget() const { return m_focusWidget; }
@@ -100,6 +104,8 @@ private:
     void applyStyle(BaseInputPanel *panel, const QString &styleSheet, const QString &fallback);
     void watchEditor(QObject *editor);
     void placePanel(const QPoint &anchor, int anchorHeight, const QString &hint);
+    // Whether the editor's window has room for the panel below or above the editor.
+    bool windowHolds(BaseInputPanel *panel, const QPoint &anchor, int anchorHeight) const;
     bool handlePress(QObject *watched, QEvent *event);
     QPoint pressInEditor() const;
     void refreshFocusWidget();

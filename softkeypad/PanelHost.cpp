@@ -1,12 +1,23 @@
 #include "PanelHost.h"
 
+#include "BaseInputPanel.h"
+
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
 constexpr qreal kAboveEverything = 1e9;
+
+// A tool tip is the one kind of window that every platform puts where its
+// program says, above its parent, without activating it: an override-redirect
+// window on X, a popup without a grab on Wayland, which the compositor places
+// beside its parent.
+constexpr Qt::WindowFlags kFloatingFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
 
 // A proxy that never takes its widget down with it: the panel belongs to the
 // input context, not to the scene the proxy lives in.
@@ -22,6 +33,19 @@ public:
         }
     }
 };
+
+// Takes the panel out of its parent as a hidden top-level. A panel that was a
+// window of its own lets its native window go too: a top-level keeps it
+// through a change of parent, stale, and would go on mapping positions
+// through wherever that window lay when the panel is a child again.
+void detach(QWidget *panel)
+{
+    const bool ownWindow = panel->isWindow();
+    panel->hide();
+    panel->setParent(nullptr, Qt::Widget);
+    if (auto *base = qobject_cast<BaseInputPanel *>(panel); base && ownWindow)
+        base->dropNativeWindow();
+}
 
 QGraphicsProxyWidget *proxyOf(const QWidget *widget)
 {
@@ -111,10 +135,65 @@ QRect PanelHost::area() const
     return m_window ? m_window->rect() : QRect();
 }
 
-void PanelHost::adopt(QWidget *panel)
+QRect PanelHost::screenArea(const QWidget *mainWidget) const
+{
+    if (!m_window)
+        return QRect();
+    const QScreen *on = m_window->screen();
+    if (!on)
+        return area();
+    QRect screen = on->geometry();
+    if (isWaylandClient()) {
+        // Not told where its windows lie, a Wayland client takes the
+        // compositor's rule: a window with a parent (a dialog) centred on the
+        // screen, any other at its top-left corner, each at its frame's size.
+        const QWindow *handle = m_window->windowHandle();
+        const QRect frame = m_window->frameGeometry();
+        QPoint origin = QPoint(0, 0) + (m_window->geometry().topLeft() - frame.topLeft());
+        if (handle && handle->transientParent() && !m_window->isFullScreen())
+            origin += QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2);
+        return QRect(-origin, screen.size());
+    }
+    screen.translate(-m_window->mapToGlobal(QPoint(0, 0)));
+    if (!mainWidget || !mainWidget->isVisible())
+        return screen;
+    const QRect main = rectOf(mainWidget);
+    return screen.intersects(main) ? screen & main : main;
+}
+
+bool PanelHost::isWaylandClient()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void PanelHost::movePanel(QWidget *panel, const QPoint &at) const
+{
+    if (panel && panel->isWindow() && m_floating && m_window)
+        panel->move(m_window->mapToGlobal(at));
+    else if (panel)
+        panel->move(at);
+}
+
+QRect PanelHost::panelRect(const QWidget *panel) const
+{
+    if (!panel)
+        return QRect();
+    if (panel->isWindow() && m_floating && m_window)
+        return QRect(m_window->mapFromGlobal(panel->pos()), panel->size());
+    return panel->geometry();
+}
+
+QRect PanelHost::toPanelCoordinates(const QRect &rect) const
+{
+    if (m_floating && m_window)
+        return rect.translated(m_window->mapToGlobal(QPoint(0, 0)));
+    return rect;
+}
+
+bool PanelHost::adopt(QWidget *panel)
 {
     if (!panel || !m_window)
-        return;
+        return false;
     if (m_panel && m_panel != panel)
         release(m_panel);
     m_panel = panel;
@@ -122,7 +201,8 @@ void PanelHost::adopt(QWidget *panel)
         QGraphicsScene *scene = m_view->scene();
         if (!m_proxy || m_proxy->scene() != scene) {
             delete m_proxy;
-            panel->setParent(nullptr);
+            if (panel->parentWidget())
+                detach(panel);
             m_stickyFocusBefore = scene->stickyFocus();
             // A tap on a key must not take the focus from the editor's proxy.
             scene->setStickyFocus(true);
@@ -131,13 +211,22 @@ void PanelHost::adopt(QWidget *panel)
             m_proxy->setZValue(kAboveEverything);
             scene->addItem(m_proxy);
         }
-        if (m_proxy->widget() != panel)
-            m_proxy->setWidget(panel);
-        return;
+        if (m_proxy->widget() == panel)
+            return false;
+        m_proxy->setWidget(panel);
+        return true;
     }
-    if (panel->parentWidget() != m_window)
-        panel->setParent(m_window);
+    if (m_floating) {
+        if (panel->parentWidget() == m_window && panel->windowFlags() == kFloatingFlags)
+            return false;
+        panel->setParent(m_window, kFloatingFlags);
+        return true;
+    }
+    const bool moved = panel->parentWidget() != m_window || panel->isWindow();
+    if (moved)
+        panel->setParent(m_window, Qt::Widget);
     panel->raise();
+    return moved;
 }
 
 void PanelHost::release(QWidget *panel)
@@ -150,10 +239,8 @@ void PanelHost::release(QWidget *panel)
             scene->setStickyFocus(m_stickyFocusBefore);
         delete m_proxy;
     }
-    if (panel->parentWidget()) {
-        panel->hide();
-        panel->setParent(nullptr);
-    }
+    if (panel->parentWidget())
+        detach(panel);
 }
 
 void PanelHost::panelHidden(QWidget *panel)

@@ -16,6 +16,12 @@
 // keeps its hidden panel: taking a styled panel out of a window and putting
 // it back re-polishes every key, which made each opening several times
 // slower than showing it.
+//
+// A window too small to hold the panel beside its editor (a small dialog)
+// gets it as a window of its own instead: a frameless tool-tip window that
+// belongs to the editor's window (so a modal dialog does not block it), never
+// takes the focus, and lies wherever the program's screen has room. Its
+// coordinates stay the editor window's; only its move goes through global ones.
 class PanelHost : public QObject
 {
     Q_OBJECT
@@ -35,8 +41,22 @@ public:
     QRect rectOf(const QWidget *widget) const;
     // The whole host area.
     QRect area() const;
+    // Where a panel of its own may lie: the program's main widget (when it is
+    // shown) within the window's screen, in host coordinates.
+    QRect screenArea(const QWidget *mainWidget) const;
 
-    void adopt(QWidget *panel);
+    // Whether the next adopted panel becomes a window of its own; a window
+    // host only.
+    void setFloating(bool floating) { m_floating = floating && !isScene(); }
+    bool isFloating() const { return m_floating; }
+    // Moves a held panel to `at`, and gives its geometry, in host coordinates.
+    void movePanel(QWidget *panel, const QPoint &at) const;
+    QRect panelRect(const QWidget *panel) const;
+    // A host rectangle in the coordinates of the panel's parent.
+    QRect toPanelCoordinates(const QRect &rect) const;
+
+    // Takes the panel in; true when it changed its parent or kind for that.
+    bool adopt(QWidget *panel);
     // Gives the panel back (top-level, hidden) if this host holds it.
     void release(QWidget *panel);
     // A hidden panel leaves a scene at once; a window keeps it as a hidden
@@ -49,12 +69,14 @@ protected:
 
 private:
     void releaseAll();
+    static bool isWaylandClient();
 
     QPointer<QWidget> m_window;
     QPointer<QGraphicsView> m_view;
     QPointer<QGraphicsProxyWidget> m_proxy;
     QPointer<QWidget> m_panel;
     bool m_stickyFocusBefore = false;
+    bool m_floating = false;
 };
 
 #endif

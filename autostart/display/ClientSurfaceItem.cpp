@@ -66,6 +66,11 @@ void ClientSurfaceItem::paint(QPainter *painter, const QStyleOptionGraphicsItem 
 
 void ClientSurfaceItem::takeFocus()
 {
+    // A popup leaves the keyboard with its parent: a Qt client hands keys to
+    // its open menu itself, and a window that shows beside a dialog (the soft
+    // keyboard) must not take the dialog's activation and focus away.
+    if (m_role == Popup)
+        return;
     setFocus(Qt::MouseFocusReason);
     if (surface())
         m_seat->setKeyboardFocus(surface());

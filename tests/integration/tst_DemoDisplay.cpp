@@ -1120,8 +1120,10 @@ QRect logonDialogIn(const QImage &picture)
 } // namespace
 
 // The "Users" screen: a tap on the guarded button, with nobody logged on,
-// offers the logon dialog; the password typed on the keyboard and Return
-// (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
+// offers the logon dialog; a tap on its password field shows the soft
+// keyboard whole beside the small dialog; the password typed on the keyboard,
+// a tap on a key of the soft keyboard's bottom row and one on its top row,
+// and Return (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
 // the coil; the editor shows its rows; the record file holds the logon and
 // the write. Through the supervisor the dialog is found in its window's
 // picture, as on X.
@@ -1140,11 +1142,29 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QTest::qWait(500);
     QCOMPARE(simulatorValue("co", 70), 0);   // the refused press wrote nothing
 
-    // The password field: the row above OK and Cancel, at the dialog's right.
-    const QPoint field(dialog.right() - 12 - 62, dialog.bottom() - 11 - 32 - 6 - 17);
+    // The password field: the row above OK and Cancel, at the dialog's right;
+    // tapped near its right end, so that the caret stays behind what is typed.
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
     QVERIFY(tap(field.x(), field.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);   // the keyboard covers it
+    // The number keyboard (a digits-only password) shows whole on the screen,
+    // not cut at the small dialog's edges.
+    QRect keypad;
+    QElapsedTimer waited;
+    waited.start();
+    QImage picture;
+    while ((keypad = keypadIn(picture = grabDisplay())).height() <= 300 && waited.elapsed() < WaitMs)
+        QTest::qWait(GrabEveryMs);
+    picture.save(QStringLiteral("%1/demo_logon_keyboard.png").arg(QDir::tempPath()));
+    QVERIFY2(keypad.width() > 300 && keypad.height() > 300 && QRect(0, 0, 800, 480).contains(keypad),
+             qPrintable(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keypad.x()).arg(keypad.y())
+                            .arg(keypad.width()).arg(keypad.height())));
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    // "0" of the bottom row, then Backspace of the top row: only when both
+    // taps arrive is the password right.
+    for (const QPoint &key : { keyCentre(keypad, 0, 0), keyCentre(keypad, 3, 3) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
     QVERIFY(pressKey(QStringLiteral("Return")));   // the keyboard's: the text goes into the field
     QTRY_VERIFY_WITH_TIMEOUT(logonDialogIn(grabDisplay()).isValid(), WaitMs);
     QVERIFY(pressKey(QStringLiteral("Return")));   // the dialog's OK

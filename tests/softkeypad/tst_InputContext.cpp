@@ -7,6 +7,7 @@
 #include "PressPosition.h"
 #include "StringInputPanel.h"
 
+#include <QDialog>
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -63,6 +64,8 @@ private slots:
     void opening();
     void placement_data();
     void placement();
+    void besideTheEditor_data();
+    void besideTheEditor();
     void opensBesideTheEditor();
     void backspaceAfterOpeningDeletesOneCharacter();
     void editorSwitchMovesConnectionsOnlyWhileHidden();
@@ -72,6 +75,8 @@ private slots:
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
     void hiddenPanelStaysInItsWindow();
+    void smallDialogGetsTheWholePanel_data();
+    void smallDialogGetsTheWholePanel();
     // Last: the keyboard is gone afterwards.
     void nothingAfterQuit();
 
@@ -194,6 +199,28 @@ void tst_InputContext::placement()
     QFETCH(QRect, bounds);
     QFETCH(QPoint, expected);
     QCOMPARE(InputContext::panelPosition(anchor, anchorHeight, panel, bounds), expected);
+}
+
+void tst_InputContext::besideTheEditor_data()
+{
+    QTest::addColumn<QRect>("editor");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect editor(373, 240, 130, 30);   // a small dialog's field, mid-screen
+    QTest::newRow("clear of the editor: kept") << editor << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("covering it: to its right") << QRect(100, 240, 130, 30) << QPoint(100, 0) << QPoint(232, 82);
+    QTest::newRow("no room right: to its left") << editor << QPoint(373, 0) << QPoint(25, 82);
+    QTest::newRow("level with it inside the bounds") << QRect(10, 440, 100, 30) << QPoint(10, 135) << QPoint(112, 135);
+    QTest::newRow("no room either side: kept") << QRect(300, 240, 200, 30) << QPoint(300, 0) << QPoint(300, 0);
+}
+
+void tst_InputContext::besideTheEditor()
+{
+    QFETCH(QRect, editor);
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, expected);
+    QCOMPARE(InputContext::besideEditor(editor, QSize(346, 345), QRect(0, 0, 800, 480), at), expected);
 }
 
 void tst_InputContext::opensBesideTheEditor()
@@ -407,7 +434,7 @@ void tst_InputContext::destroyedEditorsAndFocus()
     edit->setFocus();
     keyboard()->showInputPanel();
     QTRY_VERIFY(panel->isVisible());
-    QCOMPARE(panel->window(), window);
+    QCOMPARE(panel->parentWidget(), window);
     QPointer<StringInputPanel> survivor(panel);
     delete window;
     QVERIFY(survivor);
@@ -455,6 +482,114 @@ void tst_InputContext::hiddenPanelStaysInItsWindow()
     QVERIFY(survivor);
     QVERIFY(!survivor->parentWidget());
     QVERIFY(survivor->isHidden());
+}
+
+void tst_InputContext::smallDialogGetsTheWholePanel_data()
+{
+    QTest::addColumn<bool>("numberHint");
+    QTest::addColumn<QPoint>("dialogAt");   // in the main window
+
+    QTest::newRow("number panel, centred dialog") << true << QPoint(280, 158);
+    QTest::newRow("string panel, centred dialog") << false << QPoint(280, 158);
+    QTest::newRow("number panel, dialog at the bottom") << true << QPoint(560, 316);
+}
+
+// A dialog as small as the runtime's logon dialog, modal over the main window:
+// the panel shows whole on the program's screen, beside the field, and keys
+// typed on it reach the field while the dialog keeps its activation.
+void tst_InputContext::smallDialogGetsTheWholePanel()
+{
+    QFETCH(bool, numberHint);
+    QFETCH(QPoint, dialogAt);
+
+    auto *dialog = new QDialog(m_window);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setFixedSize(240, 164);
+    auto *field = new QLineEdit(dialog);
+    field->setGeometry(12, 110, 216, 30);
+    if (numberHint)
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto *combo = new QLineEdit(dialog);
+    combo->setGeometry(12, 60, 216, 30);
+    dialog->move(m_window->mapToGlobal(dialogAt));
+    dialog->show();
+    dialog->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), dialog);
+    QSignalSpy confirmed(field, &QLineEdit::returnPressed);
+
+    field->setFocus();
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+    BaseInputPanel *panel = numberHint ? static_cast<BaseInputPanel *>(keyboard()->numberPanel())
+                                       : static_cast<BaseInputPanel *>(keyboard()->stringPanel());
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY2(panel->width() > dialog->width() || panel->height() > dialog->height() - field->geometry().bottom(),
+             "the dialog would have held this panel");
+    const QRect onScreen(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    const QRect screen(m_window->mapToGlobal(QPoint(0, 0)), m_window->size());
+    QVERIFY2(screen.contains(onScreen), qPrintable(QStringLiteral("panel at %1,%2 %3x%4")
+                                                       .arg(onScreen.x()).arg(onScreen.y())
+                                                       .arg(onScreen.width()).arg(onScreen.height())));
+    // A window of its own: the dialog's edges clip nothing of it.
+    QVERIFY(panel->isWindow());
+    QCOMPARE(panel->parentWidget(), dialog);
+
+    QPushButton *key = numberHint ? keyboard()->numberPanel()->key('7')
+                                  : static_cast<QPushButton *>(keyboard()->stringPanel()->letterKey(0));
+    const QString typed = key->text();
+    QVERIFY(!typed.isEmpty());
+    QTest::mouseClick(key, Qt::LeftButton);
+    QCOMPARE(field->text(), typed);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(QApplication::activeWindow(), dialog);
+    QVERIFY(field->hasFocus());
+
+    QPushButton *enter = numberHint ? keyboard()->numberPanel()->key(13)
+                                    : static_cast<QPushButton *>(keyboard()->stringPanel()->enterKey());
+    QTest::mouseClick(enter, Qt::LeftButton);
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(confirmed.count(), 1);
+    QCOMPARE(field->text(), typed);
+    QVERIFY(dialog->isVisible());
+
+    // Opened again, a press on the dialog beside the panel closes it with Escape.
+    QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+    QTRY_VERIFY(panel->isVisible());
+    QTest::mouseClick(key, Qt::LeftButton);
+    QPoint beside;
+    for (const QPoint &corner : { QPoint(3, 3), QPoint(236, 3), QPoint(3, 160), QPoint(236, 160) }) {
+        if (!QRect(panel->pos(), panel->size()).contains(dialog->mapToGlobal(corner)))
+            beside = corner;
+    }
+    QVERIFY(!beside.isNull());
+    QSignalSpy keys(panel, &BaseInputPanel::characterGenerated);
+    QTest::mousePress(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, beside);
+    QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, Qt::NoModifier, beside);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(keys.count(), 1);
+    QCOMPARE(keys.first().first().value<QChar>(), QChar(27));
+    QCOMPARE(confirmed.count(), 1);
+
+    // The dialog goes: the panel is let go, whole, and opens in the main window again.
+    QPointer<BaseInputPanel> survivor(panel);
+    delete dialog;
+    QVERIFY(survivor);
+    m_window->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), m_window);
+    auto *line = new QLineEdit(m_window);
+    line->setGeometry(100, 50, 200, 30);
+    if (numberHint)
+        line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY(!panel->isWindow());
+    QCOMPARE(panel->parentWidget(), m_window);
+    // Nothing is left of its own window: it would map taps to where that window lay.
+    QVERIFY(!panel->windowHandle());
+    QCOMPARE(key->mapToGlobal(QPoint(0, 0)), key->mapTo(m_window, QPoint(0, 0)) + m_window->mapToGlobal(QPoint(0, 0)));
+    QTest::mouseClick(key, Qt::LeftButton);
+    QCOMPARE(line->text(), typed);
 }
 
 void tst_InputContext::nothingAfterQuit()
