@@ -729,7 +729,9 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
         setEditorPos(at);
         return true;
     }
+    m_escapeByTap = true;
     emit panel->characterGenerated(QChar(27));
+    m_escapeByTap = false;
     if (panel)
         panel->hide();
     return true;
@@ -745,6 +747,10 @@ bool InputContext::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         BaseInputPanel *panel = m_currentPanel;
         auto *widget = qobject_cast<QWidget *>(watched);
+        // The Escape of a tap outside closes the editing only: passed on to the
+        // editor's parents it would also cancel the dialog the operator tapped.
+        if (event == m_sentKey && m_escapeByTap && watched != m_focusWidget)
+            return true;
         if (event == m_sentKey || !panel || !panel->isVisible() || !widget)
             return false;
         if (widget == panel || panel->isAncestorOf(widget))

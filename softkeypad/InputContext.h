@@ -126,6 +126,7 @@ private:
     bool m_quit = false;
     // The key event this context is delivering: its own, never a typed one.
     const QEvent *m_sentKey = nullptr;
+    bool m_escapeByTap = false;
 };
 
 #endif

@@ -568,6 +568,7 @@ void tst_InputContext::smallDialogGetsTheWholePanel()
     QCOMPARE(keys.count(), 1);
     QCOMPARE(keys.first().first().value<QChar>(), QChar(27));
     QCOMPARE(confirmed.count(), 1);
+    QVERIFY(dialog->isVisible());   // the tap ended the editing, not the dialog
 
     // The dialog goes: the panel is let go, whole, and opens in the main window again.
     QPointer<BaseInputPanel> survivor(panel);
