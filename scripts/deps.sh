@@ -9,7 +9,9 @@ PKGS=(
   libmodbus-dev socat mbpoll sqlite3 procps
   # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
   python3 python3-pymodbus python3-serial python3-serial-asyncio
-  xvfb xauth x11-utils imagemagick fonts-droid-fallback
+  # The screens' default sans-serif (rendering tests are judged against its metrics;
+  # a bare Debian has no DejaVu and falls back to another family).
+  xvfb xauth x11-utils imagemagick fonts-droid-fallback fonts-dejavu-core fonts-dejavu-extra
   # The supervisor's display server (its CMake files need Qt5Quick) and the
   # runtime as its client; the keymap data of the compositor's seat.
   libqt5waylandcompositor5-dev qtdeclarative5-dev qtwayland5 xkb-data

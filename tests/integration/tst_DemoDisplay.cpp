@@ -720,7 +720,9 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QList<int> recent;   // the register over the last second: the screen polls every 500 ms
     QElapsedTimer cycle;
     cycle.start();
-    while (cycle.elapsed() < 12000) {
+    // At least 12 s of samples; on a loaded machine grabs are slow, so go on (up to 40 s)
+    // until a red and a blue bar and the needle have been judged.
+    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 40000 && !(redSeen && blueSeen && needleChecked))) {
         const int before = registers(2).value(1, -1);
         const QImage image = grabDisplay();
         const int after = registers(2).value(1, -1);
@@ -1434,8 +1436,9 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
         QSKIP("only the supervisor starts a new runtime after the reboot");
     }
+    // The old runtime's orderly end comes first (services, threads): slow on a loaded machine.
     QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != before,
-                              qPrintable(readLogFrom(supervisorLog, supervisorFrom)), WaitMs);
+                              qPrintable(readLogFrom(supervisorLog, supervisorFrom)), 2 * WaitMs);
     QVERIFY2(readLogFrom(supervisorLog, supervisorFrom).contains(QLatin1String("exited unasked (code 0")),
              qPrintable(readLogFrom(supervisorLog, supervisorFrom)));
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
