@@ -5,14 +5,21 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$ROOT/scripts/deps.sh"
 BUILD="${BUILD_DIR:-$ROOT/build-test}"
+# Each phase reports its wall time and the CPU time it used (user and system,
+# children included), so that a slow run on a busy machine can be told apart
+# from a slow build.
+TIMEFORMAT="%R s wall, %U s user, %S s sys"
 # Under the sanitizers a precompiled Qt header is ~100 MB and loading it in every
 # source costs more than parsing the few headers each source includes (measured:
 # 17 CPU minutes without, 28 with one shared header, 47 with one per target).
 # Line tables (-g1) are all the sanitizers' reports need; full debug information
 # makes compiling and linking markedly slower.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON \
+echo "configure: $(date +%T)"
+time cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
-cmake --build "$BUILD" -j "$JOBS"
+echo "build: $(date +%T)"
+time cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-ctest --output-on-failure -j "$JOBS" --timeout 300
+echo "test: $(date +%T)"
+time ctest --output-on-failure -j "$JOBS" --timeout 300

@@ -21,3 +21,4 @@ add_library(PanelProjectRecords STATIC
 target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(PanelProjectRecords PUBLIC PanelService PanelShared Qt5::Gui)
 panel_target(PanelProjectRecords)
+panel_unity_build(PanelProjectRecords)
