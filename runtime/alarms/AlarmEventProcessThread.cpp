@@ -16,7 +16,9 @@ void AlarmEventProcessThread::stop()
         m_queue.wake.wakeAll();
     }
     quit();
-    if (isRunning() && !wait(kStopWaitMs))
+    // wait() also when the thread has already ended: a successful wait is
+    // what orders its last work before the delete that follows.
+    if (!wait(kStopWaitMs))
         qWarning() << "alarm event thread did not stop in time";
 }
 

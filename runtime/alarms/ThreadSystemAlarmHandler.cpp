@@ -59,7 +59,9 @@ void ThreadSystemAlarmHandler::stop(bool wait)
                 model->releaseHandOver();
         }
     }
-    if (wait && isRunning() && !QThread::wait(kStopWaitMs))
+    // wait() also when the thread has already ended: a successful wait is
+    // what orders its last work before what the caller frees next.
+    if (wait && !QThread::wait(kStopWaitMs))
         qWarning() << "alarm queue thread did not stop in time";
 }
 

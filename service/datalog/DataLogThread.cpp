@@ -671,7 +671,9 @@ bool DataLogThread::stopLogThread(int timeoutMs)
     // The pass stops at its next row and a busy database holds it at most for
     // its time-out. A thread still writing after the time limit keeps the
     // connections: they are closed only once run() has ended.
-    if (isRunning() && !wait(QDeadlineTimer(timeoutMs))) {
+    // wait() also on a thread that has already ended: a successful wait
+    // orders its last writes before the logs are closed below.
+    if (!wait(QDeadlineTimer(timeoutMs))) {
         PANEL_WARNING << "DatalogThread" << "stopLogThread" << "the log thread is still writing after" << timeoutMs
                       << "ms; its connections stay open";
         return false;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScriptValue>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -79,7 +80,7 @@ QJsonArray flashingRect(int id, int x)
                                                    pair("fillStyle", 1),
                                                    pair("pen", QJsonObject{ { "pen", QJsonObject{ { "color", "#000000" } } } }),
                                                    pair("backgroundColor", QJsonObject{ { "color", "#ffffff" } }) } } };
-    const QJsonObject animation{ { "classId", 3 }, { "props", QJsonArray{ pair("flashing", true) } } };
+    const QJsonObject animation{ { "classId", 3 }, { "props", QJsonArray{ QJsonValue(pair("flashing", true)) } } };
     return QJsonArray{ rect, animation };
 }
 
@@ -261,6 +262,7 @@ void tst_ScreenPasses::scriptLookUps()
     bool screenFound = false;
     bool inScriptThread = false;
     QObject *host = nullptr;
+    QSemaphore done;
     QMetaObject::invokeMethod(probe, [&] {
         inScriptThread = QThread::currentThread() == thread;
         const QScriptValue first = window->JS_ScreenItem(10);
@@ -271,7 +273,11 @@ void tst_ScreenPasses::scriptLookUps()
         screenUndefined = window->JS_Screens(2).isUndefined();
         screenFound = window->JS_Screens(1).toQObject() == window->loadedScene(1);
         probe->moveToThread(qApp->thread());
+        done.release();
     }, Qt::BlockingQueuedConnection);
+    // A blocking call hands back inside Qt, unseen by a race checker; the
+    // semaphore orders the probe's results before they are read here.
+    done.acquire();
     delete probe;
     QVERIFY(inScriptThread);
     QVERIFY(same);
@@ -331,7 +337,7 @@ void tst_ScreenPasses::lookUpsWhileScreensLoad()
 void tst_ScreenPasses::flashOnScenesInView()
 {
     QJsonArray onMain = flashingRect(10, 0);
-    onMain.append(QJsonObject{ { "classId", 54 }, { "id", 12 }, { "props", QJsonArray{ pair("screenId", 3) } } });
+    onMain.append(QJsonObject{ { "classId", 54 }, { "id", 12 }, { "props", QJsonArray{ QJsonValue(pair("screenId", 3)) } } });
     const QJsonArray screens{
         QJsonObject{ { "id", 1 }, { "objects", onMain } },
         QJsonObject{ { "id", 2 }, { "objects", flashingRect(20, 0) } },
@@ -429,7 +435,7 @@ void tst_ScreenPasses::hotKeys()
     QFETCH(int, modifiers);
     QFETCH(bool, granted);
     QFETCH(int, fired);
-    QJsonObject project = RuntimeProject::projectSection(QJsonArray{ pair("DeviceType", 4) }, QJsonArray{ 1 });
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray{ QJsonValue(pair("DeviceType", 4)) }, QJsonArray{ 1 });
     project.insert("hotKeys", QJsonArray{
         QJsonObject{ { "id", 1 }, { "screen", -1 }, { "authorization", -1 }, { "key", "Ctrl+A" } },
         QJsonObject{ { "id", 2 }, { "screen", 1 }, { "authorization", 3 }, { "key", "Ctrl+A" } },
@@ -482,7 +488,7 @@ void tst_ScreenPasses::animationsEndClean()
     QFETCH(int, kind);
     const QJsonArray screens{
         QJsonObject{ { "id", 1 } },
-        QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", kind) } } },
+        QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", kind)) } } },
         popup(5, QJsonArray(), kind),
     };
     MainWindow *window = open(QJsonObject{ { "screens", screens } });
@@ -501,7 +507,7 @@ void tst_ScreenPasses::animationsEndClean()
 void tst_ScreenPasses::spinReachesFullSize()
 {
     const QJsonArray screens{ QJsonObject{ { "id", 1 } },
-                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", 5) } } } };
+                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", 5)) } } } };
     MainWindow *window = open(QJsonObject{ { "screens", screens } });
     QVERIFY(window);
     window->show();
@@ -517,7 +523,7 @@ void tst_ScreenPasses::growStartsAtTheScreenCentre()
 {
     const QJsonArray settings{ pair("DeviceType", 5), pair("ScreenSize", QJsonArray{ 1024, 600 }) };
     const QJsonArray screens{ QJsonObject{ { "id", 1 } },
-                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", 4) } } } };
+                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", 4)) } } } };
     MainWindow *window = open(QJsonObject{ { "project", RuntimeProject::projectSection(settings, QJsonArray{ 1, 2 }) },
                                            { "screens", screens } });
     QVERIFY(window);

@@ -102,7 +102,7 @@ void tst_UserFunctions::initTestCase()
         { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
         { "users", users },
         { "runtimeIni", QJsonObject{ { "OperationRecordEnable", "true" }, { "OperationRecordCount", "10" } } },
-        { "project", QJsonObject{ { "settings", QJsonArray{ pair("NewVersion", "1.4.0.76") } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(pair("NewVersion", "1.4.0.76")) } },
                                   { "screens", QJsonArray{ 1 } },
                                   { "alwaysActiveTags", QJsonArray{ Name, Password, Number, Text } } } },
     };
