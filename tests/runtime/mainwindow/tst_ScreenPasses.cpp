@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScriptValue>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -262,7 +261,6 @@ void tst_ScreenPasses::scriptLookUps()
     bool screenFound = false;
     bool inScriptThread = false;
     QObject *host = nullptr;
-    QSemaphore done;
     QMetaObject::invokeMethod(probe, [&] {
         inScriptThread = QThread::currentThread() == thread;
         const QScriptValue first = window->JS_ScreenItem(10);
@@ -273,11 +271,7 @@ void tst_ScreenPasses::scriptLookUps()
         screenUndefined = window->JS_Screens(2).isUndefined();
         screenFound = window->JS_Screens(1).toQObject() == window->loadedScene(1);
         probe->moveToThread(qApp->thread());
-        done.release();
     }, Qt::BlockingQueuedConnection);
-    // A blocking call hands back inside Qt, unseen by a race checker; the
-    // semaphore orders the probe's results before they are read here.
-    done.acquire();
     delete probe;
     QVERIFY(inScriptThread);
     QVERIFY(same);
