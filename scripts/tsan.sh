@@ -30,6 +30,15 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
+# Each test's own time limit is set for the AddressSanitizer build; under
+# ThreadSanitizer the same work takes several times as long (TSAN_TIMEOUT_SCALE,
+# default 4). CMake rewrites these files only when their tests change: a
+# scaled file carries a mark and is not scaled twice.
+while read -r file; do
+  grep -q '^# timeouts scaled' "$file" && continue
+  perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . ($1 * '"${TSAN_TIMEOUT_SCALE:-4}"') . "\""/ge' "$file"
+  echo "# timeouts scaled for ThreadSanitizer" >> "$file"
+done < <(find "$BUILD" -name CTestTestfile.cmake)
 # shellcheck disable=SC2086 # a list of target names
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 # Not instrumented itself; the programs the tests start (python, socat, node)

@@ -3,6 +3,8 @@
 
 #include "ProtocolOmronFinsBase.h"
 
+#include <atomic>
+
 // FINS/TCP (driver "Omron FINS TCP", protocolId 18). A link starts with the
 // node-address handshake: the node the controller assigns becomes the
 // station number and SA1. Any failed container repeats the handshake. An
@@ -40,7 +42,9 @@ private:
 
     unsigned char m_frame[FrameSize];
     unsigned char m_handshake[100];
-    quint16 m_sid = 0;
+    // Counted on the polling thread, read where blocks are planned (any
+    // thread); each request gets its own number again before it is sent.
+    std::atomic<quint16> m_sid{ 0 };
     bool m_connected = false;
 };
 

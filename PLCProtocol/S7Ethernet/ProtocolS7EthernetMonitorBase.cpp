@@ -654,7 +654,9 @@ bool ProtocolS7EthernetMonitorBase::packCmd(AbstractCmd *cmd, const void *writeD
     TagNode *first = c->tagAt(0);
     const unsigned char *data = static_cast<const unsigned char *>(writeData);
     const int frameBytes = std::min<int>(cmd->count * std::max<int>(cmd->unitSize, 1), MaxFrameBytes);
-    unsigned char *work = m_scratch;
+    // Blocks are planned on the caller's thread while the polling thread
+    // fills m_scratch with answers: the request is built in storage of its own.
+    unsigned char work[MaxFrameBytes + 2];
 
     if (first && isText(first) && !isSmart() && writeLen == first->byteSize() && writeLen <= MaxFrameBytes) {
         // The text goes behind the S7 header; the whole block replaces the tag's write data.

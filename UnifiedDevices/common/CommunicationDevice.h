@@ -9,6 +9,8 @@
 
 #include <QVector>
 
+#include <atomic>
+
 namespace UDRuntime {
 
 class AbstractCmd;
@@ -38,7 +40,7 @@ public:
     virtual int getProtocolType() const;
 
     PhysicalDevice *physicalDevice() const { return m_physicalDevice; }
-    qint16 stationNum() const { return m_stationNum; }
+    qint16 stationNum() const { return m_stationNum.load(std::memory_order_relaxed); }
     int deviceId() const { return m_deviceId; }
 
     // unitSize of the tag's area (0..255), 255 when the protocol has no row for it.
@@ -50,7 +52,10 @@ public:
 
 protected:
     PhysicalDevice *m_physicalDevice = nullptr;
-    qint16 m_stationNum = 0;
+    // Set on the polling thread (the station can change at run time) and read
+    // wherever blocks are planned (any caller's thread); every frame is stamped
+    // with it again on the polling thread before it is sent.
+    std::atomic<qint16> m_stationNum{ 0 };
     qint32 m_deviceId = 0;
 };
 

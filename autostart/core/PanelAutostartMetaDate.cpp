@@ -8,17 +8,20 @@
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 
+#include <atomic>
 #include <cstdarg>
 
 namespace {
 
 struct Registry
 {
-    PRO_HMIServer *server = nullptr;
-    MainWidget *mainWidget = nullptr;
-    HMILoader *loader = nullptr;
-    TLoger *logger = nullptr;
-    PanelScreen *screen = nullptr;
+    // Set on the GUI thread while the loader's and watchdog's threads may
+    // already read them.
+    std::atomic<PRO_HMIServer *> server{ nullptr };
+    std::atomic<MainWidget *> mainWidget{ nullptr };
+    std::atomic<HMILoader *> loader{ nullptr };
+    std::atomic<TLoger *> logger{ nullptr };
+    std::atomic<PanelScreen *> screen{ nullptr };
     LongVersionInfo autostart;
     LongVersionInfo runtime;
     LongVersionInfo system;
@@ -120,5 +123,13 @@ void PanelAutostartMetaDate::log(int level, const char *format, ...)
 void PanelAutostartMetaDate::release()
 {
     QMutexLocker guard(&g_versionLock);
-    g_registry = Registry();
+    g_registry.server = nullptr;
+    g_registry.mainWidget = nullptr;
+    g_registry.loader = nullptr;
+    g_registry.logger = nullptr;
+    g_registry.screen = nullptr;
+    g_registry.autostart = LongVersionInfo();
+    g_registry.runtime = LongVersionInfo();
+    g_registry.system = LongVersionInfo();
+    g_registry.stamp = 0;
 }

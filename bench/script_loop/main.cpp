@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         { "tags", QJsonObject{ { "records", QJsonArray{ tag(1), tag(2), tag(3) } } } },
         { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
         { "scripts", QJsonObject{ { "loop", QString::fromLatin1(Program) } } },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(QJsonArray{ "NewVersion", "1.4.0.76" }) } },
                                   { "scriptEngines", QJsonObject{ { "loop", 0 } } },
                                   { "alwaysActiveTags", QJsonArray{ 1, 2, 3 } } } },
     };

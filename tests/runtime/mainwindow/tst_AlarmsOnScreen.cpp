@@ -138,7 +138,7 @@ void tst_AlarmsOnScreen::initTestCase()
                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 270, 36 } } }),
                                                   pair("moveSpeed", 4), pair("modelId", 3) } } };
     // Alarm texts and class names show through the language's catalogue.
-    QJsonObject section = RuntimeProject::projectSection(QJsonArray{ QJsonArray{ "StartLanguage", "English" } },
+    QJsonObject section = RuntimeProject::projectSection(QJsonArray{ QJsonValue(QJsonArray{ "StartLanguage", "English" }) },
                                                          QJsonArray{ 1, 2 });
     section.insert(QStringLiteral("languageCodes"), QJsonObject{ { "English", "en_US" } });
     section.insert(QStringLiteral("languageNumbers"), QJsonObject{ { "1", "English" } });

@@ -275,7 +275,7 @@ void tst_Popups::embeddedScreenTagsFollowTheirHost()
                              { "tags", QJsonObject{ { "records", tags } } } };
     const QJsonArray screens{
         QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 54 }, { "id", 10 },
-                                                                         { "props", QJsonArray{ pair("screenId", 3) } } } } } },
+                                                                         { "props", QJsonArray{ QJsonValue(pair("screenId", 3)) } } } } } },
         QJsonObject{ { "id", 2 } },
         QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ rect(30, pair("tagId", "A")) } } },
     };

@@ -79,7 +79,7 @@ QJsonArray flashingRect(int id, int x)
                                                    pair("fillStyle", 1),
                                                    pair("pen", QJsonObject{ { "pen", QJsonObject{ { "color", "#000000" } } } }),
                                                    pair("backgroundColor", QJsonObject{ { "color", "#ffffff" } }) } } };
-    const QJsonObject animation{ { "classId", 3 }, { "props", QJsonArray{ pair("flashing", true) } } };
+    const QJsonObject animation{ { "classId", 3 }, { "props", QJsonArray{ QJsonValue(pair("flashing", true)) } } };
     return QJsonArray{ rect, animation };
 }
 
@@ -331,7 +331,7 @@ void tst_ScreenPasses::lookUpsWhileScreensLoad()
 void tst_ScreenPasses::flashOnScenesInView()
 {
     QJsonArray onMain = flashingRect(10, 0);
-    onMain.append(QJsonObject{ { "classId", 54 }, { "id", 12 }, { "props", QJsonArray{ pair("screenId", 3) } } });
+    onMain.append(QJsonObject{ { "classId", 54 }, { "id", 12 }, { "props", QJsonArray{ QJsonValue(pair("screenId", 3)) } } });
     const QJsonArray screens{
         QJsonObject{ { "id", 1 }, { "objects", onMain } },
         QJsonObject{ { "id", 2 }, { "objects", flashingRect(20, 0) } },
@@ -429,7 +429,7 @@ void tst_ScreenPasses::hotKeys()
     QFETCH(int, modifiers);
     QFETCH(bool, granted);
     QFETCH(int, fired);
-    QJsonObject project = RuntimeProject::projectSection(QJsonArray{ pair("DeviceType", 4) }, QJsonArray{ 1 });
+    QJsonObject project = RuntimeProject::projectSection(QJsonArray{ QJsonValue(pair("DeviceType", 4)) }, QJsonArray{ 1 });
     project.insert("hotKeys", QJsonArray{
         QJsonObject{ { "id", 1 }, { "screen", -1 }, { "authorization", -1 }, { "key", "Ctrl+A" } },
         QJsonObject{ { "id", 2 }, { "screen", 1 }, { "authorization", 3 }, { "key", "Ctrl+A" } },
@@ -482,7 +482,7 @@ void tst_ScreenPasses::animationsEndClean()
     QFETCH(int, kind);
     const QJsonArray screens{
         QJsonObject{ { "id", 1 } },
-        QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", kind) } } },
+        QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", kind)) } } },
         popup(5, QJsonArray(), kind),
     };
     MainWindow *window = open(QJsonObject{ { "screens", screens } });
@@ -501,7 +501,7 @@ void tst_ScreenPasses::animationsEndClean()
 void tst_ScreenPasses::spinReachesFullSize()
 {
     const QJsonArray screens{ QJsonObject{ { "id", 1 } },
-                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", 5) } } } };
+                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", 5)) } } } };
     MainWindow *window = open(QJsonObject{ { "screens", screens } });
     QVERIFY(window);
     window->show();
@@ -517,7 +517,7 @@ void tst_ScreenPasses::growStartsAtTheScreenCentre()
 {
     const QJsonArray settings{ pair("DeviceType", 5), pair("ScreenSize", QJsonArray{ 1024, 600 }) };
     const QJsonArray screens{ QJsonObject{ { "id", 1 } },
-                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ pair("ScreenAnimation", 4) } } } };
+                              QJsonObject{ { "id", 2 }, { "scene", QJsonArray{ QJsonValue(pair("ScreenAnimation", 4)) } } } };
     MainWindow *window = open(QJsonObject{ { "project", RuntimeProject::projectSection(settings, QJsonArray{ 1, 2 }) },
                                            { "screens", screens } });
     QVERIFY(window);

@@ -6,12 +6,27 @@
 #include "RetainedDataFile.h"
 #include "RetainedImages.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <signal.h>
+
+namespace {
+
+QByteArray readLineWithin(QProcess &child, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!child.canReadLine() && !deadline.hasExpired()) {
+        if (!child.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    return child.readLine();
+}
+
+} // namespace
 
 class RetainedPowerCutTest : public QObject
 {
@@ -36,9 +51,11 @@ void RetainedPowerCutTest::killedSaverLeavesWholeSave()
         QProcess child;
         child.start(saver, { dir.path() });
         QVERIFY(child.waitForStarted(5000));
-        // Wait until it loaded and began saving, then cut it at a random moment.
-        QVERIFY(child.waitForReadyRead(10000));
-        QVERIFY(child.readLine().startsWith("ready"));
+        // Wait until it loaded and finished its first save (a slow machine or
+        // a sanitizer can make one save outlast the random delay), then cut
+        // it at a random moment of the saves that follow.
+        QVERIFY(readLineWithin(child, 10000).startsWith("ready"));
+        QVERIFY(readLineWithin(child, 20000).startsWith("saved"));
         QThread::usleep(random.bounded(1000u, 150000u));
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(5000));

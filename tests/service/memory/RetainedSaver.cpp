@@ -18,10 +18,15 @@ int main(int argc, char **argv)
     quint32 generation = areaGeneration(file.load());
     std::printf("ready %u\n", generation);
     std::fflush(stdout);
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (!file.save(generationArea(++generation))) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(file.errorString()));
             return 1;
+        }
+        // Once: from here on a kill always finds a newer whole save on disk.
+        if (first) {
+            std::printf("saved %u\n", generation);
+            std::fflush(stdout);
         }
     }
 }

@@ -45,7 +45,7 @@ QJsonArray pair(const char *name, const QJsonValue &value)
 
 quint16 wordOf(const UDRuntime::TagNode *tag)
 {
-    const QByteArray bytes = tag->getReadData();
+    const QByteArray bytes = tag->readDataCopy();   // the polling thread may be writing it
     return bytes.size() >= 2 ? qFromLittleEndian<quint16>(bytes.constData()) : 0;
 }
 
