@@ -749,7 +749,8 @@ bool InputContext::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         // The Escape of a tap outside closes the editing only: passed on to the
         // editor's parents it would also cancel the dialog the operator tapped.
-        if (event == m_sentKey && m_escapeByTap && watched != m_focusWidget)
+        if (event == m_sentKey && m_escapeByTap && widget && m_focusWidget && widget != m_focusWidget
+            && widget->isAncestorOf(m_focusWidget))
             return true;
         if (event == m_sentKey || !panel || !panel->isVisible() || !widget)
             return false;
