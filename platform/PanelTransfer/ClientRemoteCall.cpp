@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include <sys/socket.h>
+
 ClientRemoteCall::ClientRemoteCall(quint16 port, int timeoutMs)
     : m_port(port), m_timeoutMs(qMax(1, timeoutMs))
 {
@@ -35,7 +37,10 @@ bool ClientRemoteCall::exchange(const QByteArray &packet, bool waitAnswer, QByte
             return false;
     }
     if (!waitAnswer) {
-        socket.disconnectFromHost();
+        // Half-close and hold the socket until the server closes: the server
+        // serves only a peer it finds held by the panel's user, and an end
+        // closed at once is held by nobody (TIME_WAIT, no owner).
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
         if (socket.state() != QAbstractSocket::UnconnectedState)
             socket.waitForDisconnected(int(qMax<qint64>(0, deadline.remainingTime())));
         return true;

@@ -18,6 +18,7 @@ private slots:
     void passthroughAnswers_data();
     void passthroughAnswers();
     void servesWithoutService();
+    void callsWithoutAnswerAreServed();
 };
 
 void tst_RuntimeServer::mountAlarms_data()
@@ -90,6 +91,25 @@ void tst_RuntimeServer::servesWithoutService()
     char reply[2];
     QCOMPARE(ClientRemoteCall(server.serverPort(), 300).remoteCall("noSuchCall", "ab", 2, true, reply, 2), -1);
     QVERIFY(client.checkRuntimeStatus());
+    UtilsHelper::setMountedUdiskStatus(false);
+}
+
+// A call that wants no answer is served although its caller is gone at once:
+// the server serves only a peer it finds held by the panel's user.
+void tst_RuntimeServer::callsWithoutAnswerAreServed()
+{
+    qputenv("PANEL_RUNTIME_SERVER_PORT", "0");
+    RuntimeServer server(nullptr);
+    QVERIFY(server.start());
+    const ClientRemoteCall client(server.serverPort());
+    for (int i = 0; i < 30; ++i) {
+        const bool in = i % 2 == 0;
+        tagMountStatus status;
+        status.w[0] = in ? 1 : 2;   // mounted, removed
+        const QByteArray bytes = status.toBytes();
+        QCOMPARE(client.remoteCall("mountStatus", bytes.constData(), bytes.size(), false, nullptr, 0), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(UtilsHelper::mountedUdiskStatus(), in ? 1 : 0, 3000);
+    }
     UtilsHelper::setMountedUdiskStatus(false);
 }
 
