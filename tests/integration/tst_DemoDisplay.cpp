@@ -1437,7 +1437,15 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QSKIP("only the supervisor starts a new runtime after the reboot");
     }
     // The old runtime's orderly end comes first (services, threads): slow on a loaded machine.
-    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != before,
+    // The new one is the pid the supervisor logged at its start, while it runs.
+    auto startedPid = [&] {
+        const QString log = readLogFrom(supervisorLog, supervisorFrom);
+        const QLatin1String started("PanelRuntime started, pid ");
+        const int at = log.lastIndexOf(started);
+        return at < 0 ? qint64(0) : log.mid(at + started.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(startedPid() != 0 && startedPid() != before
+                                  && QFileInfo::exists(QStringLiteral("/proc/%1").arg(startedPid())),
                               qPrintable(readLogFrom(supervisorLog, supervisorFrom)), 2 * WaitMs);
     QVERIFY2(readLogFrom(supervisorLog, supervisorFrom).contains(QLatin1String("exited unasked (code 0")),
              qPrintable(readLogFrom(supervisorLog, supervisorFrom)));
