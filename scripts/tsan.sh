@@ -23,10 +23,12 @@ bash "$ROOT/scripts/deps.sh"
 BUILD="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 REPORTS="$BUILD/tsan-reports"
 FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1"
+# One translation unit per source: reports name their own file, and the tree
+# shares the compiler cache with other checkouts (unity files hold absolute paths).
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPANEL_TESTS=ON -DPANEL_SANITIZE=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
+  -DPANEL_TESTS=ON -DPANEL_SANITIZE=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DPANEL_UNITY_BUILD=OFF \
   -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DCMAKE_C_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
   -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
