@@ -91,6 +91,9 @@ LineEditItem::LineEditItem(QGraphicsItem *parent)
              | QGraphicsItem::ItemAcceptsInputMethod);
     setCursor(Qt::IBeamCursor);
     setAcceptHoverEvents(true);
+    // Every repaint (caret blink, selection) and every caret query would
+    // shape the text again: keep the shaped glyphs until the text changes.
+    m_layout.setCacheEnabled(true);
     m_blinkTimer.setInterval(kBlinkMs);
     connect(&m_blinkTimer, &QTimer::timeout, this, &LineEditItem::blinkCursor);
     connect(this, &LineEditItem::returnPressed, this, &LineEditItem::slot_returnPressed);
