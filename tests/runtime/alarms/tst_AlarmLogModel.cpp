@@ -279,7 +279,8 @@ void tst_AlarmLogModel::filterDialogChecksEachEdit_data()
     QTest::addColumn<qint64>("secondsFromNow");   // of the panel clock
     QTest::addColumn<QString>("refusal");
     const qint64 day = 86400;
-    QTest::newRow("end a second in the future") << false << qint64(1)
+    // A minute ahead: on a loaded machine a second can pass before the field is set.
+    QTest::newRow("end a minute in the future") << false << qint64(60)
                                                 << "The end time cannot be later than the current time";
     QTest::newRow("start equal to end") << true << qint64(0) << "";
     QTest::newRow("60 days") << true << -60 * day << "";
