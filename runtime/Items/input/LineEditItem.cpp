@@ -23,6 +23,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QSettings>
@@ -205,7 +206,7 @@ void LineEditItem::rebuildLayout()
 {
     QString shown = text();
     if (m_echoMode == Password && (flags() & QGraphicsItem::ItemIsFocusable)) {
-        QSSLineEdit *source = styleSource();
+        QSSLineEdit *source = styledSource();
         QStyleOptionFrame option = frameOption(source, boundingRect(), QStyle::State_ReadOnly, source->palette());
         const int mask = source->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, source);
         shown = QString(shown.length(), QChar(mask));
@@ -357,26 +358,22 @@ int LineEditItem::cursorAt(qreal x) const
 
 // ---- painting -------------------------------------------------------------------------------
 
-void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+QSSLineEdit *LineEditItem::styledSource() const
 {
+    // Fields share the source: its frame width, style and masking character
+    // are those of the last field's sheet until this one's is set.
     QSSLineEdit *source = styleSource();
-    QPalette palette = option->palette;
-    if (isEnabled()) {
-        palette.setColor(QPalette::All, QPalette::WindowText, pen().color());
-        palette.setBrush(QPalette::All, QPalette::Base, brush());
-    } else {
-        palette.setColor(QPalette::All, QPalette::WindowText, kDisabledFace.darker(200));
-        palette.setBrush(QPalette::All, QPalette::Base, QBrush(kDisabledFace));
-    }
-    QStyle::State state = option->state;
-    if (m_hover)
-        state |= QStyle::State_MouseOver;
-    const QStyleOptionFrame frame = frameOption(source, boundingRect(), state, palette);
     if (source->styleSheet() != m_styleSheet)
         source->setStyleSheet(m_styleSheet);
+    return source;
+}
+
+void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    QSSLineEdit *source = styledSource();
     painter->save();
     if (fillStyle() != 0)
-        source->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, source);
+        drawFrame(painter, option, source);
     painter->setClipRect(option->exposedRect);
     painter->setPen(pen());
     painter->setFont(font());
@@ -385,6 +382,60 @@ void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     else
         drawIdle(painter);
     painter->restore();
+}
+
+bool LineEditItem::FrameKey::operator==(const FrameKey &other) const
+{
+    return size == other.size && pixelRatio == other.pixelRatio && state == other.state && text == other.text
+        && base == other.base && palette == other.palette && style == other.style && sheet == other.sheet;
+}
+
+void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *option, QSSLineEdit *source)
+{
+    const QColor textColour = isEnabled() ? pen().color() : kDisabledFace.darker(200);
+    const QBrush base = isEnabled() ? brush() : QBrush(kDisabledFace);
+    QStyle::State state = option->state;
+    if (m_hover)
+        state |= QStyle::State_MouseOver;
+    const QRect rect = boundingRect().toRect();
+    const QTransform &transform = painter->transform();
+    // While focused the field repaints for every caret blink and key, and the
+    // style draws its focused frame twice, antialiased: a focused field keeps
+    // its frame. Kept only where a blit lands exactly as the drawing would.
+    const bool keep = hasFocus() && base.style() == Qt::SolidPattern && painter->opacity() == 1.0
+        && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
+        && transform.dy() == std::floor(transform.dy());
+    if (!keep)
+        m_focusedFrame = QPixmap();
+    FrameKey key;
+    if (keep) {
+        key = FrameKey{ rect.size(), painter->device()->devicePixelRatioF(), int(state), textColour.rgba(),
+                        base.color().rgba(), option->palette.cacheKey(), source->style(), m_styleSheet };
+        if (!m_focusedFrame.isNull() && key == m_focusedFrameKey) {
+            painter->drawPixmap(rect.topLeft(), m_focusedFrame);
+            return;
+        }
+    }
+    QPalette palette = option->palette;
+    palette.setColor(QPalette::All, QPalette::WindowText, textColour);
+    palette.setBrush(QPalette::All, QPalette::Base, base);
+    const QStyleOptionFrame frame = frameOption(source, boundingRect(), state, palette);
+    if (!keep) {
+        source->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, painter, source);
+        return;
+    }
+    QPixmap pixmap(rect.size() * key.pixelRatio);
+    pixmap.setDevicePixelRatio(key.pixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter onPixmap(&pixmap);
+        onPixmap.setRenderHints(painter->renderHints());
+        onPixmap.translate(-rect.topLeft());
+        source->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &onPixmap, source);
+    }
+    m_focusedFrame = pixmap;
+    m_focusedFrameKey = key;
+    painter->drawPixmap(rect.topLeft(), m_focusedFrame);
 }
 
 void LineEditItem::drawIdle(QPainter *painter)
@@ -485,6 +536,7 @@ void LineEditItem::focusOutEvent(QFocusEvent *event)
         setText(displayText());
     m_editing = false;
     m_hover = false;
+    m_focusedFrame = QPixmap();
     updateIfVisible();
 }
 
