@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,7 @@ constexpr int kSmallestUpdateMs = 500;
 const QColor kDisabledFace(212, 208, 200);
 const QColor kDefaultBackground(236, 233, 216);
 const QColor kSelectionBackground(49, 106, 197);
+constexpr qreal kFarRight = 1 << 20;
 
 QSSLineEdit *&hiddenLineEdit()
 {
@@ -80,6 +82,59 @@ QStyleOptionFrame frameOption(const QSSLineEdit *source, const QRectF &rect, QSt
     option.rect = rect.toRect();
     option.palette = palette;
     return option;
+}
+
+// What a focused frame kept as a picture was drawn for.
+struct FrameKey
+{
+    QSize size;
+    qreal pixelRatio = 0;
+    int state = 0;
+    QRgb text = 0;
+    QRgb base = 0;
+    qint64 palette = 0;
+    const QStyle *style = nullptr;
+    QString sheet;
+
+    bool operator==(const FrameKey &other) const
+    {
+        return size == other.size && pixelRatio == other.pixelRatio && state == other.state && text == other.text
+            && base == other.base && palette == other.palette && style == other.style && sheet == other.sheet;
+    }
+};
+
+struct KeptFrame
+{
+    FrameKey key;
+    QPixmap picture;
+};
+
+// Focused frames, shared by the fields that look alike, the latest first:
+// the operator taps the same few fields again and again.
+constexpr std::size_t kKeptFrames = 4;
+
+std::vector<KeptFrame> &keptFrames()
+{
+    static std::vector<KeptFrame> frames;
+    return frames;
+}
+
+const QPixmap *keptFrame(const FrameKey &key)
+{
+    std::vector<KeptFrame> &frames = keptFrames();
+    const auto found = std::find_if(frames.begin(), frames.end(), [&key](const KeptFrame &f) { return f.key == key; });
+    if (found == frames.end())
+        return nullptr;
+    std::rotate(frames.begin(), found, found + 1);
+    return &frames.front().picture;
+}
+
+void keepFrame(const FrameKey &key, const QPixmap &picture)
+{
+    std::vector<KeptFrame> &frames = keptFrames();
+    if (frames.size() >= kKeptFrames)
+        frames.pop_back();
+    frames.insert(frames.begin(), KeptFrame{ key, picture });
 }
 
 } // namespace
@@ -121,6 +176,7 @@ void LineEditItem::releaseSharedObjects()
     QSSLineEdit *&edit = hiddenLineEdit();
     delete edit;
     edit = nullptr;
+    keptFrames().clear();
     EntryValidators::release();
 }
 
@@ -384,12 +440,6 @@ void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     painter->restore();
 }
 
-bool LineEditItem::FrameKey::operator==(const FrameKey &other) const
-{
-    return size == other.size && pixelRatio == other.pixelRatio && state == other.state && text == other.text
-        && base == other.base && palette == other.palette && style == other.style && sheet == other.sheet;
-}
-
 void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *option, QSSLineEdit *source)
 {
     const QColor textColour = isEnabled() ? pen().color() : kDisabledFace.darker(200);
@@ -405,14 +455,12 @@ void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *
     const bool keep = hasFocus() && base.style() == Qt::SolidPattern && painter->opacity() == 1.0
         && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
         && transform.dy() == std::floor(transform.dy());
-    if (!keep)
-        m_focusedFrame = QPixmap();
     FrameKey key;
     if (keep) {
         key = FrameKey{ rect.size(), painter->device()->devicePixelRatioF(), int(state), textColour.rgba(),
                         base.color().rgba(), option->palette.cacheKey(), source->style(), m_styleSheet };
-        if (!m_focusedFrame.isNull() && key == m_focusedFrameKey) {
-            painter->drawPixmap(rect.topLeft(), m_focusedFrame);
+        if (const QPixmap *kept = keptFrame(key)) {
+            painter->drawPixmap(rect.topLeft(), *kept);
             return;
         }
     }
@@ -433,9 +481,8 @@ void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *
         onPixmap.translate(-rect.topLeft());
         source->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &onPixmap, source);
     }
-    m_focusedFrame = pixmap;
-    m_focusedFrameKey = key;
-    painter->drawPixmap(rect.topLeft(), m_focusedFrame);
+    keepFrame(key, pixmap);
+    painter->drawPixmap(rect.topLeft(), pixmap);
 }
 
 void LineEditItem::drawIdle(QPainter *painter)
@@ -483,9 +530,49 @@ void LineEditItem::drawEditing(QPainter *painter)
     else
         top = int((boundingRect().height() - line.height()) / 2);
     const QPointF origin(area.left() - m_horizontalScroll + horizontalTextOffset(), area.top() + top);
-    m_layout.draw(painter, origin, m_selectionFormats);
+    if (!drawWhollySelected(painter, line, origin))
+        m_layout.draw(painter, origin, m_selectionFormats);
     if (m_caretVisible)
         m_layout.drawCursor(painter, origin, m_caret);
+}
+
+bool LineEditItem::drawWhollySelected(QPainter *painter, const QTextLine &line, const QPointF &origin) const
+{
+    // Every opening of the keyboard selects the whole text. Qt's general
+    // selection drawing builds paths and their difference to clip by; for a
+    // whole left-to-right line that is one fill and one run in the
+    // selection's colour clipped to it.
+    const QString &shown = m_layout.text();
+    if (m_selectionStart != 0 || m_selectionLength < shown.length() || shown.isEmpty() || shown.isRightToLeft())
+        return false;
+    // Text positions are fixed point, in 64ths of a pixel; the selection
+    // spans the advances (the natural width also holds a last overhang).
+    const qreal left = std::round(origin.x() * 64) / 64 + line.x();
+    const qreal advances = line.cursorToX(shown.length()) - line.cursorToX(0);
+    const QRectF lineRect = line.naturalTextRect().translated(origin);
+    const QRect selected =
+        (lineRect & QRectF(left, origin.y() + line.y(), advances, line.height())).toAlignedRect();
+    painter->fillRect(selected, kSelectionBackground);
+    painter->save();
+    painter->setClipRect(selected, Qt::IntersectClip);
+    const QPen textPen = painter->pen();
+    painter->setPen(Qt::white);
+    line.draw(painter, origin);
+    painter->restore();
+    // Ink past the last advance (a negative bearing, letters drawn closer)
+    // shows beside the selection in the text's colour.
+    const QFont &font = m_layout.font();
+    const qreal spacing = font.letterSpacing();
+    const bool closer = font.letterSpacingType() == QFont::AbsoluteSpacing ? spacing < 0 : spacing > 0 && spacing < 100;
+    if (closer || QFontMetricsF(font).rightBearing(shown.back()) < 0) {
+        painter->save();
+        painter->setPen(textPen);
+        painter->setClipRect(QRectF(selected.x() + selected.width(), lineRect.top(), kFarRight, lineRect.height()),
+                             Qt::IntersectClip);
+        line.draw(painter, origin);
+        painter->restore();
+    }
+    return true;
 }
 
 // ---- style-sheet colours --------------------------------------------------------------------
@@ -536,7 +623,6 @@ void LineEditItem::focusOutEvent(QFocusEvent *event)
         setText(displayText());
     m_editing = false;
     m_hover = false;
-    m_focusedFrame = QPixmap();
     updateIfVisible();
 }
 

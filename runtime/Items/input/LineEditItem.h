@@ -6,12 +6,10 @@
 
 #include <QDateTime>
 #include <QFont>
-#include <QPixmap>
 #include <QTextLayout>
 #include <QTimer>
 
 class QSSLineEdit;
-class QStyle;
 class QRegularExpressionValidator;
 class QValidator;
 
@@ -143,25 +141,12 @@ protected:
     bool checkRight();
 
 private:
-    // What the focused frame kept as a picture was drawn for.
-    struct FrameKey
-    {
-        QSize size;
-        qreal pixelRatio = 0;
-        int state = 0;
-        QRgb text = 0;
-        QRgb base = 0;
-        qint64 palette = 0;
-        const QStyle *style = nullptr;
-        QString sheet;
-        bool operator==(const FrameKey &other) const;
-    };
-
     QSSLineEdit *styledSource() const;
     void rebuildLayout();
     void drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *option, QSSLineEdit *source);
     void drawIdle(QPainter *painter);
     void drawEditing(QPainter *painter);
+    bool drawWhollySelected(QPainter *painter, const QTextLine &line, const QPointF &origin) const;
     void recolourStyleSheet();
 
     EchoMode m_echoMode = Normal;
@@ -186,8 +171,6 @@ private:
     const QValidator *m_validator = nullptr;
     QVector<QTextLayout::FormatRange> m_selectionFormats;
     QTextLayout m_layout;
-    QPixmap m_focusedFrame;
-    FrameKey m_focusedFrameKey;
     // The shown text's width, kept for the text and font it was measured in:
     // every repaint (caret blink, selection) needs it.
     mutable qreal m_textWidth = 0;

@@ -135,6 +135,10 @@ struct Look
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     LineEditItem::EchoMode echo = LineEditItem::Normal;
     qreal viewScale = 1;
+    int letterSpace = 0;
+    bool italic = false;
+    // Drawn focused with the other sheet first, then given this one.
+    bool restyledWhileFocused = false;
 };
 
 } // namespace
@@ -227,6 +231,22 @@ void tst_EntryFieldPaint::looksAsTheGeneralDrawing_data()
     scaled.sheet = kBorderSheet;
     scaled.state = State::Caret;
     QTest::newRow("scaled view, sheet border, caret") << scaled;
+    Look restyled = password;
+    restyled.echo = LineEditItem::Normal;
+    restyled.restyledWhileFocused = true;
+    QTest::newRow("sheet removed while focused") << restyled;
+    restyled.sheet = kBorderSheet;
+    QTest::newRow("sheet given while focused") << restyled;
+    // Ink past the last letter's advance is drawn beside the selection.
+    Look closer = password;
+    closer.echo = LineEditItem::Normal;
+    closer.letterSpace = -3;
+    QTest::newRow("letters drawn closer, all selected") << closer;
+    Look italic = closer;
+    italic.letterSpace = 0;
+    italic.italic = true;
+    italic.text = QStringLiteral("12.5f");
+    QTest::newRow("italic, ends in f, all selected") << italic;
 }
 
 QImage tst_EntryFieldPaint::render(LineEditItem *field, const Look &look)
@@ -234,7 +254,11 @@ QImage tst_EntryFieldPaint::render(LineEditItem *field, const Look &look)
     field->setGeometry(QRectF(QPointF(0, 0), look.size));
     field->setAlignment(look.alignment);
     field->setEchoMode(look.echo);
-    field->setStyleSheet(look.sheet);
+    QFont font = field->AbstractItem::font();
+    font.setItalic(look.italic);
+    field->setFont(font);
+    field->setLetterSpace(look.letterSpace);
+    field->setStyleSheet(look.restyledWhileFocused ? (look.sheet.isEmpty() ? kBorderSheet : QString()) : look.sheet);
     field->setText(look.text);
     field->setPos(20, 12);
     m_view->resetTransform();
@@ -252,8 +276,16 @@ QImage tst_EntryFieldPaint::render(LineEditItem *field, const Look &look)
             QTest::keyClick(m_view->viewport(), Qt::Key_Left, Qt::ShiftModifier);
             QTest::keyClick(m_view->viewport(), Qt::Key_Left, Qt::ShiftModifier);
         } else if (look.state == State::Caret) {
-            QTest::keyClick(m_view->viewport(), Qt::Key_Left);
-            QTest::keyClick(m_view->viewport(), Qt::Key_Left);
+            // The first press selects everything, the second puts the caret.
+            const QPoint at = m_view->mapFromScene(field->mapToScene(QPointF(look.size.width() / 3, 8)));
+            QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            if (field->selectionLength() != 0)
+                return QImage();
+        }
+        if (look.restyledWhileFocused) {
+            m_view->viewport()->grab();
+            field->setStyleSheet(look.sheet);
         }
         // The blink timer may have hidden the caret: both drawings show it.
         if (!field->isCursorVisible())
@@ -271,7 +303,7 @@ void tst_EntryFieldPaint::looksAsTheGeneralDrawing()
     const QImage drawn = render(field.get(), look);
     std::unique_ptr<LineEditItem> general(new GeneralPathField);
     const QImage expected = render(general.get(), look);
-    QVERIFY2(!drawn.isNull() && !expected.isNull(), "the field took no focus");
+    QVERIFY2(!drawn.isNull() && !expected.isNull(), "the field took no focus or kept its selection");
     QCOMPARE(drawn.size(), expected.size());
     // Exact, but for one step of one channel where a focused frame's
     // antialiased corners are blended onto the screen from a kept picture
