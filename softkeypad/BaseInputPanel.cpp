@@ -6,10 +6,13 @@
 #include "StyleSheetPalette.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 namespace {
@@ -81,6 +84,46 @@ void BaseInputPanel::slot_moveKeyboard(const QPoint &distance)
 void BaseInputPanel::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
+}
+
+void BaseInputPanel::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    settleOpaqueness();
+}
+
+void BaseInputPanel::settleOpaqueness()
+{
+    if (size() == m_probedSize && styleSheet() == m_probedSheet && style() == m_probedStyle)
+        return;
+    m_probedSize = size();
+    m_probedSheet = styleSheet();
+    m_probedStyle = style();
+    // The panel's own drawing, without its keys, on a transparent picture.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QImage probe(size(), QImage::Format_ARGB32);
+    probe.fill(Qt::transparent);
+    render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+    for (int y = 0; y < probe.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(probe.constScanLine(y));
+        for (int x = 0; x < probe.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return;
+        }
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void BaseInputPanel::paintEvent(QPaintEvent *event)
+{
+    // Qt leaves an opaque widget's styled background to the widget.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) && testAttribute(Qt::WA_StyledBackground)) {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    }
+    QFrame::paintEvent(event);
 }
 
 void BaseInputPanel::hideEvent(QHideEvent *event)

@@ -3,6 +3,7 @@
 
 #include <QFrame>
 #include <QRect>
+#include <QSize>
 
 class InputContext;
 class MoveButton;
@@ -41,7 +42,9 @@ public slots:
     void slot_moveKeyboard(const QPoint &distance);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     // The background between keys takes a press: nothing under the panel gets it.
     void mousePressEvent(QMouseEvent *event) override;
     // The colour the style sheet gives the Enter key's text; invalid without one.
@@ -55,6 +58,15 @@ protected:
     MoveButton *m_moveButton;
     QString m_tipText;
     QRect m_moveBounds;
+
+private:
+    // Whether the sheet's background covers the whole panel: then the
+    // window beneath is not painted first on every opening.
+    void settleOpaqueness();
+
+    QSize m_probedSize;
+    QString m_probedSheet;
+    const QStyle *m_probedStyle = nullptr;
 };
 
 #endif

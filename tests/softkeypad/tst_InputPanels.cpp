@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 
 #include <memory>
@@ -35,6 +36,8 @@ private slots:
     void keysReleasedWhenHidden();
     void missingResourceKeepsPanelsWorking_data();
     void missingResourceKeepsPanelsWorking();
+    void opaqueOnlyWhereTheSheetCovers_data();
+    void opaqueOnlyWhereTheSheetCovers();
 
 private:
     NumberInputPanel *numbers() const { return InputContext::instance()->numberPanel(); }
@@ -342,6 +345,55 @@ void tst_InputPanels::missingResourceKeepsPanelsWorking()
     click(enter);
     QCOMPARE(typed, QStringList({QStringLiteral("1"), QString(QChar(13))}));
     panel.reset();
+}
+
+void tst_InputPanels::opaqueOnlyWhereTheSheetCovers_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<bool>("opaque");
+    const QString keys = QStringLiteral("KeyButton, ControlButton { min-width: 79px; min-height: 73px; }");
+    QTest::newRow("default sheet") << QString() << true;
+    QTest::newRow("translucent background") << QStringLiteral("NumberInputPanel { background: rgba(168, 176, 188, 128); }") + keys
+                                            << false;
+    QTest::newRow("rounded corners")
+        << QStringLiteral("NumberInputPanel { background: #a8b0bc; border-radius: 12px; }") + keys << false;
+}
+
+// Over a panel whose sheet covers it the window beneath is not painted
+// first (every opening would pay for it): the panel then draws its own
+// background, and a panel that lets the window show through stays as it is.
+void tst_InputPanels::opaqueOnlyWhereTheSheetCovers()
+{
+    QFETCH(QString, sheet);
+    QFETCH(bool, opaque);
+    InputContext::instance()->setNumberStyle(sheet);
+    NumberInputPanel *panel = numbers();
+    panel->move(10, 10);
+    panel->show();
+    QCOMPARE(panel->testAttribute(Qt::WA_OpaquePaintEvent), opaque);
+    // Where the panel shows between its keys, its colour on the window's.
+    class Backdrop : public QWidget
+    {
+    public:
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
+    };
+    Backdrop backdrop(m_host);
+    backdrop.setGeometry(panel->geometry());
+    backdrop.show();
+    panel->raise();
+    const QImage shown = m_host->grab(panel->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    int panelColour = 0;
+    int backdropColour = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb pixel = shown.pixel(x, y);
+            panelColour += pixel == qRgb(0xa8, 0xb0, 0xbc);
+            backdropColour += pixel == qRgb(255, 0, 0);
+        }
+    }
+    QVERIFY2(panelColour > 100 || !opaque, "the panel's background was not drawn");
+    QCOMPARE(backdropColour > 0, sheet.contains(QLatin1String("border-radius")));
 }
 
 KEYPAD_TEST_MAIN(tst_InputPanels)
