@@ -1087,6 +1087,27 @@ bool pressKey(const QString &key)
     return QProcess::execute(QStringLiteral("xdotool"), { "key", key }) == 0;
 }
 
+QString xdotoolOutput(const QStringList &arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), arguments);
+    run.waitForFinished(10000);
+    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
+}
+
+// A spot in the dialog's margins that the keyboard leaves free, away from
+// the field at `field`; null when the keyboard covers them all.
+QPoint besideKeypad(const QRect &dialog, const QRect &keypad, const QPoint &field)
+{
+    const QRect covered = keypad.adjusted(-6, -6, 6, 6);
+    for (const QPoint &spot : { QPoint(dialog.left() + 5, field.y()), QPoint(dialog.right() - 4, field.y() - 40),
+                                QPoint(dialog.center().x(), dialog.bottom() - 3) }) {
+        if (!covered.contains(spot) && (spot - field).manhattanLength() > 30)
+            return spot;
+    }
+    return QPoint();
+}
+
 // The logon dialog's place in a picture of the display, by its own title bar
 // (it is a window of its own on X, a surface of the supervisor's compositor
 // through the supervisor): a row of the bar's colour at least 200 pixels
@@ -1167,8 +1188,18 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
     }
-    QVERIFY(pressKey(QStringLiteral("Return")));   // the keyboard's: the text goes into the field
-    QTRY_VERIFY_WITH_TIMEOUT(logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    // A tap on the dialog beside the keyboard, off its fields: the keyboard
+    // closes (the Escape it sends stops at the field), the dialog stays open
+    // and keeps the keys, the field what was typed: the dialog's Return alone
+    // logs on with it.
+    const QPoint beside = besideKeypad(dialog, keypad, field);
+    QVERIFY2(!beside.isNull(), "the keyboard covers every margin of the dialog");
+    QVERIFY(tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(500);
+    QVERIFY2(logonDialogIn(grabDisplay()).isValid(), "the tap beside the keyboard closed the logon dialog");
+    if (!m_viaSupervisor)
+        QCOMPARE(xdotoolOutput({ "getwindowfocus", "getwindowname" }), QStringLiteral("User logon"));
     QVERIFY(pressKey(QStringLiteral("Return")));   // the dialog's OK
     QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
     if (!m_viaSupervisor)
