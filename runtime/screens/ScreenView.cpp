@@ -1,6 +1,8 @@
 #include "ScreenView.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -29,9 +31,12 @@ ScreenView::~ScreenView() = default;
 
 void ScreenView::mousePressEvent(QMouseEvent *event)
 {
+    const QGraphicsItem *heldBefore = scene() ? scene()->mouseGrabberItem() : nullptr;
     QGraphicsView::mousePressEvent(event);
     QApplication::setActiveWindow(this);
-    if (!itemAt(event->pos())) {
+    // An item that took the press lies under it: the scene searched already.
+    const QGraphicsItem *taker = scene() ? scene()->mouseGrabberItem() : nullptr;
+    if ((!taker || taker == heldBefore) && !itemAt(event->pos())) {
         m_pressArmed = true;
         m_pressTimer.restart();
     }

@@ -487,10 +487,22 @@ void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *
 
 void LineEditItem::drawIdle(QPainter *painter)
 {
-    QPalette sheetPalette;
-    if (styleSheetPalette(styleSource(), m_styleSheet, &sheetPalette)) {
-        painter->setPen(sheetPalette.color(QPalette::WindowText));
-        painter->setBrush(sheetPalette.base().color());
+    // A field showing a polled value repaints with every change: its sheet's
+    // colours are resolved once per sheet.
+    const qint64 applicationPalette = QApplication::palette().cacheKey();
+    if (!m_sheetColours.resolved || m_sheetColours.sheet != m_styleSheet
+        || m_sheetColours.applicationPalette != applicationPalette) {
+        QPalette sheetPalette;
+        m_sheetColours.found = styleSheetPalette(styledSource(), m_styleSheet, &sheetPalette);
+        m_sheetColours.text = sheetPalette.color(QPalette::WindowText);
+        m_sheetColours.base = sheetPalette.base().color();
+        m_sheetColours.sheet = m_styleSheet;
+        m_sheetColours.applicationPalette = applicationPalette;
+        m_sheetColours.resolved = true;
+    }
+    if (m_sheetColours.found) {
+        painter->setPen(m_sheetColours.text);
+        painter->setBrush(m_sheetColours.base);
     }
     QString shown = m_layout.text();
     const QString unit = numUnit();

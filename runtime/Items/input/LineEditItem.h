@@ -4,6 +4,7 @@
 #include "AbstractItem.h"
 #include "ItemType.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFont>
 #include <QTextLayout>
@@ -171,6 +172,15 @@ private:
     const QValidator *m_validator = nullptr;
     QVector<QTextLayout::FormatRange> m_selectionFormats;
     QTextLayout m_layout;
+    struct SheetColours
+    {
+        QString sheet;
+        qint64 applicationPalette = 0;
+        bool resolved = false;
+        bool found = false;
+        QColor text;
+        QColor base;
+    } m_sheetColours;
     // The shown text's width, kept for the text and font it was measured in:
     // every repaint (caret blink, selection) needs it.
     mutable qreal m_textWidth = 0;

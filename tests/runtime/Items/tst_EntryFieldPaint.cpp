@@ -137,8 +137,8 @@ struct Look
     qreal viewScale = 1;
     int letterSpace = 0;
     bool italic = false;
-    // Drawn focused with the other sheet first, then given this one.
-    bool restyledWhileFocused = false;
+    // Drawn with the other sheet first, then given this one.
+    bool restyledAfterPaint = false;
 };
 
 } // namespace
@@ -233,10 +233,14 @@ void tst_EntryFieldPaint::looksAsTheGeneralDrawing_data()
     QTest::newRow("scaled view, sheet border, caret") << scaled;
     Look restyled = password;
     restyled.echo = LineEditItem::Normal;
-    restyled.restyledWhileFocused = true;
+    restyled.restyledAfterPaint = true;
     QTest::newRow("sheet removed while focused") << restyled;
     restyled.sheet = kBorderSheet;
     QTest::newRow("sheet given while focused") << restyled;
+    restyled.state = State::Idle;
+    QTest::newRow("sheet given after an idle paint") << restyled;
+    restyled.sheet.clear();
+    QTest::newRow("sheet removed after an idle paint") << restyled;
     // Ink past the last letter's advance is drawn beside the selection.
     Look closer = password;
     closer.echo = LineEditItem::Normal;
@@ -258,7 +262,7 @@ QImage tst_EntryFieldPaint::render(LineEditItem *field, const Look &look)
     font.setItalic(look.italic);
     field->setFont(font);
     field->setLetterSpace(look.letterSpace);
-    field->setStyleSheet(look.restyledWhileFocused ? (look.sheet.isEmpty() ? kBorderSheet : QString()) : look.sheet);
+    field->setStyleSheet(look.restyledAfterPaint ? (look.sheet.isEmpty() ? kBorderSheet : QString()) : look.sheet);
     field->setText(look.text);
     field->setPos(20, 12);
     m_view->resetTransform();
@@ -283,13 +287,13 @@ QImage tst_EntryFieldPaint::render(LineEditItem *field, const Look &look)
             if (field->selectionLength() != 0)
                 return QImage();
         }
-        if (look.restyledWhileFocused) {
-            m_view->viewport()->grab();
-            field->setStyleSheet(look.sheet);
-        }
         // The blink timer may have hidden the caret: both drawings show it.
         if (!field->isCursorVisible())
             field->blinkCursor();
+    }
+    if (look.restyledAfterPaint) {
+        m_view->viewport()->grab();
+        field->setStyleSheet(look.sheet);
     }
     const QImage image = m_view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     m_scene.removeItem(field);

@@ -160,6 +160,7 @@ void tst_ScreenScene::longClickOnAnEmptyPlace()
     ScreenScene scene;
     scene.setSceneRect(0, 0, 200, 100);
     scene.addRect(0, 0, 50, 50, QPen(), QBrush(Qt::red));
+    scene.addRect(60, 0, 50, 50, QPen(), QBrush(Qt::blue))->setFlag(QGraphicsItem::ItemIsSelectable);
     ScreenView view;
     view.setScene(&scene);
     view.setFixedSize(200, 100);
@@ -169,6 +170,9 @@ void tst_ScreenScene::longClickOnAnEmptyPlace()
     QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20), 2100);
     QCOMPARE(longClick.count(), 0);   // on an item
+    QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 20));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 20), 2100);
+    QCOMPARE(longClick.count(), 0);   // on an item that takes the press
     QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 80), 1000);
     QCOMPARE(longClick.count(), 0);   // too short
