@@ -132,6 +132,9 @@ const QPixmap *keptFrame(const FrameKey &key)
 void keepFrame(const FrameKey &key, const QPixmap &picture)
 {
     std::vector<KeptFrame> &frames = keptFrames();
+    // Pictures go with the application, also where no main window lets them go.
+    static const bool dropAtExit = (qAddPostRoutine([] { keptFrames().clear(); }), true);
+    Q_UNUSED(dropAtExit);
     if (frames.size() >= kKeptFrames)
         frames.pop_back();
     frames.insert(frames.begin(), KeptFrame{ key, picture });
