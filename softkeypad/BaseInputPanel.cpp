@@ -53,6 +53,8 @@ void BaseInputPanel::setPanelStyle(const QString &styleSheet)
     for (QWidget *child : findChildren<QWidget *>())
         child->ensurePolished();
     fitInputLine(m_inputEdit);
+    if (isVisible())
+        settleOpaqueness();
 }
 
 void BaseInputPanel::releaseKeys()

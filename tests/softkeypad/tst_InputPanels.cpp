@@ -394,6 +394,10 @@ void tst_InputPanels::opaqueOnlyWhereTheSheetCovers()
     }
     QVERIFY2(panelColour > 100 || !opaque, "the panel's background was not drawn");
     QCOMPARE(backdropColour > 0, sheet.contains(QLatin1String("border-radius")));
+    // A sheet changed while the panel shows decides again.
+    InputContext::instance()->setNumberStyle(opaque ? QStringLiteral("NumberInputPanel { background: transparent; }")
+                                                    : QString());
+    QCOMPARE(panel->testAttribute(Qt::WA_OpaquePaintEvent), !opaque);
 }
 
 KEYPAD_TEST_MAIN(tst_InputPanels)
