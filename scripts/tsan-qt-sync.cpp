@@ -36,7 +36,6 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QWaitCondition>
-#include <QtCore/private/qthread_p.h>
 
 #include <dlfcn.h>
 
