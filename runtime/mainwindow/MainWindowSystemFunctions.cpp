@@ -555,12 +555,12 @@ void MainWindow::keepNewestFiles(const QString &folder, int keep)
 
 bool MainWindow::runOnGuiThread(const std::function<void()> &call)
 {
-    if (QThread::currentThread() == thread())
-        return false;
     // Before anything of this window: a script kept past the teardown must
     // not reach it.
     if (refusedAtGate(qobject_cast<ScriptThread *>(QThread::currentThread())))
         return true;
+    if (QThread::currentThread() == thread())
+        return false;
     if (m_guiCallsClosed.load())
         return true;
     auto state = std::make_shared<GuiCall>();
