@@ -16,11 +16,17 @@
 // Qt, so what the thread did was not ordered before what follows a successful
 // wait(). Qt's true end of a thread comes after finished(): the deferred
 // deletions, the thread-local clean-up and the event dispatcher's deletion,
-// then the wake-up of the QThread's "done" condition, whose pthread mutex
-// ThreadSanitizer sees. After a successful wait() the caller takes that mutex
-// too (a wake-up with nobody left waiting), which orders all of the thread's
-// work, its clean-up included, before what follows. isFinished() is no such
-// point: it is true already while Qt still ends the thread.
+// then the wake-up of the QThread's "done" condition. That wake-up's pthread
+// calls are made inside libQt5Core, whose C library calls scripts/tsan.supp
+// ignores (called_from_lib), so it orders nothing either. Each thread started
+// through QThread::start() therefore marks its own end: a thread-local object,
+// made as the thread starts, is destroyed after Qt's last step in that thread
+// (C++ thread-local destructors run once the thread's function returned) and
+// records the end under a lock of this library; a successful wait() takes that
+// lock once the end is recorded (a short, bounded wait: wait() returns as Qt
+// wakes the done condition, just before the thread-local clean-up). Lock and
+// unlock calls made here are seen. isFinished() is no such point: it is true
+// already while Qt still ends the thread.
 //
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
@@ -30,12 +36,15 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QWaitCondition>
-#include <QtCore/private/qthread_p.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 extern "C" {
 void __tsan_acquire(void* addr) __attribute__((weak));
@@ -69,17 +78,75 @@ Fn next(const char* mangled)
     return reinterpret_cast<Fn>(fn);
 }
 
-// Called once `thread` has ended: Qt woke its "done" condition as the
-// thread's last act (QThreadPrivate::finish), under that condition's pthread
-// mutex; waking it again takes the same mutex and so acquires all the thread
-// did. Nobody waits on it any more (the thread is no longer running), so
-// the wake-up changes nothing else.
+// Runs of each QThread started here: how many began and how many reached
+// their thread's last step. A run's end is recorded under `lock`, and a
+// waiter reads it under `lock`: the pthread mutex calls are this library's,
+// seen by ThreadSanitizer, so they order all the run did before the waiter.
+struct Runs
+{
+    unsigned started = 0;
+    unsigned ended = 0;
+    QMetaObject::Connection beginning;
+};
+
+std::mutex lock;
+std::condition_variable endRecorded;
+std::unordered_map<const QThread*, Runs> runs;
+
+// Made in the thread as it starts; its destructor runs after Qt ended the
+// thread (deferred deletions, thread-local storage, event dispatcher).
+class RunTail
+{
+public:
+    void follow(const QThread* thread, unsigned run)
+    {
+        m_thread = thread;
+        m_run = run;
+    }
+
+    ~RunTail()
+    {
+        if (m_thread == nullptr)
+            return;
+        const std::lock_guard<std::mutex> guard(lock);
+        auto found = runs.find(m_thread);
+        if (found != runs.end() && found->second.ended < m_run)
+            found->second.ended = m_run;
+        endRecorded.notify_all();
+    }
+
+private:
+    const QThread* m_thread = nullptr;
+    unsigned m_run = 0;
+};
+
+void runBegins(const QThread* thread)
+{
+    unsigned run = 0;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        run = runs[thread].started;
+    }
+    thread_local RunTail tail;
+    tail.follow(thread, run);
+}
+
+// Called once `thread` has ended (wait() returned true): waits, bounded, until
+// the last run's end is recorded. A thread that was not started through
+// QThread::start() here has no runs and orders nothing.
 void endSeen(const QThread* thread)
 {
-    if (!__tsan_acquire)
+    std::unique_lock<std::mutex> guard(lock);
+    auto found = runs.find(thread);
+    if (found == runs.end())
         return;
-    auto* d = static_cast<QThreadPrivate*>(QObjectPrivate::get(const_cast<QThread*>(thread)));
-    d->thread_done.wakeAll();
+    const unsigned last = found->second.started;
+    if (!endRecorded.wait_for(guard, std::chrono::seconds(5), [thread, last] {
+            auto now = runs.find(thread);
+            return now == runs.end() || now->second.ended >= last;
+        }))
+        std::fprintf(stderr, "tsan-qt-sync: the end of thread %p was not recorded in time\n",
+                     static_cast<const void*>(thread));
 }
 
 // One resolved pointer per operation, looked up at its first call.
@@ -261,6 +328,27 @@ void QSemaphore::release(int n)
     QT_NEXT(void (*)(QSemaphore*, int), "_ZN10QSemaphore7releaseEi");
     releasing(this);
     real(this, n);
+}
+
+// Each run gets its number before Qt starts the thread; the thread takes it
+// up as it emits started(), before any code of its own runs. One connection
+// per QThread: a QThread made where a deleted one lay (same address) finds
+// the old connection gone and starts counting afresh.
+void QThread::start(Priority priority)
+{
+    QT_NEXT(void (*)(QThread*, Priority), "_ZN7QThread5startENS_8PriorityE");
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        Runs& entry = runs[this];
+        if (!entry.beginning) {
+            entry = Runs{};
+            entry.beginning = QObject::connect(this, &QThread::started, this, [this] { runBegins(this); },
+                                               Qt::DirectConnection);
+        }
+        if (!isRunning())   // else Qt's start() does nothing
+            ++entry.started;
+    }
+    real(this, priority);
 }
 
 bool QThread::wait(QDeadlineTimer deadline)

@@ -45,15 +45,9 @@ done < <(find "$BUILD" -name CTestTestfile.cmake)
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 # Not instrumented itself; the programs the tests start (python, socat, node)
 # load it, and Qt with it, unchanged.
-# It reads QThread's private part (the thread's "done" condition): Qt's
-# private headers of the installed version and the platform definitions they
-# include.
 SYNC="$BUILD/libtsan-qt-sync.so"
-QT_INCLUDES="$(pkg-config --variable=includedir Qt5Core)"
-QT_VERSION_DIR="$QT_INCLUDES/QtCore/$(pkg-config --modversion Qt5Core)"
 clang++ -std=c++17 -shared -fPIC -O1 -Wall -Wextra -Werror -DQT_NO_VERSION_TAGGING \
-  $(pkg-config --cflags Qt5Core) -I"$QT_VERSION_DIR" -I"$QT_VERSION_DIR/QtCore" \
-  -I"$(pkg-config --variable=libdir Qt5Core)/qt5/mkspecs/linux-clang" \
+  $(pkg-config --cflags Qt5Core) \
   -o "$SYNC" "$ROOT/scripts/tsan-qt-sync.cpp" $(pkg-config --libs Qt5Core) -ldl
 
 rm -rf "$REPORTS"

@@ -39,6 +39,7 @@
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "ScriptCallGate.h"
 #include "ScriptLibrary.h"
 #include "ScriptThread.h"
 #include "SymbolicIOField.h"
@@ -182,9 +183,11 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 void MainWindow::createScriptEngines()
 {
     m_scriptLibrary.reset(new ScriptLibrary);
+    m_scriptCalls = std::make_shared<ScriptCallGate>();
     for (int i = 0; i < kScriptEngines; ++i) {
         auto *engine = new VelScriptEngine;
         m_scriptThreads[size_t(i)] = new ScriptThread(engine, i, this);
+        m_scriptThreads[size_t(i)]->setCallGate(m_scriptCalls);
         engine->globalObject().setProperty(QStringLiteral("Panelruntime"), engine->newQObject(this, QScriptEngine::QtOwnership,
                                           QScriptEngine::ExcludeSuperClassContents | QScriptEngine::ExcludeChildObjects));
         if (i == 0)
@@ -443,8 +446,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 MainWindow::~MainWindow()
 {
-    // Scripts waiting for a GUI call return now, so their threads can stop.
+    // Scripts waiting for a GUI call return now, so their threads can stop;
+    // a script calling into the window or the service from now on ends there.
     m_guiCallsClosed = true;
+    if (m_scriptCalls)
+        m_scriptCalls->close();
     qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::releaseInstance();
@@ -454,6 +460,9 @@ MainWindow::~MainWindow()
     // Script threads read connections and devices: they end before the
     // service deletes them.
     HMIService::markStopping();
+    // A script thread kept past its stop may be inside a service call still.
+    if (m_scriptCalls && !m_scriptCalls->drain(kThreadWaitMs))
+        PANEL_WARNING << "a script still runs a tag service call after" << kThreadWaitMs << "ms";
     stopThreads();
     HMIService::stop();
     while (!m_customWidgets.isEmpty())

@@ -30,6 +30,7 @@
 #include <memory>
 
 class SaverView;
+class ScriptCallGate;
 class AlarmLogObj;
 class AlarmManager;
 class AlarmView;
@@ -511,6 +512,9 @@ private:
 
     std::array<VelScriptEngine *, kScriptEngines> m_engines {};
     std::array<ScriptThread *, kScriptEngines> m_scriptThreads {};
+    // The script threads' calls into the tag service: closed and drained by
+    // the teardown before the service goes.
+    std::shared_ptr<ScriptCallGate> m_scriptCalls;
     TimerThread *m_timer100 = nullptr;
     TimerThread *m_timer250 = nullptr;
     TimerThread *m_timer1000 = nullptr;

@@ -11,6 +11,7 @@
 #include "JobObj.h"
 #include "Scheduler.h"
 #include "ScriptCall.h"
+#include "ScriptCallGate.h"
 #include "ScriptLibrary.h"
 #include "ScriptNumberFormat.h"
 #include "ScriptThread.h"
@@ -41,14 +42,73 @@ namespace {
 constexpr int kFreeBufferBytes = 2560;
 constexpr int kGuiCallSliceMs = 20;
 
-TagFunctions tagFunctions()
+// On a script thread whose call gate is closed (the main window's teardown
+// began): true, and the calling script ends here. Its thread is stopping,
+// and a script looping over calls would else outlive the window it calls.
+bool refusedAtGate(ScriptThread *thread)
 {
-    return TagFunctions(HMIService::getHMIService());
+    ScriptCallGate *gate = thread ? thread->callGate() : nullptr;
+    if (!gate || !gate->isClosed())
+        return false;
+    if (VelScriptEngine *engine = thread->engine())
+        engine->abortEvaluation();
+    return true;
+}
+
+// The tag service for one call. On a script thread the call passes its
+// thread's gate and counts there until it ends, so the teardown never deletes
+// the service under it; at a closed gate there is no service, and the script
+// ends (refusedAtGate). Other threads (GUI, system calls) call unchecked.
+class ServiceUse
+{
+public:
+    ServiceUse()
+    {
+        auto *thread = qobject_cast<ScriptThread *>(QThread::currentThread());
+        ScriptCallGate *gate = thread ? thread->callGate() : nullptr;
+        if (gate && !gate->enter()) {
+            refusedAtGate(thread);
+            return;
+        }
+        m_gate = gate;
+        m_service = HMIService::getHMIService();
+    }
+    ~ServiceUse()
+    {
+        if (m_gate)
+            m_gate->leave();
+    }
+    ServiceUse(const ServiceUse &) = delete;
+    ServiceUse &operator=(const ServiceUse &) = delete;
+
+    operator HMIService *() const { return m_service; }
+    HMIService *operator->() const { return m_service; }
+
+private:
+    ScriptCallGate *m_gate = nullptr;
+    HMIService *m_service = nullptr;
+};
+
+// The tag functions on the service, for the full expression that calls one.
+class GuardedTagFunctions
+{
+public:
+    GuardedTagFunctions() : m_functions(m_use) {}
+    TagFunctions *operator->() { return &m_functions; }
+
+private:
+    const ServiceUse m_use;
+    TagFunctions m_functions;
+};
+
+GuardedTagFunctions tagFunctions()
+{
+    return GuardedTagFunctions();
 }
 
 TagDataType typeOf(int tagId)
 {
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse service;
     return service ? service->tagDataType(tagId) : TagType_None;
 }
 
@@ -61,7 +121,8 @@ QScriptEngine *callingEngine()
 
 void queue(const char *name, const QString &text)
 {
-    if (HMIService *service = HMIService::getHMIService())
+    const ServiceUse use;
+    if (HMIService *service = use)
         service->addSystemCall({ QStringLiteral("Direct_%1:%2").arg(QLatin1String(name), text) });
 }
 
@@ -95,49 +156,50 @@ void MainWindow::CalculationSystemCall(const QString &text)
 {
     // The service's thread only runs Direct_ functions: a request naming any
     // other slot is refused there.
-    if (HMIService *service = HMIService::getHMIService())
+    const ServiceUse use;
+    if (HMIService *service = use)
         service->addSystemCall({ text });
 }
 
 // ---- the work -------------------------------------------------------------------------------
 
-void MainWindow::Direct_InvertBit(const QString &text) { tagFunctions().invertBit(text); }
-void MainWindow::Direct_InvertBitInTag(const QString &text) { tagFunctions().invertBitInTag(text); }
-void MainWindow::Direct_ResetBit(const QString &text) { tagFunctions().resetBit(text); }
-void MainWindow::Direct_ResetBitInTag(const QString &text) { tagFunctions().resetBitInTag(text); }
-void MainWindow::Direct_SetBit(const QString &text) { tagFunctions().setBit(text); }
-void MainWindow::Direct_SetBitInTag(const QString &text) { tagFunctions().setBitInTag(text); }
-void MainWindow::Direct_SetValue(const QString &text) { tagFunctions().setValue(text); }
-void MainWindow::Direct_DecreaseValue(const QString &text) { tagFunctions().decreaseValue(text); }
-void MainWindow::Direct_IncreaseValue(const QString &text) { tagFunctions().increaseValue(text); }
-void MainWindow::Direct_InverseLinearScaling(const QString &text) { tagFunctions().inverseLinearScaling(text); }
-void MainWindow::Direct_LinearScaling(const QString &text) { tagFunctions().linearScaling(text); }
-void MainWindow::Direct_Random(const QString &text) { tagFunctions().random(text); }
-int MainWindow::Direct_ReadArray(const QString &text) { return tagFunctions().readArray(text); }
-int MainWindow::Direct_WriteArray(const QString &text) { return tagFunctions().writeArray(text); }
-void MainWindow::Direct_InvertMultHLBytes(const QString &text) { tagFunctions().invertMultHLBytes(text); }
-void MainWindow::UpdateTag(const QString &text) { tagFunctions().updateTag(text); }
-void MainWindow::UpdateTagDateTime(const QString &text) { tagFunctions().updateTagDateTime(text); }
-void MainWindow::GetTimeStamp(const QString &text) { tagFunctions().getTimeStamp(text); }
+void MainWindow::Direct_InvertBit(const QString &text) { tagFunctions()->invertBit(text); }
+void MainWindow::Direct_InvertBitInTag(const QString &text) { tagFunctions()->invertBitInTag(text); }
+void MainWindow::Direct_ResetBit(const QString &text) { tagFunctions()->resetBit(text); }
+void MainWindow::Direct_ResetBitInTag(const QString &text) { tagFunctions()->resetBitInTag(text); }
+void MainWindow::Direct_SetBit(const QString &text) { tagFunctions()->setBit(text); }
+void MainWindow::Direct_SetBitInTag(const QString &text) { tagFunctions()->setBitInTag(text); }
+void MainWindow::Direct_SetValue(const QString &text) { tagFunctions()->setValue(text); }
+void MainWindow::Direct_DecreaseValue(const QString &text) { tagFunctions()->decreaseValue(text); }
+void MainWindow::Direct_IncreaseValue(const QString &text) { tagFunctions()->increaseValue(text); }
+void MainWindow::Direct_InverseLinearScaling(const QString &text) { tagFunctions()->inverseLinearScaling(text); }
+void MainWindow::Direct_LinearScaling(const QString &text) { tagFunctions()->linearScaling(text); }
+void MainWindow::Direct_Random(const QString &text) { tagFunctions()->random(text); }
+int MainWindow::Direct_ReadArray(const QString &text) { return tagFunctions()->readArray(text); }
+int MainWindow::Direct_WriteArray(const QString &text) { return tagFunctions()->writeArray(text); }
+void MainWindow::Direct_InvertMultHLBytes(const QString &text) { tagFunctions()->invertMultHLBytes(text); }
+void MainWindow::UpdateTag(const QString &text) { tagFunctions()->updateTag(text); }
+void MainWindow::UpdateTagDateTime(const QString &text) { tagFunctions()->updateTagDateTime(text); }
+void MainWindow::GetTimeStamp(const QString &text) { tagFunctions()->getTimeStamp(text); }
 
 // ---- script twins ---------------------------------------------------------------------------
 
 void MainWindow::JS_InvertBit(int tagId)
 {
     if (tagId >= 1 && typeOf(tagId) == TagType_Bit)
-        tagFunctions().invertBit(QString::number(tagId));
+        tagFunctions()->invertBit(QString::number(tagId));
 }
 
 void MainWindow::JS_SetBit(int tagId)
 {
     if (tagId >= 1 && typeOf(tagId) == TagType_Bit)
-        tagFunctions().writeAndReread(tagId, QVariant(true));
+        tagFunctions()->writeAndReread(tagId, QVariant(true));
 }
 
 void MainWindow::JS_ResetBit(int tagId)
 {
     if (tagId >= 1 && typeOf(tagId) == TagType_Bit)
-        tagFunctions().writeAndReread(tagId, QVariant(false));
+        tagFunctions()->writeAndReread(tagId, QVariant(false));
 }
 
 void MainWindow::JS_InvertBitInTag(int tagId, int bit)
@@ -235,7 +297,8 @@ void MainWindow::JS_InvertMultHLBytes(int sourceTagId, int targetTagId, QScriptV
 
 QScriptValue MainWindow::JS_IsWriteCompleted(int tagId)
 {
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse use;
+    HMIService *service = use;
     return QScriptValue(!service || service->isWriteCompleted(tagId) != 0);
 }
 
@@ -253,7 +316,8 @@ int MainWindow::JS_FreeOut(int connectionId, QScriptValue txt)
             break;
         bytes.append(char(it.value().toUInt16() & 0xff));
     }
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse use;
+    HMIService *service = use;
     CommInterFace *links = service ? service->commInterFace() : nullptr;
     return links ? links->freeProtocolWrite(connectionId, bytes.constData(), bytes.size()) : -1;
 }
@@ -264,7 +328,8 @@ QScriptValue MainWindow::JS_FreeIn(int connectionId, int rLen)
     if (!engine)
         return QScriptValue();
     QScriptValue array = engine->newArray();
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse use;
+    HMIService *service = use;
     CommInterFace *links = service ? service->commInterFace() : nullptr;
     if (!links)
         return array;
@@ -304,7 +369,8 @@ void MainWindow::execScript(const QString &text)
             }
         }
     }
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse use;
+    HMIService *service = use;
     QString name;
     const QString call = ScriptCall::build(
         text, [service](int tagId) { return service ? service->tagValue(tagId) : QVariant(); }, &name);
@@ -370,7 +436,8 @@ int MainWindow::JS_SetSingleTimer(QScriptValue expression, int delay)
 
 QScriptValue MainWindow::JS_SmartTags(int tagId, bool blocking)
 {
-    HMIService *service = HMIService::getHMIService();
+    const ServiceUse use;
+    HMIService *service = use;
     if (!service)
         return QScriptValue();
     if (blocking || HMIMetaInfo::scriptVarBlockEnabled()) {
@@ -488,6 +555,10 @@ void MainWindow::keepNewestFiles(const QString &folder, int keep)
 
 bool MainWindow::runOnGuiThread(const std::function<void()> &call)
 {
+    // Before anything of this window: a script kept past the teardown must
+    // not reach it.
+    if (refusedAtGate(qobject_cast<ScriptThread *>(QThread::currentThread())))
+        return true;
     if (QThread::currentThread() == thread())
         return false;
     if (m_guiCallsClosed.load())

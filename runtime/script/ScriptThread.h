@@ -9,6 +9,9 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
+
+class ScriptCallGate;
 
 class VelScriptEngine;
 
@@ -29,6 +32,10 @@ public:
     ~ScriptThread() override;
 
     VelScriptEngine *engine() const { return m_engine; }
+    // The gate of the calls this thread's scripts make into the tag service;
+    // null when none was given (the thread then calls unchecked).
+    ScriptCallGate *callGate() const { return m_callGate.get(); }
+    void setCallGate(std::shared_ptr<ScriptCallGate> gate) { m_callGate = std::move(gate); }
     int index() const { return m_index; }
 
     // Queues a run; false when it was dropped (queue full, or a like request
@@ -54,6 +61,7 @@ private:
     bool takeRequest(ScriptRequest *request);
 
     VelScriptEngine *m_engine;   // not owned
+    std::shared_ptr<ScriptCallGate> m_callGate;
     const int m_index;
     QList<ScriptRequest> m_requests;
     mutable QMutex m_lock;

@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -94,6 +95,39 @@ QJsonObject popup(int id, const QJsonArray &objects, int animation = 0)
 QColor penOf(MainWindow *window, int id)
 {
     return window->itemById(id)->toGraphicsObject()->property("pen").value<QPen>().color();
+}
+
+
+// Runs `work` in `thread` (which has no event loop of its own, only posted
+// events between passes) and waits for it, bounded. The caller and the work
+// meet under a lock of their own: a blocking queued call would hand the
+// work's results over inside Qt, out of ThreadSanitizer's sight. The work's
+// receiver goes back to the caller's thread before the lock is given up.
+bool runIn(QThread *thread, const std::function<void()> &work)
+{
+    QMutex lock;
+    QWaitCondition done;
+    bool finished = false;
+    auto *receiver = new QObject;
+    QThread *const home = receiver->thread();
+    receiver->moveToThread(thread);
+    {
+        const QMutexLocker guard(&lock);   // what the caller wrote so far comes before the work
+    }
+    QMetaObject::invokeMethod(receiver, [&] {
+        const QMutexLocker guard(&lock);
+        work();
+        receiver->moveToThread(home);
+        finished = true;
+        done.wakeAll();
+    }, Qt::QueuedConnection);
+    QDeadlineTimer deadline(30000);
+    const QMutexLocker guard(&lock);
+    while (!finished && done.wait(&lock, deadline)) {
+    }
+    if (finished)
+        delete receiver;   // else it stays with the thread: the work may still run
+    return finished;
 }
 
 } // namespace
@@ -253,15 +287,13 @@ void tst_ScreenPasses::scriptLookUps()
     QVERIFY(window);
     ScriptThread *thread = window->scriptThread(0);
     QVERIFY(thread && thread->isRunning());
-    QObject *probe = new QObject;
-    probe->moveToThread(thread);
     bool same = false;
     bool groupUndefined = false;
     bool screenUndefined = false;
     bool screenFound = false;
     bool inScriptThread = false;
     QObject *host = nullptr;
-    QMetaObject::invokeMethod(probe, [&] {
+    QVERIFY2(runIn(thread, [&] {
         inScriptThread = QThread::currentThread() == thread;
         const QScriptValue first = window->JS_ScreenItem(10);
         const QScriptValue second = window->JS_ScreenItem(10);
@@ -270,9 +302,7 @@ void tst_ScreenPasses::scriptLookUps()
         host = window->JS_ScreenItem(12).toQObject();
         screenUndefined = window->JS_Screens(2).isUndefined();
         screenFound = window->JS_Screens(1).toQObject() == window->loadedScene(1);
-        probe->moveToThread(qApp->thread());
-    }, Qt::BlockingQueuedConnection);
-    delete probe;
+    }), "the script thread ran the look-ups");
     QVERIFY(inScriptThread);
     QVERIFY(same);
     QVERIFY(groupUndefined);
@@ -308,7 +338,9 @@ void tst_ScreenPasses::lookUpsWhileScreensLoad()
     QAtomicInt done = 0;
     QAtomicInt loaded = 0;
     // The script thread looks items up while the GUI thread loads their screens.
-    QMetaObject::invokeMethod(probe, [&] {
+    // The pointers go as copies in the queued call (handed over with it); the
+    // counters are shared atomics.
+    QMetaObject::invokeMethod(probe, [window, probe, &found, &done, &loaded] {
         for (int round = 0; loaded.loadRelaxed() == 0 || round % 40 != 0; ++round) {
             for (int screen = 2; screen <= 12; ++screen) {
                 if (window->JS_ScreenItem(screen * 100 + round % 40).isQObject())

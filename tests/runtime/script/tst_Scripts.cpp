@@ -71,6 +71,7 @@ private slots:
     void widgetSlotsAreHidden();
     void teardownDoesNotWaitForASleepingScript();
     void olderProjectsStartTheThreadOnDemand();
+    void teardownEndsAScriptLoopingOverServiceCalls();
 
 private:
     int serverWord(ModbusTestServer::Area area, int address);
@@ -298,6 +299,36 @@ void tst_Scripts::olderProjectsStartTheThreadOnDemand()
     QVERIFY(m_window->scriptThread(0)->isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 62), 9, WaitMs);
     m_window.reset();
+    m_project.reset();
+}
+
+// A script that never ends on its own, writing a tag over and over: the
+// teardown neither waits for it nor keeps its thread running past the
+// service's deletion (a call under way when the service went was a use after
+// free); the script ends at its first call after the teardown began.
+void tst_Scripts::teardownEndsAScriptLoopingOverServiceCalls()
+{
+    const QJsonObject description{
+        { "tags", QJsonObject{ { "records", QJsonArray{ tag(12, "Count", "uint16", 0, "1#400#-1") } } } },
+        { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
+        { "scripts", QJsonObject{ { "looper", "function looper() {\n for (var i = 0;; ++i)\n"
+                                              "  Panelruntime.JS_SetValue(12, i % 1000 + 1);\n}" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray() } } },
+    };
+    m_window.reset();   // one window, one service at a time
+    m_project.reset(new RuntimeProject);
+    QVERIFY(m_project->write(description));
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    m_window->execScript("looper");
+    HMIService *service = HMIService::getHMIService();
+    QVERIFY(service);
+    QTRY_VERIFY_WITH_TIMEOUT(service->tagValue(12).toInt() > 0, WaitMs);
+    QElapsedTimer timer;
+    timer.start();
+    m_window.reset();
+    QVERIFY2(timer.elapsed() < TeardownMs, qPrintable(QString::number(timer.elapsed())));
     m_project.reset();
 }
 
