@@ -223,7 +223,11 @@ public:
     bool takeNoUserOperationTimeStatus();
     QString projectPath() const { return m_projectPath; }
     int projectDataVersion() const { return m_projectDataVersion; }
-    int getCurrentPageId() const { return m_currentPopup != -1 ? m_currentPopup : m_currentScreen; }
+    int getCurrentPageId() const
+    {
+        const int popup = m_currentPopup;
+        return popup != -1 ? popup : m_currentScreen.load();
+    }
     int getCurrentPageIdWithoutPupop() const { return m_currentScreen; }
     void setRecipeOpStatus(bool running) { m_recipeOpRunning = running; }
     bool getRecipeOpStatus() const { return m_recipeOpRunning; }
@@ -303,8 +307,9 @@ private:
     QObject *m_mainWindow;
     QString m_projectPath;
     std::atomic<bool> m_stopped{false};
-    int m_currentScreen = -1;
-    int m_currentPopup = -1;
+    // Set by the GUI thread, read by the polling and script threads.
+    std::atomic<int> m_currentScreen{ -1 };
+    std::atomic<int> m_currentPopup{ -1 };
     int m_projectDataVersion = 2;
     bool m_recipeOpRunning = false;
     bool m_noUserOperation = true;

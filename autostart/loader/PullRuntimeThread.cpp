@@ -66,7 +66,9 @@ bool PullRuntimeThread::stopPulling(int waitMs)
         m_run = false;
         m_wake.wakeAll();
     }
-    return !isRunning() || wait(ulong(waitMs));
+    // Not isRunning(): it is false while Qt still ends the thread, and the
+    // caller deletes it next; wait() returns at once when it never ran.
+    return wait(ulong(waitMs));
 }
 
 bool PullRuntimeThread::pause(int ms)

@@ -174,8 +174,8 @@ void HMIJobMonitorService::startService()
 
 bool HMIJobMonitorService::stopService(int timeoutMs)
 {
-    if (!isRunning())
-        return true;
+    // No isRunning() shortcut: it is false while Qt still ends the thread;
+    // wait() returns at once for one that never ran.
     quit();
     if (wait(QDeadlineTimer(timeoutMs)))
         return true;

@@ -185,7 +185,9 @@ void tst_PushButtons::autoRepeatTiming()
     m_bed->add(button, QPointF(100, 100), 3001, {});
     SignalTimes log(button);
     press(button, QPointF(50, 20));
-    QTest::qWait(560);
+    // Released after the third repeat (at 500 ms), before the fourth: a fixed
+    // wait let a late timer on a loaded machine miss the third one.
+    QTRY_VERIFY_WITH_TIMEOUT(log.names.size() >= 9, 10000);
     release(button, QPointF(50, 20));
     QCOMPARE(log.names, (QStringList{ "pressed", "released", "clicked", "pressed", "released", "clicked", "pressed",
                                       "released", "clicked", "pressed", "clicked", "released" }));

@@ -1,4 +1,4 @@
-# Service threads: system-call queue, job monitor, tag handle thread.
+# Service threads: system-call queue, job monitor, tag handle thread, disposal.
 panel_add_test(system_call_thread_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/threads/SystemCallThreadTest.cpp
   LIBS PanelService
@@ -14,3 +14,8 @@ panel_add_test(tag_handle_thread_tests
   LIBS PanelService PanelTestSupport
   TIMEOUT 60
   LABELS service threads peers)
+panel_add_test(thread_disposal_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/threads/ThreadDisposalTest.cpp
+  LIBS PanelService
+  TIMEOUT 60
+  LABELS service threads)

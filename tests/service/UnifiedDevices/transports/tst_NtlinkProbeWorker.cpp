@@ -178,10 +178,12 @@ void tst_NtlinkProbeWorker::linksUpAndReadsInItsTurn()
     QCOMPARE(m_master->request(QStringLiteral("set 0 65568 1234ABCD0001")), QStringLiteral("ok"));
     QCOMPARE(m_port->startNtlinkProbe(unit), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
-    // The poll is answered with 0xE0, then the connect request links up (on
-    // a busy machine a link sequence may run out and start over with 0xE0).
+    // The poll is answered with 0xE0, then the connect request links up. On
+    // a busy machine a link sequence may run out and start over with 0xE0, or
+    // the controller's answer to the connect request may come after the
+    // probe's time-out, which then sends it again at the next poll.
     const QString log = m_master->request(QStringLiteral("log"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^ok (e0 )+connect$")).match(log).hasMatch(), qPrintable(log));
+    QVERIFY2(QRegularExpression(QStringLiteral("^ok e0 (e0 |connect )*connect$")).match(log).hasMatch(), qPrintable(log));
 
     // The first turn may pass while the machine is busy: the probe links up again.
     QByteArray answer;
