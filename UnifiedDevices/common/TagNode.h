@@ -93,6 +93,25 @@ private:
     std::atomic<quint16> m_word{ 0 };
 };
 
+// A tag node's "connected" flag: set by the thread that applies the last
+// read (the GUI thread), read by the service, script and system-call threads.
+class TagConnected
+{
+public:
+    TagConnected() = default;
+    TagConnected(const TagConnected &) = delete;
+    TagConnected &operator=(const TagConnected &other) { return *this = bool(other); }
+    TagConnected &operator=(bool on)
+    {
+        m_on.store(on, std::memory_order_release);
+        return *this;
+    }
+    operator bool() const { return m_on.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_on{ false };
+};
+
 // In-memory image of one project tag as the communication layer sees it:
 // where it lives, its polling cycle, the raw bytes last read and to be
 // written, the converted value and the last read and write errors.
@@ -125,7 +144,7 @@ public:
     qint32 indexTagId = 0;
     qint32 indexOffset = 0;
     qint32 extraProperty = 0;
-    bool connected = false;
+    TagConnected connected;
     TagOnline online;
     bool internal = false;
     bool indexed = false;

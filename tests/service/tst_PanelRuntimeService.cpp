@@ -122,7 +122,7 @@ QString tst_PanelRuntimeService::describe(int tagId) const
     return QStringLiteral("tag %1: value %2, connected %3, read error {%4, %5}, bytes %6; last report state %7 value %8")
         .arg(tagId)
         .arg(node->value().toString())
-        .arg(node->connected)
+        .arg(bool(node->connected))
         .arg(node->readError.load().kind)
         .arg(node->readError.load().code)
         .arg(QString::fromLatin1(node->readDataCopy().toHex()))

@@ -159,7 +159,7 @@ void tst_PageTags::cleanupTestCase()
 
 void tst_PageTags::screenChangeActivatesPageTags()
 {
-    QCOMPARE(m_service->tagNode(ScreenWord)->connected, false);
+    QCOMPARE(bool(m_service->tagNode(ScreenWord)->connected), false);
     emit m_window.screenChanged(FirstScreen, false);
     QCOMPARE(m_service->getCurrentPageId(), int(FirstScreen));
     QTRY_COMPARE_WITH_TIMEOUT(tagValue(ScreenWord), 201, WaitMs);

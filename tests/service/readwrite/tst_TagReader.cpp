@@ -172,7 +172,7 @@ void tst_TagReader::validityFollowsTheReadError()
     TagReader reader(service, writer);
 
     reader.readTag(1, false);
-    QCOMPARE(node->connected, valid);
+    QCOMPARE(bool(node->connected), valid);
     QCOMPARE(node->value().toInt(), valid ? 42 : 0);
 }
 
