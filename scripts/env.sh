@@ -7,5 +7,6 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JOBS="${JOBS:-$(nproc)}"
 # A miss takes the included files from the compiler's own dependency output
 # instead of running the preprocessor a second time (a cold build's compiles
-# cost about a tenth less; hits are found as before).
+# cost about a tenth less). Results cached in the other mode are not found:
+# the first run after the switch compiles everything once.
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
