@@ -39,7 +39,11 @@ function(panel_test_group program)
   endif()
   add_executable(${program} ${PANEL_TEST_GROUP_DIR}/TestGroupMain.cpp)
   target_link_libraries(${program} PRIVATE Qt5::Test Qt5::Core)
-  target_compile_options(${program} PRIVATE -include ${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h)
+  # The entry macros come ahead of each test's source (in a batch, ahead of
+  # each source it includes); the main() and moc's sources go without them, as
+  # parsing Qt Test there would cost as much as a test.
+  set_target_properties(${program} PROPERTIES
+    UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h\"")
   set_source_files_properties(${PANEL_TEST_GROUP_DIR}/TestGroupMain.cpp TARGET_DIRECTORY ${program}
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   panel_target(${program})
@@ -99,8 +103,12 @@ function(panel_add_grouped_test name program sources libs separate)
   if(NOT group_libs)
     target_link_libraries(${program} PRIVATE ${libs})
   endif()
-  if(separate)
-    set_source_files_properties(${sources} TARGET_DIRECTORY ${program} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # A source outside the batches takes the entry macros on its command line
+  # (a source with options of its own never joins a batch).
+  if(separate OR NOT PANEL_UNITY_BUILD)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${program} PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON
+      COMPILE_OPTIONS "-include;${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h")
   endif()
   add_custom_target(${name})
   add_dependencies(${name} ${program})
