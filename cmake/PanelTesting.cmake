@@ -42,6 +42,10 @@ function(panel_test_group program)
   # The entry macros come ahead of each test's source (in a batch, ahead of
   # each source it includes); the main() and moc's sources go without them, as
   # parsing Qt Test there would cost as much as a test.
+  # In a batch each test's class is defined outside the main file, which makes
+  # GCC take members of file-local types for an ODR hazard; a test's source
+  # joins one batch only.
+  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
   set_target_properties(${program} PROPERTIES
     UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h\"")
   set_source_files_properties(${PANEL_TEST_GROUP_DIR}/TestGroupMain.cpp TARGET_DIRECTORY ${program}
@@ -94,6 +98,11 @@ function(panel_add_grouped_test name program sources libs separate)
   set_target_properties(${program} PROPERTIES PANEL_TEST_GROUP_LIBS "${libs}")
   list(GET sources 0 main_source)
   get_filename_component(entry ${main_source} NAME_WE)
+  get_filename_component(main_path ${main_source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(STRINGS ${main_path} test_main REGEX "^QTEST_(GUILESS_|APPLESS_)?MAIN\\(")
+  if(NOT test_main)
+    message(FATAL_ERROR "test ${name}: a grouped test's first source expands QTEST_MAIN or a kin")
+  endif()
   get_target_property(entries ${program} PANEL_TEST_GROUP_ENTRIES)
   if(entries AND entry IN_LIST entries)
     message(FATAL_ERROR "test ${name}: ${program} already has a test named ${entry}")

@@ -40,7 +40,12 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "  %s\n", entry.first.c_str());
         return 2;
     }
-    // The test sees its own name where a program of its own would have its path.
-    argv[1] = argv[0];
+    // The test sees the path a program of its own would have: the application
+    // name (temporary folders, settings, logs) stays the test's, so that tests
+    // of one program running side by side keep apart.
+    const std::string self = argv[0];
+    const std::string::size_type slash = self.rfind('/');
+    std::string alias = (slash == std::string::npos ? std::string() : self.substr(0, slash + 1)) + argv[1];
+    argv[1] = &alias[0];
     return found->second(argc - 1, argv + 1);
 }
