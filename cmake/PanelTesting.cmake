@@ -25,15 +25,55 @@ function(panel_add_test_library name)
   panel_test_code(${name})
 endfunction()
 
-# panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
-# One Qt Test executable registered with CTest, headless.
+# Grouped tests: the tests of a group share one program whose sources compile
+# in unity batches, so the Qt and project headers are parsed once per batch
+# instead of once per test (under the sanitizers parsing is three quarters of
+# a test's compile time), with one moc step and one link for the group.
+option(PANEL_TEST_GROUPS "Build the tests of a GROUP as one program" ON)
+get_filename_component(PANEL_TEST_GROUP_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support/group ABSOLUTE)
+
+# panel_test_group(<program>): the program of a group, made at its first test.
+function(panel_test_group program)
+  if(TARGET ${program})
+    return()
+  endif()
+  add_executable(${program} ${PANEL_TEST_GROUP_DIR}/TestGroupMain.cpp)
+  target_link_libraries(${program} PRIVATE Qt5::Test Qt5::Core)
+  # The entry macros come ahead of each test's source (in a batch, ahead of
+  # each source it includes); the main() and moc's sources go without them, as
+  # parsing Qt Test there would cost as much as a test.
+  # In a batch each test's class is defined outside the main file, which makes
+  # GCC take members of file-local types for an ODR hazard; a test's source
+  # joins one batch only.
+  target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+  set_target_properties(${program} PROPERTIES
+    UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h\"")
+  set_source_files_properties(${PANEL_TEST_GROUP_DIR}/TestGroupMain.cpp TARGET_DIRECTORY ${program}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  panel_target(${program})
+  panel_test_code(${program})
+  panel_unity_build(${program})
+endfunction()
+
+# panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
+#                [GROUP <program> [SEPARATE]])
+# One Qt Test executable registered with CTest, headless. With GROUP the test
+# joins that program instead (its first source expands QTEST_MAIN or a kin;
+# every test of a group names the same LIBS, so each runs as it would alone);
+# <name> stays a target that builds the program. SEPARATE keeps the test's
+# sources out of the batches, for file-local helpers that clash with another
+# test's. A grouped test takes no target_* calls of its own.
 function(panel_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
-  panel_target(${name})
-  panel_test_code(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_GROUP AND PANEL_TEST_GROUPS)
+    panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" ${T_SEPARATE})
+  else()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
+    panel_target(${name})
+    panel_test_code(${name})
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -45,4 +85,41 @@ function(panel_add_test name)
     COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PANEL_RUNTIME_SERVER_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+endfunction()
+
+# The grouped half of panel_add_test: the test's sources join the group's
+# program and CTest runs "<program> <base name of the first source>".
+function(panel_add_grouped_test name program sources libs separate)
+  panel_test_group(${program})
+  get_target_property(group_libs ${program} PANEL_TEST_GROUP_LIBS)
+  if(group_libs AND NOT group_libs STREQUAL "${libs}")
+    message(FATAL_ERROR "test ${name}: the tests of ${program} link ${group_libs}, not ${libs}")
+  endif()
+  set_target_properties(${program} PROPERTIES PANEL_TEST_GROUP_LIBS "${libs}")
+  list(GET sources 0 main_source)
+  get_filename_component(entry ${main_source} NAME_WE)
+  get_filename_component(main_path ${main_source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(STRINGS ${main_path} test_main REGEX "^QTEST_(GUILESS_|APPLESS_)?MAIN\\(")
+  if(NOT test_main)
+    message(FATAL_ERROR "test ${name}: a grouped test's first source expands QTEST_MAIN or a kin")
+  endif()
+  get_target_property(entries ${program} PANEL_TEST_GROUP_ENTRIES)
+  if(entries AND entry IN_LIST entries)
+    message(FATAL_ERROR "test ${name}: ${program} already has a test named ${entry}")
+  endif()
+  set_property(TARGET ${program} APPEND PROPERTY PANEL_TEST_GROUP_ENTRIES ${entry})
+  target_sources(${program} PRIVATE ${sources})
+  if(NOT group_libs)
+    target_link_libraries(${program} PRIVATE ${libs})
+  endif()
+  # A source outside the batches takes the entry macros on its command line
+  # (a source with options of its own never joins a batch).
+  if(separate OR NOT PANEL_UNITY_BUILD)
+    set_source_files_properties(${sources} TARGET_DIRECTORY ${program} PROPERTIES
+      SKIP_UNITY_BUILD_INCLUSION ON
+      COMPILE_OPTIONS "-include;${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h")
+  endif()
+  add_custom_target(${name})
+  add_dependencies(${name} ${program})
+  add_test(NAME ${name} COMMAND ${program} ${entry})
 endfunction()

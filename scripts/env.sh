@@ -5,3 +5,8 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JOBS="${JOBS:-$(nproc)}"
+# A miss takes the included files from the compiler's own dependency output
+# instead of running the preprocessor a second time (a cold build's compiles
+# cost about a tenth less). Results cached in the other mode are not found:
+# the first run after the switch compiles everything once.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"

@@ -14,12 +14,18 @@ TIMEFORMAT="%R s wall, %U s user, %S s sys"
 # 17 CPU minutes without, 28 with one shared header, 47 with one per target).
 # Line tables (-g1) are all the sanitizers' reports need; full debug information
 # makes compiling and linking markedly slower.
-echo "configure: $(date +%T)"
+# The load beside each phase: a slow phase on a busy machine is told apart from a slow build.
+echo "configure: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
 time cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
-echo "build: $(date +%T)"
+echo "build: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
 time cmake --build "$BUILD" -j "$JOBS"
 cd "$BUILD"
-echo "test: $(date +%T)"
-time ctest --output-on-failure -j "$JOBS" --timeout 300
+# Most tests wait on peers, timers and child processes (one uses about half a
+# core on average), so CTest runs twice as many tests as there are build jobs:
+# on 2 cores the suite then keeps both busy. CTEST_JOBS overrides it.
+CTEST_JOBS="${CTEST_JOBS:-$((2 * JOBS))}"
+echo "test: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg), $CTEST_JOBS tests at a time"
+time ctest --output-on-failure -j "$CTEST_JOBS" --timeout 300
+echo "end: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -3,7 +3,7 @@ set(FACADE_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 if(EXISTS ${FACADE_TEST_DIR}/tst_HMIService.cpp AND TARGET ServiceFacadeFakes)
   panel_add_test(tst_HMIService
     SOURCES ${FACADE_TEST_DIR}/tst_HMIService.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests
     TIMEOUT 60
     LABELS service facade)
 endif()
@@ -14,7 +14,7 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_PanelRuntimeService.cpp
    AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_PanelRuntimeService
     SOURCES ${FACADE_TEST_DIR}/tst_PanelRuntimeService.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests
     TIMEOUT 90
     LABELS service facade integration)
   add_dependencies(tst_PanelRuntimeService VelantraUDRuntime modbus_test_server)

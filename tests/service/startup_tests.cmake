@@ -6,7 +6,7 @@ if(TARGET ServiceFacadeFakes)
   panel_add_test(tst_ServiceStartup
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_ServiceStartup.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/SystemCallWindow.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests
     TIMEOUT 120
     LABELS service startup integration peers)
   if(TARGET VelantraUDRuntime)

@@ -2,7 +2,7 @@
 # read by the sqlite3 program in a separate process.
 panel_add_test(tst_LogRing
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datalog/tst_LogRing.cpp
-  LIBS PanelService
+  LIBS PanelService GROUP service_core_tests
   TIMEOUT 30
   LABELS service datalog)
 

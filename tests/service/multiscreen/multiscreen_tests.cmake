@@ -10,7 +10,7 @@ endif()
 if(TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_MultiScreenService
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiscreen/tst_MultiScreenService.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
     TIMEOUT 60
     LABELS service integration peers)
   add_dependencies(tst_MultiScreenService VelantraUDRuntime modbus_test_server)
@@ -18,4 +18,4 @@ endif()
 
 # Where a slave's request ends, per protocol, however TCP cut the bytes.
 panel_add_test(tst_SlaveFrameLength SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiscreen/tst_SlaveFrameLength.cpp
-  LIBS PanelService TIMEOUT 30 LABELS service)
+  LIBS PanelService GROUP service_core_tests TIMEOUT 30 LABELS service)

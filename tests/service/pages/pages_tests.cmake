@@ -16,7 +16,7 @@ if(EXISTS ${PAGES_TEST_DIR}/tst_PageTagsPreRead.cpp
    AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_PageTagsPreRead
     SOURCES ${PAGES_TEST_DIR}/tst_PageTagsPreRead.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
     TIMEOUT 60
     LABELS service pages integration)
   add_dependencies(tst_PageTagsPreRead VelantraUDRuntime modbus_test_server)
