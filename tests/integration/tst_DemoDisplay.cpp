@@ -720,9 +720,9 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QList<int> recent;   // the register over the last second: the screen polls every 500 ms
     QElapsedTimer cycle;
     cycle.start();
-    // At least 12 s of samples; on a loaded machine grabs are slow, so go on (up to 40 s)
-    // until a red and a blue bar and the needle have been judged.
-    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 40000 && !(redSeen && blueSeen && needleChecked))) {
+    // At least 12 s of samples; on a loaded machine grabs are slow and many samples are not
+    // judged, so go on (up to 90 s) until a red and a blue bar and the needle have been judged.
+    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 90000 && !(redSeen && blueSeen && needleChecked))) {
         const int before = registers(2).value(1, -1);
         const QImage image = grabDisplay();
         const int after = registers(2).value(1, -1);
@@ -762,7 +762,9 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
         }
         QTest::qWait(150);
     }
-    QVERIFY(redSeen > 0 && blueSeen > 0 && needleChecked > 0);
+    QVERIFY2(redSeen > 0 && blueSeen > 0 && needleChecked > 0,
+             qPrintable(QStringLiteral("judged in %1 ms: %2 red, %3 blue, %4 needle")
+                            .arg(cycle.elapsed()).arg(redSeen).arg(blueSeen).arg(needleChecked)));
 
     // The slider's handle shows the register, and a tap writes it.
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 20 75")), QStringLiteral("ok"));
