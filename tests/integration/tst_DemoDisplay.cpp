@@ -737,11 +737,19 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
         }
         const RampBarLook look = rampBarLook(image);
         const int filled = look.blue + look.red + look.yellow;
-        // The bar's pixels match a value within about seven steps: limits are checked with that slack.
+        // The bar's pixels match a value within about seven steps: limits are checked with that
+        // slack. The ramp passed every value between two samples (up to 100 and from 0 where it
+        // wrapped): on a loaded machine samples lie seconds apart.
+        const int barValue = qBound(0, (filled * 100 + 138) / 276, 100);
         int shownValue = -1;
-        for (int value : qAsConst(recent))
-            if (qAbs(filled - value * 276 / 100) <= 20)
-                shownValue = value;
+        for (int i = 1; i < recent.size() && shownValue < 0; ++i) {
+            const int from = recent.at(i - 1);
+            const int to = recent.at(i);
+            const bool passed = from <= to ? barValue >= from - 7 && barValue <= to + 7
+                                           : barValue >= from - 7 || barValue <= to + 7;
+            if (passed)
+                shownValue = barValue;
+        }
         QVERIFY2(shownValue >= 0, qPrintable(QStringLiteral("ramp %1: %2 bar pixels").arg(before).arg(filled)));
         if (look.red > 20) {
             ++redSeen;
