@@ -76,11 +76,15 @@ void tst_ReadWritePolling::failedWriteIsReportedByTheWait()
 void tst_ReadWritePolling::batchReachesTheDeviceInAddressOrder()
 {
     PolledStand stand;
-    stand.addTag(1, 30);
-    stand.addTag(2, 20);
+    const UDRuntime::TagNode *first = stand.addTag(1, 30);
+    const UDRuntime::TagNode *second = stand.addTag(2, 20);
     stand.driver->start();
 
     QCOMPARE(stand.writer.writeTagValues({ 1, 2 }, { 0x1111, 0x2222 }, TagWriter::standardWrite()), 1);
+    // The order is judged here, not the wait's own bound (a busy machine can outlast it).
+    const UDRuntime::Error pending(1, 4);
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] { return first->writeError.load() != pending && second->writeError.load() != pending; }, WaitMs));
     QCOMPARE(stand.reader.waitTagWritten(1), 1);
     QCOMPARE(stand.reader.waitTagWritten(2), 1);
     QVERIFY(TestDeviceManager::waitFor([&] { return stand.device()->runCount() >= 1; }, WaitMs));
