@@ -289,11 +289,11 @@ bool DataLogThread::writeNow(int timeoutMs)
             return false;
         QThread::msleep(5);
     }
-    const int before = m_passCount.load();
+    const int ticket = m_wakeTicket.fetch_add(1) + 1;
     while (!deadline.hasExpired()) {
         wake(true);
         QThread::msleep(5);
-        if (m_passCount.load() > before + 1 || (m_passCount.load() > before && !m_wakePending.load()))
+        if (m_ticketDone.load() >= ticket)
             return true;
     }
     return false;
@@ -446,6 +446,7 @@ void DataLogThread::loop()
         // A wake-up that comes while a pass runs is kept, not lost.
         while (!m_wakePending.exchange(false) && !m_bStop.load())
             m_wake.wait(&m_passMutex, 1000);
+        m_passTicket = m_wakeTicket.load();
         logThreadState.store(2);
         if (powerDownFlag.load() == 1) {
             std::printf("DatalogThread1 power down\n");
@@ -518,6 +519,7 @@ void DataLogThread::writePass()
         return;
     }
     m_writer->endPass();
+    m_ticketDone.store(m_passTicket);
     emit writePassFinished(++m_passCount);
 }
 

@@ -104,7 +104,7 @@ public:
     int refreshRate() const { return m_refreshRate; }
     // Completed write passes since construction.
     int passCount() const { return m_passCount.load(); }
-    // Asks for a pass and waits (up to timeoutMs) until one more has completed.
+    // Asks for a pass and waits (up to timeoutMs) until a pass begun after this call has completed.
     bool writeNow(int timeoutMs);
     // How long a caller waits for a clear, copy or close asked of the log
     // thread (JobWaitMs by default); a job not started by then is cancelled.
@@ -175,6 +175,12 @@ private:
     int m_refreshRate = 5000;
     std::atomic<int> m_loggingLimit { 0 };
     std::atomic<int> m_passCount { 0 };
+    // writeNow()'s tickets: a pass takes the newest ticket as it starts and
+    // marks it done as it ends, so a caller knows a whole pass began after
+    // its own wake-up (a pass already running when it woke counts for nothing).
+    std::atomic<int> m_wakeTicket { 0 };
+    std::atomic<int> m_ticketDone { 0 };
+    int m_passTicket = 0;   // the writer thread's own
     LogPassGate m_gate;
     QByteArray m_dataConfig;
     QByteArray m_alarmConfig;
