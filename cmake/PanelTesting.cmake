@@ -56,20 +56,32 @@ function(panel_test_group program)
 endfunction()
 
 # panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
-#                [GROUP <program> [SEPARATE]])
+#                [INCLUDES <dirs...>] [DEFINES <definitions...>] [GROUP <program> [SEPARATE]])
 # One Qt Test executable registered with CTest, headless. With GROUP the test
 # joins that program instead (its first source expands QTEST_MAIN or a kin;
 # every test of a group names the same LIBS, so each runs as it would alone);
 # <name> stays a target that builds the program. SEPARATE keeps the test's
 # sources out of the batches, for file-local helpers that clash with another
-# test's. A grouped test takes no target_* calls of its own.
+# test's. A grouped test takes no target_* calls of its own: INCLUDES and
+# DEFINES stand for them (a grouped test's DEFINES reach its own sources only,
+# which then stay out of the batches; its INCLUDES reach the whole program).
 function(panel_add_test name)
-  cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS;INCLUDES;DEFINES" ${ARGN})
   if(T_GROUP AND PANEL_TEST_GROUPS)
-    panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" ${T_SEPARATE})
+    if(T_DEFINES)
+      set(T_SEPARATE ON)
+    endif()
+    panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" "${T_SEPARATE}")
+    target_include_directories(${T_GROUP} PRIVATE ${T_INCLUDES})
+    if(T_DEFINES)
+      set_property(SOURCE ${T_SOURCES} TARGET_DIRECTORY ${T_GROUP} APPEND PROPERTY
+        COMPILE_DEFINITIONS ${T_DEFINES})
+    endif()
   else()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${T_INCLUDES})
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
     panel_target(${name})
     panel_test_code(${name})
     add_test(NAME ${name} COMMAND ${name})
