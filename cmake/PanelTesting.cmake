@@ -64,20 +64,15 @@ endfunction()
 # <name> stays a target that builds the program. SEPARATE keeps the test's
 # sources out of the batches, for file-local helpers that clash with another
 # test's. A grouped test takes no target_* calls of its own: INCLUDES and
-# DEFINES stand for them (a grouped test's DEFINES reach its own sources only,
-# which then stay out of the batches; its INCLUDES reach the whole program).
+# DEFINES stand for them. They reach the whole program, so that the test's
+# sources stay in the batches: a definition names one thing with one value
+# in every test that gives it (two values fail the build as a redefinition).
 function(panel_add_test name)
   cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS;INCLUDES;DEFINES" ${ARGN})
   if(T_GROUP AND PANEL_TEST_GROUPS)
-    if(T_DEFINES)
-      set(T_SEPARATE ON)
-    endif()
     panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" "${T_SEPARATE}")
     target_include_directories(${T_GROUP} PRIVATE ${T_INCLUDES})
-    if(T_DEFINES)
-      set_property(SOURCE ${T_SOURCES} TARGET_DIRECTORY ${T_GROUP} APPEND PROPERTY
-        COMPILE_DEFINITIONS ${T_DEFINES})
-    endif()
+    target_compile_definitions(${T_GROUP} PRIVATE ${T_DEFINES})
   else()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})

@@ -25,7 +25,7 @@ endif()
 if(EXISTS ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
   panel_add_test(tst_MitsubishiService
     SOURCES ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp
-    LIBS ServiceFacadeFakes GROUP service_facade_tests
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
     DEFINES
       PANEL_FX_SERIAL_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fx_serial_double.py"
       PANEL_MC_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/mc_test_double.py"
@@ -39,7 +39,7 @@ endif()
 if(EXISTS ${FACADE_TEST_DIR}/tst_OmronService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
   panel_add_test(tst_OmronService
     SOURCES ${FACADE_TEST_DIR}/tst_OmronService.cpp
-    LIBS ServiceFacadeFakes GROUP service_facade_tests
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
     DEFINES PANEL_OMRON_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/omron_test_double.py"
     TIMEOUT 90
     LABELS service facade integration)

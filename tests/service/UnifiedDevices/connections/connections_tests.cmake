@@ -30,7 +30,7 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTear
    AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime)
   panel_add_test(tst_OwnLinkTeardown
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTeardown.cpp
-    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests
+    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests SEPARATE
     DEFINES PANEL_PPI_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/ppi_test_double.py"
     TIMEOUT 90
     LABELS service connections integration)

@@ -14,7 +14,7 @@ panel_target(manager_clashing_plugin)
 
 panel_add_test(tst_RuntimeUDManager
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/manager/tst_RuntimeUDManager.cpp
-  LIBS PanelService PanelTestSupport GROUP service_support_tests
+  LIBS PanelService PanelTestSupport GROUP service_support_tests SEPARATE
   DEFINES CLASHING_PLUGIN="$<TARGET_FILE:manager_clashing_plugin>"
   TIMEOUT 60
   LABELS service manager)
