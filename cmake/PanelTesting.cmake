@@ -44,8 +44,7 @@ function(panel_test_group program)
   # parsing Qt Test there would cost as much as a test.
   # In a batch each test's class is defined outside the main file, which makes
   # GCC take members of file-local types for an ODR hazard; a test's source
-  # joins one batch only. Clang (the ThreadSanitizer tree) has no such warning
-  # and refuses the option.
+  # joins one batch only. (Clang has no such warning and refuses the option.)
   target_compile_options(${program} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set_target_properties(${program} PROPERTIES
     UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h\"")

@@ -720,9 +720,9 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QList<int> recent;   // the register over the last second: the screen polls every 500 ms
     QElapsedTimer cycle;
     cycle.start();
-    // At least 12 s of samples; on a loaded machine grabs are slow, so go on (up to 40 s)
-    // until a red and a blue bar and the needle have been judged.
-    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 40000 && !(redSeen && blueSeen && needleChecked))) {
+    // At least 12 s of samples; on a loaded machine grabs are slow and many samples are not
+    // judged, so go on (up to 90 s) until a red and a blue bar and the needle have been judged.
+    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 90000 && !(redSeen && blueSeen && needleChecked))) {
         const int before = registers(2).value(1, -1);
         const QImage image = grabDisplay();
         const int after = registers(2).value(1, -1);
@@ -737,11 +737,19 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
         }
         const RampBarLook look = rampBarLook(image);
         const int filled = look.blue + look.red + look.yellow;
-        // The bar's pixels match a value within about seven steps: limits are checked with that slack.
+        // The bar's pixels match a value within about seven steps: limits are checked with that
+        // slack. The ramp passed every value between two samples (up to 100 and from 0 where it
+        // wrapped): on a loaded machine samples lie seconds apart.
+        const int barValue = qBound(0, (filled * 100 + 138) / 276, 100);
         int shownValue = -1;
-        for (int value : qAsConst(recent))
-            if (qAbs(filled - value * 276 / 100) <= 20)
-                shownValue = value;
+        for (int i = 1; i < recent.size() && shownValue < 0; ++i) {
+            const int from = recent.at(i - 1);
+            const int to = recent.at(i);
+            const bool passed = from <= to ? barValue >= from - 7 && barValue <= to + 7
+                                           : barValue >= from - 7 || barValue <= to + 7;
+            if (passed)
+                shownValue = barValue;
+        }
         QVERIFY2(shownValue >= 0, qPrintable(QStringLiteral("ramp %1: %2 bar pixels").arg(before).arg(filled)));
         if (look.red > 20) {
             ++redSeen;
@@ -762,7 +770,9 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
         }
         QTest::qWait(150);
     }
-    QVERIFY(redSeen > 0 && blueSeen > 0 && needleChecked > 0);
+    QVERIFY2(redSeen > 0 && blueSeen > 0 && needleChecked > 0,
+             qPrintable(QStringLiteral("judged in %1 ms: %2 red, %3 blue, %4 needle")
+                            .arg(cycle.elapsed()).arg(redSeen).arg(blueSeen).arg(needleChecked)));
 
     // The slider's handle shows the register, and a tap writes it.
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 20 75")), QStringLiteral("ok"));
