@@ -56,20 +56,27 @@ function(panel_test_group program)
 endfunction()
 
 # panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]
-#                [GROUP <program> [SEPARATE]])
+#                [INCLUDES <dirs...>] [DEFINES <definitions...>] [GROUP <program> [SEPARATE]])
 # One Qt Test executable registered with CTest, headless. With GROUP the test
 # joins that program instead (its first source expands QTEST_MAIN or a kin;
 # every test of a group names the same LIBS, so each runs as it would alone);
 # <name> stays a target that builds the program. SEPARATE keeps the test's
 # sources out of the batches, for file-local helpers that clash with another
-# test's. A grouped test takes no target_* calls of its own.
+# test's. A grouped test takes no target_* calls of its own: INCLUDES and
+# DEFINES stand for them. They reach the whole program, so that the test's
+# sources stay in the batches: a definition names one thing with one value
+# in every test that gives it (two values fail the build as a redefinition).
 function(panel_add_test name)
-  cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SEPARATE" "TIMEOUT;GROUP" "SOURCES;LIBS;LABELS;INCLUDES;DEFINES" ${ARGN})
   if(T_GROUP AND PANEL_TEST_GROUPS)
-    panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" ${T_SEPARATE})
+    panel_add_grouped_test(${name} ${T_GROUP} "${T_SOURCES}" "${T_LIBS}" "${T_SEPARATE}")
+    target_include_directories(${T_GROUP} PRIVATE ${T_INCLUDES})
+    target_compile_definitions(${T_GROUP} PRIVATE ${T_DEFINES})
   else()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test Qt5::Core ${T_LIBS})
+    target_include_directories(${name} PRIVATE ${T_INCLUDES})
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
     panel_target(${name})
     panel_test_code(${name})
     add_test(NAME ${name} COMMAND ${name})

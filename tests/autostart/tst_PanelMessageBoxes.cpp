@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int WaitMs = 10000;
+constexpr int BoxWaitMs = 10000;
 
 std::unique_ptr<MessageDlg> makeBox(const QString &kind)
 {
@@ -38,14 +38,14 @@ std::unique_ptr<MessageDlg> makeBox(const QString &kind)
 }
 
 // Runs `step` inside the box's modal loop once it is up; a box that is never
-// answered is closed after WaitMs so the test fails instead of hanging.
+// answered is closed after BoxWaitMs so the test fails instead of hanging.
 void whenUp(QDialog *box, const std::function<void()> &step)
 {
     QTimer::singleShot(0, box, [box, step] {
         if (box->isVisible())
             step();
     });
-    QTimer::singleShot(WaitMs, box, [box] { box->done(-1); });
+    QTimer::singleShot(BoxWaitMs, box, [box] { box->done(-1); });
 }
 
 bool touch(const QString &path)

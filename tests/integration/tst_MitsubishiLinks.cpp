@@ -36,7 +36,6 @@
 using UDRuntime::Error;
 using UDRuntime::TagNode;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

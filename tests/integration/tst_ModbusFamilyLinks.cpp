@@ -48,7 +48,7 @@ namespace {
 constexpr int ConnectionId = 1;
 constexpr int GroupKey = 7;
 constexpr int CycleMs = 50;
-constexpr int WaitMs = 8000;
+constexpr int FamilyWaitMs = 8000;
 enum ConnectionState { StateError = 2, StateConnected = 3 };
 
 // What a tag holds: a bit (of a bit area, or bit `bit` of a byte or word),
@@ -321,7 +321,7 @@ public:
         if (!CommDriver::postGroupEvent(&m_manager, GroupKey, true, true, &cyclic, false))
             return false;
         m_driver.start();
-        return TestDeviceManager::waitForState(m_connection, StateConnected, WaitMs);
+        return TestDeviceManager::waitForState(m_connection, StateConnected, FamilyWaitMs);
     }
 
     bool write(TagNode *tag, const QByteArray &data) { return writePolledTag(m_connection, tag, data); }
@@ -527,7 +527,7 @@ void tst_ModbusFamilyLinks::everyAreaRoundTrips()
         // The value lands in the tag before the polling thread reports the update: wait for both.
         QVERIFY2(TestDeviceManager::waitFor([&] { return tags[size_t(i)]->readDataCopy() == expected
                                                          && !stand->manager().tagUpdates(100 + i).isEmpty(); },
-                                            WaitMs),
+                                            FamilyWaitMs),
                  qPrintable(where + QStringLiteral(" reads %1").arg(QString(tags[size_t(i)]->readDataCopy().toHex()))));
         QCOMPARE(tags[size_t(i)]->readError, Error(0, 0));
         const auto updates = stand->manager().tagUpdates(100 + i);
@@ -546,11 +546,11 @@ void tst_ModbusFamilyLinks::everyAreaRoundTrips()
             QVERIFY2(tags[size_t(i)]->writeError.load().kind == 1, qPrintable(where));
             continue;
         }
-        QVERIFY2(TestDeviceManager::waitFor([&] { return slaveShowsWrite(server, row, i); }, WaitMs),
+        QVERIFY2(TestDeviceManager::waitFor([&] { return slaveShowsWrite(server, row, i); }, FamilyWaitMs),
                  qPrintable(where + QStringLiteral(" not written: ") + server.errorString()));
         // The cyclic read brings the new value back into the tag.
         const QByteArray back = row.kind == Bit ? QByteArray(1, 0) : writeData(row, i);
-        QVERIFY2(TestDeviceManager::waitFor([&] { return tags[size_t(i)]->readDataCopy() == back; }, WaitMs),
+        QVERIFY2(TestDeviceManager::waitFor([&] { return tags[size_t(i)]->readDataCopy() == back; }, FamilyWaitMs),
                  qPrintable(where));
         // A bit inside a byte or word is read, merged and written back: its
         // outcome lands in the read error.
@@ -558,7 +558,7 @@ void tst_ModbusFamilyLinks::everyAreaRoundTrips()
                                    tags[size_t(i)], CmdOP_Write) != 0;
         QVERIFY2(TestDeviceManager::waitFor(
                      [&] { return (mergedBit ? tags[size_t(i)]->readError : tags[size_t(i)]->writeError) == Error(0, 0); },
-                     WaitMs),
+                     FamilyWaitMs),
                  qPrintable(where));
     }
     QVERIFY(stand->manager().statusReports().isEmpty()
@@ -577,8 +577,8 @@ void tst_ModbusFamilyLinks::illegalAddressReachesTheTag()
     TagNode *fine = stand->addTag(2, 36, 100, TagType_UInt16, -1);
     QVERIFY(server.setValues(ModbusTestServer::HoldingRegisters, 100, { 0x4321 }));
     QVERIFY(stand->start());
-    QVERIFY(TestDeviceManager::waitFor([&] { return refused->readError == Error(2, 2); }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return fine->readDataCopy() == le16(0x4321); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return refused->readError == Error(2, 2); }, FamilyWaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return fine->readDataCopy() == le16(0x4321); }, FamilyWaitMs));
     QCOMPARE(refused->readDataCopy(), QByteArray(2, char(0xEE)));
     bool seen = false;
     for (const TestDeviceManager::DeviceError &e : stand->manager().deviceErrors())
@@ -597,22 +597,22 @@ void tst_ModbusFamilyLinks::mutedSlaveIsReportedOnceAndRecovers()
     std::unique_ptr<LinkStand> stand = makeStand(c, server, pty);
     TagNode *tag = stand->addTag(1, 36, 5, TagType_UInt16, -1);
     QVERIFY(stand->start());
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readDataCopy() == le16(0x0510); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readDataCopy() == le16(0x0510); }, FamilyWaitMs));
     const int reportsBefore = stand->manager().statusReports().size();
 
     QVERIFY2(server.mute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateError, FamilyWaitMs));
     // Further silent cycles change nothing: one report for the change only.
     QTest::qWait(1500);
     QCOMPARE(stand->connection().connectionState(), int(StateError));
     const auto reports = stand->manager().statusReports();
     QCOMPARE(reports.size(), reportsBefore + 1);
     QCOMPARE(reports.last().error.kind, 1);
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.load().kind == 1; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError.load().kind == 1; }, FamilyWaitMs));
 
     QVERIFY2(server.unmute(), qPrintable(server.errorString()));
-    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(0, 0); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(stand->connection(), StateConnected, FamilyWaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(0, 0); }, FamilyWaitMs));
     QCOMPARE(stand->manager().statusReports().size(), reportsBefore + 2);
     QCOMPARE(stand->manager().statusReports().last().error, Error(0, 0));
 }

@@ -24,7 +24,6 @@
 using UDRuntime::Error;
 using UDRuntime::TagNode;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

@@ -24,13 +24,12 @@
 using UDRuntime::Error;
 using UDRuntime::TagNode;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 
 constexpr int GroupKey = 3;
 constexpr int CycleMs = 50;
-constexpr int WaitMs = 8000;
+constexpr int S7WaitMs = 8000;
 enum ConnectionState { StateError = 2, StateConnected = 3 };
 enum Connection { S7300 = 1, S71200 = 2, Smart = 3, Locked = 4 };
 constexpr int Db(int n) { return 132 + n; }
@@ -180,7 +179,7 @@ void tst_S7EthernetLink::initTestCase()
     for (Link &link : m_links)
         link.driver->start();
     for (int id : { S7300, S71200, Smart, Locked })
-        QVERIFY(TestDeviceManager::waitForState(*connection(id), StateConnected, WaitMs));
+        QVERIFY(TestDeviceManager::waitForState(*connection(id), StateConnected, S7WaitMs));
 }
 
 void tst_S7EthernetLink::cleanupTestCase()
@@ -227,7 +226,7 @@ void tst_S7EthernetLink::reads()
     QFETCH(QByteArray, expected);
     QFETCH(Error, error);
     TagNode *t = tag(tagId);
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == error && t->readDataCopy() == expected; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readError == error && t->readDataCopy() == expected; }, S7WaitMs));
     // A refused item fails only its own tags: its neighbours are served.
     QCOMPARE(connection(t->connectionId)->connectionState(), int(StateConnected));
 }
@@ -257,46 +256,46 @@ void tst_S7EthernetLink::writes()
     QFETCH(QByteArray, expected);
     TagNode *t = tag(tagId);
     QVERIFY(writePolledTag(*connection(t->connectionId), t, data));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(area, start, expected.size()) == expected; }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->writeError == Error(); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(area, start, expected.size()) == expected; }, S7WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->writeError == Error(); }, S7WaitMs));
 }
 
 void tst_S7EthernetLink::bitWriteKeepsTheOtherBits()
 {
     TagNode *t = tag(44);
     QVERIFY(writePolledTag(*connection(S7300), t, hex("01")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F8"); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F8"); }, S7WaitMs));
     QVERIFY(writePolledTag(*connection(S7300), t, hex("00")));
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F0"); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("MK"), 50, 1) == hex("F0"); }, S7WaitMs));
 }
 
 void tst_S7EthernetLink::nodes7SeesThePanelsWritesAndThePanelItsOwn()
 {
     TagNode *t = tag(40);
     QVERIFY(writePolledTag(*connection(S7300), t, hex("3930")));   // 12345
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("DB1"), 200, 2) == hex("3039"); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_server.get(QStringLiteral("DB1"), 200, 2) == hex("3039"); }, S7WaitMs));
     QCOMPARE(nodes7({ QStringLiteral("read"), QStringLiteral("DB1,INT200") }), QStringLiteral("ok {\"DB1,INT200\":12345}"));
 
     QCOMPARE(nodes7({ QStringLiteral("write"), QStringLiteral("DB1,INT210"), QStringLiteral("-777") }), QStringLiteral("ok"));
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag(12)->readDataCopy() == hex("F7FC"); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag(12)->readDataCopy() == hex("F7FC"); }, S7WaitMs));
 }
 
 void tst_S7EthernetLink::lockedDbTimesOutWithoutTouchingTheTags()
 {
     TagNode *t = tag(70);
     // A muted server before may have cut this connection off too: it starts connected.
-    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("0201"); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, S7WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("0201"); }, S7WaitMs));
     const int reports = m_manager->statusReports().size();
     QVERIFY(m_server.lock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateError, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateError, S7WaitMs));
     QCOMPARE(connection(Locked)->error(), Error(1, Error::RetriesUsedUp));
     // The device leaves the tag's value as it was; the connection marks it as cut off.
     QCOMPARE(t->readDataCopy(), hex("0201"));
     QVERIFY(m_server.unlock(QStringLiteral("DB3")));
-    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*connection(Locked), StateConnected, S7WaitMs));
     // The connection reports after it changed its state.
-    QVERIFY(TestDeviceManager::waitFor([&] { return m_manager->statusReports().size() >= reports + 2; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return m_manager->statusReports().size() >= reports + 2; }, S7WaitMs));
 }
 
 void tst_S7EthernetLink::mutedServerIsReportedOnceAndRecovers()
@@ -311,15 +310,15 @@ void tst_S7EthernetLink::mutedServerIsReportedOnceAndRecovers()
     };
     const int before = reportsOf(S7300);
     QVERIFY2(m_server.mute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitForState(*c, StateError, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateError, S7WaitMs));
     QTest::qWait(1500);
     QCOMPARE(reportsOf(S7300), before + 1);
     QCOMPARE(c->error(), Error(1, Error::OpenFailed));
 
     QVERIFY2(m_server.unmute(), qPrintable(m_server.errorString()));
-    QVERIFY(TestDeviceManager::waitForState(*c, StateConnected, WaitMs));
+    QVERIFY(TestDeviceManager::waitForState(*c, StateConnected, S7WaitMs));
     QVERIFY(TestDeviceManager::waitFor([&] { return tag(1)->readError == Error() && tag(1)->readDataCopy() == hex("2211"); },
-                                       WaitMs));
+                                       S7WaitMs));
     QCOMPARE(reportsOf(S7300), before + 2);
 }
 

@@ -25,13 +25,13 @@ endif()
 if(EXISTS ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
   panel_add_test(tst_MitsubishiService
     SOURCES ${FACADE_TEST_DIR}/tst_MitsubishiService.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
+    DEFINES
+      PANEL_FX_SERIAL_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fx_serial_double.py"
+      PANEL_MC_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/mc_test_double.py"
     TIMEOUT 90
     LABELS service facade integration)
   add_dependencies(tst_MitsubishiService VelantraUDRuntime)
-  target_compile_definitions(tst_MitsubishiService PRIVATE
-    PANEL_FX_SERIAL_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fx_serial_double.py"
-    PANEL_MC_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/mc_test_double.py")
 endif()
 
 # End to end: the service on a builder-made project with Omron FINS/TCP and
@@ -39,10 +39,9 @@ endif()
 if(EXISTS ${FACADE_TEST_DIR}/tst_OmronService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
   panel_add_test(tst_OmronService
     SOURCES ${FACADE_TEST_DIR}/tst_OmronService.cpp
-    LIBS ServiceFacadeFakes
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
+    DEFINES PANEL_OMRON_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/omron_test_double.py"
     TIMEOUT 90
     LABELS service facade integration)
   add_dependencies(tst_OmronService VelantraUDRuntime)
-  target_compile_definitions(tst_OmronService PRIVATE
-    PANEL_OMRON_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/omron_test_double.py")
 endif()

@@ -13,4 +13,8 @@ inline char *toString(const Error &e)
 }
 } // namespace UDRuntime
 
+// Declared once here: a test program holds several tests' sources, and a
+// second declaration in one translation unit does not compile.
+Q_DECLARE_METATYPE(UDRuntime::Error)
+
 #endif

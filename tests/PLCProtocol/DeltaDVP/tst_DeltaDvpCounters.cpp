@@ -10,7 +10,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 class tst_DeltaDvpCounters : public QObject, ProtocolTestFixture<UDRuntime::BlockFrameDevice>
 {

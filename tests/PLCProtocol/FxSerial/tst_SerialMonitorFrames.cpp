@@ -15,7 +15,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 
@@ -52,7 +51,7 @@ QByteArray fx5uData(const QByteArray &data, const QByteArray &station = "00")
     return STX + text + sumOf(text);
 }
 
-std::unique_ptr<UDRuntime::CommunicationDevice> makeDevice(const QByteArray &model)
+std::unique_ptr<UDRuntime::CommunicationDevice> makeSerialDevice(const QByteArray &model)
 {
     if (model == "g1m")
         return std::make_unique<ProtocolMonitorG1M>(1);
@@ -103,7 +102,7 @@ private slots:
 private:
     void start(const QByteArray &model, int resend = 0)
     {
-        startTest(makeDevice(model), { { "stationNum", 0 }, { "resendCounts", resend }, { "timeout", 50 } });
+        startTest(makeSerialDevice(model), { { "stationNum", 0 }, { "resendCounts", resend }, { "timeout", 50 } });
     }
 };
 

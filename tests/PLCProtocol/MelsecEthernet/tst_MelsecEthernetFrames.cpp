@@ -12,11 +12,10 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 
-std::unique_ptr<UDRuntime::CommunicationDevice> makeDevice(const QByteArray &model)
+std::unique_ptr<UDRuntime::CommunicationDevice> makeEthernetDevice(const QByteArray &model)
 {
     if (model == "melsec")
         return std::make_unique<ProtocolMelSecTcp>(1);
@@ -76,7 +75,7 @@ private slots:
 private:
     void start(const QByteArray &model, int resend = 0)
     {
-        startTest(makeDevice(model), { { "stationNum", 0 }, { "resendCounts", resend }, { "timeout", 50 } });
+        startTest(makeEthernetDevice(model), { { "stationNum", 0 }, { "resendCounts", resend }, { "timeout", 50 } });
     }
 };
 

@@ -7,7 +7,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

@@ -1,13 +1,9 @@
+#include "FrameBytes.h"
 #include "ModbusPdu.h"
 
 #include <QtTest>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 const unsigned char *bytes(const QByteArray &a)
 {

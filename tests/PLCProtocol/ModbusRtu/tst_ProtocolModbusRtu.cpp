@@ -7,7 +7,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

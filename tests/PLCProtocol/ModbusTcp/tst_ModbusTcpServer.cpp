@@ -1,6 +1,7 @@
 #include "ProtocolModbusTcp.h"
 
 #include "CMDContainer.h"
+#include "ErrorToString.h"
 #include "FrameBytes.h"
 #include "ModbusTestServer.h"
 #include "NetPhyDevice.h"
@@ -13,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 // The Modbus TCP device against the libmodbus slave on the loopback, through
 // the panel's own TCP transport and the real engine.

@@ -12,7 +12,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 
@@ -54,7 +53,7 @@ QByteArray nodeAnswer(quint8 node, quint32 command = 1, quint32 error = 0)
     return tcpFrame(command, QByteArray(3, '\0') + char(node) + hex("00 00 00 01"), error);
 }
 
-std::unique_ptr<UDRuntime::CommunicationDevice> makeDevice(const QByteArray &model)
+std::unique_ptr<UDRuntime::CommunicationDevice> makeOmronDevice(const QByteArray &model)
 {
     if (model == "serial")
         return std::make_unique<ProtocolOmronFINS>(1);
@@ -95,7 +94,7 @@ private slots:
 private:
     void start(const QByteArray &model, int station = 1, int resend = 0)
     {
-        startTest(makeDevice(model), { { "stationNum", station },
+        startTest(makeOmronDevice(model), { { "stationNum", station },
                                        { "resendCounts", resend },
                                        { "timeout", 50 },
                                        { "IP_Address", QStringLiteral("192.168.250.1") } });

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

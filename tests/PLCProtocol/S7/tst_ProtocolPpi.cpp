@@ -21,7 +21,6 @@
 using UDRuntime::Error;
 using UDRuntime::TagNode;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 class tst_ProtocolPpi : public QObject
 {

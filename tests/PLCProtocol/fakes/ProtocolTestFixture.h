@@ -4,6 +4,7 @@
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "CommunicationDevice.h"
+#include "ErrorToString.h"
 #include "FrameBytes.h"
 #include "RecordingDeviceManager.h"
 #include "ScriptedLine.h"

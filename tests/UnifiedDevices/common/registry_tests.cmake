@@ -5,8 +5,7 @@ if(TARGET KRPSDK)
 
   panel_add_test(tst_UDRegistry
     SOURCES ${UD_REGISTRY_TEST_DIR}/tst_UDRegistry.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
-    LIBS KRPSDK TIMEOUT 30)
-  target_include_directories(tst_UDRegistry PRIVATE ${UD_REGISTRY_TEST_DIR})
+    LIBS KRPSDK INCLUDES ${UD_REGISTRY_TEST_DIR} GROUP ud_registry_tests TIMEOUT 30)
 
   # Device plug-ins for the loader: one with a full information record, one whose record
   # is four bytes short, one that needs a symbol defined nowhere (its metadata is sound,
@@ -25,22 +24,22 @@ if(TARGET KRPSDK)
 
   panel_add_test(tst_UDPluginLoader
     SOURCES ${UD_REGISTRY_TEST_DIR}/tst_UDPluginLoader.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
-    LIBS KRPSDK TIMEOUT 60)
-  target_include_directories(tst_UDPluginLoader PRIVATE ${UD_REGISTRY_TEST_DIR})
-  target_compile_definitions(tst_UDPluginLoader PRIVATE
-    UD_TEST_PLUGIN_GOOD="$<TARGET_FILE:udTestPluginGood>"
-    UD_TEST_PLUGIN_SHORT="$<TARGET_FILE:udTestPluginShort>"
-    UD_TEST_PLUGIN_UNRESOLVED="$<TARGET_FILE:udTestPluginUnresolved>"
-    UD_TEST_OWN_LIBRARY="$<TARGET_FILE:KRPSDK>")
+    LIBS KRPSDK INCLUDES ${UD_REGISTRY_TEST_DIR} GROUP ud_registry_tests TIMEOUT 60
+    DEFINES
+      UD_TEST_PLUGIN_GOOD="$<TARGET_FILE:udTestPluginGood>"
+      UD_TEST_PLUGIN_SHORT="$<TARGET_FILE:udTestPluginShort>"
+      UD_TEST_PLUGIN_UNRESOLVED="$<TARGET_FILE:udTestPluginUnresolved>"
+      UD_TEST_OWN_LIBRARY="$<TARGET_FILE:KRPSDK>")
   add_dependencies(tst_UDPluginLoader udTestPluginGood udTestPluginShort udTestPluginUnresolved)
 
   panel_add_test(tst_StaticDeviceTree
     SOURCES ${UD_REGISTRY_TEST_DIR}/tst_StaticDeviceTree.cpp ${UD_REGISTRY_TEST_DIR}/RecordingRegistry.h
-    LIBS KRPSDK TIMEOUT 60)
-  target_include_directories(tst_StaticDeviceTree PRIVATE ${UD_REGISTRY_TEST_DIR})
+    LIBS KRPSDK INCLUDES ${UD_REGISTRY_TEST_DIR} GROUP ud_registry_tests TIMEOUT 60)
 
-  panel_add_test(tst_OldCommDriver SOURCES ${UD_REGISTRY_TEST_DIR}/tst_OldCommDriver.cpp LIBS KRPSDK TIMEOUT 30)
-  panel_add_test(tst_AddressNode SOURCES ${UD_REGISTRY_TEST_DIR}/tst_AddressNode.cpp LIBS KRPSDK TIMEOUT 30)
+  panel_add_test(tst_OldCommDriver SOURCES ${UD_REGISTRY_TEST_DIR}/tst_OldCommDriver.cpp LIBS KRPSDK
+    GROUP ud_registry_tests TIMEOUT 30)
+  panel_add_test(tst_AddressNode SOURCES ${UD_REGISTRY_TEST_DIR}/tst_AddressNode.cpp LIBS KRPSDK
+    GROUP ud_registry_tests TIMEOUT 30)
 
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/registry/tst_SerialSettings.cpp AND TARGET PanelTransfer)
     panel_add_test(tst_SerialSettings SOURCES ${UD_REGISTRY_TEST_DIR}/tst_SerialSettings.cpp LIBS KRPSDK PanelTransfer TIMEOUT 30)

@@ -104,6 +104,9 @@ public:
         Limited = 16,  // holding 23, limits 2..10
     };
     static constexpr int WaitMs = 8000;
+    // How long a test watches for a write that must not come: long enough
+    // for a wrong write to reach the server.
+    static constexpr int QuietMs = 700;
 
     ItemTestBed();
     ~ItemTestBed();

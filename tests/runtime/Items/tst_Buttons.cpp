@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kQuietMs = 700;   // long enough for a wrong write to reach the server
 
 // Word button states selected by these values (each a state of its own).
 QByteArray statesOf(const QList<int> &values)
@@ -222,7 +221,7 @@ void tst_Buttons::modes()
     item->slot_tagIdChanged(start, 0, tag);
     click(item);
     if (expected < 0) {
-        QTest::qWait(kQuietMs);
+        QTest::qWait(ItemTestBed::QuietMs);
         QCOMPARE(m_bed->serverWord(tag), start);
         QVERIFY(callsFor(tag).isEmpty());
         QVERIFY(m_bed->records().records.isEmpty());
@@ -295,7 +294,7 @@ void tst_Buttons::holdDelayReleasedEarlyDoesNothing()
     press(item);   // returns when the hold delay ends
     QVERIFY(!item->isHoldDelayRunning());
     QCOMPARE(pressedSpy.size(), 0);
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(m_bed->serverWord(ItemTestBed::Coil), 0);
     QVERIFY(callsFor(ItemTestBed::Coil).isEmpty());
 
@@ -328,7 +327,7 @@ void tst_Buttons::confirmation()
     release(item);   // ignored: the answer released the button already
     if (!yes) {
         QCOMPARE(releasedSpy.size(), 0);
-        QTest::qWait(kQuietMs);
+        QTest::qWait(ItemTestBed::QuietMs);
         QVERIFY(callsFor(ItemTestBed::Coil).isEmpty());
         return;
     }
@@ -348,7 +347,7 @@ void tst_Buttons::withoutTheRightNothingIsWritten()
     click(item);
     QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 6 });
     QCOMPARE(pressedSpy.size(), 0);
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QVERIFY(callsFor(ItemTestBed::Word).isEmpty());
 
     m_bed->users()->granted.insert(6);
@@ -444,7 +443,7 @@ void tst_Buttons::recordTexts()
     const QPoint centre = m_bed->viewPoint(item, item->boundingRect().center());
     QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     if (component.isEmpty()) {
-        QTest::qWait(kQuietMs);
+        QTest::qWait(ItemTestBed::QuietMs);
         QCOMPARE(m_bed->serverWord(ItemTestBed::Coil), start);
         QVERIFY(m_bed->records().records.isEmpty());
     } else {
@@ -497,7 +496,7 @@ void tst_Buttons::deletedWhileAsking()
     QVERIFY(!item->doPress());
     QVERIFY(item.isNull());
     m_bed->users()->logonHook = nullptr;
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QVERIFY(callsFor(ItemTestBed::Coil).isEmpty());
     QCOMPARE(m_bed->serverWord(ItemTestBed::Coil), 0);
 }

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kQuietMs = 700;   // long enough for a wrong write to reach the server
 
 } // namespace
 
@@ -149,7 +148,7 @@ void tst_NumberIOField::signsAndEmptyWriteNothing()
     QTest::keyClicks(m_bed->view(), entry);
     QTest::keyClick(m_bed->view(), Qt::Key_Return);
     QCOMPARE(item->text(), QStringLiteral("44"));
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(m_bed->serverWord(ItemTestBed::U16), 44);
     QCOMPARE(service->tagValue(ItemTestBed::U16).toInt(), 44);
     QVERIFY(m_bed->records().records.isEmpty());
@@ -167,14 +166,14 @@ void tst_NumberIOField::entryBeyondLimitsIsRefused()
     QTRY_COMPARE(boxes.seen().size(), 1);
     QVERIFY(boxes.seen().first().texts.contains(QStringLiteral("The input value exceeds limit!")));
     QCOMPARE(item->text(), QStringLiteral("5"));
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(m_bed->serverWord(ItemTestBed::I16), 5);
     // A refused entry is no operator action to record.
     QVERIFY(m_bed->records().records.isEmpty());
 
     HMIMetaInfo::setShowLimitEnabled(false);
     enter(item, QStringLiteral("-2000"));
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(boxes.seen().size(), 1);
     QCOMPARE(m_bed->serverWord(ItemTestBed::I16), 5);
 }
@@ -193,7 +192,7 @@ void tst_NumberIOField::withoutTheRightNothingHappens()
     QCOMPARE(item->text(), QStringLiteral("3"));
     QVERIFY(!item->isEditing());
     QVERIFY(m_bed->users()->logonOffers.size() >= 3);
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(m_bed->serverWord(ItemTestBed::U16), 3);
 
     m_bed->users()->granted.insert(4);
@@ -324,7 +323,7 @@ void tst_NumberIOField::cases()
     if (written >= 0) {
         QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Tag(tag)), written, ItemTestBed::WaitMs);
     } else {
-        QTest::qWait(kQuietMs);
+        QTest::qWait(ItemTestBed::QuietMs);
         QCOMPARE(m_bed->serverWord(ItemTestBed::Tag(tag)), before);
         QCOMPARE(item->text(), shown);
     }
@@ -784,7 +783,7 @@ void tst_NumberIOField::hexEntryKeeps64Bits()
     QTRY_COMPARE_WITH_TIMEOUT(item->text(), QStringLiteral("000000000000000001"), ItemTestBed::WaitMs);
     enter(item, entry);
     if (value.isEmpty()) {
-        QTest::qWait(kQuietMs);
+        QTest::qWait(ItemTestBed::QuietMs);
         QCOMPARE(service->tagValue(ItemTestBed::U64).toString(), QStringLiteral("1"));
         QVERIFY(m_bed->records().records.isEmpty());
         return;
@@ -829,7 +828,7 @@ void tst_NumberIOField::fieldDeletedDuringConfirmation()
     watcher.start();
     QTest::keyClick(m_bed->view(), Qt::Key_Return);
     QVERIFY(item.isNull());
-    QTest::qWait(kQuietMs);
+    QTest::qWait(ItemTestBed::QuietMs);
     QCOMPARE(m_bed->serverWord(ItemTestBed::U16), 2);
     QVERIFY(m_bed->records().records.isEmpty());
 }

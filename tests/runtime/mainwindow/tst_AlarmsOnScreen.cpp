@@ -12,6 +12,7 @@
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "PrinterServer.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -27,17 +28,12 @@
 
 namespace {
 
-constexpr int WaitMs = 20000;
+constexpr int AlarmWaitMs = 20000;
 constexpr int SpeedRegister = 4;
 constexpr int ModeRegister = 5;
 constexpr int AckRegister = 6;
 constexpr int LiveView = 10;
 constexpr int HistoryView = 20;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject tag(int id, const char *name, int address)
 {
@@ -176,11 +172,11 @@ void tst_AlarmsOnScreen::initTestCase()
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     m_window->resize(800, 480);
     m_window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && alarmView(1), WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(AlarmManager::liveModel(2), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && alarmView(1), AlarmWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(AlarmManager::liveModel(2), AlarmWaitMs);
     // The alarm tags read their quiet values first.
-    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(1), QVariant(0), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(2), QVariant(0), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(1), QVariant(0), AlarmWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(2), QVariant(0), AlarmWaitMs);
 }
 
 void tst_AlarmsOnScreen::cleanupTestCase()
@@ -233,14 +229,14 @@ void tst_AlarmsOnScreen::raisedAlarmsReachModelLogBarAndView()
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, ModeRegister, { 8 }));
     AlarmModel *model = AlarmManager::liveModel(2);
     // Beside the two alarms the live view may list system alarms (class 3).
-    QTRY_VERIFY_WITH_TIMEOUT(rowOf(model, ModeAlarm) >= 0 && rowOf(model, SpeedAlarm) >= 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(model, ModeAlarm) >= 0 && rowOf(model, SpeedAlarm) >= 0, AlarmWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(QStringLiteral("select count(*) from alarmLog_1 where State = 1 and Category in (1, 2)")),
                               QStringLiteral("2"),
-                              WaitMs);
+                              AlarmWaitMs);
     QVERIFY(sqlite(QStringLiteral("select Text from alarmLog_1 where State = 1 and Category = 2"))
                 .startsWith(QLatin1String("A@POUND3")));
     // The raise cleared the discrete alarm's acknowledge bit at the controller.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, AckRegister, 1).value(0) & 1, 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, AckRegister, 1).value(0) & 1, 0, AlarmWaitMs);
 
     AlarmBar *bar = nullptr;
     for (QGraphicsItem *item : m_window->loadedScene(1)->items()) {
@@ -248,13 +244,13 @@ void tst_AlarmsOnScreen::raisedAlarmsReachModelLogBarAndView()
             bar = found;
     }
     QVERIFY(bar);
-    QTRY_VERIFY_WITH_TIMEOUT(!bar->runningText().isEmpty(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->runningText().isEmpty(), AlarmWaitMs);
     // Row 1 is not focused: its text is lettered in its class colour.
     QTRY_VERIFY_WITH_TIMEOUT(
         pixelsNear(m_window->mainView()->grab().toImage().copy(viewRect), QColor("#ef9a9a"))
                 + pixelsNear(m_window->mainView()->grab().toImage().copy(viewRect), QColor("#ff8000"))
             > 0,
-        WaitMs);
+        AlarmWaitMs);
     QVERIFY(m_window->mainView()->grab().toImage().copy(viewRect) != quiet);
 }
 
@@ -268,14 +264,14 @@ void tst_AlarmsOnScreen::tapsAcknowledgeTheDiscreteAlarm()
     QVERIFY(relay);
     QSignalSpy acknowledged(relay, &AlarmRelay::acknowledge);
     tap(live, QPointF(300, AlarmView::kHeaderHeight + row * live->rowHeight() + live->rowHeight() / 2));
-    QTRY_COMPARE_WITH_TIMEOUT(live->currentRow(), row, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live->currentRow(), row, AlarmWaitMs);
     ButtonItem *ack = live->button(QStringLiteral("Ack"));
     QVERIFY(ack && ack->isVisible());
     tap(live, live->mapFromItem(ack, QPointF(0, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, AckRegister, 1).value(0) & 1, 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, AckRegister, 1).value(0) & 1, 1, AlarmWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(sqlite(QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
-                              QStringLiteral("1"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(acknowledged.count(), 1, WaitMs);
+                              QStringLiteral("1"), AlarmWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(acknowledged.count(), 1, AlarmWaitMs);
 }
 
 // The system functions name the view by its item id; other ids do nothing.
@@ -308,9 +304,9 @@ void tst_AlarmsOnScreen::viewFunctionsFindTheirView()
 void tst_AlarmsOnScreen::historyViewShowsTheEvents()
 {
     m_window->ActivateScreen(QStringLiteral("2"));
-    QTRY_VERIFY_WITH_TIMEOUT(alarmView(2), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmView(2), AlarmWaitMs);
     AlarmView *history = alarmView(2);
-    QTRY_VERIFY_WITH_TIMEOUT(history->rowCount() >= 3, WaitMs);   // two raises and the acknowledgement
+    QTRY_VERIFY_WITH_TIMEOUT(history->rowCount() >= 3, AlarmWaitMs);   // two raises and the acknowledgement
     QVERIFY(history->button(QStringLiteral("Update"))->isVisible());
     QVERIFY(!history->button(QStringLiteral("Ack"))->isVisible());
 }

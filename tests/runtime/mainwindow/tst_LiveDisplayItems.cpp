@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "TextField.h"
@@ -14,12 +15,7 @@
 
 namespace {
 
-constexpr int WaitMs = 15000;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
+constexpr int LiveWaitMs = 15000;
 
 template <typename T> T *itemOf(MainWindow *window)
 {
@@ -87,7 +83,7 @@ void tst_LiveDisplayItems::initTestCase()
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && itemOf<Gauge>(m_window.get()), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && itemOf<Gauge>(m_window.get()), LiveWaitMs);
 }
 
 void tst_LiveDisplayItems::cleanupTestCase()
@@ -102,12 +98,12 @@ void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
     TextField *text = itemOf<TextField>(m_window.get());
     QVERIFY(text);
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 1 }));
-    QTRY_VERIFY_WITH_TIMEOUT(text->isScrollActive(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(text->isScrollActive(), LiveWaitMs);
     const int start = text->scrollRect().x();
-    QTRY_VERIFY_WITH_TIMEOUT(text->scrollRect().x() != start, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(text->scrollRect().x() != start, LiveWaitMs);
 
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 0 }));
-    QTRY_VERIFY_WITH_TIMEOUT(!text->isScrollActive(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!text->isScrollActive(), LiveWaitMs);
     const QRect stopped = text->scrollRect();
     QTest::qWait(700);
     QCOMPARE(text->scrollRect(), stopped);
@@ -123,7 +119,7 @@ void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
     }
     QVERIFY(gauge);
     QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 1, { 40 }));
-    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 40.0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 40.0, LiveWaitMs);
     QCOMPARE(gauge->needleAngle(), 330.0 + 0.6 * 240.0);
     // The server goes away: the tag turns offline, the needle stays.
     QSignalSpy changes(gauge, &Gauge::change);

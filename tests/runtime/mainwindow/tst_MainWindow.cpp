@@ -7,6 +7,7 @@
 #include "PanelChannel.h"
 #include "PanelRootDir.h"
 #include "RegAddr.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenView.h"
 #include "ScriptThread.h"
@@ -35,11 +36,6 @@ constexpr int WaitMs = 8000;
 constexpr int CounterTag = 1;   // holding register 0 of the test server
 constexpr int FlagTag = 2;      // holding register 1
 constexpr int MemoryTag = 3;    // internal word 100
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 // A list of one row, built element by element: braces around a single
 // QJsonArray copy it (under clang) instead of nesting it.

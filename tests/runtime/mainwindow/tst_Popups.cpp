@@ -5,6 +5,7 @@
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "RegAddr.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
@@ -18,16 +19,11 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int PopupWaitMs = 8000;
 constexpr int XTag = 7;   // internal word 310: a popup coordinate
 constexpr int NonModal = 5;
 constexpr int Modal = 6;
 constexpr int PolledPopup = 7;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 int registerWord(int address)
 {
@@ -254,10 +250,10 @@ void tst_Popups::popupTagsPolledOnlyWhileShown()
     QCOMPARE(requestsOf(server), idle);
 
     window->ShowPopup("7,-1,-1");
-    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > idle + 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > idle + 2, PopupWaitMs);
     if (!autoHide)
         window->HidePopup("7");
-    QTRY_VERIFY_WITH_TIMEOUT(!window->ownPopupDialog(PolledPopup)->isVisible(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->ownPopupDialog(PolledPopup)->isVisible(), PopupWaitMs);
     QTest::qWait(500);
     const quint64 after = requestsOf(server);
     QTest::qWait(600);
@@ -285,7 +281,7 @@ void tst_Popups::embeddedScreenTagsFollowTheirHost()
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     MainWindow *window = m_window.get();
-    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > 2, WaitMs);   // shown inside screen 1
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > 2, PopupWaitMs);   // shown inside screen 1
 
     window->ActivateScreenBase("2");
     QTest::qWait(500);
@@ -295,7 +291,7 @@ void tst_Popups::embeddedScreenTagsFollowTheirHost()
     QVERIFY(!window->loadedScene(3)->isVisible());
 
     window->ActivateScreenBase("1");
-    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > left + 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > left + 2, PopupWaitMs);
     QVERIFY(window->loadedScene(3)->isVisible());
 }
 

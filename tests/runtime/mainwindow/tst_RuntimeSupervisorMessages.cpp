@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int WaitMs = 10000;
+constexpr int MessageWaitMs = 10000;
 
 int registerWord(int address)
 {
@@ -159,7 +159,7 @@ void tst_RuntimeSupervisorMessages::displayStateSentAtConnection()
         }
         return QByteArray();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!stateMessage().isEmpty(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!stateMessage().isEmpty(), MessageWaitMs);
 
     QDataStream in(stateMessage());
     setProjectStreamVersion(in);
@@ -191,7 +191,7 @@ void tst_RuntimeSupervisorMessages::displayStateSentAtConnection()
 void tst_RuntimeSupervisorMessages::supervisorMessagesReachRegisters()
 {
     QVERIFY(open(QJsonObject{ { "Volume", "33" } }));
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     HMIMetaInfo::setRWRetain(true);
 
     send(QStringLiteral("BlackLightChange"), intPayload(55));
@@ -200,7 +200,7 @@ void tst_RuntimeSupervisorMessages::supervisorMessagesReachRegisters()
     send(QStringLiteral("Poweroff"));
     send(QStringLiteral("exportAlarmRecord"));
     send(QStringLiteral("GetIotSysValue"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("LinkStatus"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("LinkStatus"), MessageWaitMs);
 
     QCOMPARE(registerWord(9192), 55);
     QCOMPARE(registerWord(9375), 33);
@@ -234,19 +234,19 @@ void tst_RuntimeSupervisorMessages::saverScreen()
     QFETCH(int, deactivatedSignals);
     MainWindow *window = open(QJsonObject{ { "ScreenSaver/OnScreenId", saverId } });
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     QSignalSpy activated(window, &MainWindow::screenSaverActivated);
     QSignalSpy deactivated(window, &MainWindow::screenSaverDeactivated);
     QCOMPARE(window->currentScreenId(), 1);
 
     send(QStringLiteral("screenSaverActivated"));
-    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, MessageWaitMs);
     QVERIFY(HMIMetaInfo::isScreenSaverVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), shownDuringSaver, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), shownDuringSaver, MessageWaitMs);
 
     send(QStringLiteral("screenSaverDisabled"));
-    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::isScreenSaverVisible(), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::isScreenSaverVisible(), MessageWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, MessageWaitMs);
     QCOMPARE(deactivated.count(), deactivatedSignals);
 }
 
@@ -262,11 +262,11 @@ void tst_RuntimeSupervisorMessages::saverViewShowsTheScreen()
     MainWindow *window = open(QJsonObject{ { "ScreenSaver/OnScreenId", "3" } }, QJsonObject{ { "screens", screens } });
     QVERIFY(window);
     window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     QSignalSpy deactivated(window, &MainWindow::screenSaverDeactivated);
 
     send(QStringLiteral("screenSaverActivated"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->saverView() && window->saverView()->isVisible(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->saverView() && window->saverView()->isVisible(), MessageWaitMs);
     SaverView *saver = window->saverView();
     QVERIFY(saver->isWindow());
     QVERIFY(saver->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -277,17 +277,17 @@ void tst_RuntimeSupervisorMessages::saverViewShowsTheScreen()
     // The waking touch tells the supervisor and operates nothing under it.
     m_messages.clear();
     QTest::mouseClick(saver->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 240));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty(), MessageWaitMs);
     QCOMPARE(m_messages.first().first, QStringLiteral("deleteSaver"));
     QVERIFY(!saver->isVisible());
 
     send(QStringLiteral("screenSaverDisabled"));
-    QTRY_COMPARE_WITH_TIMEOUT(deactivated.count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deactivated.count(), 1, MessageWaitMs);
     QCOMPARE(window->currentScreenId(), 1);
 
     // A second saver run shows the same view again.
     send(QStringLiteral("screenSaverActivated"));
-    QTRY_VERIFY_WITH_TIMEOUT(saver->isVisible(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(saver->isVisible(), MessageWaitMs);
     QCOMPARE(window->saverView(), saver);
 }
 
@@ -295,13 +295,13 @@ void tst_RuntimeSupervisorMessages::panelActionsAskTheSupervisor()
 {
     MainWindow *window = open(QJsonObject());
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     window->OpenControlPanel();
     window->CalibrateTouchScreen();
     window->CloseScreenSaver();   // no saver shown: nothing to close
     HMIMetaInfo::setScreenSaverVisible(true);
     window->CloseScreenSaver();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), MessageWaitMs);
     QStringList names;
     for (const Message &message : qAsConst(m_messages))
         names << message.first;
@@ -412,7 +412,7 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
                                            { "PrintSettings/OpenLogon2", "true" } },
                               extra);
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     QSignalSpy logons(userModel(), &UserModel::logon);
 
     // A card's data may be a password: no line of the program may hold it.
@@ -425,12 +425,12 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
     ModalAcceptor operatorHand;
     send(QStringLiteral("UsbIdToReadData"), payload.toLatin1());
     if (!tagText.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(ReaderTag).toString(), tagText, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(ReaderTag).toString(), tagText, MessageWaitMs);
     if (!boxTexts.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(operatorHand.seen().size(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(operatorHand.seen().size(), 1, MessageWaitMs);
     // A marker message behind it: the reader's data has been handled.
     send(QStringLiteral("BlackLightChange"), intPayload(41));
-    QTRY_COMPARE_WITH_TIMEOUT(registerWord(9192), 41, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerWord(9192), 41, MessageWaitMs);
     QCOMPARE(userModel()->currentUserName(), user);
     QCOMPARE(logons.count(), user.isEmpty() ? 0 : 1);
     qInstallMessageHandler(previous);
@@ -458,7 +458,7 @@ void tst_RuntimeSupervisorMessages::noRetainedWriteAfterPoweroff()
     HMIMetaInfo::setDeviceType(deviceType);
     MainWindow *window = open(QJsonObject());
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     const QString rwFile = RetainedDataFile::defaultDirectory() + QStringLiteral("/rw.dat");
     QFile::remove(rwFile);
     const auto retainWord = [](qint16 value) {
@@ -480,7 +480,7 @@ void tst_RuntimeSupervisorMessages::noRetainedWriteAfterPoweroff()
     QVERIFY2(!before.isEmpty(), "the tick stores retained data");
 
     send(QStringLiteral("Poweroff"));
-    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::rwRetain(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!HMIMetaInfo::rwRetain(), MessageWaitMs);
     retainWord(42);
     tick();
     QCOMPARE(stored(), before);
@@ -519,7 +519,7 @@ void tst_RuntimeSupervisorMessages::delayHoldsOperatorInput()
     QTimer::singleShot(250, &target, [&] { pressesDuringDelay = presses; });
     window->Delay(QStringLiteral("400"));
     QCOMPARE(pressesDuringDelay, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(presses, 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(presses, 1, MessageWaitMs);
 }
 
 void tst_RuntimeSupervisorMessages::quitAsksFirst_data()
@@ -543,7 +543,7 @@ void tst_RuntimeSupervisorMessages::quitAsksFirst()
     qApp->setProperty("shutdown", false);
     MainWindow *window = open(QJsonObject());
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
     bool quitAsked = false;
     auto connection = connect(qApp, &QCoreApplication::aboutToQuit, this, [&quitAsked] { quitAsked = true; });
     {
@@ -563,10 +563,10 @@ void tst_RuntimeSupervisorMessages::quitAsksFirst()
         QTimer safety;
         safety.setSingleShot(true);
         connect(&safety, &QTimer::timeout, qApp, [&timedOut] { timedOut = true; QCoreApplication::quit(); });
-        safety.start(WaitMs);
+        safety.start(MessageWaitMs);
         QCoreApplication::exec();
         QVERIFY2(!timedOut, "the event loop kept running");
-        QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty() && m_messages.last().first == QLatin1String("deleteSaver"), MessageWaitMs);
     } else {
         QVERIFY(!quitAsked);
         for (const Message &message : qAsConst(m_messages))

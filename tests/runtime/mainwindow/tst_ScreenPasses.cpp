@@ -6,6 +6,7 @@
 #include "KeyObj.h"
 #include "MainWindow.h"
 #include "PanelRootDir.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
@@ -27,11 +28,6 @@
 #include <memory>
 
 namespace {
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 class TableUserModel : public UserModel
 {

@@ -9,6 +9,7 @@
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "RegAddr.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int SwitchWaitMs = 8000;
 constexpr int ScreenTag = 5;   // internal word 300: a screen id for ActivateScreenByNumber
 
 // Reads one holding register of the panel's Modbus TCP slave.
@@ -42,11 +43,6 @@ if r.isError():
 print(r.registers[0])
 c.close()
 )PY";
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 // A list of one row, built element by element: braces around a single
 // QJsonArray copy it (under clang) instead of nesting it.
@@ -169,18 +165,18 @@ void tst_ScreenSwitching::switchesAndPublishesTheScreen()
 
     window->ActivateScreen("2");
     QCOMPARE(window->currentScreenId(), 1);   // queued
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, SwitchWaitMs);
     QCOMPARE(window->mainView()->scene(), window->loadedScene(2));
     QVERIFY(window->loadedScene(2)->isVisible());
     QVERIFY(!window->loadedScene(1)->isVisible());
     QCOMPARE(registerWord(MainWindow::kRegisterCurrentScreen), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(readSlaveRegister(slavePort, MainWindow::kRegisterCurrentScreen) == 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readSlaveRegister(slavePort, MainWindow::kRegisterCurrentScreen) == 2, SwitchWaitMs);
 
     QVERIFY(HMIService::getHMIService()->setTagValue(ScreenTag, 3, 0, 0, true, true, 0, false));
     window->ActivateScreenByNumber(QString::number(ScreenTag));
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, SwitchWaitMs);
     window->ActivatePreviousScreen();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, SwitchWaitMs);
     QCOMPARE(window->screenHistory(), QList<int>{ 1 });
     QCOMPARE(readSlaveRegister(slavePort, MainWindow::kRegisterCurrentScreen), 2);
     QTRY_VERIFY(changed.count() >= 3);
@@ -188,7 +184,7 @@ void tst_ScreenSwitching::switchesAndPublishesTheScreen()
 
     window->JS_ActivateScreen(0);
     window->JS_ActivateScreen(3);
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 3, SwitchWaitMs);
 }
 
 void tst_ScreenSwitching::activatingTheShownScreenRewritesOnlyTheRegister()
@@ -280,12 +276,12 @@ void tst_ScreenSwitching::screenButtonSwitchesTheScreen()
     };
     MainWindow *window = open(QJsonObject{ { "screens", screens } }, QJsonArray());
     QVERIFY(window);
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, SwitchWaitMs);
     auto *toTwo = dynamic_cast<BitButton *>(window->itemById(10));
     QVERIFY(toTwo);
     QVERIFY(toTwo->doPress());
     toTwo->doRelease();
-    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, SwitchWaitMs);
     // A screen button shows state 1 while its screen is the one shown.
     auto *onTwo = dynamic_cast<BitButton *>(window->itemById(20));
     QVERIFY(onTwo);
@@ -331,7 +327,7 @@ void tst_ScreenSwitching::onlyTheShownScreenIsPolled()
     HMIMetaInfo::setPreReadType(preRead);
     MainWindow *window = open(description, QJsonArray());
     QVERIFY(window);
-    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(first) > 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(first) > 2, SwitchWaitMs);
     QTest::qWait(500);
     const quint64 before = requestsOf(second);
     QCOMPARE(before > 0, preRead == 2);   // the bound page read once, when the service knew it
@@ -339,7 +335,7 @@ void tst_ScreenSwitching::onlyTheShownScreenIsPolled()
     QCOMPARE(requestsOf(second), before);
 
     window->ActivateScreenBase("2");
-    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(second) > before + 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(second) > before + 2, SwitchWaitMs);
     QTest::qWait(500);
     const quint64 firstAfter = requestsOf(first);
     QTest::qWait(600);

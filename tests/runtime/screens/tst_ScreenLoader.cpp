@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "PanelRootDir.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -25,11 +26,6 @@
 namespace {
 
 constexpr int kStart = 1;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 // Lists of [key, value] pairs (a list, so that one pair is not taken for the whole array).
 using Pairs = QList<QJsonArray>;

@@ -4,6 +4,7 @@
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "PtyPair.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 
 #include <QElapsedTimer>
@@ -21,13 +22,8 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int FreeScriptWaitMs = 8000;
 enum Connection { RtuLine = 4, TcpLine = 5, ModbusLine = 6, BareLine = 7 };
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject internalTag(int id, const char *type)
 {
@@ -118,7 +114,7 @@ void tst_FreeScripts::initTestCase()
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, FreeScriptWaitMs);
 }
 
 void tst_FreeScripts::cleanupTestCase()
@@ -133,8 +129,8 @@ void tst_FreeScripts::frameToTheController()
 {
     // The server answers only a frame whose CRC holds: register 0 comes back.
     m_window->execScript("frame");
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(22), 132010, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(20), 1234, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(22), 132010, FreeScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(20), 1234, FreeScriptWaitMs);
     QCOMPARE(tagInt(21), 7);
 }
 
@@ -144,7 +140,7 @@ void tst_FreeScripts::bytesAndRefusals()
     QByteArray received;
     QElapsedTimer clock;
     clock.start();
-    while (received.size() < 2 && clock.elapsed() < WaitMs) {
+    while (received.size() < 2 && clock.elapsed() < FreeScriptWaitMs) {
         pollfd p{ m_bareFd, POLLIN, 0 };
         if (::poll(&p, 1, 50) <= 0)
             continue;
@@ -154,13 +150,13 @@ void tst_FreeScripts::bytesAndRefusals()
             received.append(chunk, int(n));
     }
     QCOMPARE(received, QByteArray("\x01\x02", 2));
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(23), 2, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(24), -1, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(25), 100, WaitMs);   // a Modbus connection gives no bytes
-    QTRY_VERIFY_WITH_TIMEOUT(m_tcpPeer.hasPendingConnections() || m_tcpPeer.waitForNewConnection(50), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(23), 2, FreeScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(24), -1, FreeScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(25), 100, FreeScriptWaitMs);   // a Modbus connection gives no bytes
+    QTRY_VERIFY_WITH_TIMEOUT(m_tcpPeer.hasPendingConnections() || m_tcpPeer.waitForNewConnection(50), FreeScriptWaitMs);
     QTcpSocket *socket = m_tcpPeer.nextPendingConnection();
     QVERIFY(socket);
-    QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() >= 2 || socket->waitForReadyRead(50), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() >= 2 || socket->waitForReadyRead(50), FreeScriptWaitMs);
     QCOMPARE(socket->readAll(), QByteArray("AB"));
 }
 

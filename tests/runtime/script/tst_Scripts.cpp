@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int ScriptWaitMs = 8000;
 
 // The window's teardown beside a script that sleeps: 2 s, or 5 s under
 // ThreadSanitizer, which slows the teardown several times over. Waiting for
@@ -136,7 +136,7 @@ void tst_Scripts::initTestCase()
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, ScriptWaitMs);
     for (int engine = 0; engine < MainWindow::kScriptEngines; ++engine)
         QVERIFY(m_window->scriptThread(engine)->isRunning());
 }
@@ -150,15 +150,15 @@ int tst_Scripts::serverWord(ModbusTestServer::Area area, int address)
 void tst_Scripts::tagValuesReachTheScript()
 {
     m_window->execScript("pump,5,12%1");
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 5, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 17, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 5, ScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 17, ScriptWaitMs);
 }
 
 void tst_Scripts::aTextValueStaysAText()
 {
     // The text would end the call and set coil 9 were it spliced as code.
     m_window->execScript("pump,13%1,6");
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 6, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 6, ScriptWaitMs);
     QTest::qWait(200);
     QCOMPARE(serverWord(ModbusTestServer::Coils, 9), 0);
 }
@@ -174,7 +174,7 @@ void tst_Scripts::errorsRaiseTheScriptAlarm()
                 raised << name + QLatin1Char(' ') + content;
         });
     m_window->execScript("bad");
-    QTRY_VERIFY_WITH_TIMEOUT(!raised.isEmpty(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!raised.isEmpty(), ScriptWaitMs);
     disconnect(link);
     QVERIFY2(raised.first().contains("script bad error:Ln3"), qPrintable(raised.first()));
 }
@@ -203,7 +203,7 @@ void tst_Scripts::guiCallsRunOnTheGuiThread()
         },
         Qt::DirectConnection);
     m_window->execScript(script);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), screenId, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), screenId, ScriptWaitMs);
     disconnect(probe);
     QVERIFY(changes > 0);
     QCOMPARE(int(offGuiThread), 0);
@@ -212,8 +212,8 @@ void tst_Scripts::guiCallsRunOnTheGuiThread()
 void tst_Scripts::utilitiesReadTagsAndLogOn()
 {
     m_window->execScript("smart");
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 68, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 32, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 68, ScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 32, ScriptWaitMs);
     QCOMPARE(userModel()->currentGroupNumber(), 3);
 }
 
@@ -258,14 +258,14 @@ void tst_Scripts::unknownNamesRunInEngineZero()
     m_window->execScript("mark");    // not in the table: engine 0
     m_window->execScript("where");   // engine 0 as well: sees the global
     m_window->execScript("whereElse");
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 2, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 60), 2, ScriptWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 1, ScriptWaitMs);
 }
 
 void tst_Scripts::widgetSlotsAreHidden()
 {
     m_window->execScript("rude");
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 5, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 61), 5, ScriptWaitMs);
 }
 
 void tst_Scripts::teardownDoesNotWaitForASleepingScript()
@@ -297,7 +297,7 @@ void tst_Scripts::olderProjectsStartTheThreadOnDemand()
     QVERIFY(!m_window->scriptThread(0)->isRunning());
     m_window->execScript("old");
     QVERIFY(m_window->scriptThread(0)->isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 62), 9, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(ModbusTestServer::HoldingRegisters, 62), 9, ScriptWaitMs);
     m_window.reset();
     m_project.reset();
 }
@@ -320,11 +320,11 @@ void tst_Scripts::teardownEndsAScriptLoopingOverServiceCalls()
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, ScriptWaitMs);
     m_window->execScript("looper");
     HMIService *service = HMIService::getHMIService();
     QVERIFY(service);
-    QTRY_VERIFY_WITH_TIMEOUT(service->tagValue(12).toInt() > 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(service->tagValue(12).toInt() > 0, ScriptWaitMs);
     QElapsedTimer timer;
     timer.start();
     m_window.reset();

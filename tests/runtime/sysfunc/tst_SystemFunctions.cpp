@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenView.h"
 #include "JobObj.h"
@@ -22,18 +23,13 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int FunctionWaitMs = 8000;
 
 // Tags of the project: registers of the test server and internal words.
 enum Tag { Register = 1, Second = 2, Text = 3, Random = 4, Trigger = 5, Counter = 6, Daily = 7, Started = 8, Changes = 9 };
 
 // Jobs of the project.
 enum JobId { DailyJob = 1, StartupJob = 2, ScreenJob = 3 };
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,
                 const QJsonObject &extra = QJsonObject())
@@ -153,7 +149,7 @@ void tst_SystemFunctions::initTestCase()
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, FunctionWaitMs);
 }
 
 void tst_SystemFunctions::cleanupTestCase()
@@ -181,7 +177,7 @@ void tst_SystemFunctions::tap(int itemId)
 void tst_SystemFunctions::tapWritesTheRegister()
 {
     tap(10);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(50), 100, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(50), 100, FunctionWaitMs);
 }
 
 void tst_SystemFunctions::tapDoesNotWaitForAMutedController()
@@ -195,7 +191,7 @@ void tst_SystemFunctions::tapDoesNotWaitForAMutedController()
     QTest::qWait(300);
     QCOMPARE(serverWord(50), 0);
     QVERIFY(m_server.unmute());
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(50), 100, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(50), 100, FunctionWaitMs);
 }
 
 void tst_SystemFunctions::requestsRunInOrder()
@@ -204,8 +200,8 @@ void tst_SystemFunctions::requestsRunInOrder()
     m_window->SetValue(QStringLiteral("%1,2").arg(Second));
     // The argument may hold a ":": the request splits at the first one only.
     m_window->SetValue(QStringLiteral("%1,12:30").arg(Text));
-    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(Text).toString(), QStringLiteral("12:30"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(51), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(Text).toString(), QStringLiteral("12:30"), FunctionWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(51), 2, FunctionWaitMs);
     QTest::qWait(200);
     QCOMPARE(serverWord(51), 2);
 }
@@ -217,7 +213,7 @@ void tst_SystemFunctions::calculationSystemCallRunsOnlyDirectFunctions()
     QSignalSpy popups(m_window.get(), &MainWindow::popupAboutToShow);
     m_window->CalculationSystemCall(QStringLiteral("ShowPopup:5,0,0"));
     m_window->CalculationSystemCall(QStringLiteral("Direct_Random:%1").arg(Random));
-    QTRY_VERIFY_WITH_TIMEOUT(serverWord(52) >= 20, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(serverWord(52) >= 20, FunctionWaitMs);
     QVERIFY(serverWord(52) <= 40);
     // The requests run in order: the popup's was refused before the random value landed.
     QCOMPARE(log.messages(QtWarningMsg, QStringLiteral("refused request \"ShowPopup\"")).size(), 1);
@@ -227,12 +223,12 @@ void tst_SystemFunctions::calculationSystemCallRunsOnlyDirectFunctions()
 void tst_SystemFunctions::tagEventStepsARegister()
 {
     QVERIFY(HMIService::getHMIService()->setTagValue(Counter, 7, 0, 0, true, true, 0, false));
-    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(Counter).toInt(), 7, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(Counter).toInt(), 7, FunctionWaitMs);
     QVERIFY(m_window->tagRelay(Trigger));
     QSignalSpy fired(m_window->tagRelay(Trigger), SIGNAL(valueChanged()));
     QVERIFY(HMIService::getHMIService()->setTagValue(Trigger, 1, 0, 0, true, true, 0, false));
-    QTRY_VERIFY_WITH_TIMEOUT(fired.count() > 0, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(serverWord(53), 8, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fired.count() > 0, FunctionWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(serverWord(53), 8, FunctionWaitMs);
 }
 
 void tst_SystemFunctions::dailyJobFiresOnceOnThePanelClock()
@@ -241,7 +237,7 @@ void tst_SystemFunctions::dailyJobFiresOnceOnThePanelClock()
     // The panel's clock two seconds before 08:30, some days ahead.
     const QDateTime target(QDate::currentDate().addDays(3), QTime(8, 29, 58));
     UtilsHelper::setTestClockOffset(QDateTime::currentDateTime().msecsTo(target));
-    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Daily).toInt(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Daily).toInt(), 1, FunctionWaitMs);
     QTest::qWait(1500);   // still 08:30: no second run
     QCOMPARE(service->tagValue(Daily).toInt(), 1);
     UtilsHelper::setTestClockOffset(0);
@@ -251,10 +247,10 @@ void tst_SystemFunctions::eventJobsFire()
 {
     HMIService *service = HMIService::getHMIService();
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "slot_startup"));
-    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Started).toInt(), 5, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Started).toInt(), 5, FunctionWaitMs);
     const int before = service->tagValue(Changes).toInt();
     m_window->ActivateScreenBase("2");
-    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Changes).toInt(), before + 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service->tagValue(Changes).toInt(), before + 1, FunctionWaitMs);
     m_window->ActivateScreenBase("1");
 }
 

@@ -10,6 +10,7 @@
 #include "ModalAcceptor.h"
 #include "PanelChannel.h"
 #include "PanelRootDir.h"
+#include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ShortVersionInfo.h"
 #include "SqliteShell.h"
@@ -26,13 +27,8 @@
 
 namespace {
 
-constexpr int WaitMs = 8000;
+constexpr int UserWaitMs = 8000;
 enum Tag { Name = 12, Password = 13, Number = 14, Text = 15 };
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ QString::fromLatin1(key), value };
-}
 
 QJsonObject internalTag(int id, const char *name, const char *type, int address, int bytes = 0)
 {
@@ -130,7 +126,7 @@ void tst_UserFunctions::init()
 void tst_UserFunctions::setTag(int tagId, const QVariant &value)
 {
     service()->setTagValue(tagId, value, 0, 0, true, true, 0, false);
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(tagId).toString(), value.toString(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(tagId).toString(), value.toString(), UserWaitMs);
 }
 
 // The ring's position, then the component and the action of its newest record.
@@ -183,7 +179,7 @@ void tst_UserFunctions::logon()
     if (!box.isEmpty())
         QVERIFY(acceptor.seen().first().texts.contains(box));
     if (!password.isEmpty())
-        QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Password).toString(), QString(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Password).toString(), QString(), UserWaitMs);
 }
 
 void tst_UserFunctions::messages_data()
@@ -230,26 +226,26 @@ void tst_UserFunctions::currentUserIntoTags()
     QTest::qWait(300);
     QCOMPARE(service()->tagValue(Number).toInt(), 77);
     m_window->GetAuthorization(QString::number(Number));
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Number).toInt(), 3, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Number).toInt(), 3, UserWaitMs);
     m_window->GetGroupNumber(QString::number(Number));
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Number).toInt(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Number).toInt(), 1, UserWaitMs);
     m_window->GetUserName(QString::number(Text));
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QStringLiteral("admin"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QStringLiteral("admin"), UserWaitMs);
     m_window->GetPassword(QString::number(Text));
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QStringLiteral("********"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QStringLiteral("********"), UserWaitMs);
     userModel()->logoffCurrentUser();
     m_window->GetPassword(QString::number(Text));
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QString(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Text).toString(), QString(), UserWaitMs);
 }
 
 void tst_UserFunctions::clearOperationRecord()
 {
     QVERIFY(userModel()->logonUser("admin", "1234"));
-    QTRY_COMPARE_WITH_TIMEOUT(records(), QStringLiteral("User 'admin' in '' has logged in"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(records(), QStringLiteral("User 'admin' in '' has logged in"), UserWaitMs);
     m_window->ClearOperationRecord();
     QCOMPARE(records(), QString());
     userModel()->logoffCurrentUser();
-    QTRY_COMPARE_WITH_TIMEOUT(records(), QStringLiteral("User 'admin' in '' has logged off"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(records(), QStringLiteral("User 'admin' in '' has logged off"), UserWaitMs);
 }
 
 void tst_UserFunctions::restoreFactorySettingsNeedsYes()
@@ -263,7 +259,7 @@ void tst_UserFunctions::restoreFactorySettingsNeedsYes()
     QVERIFY(!m_messages.contains("restoreFactorySettings"));
     ModalAcceptor yes;
     m_window->RestoreFactorySettings();
-    QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains("restoreFactorySettings"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_messages.contains("restoreFactorySettings"), UserWaitMs);
 }
 
 // A script's group logon (from a thread of its own, as script engines run)
@@ -272,7 +268,7 @@ void tst_UserFunctions::restoreFactorySettingsNeedsYes()
 void tst_UserFunctions::scriptGroupLogonIsRecorded()
 {
     QVERIFY(userModel()->logonUser("admin", "1234"));
-    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|User 'admin' in '' has logged in"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|User 'admin' in '' has logged in"), UserWaitMs);
     QThread *logonThread = nullptr;
     const QMetaObject::Connection probe = connect(
         userModel(), &UserModel::logon, this, [&logonThread] { logonThread = QThread::currentThread(); },
@@ -281,7 +277,7 @@ void tst_UserFunctions::scriptGroupLogonIsRecorded()
         std::atomic<int> result { -1 };
         std::unique_ptr<QThread> script(QThread::create([&] { result = m_window->JS_Logon(group) ? 1 : 0; }));
         script->start();
-        QTRY_VERIFY_WITH_TIMEOUT(script->isFinished(), WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(script->isFinished(), UserWaitMs);
         QCOMPARE(int(result), 1);
     };
     logonFromScript(3);
@@ -289,14 +285,14 @@ void tst_UserFunctions::scriptGroupLogonIsRecorded()
     QCOMPARE(logonThread, qApp->thread());
     QCOMPARE(userModel()->currentGroupNumber(), 3);
     QCOMPARE(qApp->property("logoutInterval").toInt(), 5 * 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|Script|Logon group 3"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().endsWith("|Script|Logon group 3"), UserWaitMs);
     const int position = lastRecord().section('|', 0, 0).toInt();
 
     logonFromScript(3);
     QCOMPARE(userModel()->currentGroupNumber(), 3);
     // The next record is the logoff's: nothing came between.
     userModel()->logoffCurrentUser();
-    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().contains("has logged off"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lastRecord().contains("has logged off"), UserWaitMs);
     QCOMPARE(lastRecord().section('|', 0, 0).toInt(), position % 10 + 1);
 }
 

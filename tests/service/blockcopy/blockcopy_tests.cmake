@@ -4,8 +4,8 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp)
   panel_add_test(tst_TagBlockCopier
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/tst_TagBlockCopier.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy/DeviceAreaComm.cpp
-    LIBS ServiceReadWriteFakes
+    LIBS ServiceReadWriteFakes GROUP service_readwrite_tests
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy
     TIMEOUT 60
     LABELS service blockcopy)
-  target_include_directories(tst_TagBlockCopier PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/blockcopy)
 endif()

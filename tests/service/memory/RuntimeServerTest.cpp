@@ -12,7 +12,7 @@
 
 namespace {
 
-void noRefresh(const QList<UDRuntime::TagNode *> &, int, void *, int, bool) {}
+void ignoreRefresh(const QList<UDRuntime::TagNode *> &, int, void *, int, bool) {}
 
 // Property pairs of a slave record; a null value stands for a string list
 // whose count claims 0x20000000 elements.
@@ -132,7 +132,7 @@ void RuntimeServerTest::watchedWrites()
     indexed.indexOffset = 10;
     indexed.dataType = TagDataType(4);
     indexed.count = 1;
-    m_server->setRefreshCallback(&noRefresh, this);
+    m_server->setRefreshCallback(&ignoreRefresh, this);
     QCOMPARE(m_server->registerTag(true, &wide), 1);
     QCOMPARE(m_server->registerTag(false, &indexed), 1);
     QCOMPARE(m_server->watchedRange(1).low, 100);

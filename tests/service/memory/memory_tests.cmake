@@ -7,7 +7,7 @@ panel_add_test(register_memory_tests
   LABELS service registers)
 panel_add_test(modbus_slave_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/memory/ModbusSlaveTest.cpp
-  LIBS PanelService PanelTestSupport Qt5::Network
+  LIBS PanelService PanelTestSupport GROUP service_support_tests
   TIMEOUT 60
   LABELS service registers peers)
 panel_add_test(runtime_server_tests

@@ -2,7 +2,7 @@
 # libmodbus server, introductions, the heartbeat and the master's start.
 if(TARGET PLCProtocolDrivers AND TARGET PanelTestSupport)
   panel_add_test(tst_MultiScreen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/multiscreen/tst_MultiScreen.cpp
-    LIBS PanelService PanelTestSupport PLCProtocolDrivers
+    LIBS PanelTestSupport PLCProtocolDrivers PLCProtocolTestFakes PanelService KRPSDK GROUP device_link_tests
     TIMEOUT 60 LABELS service peers)
 endif()
 

@@ -5,7 +5,7 @@ if(EXISTS ${PAGES_TEST_DIR}/tst_PageTags.cpp
    AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_PageTags
     SOURCES ${PAGES_TEST_DIR}/tst_PageTags.cpp
-    LIBS ServiceFacadeFakes Qt5::Sql
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
     TIMEOUT 60
     LABELS service pages integration)
   add_dependencies(tst_PageTags VelantraUDRuntime modbus_test_server)

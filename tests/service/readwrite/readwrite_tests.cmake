@@ -4,7 +4,7 @@ foreach(test tst_TagWriter tst_TagReader tst_DeviceResults tst_ReadWritePolling)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/${test}.cpp)
     panel_add_test(${test}
       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/readwrite/${test}.cpp
-      LIBS ServiceReadWriteFakes
+      LIBS ServiceReadWriteFakes GROUP service_readwrite_tests
       TIMEOUT 60
       LABELS service readwrite)
   endif()

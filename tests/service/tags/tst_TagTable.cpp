@@ -1,4 +1,5 @@
 #include "TagRecord.h"
+#include "TagScalingMetaType.h"
 #include "TagTable.h"
 #include "TagTableContents.h"
 #include "TagTableReader.h"
@@ -12,7 +13,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ShortVersionInfo)
-Q_DECLARE_METATYPE(TagScaling)
 
 namespace {
 

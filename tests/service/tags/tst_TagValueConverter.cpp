@@ -1,4 +1,4 @@
-#include "TagScaling.h"
+#include "TagScalingMetaType.h"
 #include "TagValueConverter.h"
 
 #include <QTextCodec>
@@ -6,8 +6,6 @@
 #include <QtTest>
 
 #include <cstring>
-
-Q_DECLARE_METATYPE(TagScaling)
 
 namespace {
 

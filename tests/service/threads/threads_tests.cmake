@@ -16,6 +16,6 @@ panel_add_test(tag_handle_thread_tests
   LABELS service threads peers)
 panel_add_test(thread_disposal_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/threads/ThreadDisposalTest.cpp
-  LIBS PanelService
+  LIBS PanelService GROUP service_core_tests
   TIMEOUT 60
   LABELS service threads)

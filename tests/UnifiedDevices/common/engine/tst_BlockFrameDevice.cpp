@@ -3,6 +3,7 @@
 #include "CMDContainer.h"
 #include "FakeBlockProtocol.h"
 #include "FakePhysicalDevice.h"
+#include "ErrorToString.h"
 #include "FakeRuntimeManager.h"
 #include "TagNode.h"
 
@@ -14,7 +15,6 @@
 
 using namespace UDRuntime;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "CloneTagNodeSingleton.h"
+#include "ErrorToString.h"
 #include "FakeRuntimeManager.h"
 #include "TagNode.h"
 
@@ -9,7 +10,6 @@
 
 using namespace UDRuntime;
 
-Q_DECLARE_METATYPE(UDRuntime::Error)
 
 class TestTagNode : public QObject
 {

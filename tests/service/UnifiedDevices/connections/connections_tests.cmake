@@ -4,11 +4,10 @@ foreach(test tst_ConnectionRecords tst_RuntimeUDRegistry tst_CommInterFace)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/${test}.cpp AND TARGET ProjectBuilderLib)
     panel_add_test(${test}
       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/${test}.cpp ${CONNECTIONS_TEST_FAKES}
-      LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+      LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests
+      INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling
       TIMEOUT 60
       LABELS service connections)
-    target_include_directories(${test} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections
-      ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling)
   endif()
 endforeach()
 
@@ -18,10 +17,10 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_Connections
    AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime AND TARGET modbus_test_server)
   panel_add_test(tst_ConnectionsEndToEnd
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_ConnectionsEndToEnd.cpp
-    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections
     TIMEOUT 90
     LABELS service connections integration)
-  target_include_directories(tst_ConnectionsEndToEnd PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections)
   add_dependencies(tst_ConnectionsEndToEnd VelantraUDRuntime modbus_test_server)
 endif()
 
@@ -31,10 +30,9 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTear
    AND TARGET ProjectBuilderLib AND TARGET VelantraUDRuntime)
   panel_add_test(tst_OwnLinkTeardown
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/tst_OwnLinkTeardown.cpp
-    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK
+    LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests SEPARATE
+    DEFINES PANEL_PPI_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/ppi_test_double.py"
     TIMEOUT 90
     LABELS service connections integration)
-  target_compile_definitions(tst_OwnLinkTeardown PRIVATE
-    PANEL_PPI_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/ppi_test_double.py")
   add_dependencies(tst_OwnLinkTeardown VelantraUDRuntime)
 endif()

@@ -14,15 +14,14 @@ panel_target(manager_clashing_plugin)
 
 panel_add_test(tst_RuntimeUDManager
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/manager/tst_RuntimeUDManager.cpp
-  LIBS PanelService PanelTestSupport
+  LIBS PanelService PanelTestSupport GROUP service_support_tests SEPARATE
+  DEFINES CLASHING_PLUGIN="$<TARGET_FILE:manager_clashing_plugin>"
   TIMEOUT 60
   LABELS service manager)
-target_compile_definitions(tst_RuntimeUDManager PRIVATE
-  CLASHING_PLUGIN="$<TARGET_FILE:manager_clashing_plugin>")
 add_dependencies(tst_RuntimeUDManager VelantraUDRuntime manager_clashing_plugin)
 
 panel_add_test(tst_TagStore
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/manager/tst_TagStore.cpp
-  LIBS PanelService PLCProtocolDrivers
+  LIBS PanelTestSupport PLCProtocolDrivers PLCProtocolTestFakes PanelService KRPSDK GROUP device_link_tests
   TIMEOUT 60
   LABELS service manager)

@@ -13,7 +13,7 @@ using UDRuntime::TagNode;
 
 namespace {
 
-const int WaitMs = 5000;
+const int DriverWaitMs = 5000;
 
 CMDContainer *onceRead(CommConnection *c, TagNode *tag, quint8 priority)
 {
@@ -69,14 +69,14 @@ void tst_CommDriver::urgentFirstThenRotation()
         QVERIFY(d->enqueue(onceRead(c, s.addTag(i + 1, 1, 10 * (i + 1)), priorities[i])));
 
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() == 5; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() == 5; }, DriverWaitMs));
 
     // Urgent first; then the table {0, 0, 1, 0} from its second entry on.
     QList<int> order;
     for (const FakeProtocolDevice::Run &run : s.device(c)->runs())
         order.append(run.tagIds.first());
     QCOMPARE(order, (QList<int>{4, 2, 1, 3, 5}));
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, DriverWaitMs));
     QCOMPARE(s.manager.badReleases(), 0);
 }
 
@@ -89,7 +89,7 @@ void tst_CommDriver::slowBlockWaitsForItsCycle()
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 3, true, true, &tags, false));
 
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount(1) >= 5; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount(1) >= 5; }, DriverWaitMs));
     // Queued forced once, then not due again for ten minutes.
     QCOMPARE(s.device(c)->runCount(2), 1);
 }
@@ -105,14 +105,14 @@ void tst_CommDriver::openFailureReportedOncePerChange()
     t->failOpen = true;
 
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->openCalls.load() >= 3; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->openCalls.load() >= 3; }, DriverWaitMs));
     QCOMPARE(s.manager.statusReports().size(), 1);
     QCOMPARE(s.manager.statusReports().first().error, Error(1, Error::OpenFailed));
     QCOMPARE(c->connectionState(), int(UDRuntime::AbstractConnection::StateError));
     QCOMPARE(s.device(c)->runCount(), 0);
 
     t->failOpen = false;
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.statusReports().size() == 2; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.statusReports().size() == 2; }, DriverWaitMs));
     QCOMPARE(c->connectionState(), 3);
     QCOMPARE(s.manager.statusReports().last().error, Error());
 
@@ -120,7 +120,7 @@ void tst_CommDriver::openFailureReportedOncePerChange()
     t->failOpen = true;
     const int calls = t->openCalls.load();
     t->close();
-    QVERIFY(TestDeviceManager::waitFor([&] { return t->openCalls.load() >= calls + 2; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->openCalls.load() >= calls + 2; }, DriverWaitMs));
     QCOMPARE(s.manager.statusReports().size(), 3);
     QCOMPARE(s.manager.statusReports().last().error, Error(1, Error::OpenFailed));
 }
@@ -137,8 +137,8 @@ void tst_CommDriver::onceContainerFailsAtOnceWhenPortCannotOpen()
     QCOMPARE(s.manager.containersInUse(), 1);
 
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(1, Error::OpenFailed); }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return tag->readError == Error(1, Error::OpenFailed); }, DriverWaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, DriverWaitMs));
     QCOMPARE(s.manager.tagUpdates(1).size(), 1);
     QCOMPARE(int(s.manager.tagUpdates(1).first().op), int(CmdOP_OnceRead));
     QCOMPARE(s.device(c)->runCount(), 0);
@@ -154,7 +154,7 @@ void tst_CommDriver::pageGroupStartsAndStopsPolling()
     d->start();
 
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 7, true, true, &tags, false));
-    QVERIFY(TestDeviceManager::waitFor([&] { return dev->runCount(1) >= 3 && dev->runCount(2) >= 3; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return dev->runCount(1) >= 3 && dev->runCount(2) >= 3; }, DriverWaitMs));
     QCOMPARE(s.manager.containersInUse(), 2);
 
     // A known page: switched without tags.
@@ -165,11 +165,11 @@ void tst_CommDriver::pageGroupStartsAndStopsPolling()
     QCOMPARE(dev->runCount(), stopped);
 
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 7, true, true, nullptr, false));
-    QVERIFY(TestDeviceManager::waitFor([&] { return dev->runCount() >= stopped + 4; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return dev->runCount() >= stopped + 4; }, DriverWaitMs));
 
     // Removing the page gives its blocks back to the pool.
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 7, false, true, nullptr, true));
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, DriverWaitMs));
     QCOMPARE(s.manager.badReleases(), 0);
 
     // An unknown page without tags posts nothing.
@@ -189,7 +189,7 @@ void tst_CommDriver::eventsArePlannedOnTheOwningThread()
     d2->start();
 
     QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c1)->runCount() >= 4 && s.device(c2)->runCount() >= 2; },
-                                       WaitMs));
+                                       DriverWaitMs));
     QCOMPARE(s.device(c1)->planningThreads(), QSet<QThread *>{d1});
     QCOMPARE(s.device(c2)->planningThreads(), QSet<QThread *>{d2});
     for (const FakeProtocolDevice::Run &run : s.device(c2)->runs())
@@ -211,12 +211,12 @@ void tst_CommDriver::indexChangeReplansOnTheOwningThread()
     const QVector<TagNode *> tags = tagList({tag});
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 5, true, true, &tags, false));
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 1; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 1; }, DriverWaitMs));
     QCOMPARE(s.device(c)->runs().first().start, quint32(12));
 
     index->setValue(7);
     QVERIFY(CommDriver::postIndexChange(&s.manager, 100, 7));
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runs().last().start == 17; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runs().last().start == 17; }, DriverWaitMs));
     QCOMPARE(tag->indexOffset, 7);
     QCOMPARE(s.device(c)->planningThreads(), QSet<QThread *>{d});
     QCOMPARE(s.manager.containersInUse(), 1);
@@ -249,7 +249,7 @@ void tst_CommDriver::pageSwitchFoundRingFullIsTakenLater()
     QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, false, true, nullptr, false));
     QVERIFY(!CommDriver::postGroupEvent(&s.manager, 3, true, true, nullptr, false));
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 2; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 2; }, DriverWaitMs));
     QCOMPARE(s.device(c)->runs().first().tagIds.first(), 1);
     // The ring has room again: switches go straight in.
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 3, false, true, nullptr, false));
@@ -267,7 +267,7 @@ void tst_CommDriver::stopEndsThreadWhileTransportBlocks()
     const QVector<TagNode *> tags = tagList({s.addTag(1, 1, 10, 5)});
     QVERIFY(CommDriver::postGroupEvent(&s.manager, 3, true, true, &tags, false));
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 1; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 1; }, DriverWaitMs));
 
     QVERIFY(d->stop(true));
     QVERIFY(d->isFinished());
@@ -290,14 +290,14 @@ void tst_CommDriver::engineDrivesTheConnectionState()
     d->start();
 
     // No answer: the attempts are used up on every cycle, reported once.
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == 2; }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.deviceErrors().size() >= 4; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == 2; }, DriverWaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.deviceErrors().size() >= 4; }, DriverWaitMs));
     QCOMPARE(s.manager.statusReports().size(), 1);
     QCOMPARE(s.manager.statusReports().first().error, Error(1, Error::RetriesUsedUp));
 
     t->answers = true;
-    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == 3; }, WaitMs));
-    QVERIFY(TestDeviceManager::waitFor([&] { return b->readDataCopy() == QByteArray(2, 0x11); }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return c->connectionState() == 3; }, DriverWaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return b->readDataCopy() == QByteArray(2, 0x11); }, DriverWaitMs));
     QCOMPARE(s.manager.statusReports().size(), 2);
     QCOMPARE(s.manager.statusReports().last().error, Error());
     QCOMPARE(a->readError, Error());
@@ -326,7 +326,7 @@ void tst_CommDriver::enqueueOnceMergesIntoWaiting()
 
     // Once taken by the thread it no longer waits: nothing to merge into.
     d->start();
-    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, WaitMs));
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.manager.containersInUse() == 0; }, DriverWaitMs));
     CMDContainer *third = onceRead(c, tag, 0);
     QVERIFY(d->enqueueOnce(third, &merged));
     QVERIFY(!merged);
