@@ -20,6 +20,8 @@
 
 #include <sys/shm.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kSecondsWord = 6;
@@ -27,6 +29,11 @@ constexpr int kFastBoardPauseMs = 3000;
 constexpr int kFastBoardCheckEvery = 5;
 constexpr int kRestartsBeforeCrashCheck = 5;
 constexpr int kCrashCheckCount = 6;
+
+// The watchdog exit() ends; trivially destructible, so it outlives every
+// static the thread reads.
+std::atomic<WatchDogThread *> g_watching{ nullptr };
+std::atomic<bool> g_exitHookSet{ false };
 
 bool boardFile(const char *path)
 {
@@ -59,6 +66,11 @@ WatchDogThread::~WatchDogThread()
 
 void WatchDogThread::startWatching()
 {
+    // Registered after the statics the thread reads were made (they are all
+    // made before main), so exit() runs it before they are destroyed.
+    if (!g_exitHookSet.exchange(true))
+        std::atexit(&WatchDogThread::endAtProcessExit);
+    g_watching = this;
     m_running = true;
     if (!isRunning())
         start(QThread::InheritPriority);
@@ -66,6 +78,8 @@ void WatchDogThread::startWatching()
 
 void WatchDogThread::stopWatching()
 {
+    WatchDogThread *self = this;
+    g_watching.compare_exchange_strong(self, nullptr);
     if (!isRunning() && !m_running)
         return;
     {
@@ -74,6 +88,25 @@ void WatchDogThread::stopWatching()
         m_wake.wakeAll();
     }
     wait();
+}
+
+void WatchDogThread::endAtProcessExit()
+{
+    WatchDogThread *watchdog = g_watching.exchange(nullptr);
+    if (watchdog && QThread::currentThread() != watchdog)
+        watchdog->abandon();
+}
+
+void WatchDogThread::abandon()
+{
+    {
+        QMutexLocker guard(&m_sleepLock);
+        m_abandoned = true;
+        m_running = false;
+        m_wake.wakeAll();
+    }
+    if (!wait(ulong(kExitWaitMs)))
+        PanelAutostartMetaDate::log(0, "WatchDogThread still busy as the process exits");
 }
 
 bool WatchDogThread::pause(int ms)
@@ -224,8 +257,13 @@ void WatchDogThread::run()
     m_period = qMax(1, m_device.timeout() / 2);
     const bool fast = isFastBoard();
     feedLoop(fast);
-    PanelAutostartMetaDate::log(0, "out WatchDogThread::run");
     detachSegment();
+    if (m_abandoned) {
+        PanelAutostartMetaDate::log(0, "process exits: WatchDog left armed");
+        m_device.close();
+        return;
+    }
+    PanelAutostartMetaDate::log(0, "out WatchDogThread::run");
     releaseDevice(fast);
 }
 

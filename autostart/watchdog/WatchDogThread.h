@@ -38,6 +38,8 @@ public:
     // missing signs count (tests shorten it).
     void setStartGrace(int ms) { m_startGraceMs = ms; }
 
+    // Also makes this the process's watchdog for an exit() the program did
+    // not choose (see endAtProcessExit).
     void startWatching();
     // Wakes the thread from its sleep and waits for it to close the device.
     void stopWatching();
@@ -55,11 +57,21 @@ public:
     static constexpr int kReleaseTimeoutSeconds = 1200;
     // As long as the loader itself waits for a start.
     static constexpr int kStartGraceMs = 30000;
+    // How long an exit() waits for the thread: a status call under way ends
+    // within its own time-out.
+    static constexpr int kExitWaitMs = 10000;
 
 protected:
     void run() override;
 
 private:
+    // Run by exit() (a library ending the process, as Qt does when its display
+    // connection breaks) before the program's statics are destroyed: the
+    // thread reads the settings and the loader's state, so it ends first. The
+    // device is left armed, as a crash leaves it: the board resets unless a
+    // new supervisor feeds it.
+    static void endAtProcessExit();
+    void abandon();
     bool monitorRuntime();
     void noteStarts();
     void attachSegment();
@@ -81,6 +93,7 @@ private:
     WatchdogDevice m_device;
 
     std::atomic<bool> m_running{ false };
+    std::atomic<bool> m_abandoned{ false };
     QMutex m_sleepLock;
     QWaitCondition m_wake;
 

@@ -2,6 +2,7 @@
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
+#include "PeerProcess.h"
 #include "PanelRootDir.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeRestart.h"
@@ -88,6 +89,7 @@ private slots:
     void hungRuntimeIsRestarted();
     void periodFollowsTheTimeoutInForce_data();
     void periodFollowsTheTimeoutInForce();
+    void exitEndsTheThreadBeforeStaticsAndLeavesDeviceArmed();
 
 private:
     QString log() const { return QString::fromUtf8(readAll(m_root->filePath(QStringLiteral("/logs/wd.txt")))); }
@@ -431,6 +433,25 @@ void tst_WatchDogThread::periodFollowsTheTimeoutInForce()
         ::close(reader);
     QVERIFY2(fed.endsWith('V'), fed.toHex().constData());
     QCOMPARE(fed.count('V'), 1);
+}
+
+// Qt ends the supervisor with exit() when its display connection breaks:
+// the thread, which reads the settings' statics, must be gone before they
+// are destroyed, and the board's watchdog stays armed as after a crash.
+void tst_WatchDogThread::exitEndsTheThreadBeforeStaticsAndLeavesDeviceArmed()
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(PeerProcess::testProgram(QStringLiteral("WatchdogExitChild")), { m_install->programFolder() });
+    QVERIFY2(child.waitForFinished(60000), "the child did not end within 60 s");
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(out.contains(QStringLiteral("fed: 1")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("statics: thread ended")), qPrintable(out));
+    const QByteArray fed = readAll(device());
+    QVERIFY(!fed.isEmpty());
+    QVERIFY2(!fed.contains('V'), fed.toHex().constData());
 }
 
 QTEST_MAIN(tst_WatchDogThread)
