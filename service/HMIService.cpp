@@ -123,6 +123,9 @@ void HMIService::stop()
         return;
     // Readers waiting on a tag leave before the connections they wait on go.
     service->m_stopped.store(true);
+    // A system function under way reads tags through the connections: its
+    // thread ends before they go.
+    service->stopSystemCallThread();
     service->stopConnections();
     // What changed since the last timed save must survive the stop.
     service->writeRetainTagData();

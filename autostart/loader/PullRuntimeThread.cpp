@@ -101,8 +101,7 @@ void PullRuntimeThread::run()
             continue;
         const bool cleaning = UpdateServerState::clearLogs() || UpdateServerState::clearRetainData();
         const int startsBefore = loaderStarts();
-        QCoreApplication::postEvent(server, new QEvent(cleaning ? SupervisorEvents::cleaningRestart()
-                                                                : SupervisorEvents::plainRestart()));
+        SupervisorEvents::post(server, cleaning ? SupervisorEvents::cleaningRestart() : SupervisorEvents::plainRestart());
         PanelAutostartMetaDate::log(1, "PullRuntimeThread,pullup m_runtime");
         ++attempts;
         // The second counts from the start itself: on a busy machine the
@@ -118,7 +117,7 @@ void PullRuntimeThread::run()
                 if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
                     loader->giveUpRestarts();
                 if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())
-                    QCoreApplication::postEvent(current, new QEvent(SupervisorEvents::runtimeCrashed()));
+                    SupervisorEvents::post(current, SupervisorEvents::runtimeCrashed());
             }
             // The dialog is a widget of the GUI thread.
             if (PRO_HMIServer *current = PanelAutostartMetaDate::proHmiServer())

@@ -1,5 +1,7 @@
 #include "SupervisorEvents.h"
 
+#include <QtCore/QCoreApplication>
+
 namespace {
 
 struct Types
@@ -23,3 +25,9 @@ QEvent::Type SupervisorEvents::heartbeatTimeout() { return types().heartbeatTime
 QEvent::Type SupervisorEvents::runtimeCrashed() { return types().runtimeCrashed; }
 QEvent::Type SupervisorEvents::plainRestart() { return types().plainRestart; }
 QEvent::Type SupervisorEvents::cleaningRestart() { return types().cleaningRestart; }
+
+void SupervisorEvents::post(QObject *receiver, QEvent::Type type)
+{
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new QEvent(type));
+}

@@ -140,8 +140,7 @@ bool WatchDogThread::monitorRuntime()
 
 void WatchDogThread::post(int eventType)
 {
-    if (m_receiver)
-        QCoreApplication::postEvent(m_receiver, new QEvent(QEvent::Type(eventType)));
+    SupervisorEvents::post(m_receiver, QEvent::Type(eventType));
 }
 
 void WatchDogThread::checkRuntimeHeartbeat()

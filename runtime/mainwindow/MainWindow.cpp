@@ -463,6 +463,10 @@ MainWindow::~MainWindow()
     // A script thread kept past its stop may be inside a service call still.
     if (m_scriptCalls && !m_scriptCalls->drain(kThreadWaitMs))
         PANEL_WARNING << "a script still runs a tag service call after" << kThreadWaitMs << "ms";
+    // The system-call thread runs this window's system functions: it ends
+    // before the window's threads and the service go.
+    if (HMIService *service = HMIService::getHMIService())
+        service->stopSystemCallThread();
     stopThreads();
     HMIService::stop();
     while (!m_customWidgets.isEmpty())

@@ -1,5 +1,8 @@
 #include "SystemCallWindow.h"
 
+#include "HMIService.h"
+
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 QStringList SystemCallWindow::calls() const
@@ -18,6 +21,23 @@ void SystemCallWindow::Direct_Hold(const QString &arguments)
 {
     record(QStringLiteral("Direct_Hold"), arguments);
     m_hold.tryAcquire(1, 10000);
+}
+
+void SystemCallWindow::Direct_ReadLoop(const QString &arguments)
+{
+    record(QStringLiteral("Direct_ReadLoop"), arguments);
+    HMIService *service = HMIService::getHMIService();
+    const int tagId = arguments.toInt();
+    QDeadlineTimer end(30000);
+    bool stopSeen = false;
+    while (service && !end.hasExpired()) {
+        service->readTagSync(tagId);
+        if (service->isStopped() && !stopSeen) {
+            stopSeen = true;
+            end.setRemainingTime(3000);
+        }
+    }
+    record(QStringLiteral("Direct_ReadLoop ended"), arguments);
 }
 
 void SystemCallWindow::record(const QString &slot, const QString &arguments)

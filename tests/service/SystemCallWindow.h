@@ -25,6 +25,9 @@ public slots:
     void Direct_SetValue(const QString &arguments) { record(QStringLiteral("Direct_SetValue"), arguments); }
     void Direct_Random(const QString &arguments) { record(QStringLiteral("Direct_Random"), arguments); }
     void Direct_Hold(const QString &arguments);
+    // Reads tag `arguments` (a device tag) again and again, and for 3 s more
+    // once the service began to stop, as a system function under way does.
+    void Direct_ReadLoop(const QString &arguments);
     // Not a system function: a request naming it must be refused.
     void clearAllData(const QString &arguments) { record(QStringLiteral("clearAllData"), arguments); }
 

@@ -1,6 +1,7 @@
 # The whole service start-up on a builder-made project: start-up order,
 # teardown, a Modbus master writing internal tags through the TCP slave,
-# retained registers across a restart, the system-call queue, and a teardown
+# retained registers across a restart, the system-call queue (and its end
+# before the connections go), and a teardown
 # while an exchange with a silent controller is in progress.
 if(TARGET ServiceFacadeFakes)
   panel_add_test(tst_ServiceStartup

@@ -164,6 +164,7 @@ private slots:
     void stopAndTeardownSaveRetainedArea();
     void systemCallsRunInOrderOnTheirThread();
     void systemCallOverflowRefusesNewest();
+    void stopEndsASystemCallBeforeTheConnectionsGo();
 
 private:
     bool start(ServiceProject &project);
@@ -495,6 +496,29 @@ void tst_ServiceStartup::systemCallOverflowRefusesNewest()
     const QStringList calls = m_window.calls();
     QCOMPARE(calls.at(1), QStringLiteral("Direct_SetValue|0"));
     QCOMPARE(calls.last(), QStringLiteral("Direct_SetValue|999"));
+}
+
+// A system function still reading a device tag as the service stops: its
+// thread ends before the connections it reads are deleted (else a use after
+// free under AddressSanitizer).
+void tst_ServiceStartup::stopEndsASystemCallBeforeTheConnectionsGo()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    constexpr int ControllerTag = 1;
+    ServiceProject project;
+    project.tags = { ServiceProject::tag(ControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
+    QString error;
+    QVERIFY2(project.write(slowControllerProject(silent.serverPort()), &error), qPrintable(error));
+    QVERIFY(project.registerResources());
+    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { ControllerTag }, {});
+    QVERIFY(service());
+    service()->addSystemCall({ QStringLiteral("Direct_ReadLoop:%1").arg(ControllerTag) });
+    QTRY_COMPARE_WITH_TIMEOUT(m_window.calls().size(), 1, 10000);
+
+    HMIService::stop();
+    QCOMPARE(m_window.calls().value(1), QStringLiteral("Direct_ReadLoop ended|1"));
+    HMIService::setClean();
 }
 
 QTEST_GUILESS_MAIN(tst_ServiceStartup)
