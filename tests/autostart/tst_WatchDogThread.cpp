@@ -443,6 +443,7 @@ void tst_WatchDogThread::exitEndsTheThreadBeforeStaticsAndLeavesDeviceArmed()
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(PeerProcess::testProgram(QStringLiteral("WatchdogExitChild")), { m_install->programFolder() });
+    QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
     QVERIFY2(child.waitForFinished(60000), "the child did not end within 60 s");
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
