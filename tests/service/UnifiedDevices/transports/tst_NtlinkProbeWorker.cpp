@@ -32,6 +32,11 @@ QByteArray hex(const char *text)
 
 // Generous: the suite runs beside builds, and each wait ends on its condition.
 constexpr int WaitMs = 20000;
+// The port's time-out, which the probe takes when it is made: how long an
+// answer may take after the request went out. The controller answers within
+// some 130 ms of its poll or not at all; the 50 ms of a quiet machine are
+// missed on a busy one, and a late answer then looks like a refused one.
+constexpr int PortTimeoutMs = 2000;
 
 // A line fed by the test, whose read after the next write can be held up,
 // as a driver stuck in the kernel would be.
@@ -146,7 +151,7 @@ bool tst_NtlinkProbeWorker::startMaster(const QString &code)
     }
     m_port = std::make_unique<ComPhyDevice>(1);
     m_port->setProperty("baudRate", 115200);
-    m_port->setProperty("timeout", 50);
+    m_port->setProperty("timeout", PortTimeoutMs);
     return m_port->open();
 }
 
@@ -225,10 +230,6 @@ void tst_NtlinkProbeWorker::lineFaults()
     QFETCH(bool, sumBroken);
 
     QVERIFY(startMaster(QStringLiteral("D2")));
-    // The probe takes the time-out when it is made. The 50 ms of a quiet
-    // machine are missed on a busy one, and a late answer then looks like a
-    // refused one: these rows are about what is done with an answer, not when.
-    m_port->setProperty("timeout", 2000);
     m_port->startNtlinkProbe(2);
     QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
     const QByteArray request = hex("C3 00 06 01 00 20 02 00 EC");
@@ -277,8 +278,9 @@ void tst_NtlinkProbeWorker::silentMasterWakesTheCaller()
     QElapsedTimer waited;
     waited.start();
     QVERIFY(!exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr));
-    // Given up after a second without a poll, well before the caller's own limit.
-    QVERIFY2(waited.elapsed() >= 900 && waited.elapsed() < 1550 + 1000, qPrintable(QString::number(waited.elapsed())));
+    // Given up after a second without a poll, before the caller's own limit.
+    QVERIFY2(waited.elapsed() >= NtlinkProbeWorker::GiveUpMs - 100 && waited.elapsed() < PortTimeoutMs + 1500,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void tst_NtlinkProbeWorker::oversizedRequestIsRefusedUntouched()
