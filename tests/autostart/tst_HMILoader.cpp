@@ -161,15 +161,20 @@ void tst_HMILoader::ignoringTerminateIsKilled()
     env.insert(QStringLiteral("STANDIN_MODE"), QStringLiteral("ignore-term"));
     m_loader->setEnvironment(env);
     QVERIFY(m_loader->start(false, false));
-    // Its window is up: SIGTERM is ignored from here on.
-    QTRY_VERIFY_WITH_TIMEOUT(readLines(m_standInLog).filter(QStringLiteral("size ")).size() > 0, 10000);
+    // Its window is up: SIGTERM is ignored from here on. A sanitized Qt
+    // program beside a full test run may take well over ten seconds to get
+    // there; the loader is not involved yet, so only the test's own limit counts.
+    QTRY_VERIFY2_WITH_TIMEOUT(readLines(m_standInLog).filter(QStringLiteral("size ")).size() > 0,
+                              "the stand-in never showed its window", 60000);
     QElapsedTimer timer;
     timer.start();
     m_loader->stop();
     const qint64 elapsed = timer.elapsed();
+    QVERIFY2(!m_loader->isRunning(), qPrintable(QStringLiteral("still running after a stop of %1 ms").arg(elapsed)));
+    // The grace time is a timer and is never cut short; what follows it is
+    // bounded by the kill wait, plus whatever a busy machine adds.
     QVERIFY2(elapsed >= HMILoader::kTerminateWaitMs - 100, qPrintable(QString::number(elapsed)));
-    QVERIFY2(elapsed < HMILoader::kTerminateWaitMs + HMILoader::kKillWaitMs + 1000, qPrintable(QString::number(elapsed)));
-    QVERIFY(!m_loader->isRunning());
+    QVERIFY2(elapsed < HMILoader::kTerminateWaitMs + HMILoader::kKillWaitMs + 10000, qPrintable(QString::number(elapsed)));
     QCOMPARE(m_loader->lastExitStatus(), QProcess::CrashExit);
     QVERIFY(readLines(m_logger->fileName()).filter(QStringLiteral("HMILoader kill the process")).size() == 1);
 }

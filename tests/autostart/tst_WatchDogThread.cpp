@@ -307,7 +307,9 @@ void tst_WatchDogThread::withoutDeviceOrMonitorNothingIsFed()
     EventRecorder server;
     WatchDogThread watchdog(&server, -1);
     watchdog.startWatching();
-    QVERIFY(watchdog.wait(15000));
+    // It ends by itself; before its checks it reads the runtime's version out
+    // of the whole program file, which beside a full test run took 30 s.
+    QVERIFY2(watchdog.wait(60000), "the watchdog thread went on without a device or a runtime to watch");
     QCOMPARE(m_commands.commandLines(), commands);
     QCOMPARE(watchdog.feedingPeriod(), 0);
     if (!logged.isEmpty())

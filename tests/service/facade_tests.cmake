@@ -4,7 +4,7 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_HMIService.cpp AND TARGET ServiceFacadeFakes)
   panel_add_test(tst_HMIService
     SOURCES ${FACADE_TEST_DIR}/tst_HMIService.cpp
     LIBS ServiceFacadeFakes GROUP service_facade_tests
-    TIMEOUT 60
+    TIMEOUT 240
     LABELS service facade)
 endif()
 

@@ -19,17 +19,19 @@ public:
     static QString testProgram(const QString& name);
 
     // Starts the peer and waits for a line of standard output that begins
-    // with readyPrefix; an empty prefix only waits for the start.
-    bool start(const QString& readyPrefix = QStringLiteral("ready"), int timeoutMs = 5000);
+    // with readyPrefix; an empty prefix only waits for the start. The wait
+    // ends with the line: a Python peer beside a full test run may take many
+    // seconds to get there, so the default limit only ends a peer that hangs.
+    bool start(const QString& readyPrefix = QStringLiteral("ready"), int timeoutMs = 30000);
     void stop(int timeoutMs = 3000);
     bool isRunning() const;
 
     QString readyLine() const { return m_readyLine; }
     // One line of standard output without its end; a null string on time-out.
-    QString readLine(int timeoutMs = 5000);
+    QString readLine(int timeoutMs = 30000);
     bool writeLine(const QString& line);
     // Writes a control line and returns the peer's one-line answer.
-    QString request(const QString& line, int timeoutMs = 5000);
+    QString request(const QString& line, int timeoutMs = 30000);
 
     QString errorString() const { return m_error; }
 

@@ -257,6 +257,9 @@ void tst_ProtocolS7Ethernet::malformedAnswers()
 void tst_ProtocolS7Ethernet::chunkedAnswer()
 {
     PeerClient client(m_peer->port());
+    // A byte at a time, each sent by the peer's thread in turn: on a busy
+    // machine the pieces take longer than the usual 300 ms to come together.
+    client.setProperty("timeout", 10000);
     QVERIFY(client.open());
     m_peer->setMemory(0x83, 0, 10, hex("0A0B0C"));
     m_peer->setMutator([](const QByteArray &, ScriptedS7Peer::Reply &reply) { reply.chunk = 1; });

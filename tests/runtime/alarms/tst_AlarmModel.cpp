@@ -95,7 +95,7 @@ private slots:
 
 private:
     AlarmModel *model(int viewId, int mode, int sortMode);
-    // Applies snapshots and waits for the batch timer.
+    // Applies snapshots and waits for their hand-over.
     void apply(AlarmModel *m, const QList<AlarmBufferEntry> &entries);
     static QString summary(AlarmModel *m);
 
@@ -159,11 +159,12 @@ AlarmModel *tst_AlarmModel::model(int viewId, int mode, int sortMode)
 
 void tst_AlarmModel::apply(AlarmModel *m, const QList<AlarmBufferEntry> &entries)
 {
-    QSignalSpy updated(m, &AlarmModel::enableUpdate);
+    const qint64 applied = m->appliedEvents() + entries.size();
     for (const AlarmBufferEntry &e : entries)
         m->enqueueAlarmEvent(&e);
-    // The batch timer hands the rest over 300 ms after the last event.
-    QTest::qWait(AlarmModel::kBatchDelayMs + 200);
+    // The batch timer hands the rest over 300 ms after the last event, and
+    // the queue thread's hand-over comes later still on a busy machine.
+    QTRY_VERIFY2_WITH_TIMEOUT(m->appliedEvents() >= applied, "the batch was never handed over", 20000);
 }
 
 QString tst_AlarmModel::summary(AlarmModel *m)

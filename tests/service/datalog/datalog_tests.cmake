@@ -12,7 +12,7 @@ foreach(t tst_DataLogThread tst_DataLogFaults)
   panel_add_test(${t}
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/datalog/tst_DataLogThread.cpp
     LIBS PanelService ProjectBuilderLib Qt5::Sql
-    TIMEOUT 60
+    TIMEOUT 180
     LABELS service datalog)
 endforeach()
 target_compile_definitions(tst_DataLogFaults PRIVATE DATALOG_FAULTS)

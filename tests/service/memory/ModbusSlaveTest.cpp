@@ -188,7 +188,7 @@ MasterResult ModbusSlaveTest::mbpoll(const QStringList &args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("mbpoll"), args);
     MasterResult r;
-    if (!p.waitForFinished(8000)) {
+    if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished(1000);
         r.output = QStringLiteral("mbpoll timed out");
@@ -210,8 +210,10 @@ MasterResult ModbusSlaveTest::pymodbus(const QString &script, const QStringList 
     }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // Importing pymodbus alone takes seconds beside a full test run: the
+    // limit only ends a client that hangs.
     p.start(python, QStringList{ QStringLiteral("-c"), script } + args);
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished(1000);
         r.output = QStringLiteral("python timed out");

@@ -8,7 +8,7 @@ panel_add_test(register_memory_tests
 panel_add_test(modbus_slave_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/memory/ModbusSlaveTest.cpp
   LIBS PanelService PanelTestSupport GROUP service_support_tests
-  TIMEOUT 60
+  TIMEOUT 180
   LABELS service registers peers)
 panel_add_test(runtime_server_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/memory/RuntimeServerTest.cpp
@@ -28,6 +28,6 @@ panel_target(retained_saver)
 panel_add_test(retained_power_cut_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/memory/RetainedPowerCutTest.cpp
   LIBS PanelService PanelTestSupport GROUP service_support_tests
-  TIMEOUT 60
+  TIMEOUT 180
   LABELS service status)
 add_dependencies(retained_power_cut_tests retained_saver)

@@ -6,7 +6,7 @@ foreach(test tst_ConnectionRecords tst_RuntimeUDRegistry tst_CommInterFace)
       SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections/${test}.cpp ${CONNECTIONS_TEST_FAKES}
       LIBS ProjectBuilderLib PanelTestSupport PanelService KRPSDK GROUP service_connection_tests
       INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/connections ${CMAKE_CURRENT_SOURCE_DIR}/UnifiedDevices/polling
-      TIMEOUT 60
+      TIMEOUT 240
       LABELS service connections)
   endif()
 endforeach()

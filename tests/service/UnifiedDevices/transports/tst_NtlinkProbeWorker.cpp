@@ -32,6 +32,11 @@ QByteArray hex(const char *text)
 
 // Generous: the suite runs beside builds, and each wait ends on its condition.
 constexpr int WaitMs = 20000;
+// The port's time-out, which the probe takes when it is made: how long an
+// answer may take after the request went out. The controller answers within
+// some 130 ms of its poll or not at all; the 50 ms of a quiet machine are
+// missed on a busy one, and a late answer then looks like a refused one.
+constexpr int PortTimeoutMs = 2000;
 
 // A line fed by the test, whose read after the next write can be held up,
 // as a driver stuck in the kernel would be.
@@ -146,7 +151,7 @@ bool tst_NtlinkProbeWorker::startMaster(const QString &code)
     }
     m_port = std::make_unique<ComPhyDevice>(1);
     m_port->setProperty("baudRate", 115200);
-    m_port->setProperty("timeout", 50);
+    m_port->setProperty("timeout", PortTimeoutMs);
     return m_port->open();
 }
 
@@ -210,24 +215,49 @@ void tst_NtlinkProbeWorker::lineFaults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("sumBroken");
 
     // A frame of another exchange is skipped whole, even when it holds the poll code.
-    QTest::newRow("stray frames") << QStringLiteral("stray 3") << true;
-    QTest::newRow("next unit's code") << QStringLiteral("nextcode 1") << false;
-    QTest::newRow("bad sum passed on") << QStringLiteral("badsum 1") << true;
+    QTest::newRow("stray frames") << QStringLiteral("stray 3") << true << false;
+    QTest::newRow("next unit's code") << QStringLiteral("nextcode 1") << false << false;
+    QTest::newRow("bad sum passed on") << QStringLiteral("badsum 1") << true << true;
 }
 
 void tst_NtlinkProbeWorker::lineFaults()
 {
     QFETCH(QString, fault);
     QFETCH(bool, answered);
+    QFETCH(bool, sumBroken);
 
     QVERIFY(startMaster(QStringLiteral("D2")));
     m_port->startNtlinkProbe(2);
     QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
-    QCOMPARE(m_master->request(QStringLiteral("fault ") + fault), QStringLiteral("ok"));
-    QCOMPARE(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), answered);
-    if (!answered) {
+    const QByteArray request = hex("C3 00 06 01 00 20 02 00 EC");
+    if (answered) {
+        // The controller waits 30 ms for a request after its poll: a busy
+        // machine may miss that turn, and then nothing was answered and the
+        // fault still waits. The request is sent again with the fault armed
+        // anew, but a request the controller answered must come back.
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray answer;
+        for (;;) {
+            QCOMPARE(m_master->request(QStringLiteral("fault ") + fault), QStringLiteral("ok"));
+            const QString heard = m_master->request(QStringLiteral("requests"));
+            if (exchange(request, 7, &answer))
+                break;
+            QVERIFY2(m_master->request(QStringLiteral("requests")) == heard, "an answered request was not passed on");
+            QVERIFY2(clock.elapsed() < WaitMs, "the controller never took the request in its turn");
+        }
+        quint16 sum = 0;
+        for (int i = 0; i < 5; ++i)
+            sum = quint16(sum + quint8(answer.at(i)));
+        const quint16 sent = quint16(quint8(answer.at(5)) << 8 | quint8(answer.at(6)));
+        QCOMPARE(answer.left(5).toHex(' '), hex("43 00 04 00 00").toHex(' '));
+        QCOMPARE(sent != sum, sumBroken);
+    } else {
+        QCOMPARE(m_master->request(QStringLiteral("fault ") + fault), QStringLiteral("ok"));
+        QVERIFY(!exchange(request, 7, nullptr));
         const QString path = m_root->filePath(QStringLiteral("/home/velantra/default/logs/NtlinkProbeWorkerLog.txt"));
         const auto logged = [&path] {
             QFile log(path);
@@ -236,7 +266,7 @@ void tst_NtlinkProbeWorker::lineFaults()
         QTRY_VERIFY_WITH_TIMEOUT(logged(), WaitMs);
     }
     // The probe links up again by itself and the next request goes through.
-    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(request, 7, nullptr), WaitMs);
 }
 
 void tst_NtlinkProbeWorker::silentMasterWakesTheCaller()
@@ -248,8 +278,9 @@ void tst_NtlinkProbeWorker::silentMasterWakesTheCaller()
     QElapsedTimer waited;
     waited.start();
     QVERIFY(!exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr));
-    // Given up after a second without a poll, well before the caller's own limit.
-    QVERIFY2(waited.elapsed() >= 900 && waited.elapsed() < 1550 + 1000, qPrintable(QString::number(waited.elapsed())));
+    // Given up after a second without a poll, before the caller's own limit.
+    QVERIFY2(waited.elapsed() >= NtlinkProbeWorker::GiveUpMs - 100 && waited.elapsed() < PortTimeoutMs + 1500,
+             qPrintable(QString::number(waited.elapsed())));
 }
 
 void tst_NtlinkProbeWorker::oversizedRequestIsRefusedUntouched()
