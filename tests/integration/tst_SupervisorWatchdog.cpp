@@ -15,6 +15,7 @@
 #include "RecordingCommandRunner.h"
 #include "RedTextPixels.h"
 #include "RuntimeRestart.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
@@ -38,8 +39,9 @@
 namespace {
 
 // Generous: the suite runs beside whole builds on a busy machine, yet each
-// failing step ends well inside the test's own time limit.
-constexpr int StartWaitMs = 90000;
+// failing step ends well inside the test's own time limit (both grow with
+// the run's time scale).
+const int StartWaitMs = scaledMs(90000);
 
 QString readText(const QString &path)
 {
@@ -106,7 +108,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));   // a runtime ends by SIGKILL
     supervisor.setProcessEnvironment(env);
     supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(10000));
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     const QString device = root.filePath(QStringLiteral("/dev/watchdog"));
     auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
@@ -115,7 +117,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), StartWaitMs);
     // The watchdog has fed twice since, so it has seen the runtime alive.
     const qint64 fedBefore = QFileInfo(device).size();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(device).size() >= fedBefore + 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(device).size() >= fedBefore + 2, scaledMs(30000));
     const qint64 stopped = runtimePid();
     QVERIFY(stopped != 0);
 
@@ -158,7 +160,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     QVERIFY(log.contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
 
     ::kill(pid_t(supervisor.processId()), SIGTERM);
-    QVERIFY(supervisor.waitForFinished(30000));
+    QVERIFY(supervisor.waitForFinished(scaledMs(30000)));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
@@ -203,10 +205,10 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
 
         // Failed checks 2 and 4 restart, the 6th finds a crashed runtime.
         QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("lost PanelRuntime 3 counts, is crash[1]")),
-                                  qPrintable(readText(logFile)), 180000);
+                                  qPrintable(readText(logFile)), scaledMs(180000));
         QCOMPARE(readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 2);
         QVERIFY(PanelAutostartMetaDate::mainWidget()->message().startsWith(QStringLiteral("PanelRuntime trouble!")));
-        QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, scaledMs(20000));
         QGuiApplication::primaryScreen()->grabWindow(0).save(QDir::tempPath() + QStringLiteral("/watchdog_trouble.png"));
 
         // Settled: the pull thread gave up after the last start it made.
@@ -215,7 +217,7 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
                                  StartWaitMs);
         const int settledStarts = starts();
         const int settledChecks = failedChecks();
-        QTRY_VERIFY_WITH_TIMEOUT(failedChecks() >= settledChecks + 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(failedChecks() >= settledChecks + 3, scaledMs(60000));
         QCOMPARE(starts(), settledStarts);
         QCOMPARE(readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 2);
 
