@@ -39,7 +39,11 @@ namespace {
 // build runs them several times slower); the demo's own cycle does not.
 const int WaitMs = scaledMs(30000);
 constexpr int PollMs = 500;       // the demo's tag cycle
-const int StableMs = scaledMs(800);   // longer than a poll and a paint
+// Longer than a poll and a paint, shorter than the simulator's counter step
+// (one second): a value is only seen stable within it, whatever the run.
+constexpr int StableMs = 800;
+// Time for a screen, dialog or panel that changed to be drawn.
+const int SettleMs = scaledMs(StableMs);
 constexpr int GrabEveryMs = 100;
 
 // One live bar of the demo screen, as its description places it.
@@ -609,7 +613,7 @@ bool tst_DemoDisplay::openScreen(const QPoint &button)
             return false;
         QTest::qWait(GrabEveryMs);
     }
-    QTest::qWait(StableMs);
+    QTest::qWait(SettleMs);
     return true;
 }
 
@@ -908,12 +912,12 @@ void tst_DemoDisplay::displayItemsScreen()
     const QRect running(461, 61, 238, 34);
     const auto runningText = [&running] { return grabDisplay().copy(running); };
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 1")), QStringLiteral("ok"));
-    QTest::qWait(2 * PollMs + StableMs);
+    QTest::qWait(2 * PollMs + SettleMs);
     const QImage first = runningText();
     QTest::qWait(600);
     QVERIFY2(runningText() != first, "the text stood still with its register at 1");
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 0")), QStringLiteral("ok"));
-    QTest::qWait(2 * PollMs + StableMs);
+    QTest::qWait(2 * PollMs + SettleMs);
     const QImage stopped = runningText();
     QTest::qWait(600);
     QVERIFY2(runningText() == stopped, "the text ran with its register at 0");
@@ -1377,7 +1381,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
-    QTest::qWait(StableMs);
+    QTest::qWait(SettleMs);
     const QImage menu = grabDisplay();
     menu.save(shots + QStringLiteral("/settings_menu.png"));
     QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
@@ -1392,7 +1396,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     // The demo's "Settings": the menu again, still logged on.
     QVERIFY(clickAt(755, 342));
     QTRY_VERIFY_WITH_TIMEOUT(!runtimeShows(), WaitMs);
-    QTest::qWait(StableMs);
+    QTest::qWait(SettleMs);
     const QImage again = grabDisplay();
     again.save(shots + QStringLiteral("/settings_reopened.png"));
     int same = 0;
@@ -1411,7 +1415,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
         // Yes and No side by side under the text, 100 wide, centred.
         QVERIFY(clickAt(box.center().x() + (yes ? -53 : 53), box.bottom() - 41));
         QTRY_VERIFY_WITH_TIMEOUT(!whiteBox(grabDisplay()).isValid(), WaitMs);
-        QTest::qWait(StableMs);
+        QTest::qWait(SettleMs);
         QCOMPARE(logHas(from, "reboot asked on the settings panel"), yes);
         QVERIFY(!runtimeShows());
     }
@@ -1477,7 +1481,7 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
         if (!yes) {
             QTRY_VERIFY_WITH_TIMEOUT(!questionBox(shown, grabDisplay()).isValid(), WaitMs);
-            QTest::qWait(StableMs);
+            QTest::qWait(SettleMs);
             QVERIFY(runtimeShows());
             QCOMPARE(runtimePid(), before);
             QVERIFY(!readLogFrom(userLog, userFrom).contains(QLatin1String("System Reboot")));
