@@ -5,6 +5,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
@@ -1392,6 +1393,11 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel left"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
     QVERIFY(!logHas(from, "starting PanelRuntime"));
+    // The runtime this supervisor started answers on the port it was given.
+    const ClientRemoteCall client(m_serverPort, 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(client.checkRuntimeStatus(),
+                              qPrintable(runtimeServerNotes(m_root.filePath(QStringLiteral("/logs/PanelRuntime/PanelRuntime.txt")))),
+                              WaitMs);
 
     // The demo's "Settings": the menu again, still logged on.
     QVERIFY(clickAt(755, 342));

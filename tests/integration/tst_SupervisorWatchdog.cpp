@@ -14,6 +14,7 @@
 #include "ProjectBuilder.h"
 #include "RecordingCommandRunner.h"
 #include "RedTextPixels.h"
+#include "RuntimeServerNotes.h"
 #include "RuntimeRestart.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
@@ -139,7 +140,9 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     const qint64 answeringAt = clock.elapsed();
     ::kill(pid_t(stopped), SIGCONT);   // gone already; harmless then
     QVERIFY2(restartAt >= 0 && newProcessAt >= 0, qPrintable(readText(logFile)));
-    QVERIFY2(client.checkRuntimeStatus(), "no new runtime answers");
+    QVERIFY2(client.checkRuntimeStatus(),
+             qPrintable(QStringLiteral("no new runtime answers; its log: ")
+                        + runtimeServerNotes(root.filePath(QStringLiteral("/logs/PanelRuntime/PanelRuntime.txt")))));
     const int restarts = readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!"));
     std::printf("stopped runtime: restart asked after %lld ms, new process after %lld ms, answering after %lld ms "
                 "(goal 3h + 13 s = 19000 ms), %d restart(s); load %.1f\n",
