@@ -1361,9 +1361,11 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     if (!m_runtime.waitForFinished(scaledMs(20000)))
         m_runtime.kill();
     const qint64 from = QFileInfo(logFile).size();
+    QProcess gesture;
+    startSupervisorLongPress(&gesture, logFile, from, QPoint(400, 240), WaitMs);
     QVERIFY(startThroughSupervisor());
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check open"), qPrintable(readLogFrom(logFile, from)), WaitMs);
-    QVERIFY(xdotool(supervisorLongPress(QPoint(400, 240))));
+    QVERIFY2(gesture.waitForFinished(WaitMs) && gesture.exitCode() == 0, "the long press was not given");
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check: 2"), qPrintable(readLogFrom(logFile, from)), WaitMs);
 
     // The log-in page, counting down to a calibration, over the runtime.

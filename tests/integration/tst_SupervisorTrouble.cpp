@@ -33,13 +33,6 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(scaledMs(10000)) && tool.exitCode() == 0;
-}
-
 // Pixels of the message's red text on the whole display.
 int messagePixels()
 {
@@ -110,9 +103,11 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
 
     // A long press inside the start-up window.
+    QProcess gesture;
+    startSupervisorLongPress(&gesture, logFile, 0, QPoint(400, 240), StartWaitMs);
     QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check open"), StartWaitMs),
              qPrintable(readText(logFile)));
-    QVERIFY(xdotool(supervisorLongPress(QPoint(400, 240))));
+    QVERIFY2(gesture.waitForFinished(GestureWaitMs) && gesture.exitCode() == 0, "the long press was not given");
     QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check: 2"), GestureWaitMs),
              qPrintable(readText(logFile)));
 
