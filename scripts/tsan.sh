@@ -35,12 +35,27 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 # Each test's own time limit is set for the AddressSanitizer build; under
 # ThreadSanitizer the same work takes several times as long (TSAN_TIMEOUT_SCALE,
 # default 4). CMake rewrites these files only when their tests change: a
-# scaled file carries a mark and is not scaled twice.
+# scaled file carries a mark with its factor, so it is not scaled twice and a
+# run with another factor rescales it from the one it holds.
+SCALE="${TSAN_TIMEOUT_SCALE:-4}"
+[[ "$SCALE" =~ ^[1-9][0-9]*$ ]] || { echo "TSAN_TIMEOUT_SCALE must be a whole number above 0" >&2; exit 1; }
 while read -r file; do
-  grep -q '^# timeouts scaled' "$file" && continue
-  perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . ($1 * '"${TSAN_TIMEOUT_SCALE:-4}"') . "\""/ge' "$file"
-  echo "# timeouts scaled for ThreadSanitizer" >> "$file"
+  held=$(sed -n 's/^# timeouts scaled for ThreadSanitizer\( by \([0-9]*\)\)\{0,1\}$/\2/p' "$file" | tail -1)
+  if grep -q '^# timeouts scaled' "$file"; then
+    held="${held:-4}"
+  else
+    held=1
+  fi
+  [ "$held" = "$SCALE" ] && continue
+  perl -pi -e 's/\bTIMEOUT "(\d+)"/"TIMEOUT \"" . int($1 \/ '"$held"' * '"$SCALE"') . "\""/ge;
+               s/^# timeouts scaled.*\n//' "$file"
+  echo "# timeouts scaled for ThreadSanitizer by $SCALE" >> "$file"
 done < <(find "$BUILD" -name CTestTestfile.cmake)
+# The tests' own waits for the programs they drive grow by the same factor
+# (tests/support/TestTimeScale.h), and so does Qt Test's limit per test
+# function (5 minutes by default), which a scaled wait could outlast.
+export PANEL_TEST_TIME_SCALE="$SCALE"
+export QTEST_FUNCTION_TIMEOUT=$((300000 * SCALE))
 # shellcheck disable=SC2086 # a list of target names
 cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 # Not instrumented itself; the programs the tests start (python, socat, node)

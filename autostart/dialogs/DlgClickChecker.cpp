@@ -2,6 +2,7 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QInputEvent>
 #include <QtGui/QPainter>
 
 DlgClickChecker::DlgClickChecker(QWidget *parent)
@@ -38,6 +39,7 @@ int DlgClickChecker::run(QObject *watched, int longPressMs, int totalMs)
     m_state = Waiting;
     m_extended = false;
     m_pressed = false;
+    m_pressStamp = 0;
     if (!m_checkTimer) {
         m_checkTimer = new QTimer;
         m_checkTimer->setSingleShot(true);
@@ -73,6 +75,8 @@ bool DlgClickChecker::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::TouchBegin:
         if (m_state == Waiting) {
+            if (!m_pressed)
+                m_pressStamp = static_cast<const QInputEvent *>(event)->timestamp();
             m_pressed = true;
             m_checkTimer->start(m_longPressMs);
             update();
@@ -80,6 +84,10 @@ bool DlgClickChecker::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonRelease:
     case QEvent::TouchEnd:
+        // A busy start-up may take the press late, up to just before the
+        // release: the operator's own hold, by the events' stamps, counts.
+        if (m_state == Waiting && m_pressed && heldLongEnough(static_cast<const QInputEvent *>(event)->timestamp()))
+            m_state = SettingsPanel;
         m_checkTimer->stop();
         m_totalTimer->stop();
         m_pressed = false;
@@ -93,6 +101,12 @@ bool DlgClickChecker::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool DlgClickChecker::heldLongEnough(ulong releaseStamp) const
+{
+    // Events without a stamp (made up by the program itself) prove nothing.
+    return m_pressStamp != 0 && releaseStamp >= m_pressStamp && releaseStamp - m_pressStamp >= ulong(m_longPressMs);
 }
 
 void DlgClickChecker::slot_checkTimeout()

@@ -9,7 +9,9 @@ class QTimer;
 // leads into the settings panel: a frameless dialog over its parent that
 // watches every press and release passing the watched object (the
 // application, so every widget's input) and returns what the operator chose:
-// 0 nothing, 2 the settings panel. (1, calibration, has a hint but no way in:
+// 0 nothing, 2 the settings panel. A press counts as long by its own timer or
+// by the time between the press's and the release's event stamps, so a
+// press the busy start-up takes late still counts. (1, calibration, has a hint but no way in:
 // calibration at start-up comes from a missing or invalid calibration file.)
 class DlgClickChecker : public QDialog
 {
@@ -42,6 +44,8 @@ private slots:
     void slot_totalTimeTimeout();
 
 private:
+    bool heldLongEnough(ulong releaseStamp) const;
+
     QObject *m_watched = nullptr;
     int m_longPressMs = kDefaultLongPressMs;
     int m_totalMs = kDefaultTotalMs;
@@ -51,6 +55,7 @@ private:
     int m_state = Waiting;
     bool m_extended = false;
     bool m_pressed = false;
+    ulong m_pressStamp = 0;
 };
 
 #endif

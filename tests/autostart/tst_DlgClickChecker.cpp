@@ -23,6 +23,8 @@ class tst_DlgClickChecker : public QObject
 private slots:
     void outcome_data();
     void outcome();
+    void pressTakenLate_data();
+    void pressTakenLate();
     void insideTheDisplay();
 };
 
@@ -86,6 +88,41 @@ void tst_DlgClickChecker::outcome()
         hintAtRelease = checker.hint();
     QCOMPARE(hintAtRelease != waitingHint, hintChanged);
     QCOMPARE(checker.isVisible(), false);
+}
+
+// A start-up too busy to take the press in time hands it over just before
+// the release: what the operator held is judged by the events' stamps.
+void tst_DlgClickChecker::pressTakenLate_data()
+{
+    QTest::addColumn<ulong>("pressStamp");
+    QTest::addColumn<ulong>("releaseStamp");
+    QTest::addColumn<int>("result");
+    QTest::newRow("held long") << ulong(5000) << ulong(5000 + LongPressMs + 50) << 2;
+    QTest::newRow("held exactly long") << ulong(5000) << ulong(5000 + LongPressMs) << 2;
+    QTest::newRow("a tap") << ulong(5000) << ulong(5050) << 0;
+    QTest::newRow("no stamps") << ulong(0) << ulong(0) << 0;
+    QTest::newRow("stamps backwards") << ulong(5000 + LongPressMs + 50) << ulong(5000) << 0;
+}
+
+void tst_DlgClickChecker::pressTakenLate()
+{
+    QFETCH(ulong, pressStamp);
+    QFETCH(ulong, releaseStamp);
+    QFETCH(int, result);
+
+    QWidget parent;
+    parent.resize(320, 200);
+    DlgClickChecker checker(&parent);
+    const QPoint at(100, 100);
+    QTimer::singleShot(50, &checker, [&] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, checker.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        press.setTimestamp(pressStamp);
+        QApplication::sendEvent(&checker, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, checker.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        release.setTimestamp(releaseStamp);
+        QApplication::sendEvent(&checker, &release);
+    });
+    QCOMPARE(checker.run(qApp, LongPressMs, TotalMs), result);
 }
 
 // In the supervisor's screen the dialog is a proxy above the clients, also

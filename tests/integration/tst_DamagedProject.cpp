@@ -8,6 +8,7 @@
 #include "ProjectBuilder.h"
 #include "RuntimeSettings.h"
 #include "TcpServer.h"
+#include "TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,8 +23,9 @@
 namespace {
 
 // The runtime must have decided by then: refused projects end after the
-// self-closing notice, sound ones are up.
-constexpr int kBoundMs = DamagedProject::kNoticeMs + 25000;
+// self-closing notice, sound ones are up (the margin grows with the run's
+// time scale: an instrumented build starts slower).
+const int kBoundMs = DamagedProject::kNoticeMs + scaledMs(25000);
 constexpr int kNodeBytes = 22;
 constexpr int kAnyOutcome = -1;
 

@@ -5,8 +5,11 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "SqliteShell.h"
+#include "SupervisorLongPress.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
@@ -33,9 +36,15 @@
 
 namespace {
 
-constexpr int WaitMs = 30000;
+// Waits for the programs grow with this run's time scale (an instrumented
+// build runs them several times slower); the demo's own cycle does not.
+const int WaitMs = scaledMs(30000);
 constexpr int PollMs = 500;       // the demo's tag cycle
-constexpr int StableMs = 800;     // longer than a poll and a paint
+// Longer than a poll and a paint, shorter than the simulator's counter step
+// (one second): a value is only seen stable within it, whatever the run.
+constexpr int StableMs = 800;
+// Time for a screen, dialog or panel that changed to be drawn.
+const int SettleMs = scaledMs(StableMs);
 constexpr int GrabEveryMs = 100;
 
 // One live bar of the demo screen, as its description places it.
@@ -246,6 +255,7 @@ private:
     bool waitForPixel(const QPoint &at, const std::function<bool(const QColor &)> &wanted, QImage *image);
     QList<int> registers(int count);
     bool waitForStable(int reg, int *value);
+    bool openScreen(const QPoint &button);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -323,7 +333,7 @@ void tst_DemoDisplay::cleanupTestCase()
 {
     // The supervisor's orderly stop (SIGTERM) also stops its runtime.
     m_runtime.terminate();
-    if (!m_runtime.waitForFinished(m_viaSupervisor ? 20000 : 10000))
+    if (!m_runtime.waitForFinished(scaledMs(m_viaSupervisor ? 20000 : 10000)))
         m_runtime.kill();
     if (m_simulator)
         m_simulator->stop();
@@ -346,7 +356,7 @@ void tst_DemoDisplay::init()
             if (startScreenShown(m_bars))
                 return true;
             QTest::qWait(GrabEveryMs);
-        } while (since.elapsed() < 3000);
+        } while (since.elapsed() < scaledMs(3000));
         return false;
     };
     if (startScreenShown(m_bars))
@@ -391,7 +401,7 @@ bool tst_DemoDisplay::startThroughSupervisor()
     m_runtime.setProcessEnvironment(env);
     m_runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_runtime.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    return m_runtime.waitForStarted(10000);
+    return m_runtime.waitForStarted(scaledMs(10000));
 }
 
 QList<int> tst_DemoDisplay::registers(int count)
@@ -473,10 +483,11 @@ void tst_DemoDisplay::staticRegisterShowsWithinTwoCycles()
                                  .arg(value).arg(shown).arg(took).arg(level->endFor(value));
         QVERIFY2(qAbs(shown - level->endFor(value)) <= 1, qPrintable(what));
         // Two poll cycles is the display's promise; a machine with more runnable work than cores
-        // (the suite beside builds) cannot keep anyone's, so there it is only reported.
+        // (the suite beside builds) cannot keep anyone's, nor can programs slowed by an
+        // instrumented build, so there it is only reported.
         if (took > 2 * PollMs + GrabEveryMs) {
-            if (machineOverloaded())
-                qWarning("%s (load above the core count: not judged)", qPrintable(what));
+            if (machineOverloaded() || testTimeScale() > 1)
+                qWarning("%s (load above the core count or a slowed build: not judged)", qPrintable(what));
             else
                 QFAIL(qPrintable(what + QStringLiteral(": later than two cycles")));
         }
@@ -556,7 +567,7 @@ void tst_DemoDisplay::fieldAndLampShowTheSimulatorsValues()
         QElapsedTimer since;
         since.start();
         bool shown = false;
-        while (!shown && since.elapsed() < 4 * PollMs + 1000) {
+        while (!shown && since.elapsed() < scaledMs(4 * PollMs + 1000)) {
             image = grabDisplay();
             shown = pixelsOf(image, kLampRect, lamp) > kLampRect.width() * kLampRect.height() / 2
                 && qAbs(inkWidth(image, kFieldRect) - expectedInk) <= expectedInk / 8 + 2;
@@ -590,10 +601,26 @@ bool clickAt(int x, int y)
 
 } // namespace
 
+// Taps a button of the start screen and waits until another screen shows and
+// had time for its first paint: a tap sent sooner lands on the start screen.
+bool tst_DemoDisplay::openScreen(const QPoint &button)
+{
+    if (!clickAt(button.x(), button.y()))
+        return false;
+    QElapsedTimer since;
+    since.start();
+    while (startScreenShown(m_bars)) {
+        if (since.elapsed() > WaitMs)
+            return false;
+        QTest::qWait(GrabEveryMs);
+    }
+    QTest::qWait(SettleMs);
+    return true;
+}
+
 void tst_DemoDisplay::eventsScreenRunsSystemFunctions()
 {
-    QVERIFY(clickAt(755, 210));   // "Events" on the start screen
-    QTest::qWait(1000);
+    QVERIFY2(openScreen(QPoint(755, 210)), "the \"Events\" screen did not show");
     QVERIFY(clickAt(95, 42));     // "Set 100": holding register 50
     QTRY_COMPARE_WITH_TIMEOUT(registers(51).value(50), 100, WaitMs);
     QVERIFY(clickAt(455, 42));    // "Script x2": a script doubles it into register 53
@@ -711,7 +738,7 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
 {
     const QColor tableFill("#fff8e1");
     QVERIFY(tap(755, 78));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, scaledMs(10000));
 
     // The ramp bar and the needle follow the simulator; the bar turns red above 80.
     int redSeen = 0;
@@ -722,7 +749,7 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     cycle.start();
     // At least 12 s of samples; on a loaded machine grabs are slow and many samples are not
     // judged, so go on (up to 90 s) until a red and a blue bar and the needle have been judged.
-    while (cycle.elapsed() < 12000 || (cycle.elapsed() < 90000 && !(redSeen && blueSeen && needleChecked))) {
+    while (cycle.elapsed() < 12000 || (cycle.elapsed() < scaledMs(90000) && !(redSeen && blueSeen && needleChecked))) {
         const int before = registers(2).value(1, -1);
         const QImage image = grabDisplay();
         const int after = registers(2).value(1, -1);
@@ -780,7 +807,7 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QElapsedTimer since;
     since.start();
     double share = -1;
-    while (since.elapsed() < 4000) {
+    while (since.elapsed() < scaledMs(4000)) {
         slider = sliderLook(grabDisplay());
         if (slider.handle > 0 && slider.bottom > slider.top)
             share = double(slider.bottom - slider.handle) / (slider.bottom - slider.top);
@@ -795,14 +822,14 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
                               qPrintable(QStringLiteral("hr 20 = %1 after a tap at (%2, %3)")
                                              .arg(simulatorValue("hr", 20)).arg(grooveX)
                                              .arg((slider.top + slider.bottom) / 2)),
-                              4000);
+                              scaledMs(4000));
 
     // The slide switch sets its coil and its knob moves over.
     QCOMPARE(m_simulator->request(QStringLiteral("set co 20 0")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(170, 350) == QColor(Qt::white), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(170, 350) == QColor(Qt::white), scaledMs(4000));
     QVERIFY(tap(210, 350));
-    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 20), 1, 4000);
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(250, 350) == QColor(Qt::white), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("co", 20), 1, scaledMs(4000));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(250, 350) == QColor(Qt::white), scaledMs(4000));
     QVERIFY(grabDisplay().pixelColor(170, 350) != QColor(Qt::white));
 
     // The screenshot stays beside the test programs for a look.
@@ -814,7 +841,7 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QVERIFY(tap(755, 450));
     const Bar &first = m_bars.front();
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(first.start.x() + 100, first.start.y() - 19) == QColor("#404040"),
-                             10000);
+                             scaledMs(10000));
 }
 
 namespace {
@@ -886,12 +913,12 @@ void tst_DemoDisplay::displayItemsScreen()
     const QRect running(461, 61, 238, 34);
     const auto runningText = [&running] { return grabDisplay().copy(running); };
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 1")), QStringLiteral("ok"));
-    QTest::qWait(2 * PollMs + StableMs);
+    QTest::qWait(2 * PollMs + SettleMs);
     const QImage first = runningText();
     QTest::qWait(600);
     QVERIFY2(runningText() != first, "the text stood still with its register at 1");
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 10 0")), QStringLiteral("ok"));
-    QTest::qWait(2 * PollMs + StableMs);
+    QTest::qWait(2 * PollMs + SettleMs);
     const QImage stopped = runningText();
     QTest::qWait(600);
     QVERIFY2(runningText() == stopped, "the text ran with its register at 0");
@@ -956,7 +983,7 @@ void tst_DemoDisplay::detailsPopupOpensAndCloses()
     bool shown = false;
     QElapsedTimer since;
     since.start();
-    while (!shown && since.elapsed() < 4 * PollMs + 2000) {
+    while (!shown && since.elapsed() < scaledMs(4 * PollMs + 2000)) {
         image = grabDisplay();
         shown = pixelsOf(image, kPopupScene, kPopupGround) > half / 2
             && qAbs(inkWidth(image, kPopupField) - expectedInk) <= expectedInk / 8 + 2;
@@ -971,7 +998,7 @@ void tst_DemoDisplay::detailsPopupOpensAndCloses()
                                    .arg(inkWidth(image, kPopupField))
                                    .arg(expectedInk)));
     QVERIFY(tap(kPopupClose));
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), kPopupScene, kPopupGround) < 10, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), kPopupScene, kPopupGround) < 10, scaledMs(5000));
 }
 
 void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
@@ -982,7 +1009,7 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2800")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(dominant(grabDisplay(), kSpeedLamp) != green
                                  && dominant(grabDisplay(), kSpeedLamp) != QColor("#9e9e9e"),
-                             4 * PollMs + 2000);
+                             scaledMs(4 * PollMs + 2000));
     QSet<QRgb> blinking;
     for (int grab = 0; grab < 6; ++grab) {
         blinking.insert(dominant(grabDisplay(), kSpeedLamp).rgb());
@@ -991,7 +1018,7 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
     QCOMPARE(blinking, (QSet<QRgb>{ red.rgb(), yellow.rgb() }));
 
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 1000")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(dominant(grabDisplay(), kSpeedLamp), green, 4 * PollMs + 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(dominant(grabDisplay(), kSpeedLamp), green, scaledMs(4 * PollMs + 2000));
     QSet<QRgb> steady;
     for (int grab = 0; grab < 6; ++grab) {
         steady.insert(dominant(grabDisplay(), kSpeedLamp).rgb());
@@ -1101,7 +1128,7 @@ QString xdotoolOutput(const QStringList &arguments)
 {
     QProcess run;
     run.start(QStringLiteral("xdotool"), arguments);
-    run.waitForFinished(10000);
+    run.waitForFinished(scaledMs(10000));
     return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
 }
 
@@ -1163,8 +1190,7 @@ QRect logonDialogIn(const QImage &picture)
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
 {
     const QRect firstNameCell(66, 46, 90, 28); // the editor's first row, "Name" column
-    QVERIFY(tap(755, 298));   // "Users" on the start screen
-    QTest::qWait(1500);
+    QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
     QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);   // nobody logged on: no rows
     QVERIFY(tap(755, 182));   // the guarded button
     QRect dialog;
@@ -1247,11 +1273,10 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
 void tst_DemoDisplay::keyboardWritesTheField()
 {
     const QPoint field(260, 98);
-    QVERIFY(tap(755, 254));
-    QTest::qWait(1500);
+    QVERIFY2(openScreen(QPoint(755, 254)), "the \"Keyboard\" screen did not show");
     QVERIFY(tap(field.x(), field.y()));
     QRect panel;
-    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
     QCOMPARE(panel.left() / 2, 180 / 2);
     const QPoint four = keyCentre(panel, 0, 2);
     const QPoint two = keyCentre(panel, 1, 3);
@@ -1260,21 +1285,21 @@ void tst_DemoDisplay::keyboardWritesTheField()
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 60), 42, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 60), 42, scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
 
     // Opened and left by Escape, then by a tap outside: the register keeps 42.
     QVERIFY(tap(field.x(), field.y()));
-    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
     QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
     QVERIFY(pressKey(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
     QVERIFY(tap(field.x(), field.y()));
-    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
     QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
     QVERIFY(tap(60, 400));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), 5000);
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+    QTest::qWait(scaledMs(1000));
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 60), 42);
     grabDisplay().save(QStringLiteral("%1/demo_keyboard.png").arg(QDir::tempPath()));
     QVERIFY(tap(755, 438));
@@ -1333,13 +1358,14 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     const QString shots = QDir::tempPath();
 
     m_runtime.terminate();
-    if (!m_runtime.waitForFinished(20000))
+    if (!m_runtime.waitForFinished(scaledMs(20000)))
         m_runtime.kill();
     const qint64 from = QFileInfo(logFile).size();
+    QProcess gesture;
+    startSupervisorLongPress(&gesture, logFile, from, QPoint(400, 240), WaitMs);
     QVERIFY(startThroughSupervisor());
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check open"), qPrintable(readLogFrom(logFile, from)), WaitMs);
-    // One xdotool run for the whole gesture: a busy machine delays each start of one.
-    QVERIFY(xdotool({ "mousemove", "400", "240", "mousedown", "1", "sleep", "2.5", "mouseup", "1" }));
+    QVERIFY2(gesture.waitForFinished(WaitMs) && gesture.exitCode() == 0, "the long press was not given");
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "long-press check: 2"), qPrintable(readLogFrom(logFile, from)), WaitMs);
 
     // The log-in page, counting down to a calibration, over the runtime.
@@ -1358,7 +1384,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
-    QTest::qWait(StableMs);
+    QTest::qWait(SettleMs);
     const QImage menu = grabDisplay();
     menu.save(shots + QStringLiteral("/settings_menu.png"));
     QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
@@ -1369,11 +1395,16 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel left"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
     QVERIFY(!logHas(from, "starting PanelRuntime"));
+    // The runtime this supervisor started answers on the port it was given.
+    const ClientRemoteCall client(m_serverPort, 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(client.checkRuntimeStatus(),
+                              qPrintable(runtimeServerNotes(m_root.filePath(QStringLiteral("/logs/PanelRuntime/PanelRuntime.txt")))),
+                              WaitMs);
 
     // The demo's "Settings": the menu again, still logged on.
     QVERIFY(clickAt(755, 342));
     QTRY_VERIFY_WITH_TIMEOUT(!runtimeShows(), WaitMs);
-    QTest::qWait(StableMs);
+    QTest::qWait(SettleMs);
     const QImage again = grabDisplay();
     again.save(shots + QStringLiteral("/settings_reopened.png"));
     int same = 0;
@@ -1392,7 +1423,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
         // Yes and No side by side under the text, 100 wide, centred.
         QVERIFY(clickAt(box.center().x() + (yes ? -53 : 53), box.bottom() - 41));
         QTRY_VERIFY_WITH_TIMEOUT(!whiteBox(grabDisplay()).isValid(), WaitMs);
-        QTest::qWait(StableMs);
+        QTest::qWait(SettleMs);
         QCOMPARE(logHas(from, "reboot asked on the settings panel"), yes);
         QVERIFY(!runtimeShows());
     }
@@ -1458,7 +1489,7 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
         if (!yes) {
             QTRY_VERIFY_WITH_TIMEOUT(!questionBox(shown, grabDisplay()).isValid(), WaitMs);
-            QTest::qWait(StableMs);
+            QTest::qWait(SettleMs);
             QVERIFY(runtimeShows());
             QCOMPARE(runtimePid(), before);
             QVERIFY(!readLogFrom(userLog, userFrom).contains(QLatin1String("System Reboot")));

@@ -5,6 +5,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QDateTime>
@@ -27,9 +28,10 @@
 namespace {
 
 // Generous: the suite runs beside whole builds on a busy machine, yet each
-// failing step ends well inside the test's own time limit.
-constexpr int StartWaitMs = 60000;
-constexpr int RestartWaitMs = 30000;
+// failing step ends well inside the test's own time limit (both grow with
+// the run's time scale).
+const int StartWaitMs = scaledMs(60000);
+const int RestartWaitMs = scaledMs(30000);
 
 // The children of `parent` whose program is `name` (from /proc).
 QList<qint64> childProcesses(qint64 parent, const QByteArray &name)
@@ -121,7 +123,7 @@ void tst_PanelAutoStartProcess::cleanup()
 {
     if (m_supervisor && m_supervisor->state() != QProcess::NotRunning) {
         m_supervisor->kill();
-        m_supervisor->waitForFinished(5000);
+        m_supervisor->waitForFinished(scaledMs(5000));
     }
     m_supervisor.reset();
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
@@ -138,7 +140,7 @@ bool tst_PanelAutoStartProcess::startSupervisor(const QProcessEnvironment &extra
     env.insert(extra);
     m_supervisor->setProcessEnvironment(env);
     m_supervisor->start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    return m_supervisor->waitForStarted(10000);
+    return m_supervisor->waitForStarted(scaledMs(10000));
 }
 
 qint64 tst_PanelAutoStartProcess::runtimePid() const
@@ -176,7 +178,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     // The runtime writes its clock into the supervisor's segment, once a second.
     QTRY_VERIFY_WITH_TIMEOUT(clockWords().value(0) == QDate::currentDate().year(), StartWaitMs);
     const quint16 second = clockWords().value(5);
-    QTRY_VERIFY_WITH_TIMEOUT(clockWords().value(5) != second, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(clockWords().value(5) != second, scaledMs(5000));
 
     // Its runtime server: on 127.0.0.1 only.
     const ClientRemoteCall client(m_serverPort, 2000);
@@ -206,7 +208,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
 
     // SIGTERM: the shut-down order runs; no runtime, no segment stays.
     ::kill(pid_t(m_supervisor->processId()), SIGTERM);
-    QVERIFY(m_supervisor->waitForFinished(20000));
+    QVERIFY(m_supervisor->waitForFinished(scaledMs(20000)));
     QCOMPARE(m_supervisor->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_supervisor->exitCode(), 0);
     QVERIFY(::kill(pid_t(secondRuntime), 0) != 0);
@@ -251,11 +253,11 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread"))
                                  && readText(standInLog).count(QStringLiteral("start ")) == restarts + 1,
                              StartWaitMs);
-    QTest::qWait(2500);
+    QTest::qWait(scaledMs(2500));
     QCOMPARE(attempts(), restarts);
     QCOMPARE(readText(standInLog).count(QStringLiteral("start ")), restarts + 1);
     ::kill(pid_t(m_supervisor->processId()), SIGTERM);
-    QVERIFY(m_supervisor->waitForFinished(20000));
+    QVERIFY(m_supervisor->waitForFinished(scaledMs(20000)));
     QCOMPARE(m_supervisor->exitCode(), 0);
 }
 
@@ -267,7 +269,7 @@ void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
     env.remove(QStringLiteral("PANEL_ROOT"));
     supervisor.setProcessEnvironment(env);
     supervisor.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForFinished(20000));
+    QVERIFY(supervisor.waitForFinished(scaledMs(20000)));
     QCOMPARE(supervisor.exitCode(), 2);
     QVERIFY(supervisor.readAllStandardError().contains("PANEL_ROOT"));
     QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("/logs"))));

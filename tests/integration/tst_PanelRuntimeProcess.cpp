@@ -6,6 +6,7 @@
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
 #include "TcpServer.h"
+#include "TestTimeScale.h"
 
 #include <QJsonArray>
 #include <QDeadlineTimer>
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int WaitMs = 20000;
+// Grows with the run's time scale (an instrumented build runs slower).
+const int WaitMs = scaledMs(20000);
 
 // Reads holding registers of the panel's Modbus TCP slave: one line
 // "<start register> <count> v1 v2 ..." per request on the command line.
@@ -78,7 +80,7 @@ QStringList tst_PanelRuntimeProcess::readRegisters(quint16 port, const QString &
     QProcess reader;
     reader.setProcessChannelMode(QProcess::MergedChannels);
     reader.start("/usr/bin/python3", { "-c", ReaderScript, QString::number(port), spec });
-    const bool done = reader.waitForFinished(15000);
+    const bool done = reader.waitForFinished(scaledMs(15000));
     m_readerOutput = QString::fromLatin1(reader.readAll()).simplified();
     if (!done || reader.exitCode() != 0)
         return {};
@@ -159,8 +161,8 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
     QElapsedTimer stopping;
     stopping.start();
     ::kill(pid_t(runtime.processId()), SIGTERM);
-    QVERIFY(runtime.waitForFinished(10000));
-    QVERIFY(stopping.elapsed() < 10000);
+    QVERIFY(runtime.waitForFinished(scaledMs(10000)));
+    QVERIFY(stopping.elapsed() < scaledMs(10000));
     QCOMPARE(runtime.exitStatus(), QProcess::NormalExit);
     QCOMPARE(runtime.exitCode(), 0);   // the sanitizers end a dirty run with another code
     QVERIFY(QFile::exists(root.filePath("/logs/PanelRuntime/PanelRuntime.txt")));

@@ -1,6 +1,8 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "RedTextPixels.h"
+#include "SupervisorLongPress.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QElapsedTimer>
@@ -19,22 +21,16 @@
 namespace {
 
 // Generous, as the suite runs beside whole builds on a busy machine, yet
-// all steps together stay well inside the test's own time limit.
-constexpr int StartWaitMs = 60000;
-constexpr int GestureWaitMs = 30000;
-constexpr int GrabWaitMs = 10000;
+// all steps together stay well inside the test's own time limit (both grow
+// with the run's time scale).
+const int StartWaitMs = scaledMs(60000);
+const int GestureWaitMs = scaledMs(30000);
+const int GrabWaitMs = scaledMs(10000);
 
 QString readText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitCode() == 0;
 }
 
 // Pixels of the message's red text on the whole display.
@@ -103,16 +99,15 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QStringLiteral("0"));
     supervisor.setProcessEnvironment(env);
     supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(10000));
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
 
     // A long press inside the start-up window.
+    QProcess gesture;
+    startSupervisorLongPress(&gesture, logFile, 0, QPoint(400, 240), StartWaitMs);
     QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check open"), StartWaitMs),
              qPrintable(readText(logFile)));
-    // One xdotool run for the whole gesture: a busy machine delays each start of one.
-    QVERIFY(xdotool({ QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("240"),
-                      QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("2.6"),
-                      QStringLiteral("mouseup"), QStringLiteral("1") }));
+    QVERIFY2(gesture.waitForFinished(GestureWaitMs) && gesture.exitCode() == 0, "the long press was not given");
     QVERIFY2(waitForLog(supervisor, logFile, QStringLiteral("long-press check: 2"), GestureWaitMs),
              qPrintable(readText(logFile)));
 
@@ -122,7 +117,7 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 3 * GrabWaitMs);
 
     ::kill(pid_t(supervisor.processId()), SIGTERM);
-    QVERIFY(supervisor.waitForFinished(20000));
+    QVERIFY(supervisor.waitForFinished(scaledMs(20000)));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }

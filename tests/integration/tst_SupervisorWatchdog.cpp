@@ -14,7 +14,9 @@
 #include "ProjectBuilder.h"
 #include "RecordingCommandRunner.h"
 #include "RedTextPixels.h"
+#include "RuntimeServerNotes.h"
 #include "RuntimeRestart.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
@@ -38,8 +40,9 @@
 namespace {
 
 // Generous: the suite runs beside whole builds on a busy machine, yet each
-// failing step ends well inside the test's own time limit.
-constexpr int StartWaitMs = 90000;
+// failing step ends well inside the test's own time limit (both grow with
+// the run's time scale).
+const int StartWaitMs = scaledMs(90000);
 
 QString readText(const QString &path)
 {
@@ -106,7 +109,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));   // a runtime ends by SIGKILL
     supervisor.setProcessEnvironment(env);
     supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(10000));
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     const QString device = root.filePath(QStringLiteral("/dev/watchdog"));
     auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
@@ -115,7 +118,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), StartWaitMs);
     // The watchdog has fed twice since, so it has seen the runtime alive.
     const qint64 fedBefore = QFileInfo(device).size();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(device).size() >= fedBefore + 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(device).size() >= fedBefore + 2, scaledMs(30000));
     const qint64 stopped = runtimePid();
     QVERIFY(stopped != 0);
 
@@ -137,7 +140,9 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     const qint64 answeringAt = clock.elapsed();
     ::kill(pid_t(stopped), SIGCONT);   // gone already; harmless then
     QVERIFY2(restartAt >= 0 && newProcessAt >= 0, qPrintable(readText(logFile)));
-    QVERIFY2(client.checkRuntimeStatus(), "no new runtime answers");
+    QVERIFY2(client.checkRuntimeStatus(),
+             qPrintable(QStringLiteral("no new runtime answers; its log: ")
+                        + runtimeServerNotes(root.filePath(QStringLiteral("/logs/PanelRuntime/PanelRuntime.txt")))));
     const int restarts = readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!"));
     std::printf("stopped runtime: restart asked after %lld ms, new process after %lld ms, answering after %lld ms "
                 "(goal 3h + 13 s = 19000 ms), %d restart(s); load %.1f\n",
@@ -158,7 +163,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     QVERIFY(log.contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
 
     ::kill(pid_t(supervisor.processId()), SIGTERM);
-    QVERIFY(supervisor.waitForFinished(30000));
+    QVERIFY(supervisor.waitForFinished(scaledMs(30000)));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
@@ -203,10 +208,10 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
 
         // Failed checks 2 and 4 restart, the 6th finds a crashed runtime.
         QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("lost PanelRuntime 3 counts, is crash[1]")),
-                                  qPrintable(readText(logFile)), 180000);
+                                  qPrintable(readText(logFile)), scaledMs(180000));
         QCOMPARE(readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 2);
         QVERIFY(PanelAutostartMetaDate::mainWidget()->message().startsWith(QStringLiteral("PanelRuntime trouble!")));
-        QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, scaledMs(20000));
         QGuiApplication::primaryScreen()->grabWindow(0).save(QDir::tempPath() + QStringLiteral("/watchdog_trouble.png"));
 
         // Settled: the pull thread gave up after the last start it made.
@@ -215,7 +220,7 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
                                  StartWaitMs);
         const int settledStarts = starts();
         const int settledChecks = failedChecks();
-        QTRY_VERIFY_WITH_TIMEOUT(failedChecks() >= settledChecks + 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(failedChecks() >= settledChecks + 3, scaledMs(60000));
         QCOMPARE(starts(), settledStarts);
         QCOMPARE(readText(logFile).count(QStringLiteral("heartbeat timeout, restart PanelRuntime!")), 2);
 

@@ -1,5 +1,7 @@
 #include "PeerProcess.h"
 
+#include "TestTimeScale.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,15 +32,16 @@ bool PeerProcess::start(const QString& readyPrefix, int timeoutMs)
     m_error.clear();
     m_readyLine.clear();
     m_process.start(m_program, m_arguments);
-    if (!m_process.waitForStarted(timeoutMs)) {
+    const int limitMs = scaledMs(timeoutMs);
+    if (!m_process.waitForStarted(limitMs)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(m_program, m_process.errorString());
         return false;
     }
     if (readyPrefix.isEmpty())
         return true;
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(limitMs);
     while (!deadline.hasExpired()) {
-        const QString line = readLine(int(qMax<qint64>(1, deadline.remainingTime())));
+        const QString line = readLineBefore(deadline);
         if (line.isNull())
             break;
         if (line.startsWith(readyPrefix)) {
@@ -57,12 +60,13 @@ void PeerProcess::stop(int timeoutMs)
         return;
     // Closing its input is the peer's cue to end on its own.
     m_process.closeWriteChannel();
-    if (m_process.waitForFinished(timeoutMs))
+    const int limitMs = scaledMs(timeoutMs);
+    if (m_process.waitForFinished(limitMs))
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(timeoutMs)) {
+    if (!m_process.waitForFinished(limitMs)) {
         m_process.kill();
-        m_process.waitForFinished(timeoutMs);
+        m_process.waitForFinished(limitMs);
     }
 }
 
@@ -73,7 +77,11 @@ bool PeerProcess::isRunning() const
 
 QString PeerProcess::readLine(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    return readLineBefore(QDeadlineTimer(scaledMs(timeoutMs)));
+}
+
+QString PeerProcess::readLineBefore(const QDeadlineTimer &deadline)
+{
     while (!m_process.canReadLine()) {
         if (m_process.state() != QProcess::Running || deadline.hasExpired()
             || !m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
@@ -91,7 +99,7 @@ bool PeerProcess::writeLine(const QString& line)
     const QByteArray bytes = line.toLocal8Bit() + '\n';
     if (m_process.write(bytes) != bytes.size())
         return false;
-    return m_process.waitForBytesWritten(3000) || m_process.bytesToWrite() == 0;
+    return m_process.waitForBytesWritten(scaledMs(3000)) || m_process.bytesToWrite() == 0;
 }
 
 QString PeerProcess::request(const QString& line, int timeoutMs)

@@ -1,6 +1,7 @@
 #ifndef PEERPROCESS_H
 #define PEERPROCESS_H
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 // A peer program (server, client) started by a test and stopped with it. The
 // peer talks line by line on its standard input and output; its standard
 // error goes to the test's own, so that its complaints show in the test log.
+// Every time limit below grows with the run's time scale (TestTimeScale.h).
 class PeerProcess
 {
 public:
@@ -37,6 +39,8 @@ public:
 
 private:
     Q_DISABLE_COPY(PeerProcess)
+
+    QString readLineBefore(const QDeadlineTimer &deadline);
 
     QProcess m_process;
     QString m_program;
