@@ -65,3 +65,5 @@ function(panel_target target)
   endif()
   target_precompile_headers(${target} REUSE_FROM PanelPch)
 endfunction()
+
+include(PanelMoc)

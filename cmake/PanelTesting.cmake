@@ -30,6 +30,10 @@ endfunction()
 # instead of once per test (under the sanitizers parsing is three quarters of
 # a test's compile time), with one moc step and one link for the group.
 option(PANEL_TEST_GROUPS "Build the tests of a GROUP as one program" ON)
+# Test code compiles without optimisation, so parsing the headers is most of a
+# batch's time: a group's batches are larger than the libraries' (every group
+# fits one or two).
+set(PANEL_TEST_GROUP_BATCH_SIZE 16 CACHE STRING "Sources per translation unit of a grouped test program")
 get_filename_component(PANEL_TEST_GROUP_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/support/group ABSOLUTE)
 
 # panel_test_group(<program>): the program of a group, made at its first test.
@@ -53,6 +57,9 @@ function(panel_test_group program)
   panel_target(${program})
   panel_test_code(${program})
   panel_unity_build(${program})
+  if(PANEL_UNITY_BUILD)
+    set_target_properties(${program} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PANEL_TEST_GROUP_BATCH_SIZE})
+  endif()
 endfunction()
 
 # panel_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>]

@@ -342,7 +342,9 @@ void tst_MainWidgetMessages::passwordsNeverStayClear()
     if (right && !entry.isEmpty()) {
         QVERIFY2(PasswordDigest::isStoredForm(now), qPrintable(now));
         QVERIFY(PasswordDigest::verify(entry, now));
-        QVERIFY(!readFile(projectIni()).contains(entry.toLatin1()));
+        // Nowhere in the file but by chance inside the digest's base64 (the
+        // digits "77" are there in about one run of sixty).
+        QVERIFY(!readFile(projectIni()).replace(now.toLatin1(), QByteArray()).contains(entry.toLatin1()));
         // Still right the second time, from the digest.
         QVERIFY(RuntimeSettings::checkPassword("/password/local", entry));
     } else if (stored != QLatin1String("default")) {

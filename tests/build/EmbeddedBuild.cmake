@@ -23,9 +23,11 @@ function(run step)
   set(step_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# A host's own defaults otherwise: precompiled headers on (the libraries share
+# one; without it this cold build took a quarter more CPU time).
 run(configure ${CMAKE_COMMAND} -S ${WORK_DIR}/src -B ${WORK_DIR}/build -G ${GENERATOR}
   -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -DPANEL_DIR=${PANEL_SOURCE})
+  -DPANEL_DIR=${PANEL_SOURCE})
 # The embedded project must leave its tests and benchmarks out unless asked.
 file(STRINGS ${WORK_DIR}/build/CMakeCache.txt tests_option REGEX "^PANEL_TESTS:")
 if(NOT tests_option STREQUAL "PANEL_TESTS:BOOL=OFF")

@@ -28,7 +28,7 @@ QPoint at(double radius, double degrees)
     return QPoint(205 + qRound(radius * std::cos(a)), 205 - qRound(radius * std::sin(a)));
 }
 
-bool near(const QColor &a, const QColor &b)
+bool nearColour(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 && std::abs(a.blue() - b.blue()) < 40;
 }
@@ -106,8 +106,8 @@ void tst_DisplayGauges::needlePoints()
     gauge.setValue(value);
     QCOMPARE(std::fmod(gauge.needleAngle() + 360, 360.0), angle);
     const QImage image = render(gauge);
-    QVERIFY2(near(image.pixelColor(at(100, angle)), Needle), qPrintable(image.pixelColor(at(100, angle)).name()));
-    QVERIFY(!near(image.pixelColor(at(100, angle + 90)), Needle));
+    QVERIFY2(nearColour(image.pixelColor(at(100, angle)), Needle), qPrintable(image.pixelColor(at(100, angle)).name()));
+    QVERIFY(!nearColour(image.pixelColor(at(100, angle + 90)), Needle));
 }
 
 void tst_DisplayGauges::valueLimitedWhilePainting()
@@ -118,7 +118,7 @@ void tst_DisplayGauges::valueLimitedWhilePainting()
     QCOMPARE(gauge.value(), 500.0);
     const QImage image = render(gauge);
     QCOMPARE(gauge.value(), 320.0);
-    QVERIFY(near(image.pixelColor(at(100, 330)), Needle));
+    QVERIFY(nearColour(image.pixelColor(at(100, 330)), Needle));
 }
 
 void tst_DisplayGauges::scaleEndsAndAngles()
@@ -217,7 +217,7 @@ void tst_DisplayGauges::bareDialIsTransparentAndRebuilt()
     const QImage image = render(gauge);
     QCOMPARE(qAlpha(image.pixel(at(160, 90))), 0);
     QCOMPARE(qAlpha(image.pixel(at(60, 300))), 0);
-    QVERIFY(near(image.pixelColor(at(60, 210)), Needle));
+    QVERIFY(nearColour(image.pixelColor(at(60, 210)), Needle));
     render(gauge);
     QCOMPARE(gauge.dialRenders(), 2);
 }
@@ -235,8 +235,8 @@ void tst_DisplayGauges::reversedScaleRunsCounterClockwise()
     QCOMPARE(gauge.scaleLabels().first(), QStringLiteral("0"));
     QCOMPARE(gauge.scaleLabels().last(), QStringLiteral("100"));
     // The low error band starts at the minimum's end, on the right.
-    QVERIFY2(near(image.pixelColor(at(173, 340)), Qt::red), qPrintable(image.pixelColor(at(173, 340)).name()));
-    QVERIFY(near(image.pixelColor(at(168, 200)), Qt::green));
+    QVERIFY2(nearColour(image.pixelColor(at(173, 340)), Qt::red), qPrintable(image.pixelColor(at(173, 340)).name()));
+    QVERIFY(nearColour(image.pixelColor(at(168, 200)), Qt::green));
 }
 
 void tst_DisplayGauges::tinyNumberPrintsZero()

@@ -17,7 +17,7 @@ QPolygonF poly(std::initializer_list<QPointF> points)
 }
 
 // Paints one item alone on a transparent image of the given size.
-QImage render(QGraphicsItem &item, const QSize &size = QSize(100, 100))
+QImage renderShape(QGraphicsItem &item, const QSize &size = QSize(100, 100))
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -101,7 +101,7 @@ void tst_DisplayShapes::ellipseFigures()
     item.setRect(QRectF(0, 0, 100, 100));
     item.setSpanAngle(span);
     item.setDrawShape(EllipseItem::DrawShape(drawShape));
-    const QImage image = render(item);
+    const QImage image = renderShape(item);
     QCOMPARE(opaque(image, 50, 30), above);
     QCOMPARE(opaque(image, 50, 75), below);
 }
@@ -138,7 +138,7 @@ void tst_DisplayShapes::ellipseThinPenInsetsWithoutOutline()
     solid(item, Qt::blue, 0.4);
     item.setRect(QRectF(0, 0, 100, 100));
     QCOMPARE(item.insetRect(), QRectF(0.2, 0.2, 99.6, 99.6));
-    const QImage image = render(item);
+    const QImage image = renderShape(item);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x)
             QVERIFY2(qRed(image.pixel(x, y)) == 0, qPrintable(QStringLiteral("red at %1,%2").arg(x).arg(y)));
@@ -210,10 +210,10 @@ void tst_DisplayShapes::shortCurveDrawsNothing()
     solid(item, Qt::blue, 4);
     item.setPolygon(poly({ QPointF(0, 0), QPointF(50, 50), QPointF(90, 10) }));
     QVERIFY(item.shape().isEmpty());
-    QCOMPARE(render(item), render(*std::make_unique<Bezier>()));
+    QCOMPARE(renderShape(item), renderShape(*std::make_unique<Bezier>()));
     item.setPolygon(poly({ QPointF(0, 0), QPointF(50, 50), QPointF(90, 10), QPointF(90, 90) }));
     QVERIFY(!item.shape().isEmpty());
-    QVERIFY(render(item) != render(*std::make_unique<Bezier>()));
+    QVERIFY(renderShape(item) != renderShape(*std::make_unique<Bezier>()));
 }
 
 void tst_DisplayShapes::polygonFillsOddEvenAndTurnsWhole()
@@ -223,7 +223,7 @@ void tst_DisplayShapes::polygonFillsOddEvenAndTurnsWhole()
     solid(eight, Qt::blue);
     eight.setPolygon(poly({ QPointF(0, 0), QPointF(60, 0), QPointF(60, 60), QPointF(0, 60), QPointF(0, 0),
                                  QPointF(40, 40), QPointF(100, 40), QPointF(100, 100), QPointF(40, 100), QPointF(40, 40) }));
-    const QImage image = render(eight);
+    const QImage image = renderShape(eight);
     QVERIFY(opaque(image, 20, 20));
     QVERIFY(!opaque(image, 50, 50));
     QVERIFY(opaque(image, 80, 80));
@@ -241,7 +241,7 @@ void tst_DisplayShapes::polygonFillsOddEvenAndTurnsWhole()
     PolylineItem line;
     solid(line, Qt::blue, 0.4);
     line.setPolygon(poly({ QPointF(10, 50), QPointF(90, 50) }));
-    QVERIFY(qRed(render(line).pixel(50, 50)) > 0);
+    QVERIFY(qRed(renderShape(line).pixel(50, 50)) > 0);
 }
 
 void tst_DisplayShapes::samePointsDoNotRepaint()
