@@ -98,6 +98,8 @@ QJsonObject tcpSlaveProject()
 }
 
 // A Modbus TCP connection to `port` whose exchanges wait 25 s for an answer.
+constexpr int SilentControllerTag = 1;
+
 QJsonObject slowControllerProject(quint16 port)
 {
     auto pair = [](const char *name, const QJsonValue &value) { return QJsonArray{ QString::fromLatin1(name), value }; };
@@ -168,6 +170,8 @@ private slots:
 
 private:
     bool start(ServiceProject &project);
+    // One device tag on a controller that takes the connection and never answers.
+    bool startOnSilentController(ServiceProject &project, quint16 port);
     PanelRuntimeService *service() const;
 
     PanelRootDir m_root;
@@ -205,6 +209,20 @@ bool tst_ServiceStartup::start(ServiceProject &project)
     if (!project.registerResources())
         return false;
     HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, alwaysActive(), {});
+    return service() != nullptr;
+}
+
+bool tst_ServiceStartup::startOnSilentController(ServiceProject &project, quint16 port)
+{
+    project.tags = { ServiceProject::tag(SilentControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
+    QString error;
+    if (!project.write(slowControllerProject(port), &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    if (!project.registerResources())
+        return false;
+    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { SilentControllerTag }, {});
     return service() != nullptr;
 }
 
@@ -318,14 +336,8 @@ void tst_ServiceStartup::teardownCutsAnExchangeInProgress()
     // A controller that takes the connection and never answers.
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    constexpr int ControllerTag = 1;
     ServiceProject project;
-    project.tags = { ServiceProject::tag(ControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
-    QString error;
-    QVERIFY2(project.write(slowControllerProject(silent.serverPort()), &error), qPrintable(error));
-    QVERIFY(project.registerResources());
-    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { ControllerTag }, {});
-    QVERIFY(service());
+    QVERIFY(startOnSilentController(project, silent.serverPort()));
 
     // The first request has reached the controller: its exchange now waits
     // up to 25 s (and three more attempts) for an answer.
@@ -505,15 +517,9 @@ void tst_ServiceStartup::stopEndsASystemCallBeforeTheConnectionsGo()
 {
     QTcpServer silent;
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    constexpr int ControllerTag = 1;
     ServiceProject project;
-    project.tags = { ServiceProject::tag(ControllerTag, TagType_UInt16, 1, QStringLiteral("36#20#-1")) };
-    QString error;
-    QVERIFY2(project.write(slowControllerProject(silent.serverPort()), &error), qPrintable(error));
-    QVERIFY(project.registerResources());
-    HMIService::createHMIService(false, project.path(), &m_window, &m_alarmManager, { ControllerTag }, {});
-    QVERIFY(service());
-    service()->addSystemCall({ QStringLiteral("Direct_ReadLoop:%1").arg(ControllerTag) });
+    QVERIFY(startOnSilentController(project, silent.serverPort()));
+    service()->addSystemCall({ QStringLiteral("Direct_ReadLoop:%1").arg(SilentControllerTag) });
     QTRY_COMPARE_WITH_TIMEOUT(m_window.calls().size(), 1, 10000);
 
     HMIService::stop();
