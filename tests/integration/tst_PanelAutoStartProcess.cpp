@@ -32,6 +32,9 @@ namespace {
 // the run's time scale).
 const int StartWaitMs = scaledMs(60000);
 const int RestartWaitMs = scaledMs(30000);
+// A sanitized supervisor's exit (its leak check included) takes about 1 s
+// of CPU: on a machine busy twelve times over, well over ten seconds.
+const int SupervisorExitWaitMs = scaledMs(60000);
 
 // The children of `parent` whose program is `name` (from /proc).
 QList<qint64> childProcesses(qint64 parent, const QByteArray &name)
@@ -208,7 +211,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
 
     // SIGTERM: the shut-down order runs; no runtime, no segment stays.
     ::kill(pid_t(m_supervisor->processId()), SIGTERM);
-    QVERIFY(m_supervisor->waitForFinished(scaledMs(20000)));
+    QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_supervisor->exitCode(), 0);
     QVERIFY(::kill(pid_t(secondRuntime), 0) != 0);
@@ -257,7 +260,7 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     QCOMPARE(attempts(), restarts);
     QCOMPARE(readText(standInLog).count(QStringLiteral("start ")), restarts + 1);
     ::kill(pid_t(m_supervisor->processId()), SIGTERM);
-    QVERIFY(m_supervisor->waitForFinished(scaledMs(20000)));
+    QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitCode(), 0);
 }
 
@@ -269,7 +272,7 @@ void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
     env.remove(QStringLiteral("PANEL_ROOT"));
     supervisor.setProcessEnvironment(env);
     supervisor.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForFinished(scaledMs(20000)));
+    QVERIFY(supervisor.waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(supervisor.exitCode(), 2);
     QVERIFY(supervisor.readAllStandardError().contains("PANEL_ROOT"));
     QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("/logs"))));

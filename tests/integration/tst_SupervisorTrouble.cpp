@@ -26,6 +26,9 @@ namespace {
 const int StartWaitMs = scaledMs(60000);
 const int GestureWaitMs = scaledMs(30000);
 const int GrabWaitMs = scaledMs(10000);
+// A sanitized supervisor's exit (its leak check included) takes about 1 s
+// of CPU: on a machine busy twelve times over, well over ten seconds.
+const int SupervisorExitWaitMs = scaledMs(60000);
 
 QString readText(const QString &path)
 {
@@ -117,7 +120,7 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 3 * GrabWaitMs);
 
     ::kill(pid_t(supervisor.processId()), SIGTERM);
-    QVERIFY(supervisor.waitForFinished(scaledMs(20000)));
+    QVERIFY(supervisor.waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
