@@ -133,7 +133,9 @@ function(panel_add_grouped_test name program sources libs separate)
       SKIP_UNITY_BUILD_INCLUSION ON
       COMPILE_OPTIONS "-include;${PANEL_TEST_GROUP_DIR}/TestGroupEntry.h")
   endif()
-  add_custom_target(${name})
+  # Part of the default build: what a test's name depends on (peers, plug-ins,
+  # programs it starts) must be built with the program.
+  add_custom_target(${name} ALL)
   add_dependencies(${name} ${program})
   add_test(NAME ${name} COMMAND ${program} ${entry})
 endfunction()
