@@ -14,6 +14,7 @@
 #include "PullRuntimeThread.h"
 #include "RuntimeSettings.h"
 #include "SupervisorEvents.h"
+#include "SupervisorPictures.h"
 #include "SupervisorSegment.h"
 #include "WatchDogThread.h"
 #include "TLoger.h"
@@ -122,6 +123,7 @@ void AutostartProgram::withApplication(QApplication &app)
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationVersion(QString::fromLatin1(kVersionTag));
     SupervisorEvents::registerAll();
+    initSupervisorPictures();
     // 7.
     app.setStyle(new HMIStyle(false));
     QTextCodec::setCodecForLocale(UtilsHelper::getTextCodec("UTF-8"));

@@ -14,6 +14,7 @@
 #include "PrinterServer.h"
 #include "ProjectFolder.h"
 #include "ResourceFileValidator.h"
+#include "RuntimePictures.h"
 #include "RuntimeIni.h"
 #include "RuntimeLogs.h"
 #include "SignalQuitter.h"
@@ -115,6 +116,7 @@ int main(int argc, char *argv[])
     HMIMetaInfo::setProjectPath(folder);
     HMIMetaInfo::setProjectName(name);
     app.setStyle(new HMIStyle(settings.drawFocus));
+    initRuntimePictures();
     app.setWindowIcon(QIcon(QStringLiteral(":/images/item_system.png")));
     setApplicationFont(app);
 

@@ -23,6 +23,8 @@ PKGS=(
   libwmf-dev libemf2svg-dev fonts-urw-base35
   # libwmf's pkg-config links these; its -dev package does not pull their -dev packages.
   libjpeg-dev libpng-dev libexpat1-dev
+  # Renders the programs' pictures from their SVG sources at build time.
+  librsvg2-bin
 )
 # The pymodbus slave of the tests opens its serial line through pyserial.
 PKGS+=(python3-serial python3-serial-asyncio)

@@ -3,6 +3,7 @@
 #include "DeviceIdentify.h"
 #include "HMIMetaInfo.h"
 #include "SettingsPages.h"
+#include "SupervisorPictures.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDir>
@@ -84,6 +85,7 @@ bool MainPanel::isOffered(const Entry &entry, int deviceType)
 MainPanel::MainPanel(QWidget *parent)
     : QWidget(parent), m_group(new QButtonGroup(this))
 {
+    initSupervisorPictures();
     const int type = HMIMetaInfo::deviceType();
     const bool small = type == 4 || type == 16;
     const float scale = HMIMetaInfo::wScaleFactor();

@@ -3,6 +3,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "RuntimeRestart.h"
 #include "ServerAutoRun.h"
+#include "SupervisorPictures.h"
 #include "UpdateServerState.h"
 
 #include <QtGui/QGuiApplication>
@@ -22,6 +23,7 @@ DlgLoader::DlgLoader(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget),
       m_progress(new QProgressBar(this))
 {
+    initSupervisorPictures();
     m_progress->setValue(kInitialProgress);
     auto *close = new QToolButton(this);
     close->setIcon(QIcon(QStringLiteral(":/images/close.png")));

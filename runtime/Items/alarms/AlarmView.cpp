@@ -9,6 +9,7 @@
 #include "HMIMetaInfo.h"
 #include "PrintSource.h"
 #include "PrinterServer.h"
+#include "RuntimePictures.h"
 #include "ScrollBar.h"
 #include "ShortVersionInfo.h"
 #include "StreamVersion.h"
@@ -132,6 +133,7 @@ QFont AlarmView::font() const
 
 void AlarmView::createButtons()
 {
+    initRuntimePictures();
     addButton("PageUp", ":/images/item_page_up.png", 0, SLOT(slot_movePageUp()));
     addButton("PageDown", ":/images/item_page_down.png", 0, SLOT(slot_movePageDown()));
     addButton("ScrollLeft", ":/images/item_left.png", 0, SLOT(slot_scrollLeft()));
@@ -151,7 +153,7 @@ ButtonItem *AlarmView::addButton(const char *name, const char *icon, int width, 
     button->setObjectName(QLatin1String(name));
     button->setIcon(QIcon(QLatin1String(icon)));
     button->setIconSize(QSizeF(button->width(), button->height()));
-    // The icons are the project's resources; without them the name tells the button.
+    // Without its picture (a build without the runtime's resources) the name tells the button.
     if (button->icon().isNull())
         button->setText(QLatin1String(name));
     if (slot)

@@ -1,10 +1,14 @@
 #include "ScrollBar.h"
 
+#include "RuntimePictures.h"
+
 #include <QPainter>
 
 ScrollBar::ScrollBar(QGraphicsItem *parent)
     : QGraphicsItem(parent)
 {
+    initRuntimePictures();
+    m_picture = QPixmap(QStringLiteral(":/images/scrollbar.png"));
 }
 
 QRectF ScrollBar::boundingRect() const
@@ -41,14 +45,16 @@ QRectF ScrollBar::thumbRect() const
 
 void ScrollBar::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    painter->save();
+    painter->setBrush(QColor::fromRgb(kBackground));
     // Placed by its owner as the thumb itself (no rows given): the whole length.
     if (m_total == 0) {
-        painter->fillRect(boundingRect(), QColor(0xE6, 0xE4, 0xE5));
-        painter->fillRect(boundingRect().adjusted(3, 1, -3, -1), QColor(120, 120, 120));
-        return;
+        painter->drawPixmap(QRect(0, 0, kWidth, m_length), m_picture);
+    } else {
+        painter->fillRect(boundingRect(), QColor::fromRgb(kBackground));
+        const QRectF thumb = thumbRect();
+        if (!thumb.isEmpty())
+            painter->drawPixmap(thumb.toRect(), m_picture);
     }
-    painter->fillRect(boundingRect(), QColor(230, 230, 230));
-    const QRectF thumb = thumbRect();
-    if (!thumb.isEmpty())
-        painter->fillRect(thumb.adjusted(2, 0, -2, 0), QColor(120, 120, 120));
+    painter->restore();
 }

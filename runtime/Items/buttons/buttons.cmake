@@ -1,6 +1,5 @@
 # Push buttons and switches of the screens, and the small buttons and
-# direction keys of composite items (their pictures in buttonimages.qrc).
-qt5_add_resources(PANEL_BUTTON_IMAGES ${CMAKE_CURRENT_LIST_DIR}/buttonimages.qrc)
+# direction keys of composite items (their pictures in runtime/images).
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Button.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ButtonItem.cpp
@@ -8,6 +7,5 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/moveElement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/moveKeypad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PushButtonItem.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TextSwitch.cpp
-  ${PANEL_BUTTON_IMAGES})
+  ${CMAKE_CURRENT_LIST_DIR}/TextSwitch.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,13 +1,9 @@
 #include "moveElement.h"
 
+#include "RuntimePictures.h"
+
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
-
-// The direction pictures live in this library's own resources.
-static void initButtonImages()
-{
-    Q_INIT_RESOURCE(buttonimages);
-}
 
 namespace {
 
@@ -30,7 +26,7 @@ constexpr KeyFace kKeys[] = {
 moveElement::moveElement(QGraphicsItem *parent)
     : QGraphicsWidget(parent)
 {
-    initButtonImages();
+    initRuntimePictures();
     setFlag(ItemIsSelectable);
     setFocusPolicy(Qt::WheelFocus);
     QList<moveKeypad *> keys;

@@ -1,6 +1,9 @@
 #include "CalendarLineEdit.h"
 
+#include "RuntimePictures.h"
+
 #include <QCalendarWidget>
+#include <QIcon>
 #include <QStyle>
 #include <QToolButton>
 
@@ -8,7 +11,10 @@ CalendarLineEdit::CalendarLineEdit(QWidget *parent)
     : QSSLineEdit(parent)
     , m_button(new QToolButton(this))
 {
+    initRuntimePictures();
     m_button->setText(QStringLiteral("..."));
+    m_button->setIcon(QIcon(QStringLiteral(":/images/item_timer.png")));
+    m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
     m_button->setCursor(Qt::ArrowCursor);
     setTextMargins(0, 0, 28, 0);
     connect(m_button, &QToolButton::clicked, this, &CalendarLineEdit::showCalendar);

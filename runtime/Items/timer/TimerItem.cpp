@@ -1,5 +1,7 @@
 #include "TimerItem.h"
 
+#include "RuntimePictures.h"
+
 #include <QGraphicsScene>
 #include <QPainter>
 
@@ -7,29 +9,13 @@ namespace {
 
 constexpr int kMaxCatchUpIntervals = 5;
 
-// The item's own picture: a clock face with two hands.
-void paintClockIcon(QPainter *painter, const QRectF &rect)
-{
-    const qreal side = qMin(rect.width(), rect.height());
-    if (side <= 2)
-        return;
-    const QRectF face(rect.center().x() - side / 2 + 1, rect.center().y() - side / 2 + 1, side - 2, side - 2);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(QColor(40, 40, 40), qMax<qreal>(1, side / 16)));
-    painter->setBrush(QColor(250, 250, 240));
-    painter->drawEllipse(face);
-    const QPointF centre = face.center();
-    painter->drawLine(centre, centre + QPointF(0, -side * 0.35));
-    painter->drawLine(centre, centre + QPointF(side * 0.25, 0));
-    painter->restore();
-}
-
 } // namespace
 
 TimerItem::TimerItem(QGraphicsItem *parent)
     : AbstractItem(parent)
 {
+    initRuntimePictures();
+    m_picture = QPixmap(QStringLiteral(":/images/item_timer.png"));
     setAcceptedMouseButtons(Qt::NoButton);
     setFlag(QGraphicsItem::ItemIsFocusable, false);
 }
@@ -47,7 +33,7 @@ void TimerItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidg
     painter->setPen(m_pen);
     painter->setBrush(m_brush);
     painter->drawRect(boundingRect().adjusted(half, half, -half, -half));
-    paintClockIcon(painter, boundingRect().toRect());
+    painter->drawPixmap(boundingRect().toRect(), m_picture);
 }
 
 bool TimerItem::sceneVisible() const

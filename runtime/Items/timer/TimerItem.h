@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QDateTime>
 #include <QPen>
+#include <QPixmap>
 
 // A screen item that emits timeout() every `interval` ms while its control
 // tag holds 1. It has no clock of its own: the main window's 100 ms tick asks
@@ -61,6 +62,7 @@ private:
     int m_fillStyle = 0;
     QPen m_pen;
     QBrush m_brush;
+    QPixmap m_picture;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "UserView.h"
 
 #include "HMIMetaInfo.h"
+#include "RuntimePictures.h"
 #include "UserDelegate.h"
 #include "UserModel.h"
 
@@ -10,12 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
-
-// The corner button's pictures live in this library's own resources.
-static void initUserImages()
-{
-    Q_INIT_RESOURCE(userimages);
-}
 
 QList<UserView *> UserView::s_views;
 
@@ -30,7 +25,7 @@ UserView::UserView(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     setTabKeyNavigation(false);
 
-    initUserImages();
+    initRuntimePictures();
     m_cornerButton = findChild<QAbstractButton *>();
     if (m_cornerButton) {
         disconnect(m_cornerButton, nullptr, this, nullptr);
