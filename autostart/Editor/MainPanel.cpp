@@ -12,6 +12,7 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolTip>
 
 using namespace SettingsPages;
 
@@ -102,6 +103,8 @@ MainPanel::MainPanel(QWidget *parent)
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             const int pageId = pageIdOf(entry.pageId, type);
             button->setEnabled(isAvailable(pageId));
+            // A disabled button gets no clicks: its presses come here to say why.
+            button->installEventFilter(this);
             m_group->addButton(button, pageId);
         }
         m_buttons.append(button);
@@ -160,9 +163,30 @@ void MainPanel::retranslate()
     setWindowTitle(tr("Control Panel"));
     const QVector<Entry> &table = entries();
     for (int i = 0; i < table.size(); ++i) {
-        if (m_buttons.at(i))
-            m_buttons.at(i)->setText(tr(table.at(i).text));
+        QToolButton *button = m_buttons.at(i);
+        if (!button)
+            continue;
+        button->setText(tr(table.at(i).text));
+        button->setToolTip(isAvailable(m_group->id(button)) ? QString() : unavailableText());
     }
+}
+
+QString MainPanel::unavailableText()
+{
+    return tr("Not available in this version");
+}
+
+bool MainPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *button = qobject_cast<QToolButton *>(watched);
+    const bool tap = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (tap && button && !button->isEnabled() && !isAvailable(m_group->id(button))) {
+        // On release: a tool tip goes away at any press or release before it.
+        if (event->type() == QEvent::MouseButtonRelease)
+            QToolTip::showText(button->mapToGlobal(button->rect().center()), unavailableText(), button);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainPanel::changeEvent(QEvent *event)

@@ -10,7 +10,8 @@ class QToolButton;
 // The settings panel's menu: one tool button per settings page, in a grid of
 // five columns (three when the panel stands upright). A button carries its
 // page id into the button group; entries the model does not offer have no
-// button, and entries whose page this build does not have are shown disabled.
+// button, and entries whose page this build does not have are shown disabled
+// and say so ("Not available in this version") as a tool tip and when tapped.
 class MainPanel : public QWidget
 {
     Q_OBJECT
@@ -35,12 +36,14 @@ public:
     QButtonGroup *buttonGroup() const { return m_group; }
     // The button of a menu entry by its text ("Reboot"), or null.
     QToolButton *button(const char *text) const;
+    static QString unavailableText();
 
 signals:
     void pageRequested(int pageId);
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static bool isOffered(const Entry &entry, int deviceType);

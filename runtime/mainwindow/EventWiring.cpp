@@ -1,5 +1,6 @@
 #include "EventWiring.h"
 
+#include "NotAvailableNotice.h"
 #include "PanelDebug.h"
 #include "TagObj.h"
 
@@ -15,6 +16,8 @@ bool connectRecord(QObject *relay, const QByteArray &signal, QString slotName, Q
         argument = QStringLiteral("%1,%2").arg(slotName.mid(kScriptPrefix.size()), argument);
         slotName = QStringLiteral("execScript");
     }
+    if (!NotAvailableNotice::targetHas(target, slotName, !argument.isEmpty()))
+        return NotAvailableNotice::wire(relay, signal, slotName);
     const QByteArray slot = QByteArray::number(QSLOT_CODE) + slotName.toUtf8()
         + (argument.isEmpty() ? QByteArray("()") : QByteArray("(const QString &)"));
     if (argument.isEmpty())

@@ -12,7 +12,8 @@ class QObject;
 // Turns the project's event-connection records into connections from relay
 // signals to slots of `target` (the main window): a system function gets its
 // argument text through a QSignalMapper, a "script_<name>" slot becomes
-// execScript("<name>,<argument>").
+// execScript("<name>,<argument>"). A function the target lacks gets a
+// NotAvailableNotice instead.
 class EventWiring
 {
 public:

@@ -55,14 +55,9 @@ void MainWindow::slot_handleScriptErrorMessage(const QString &message)
     AlarmManager::addSystemAlarm(10005, QString(), message);
 }
 
-// Slots of the parts not built yet: style switching, log-on, the retain
-// tick and the printer status.
+// Slots of the parts not built yet: style switching.
 
 void MainWindow::SetStyle(const QString &)
-{
-}
-
-void MainWindow::slot_printerStatusChanged(PRINTER_STATUS)
 {
 }
 

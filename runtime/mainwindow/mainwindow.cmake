@@ -19,5 +19,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowUsers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRunningTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTicks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScreenSizeTable.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenSizeTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NotAvailableNotice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

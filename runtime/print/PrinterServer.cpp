@@ -37,8 +37,11 @@ QStringList copyRows(const QAbstractItemModel &model)
 
 PrinterServer *PrinterServer::instance()
 {
-    if (!g_server)
+    if (!g_server) {
+        // Its outcome crosses threads to whoever shows it.
+        qRegisterMetaType<PRINTER_STATUS>("PRINTER_STATUS");
         g_server = new PrinterServer;
+    }
     return g_server;
 }
 
@@ -101,14 +104,26 @@ void PrinterServer::setHeld(bool held)
         m_release.wakeAll();
 }
 
+void PrinterServer::setRecording(bool recording)
+{
+    const QMutexLocker locker(&m_lock);
+    m_recording = recording;
+}
+
 void PrinterServer::run()
 {
     QStringList lines;
+    bool recording = false;
     {
         QMutexLocker locker(&m_lock);
         if (m_held)
             m_release.wait(&m_lock, kHoldLimitMs);
         lines = m_lines;
+        recording = m_recording;
+    }
+    if (!recording) {
+        emit printerStatusChanged(PRINTER_OFFLINE);
+        return;
     }
     // A header line alone is no data.
     if (lines.size() <= 1) {

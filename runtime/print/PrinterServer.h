@@ -12,8 +12,9 @@
 // isRunning() and drop their request while a print runs; otherwise they hand
 // over the source (setPrintSource) and start the thread. A table source is
 // copied at hand-over: the view that owned it may go away while the job runs.
-// There is no line printer on this machine: a job is written as text lines to
-// "/home/temp/printout.txt" (board path) and reported as printed.
+// No line printer is driven yet: a job reports PRINTER_OFFLINE and prints
+// nothing, never a success. Recording (for tests) writes a job as text lines
+// to "/home/temp/printout.txt" (board path) and reports it printed.
 class PrinterServer : public QThread
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ public:
     int printResolution() const;
     // Holds a started job before it writes (tests of the busy printer).
     void setHeld(bool held);
+    void setRecording(bool recording);
 
 signals:
     void printerStatusChanged(PRINTER_STATUS status);
@@ -46,6 +48,7 @@ private:
     mutable QMutex m_lock;
     QWaitCondition m_release;
     bool m_held = false;
+    bool m_recording = false;
     int m_kind = -1;
     int m_resolution = 0;
     QStringList m_lines;

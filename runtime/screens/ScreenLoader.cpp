@@ -7,6 +7,7 @@
 #include "GraphicsProxyWidget.h"
 #include "Group.h"
 #include "MainWindow.h"
+#include "NotAvailableNotice.h"
 #include "PanelDebug.h"
 #include "ReportView.h"
 #include "ResourceStream.h"
@@ -451,6 +452,9 @@ bool ScreenLoader::connectRecord(int senderId, const QString &signal, QString sl
         slot = QStringLiteral("execScript");
     }
     const QByteArray signalSignature = "2" + signal.toUtf8();
+    // A function this runtime lacks tells the operator so when the event comes.
+    if (!NotAvailableNotice::targetHas(&m_window, slot, !arguments.isEmpty()))
+        return NotAvailableNotice::wire(sender, signalSignature, slot);
     const QByteArray slotSignature =
         "1" + slot.toUtf8() + (arguments.isEmpty() ? QByteArray("()") : QByteArray("(const QString &)"));
     if (arguments.isEmpty())

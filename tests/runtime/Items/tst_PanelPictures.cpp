@@ -12,6 +12,7 @@
 #include "PanelRootDir.h"
 #include "RuntimePictures.h"
 #include "ScrollBar.h"
+#include "SettingsPages.h"
 #include "SupervisorPictures.h"
 #include "TimerItem.h"
 #include "UserView.h"
@@ -25,7 +26,9 @@
 #include <QRegularExpression>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
+#include <QButtonGroup>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -155,6 +158,7 @@ private slots:
     void everyNamedPictureExists();
     void iconButtonsShowTheirPictures_data();
     void iconButtonsShowTheirPictures();
+    void unavailableMenuEntriesTellWhy();
     void drawnAsABarePainterDrawsThePicture_data();
     void drawnAsABarePainterDrawsThePicture();
 
@@ -341,6 +345,37 @@ void tst_PanelPictures::iconButtonsShowTheirPictures()
     QVERIFY(!shown.isNull());
     QCOMPARE(shown.size(), bare.size());
     QVERIFY(shown != bare);
+}
+
+// Entries whose page this build lacks are disabled; the tool tip and a tap
+// say why, and no page is asked for.
+void tst_PanelPictures::unavailableMenuEntriesTellWhy()
+{
+    MainPanel menu;
+    menu.resize(800, 480);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    const QString why = QStringLiteral("Not available in this version");
+    int disabled = 0;
+    for (const MainPanel::Entry &entry : MainPanel::entries()) {
+        QToolButton *button = menu.button(entry.text);
+        if (!button)
+            continue;
+        const bool available = SettingsPages::isAvailable(menu.buttonGroup()->id(button));
+        QCOMPARE(button->isEnabled(), available);
+        QCOMPARE(button->toolTip(), available ? QString() : why);
+        disabled += available ? 0 : 1;
+    }
+    QVERIFY(disabled > 5);
+    QSignalSpy requested(&menu, &MainPanel::pageRequested);
+    QToolButton *time = menu.button("Time/TimeZone");
+    QTest::mouseClick(time, Qt::LeftButton);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), why);
+    QToolTip::hideText();
+    QTest::mouseClick(menu.button("Reboot"), Qt::LeftButton);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().first().toInt(), int(SettingsPages::Reboot));
 }
 
 void tst_PanelPictures::drawnAsABarePainterDrawsThePicture_data()

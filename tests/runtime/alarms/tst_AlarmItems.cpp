@@ -579,6 +579,7 @@ void tst_AlarmItems::printOnlyWhenIdle()
     liveModel(2);
     raise(ids(3));
     PrinterServer *printer = PrinterServer::instance();
+    printer->setRecording(true);
     printer->setHeld(true);
     auto *view = new AlarmView;
     m_scene.addItem(view);

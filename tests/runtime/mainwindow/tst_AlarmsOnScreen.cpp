@@ -9,6 +9,7 @@
 #include "DataLogThread.h"
 #include "HMIService.h"
 #include "MainWindow.h"
+#include "ModalAcceptor.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "PrinterServer.h"
@@ -293,12 +294,27 @@ void tst_AlarmsOnScreen::viewFunctionsFindTheirView()
     QVERIFY(!PrinterServer::instance()->isRunning());
 
     QFile::remove(PrinterServer::outputPath());
+    PrinterServer::instance()->setRecording(true);
     m_window->PrintAlarm(QStringLiteral("10"));
     QVERIFY(PrinterServer::instance()->wait(10000));
     QFile printed(PrinterServer::outputPath());
     QVERIFY(printed.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(printed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + AlarmManager::liveModel(2)->rowCount());
+
+    // No printer is driven: the operator is told so, nothing is printed.
+    PrinterServer::instance()->setRecording(false);
+    QFile::remove(PrinterServer::outputPath());
+    const QMetaObject::Connection told = connect(PrinterServer::instance(), &PrinterServer::printerStatusChanged,
+                                                 m_window.get(), &MainWindow::slot_printerStatusChanged);
+    ModalAcceptor acceptor;
+    m_window->PrintAlarm(QStringLiteral("10"));
+    QVERIFY(PrinterServer::instance()->wait(10000));
+    QTRY_COMPARE(acceptor.seen().size(), 1);
+    disconnect(told);
+    QCOMPARE(acceptor.seen().first().title, QStringLiteral("Print"));
+    QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("Printer is not connected!")));
+    QVERIFY(!QFile::exists(PrinterServer::outputPath()));
 }
 
 void tst_AlarmsOnScreen::historyViewShowsTheEvents()
