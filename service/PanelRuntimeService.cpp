@@ -582,7 +582,7 @@ void PanelRuntimeService::writeRetainTagData()
         PANEL_WARNING << "writeRetainTagData ptp_read write ret is" << written;
 }
 
-// ---- runtime server and IoT hooks (not part of this service yet) ----------------------------
+// ---- runtime server; the IoT link's hooks answer nothing until the link is built -------------
 
 void PanelRuntimeService::startRuntimeServer()
 {

@@ -414,7 +414,7 @@ private:
     void writeCurrentScreenRegister();
     void moveTemplateItemsInto(ScreenScene *scene);
     void focusFirstItem(ScreenScene *scene);
-    // Hooks of steps not built yet: alarm-view refreshes.
+    // Further steps: the embedded screens, the history views read anew, the scenes' languages.
     void activateEmbeddedScreens(int screenId);
     void refreshAlarmViews(ScreenScene *scene);
     void retranslateScenes();

@@ -8,13 +8,14 @@
 #include <QThread>
 #include <QWaitCondition>
 
-// The printer server: one thread that prints one job at a time. Callers test
-// isRunning() and drop their request while a print runs; otherwise they hand
-// over the source (setPrintSource) and start the thread. A table source is
-// copied at hand-over: the view that owned it may go away while the job runs.
-// No line printer is driven yet: a job reports PRINTER_OFFLINE and prints
-// nothing, never a success. Recording (for tests) writes a job as text lines
-// to "/home/temp/printout.txt" (board path) and reports it printed.
+// Stand-in for the printer server until printing is built: one thread that
+// takes one job at a time. Callers test isRunning() and drop their request
+// while a job runs; otherwise they hand over the source (setPrintSource) and
+// start the thread. A table source is copied at hand-over: the view that owned
+// it may go away while the job runs. No line printer is driven yet: a job
+// reports PRINTER_OFFLINE and prints nothing, never a success. Recording (for
+// tests) writes a job as text lines to "/home/temp/printout.txt" (board path)
+// and reports it printed.
 class PrinterServer : public QThread
 {
     Q_OBJECT

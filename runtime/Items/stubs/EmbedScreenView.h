@@ -5,8 +5,8 @@
 
 class QGraphicsScene;
 
-// A view that shows another screen inside a screen. For now it only knows
-// the screen it embeds and the scene of the screen that holds it.
+// Not built yet: the view that shows another screen inside a screen. For now
+// it only knows the screen it embeds and the scene of the screen that holds it.
 class EmbedScreenView : public QGraphicsView
 {
     Q_OBJECT
