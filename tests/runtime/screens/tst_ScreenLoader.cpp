@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QSignalMapper>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -86,6 +87,7 @@ private slots:
     void embeddedScreensLoadOnce();
     void connectionTableAndBoundPages();
     void unknownSenderSkipsOnlyItsRecord();
+    void missingFunctionTellsWhy();
     void damagedObjectStreamEndsAtTheLastWholeRecord();
     void captionBindsValueAndState();
     void factory_data();
@@ -305,6 +307,29 @@ void tst_ScreenLoader::unknownSenderSkipsOnlyItsRecord()
     QCOMPARE(window->signalMappers(window->itemById(70)->toGraphicsObject()).size(), 1);
     QCOMPARE(bound.count(), 1);
     QCOMPARE(bound.first().at(1).value<QVector<int>>(), QVector<int>{ 31 });
+}
+
+// An event naming a function this runtime lacks tells the operator at the
+// item, and the log says it once; the item's other events are wired as ever.
+void tst_ScreenLoader::missingFunctionTellsWhy()
+{
+    const QJsonArray connections{
+        connection(70, "visibleChanged()", "NoSuchFunction", "1"),
+        connection(70, "visibleChanged()", "ShowPopup", "31,0,0"),
+    };
+    MainWindow *window = open({ screen(kStart, {}), screen(2, { rect(70) }, connections) });
+    QVERIFY(window);
+    MessageLog log;
+    window->loadScreens(2);
+    QGraphicsObject *item = window->itemById(70)->toGraphicsObject();
+    QCOMPARE(window->signalMappers(item).size(), 1);
+    item->setVisible(!item->isVisible());
+    item->setVisible(!item->isVisible());
+    const QString notice = QStringLiteral("NoSuchFunction is not available on this panel");
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), notice);
+    QCOMPARE(log.messages(QtWarningMsg, notice).size(), 1);
+    QToolTip::hideText();
 }
 
 void tst_ScreenLoader::damagedObjectStreamEndsAtTheLastWholeRecord()
