@@ -14,7 +14,6 @@ CalendarLineEdit::CalendarLineEdit(QWidget *parent)
     initRuntimePictures();
     m_button->setText(QStringLiteral("..."));
     m_button->setIcon(QIcon(QStringLiteral(":/images/item_timer.png")));
-    m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
     m_button->setCursor(Qt::ArrowCursor);
     setTextMargins(0, 0, 28, 0);
     connect(m_button, &QToolButton::clicked, this, &CalendarLineEdit::showCalendar);
@@ -49,6 +48,16 @@ void CalendarLineEdit::showCalendar()
     });
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();
+}
+
+bool CalendarLineEdit::event(QEvent *event)
+{
+    // Not in the constructor: a style sheet set there is matched at once against
+    // the owner's properties, and an owner that makes its fields in its member
+    // initialisers has not made the rest of its members yet.
+    if (event->type() == QEvent::Polish && m_button->styleSheet().isEmpty())
+        m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+    return QSSLineEdit::event(event);
 }
 
 void CalendarLineEdit::resizeEvent(QResizeEvent *event)

@@ -56,15 +56,18 @@ QSqlDatabase readingConnection()
 
 OperationRecordView::OperationRecordView(QWidget *parent)
     : QSSWidget(parent)
-    , m_startLabel(new QSSLabel(this))
-    , m_startEdit(new CalendarLineEdit(this))
-    , m_endLabel(new QSSLabel(this))
-    , m_endEdit(new CalendarLineEdit(this))
-    , m_searchButton(new QSSPushButton(this))
-    , m_table(new OperationRecordTable(this))
     , m_model(new QSqlQueryModel(this))
     , m_columnStatus(kColumns, true)
 {
+    // The fields come after every member is made: a child widget is matched
+    // against the application's style sheet at once, which reads this view's
+    // properties (its style sheet string among them).
+    m_startLabel = new QSSLabel(this);
+    m_startEdit = new CalendarLineEdit(this);
+    m_endLabel = new QSSLabel(this);
+    m_endEdit = new CalendarLineEdit(this);
+    m_searchButton = new QSSPushButton(this);
+    m_table = new OperationRecordTable(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     auto *grid = new QGridLayout;

@@ -104,12 +104,12 @@ private:
     void retranslate();
     QFont fontForLanguage() const;
 
-    QSSLabel *m_startLabel;
-    CalendarLineEdit *m_startEdit;
-    QSSLabel *m_endLabel;
-    CalendarLineEdit *m_endEdit;
-    QSSPushButton *m_searchButton;
-    OperationRecordTable *m_table;
+    QSSLabel *m_startLabel = nullptr;
+    CalendarLineEdit *m_startEdit = nullptr;
+    QSSLabel *m_endLabel = nullptr;
+    CalendarLineEdit *m_endEdit = nullptr;
+    QSSPushButton *m_searchButton = nullptr;
+    OperationRecordTable *m_table = nullptr;
     QSqlQueryModel *m_model;
     QTimer m_timer;
     QString m_startText;

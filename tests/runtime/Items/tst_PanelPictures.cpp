@@ -9,6 +9,7 @@
 #include "HMIMetaInfo.h"
 #include "ImageCompare.h"
 #include "MainPanel.h"
+#include "OperationRecordView.h"
 #include "PanelRootDir.h"
 #include "RuntimePictures.h"
 #include "ScrollBar.h"
@@ -159,6 +160,7 @@ private slots:
     void iconButtonsShowTheirPictures_data();
     void iconButtonsShowTheirPictures();
     void unavailableMenuEntriesTellWhy();
+    void calendarFieldsUnderAnApplicationStyleSheet();
     void drawnAsABarePainterDrawsThePicture_data();
     void drawnAsABarePainterDrawsThePicture();
 
@@ -376,6 +378,19 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
     QTest::mouseClick(menu.button("Reboot"), Qt::LeftButton);
     QCOMPARE(requested.count(), 1);
     QCOMPARE(requested.first().first().toInt(), int(SettingsPages::Reboot));
+}
+
+// Under an application style sheet a new child widget reads its owner's
+// properties at once: the record view makes its fields after its members, and
+// the calendar button's own style sheet waits for the field's polish.
+void tst_PanelPictures::calendarFieldsUnderAnApplicationStyleSheet()
+{
+    qApp->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"));
+    const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    OperationRecordView view;
+    view.resize(600, 300);
+    QVERIFY(!view.grab().isNull());
+    QCOMPARE(view.startEdit()->calendarButton()->styleSheet(), QStringLiteral("QToolButton { border: none; padding: 0px; }"));
 }
 
 void tst_PanelPictures::drawnAsABarePainterDrawsThePicture_data()
