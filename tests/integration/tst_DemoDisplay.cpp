@@ -645,6 +645,20 @@ bool near(const QColor &a, const QColor &b, int tolerance)
         && qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &color, int tolerance)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += near(image.pixelColor(x, y), color, tolerance) ? 1 : 0;
+    }
+    return count;
+}
+
+// Colours of the programs' pictures: the confirm and reboot keys' green.
+const QColor kPictureGreen("#2E8B57");
+
 // The filled share of the "Controls" screen's ramp bar in one column, by colour.
 struct RampBarLook
 {
@@ -1066,6 +1080,12 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     viewFont.setPixelSize(16);
     const int rowHeight = int(QFontMetrics(viewFont).height() * 1.2 + 2);
     const QPoint ack(10 + 689 - 64 - 24 - 2, 10 + 249 - 16 - 1);   // "Ack", placed by its centre
+    // The view's keys show their pictures: "Ack" its green check mark.
+    const QRect ackKey(ack.x() - 24, ack.y() - 16, 48, 32);
+    QTRY_VERIFY2_WITH_TIMEOUT(pixelsNear(grabDisplay(), ackKey, kPictureGreen, 40) > 20,
+                              qPrintable(QStringLiteral("%1 green pixels on \"Ack\"")
+                                             .arg(pixelsNear(grabDisplay(), ackKey, kPictureGreen, 40))),
+                              WaitMs);
     for (int row = 0; row < 2; ++row) {
         QVERIFY(tap(600, 10 + 32 + row * rowHeight + rowHeight / 2));
         QTest::qWait(300);
@@ -1329,13 +1349,20 @@ int redPixels(const QImage &image)
 }
 
 // The bounding box of the pure white pixels of the panel: a question box.
+// The message box: the rows that hold a white run of 150 pixels or more (the
+// menu's pictures have white parts, never that wide).
 QRect whiteBox(const QImage &image)
 {
     QRect box;
-    for (int y = 0; y < qMin(image.height(), 480); y += 2)
-        for (int x = 0; x < qMin(image.width(), 800); x += 2)
-            if (image.pixelColor(x, y) == Qt::white)
-                box |= QRect(x, y, 2, 2);
+    const int width = qMin(image.width(), 800);
+    for (int y = 0; y < qMin(image.height(), 480); y += 2) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = image.pixelColor(x, y) == Qt::white ? run + 1 : 0;
+            if (run >= 150)
+                box |= QRect(x - run + 1, y, run, 2);
+        }
+    }
     return box.width() > 150 && box.height() > 60 ? box : QRect();
 }
 
@@ -1389,6 +1416,15 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     menu.save(shots + QStringLiteral("/settings_menu.png"));
     QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
     QVERIFY(!runtimeShows());
+    // The menu's entries show their pictures ("Reboot" in green); the disabled
+    // first one, "Time/TimeZone", says why when tapped.
+    QVERIFY2(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40) > 150,
+             qPrintable(QStringLiteral("%1 green pixels").arg(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40))));
+    const QRect firstCell(0, 60, 400, 220);
+    QVERIFY(clickAt(92, 110));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(firstCell) != menu.copy(firstCell), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/settings_not_available.png"));
+    QVERIFY(!logHas(from, "settings panel: page 2"));
 
     // Back, at the header's right end: the runtime runs, so the panel only hides.
     QVERIFY(clickAt(729, 31));
