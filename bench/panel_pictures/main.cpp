@@ -6,7 +6,7 @@
 // memory growth over the first turn (goal: at most the 50 pictures' bytes
 // + 2 MB). Offscreen.
 //
-//   bench_panel_pictures [turns]
+//   bench_panel_pictures [turns] [faces]
 #include "../common/LoadAverage.h"
 #include "ButtonItem.h"
 #include "RuntimePictures.h"
@@ -61,6 +61,9 @@ double paintMs(QGraphicsScene &scene, QImage &screen, QElapsedTimer &clock)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Without pictures (the third argument "faces"): what the keys' faces cost alone.
+bool g_facesOnly = false;
+
 double keysTurn(const QStringList &names, QImage &screen)
 {
     QElapsedTimer clock;
@@ -68,7 +71,8 @@ double keysTurn(const QStringList &names, QImage &screen)
     QGraphicsScene scene(0, 0, ScreenSize.width(), ScreenSize.height());
     for (int i = 0; i < Keys; ++i) {
         auto *key = new ButtonItem(48, 22);
-        key->setIcon(QIcon(QStringLiteral(":/images/") + names.at(i % names.size())));
+        if (!g_facesOnly)
+            key->setIcon(QIcon(QStringLiteral(":/images/") + names.at(i % names.size())));
         key->setIconSize(QSizeF(20, 20));
         key->setPos(placeOf(i));
         scene.addItem(key);
@@ -101,6 +105,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int turns = std::max(3, argc > 1 ? atoi(argv[1]) : 15);
+    g_facesOnly = argc > 2 && qstrcmp(argv[2], "faces") == 0;
     initRuntimePictures();
     const QStringList names = pictureNames();
     qint64 pictureBytes = 0;
