@@ -8,6 +8,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QEvent>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QResizeEvent>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QSpacerItem>
@@ -100,7 +102,9 @@ MainPanel::MainPanel(QWidget *parent)
                 button->setIcon(QIcon(QLatin1String(entry.icon)));
             button->setIconSize(iconSize);
             button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            // Rows never shrink below icon and label: the spacer under the
+            // grid gives way first.
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
             const int pageId = pageIdOf(entry.pageId, type);
             button->setEnabled(isAvailable(pageId));
             // A disabled button gets no clicks: its presses come here to say why.
@@ -137,10 +141,16 @@ void MainPanel::initLayout()
     for (QToolButton *button : qAsConst(m_buttons)) {
         if (!button)
             continue;
+        // A style sheet's own minimum (the supervisor's is 40 pixels) would
+        // let the rows shrink under their labels.
+        button->ensurePolished();
+        button->setMinimumHeight(button->sizeHint().height());
         grid->addWidget(button, cell / columns, cell % columns);
         ++cell;
     }
     auto *box = new QVBoxLayout(this);
+    // The frame around the menu has its margins already.
+    box->setContentsMargins(0, 0, 0, 0);
     box->addLayout(grid);
     box->addSpacerItem(new QSpacerItem(20, 219, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
@@ -194,4 +204,30 @@ void MainPanel::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+        fitLabels();
+}
+
+void MainPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitLabels();
+}
+
+void MainPanel::fitLabels()
+{
+    // The grid has laid the buttons out before this widget hears of its new
+    // size: a label longer than its column gets a smaller font, never cut.
+    for (QToolButton *button : qAsConst(m_buttons)) {
+        if (!button)
+            continue;
+        QFont label = font();
+        const int room = button->width() - kLabelPadding;
+        int size = label.pixelSize() > 0 ? label.pixelSize() : QFontInfo(label).pixelSize();
+        label.setPixelSize(size);
+        while (size > kSmallestLabelPixels && QFontMetrics(label).horizontalAdvance(button->text()) > room)
+            label.setPixelSize(--size);
+        if (button->font() != label)
+            button->setFont(label);
+    }
 }

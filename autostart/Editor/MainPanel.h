@@ -43,11 +43,16 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static bool isOffered(const Entry &entry, int deviceType);
     void retranslate();
+    void fitLabels();
+
+    static constexpr int kLabelPadding = 8;
+    static constexpr int kSmallestLabelPixels = 8;
 
     QVector<QToolButton *> m_buttons;   // one per entry, null when not offered
     QButtonGroup *m_group;

@@ -4,6 +4,8 @@
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "LoginPage.h"
+#include "HMIStyle.h"
+#include "MainWidget.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
 #include "PanelAutostartMetaDate.h"
@@ -106,6 +108,8 @@ private slots:
     void logonChecksStoredPassword();
     void menuFollowsTheModel_data();
     void menuFollowsTheModel();
+    void menuLabelsAreWhole_data();
+    void menuLabelsAreWhole();
 
 private:
     // The log-in page's tick is long unless a test wants it to run.
@@ -614,6 +618,78 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
     QVERIFY(!menu.button("Download")->isEnabled());   // neither page is in this build
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
+}
+
+// Every entry of the menu shows its whole picture and its whole label at each
+// screen size the panel has, upright and turned.
+void tst_ConfigPanel::menuLabelsAreWhole_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("screen");
+    QTest::newRow("800 x 480") << 2 << 0 << QSize(800, 480);
+    QTest::newRow("800 x 480, turned") << 2 << 1 << QSize(480, 800);
+    QTest::newRow("1024 x 600, sixteen entries") << 104 << 0 << QSize(1024, 600);
+    QTest::newRow("1024 x 600, turned") << 104 << 3 << QSize(600, 1024);
+    QTest::newRow("1024 x 768") << 9 << 0 << QSize(1024, 768);
+    QTest::newRow("480 x 272") << 16 << 0 << QSize(480, 272);
+    QTest::newRow("480 x 272, turned") << 16 << 1 << QSize(272, 480);
+}
+
+void tst_ConfigPanel::menuLabelsAreWhole()
+{
+    QFETCH(int, type);
+    QFETCH(int, rotation);
+    QFETCH(QSize, screen);
+    const int typeBefore = HMIMetaInfo::deviceType();
+    const int rotationBefore = HMIMetaInfo::rotateX();
+    const QSize screenBefore = HMIMetaInfo::screenSize();
+    const QFont fontBefore = QApplication::font();
+    const QString styleBefore = qApp->style()->objectName();
+    const auto restore = qScopeGuard([=] {
+        qApp->setStyleSheet(QString());
+        qApp->setStyle(styleBefore);
+        QApplication::setFont(fontBefore);
+        HMIMetaInfo::setDeviceType(typeBefore);
+        HMIMetaInfo::setRotateX(rotationBefore);
+        HMIMetaInfo::setScreenSize(screenBefore);
+    });
+    HMIMetaInfo::setDeviceType(type);
+    HMIMetaInfo::setRotateX(rotation);
+    HMIMetaInfo::setScreenSize(HMIMetaInfo::screenSize(type));
+    storeLocalPassword(QString());
+    // The supervisor's look: its style, its style sheet and its font.
+    qApp->setStyle(new HMIStyle(false));
+    QFile skin(QFINDTESTDATA("../../autostart/resources/images/skin.css"));
+    QVERIFY(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    QFont font(QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
+    font.setPixelSize(MainWidget::fontPixelSize(type));
+    QApplication::setFont(font);
+    ConfigPanel panel;
+    panel.resize(screen);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    MainPanel *menu = panel.mainPanel();
+    QVERIFY(menu->isVisible());
+    QCOMPARE(panel.size(), screen);
+    const QRect shownArea = panel.rect();
+    int entries = 0;
+    for (const MainPanel::Entry &entry : MainPanel::entries()) {
+        QToolButton *button = menu->button(entry.text);
+        if (!button || !button->isVisible())
+            continue;
+        ++entries;
+        const QRect onPanel(button->mapTo(&panel, QPoint(0, 0)), button->size());
+        QVERIFY2(shownArea.contains(onPanel), entry.text);
+        const QSize whole = button->sizeHint();
+        QVERIFY2(button->height() >= whole.height(), entry.text);
+        // The label's line lies under the icon, inside the button.
+        const QFontMetrics metrics = button->fontMetrics();
+        QVERIFY2(metrics.horizontalAdvance(button->text()) < button->width(), entry.text);
+        QVERIFY2(button->iconSize().height() + metrics.height() < button->height(), entry.text);
+    }
+    QVERIFY(entries >= 12);
 }
 
 #include "tst_ConfigPanel.moc"
