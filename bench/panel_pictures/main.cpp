@@ -72,7 +72,7 @@ double keysTurn(const QStringList &names, QImage &screen)
     for (int i = 0; i < Keys; ++i) {
         auto *key = new ButtonItem(48, 22);
         if (!g_facesOnly)
-            key->setIcon(QIcon(QStringLiteral(":/images/") + names.at(i % names.size())));
+            key->setIcon(runtimeIcon(QStringLiteral(":/images/") + names.at(i % names.size())));
         key->setIconSize(QSizeF(20, 20));
         key->setPos(placeOf(i));
         scene.addItem(key);

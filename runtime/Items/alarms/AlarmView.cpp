@@ -151,7 +151,7 @@ ButtonItem *AlarmView::addButton(const char *name, const char *icon, int width, 
 {
     auto *button = width > 0 ? new ButtonItem(width, kButtonSide, this) : new ButtonItem(this);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon(QLatin1String(icon)));
+    button->setIcon(runtimeIcon(QLatin1String(icon)));
     button->setIconSize(QSizeF(button->width(), button->height()));
     // Without its picture (a build without the runtime's resources) the name tells the button.
     if (button->icon().isNull())

@@ -8,4 +8,13 @@
 // costs a look-up and registers nothing twice.
 void initRuntimePictures();
 
+class QIcon;
+class QString;
+
+// The one icon of a picture file for the whole runtime (GUI thread only). An
+// icon made from a file decodes the file at once and scales it again for
+// every copy that is drawn; the shared one decodes once and keeps each size
+// it was drawn at, so a screen of keys over a few pictures costs a few.
+QIcon runtimeIcon(const QString &path);
+
 #endif

@@ -7,9 +7,11 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGraphicsItem>
+#include <QTextStream>
 
 namespace {
 
@@ -149,7 +151,57 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     QStyleOptionButton button;
     button.initFrom(face);
     initStyleOption(&button, option);
-    face->style()->drawControl(QStyle::CE_PushButton, &button, painter, face);
+    QStyle *style = face->style();
+    if (painter->transform().type() > QTransform::TxTranslate) {
+        style->drawControl(QStyle::CE_PushButton, &button, painter, face);
+        return;
+    }
+    // A push button's face in three layers, as the styles draw it: the bevel
+    // (the same for every key of one size, state and colour, so drawn once
+    // and kept), the label, the focus frame.
+    painter->drawPixmap(button.rect.topLeft(), bevel(button, style, face));
+    QStyleOptionButton label = button;
+    label.rect = style->subElementRect(QStyle::SE_PushButtonContents, &button, face);
+    style->drawControl(QStyle::CE_PushButtonLabel, &label, painter, face);
+    if (button.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(button);
+        focus.rect = style->subElementRect(QStyle::SE_PushButtonFocusRect, &button, face);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, face);
+    }
+}
+
+QPixmap ButtonItem::bevel(const QStyleOptionButton &button, QStyle *style, QWidget *face)
+{
+    // The palette's colours that a bevel reads, the state and the size name
+    // it; the style's own caches key on the palette's identity, which every
+    // item's option changes.
+    const QPalette &palette = button.palette;
+    const QPalette::ColorGroup group = !(button.state & QStyle::State_Enabled) ? QPalette::Disabled
+        : (button.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+    QString key;
+    QTextStream(&key) << "ButtonItem/bevel/" << static_cast<const void *>(style) << '/' << button.rect.width() << 'x'
+                      << button.rect.height() << '/' << uint(button.state) << '/' << uint(button.features);
+    for (QPalette::ColorRole role : { QPalette::Button, QPalette::Window, QPalette::Light, QPalette::Midlight,
+                                      QPalette::Mid, QPalette::Dark, QPalette::Shadow, QPalette::Highlight,
+                                      QPalette::Base }) {
+        key += QLatin1Char('/');
+        key += QString::number(palette.color(group, role).rgba(), 16);
+    }
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(button.rect.size());
+    pixmap.fill(Qt::transparent);
+    QStyleOptionButton bare = button;
+    bare.rect.moveTo(0, 0);
+    bare.text.clear();
+    bare.icon = QIcon();
+    QPainter painter(&pixmap);
+    style->drawControl(QStyle::CE_PushButtonBevel, &bare, &painter, face);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 void ButtonItem::press()

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QSizeF>
 
+class QStyle;
 class QStyleOptionButton;
 class QStyleOptionGraphicsItem;
 
@@ -77,6 +78,8 @@ protected:
 
 private:
     void setUp();
+    // The face's bevel for the option's size, state and colours, drawn once.
+    static QPixmap bevel(const QStyleOptionButton &button, QStyle *style, QWidget *face);
 
     QIcon m_icon;
     QSizeF m_iconSize { -1, -1 };

@@ -33,7 +33,7 @@ moveElement::moveElement(QGraphicsItem *parent)
     for (const KeyFace &face : kKeys) {
         auto *key = new moveKeypad(face.direction, this);
         key->setObjectName(QLatin1String(face.name));
-        key->setIcon(QIcon(QLatin1String(face.icon)));
+        key->setIcon(runtimeIcon(QLatin1String(face.icon)));
         key->setIconSize(QSizeF(80, 40));
         connect(key, &moveKeypad::clicked, this, &moveElement::clicked);
         keys << key;

@@ -13,7 +13,7 @@ CalendarLineEdit::CalendarLineEdit(QWidget *parent)
 {
     initRuntimePictures();
     m_button->setText(QStringLiteral("..."));
-    m_button->setIcon(QIcon(QStringLiteral(":/images/item_timer.png")));
+    m_button->setIcon(runtimeIcon(QStringLiteral(":/images/item_timer.png")));
     m_button->setCursor(Qt::ArrowCursor);
     setTextMargins(0, 0, 28, 0);
     connect(m_button, &QToolButton::clicked, this, &CalendarLineEdit::showCalendar);
