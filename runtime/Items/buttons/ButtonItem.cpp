@@ -7,11 +7,10 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPixmapCache>
+#include <QHash>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGraphicsItem>
-#include <QTextStream>
 
 namespace {
 
@@ -31,6 +30,64 @@ QSSPushButton *sharedFace()
         face->ensurePolished();
     }
     return face;
+}
+
+// The keys' palette from the scene's one and the key's colours. Keys mostly
+// share their colours: the last one made is kept, so painting a screen of
+// keys copies a palette instead of building one per key (and the bevels'
+// cache sees one palette).
+QPalette facePalette(const QPalette &base, const QColor &text, const QColor &face)
+{
+    static QPalette lastBase;
+    static QPalette last;
+    static QRgb lastText = 0;
+    static QRgb lastFace = 0;
+    static bool valid = false;
+    if (valid && base.cacheKey() == lastBase.cacheKey() && text.rgba() == lastText && face.rgba() == lastFace)
+        return last;
+    QPalette palette = base;
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDisabledFace.darker(200));
+    palette.setBrush(QPalette::Disabled, QPalette::Button, QBrush(kDisabledFace));
+    palette.setColor(QPalette::Active, QPalette::ButtonText, text);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
+    palette.setColor(QPalette::Active, QPalette::Button, face);
+    palette.setColor(QPalette::Inactive, QPalette::Button, face);
+    lastBase = base;
+    last = palette;
+    lastText = text.rgba();
+    lastFace = face.rgba();
+    valid = true;
+    return palette;
+}
+
+struct BevelKey
+{
+    const QStyle *style;
+    qint64 palette;
+    int width;
+    int height;
+    uint state;
+    uint features;
+    bool operator==(const BevelKey &other) const
+    {
+        return style == other.style && palette == other.palette && width == other.width && height == other.height
+            && state == other.state && features == other.features;
+    }
+};
+
+uint qHash(const BevelKey &key, uint seed = 0)
+{
+    return ::qHash(key.palette, seed) ^ ::qHash(quintptr(key.style), seed) ^ uint(key.width << 16) ^ uint(key.height)
+        ^ (key.state << 3) ^ key.features;
+}
+
+// At most this many bevels are kept; a screen has a handful of key sizes.
+constexpr int kMaxBevels = 256;
+
+QHash<BevelKey, QPixmap> &bevelCache()
+{
+    static QHash<BevelKey, QPixmap> bevels;
+    return bevels;
 }
 
 } // namespace
@@ -63,6 +120,7 @@ void ButtonItem::releaseSharedObjects()
     QSSPushButton *&face = sharedFaceSlot();
     delete face;
     face = nullptr;
+    bevelCache().clear();
 }
 
 QSizeF ButtonItem::iconSize() const
@@ -125,19 +183,13 @@ void ButtonItem::initStyleOption(QStyleOptionButton *option, const QStyleOptionG
     if (hasFocus())
         option->state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
     if (itemOption) {
-        option->palette = itemOption->palette;
+        option->palette = facePalette(itemOption->palette, pen().color(), brush().color());
         option->fontMetrics = itemOption->fontMetrics;
     } else {
-        option->palette = QApplication::palette();
+        option->palette = facePalette(QApplication::palette(), pen().color(), brush().color());
         option->fontMetrics = QApplication::fontMetrics();
     }
     option->rect = boundingRect().toRect();
-    option->palette.setColor(QPalette::Disabled, QPalette::ButtonText, kDisabledFace.darker(200));
-    option->palette.setBrush(QPalette::Disabled, QPalette::Button, QBrush(kDisabledFace));
-    option->palette.setColor(QPalette::Active, QPalette::ButtonText, pen().color());
-    option->palette.setColor(QPalette::Inactive, QPalette::ButtonText, pen().color());
-    option->palette.setColor(QPalette::Active, QPalette::Button, brush().color());
-    option->palette.setColor(QPalette::Inactive, QPalette::Button, brush().color());
     option->features = QStyleOptionButton::None;
     option->state |= (m_checked || m_pressState == Pressed) ? QStyle::State_Sunken : QStyle::State_Raised;
     option->text = m_text;
@@ -173,25 +225,17 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
 
 QPixmap ButtonItem::bevel(const QStyleOptionButton &button, QStyle *style, QWidget *face)
 {
-    // The palette's colours that a bevel reads, the state and the size name
-    // it; the style's own caches key on the palette's identity, which every
-    // item's option changes.
-    const QPalette &palette = button.palette;
-    const QPalette::ColorGroup group = !(button.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (button.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-    QString key;
-    QTextStream(&key) << "ButtonItem/bevel/" << static_cast<const void *>(style) << '/' << button.rect.width() << 'x'
-                      << button.rect.height() << '/' << uint(button.state) << '/' << uint(button.features);
-    for (QPalette::ColorRole role : { QPalette::Button, QPalette::Window, QPalette::Light, QPalette::Midlight,
-                                      QPalette::Mid, QPalette::Dark, QPalette::Shadow, QPalette::Highlight,
-                                      QPalette::Base }) {
-        key += QLatin1Char('/');
-        key += QString::number(palette.color(group, role).rgba(), 16);
-    }
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap = QPixmap(button.rect.size());
+    // Named by the palette's identity: keys share one (facePalette), and a
+    // palette changed in any colour is another one.
+    QHash<BevelKey, QPixmap> &bevels = bevelCache();
+    const BevelKey key { style, button.palette.cacheKey(), button.rect.width(), button.rect.height(),
+                         uint(button.state), uint(button.features) };
+    const auto found = bevels.constFind(key);
+    if (found != bevels.constEnd())
+        return *found;
+    if (bevels.size() >= kMaxBevels)
+        bevels.clear();
+    QPixmap pixmap(button.rect.size());
     pixmap.fill(Qt::transparent);
     QStyleOptionButton bare = button;
     bare.rect.moveTo(0, 0);
@@ -200,7 +244,7 @@ QPixmap ButtonItem::bevel(const QStyleOptionButton &button, QStyle *style, QWidg
     QPainter painter(&pixmap);
     style->drawControl(QStyle::CE_PushButtonBevel, &bare, &painter, face);
     painter.end();
-    QPixmapCache::insert(key, pixmap);
+    bevels.insert(key, pixmap);
     return pixmap;
 }
 
