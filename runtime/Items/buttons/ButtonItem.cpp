@@ -4,6 +4,7 @@
 #include "QSSPushButton.h"
 
 #include <QApplication>
+#include <QCommonStyle>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -79,6 +80,15 @@ uint qHash(const BevelKey &key, uint seed = 0)
 {
     return ::qHash(key.palette, seed) ^ ::qHash(quintptr(key.style), seed) ^ uint(key.width << 16) ^ uint(key.height)
         ^ (key.state << 3) ^ key.features;
+}
+
+// The common style draws a push button's label and focus frame in its own
+// rectangles, whatever a derived style says: the layers use the same.
+QRect pushButtonRect(QStyle *style, QStyle::SubElement element, const QStyleOptionButton &button, QWidget *face)
+{
+    if (auto *common = qobject_cast<QCommonStyle *>(style))
+        return common->QCommonStyle::subElementRect(element, &button, face);
+    return style->subElementRect(element, &button, face);
 }
 
 // At most this many bevels are kept; a screen has a handful of key sizes.
@@ -204,6 +214,7 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     button.initFrom(face);
     initStyleOption(&button, option);
     QStyle *style = face->style();
+    // A scaled painter would blur a kept bevel.
     if (painter->transform().type() > QTransform::TxTranslate) {
         style->drawControl(QStyle::CE_PushButton, &button, painter, face);
         return;
@@ -213,12 +224,12 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     // and kept), the label, the focus frame.
     painter->drawPixmap(button.rect.topLeft(), bevel(button, style, face));
     QStyleOptionButton label = button;
-    label.rect = style->subElementRect(QStyle::SE_PushButtonContents, &button, face);
+    label.rect = pushButtonRect(style, QStyle::SE_PushButtonContents, button, face);
     style->drawControl(QStyle::CE_PushButtonLabel, &label, painter, face);
     if (button.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(button);
-        focus.rect = style->subElementRect(QStyle::SE_PushButtonFocusRect, &button, face);
+        focus.rect = pushButtonRect(style, QStyle::SE_PushButtonFocusRect, button, face);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, face);
     }
 }

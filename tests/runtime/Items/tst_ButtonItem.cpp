@@ -58,6 +58,40 @@ QImage render(ButtonItem &button)
     return image;
 }
 
+// The same key drawn by the style in one go, as a push button would be.
+QImage drawnByTheStyle(ButtonItem &button)
+{
+    QSSPushButton face;
+    face.ensurePolished();
+    QStyleOptionGraphicsItem itemOption;
+    itemOption.exposedRect = button.boundingRect();
+    QStyleOptionButton option;
+    option.initFrom(&face);
+    button.initStyleOption(&option, &itemOption);
+    QImage image(button.width(), button.height(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(button.width() / 2, button.height() / 2);
+    face.style()->drawControl(QStyle::CE_PushButton, &option, &painter, &face);
+    return image;
+}
+
+bool alike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > 2 || qAbs(qGreen(p) - qGreen(q)) > 2 || qAbs(qBlue(p) - qBlue(q)) > 2
+                || qAbs(qAlpha(p) - qAlpha(q)) > 2)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // The small push button of composite items: signal order for mouse and
@@ -76,6 +110,8 @@ private slots:
     void unsetIconSizeReadsTheStyleSize();
     void geometryCentredOnTheOrigin();
     void paintsThroughTheSharedFace();
+    void keptFacesDrawAsTheStyle_data();
+    void keptFacesDrawAsTheStyle();
     void moveKeyRepeatsWhileHeld();
     void moveElementDrags_data();
     void moveElementDrags();
@@ -203,6 +239,45 @@ void tst_ButtonItem::paintsThroughTheSharedFace()
     ButtonItem::releaseSharedObjects();
     ButtonItem second;
     QCOMPARE(render(second).isNull(), false);
+}
+
+// Keys keep their drawn bevels: whatever was drawn before, a key looks as the
+// style draws it for its own size, state, colours, text and picture.
+void tst_ButtonItem::keptFacesDrawAsTheStyle_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QColor>("face");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grey, raised") << QSize(48, 22) << QColor(224, 224, 224) << false << true << QString();
+    QTest::newRow("green after grey") << QSize(48, 22) << QColor(0, 160, 0) << false << true << QString();
+    QTest::newRow("green, sunken") << QSize(48, 22) << QColor(0, 160, 0) << true << true << QString();
+    QTest::newRow("green, disabled") << QSize(48, 22) << QColor(0, 160, 0) << false << false << QString();
+    QTest::newRow("another size, text") << QSize(80, 40) << QColor(0, 160, 0) << false << true << QStringLiteral("Ack");
+}
+
+void tst_ButtonItem::keptFacesDrawAsTheStyle()
+{
+    QFETCH(QSize, size);
+    QFETCH(QColor, face);
+    QFETCH(bool, checked);
+    QFETCH(bool, enabled);
+    QFETCH(QString, text);
+    QPixmap icon(12, 12);
+    icon.fill(Qt::red);
+    for (int copy = 0; copy < 2; ++copy) {
+        ButtonItem button(size.width(), size.height());
+        button.setPen(QPen(Qt::black));
+        button.setBrush(QBrush(face));
+        button.setIcon(QIcon(icon));
+        button.setIconSize(QSizeF(12, 12));
+        button.setText(text);
+        button.setCheckable(true);
+        button.setChecked(checked);
+        button.setEnabled(enabled);
+        QVERIFY(alike(render(button), drawnByTheStyle(button)));
+    }
 }
 
 void tst_ButtonItem::moveKeyRepeatsWhileHeld()
