@@ -35,6 +35,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -527,7 +528,13 @@ bool MainWindow::JS_Logon(int userGroupId, int setTime)
 
 QScriptValue MainWindow::JS_GetGroupNumber()
 {
-    return QScriptValue(userModel()->currentGroupNumber());
+    // The user model is the GUI thread's (made there on first use); the
+    // number comes back through a shared cell that a late answer cannot
+    // outlive.
+    auto group = std::make_shared<std::atomic<int>>(0);
+    if (!runOnGuiThread([group] { group->store(userModel()->currentGroupNumber()); }))
+        group->store(userModel()->currentGroupNumber());
+    return QScriptValue(group->load());
 }
 
 // ---- jobs -----------------------------------------------------------------------------------

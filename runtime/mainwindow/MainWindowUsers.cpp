@@ -225,5 +225,7 @@ void MainWindow::slot_updateFingerprintInfo()
 
 void MainWindow::slot_fingerprintLogon(int userId)
 {
+    if (runOnGuiThread([=] { slot_fingerprintLogon(userId); }))
+        return;
     userModel()->logonUserId(userId);
 }
