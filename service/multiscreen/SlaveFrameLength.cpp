@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii };
+enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii, Ntlink };
 
 constexpr int AnswerLengthByte = 1;
 constexpr int LongestFrame = 2048;
@@ -33,6 +33,8 @@ Layout layoutOf(int protocolId)
         return Layout::McBinary;
     case 37: case 50:                  // the same in ASCII
         return Layout::McAscii;
+    case 80:                           // NT Link: code, 16-bit length, body
+        return Layout::Ntlink;
     default:
         return Layout::None;
     }
@@ -249,6 +251,15 @@ int answerOfLength(long long frame, int have)
     return have >= frame ? int(frame) : SlaveFrameLength::NeedMore;
 }
 
+// Code byte, then the count of the bytes after the count (sum included).
+int ntlink(const unsigned char *d, int n, int extra)
+{
+    constexpr int Header = 3;
+    if (n < Header)
+        return SlaveFrameLength::NeedMore;
+    return withAnswerByte(Header + bigEndian16(d + 1), n + AnswerLengthByte - extra);
+}
+
 // Answers carry no length byte behind them: their whole length without it.
 int answerLength(int whole)
 {
@@ -277,6 +288,7 @@ int SlaveFrameLength::of(int protocolId, const unsigned char *data, int length)
     case Layout::HostLink: return hostLink(data, length, AnswerLengthByte);
     case Layout::McBinary: return mcBinary(data, length, false, AnswerLengthByte);
     case Layout::McAscii: return mcAscii(data, length, false, AnswerLengthByte);
+    case Layout::Ntlink: return ntlink(data, length, AnswerLengthByte);
     case Layout::None: break;
     }
     return length;
@@ -302,6 +314,9 @@ int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int le
     case Layout::HostLink: return answerLength(hostLink(data, length, 0));
     case Layout::McBinary: return answerLength(mcBinary(data, length, true, 0));
     case Layout::McAscii: return answerLength(mcAscii(data, length, true, 0));
-    default: return Unknown;
+    case Layout::Ntlink: return answerLength(ntlink(data, length, 0));
+    default:
+        // The FX5U's serial requests carry no end mark, its answers do.
+        return protocolId == 43 ? answerLength(stxEtx(data, length, true, 0)) : Unknown;
     }
 }

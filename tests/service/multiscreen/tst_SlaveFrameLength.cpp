@@ -165,6 +165,8 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream_data()
                                   << QByteArray::fromHex("54003512000000ffff03000c001000010400000a0000a80100") + char(17);
     QTest::newRow("MC 3E ASCII") << 37 << QByteArray("500000FF03FF000018001004010000D*0001000005") + char(42)
                                  << QByteArray("500000FF03FF000018001004010000D*0002000001") + char(26);
+    QTest::newRow("NT Link") << 80 << QByteArray::fromHex("c300060100200600f0") + char(11)
+                             << QByteArray::fromHex("c4000701002080050171") + char(5);
     QTest::newRow("MC 4E ASCII") << 50 << QByteArray("540012340000" "00FF03FF00" "0018" "001004010000D*0001000005") + char(42)
                                  << QByteArray("540012350000" "00FF03FF00" "0018" "001004010000D*0002000001") + char(26);
 }
@@ -246,6 +248,8 @@ void tst_SlaveFrameLength::answersTellTheirLength_data()
     QTest::newRow("MC 4E binary") << 51 << QByteArray::fromHex("d4003412000000ffff0300040000003412");
     QTest::newRow("MC 3E ASCII") << 37 << QByteArray("D00000FF03FF00000800001234");
     QTest::newRow("MC 4E ASCII") << 50 << QByteArray("D40012340000" "00FF03FF00" "0008" "00001234");
+    QTest::newRow("NT Link") << 80 << QByteArray::fromHex("4300081234abcd000101d4");
+    QTest::newRow("FX5U serial") << 43 << QByteArray("\x02" "00FF0000" "\x03" "C3");
 }
 
 // The master reads a controller's answer to the length it tells itself:
