@@ -260,6 +260,35 @@ int ntlink(const unsigned char *d, int n, int extra)
     return withAnswerByte(Header + bigEndian16(d + 1), n + AnswerLengthByte - extra);
 }
 
+// A Modbus RTU answer by its function: an exception, a byte count after
+// the function, or a fixed echo; station and CRC included.
+int rtuAnswer(const unsigned char *d, int n)
+{
+    constexpr int Crc = 2;
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    const int function = d[1];
+    int whole = 0;
+    if (function & 0x80) {
+        whole = 3 + Crc;
+    } else if ((function >= 1 && function <= 4) || function == 12 || function == 17 || function == 20
+               || function == 21 || function == 23) {
+        if (n < 3)
+            return SlaveFrameLength::NeedMore;
+        whole = 3 + int(d[2]) + Crc;
+    } else if (function == 5 || function == 6 || function == 8 || function == 11 || function == 15
+               || function == 16) {
+        whole = 6 + Crc;
+    } else if (function == 7) {
+        whole = 3 + Crc;
+    } else if (function == 22) {
+        whole = 8 + Crc;
+    } else {
+        return SlaveFrameLength::Unknown;
+    }
+    return n >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
 // Answers carry no length byte behind them: their whole length without it.
 int answerLength(int whole)
 {
@@ -315,6 +344,7 @@ int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int le
     case Layout::McBinary: return answerLength(mcBinary(data, length, true, 0));
     case Layout::McAscii: return answerLength(mcAscii(data, length, true, 0));
     case Layout::Ntlink: return answerLength(ntlink(data, length, 0));
+    case Layout::Rtu: return rtuAnswer(data, length);
     default:
         // The FX5U's serial requests carry no end mark, its answers do.
         return protocolId == 43 ? answerLength(stxEtx(data, length, true, 0)) : Unknown;

@@ -250,6 +250,9 @@ void tst_SlaveFrameLength::answersTellTheirLength_data()
     QTest::newRow("MC 4E ASCII") << 50 << QByteArray("D40012340000" "00FF03FF00" "0008" "00001234");
     QTest::newRow("NT Link") << 80 << QByteArray::fromHex("4300081234abcd000101d4");
     QTest::newRow("FX5U serial") << 43 << QByteArray("\x02" "00FF0000" "\x03" "C3");
+    QTest::newRow("Modbus RTU read") << 1 << QByteArray::fromHex("010304000a0014dbf2");
+    QTest::newRow("Modbus RTU write") << 70 << QByteArray::fromHex("0110000000024009");
+    QTest::newRow("Modbus RTU exception") << 14 << QByteArray::fromHex("018302c0f1");
 }
 
 // The master reads a controller's answer to the length it tells itself:
@@ -266,10 +269,12 @@ void tst_SlaveFrameLength::answersTellTheirLength()
     QCOMPARE(lengthOf(answer + "xyz"), answer.size());
     if (answer.size() > 1)
         QCOMPARE(lengthOf(answer.left(answer.size() - 1)), int(SlaveFrameLength::NeedMore));
-    if (protocol != 4)   // MBAP has no mark of its own to miss
+    // MBAP and RTU answers have no mark of their own to miss.
+    if (!QList<int>({ 4, 1, 70, 14 }).contains(protocol))
         QCOMPARE(lengthOf(QByteArray("\x7fjunk")), int(SlaveFrameLength::OutOfStep));
-    const QByteArray rtu = QByteArray::fromHex("010304000a0014");
-    QCOMPARE(SlaveFrameLength::answerOf(1, reinterpret_cast<const unsigned char *>(rtu.constData()), rtu.size()),
+    const QByteArray mewtocol("%01$RD0000000000**\r");
+    QCOMPARE(SlaveFrameLength::answerOf(15, reinterpret_cast<const unsigned char *>(mewtocol.constData()),
+                                        mewtocol.size()),
              int(SlaveFrameLength::Unknown));
 }
 
@@ -282,10 +287,10 @@ void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte_data()
 
     QTest::newRow("Host Link 70 words on a serial line") << 19 << true << hostLinkAnswer(70) << 7;
     QTest::newRow("MC 3E 140 words split on TCP") << 36 << false << mcAnswer(140) << 3;
-    // Modbus RTU answers tell no length: the serial line is read while bytes
+    // Mewtocol answers tell no length: the serial line is read while bytes
     // follow within the gap.
-    QTest::newRow("RTU 150 registers on a serial line") << 1 << true
-                                                         << QByteArray::fromHex("01032c") + QByteArray(300 + 2, 'r') << 5;
+    QTest::newRow("Mewtocol 75 words on a serial line") << 15 << true
+                                                         << QByteArray("%01$RD") + QByteArray(300, '0') + "**\r" << 5;
 }
 
 // The slave's length byte holds only the low 8 bits: an answer of 300 bytes
@@ -301,15 +306,14 @@ void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte()
     const int step = (answer.size() + pieces - 1) / pieces;
     for (int at = 0; at < answer.size(); at += step)
         line.pieces << answer.mid(at, step);
-    line.pieces << QByteArray("later");   // a next answer's bytes, where a length is told
-    if (protocol == 1)
-        line.pieces.removeLast();
+    if (protocol != 15)
+        line.pieces << QByteArray("later");   // a next answer's bytes, where a length is told
     char buffer[2048];
     const int read = ExchangeForwarder::readAnswer(line, serial, protocol, answer.size() & 0xFF, buffer,
                                                    int(sizeof buffer));
     QCOMPARE(read, answer.size());
     QCOMPARE(QByteArray(buffer, read), answer);
-    if (protocol == 1)   // the gap read, then the line's own time-out again
+    if (protocol == 15)   // the gap read, then the line's own time-out again
         QCOMPARE(line.timeouts, QList<int>({ ExchangeForwarder::SerialGapMs, 300 }));
     else
         QVERIFY(line.timeouts.isEmpty());
