@@ -35,7 +35,6 @@
 #include <QThread>
 #include <QWaitCondition>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -530,11 +529,26 @@ QScriptValue MainWindow::JS_GetGroupNumber()
 {
     // The user model is the GUI thread's (made there on first use); the
     // number comes back through a shared cell that a late answer cannot
-    // outlive.
-    auto group = std::make_shared<std::atomic<int>>(0);
-    if (!runOnGuiThread([group] { group->store(userModel()->currentGroupNumber()); }))
-        group->store(userModel()->currentGroupNumber());
-    return QScriptValue(group->load());
+    // outlive, under a lock of its own (Qt's event queue hands the cell over
+    // out of the race checker's sight).
+    struct Answer
+    {
+        QMutex lock;
+        int group = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    const auto take = [answer] {
+        const int group = userModel()->currentGroupNumber();
+        QMutexLocker guard(&answer->lock);
+        answer->group = group;
+    };
+    {
+        QMutexLocker publish(&answer->lock);
+    }
+    if (!runOnGuiThread(take))
+        take();
+    QMutexLocker guard(&answer->lock);
+    return QScriptValue(answer->group);
 }
 
 // ---- jobs -----------------------------------------------------------------------------------

@@ -49,6 +49,11 @@ ScriptItemRef scriptItemRefOf(const QScriptValue &object)
 class ScriptItemAnswer
 {
 public:
+    // Made in the script thread and handed to the GUI thread inside Qt's
+    // event queue, which the race checker cannot see: the lock taken here
+    // publishes the new cell through a lock of our own.
+    ScriptItemAnswer() { QMutexLocker guard(&m_lock); }
+
     void set(const QVariant &value)
     {
         QMutexLocker guard(&m_lock);
