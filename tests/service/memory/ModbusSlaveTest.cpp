@@ -692,16 +692,27 @@ void ModbusSlaveTest::tcpBindAddressAndAllowedMasters()
     QVERIFY(!restartWith("[ModbusSlave]\nBindAddress=panel.local\n"));   // no address: not everywhere
 
     QVERIFY(restartWith("[ModbusSlave]\nAllowedMasters=127.0.0.1\n"));
+    // The slave's thread logs the refusal: the lines are shared under a lock.
+    static std::mutex warningsLock;
     static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &line) { warnings.append(line); });
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.append(line);
+    });
     const MasterResult refused = pymodbus(QString::fromLatin1(SourcedReader),
                                           { QString::number(m_server->tcpSlavePort()) });
     qInstallMessageHandler(previous);
     QVERIFY2(!refused.output.contains(QStringLiteral("read 4711")), qPrintable(refused.output));
-    QVERIFY2(!warnings.filter(QStringLiteral("127.0.0.2 is not an allowed master")).isEmpty(),
-             qPrintable(warnings.join('|')));
+    QStringList seen;
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        seen = warnings;
+    }
+    QVERIFY2(!seen.filter(QStringLiteral("127.0.0.2 is not an allowed master")).isEmpty(), qPrintable(seen.join('|')));
     const MasterResult served = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "100" << "-c" << "1" << "127.0.0.1");
     QVERIFY2(served.exitCode == 0, qPrintable(served.output));
     QCOMPARE(values(served.output), (QList<int>{ 4711 }));
