@@ -3,7 +3,8 @@
 // low 8 bits of the answer's length: answers of more than 255 bytes must still
 // reach the slave whole, whether a serial line delivers them in bursts or the
 // network cuts them. The controllers here are the doubles on a socat
-// pseudo-terminal (Host Link) and on loopback TCP (MC 3E, answering in pieces).
+// pseudo-terminal (Host Link, answering in bursts as a slow line does) and on
+// loopback TCP (MC 3E, answering in pieces).
 
 #include "BlockFrameDevice.h"
 #include "BlockFrameLinkStand.h"
@@ -107,13 +108,13 @@ void tst_ForwardedLongAnswers::longAnswersReachTheSlaveWhole_data()
 {
     QTest::addColumn<bool>("hostLink");
     QTest::addColumn<QString>("preset");
-    QTest::addColumn<QString>("fault");      // asked of the double before the request
+    QTest::addColumn<QString>("fault");      // asked of the double before the request: its answer in pieces
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("answer");
 
     const QByteArray hl = presetHex(Words);
     QTest::newRow("Host Link 70 words on a serial line")
-        << true << QString("set 82 0 " + hl) << QString() << hostLinkRead(Words)
+        << true << QString("set 82 0 " + hl) << QStringLiteral("fault split 1") << hostLinkRead(Words)
         << withFcs("@01RD00" + hl);
     const QByteArray mc = presetHex(2 * Words);
     const int length = 2 + 2 * 2 * Words;
