@@ -87,10 +87,12 @@ QByteArray ReadUSBInfoThread::readerNumber(const QString &devicePath, int device
     int number = digits.toInt(&ok);
     if (!ok)
         return digits.toLatin1();
-    // These boards count their readers from 2 (3) up; the runtime from 0.
-    // Lowering the number, not its first character, keeps "1" and "10" right.
+    // These boards count their readers from 2 up, from 3 where a KQ
+    // controller (or type 51's extra input) takes one more event; the runtime
+    // from 0. Lowering the number, not its first character, keeps "1" and
+    // "10" right.
     if (HMIMetaInfo::isA40iDeviceType(deviceType) || HMIMetaInfo::isT113DeviceType(deviceType))
-        number -= deviceType == 51 ? 3 : 2;
+        number -= HMIMetaInfo::has_KQ(deviceType) || deviceType == 51 ? 3 : 2;
     return QByteArray::number(number);
 }
 

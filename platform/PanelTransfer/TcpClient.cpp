@@ -3,6 +3,8 @@
 #include "PanelChannel.h"
 #include "PanelDebug.h"
 
+#include <QtCore/QThread>
+
 namespace {
 
 TcpClient *g_instance = nullptr;
@@ -68,6 +70,17 @@ void TcpClient::sendMessage(const QString &name, const QByteArray &payload)
         PANEL_WARNING << "message" << name << "too large for the supervisor channel, dropped";
         return;
     }
+    // The socket is its thread's: a worker's message goes there, behind the
+    // worker's earlier ones.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, frame] { deliver(frame); }, Qt::QueuedConnection);
+        return;
+    }
+    deliver(frame);
+}
+
+void TcpClient::deliver(const QByteArray &frame)
+{
     if (isConnected() && m_pending.isEmpty())
         m_socket.write(frame);
     else

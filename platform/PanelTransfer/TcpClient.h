@@ -17,7 +17,8 @@
 // diagnostic) and go out as soon as it is up. A peer that is neither this
 // user nor root, or a frame that is too large or undecodable, closes the link.
 //
-// Lives in the thread that created it (the GUI thread).
+// Lives in the thread that created it (the GUI thread); sendMessage may be
+// called from any.
 class PANELTRANSFER_EXPORT TcpClient : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public:
     explicit TcpClient(const QString &path, QObject *parent = nullptr);
     ~TcpClient() override;
 
+    // From any thread: another thread's messages are handed to this one's
+    // and go out in the order that thread sent them.
     void sendMessage(const QString &name, const QByteArray &payload);
     bool isConnected() const;
     int pendingCount() const { return m_pending.size(); }
@@ -52,6 +55,7 @@ private slots:
 
 private:
     void dropLink(const QString &reason);
+    void deliver(const QByteArray &frame);
     void queue(const QByteArray &frame);
 
     QString m_path;

@@ -183,6 +183,9 @@ public:
     // no longer once the teardown began); true then, and the caller returns.
     // On the GUI thread: false, and the caller does the work itself.
     bool runOnGuiThread(const std::function<void()> &call);
+    // runOnGuiThread for a script's item access, passing its thread's gate
+    // (the call type of ScriptItemClass).
+    std::function<void(const std::function<void()> &)> scriptGuiCall();
     // The 100 ms tick's look at the time jobs (none without a scheduler).
     void checkJobs();
     // The script engine that runs a script name (the project's table; 0

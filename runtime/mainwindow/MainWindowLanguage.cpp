@@ -8,6 +8,7 @@
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "TextField.h"
+#include "TranslationCatalogueValidator.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
 
@@ -52,8 +53,13 @@ void MainWindow::SetLanguage(const QString &arguments)
     setUpdatesEnabled(false);
     m_currentLanguage = name;
     QCoreApplication::removeTranslator(m_translator);
+    // Qt trusts the offsets inside a catalogue and follows them on every
+    // lookup: a damaged one is left out and the texts show as without one.
+    QString damage;
+    if (!TranslationCatalogueValidator::checkFile(file, &damage))
+        PANEL_WARNING << file << "is damaged, texts stay untranslated:" << damage;
     // Installing raises the language change that translates the screens again.
-    if (m_translator->load(file))
+    else if (m_translator->load(file))
         QCoreApplication::installTranslator(m_translator);
     if (m_project.languageFonts.contains(name)) {
         const QString code = m_project.languageCodes.value(name);

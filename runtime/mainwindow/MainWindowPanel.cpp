@@ -10,6 +10,7 @@
 #include "QSSMessageBox.h"
 #include "RuntimeIni.h"
 #include "RuntimeLogs.h"
+#include "ScriptThread.h"
 #include "TcpClient.h"
 #include "UtilsHelper.h"
 
@@ -52,6 +53,12 @@ void MainWindow::Delay(const QString &argument)
     ms = qBound(0, ms, kMaxDelayMs);
     if (ms == 0)
         return;
+    // A script's wait ends with its thread's stop: the teardown does not
+    // wait out a long delay.
+    if (auto *script = qobject_cast<ScriptThread *>(QThread::currentThread())) {
+        script->waitForStop(ms);
+        return;
+    }
     if (QThread::currentThread() != thread()) {
         UtilsHelper::sleep(ms);
         return;
@@ -83,11 +90,15 @@ void MainWindow::ChangeModbusMode(const QString &argument)
 
 void MainWindow::Shutdown()
 {
+    if (runOnGuiThread([this] { Shutdown(); }))
+        return;
     quitWithConfirmation(1);
 }
 
 void MainWindow::Reboot()
 {
+    if (runOnGuiThread([this] { Reboot(); }))
+        return;
     quitWithConfirmation(2);
 }
 

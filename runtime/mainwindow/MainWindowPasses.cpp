@@ -5,6 +5,7 @@
 #include "ItemType.h"
 #include "QSSWidget.h"
 #include "ScreenScene.h"
+#include "ScriptCallGate.h"
 #include "ScriptThread.h"
 #include "ShapeItemAnimation.h"
 #include "UserModel.h"
@@ -120,7 +121,8 @@ void MainWindow::switchScreenItemsActive(int leftScreenId, int shownScreenId)
 
 QScriptValue MainWindow::JS_ScreenItem(int itemId)
 {
-    QScriptEngine *engine = callingEngine();
+    auto *thread = qobject_cast<ScriptThread *>(QThread::currentThread());
+    VelScriptEngine *engine = thread ? thread->engine() : nullptr;
     if (!engine)
         return QScriptValue();
     const QPair<int, QScriptEngine *> key(itemId, engine);
@@ -139,12 +141,26 @@ QScriptValue MainWindow::JS_ScreenItem(int itemId)
     if (!object)
         return engine->undefinedValue();
     auto cached = m_scriptItemWrappers.find(key);
-    if (cached == m_scriptItemWrappers.end()) {
-        const QScriptEngine::QObjectWrapOptions options = QScriptEngine::ExcludeSuperClassMethods
-            | QScriptEngine::ExcludeSuperClassProperties | QScriptEngine::PreferExistingWrapperObject;
-        cached = m_scriptItemWrappers.insert(key, engine->newQObject(object, QScriptEngine::QtOwnership, options));
-    }
+    if (cached == m_scriptItemWrappers.end())
+        cached = m_scriptItemWrappers.insert(key, engine->itemClass(scriptGuiCall())->wrap(object));
     return cached.value();
+}
+
+// The way a script's item access reaches the GUI thread: through this
+// window's GUI calls, counted at the script thread's gate so that the
+// teardown never deletes the window under one; refused once it is closed.
+ScriptItemClass::GuiCall MainWindow::scriptGuiCall()
+{
+    return [this](const std::function<void()> &call) {
+        auto *thread = qobject_cast<ScriptThread *>(QThread::currentThread());
+        ScriptCallGate *gate = thread ? thread->callGate() : nullptr;
+        if (gate && !gate->enter())
+            return;
+        if (!runOnGuiThread(call))
+            call();
+        if (gate)
+            gate->leave();
+    };
 }
 
 QScriptValue MainWindow::JS_Screens(int screenId)

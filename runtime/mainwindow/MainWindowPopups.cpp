@@ -133,6 +133,8 @@ bool MainWindow::popupCoordinate(const QStringList &parts, int index, double *va
 
 void MainWindow::ShowPopup(const QString &arguments)
 {
+    if (runOnGuiThread([=] { ShowPopup(arguments); }))
+        return;
     const QStringList parts = arguments.split(QLatin1Char(','), Qt::KeepEmptyParts);
     double x = -1;
     double y = -1;
@@ -150,6 +152,8 @@ void MainWindow::ShowPopup(const QString &arguments)
 
 void MainWindow::HidePopup(const QString &arguments)
 {
+    if (runOnGuiThread([=] { HidePopup(arguments); }))
+        return;
     const int id = arguments.toInt();
     ScreenScene *scene = m_loadedScenes.value(id);
     if (!scene)
@@ -164,6 +168,8 @@ void MainWindow::HidePopup(const QString &arguments)
 
 void MainWindow::HideAllPopups()
 {
+    if (runOnGuiThread([this] { HideAllPopups(); }))
+        return;
     const SenderBlocker blocker(sender());
     for (int id : qAsConst(m_project.popupScreenIds)) {
         ScreenScene *scene = m_loadedScenes.value(id);

@@ -93,18 +93,24 @@ int firstArgument(const QString &arguments)
 
 void MainWindow::AlarmViewAcknowledgeAlarm(const QString &arguments)
 {
+    if (runOnGuiThread([=] { AlarmViewAcknowledgeAlarm(arguments); }))
+        return;
     if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
         view->slot_emitAckSgnl();
 }
 
 void MainWindow::AlarmViewShowOperatorNotes(const QString &arguments)
 {
+    if (runOnGuiThread([=] { AlarmViewShowOperatorNotes(arguments); }))
+        return;
     if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
         view->slot_showHelpInfo();
 }
 
 void MainWindow::ShowAlarmView(const QString &arguments)
 {
+    if (runOnGuiThread([=] { ShowAlarmView(arguments); }))
+        return;
     AlarmView *view = alarmViewOf(firstArgument(arguments));
     if (!view)
         return;
@@ -114,30 +120,40 @@ void MainWindow::ShowAlarmView(const QString &arguments)
 
 void MainWindow::PrintAlarm(const QString &arguments)
 {
+    if (runOnGuiThread([=] { PrintAlarm(arguments); }))
+        return;
     if (AlarmView *view = alarmViewOf(firstArgument(arguments)))
         QMetaObject::invokeMethod(view, "slot_print", Qt::DirectConnection);
 }
 
 void MainWindow::ClearAlarmBuffer(const QString &)
 {
+    if (runOnGuiThread([this] { ClearAlarmBuffer(); }))
+        return;
     if (m_alarmManager)
         m_alarmManager->clearAlarmBuffer();
 }
 
 void MainWindow::ClearActionedAlarmBuffer(const QString &)
 {
+    if (runOnGuiThread([this] { ClearActionedAlarmBuffer(); }))
+        return;
     if (m_alarmManager)
         m_alarmManager->clearActionedAlarmBuffer();
 }
 
 void MainWindow::ClearResetedAlarmBuffer(const QString &)
 {
+    if (runOnGuiThread([this] { ClearResetedAlarmBuffer(); }))
+        return;
     if (m_alarmManager)
         m_alarmManager->clearResetedAlarmBuffer();
 }
 
 void MainWindow::ClickResetedAlarmBuffer(const QString &)
 {
+    if (runOnGuiThread([this] { ClickResetedAlarmBuffer(); }))
+        return;
     if (m_alarmManager)
         m_alarmManager->clickResetedAlarmBuffer();
 }

@@ -193,7 +193,12 @@ void MainWindow::readerLogon(const QString &data)
     // The card identifies one user; a card that fits two identifies nobody.
     const QList<int> users = userModel()->usersWithPassword(data, 2);
     if (users.size() == 1) {
-        userModel()->logonUserId(users.first());
+        // A card holding the shared default password proves nothing.
+        if (userModel()->refusedForDefaultPassword(users.first()))
+            QSSMessageBox(QSSMessageBox::Warning, tr("Logon"),
+                          tr("Replace the default password at the logon dialog first!"), this).exec();
+        else
+            userModel()->logonUserId(users.first());
     } else if (users.size() > 1) {
         QSSMessageBox(QSSMessageBox::Warning, tr("Logon"), tr("Duplicate login user"), this).exec();
     }

@@ -527,7 +527,28 @@ bool MainWindow::JS_Logon(int userGroupId, int setTime)
 
 QScriptValue MainWindow::JS_GetGroupNumber()
 {
-    return QScriptValue(userModel()->currentGroupNumber());
+    // The user model is the GUI thread's (made there on first use); the
+    // number comes back through a shared cell that a late answer cannot
+    // outlive, under a lock of its own (Qt's event queue hands the cell over
+    // out of the race checker's sight).
+    struct Answer
+    {
+        QMutex lock;
+        int group = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    const auto take = [answer] {
+        const int group = userModel()->currentGroupNumber();
+        QMutexLocker guard(&answer->lock);
+        answer->group = group;
+    };
+    {
+        QMutexLocker publish(&answer->lock);
+    }
+    if (!runOnGuiThread(take))
+        take();
+    QMutexLocker guard(&answer->lock);
+    return QScriptValue(answer->group);
 }
 
 // ---- jobs -----------------------------------------------------------------------------------

@@ -67,10 +67,14 @@ void MainWindow::Logon(const QString &arguments)
         QSSMessageBox(QSSMessageBox::Warning, tr("LogOn"), tr("Username has been logged in!"), this).exec();
         return;
     }
-    const bool done = users->logonUser(name, password);
+    int defaultPasswordUser = 0;
+    const bool done = users->logonUser(name, password, &defaultPasswordUser);
     clearPasswordTag(passwordTag);
     if (!done) {
-        QSSMessageBox(QSSMessageBox::Warning, tr("LogOn"), tr("Username and password do not match!"), this).exec();
+        // The shared default password is replaced only at the logon dialog.
+        const QString why = defaultPasswordUser ? tr("Replace the default password at the logon dialog first!")
+                                                : tr("Username and password do not match!");
+        QSSMessageBox(QSSMessageBox::Warning, tr("LogOn"), why, this).exec();
         return;
     }
     const int logonScreen = HMIMetaInfo::UserLogonScreenId();
@@ -221,5 +225,7 @@ void MainWindow::slot_updateFingerprintInfo()
 
 void MainWindow::slot_fingerprintLogon(int userId)
 {
+    if (runOnGuiThread([=] { slot_fingerprintLogon(userId); }))
+        return;
     userModel()->logonUserId(userId);
 }

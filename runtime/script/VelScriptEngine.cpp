@@ -49,6 +49,13 @@ void VelScriptEngine::setMainEngine(VelScriptEngine *engine)
     g_mainEngine.store(engine);
 }
 
+ScriptItemClass *VelScriptEngine::itemClass(const ScriptItemClass::GuiCall &guiCall)
+{
+    if (!m_itemClass)
+        m_itemClass = std::make_unique<ScriptItemClass>(this, guiCall);
+    return m_itemClass.get();
+}
+
 bool VelScriptEngine::isTimerActive(int timerId) const
 {
     const auto timer = m_timers.value(timerId);

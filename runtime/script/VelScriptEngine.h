@@ -1,6 +1,7 @@
 #ifndef VELSCRIPTENGINE_H
 #define VELSCRIPTENGINE_H
 
+#include "ScriptItemClass.h"
 #include "ScriptTimer.h"
 
 #include <QHash>
@@ -36,6 +37,11 @@ public:
 
     static constexpr int kMinimumInterval = 10;
 
+    // The class of this engine's screen-item wrappers, made on first need
+    // with `guiCall` (later calls keep the first); used in this engine's
+    // thread only.
+    ScriptItemClass *itemClass(const ScriptItemClass::GuiCall &guiCall);
+
 signals:
     void handleErrorMessage(const QString &message);
 
@@ -56,6 +62,7 @@ private:
     // expression removes meanwhile.
     QHash<int, std::shared_ptr<ScriptTimer>> m_timers;
     int m_lastTimerId = 0;
+    std::unique_ptr<ScriptItemClass> m_itemClass;
 };
 
 #endif

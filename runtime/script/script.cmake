@@ -2,6 +2,7 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptCallGate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptItemClass.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VelScriptEngine.cpp)

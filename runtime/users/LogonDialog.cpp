@@ -2,6 +2,7 @@
 
 #include "LogonForm.h"
 #include "LogonPwdLineEdit.h"
+#include "NewPasswordDialog.h"
 #include "QSSComboBox.h"
 #include "QSSLabel.h"
 #include "ShowTooltips.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 
 LogonDialog::LogonDialog(QWidget *parent)
@@ -112,10 +114,15 @@ void LogonDialog::slot_buttonOk()
     const QString name = listed ? m_userCombo->currentData().toString() : QString();
     const QPointer<LogonDialog> self(this);
     UserModel *model = userModel();
-    if (!model->logonUser(name, m_passwordEdit->text())) {
-        m_passwordEdit->setFocus();
-        showTooltips(m_passwordEdit, tr("Invalid password!"));
-        return;
+    int defaultPasswordUser = 0;
+    if (!model->logonUser(name, m_passwordEdit->text(), &defaultPasswordUser)) {
+        if (!defaultPasswordUser) {
+            m_passwordEdit->setFocus();
+            showTooltips(m_passwordEdit, tr("Invalid password!"));
+            return;
+        }
+        if (!replaceDefaultPassword(defaultPasswordUser) || !self)
+            return;
     }
     if (!self)
         return;
@@ -125,4 +132,22 @@ void LogonDialog::slot_buttonOk()
         return;
     }
     accept();
+}
+
+// The user proved the default password; a new one, given twice, replaces it
+// and logs the user on. Cancel leaves the user logged off.
+bool LogonDialog::replaceDefaultPassword(int userId)
+{
+    const QPointer<LogonDialog> self(this);
+    NewPasswordDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted || !self)
+        return false;
+    UserModel *model = userModel();
+    if (!model->replaceDefaultPassword(userId, dialog.password()) || !model->logonUserId(userId)) {
+        m_passwordEdit->setFocus();
+        showTooltips(m_passwordEdit, tr("Invalid password!"));
+        return false;
+    }
+    m_passwordEdit->clear();
+    return true;
 }

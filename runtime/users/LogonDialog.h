@@ -14,7 +14,8 @@ class QSSPushButton;
 // switched off in runtime.ini, types only a password) and OK logs the user on
 // through the user model; opened for a right, it also checks that right
 // before it closes. Refusals are tips at the password field; the dialog stays
-// open for another try.
+// open for another try. A user still on the default password gives a new one
+// (NewPasswordDialog) before being logged on.
 class LogonDialog : public QSSDialog
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool replaceDefaultPassword(int userId);
+
     QMap<int, QString> m_users;
     QSSLabel *m_userLabel;
     QSSLabel *m_passwordLabel;

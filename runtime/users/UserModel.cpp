@@ -286,6 +286,17 @@ QString UserModel::storedForm(const QString &password) const
     return PasswordDigest::hash(password, m_salt, g_derivationCost);
 }
 
+// Derived once per default password: one salt serves the whole database.
+const QString &UserModel::defaultStoredForm()
+{
+    const QString clearDefault = defaultPassword();
+    if (m_defaultForm.isEmpty() || clearDefault != m_defaultPassword) {
+        m_defaultPassword = clearDefault;
+        m_defaultForm = storedForm(clearDefault);
+    }
+    return m_defaultForm;
+}
+
 bool UserModel::hashClearPasswords()
 {
     QSqlDatabase db = database();
@@ -356,7 +367,7 @@ QList<int> UserModel::usersWithPassword(const QString &password, int limit)
     return matchPassword(password, limit);
 }
 
-bool UserModel::logonUser(const QString &name, const QString &password)
+bool UserModel::logonUser(const QString &name, const QString &password, int *defaultPasswordUser)
 {
     loadUsers();
     m_groupLogon = false;
@@ -371,9 +382,46 @@ bool UserModel::logonUser(const QString &name, const QString &password)
         return false;
     if (!name.isEmpty() && !PasswordDigest::verify(password, m_users.value(id).password))
         return false;
+    if (refusedForDefaultPassword(id)) {
+        if (defaultPasswordUser)
+            *defaultPasswordUser = id;
+        return false;
+    }
     if (id == currentUserId())
         return true;
     return logonUserId(id);
+}
+
+// The default password is the same on every panel and printed in the manual:
+// a user still on it is anybody's account until a password of their own is set.
+bool UserModel::hasDefaultPassword(int userId)
+{
+    loadUsers();
+    const QString stored = m_users.value(userId).password;
+    if (stored.isEmpty())
+        return false;
+    if (!PasswordDigest::isStoredForm(stored))
+        return stored == defaultPassword();
+    if (PasswordDigest::saltOf(stored) == m_salt && PasswordDigest::iterationsOf(stored) == g_derivationCost)
+        return PasswordDigest::equalConstantTime(stored.toLatin1(), defaultStoredForm().toLatin1());
+    return PasswordDigest::verify(defaultPassword(), stored);
+}
+
+bool UserModel::refusedForDefaultPassword(int userId)
+{
+    if (!hasDefaultPassword(userId))
+        return false;
+    record(tr("User '%1' must replace the default password before logging in").arg(m_users.value(userId).name));
+    return true;
+}
+
+bool UserModel::replaceDefaultPassword(int userId, const QString &password)
+{
+    if (password.isEmpty() || password.size() > kMaxTextLength || password == defaultPassword()
+        || !hasDefaultPassword(userId))
+        return false;
+    const int row = rowOfUser(userId);
+    return row >= 0 && setData(index(row, PasswordColumn), password);
 }
 
 bool UserModel::logonUserId(int userId)
@@ -586,12 +634,7 @@ bool UserModel::addUser()
     const int row = rowCount();
     if (!insertRow(row))
         return false;
-    const QString clearDefault = defaultPassword();
-    if (m_defaultForm.isEmpty() || clearDefault != m_defaultPassword) {
-        m_defaultPassword = clearDefault;
-        m_defaultForm = storedForm(clearDefault);
-    }
-    const QString password = m_defaultForm;
+    const QString password = defaultStoredForm();
     // The whole row goes to the table, so that the file and the tables agree.
     QSqlTableModel::setData(index(row, NameColumn), QStringLiteral("user_"));
     QSqlTableModel::setData(index(row, PasswordColumn), password);

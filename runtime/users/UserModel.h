@@ -93,7 +93,20 @@ public:
     // "DefaultUserPassword", documented default "583920".
     static QString defaultPassword();
 
-    bool logonUser(const QString &name, const QString &password);
+    // A user whose password is still the shared default is refused with an
+    // operation record; `defaultPasswordUser` then names them, so that the
+    // logon dialog can have a new password given first.
+    bool logonUser(const QString &name, const QString &password, int *defaultPasswordUser = nullptr);
+    // Whether `userId`'s password is still the default one (an added or
+    // restored user's).
+    bool hasDefaultPassword(int userId);
+    // True, with an operation record, when `userId` may not log on yet
+    // because the password is still the default one.
+    bool refusedForDefaultPassword(int userId);
+    // The first step of a logon with the default password: `password` (not
+    // empty, not the default, at most kMaxTextLength) replaces it. Only for
+    // a user still on the default, so no right is asked.
+    bool replaceDefaultPassword(int userId, const QString &password);
     // Logs the user on without a password (a reader that identified them).
     bool logonUserId(int userId);
     // The users whose password is `password` (a reader's card data), at most
@@ -148,6 +161,7 @@ private:
     int userIdByPassword(const QString &password) const;
     QList<int> matchPassword(const QString &password, int limit) const;
     QString storedForm(const QString &password) const;
+    const QString &defaultStoredForm();
     bool runUpdate(const QString &statement, const QVariant &value, int userId);
     int rowOfUser(int userId) const;
     bool rightOfGroup(int group, int rightNumber) const;

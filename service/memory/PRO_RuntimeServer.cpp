@@ -322,6 +322,15 @@ int PRO_RuntimeServer::setupTcpSlave(int propertyCount, QDataStream &stream)
             }
             master->configure(MultiScreenTools::ExchangeServer, remotePort);
             master->setAllowList(allowedSlaves());
+            quint32 bind = 0;
+            const QVariant bindSetting = runtimeSettings()->value(SlaveAllowList::multiScreenBindKey());
+            if (!SlaveAllowList::bindAddress(bindSetting, &bind)) {
+                // Listening everywhere is what the setting was to prevent.
+                PANEL_WARNING << SlaveAllowList::multiScreenBindKey() << "is no IPv4 address:" << bindSetting.toString()
+                              << "- the multi-screen master does not start";
+                return 1;
+            }
+            master->setBindAddress(bind);
             master->setMaster(true);
             if (m_autoStart)
                 master->startThread();
@@ -354,7 +363,24 @@ bool PRO_RuntimeServer::startTcpSlave(unsigned short port, bool start)
 {
     stopTcpSlave();
     m_tcpDriver->close();
-    m_tcpDriver->config(port, TcpSlaveMasters, -1, -1, NetGlobal::TCP, nullptr);
+    const auto settings = runtimeSettings();
+    const QVariant bindSetting = settings->value(SlaveAllowList::modbusSlaveBindKey());
+    quint32 bind = 0;
+    if (!SlaveAllowList::bindAddress(bindSetting, &bind)) {
+        // Listening everywhere is what the setting was to prevent.
+        PANEL_WARNING << SlaveAllowList::modbusSlaveBindKey() << "is no IPv4 address:" << bindSetting.toString()
+                      << "- the Modbus TCP slave does not start";
+        return false;
+    }
+    const QByteArray address = bind != 0 ? bindSetting.toString().trimmed().toLatin1() : QByteArray();
+    m_tcpDriver->config(port, TcpSlaveMasters, -1, -1, NetGlobal::TCP, address.isEmpty() ? nullptr : address.constData());
+    const SlaveAllowList masters = SlaveAllowList::fromSetting(settings->value(SlaveAllowList::modbusSlaveMastersKey()));
+    if (!masters.unreadable().isEmpty())
+        PANEL_WARNING << SlaveAllowList::modbusSlaveMastersKey() << "entries that are no IPv4 address, ignored:"
+                      << masters.unreadable();
+    if (!masters.servesEveryone() && masters.addresses().isEmpty())
+        PANEL_WARNING << SlaveAllowList::modbusSlaveMastersKey() << "names no readable address: no master is served";
+    m_tcpSlave->setAllowedMasters(masters);
     m_tcpSlave->setDriver(m_tcpDriver.get());
     return !start || m_tcpSlave->start();
 }

@@ -3,6 +3,7 @@
 #include "NetServerDriver.h"
 #include "PanelDebug.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -118,9 +119,19 @@ void ServerModBusTcp::dropStalledClients()
 
 void ServerModBusTcp::acceptClient()
 {
-    const int fd = ::accept4(m_driver->fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in peer = {};
+    socklen_t peerLength = sizeof peer;
+    const int fd = ::accept4(m_driver->fd(), reinterpret_cast<sockaddr *>(&peer), &peerLength,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    if (!m_allowedMasters.allows(ntohl(peer.sin_addr.s_addr))) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+        PANEL_WARNING << "Modbus TCP slave: master" << text << "is not an allowed master, closed";
+        ::close(fd);
+        return;
+    }
     Client *slot = slotForNewClient();
     if (!slot) {
         ::close(fd);   // every slot serves a master that keeps polling

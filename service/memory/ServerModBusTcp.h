@@ -3,6 +3,7 @@
 
 #include "BaseServer.h"
 #include "ModbusSlaveCore.h"
+#include "SlaveAllowList.h"
 
 #include <QtCore/QtGlobal>
 
@@ -44,6 +45,10 @@ public:
     unsigned short localPort() const;
     // Only while stopped.
     void setIdleLimitMs(int ms);
+    // The masters served (by address; an empty list serves every one); a
+    // connection from another is closed at accept and logged. Only while
+    // stopped.
+    void setAllowedMasters(const SlaveAllowList &masters) { m_allowedMasters = masters; }
     // Masters served at once: the driver's number, at most MaxClients.
     int clientLimit() const;
 
@@ -73,6 +78,7 @@ private:
 
     ModbusSlaveCore m_core;
     NetServerDriver *m_driver = nullptr;
+    SlaveAllowList m_allowedMasters;
     modbus_t *m_ctx = nullptr;
     std::array<Client, MaxClients> m_clients;
     int m_idleLimitMs = DefaultIdleLimitMs;

@@ -204,6 +204,7 @@ void MultiScreenTools::prepareServer()
     m_server->close();
     m_server->configure(m_port, RequestedClients, -1, -1);
     m_server->setAllowList(allowList());
+    m_server->setBindAddress(bindAddress());
     if (!m_server->open())
         PANEL_WARNING << "multi-screen exchange server: open failed on port" << m_port << "code"
                       << m_server->lastOpenError();

@@ -52,6 +52,10 @@ public:
     // "MultiScreen/AllowedSlaves"; empty: every slave). Any thread.
     void setAllowList(const SlaveAllowList &list);
     SlaveAllowList allowList() const;
+    // Where the exchange server listens (host byte order, 0 every address);
+    // taken at the loop's next start.
+    void setBindAddress(quint32 address) { m_bindAddress.store(address); }
+    quint32 bindAddress() const { return m_bindAddress.load(); }
 
     void startThread();
     void stopThread(bool wait);
@@ -97,6 +101,7 @@ private:
     int m_heartbeatMs = DefaultHeartbeatMs;
     QTimer *m_heartbeatTimer = nullptr;
     std::atomic<CommRegistry *> m_registry{ nullptr };
+    std::atomic<quint32> m_bindAddress{ 0 };
     mutable QMutex m_allowLock;
     SlaveAllowList m_allowList;
     std::unique_ptr<NetExchangeServerDriver> m_server;

@@ -40,6 +40,9 @@ public:
     // The slave panels served; a slave off a non-empty list is closed at accept.
     // Multi-screen thread (or before it starts).
     void setAllowList(const SlaveAllowList &list) { m_allowList = list; }
+    // The address listened on (host byte order; 0 every address), after
+    // configure and before open.
+    void setBindAddress(quint32 address) { m_bindAddress = address; }
     // Where the master's connections come from; none: nothing matches.
     void setRegistry(CommRegistry *registry) { m_registry.store(registry); }
 

@@ -10,6 +10,34 @@ QString SlaveAllowList::settingKey()
     return QStringLiteral("MultiScreen/AllowedSlaves");
 }
 
+QString SlaveAllowList::multiScreenBindKey()
+{
+    return QStringLiteral("MultiScreen/BindAddress");
+}
+
+QString SlaveAllowList::modbusSlaveBindKey()
+{
+    return QStringLiteral("ModbusSlave/BindAddress");
+}
+
+QString SlaveAllowList::modbusSlaveMastersKey()
+{
+    return QStringLiteral("ModbusSlave/AllowedMasters");
+}
+
+bool SlaveAllowList::bindAddress(const QVariant &value, quint32 *address)
+{
+    const QString text = value.toString().trimmed();
+    *address = 0;
+    if (text.isEmpty())
+        return true;
+    in_addr parsed = {};
+    if (::inet_pton(AF_INET, text.toLatin1().constData(), &parsed) != 1)
+        return false;
+    *address = ntohl(parsed.s_addr);
+    return true;
+}
+
 SlaveAllowList SlaveAllowList::fromSetting(const QVariant &value)
 {
     // QSettings hands a comma-separated value over as a list, a single one as a text.

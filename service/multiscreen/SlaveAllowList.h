@@ -15,6 +15,16 @@ class SlaveAllowList
 public:
     // The runtime.ini key that holds the list.
     static QString settingKey();
+    // The runtime.ini keys of the panel's own servers: where each listens
+    // (one IPv4 address; missing or empty: every address) and, for the
+    // Modbus TCP slave, the masters it serves (a list as above).
+    static QString multiScreenBindKey();
+    static QString modbusSlaveBindKey();
+    static QString modbusSlaveMastersKey();
+    // A bind address setting: true with the address in host byte order (0
+    // for every address when the value is empty); false when it is no IPv4
+    // address.
+    static bool bindAddress(const QVariant &value, quint32 *address);
 
     SlaveAllowList() = default;
     // From the setting's value: a list of texts or one text, entries

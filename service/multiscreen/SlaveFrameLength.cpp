@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii };
+enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii, Ntlink };
 
 constexpr int AnswerLengthByte = 1;
 constexpr int LongestFrame = 2048;
@@ -24,6 +24,17 @@ Layout layoutOf(int protocolId)
         return Layout::Rtu;
     case 52: case 53:
         return Layout::Ascii;
+    case 2: case 3: case 5:            // the G-series monitor protocol
+    case 40: case 41: case 42:         // FX programming port
+        return Layout::StxEtx;
+    case 17: case 19:                  // Host Link, also carrying FINS
+        return Layout::HostLink;
+    case 36: case 51:                  // MC protocol, 3E or 4E frames, binary
+        return Layout::McBinary;
+    case 37: case 50:                  // the same in ASCII
+        return Layout::McAscii;
+    case 80:                           // NT Link: code, 16-bit length, body
+        return Layout::Ntlink;
     default:
         return Layout::None;
     }
@@ -151,6 +162,139 @@ int ascii(const unsigned char *d, int n)
     return withAnswerByte(lf - d + 1, n);
 }
 
+constexpr unsigned char Stx = 0x02;
+constexpr unsigned char Etx = 0x03;
+constexpr unsigned char Enq = 0x05;
+constexpr unsigned char Ack = 0x06;
+constexpr unsigned char Nak = 0x15;
+constexpr int SumChars = 2;
+
+// STX, text, ETX, a two-character sum; a bare ENQ (requests) or ACK / NAK
+// (answers) is a frame of its own. `extra` is what follows the frame.
+int stxEtx(const unsigned char *d, int n, bool answer, int extra)
+{
+    if (d[0] == (answer ? Ack : Enq) || (answer && d[0] == Nak))
+        return withAnswerByte(1, n + AnswerLengthByte - extra);
+    if (d[0] != Stx)
+        return SlaveFrameLength::OutOfStep;
+    const unsigned char *end = d + n;
+    const unsigned char *etx = std::find(d + 1, end, Etx);
+    if (etx == end)
+        return n >= LongestFrame ? SlaveFrameLength::OutOfStep : SlaveFrameLength::NeedMore;
+    return withAnswerByte(etx - d + 1 + SumChars, n + AnswerLengthByte - extra);
+}
+
+// "@" ... FCS "*" CR.
+int hostLink(const unsigned char *d, int n, int extra)
+{
+    if (d[0] != '@')
+        return SlaveFrameLength::OutOfStep;
+    for (int i = 1; i + 1 < n; ++i) {
+        if (d[i] == '*' && d[i + 1] == '\r')
+            return withAnswerByte(i + 2, n + AnswerLengthByte - extra);
+    }
+    return n >= LongestFrame ? SlaveFrameLength::OutOfStep : SlaveFrameLength::NeedMore;
+}
+
+int hexDigits(const unsigned char *p, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = p[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// MC protocol frames: the subheader tells 3E (50 00 / D0 00) or 4E (54 00 /
+// D4 00, with a serial number), the data length follows the routing fields.
+int mcBinary(const unsigned char *d, int n, bool answer, int extra)
+{
+    const unsigned char three = answer ? 0xD0 : 0x50;
+    const unsigned char four = answer ? 0xD4 : 0x54;
+    if (d[0] != three && d[0] != four)
+        return SlaveFrameLength::OutOfStep;
+    const int lengthAt = d[0] == three ? 7 : 11;
+    if (n < lengthAt + 2)
+        return SlaveFrameLength::NeedMore;
+    const int data = int(d[lengthAt]) | (int(d[lengthAt + 1]) << 8);
+    return withAnswerByte(lengthAt + 2 + data, n + AnswerLengthByte - extra);
+}
+
+int mcAscii(const unsigned char *d, int n, bool answer, int extra)
+{
+    static const char *const subheaders[2][2] = { { "5000", "5400" }, { "D000", "D400" } };
+    const char *three = subheaders[answer][0];
+    const char *four = subheaders[answer][1];
+    const int have = std::min(n, 4);
+    const bool isThree = std::equal(d, d + have, three);
+    const bool isFour = std::equal(d, d + have, four);
+    if (!isThree && !isFour)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 4)
+        return SlaveFrameLength::NeedMore;
+    const int lengthAt = isThree ? 14 : 22;
+    if (n < lengthAt + 4)
+        return SlaveFrameLength::NeedMore;
+    const int data = hexDigits(d + lengthAt, 4);
+    return data < 0 ? SlaveFrameLength::OutOfStep : withAnswerByte(lengthAt + 4 + data, n + AnswerLengthByte - extra);
+}
+
+int answerOfLength(long long frame, int have)
+{
+    if (frame <= 0 || frame > LongestFrame)
+        return SlaveFrameLength::OutOfStep;
+    return have >= frame ? int(frame) : SlaveFrameLength::NeedMore;
+}
+
+// Code byte, then the count of the bytes after the count (sum included).
+int ntlink(const unsigned char *d, int n, int extra)
+{
+    constexpr int Header = 3;
+    if (n < Header)
+        return SlaveFrameLength::NeedMore;
+    return withAnswerByte(Header + bigEndian16(d + 1), n + AnswerLengthByte - extra);
+}
+
+// A Modbus RTU answer by its function: an exception, a byte count after
+// the function, or a fixed echo; station and CRC included.
+int rtuAnswer(const unsigned char *d, int n)
+{
+    constexpr int Crc = 2;
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    const int function = d[1];
+    int whole = 0;
+    if (function & 0x80) {
+        whole = 3 + Crc;
+    } else if ((function >= 1 && function <= 4) || function == 12 || function == 17 || function == 20
+               || function == 21 || function == 23) {
+        if (n < 3)
+            return SlaveFrameLength::NeedMore;
+        whole = 3 + int(d[2]) + Crc;
+    } else if (function == 5 || function == 6 || function == 8 || function == 11 || function == 15
+               || function == 16) {
+        whole = 6 + Crc;
+    } else if (function == 7) {
+        whole = 3 + Crc;
+    } else if (function == 22) {
+        whole = 8 + Crc;
+    } else {
+        return SlaveFrameLength::Unknown;
+    }
+    return n >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
+// Answers carry no length byte behind them: their whole length without it.
+int answerLength(int whole)
+{
+    return whole > 0 ? whole - AnswerLengthByte : whole;
+}
+
 } // namespace
 
 bool SlaveFrameLength::isFramed(int protocolId)
@@ -169,7 +313,40 @@ int SlaveFrameLength::of(int protocolId, const unsigned char *data, int length)
     case Layout::Ppi: return ppi(data, length);
     case Layout::Rtu: return rtu(data, length);
     case Layout::Ascii: return ascii(data, length);
+    case Layout::StxEtx: return stxEtx(data, length, false, AnswerLengthByte);
+    case Layout::HostLink: return hostLink(data, length, AnswerLengthByte);
+    case Layout::McBinary: return mcBinary(data, length, false, AnswerLengthByte);
+    case Layout::McAscii: return mcAscii(data, length, false, AnswerLengthByte);
+    case Layout::Ntlink: return ntlink(data, length, AnswerLengthByte);
     case Layout::None: break;
     }
     return length;
+}
+
+int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int length)
+{
+    if (!data || length <= 0)
+        return NeedMore;
+    // The answer's own length: as a request's with no length byte to wait for.
+    switch (layoutOf(protocolId)) {
+    case Layout::Mbap:
+        return length < 6 ? NeedMore : answerOfLength(6 + bigEndian16(data + 4), length);
+    case Layout::Tpkt:
+        if (data[0] != 3)
+            return OutOfStep;
+        return length < 4 ? NeedMore : answerOfLength(bigEndian16(data + 2), length);
+    case Layout::FinsTcp:
+        if (!std::equal(data, data + std::min(length, 4), "FINS"))
+            return OutOfStep;
+        return length < 8 ? NeedMore : answerOfLength(8 + bigEndian32(data + 4), length);
+    case Layout::StxEtx: return answerLength(stxEtx(data, length, true, 0));
+    case Layout::HostLink: return answerLength(hostLink(data, length, 0));
+    case Layout::McBinary: return answerLength(mcBinary(data, length, true, 0));
+    case Layout::McAscii: return answerLength(mcAscii(data, length, true, 0));
+    case Layout::Ntlink: return answerLength(ntlink(data, length, 0));
+    case Layout::Rtu: return rtuAnswer(data, length);
+    default:
+        // The FX5U's serial requests carry no end mark, its answers do.
+        return protocolId == 43 ? answerLength(stxEtx(data, length, true, 0)) : Unknown;
+    }
 }

@@ -8,7 +8,7 @@
 class SlaveFrameLength
 {
 public:
-    enum : int { NeedMore = 0, OutOfStep = -1 };
+    enum : int { NeedMore = 0, OutOfStep = -1, Unknown = -2 };
 
     // True when the protocol's frames tell their own length; the others go
     // one receive per request.
@@ -17,6 +17,11 @@ public:
     // answer-length byte), NeedMore while it is not whole, or OutOfStep when
     // the bytes cannot start a frame of that protocol.
     static int of(int protocolId, const unsigned char *data, int length);
+    // The length of the controller's answer at the start of data, as its
+    // header or end mark tells: NeedMore while it is not whole, OutOfStep
+    // when the bytes cannot start an answer of that protocol, Unknown for a
+    // protocol whose answers tell no length.
+    static int answerOf(int protocolId, const unsigned char *data, int length);
 };
 
 #endif

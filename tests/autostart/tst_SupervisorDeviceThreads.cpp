@@ -198,6 +198,9 @@ void tst_SupervisorDeviceThreads::readerNumbers_data()
     QTest::newRow("A40i event 2") << "/dev/input/event2" << 110 << QByteArray("0");
     QTest::newRow("A40i event 11") << "/dev/input/event11" << 110 << QByteArray("9");
     QTest::newRow("T113 event 20") << "/dev/input/event20" << 130 << QByteArray("18");
+    QTest::newRow("KQ board 115 event 5") << "/dev/input/event5" << 115 << QByteArray("2");
+    QTest::newRow("board 109 event 5") << "/dev/input/event5" << 109 << QByteArray("5");
+    QTest::newRow("A40i 110 event 5") << "/dev/input/event5" << 110 << QByteArray("3");
 }
 
 void tst_SupervisorDeviceThreads::readerNumbers()

@@ -60,6 +60,31 @@ Layout layoutOf(const QByteArray &bin)
     return layout;
 }
 
+constexpr int kQmMagicBytes = 16;
+constexpr int kQmSectionHeadBytes = 5;
+constexpr int kQmHashEntryBytes = 8;
+const QByteArray kQmMagic = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+
+// The hash a catalogue files a source text under (ELF hash, never 0).
+quint32 qmHash(const char *text)
+{
+    quint32 h = 0;
+    for (const char *c = text; *c; ++c) {
+        h = (h << 4) + uchar(*c);
+        const quint32 g = h & 0xf0000000;
+        if (g)
+            h ^= g >> 24;
+        h &= ~g;
+    }
+    return h ? h : 1;
+}
+
+QByteArray demoResourceFile()
+{
+    QFile bin(PanelInstall::demoProject() + QStringLiteral("/runtime.bin"));
+    return bin.open(QIODevice::ReadOnly) ? bin.readAll() : QByteArray();
+}
+
 } // namespace
 
 // A builder-made runtime.bin with single bytes flipped across its header, tree,
@@ -75,8 +100,14 @@ private slots:
     void cleanupTestCase();
     void damagedResourceFile_data();
     void damagedResourceFile();
+    void damagedCatalogue_data();
+    void damagedCatalogue();
 
 private:
+    // Starts the runtime on the installed project as the supervisor would;
+    // fails when it ends by a signal, or neither comes up nor ends in time.
+    void runOnce(int exitCode, int settleMs = 1000);
+
     std::unique_ptr<PanelRootDir> m_root;
     std::unique_ptr<PanelInstall> m_install;
     QByteArray m_sound;
@@ -170,6 +201,11 @@ void tst_DamagedProject::damagedResourceFile()
     if (exitCode == DamagedProject::kExitCode)
         QCOMPARE(rotation, 0);
 
+    runOnce(exitCode);
+}
+
+void tst_DamagedProject::runOnce(int exitCode, int settleMs)
+{
     // The test is the supervisor on the channel: a runtime that comes up says so.
     TcpServer supervisor;
     QVERIFY2(supervisor.listen(PanelChannel::socketPath()), qPrintable(supervisor.errorString()));
@@ -185,7 +221,7 @@ void tst_DamagedProject::damagedResourceFile()
     elapsed.start();
     QTRY_VERIFY_WITH_TIMEOUT(up || runtime.state() == QProcess::NotRunning, kBoundMs);
     const bool ended = runtime.state() == QProcess::NotRunning
-        || runtime.waitForFinished(exitCode == kAnyOutcome ? 1000 : kBoundMs);
+        || runtime.waitForFinished(exitCode == kAnyOutcome ? settleMs : kBoundMs);
     if (!ended) {
         QCOMPARE(exitCode, kAnyOutcome);
         runtime.terminate();
@@ -198,6 +234,66 @@ void tst_DamagedProject::damagedResourceFile()
         QVERIFY2(runtime.exitCode() == 0 || runtime.exitCode() == DamagedProject::kExitCode,
                  qPrintable(QString::number(runtime.exitCode())));
     QVERIFY(elapsed.elapsed() < 2 * kBoundMs);
+}
+
+// The demo's translation catalogue damaged inside its resource file, which
+// itself stays sound: Qt would follow the offsets and lengths inside the
+// catalogue on the first text it translates. The runtime refuses the
+// catalogue, logs it and runs with its texts untranslated.
+void tst_DamagedProject::damagedCatalogue_data()
+{
+    QTest::addColumn<int>("at");   // offset inside the catalogue
+    QTest::addColumn<int>("mask");
+
+    const QByteArray demo = demoResourceFile();
+    const int qm = demo.indexOf(kQmMagic);
+    QVERIFY(qm > 0);
+    const int hashes = kQmMagicBytes;
+    const int hashEntries = hashes + kQmSectionHeadBytes;
+    const int messages = hashEntries + int(be32(demo, qm + hashes + 1));
+    // The entry of a text the start screen shows, so it is looked up at once.
+    int entry = hashEntries;
+    while (entry < messages && be32(demo, qm + entry) != qmHash("101_text"))
+        entry += kQmHashEntryBytes;
+    QVERIFY(entry < messages);
+    const int message = messages + kQmSectionHeadBytes + int(be32(demo, qm + entry + 4));
+    QCOMPARE(int(demo.at(qm + message)), 3);   // its translation comes first
+
+    // Translation, comment, then the source text Qt compares with the key.
+    int field = message;
+    for (int skipped = 0; skipped < 2; ++skipped)
+        field += 1 + 4 + int(be32(demo, qm + field + 1));
+    QCOMPARE(int(demo.at(qm + field)), 6);
+
+    QTest::newRow("source text length of a shown text") << field + 1 << 0x5A;
+    QTest::newRow("message offset of a shown text") << entry + 4 << 0x5A;
+    QTest::newRow("translation length of a shown text") << message + 1 << 0x5A;
+    QTest::newRow("hash table length") << hashes + 3 << 0x5A;
+}
+
+void tst_DamagedProject::damagedCatalogue()
+{
+    QFETCH(int, at);
+    QFETCH(int, mask);
+    QByteArray damaged = demoResourceFile();
+    const int qm = damaged.indexOf(kQmMagic);
+    QVERIFY(qm > 0 && qm + at < damaged.size());
+    QCOMPARE(damaged.at(qm + kQmMagicBytes), char(0x42));
+    damaged[qm + at] = char(damaged.at(qm + at) ^ mask);
+    QVERIFY(m_install->installProject(PanelInstall::demoProject()));
+    QFile bin(m_install->projectFolder() + QStringLiteral("/runtime.bin"));
+    QVERIFY(bin.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(bin.write(damaged), qint64(damaged.size()));
+    bin.close();
+    QFile log(m_root->path() + QStringLiteral("/logs/PanelRuntime/PanelRuntime.txt"));
+    log.remove();
+    // The start screen's texts are translated once it is shown, after the
+    // runtime reported itself up.
+    runOnce(kAnyOutcome, scaledMs(6000));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("English.qm is damaged"));
 }
 
 QTEST_MAIN(tst_DamagedProject)

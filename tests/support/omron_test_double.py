@@ -20,7 +20,8 @@ Commands on standard input, each answered by one line ("ok ..." or "error ..."):
     flag INDEX               "ok V F": flag value and forced (timer flags 0..; counter flags 32768..)
     mode                     the last operating mode bytes written, hex
     fault NAME [N]           the next N answers: endcode (0x1103), unlisted (0x0F0F), flags (0x0040),
-                             badfcs, unit, sid, command, short, split, silence;
+                             badfcs, unit, sid, command, short, split (TCP: two
+                             pieces; serial: bursts of 40 bytes), silence;
                              NT Link: badsum, silence, nextcode, stray, refuse, nopoll (polls left out)
     node N                   the client node the TCP handshake assigns (default 0x22)
     requests / log / quit
@@ -291,7 +292,15 @@ class SerialDouble(Double):
                     frame, self.buffer = self.buffer.split(b'\r', 1)
                     answer = self.answer(frame + b'\r')
                     if answer is not None and not self.take('silence'):
-                        os.write(self.fd, answer)
+                        self.deliver(answer)
+
+    def deliver(self, answer):
+        # 'split': a slow line, the answer in bursts of 40 bytes 30 ms apart
+        step = 40 if self.take('split') else len(answer)
+        for at in range(0, len(answer), step):
+            if at:
+                time.sleep(0.03)
+            os.write(self.fd, answer[at:at + step])
 
 
 def nt_frame(code, data=b''):

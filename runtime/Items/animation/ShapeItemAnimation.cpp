@@ -17,6 +17,8 @@
 #include <QTimeLine>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 enum class Kind { Widget, Shape, Slider, Bar, Meter, Line, Table, SelfBlinking, Other };
@@ -132,10 +134,11 @@ bool ShapeItemAnimation::isSelfBlinkingItem(const QGraphicsItem *item)
 
 bool ShapeItemAnimation::bitSet(qint64 value, int position)
 {
-    // Positions beyond the 32-bit value hold nothing: no shift past its width.
-    if (position < 0 || position > 31)
+    // Positions beyond the 32-bit value read its sign bit, as a sign
+    // extension to any width would; no shift past the width.
+    if (position < 0)
         return false;
-    return (quint32(value) >> position) & 1u;
+    return (quint32(value) >> std::min(position, 31)) & 1u;
 }
 
 bool ShapeItemAnimation::conditionHolds(bool bitType, qint32 value, int bottom, int top, int bitPos)

@@ -85,7 +85,8 @@ public:
     bool isSceneVisible() const;
     static bool isSelfBlinkingItem(const QGraphicsItem *item);
     int findAppearanceRecord(int key) const { return AppearanceRecord::find(m_appearanceTable, key); }
-    // Whether bit `position` of value is set; false outside 0..31.
+    // Whether bit `position` of the 32-bit value is set; positions 32 and
+    // up read bit 31, negative ones nothing.
     static bool bitSet(qint64 value, int position);
 
 public slots:

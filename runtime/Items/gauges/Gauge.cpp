@@ -19,6 +19,10 @@ namespace {
 
 constexpr double kDial = 410.0;
 constexpr double kRim = 175.0;
+// More numbers or ticks than this cannot be told apart on any dial; the
+// bounds keep a damaged or scripted count from stalling the GUI thread.
+constexpr int kMostMajorBisections = 1000;
+constexpr qint64 kMostTicks = 10000;
 
 QFont defaultFont(int pixels)
 {
@@ -217,7 +221,7 @@ void Gauge::prepareScale()
     }
     m_scaleLabels.clear();
     m_longestLabel = -1;
-    const int count = std::max(m_majorBisection, 0);
+    const int count = std::clamp(m_majorBisection, 0, kMostMajorBisections);
     const double step = count > 0 ? std::abs(m_startValue - m_endValue) / count : 0.0;
     double v = lo;
     for (int i = 0; i <= count; ++i) {
@@ -354,9 +358,16 @@ QPainterPath Gauge::rangeBandPath()
     return path;
 }
 
+int Gauge::tickCount() const
+{
+    if (m_majorBisection <= 0 || m_minorBisection <= 0)
+        return 0;
+    return int(std::min(qint64(std::min(m_majorBisection, kMostMajorBisections)) * m_minorBisection, kMostTicks));
+}
+
 void Gauge::drawTicks(QPainter *painter) const
 {
-    const int n = m_majorBisection > 0 && m_minorBisection > 0 ? m_majorBisection * m_minorBisection : 0;
+    const int n = tickCount();
     const int outer = int(m_scaleRadius);
     QColor color = m_majorScaleColor;
     int width = int(m_majorScaleWidth);

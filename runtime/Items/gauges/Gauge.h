@@ -67,11 +67,12 @@ public:
 
     double value() const { return m_value; }
     // minValue and maxValue are second names of endValue and startValue,
-    // written without the guard against equal ends and without a repaint.
+    // written without the guard against equal ends; the dial's numbers
+    // follow a new range (tags and scripts write it at run time).
     double minValue() const { return m_endValue; }
-    void setMinValue(double value) { m_endValue = value; }
+    void setMinValue(double value) { markChanged(m_endValue, value); }
     double maxValue() const { return m_startValue; }
-    void setMaxValue(double value) { m_startValue = value; }
+    void setMaxValue(double value) { markChanged(m_startValue, value); }
     double startAngle() const { return m_startAngle; }
     void setStartAngle(double angle);
     double startValue() const { return m_startValue; }
@@ -168,6 +169,9 @@ public:
     QStringList scaleLabels() const { return m_scaleLabels; }
     // How often the dial picture has been rendered.
     int dialRenders() const { return m_dialRenders; }
+    // The tick marks the dial draws: major times minor divisions, bounded
+    // (a damaged file or a script may ask for 2^30 of each).
+    int tickCount() const;
 
     int type() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -19,6 +19,8 @@ constexpr int kMajorLength = 8;
 constexpr int kMinorLength = 4;
 constexpr int kMarkerSpace = 8;
 constexpr int kMaxMajorCount = 10000;
+constexpr int kMaxCopies = 1000;
+constexpr qint64 kMaxTicks = 10000;
 
 const QColor kBorderColour(130, 130, 130, 200);
 const QColor kMaxArrowColour(255, 255, 0);
@@ -242,11 +244,12 @@ void Bar::rebuildTicks()
             widest = std::max(widest, metrics.horizontalAdvance(number(t)));
         m_labelExtent = widest;
     }
-    if (m_copies > 0 && std::fabs(step / m_copies) > 1e-12) {
-        const double minor = step / m_copies;
-        m_minorTicks.reserve(m_majorTicks.size() * m_copies);
+    const int copies = boundedCopies();
+    if (copies > 0 && std::fabs(step / copies) > 1e-12) {
+        const double minor = step / copies;
+        m_minorTicks.reserve(m_majorTicks.size() * copies);
         for (double t : qAsConst(m_majorTicks))
-            for (int j = 0; j < m_copies; ++j)
+            for (int j = 0; j < copies; ++j)
                 m_minorTicks.append(t + j * minor);
     }
     const double nearZero = std::fabs(step) * 0.000001;
@@ -254,6 +257,17 @@ void Bar::rebuildTicks()
         for (double &t : *ticks)
             if (std::fabs(t) < nearZero)
                 t = 0;
+}
+
+// The minor ticks kept per major one: a count from a damaged file or a
+// script (2^30) would fill memory and stall the GUI thread, so at most
+// kMaxCopies each and kMaxTicks in all.
+int Bar::boundedCopies() const
+{
+    if (m_copies <= 0 || m_majorTicks.isEmpty())
+        return 0;
+    const qint64 copies = std::min(m_copies, kMaxCopies);
+    return int(std::min(copies, kMaxTicks / m_majorTicks.size()));
 }
 
 void Bar::relayout()

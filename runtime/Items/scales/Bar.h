@@ -139,6 +139,7 @@ protected:
 
 private:
     void rebuildTicks();
+    int boundedCopies() const;
     void relayout();
     void rebuildAndRelayout();
     bool hasTicks() const { return !m_majorTicks.isEmpty(); }

@@ -63,13 +63,15 @@ int ComPhyDevice::startNtlinkProbe(int unit)
     // On a multi-screen link the master panel owns the serial line.
     if (multiScreen())
         return 0;
+    QVariant timeout;
+    getProperty("timeout", timeout);
     if (!m_probe) {
-        QVariant timeout;
-        getProperty("timeout", timeout);
         m_probeLine = std::make_unique<UartNtlinkLine>(m_uart);
         m_probe = std::make_unique<NtlinkProbeWorker>(m_probeLine.get(), unit, timeout.toInt());
     }
-    return m_probe->start();
+    // Every start with the unit and time-out of now: a station changed at
+    // run time is answered under its new number.
+    return m_probe->start(unit, timeout.toInt());
 }
 
 bool ComPhyDevice::probeOwnsLine() const

@@ -44,15 +44,9 @@ struct NtlinkProbeWorker::Request
 };
 
 NtlinkProbeWorker::NtlinkProbeWorker(NtlinkLine *line, int unit, int timeoutMs)
-    : m_line(line), m_unit(quint8(std::max(unit, 0))), m_timeoutMs(timeoutMs > 0 ? timeoutMs : 50)
+    : m_line(line)
 {
-    if (m_unit <= 8) {
-        m_pollCode = quint8(0xD0 + m_unit);
-        m_nextCode = m_unit == 7 ? quint8(0xD1) : quint8(0xD0 + m_unit + 2);
-    } else {
-        m_pollCode = 0xFA;
-        m_nextCode = 0xFC;
-    }
+    setUnitAndTimeout(unit, timeoutMs);
     const QString file = logPath();
     QDir().mkpath(QFileInfo(file).absolutePath());
     QFile::remove(file);
@@ -87,12 +81,42 @@ bool NtlinkProbeWorker::stop()
     return false;
 }
 
+void NtlinkProbeWorker::setUnitAndTimeout(int unit, int timeoutMs)
+{
+    m_unit = quint8(std::max(unit, 0));
+    m_timeoutMs = timeoutMs > 0 ? timeoutMs : 50;
+    if (m_unit <= 8) {
+        m_pollCode = quint8(0xD0 + m_unit);
+        m_nextCode = m_unit == 7 ? quint8(0xD1) : quint8(0xD0 + m_unit + 2);
+    } else {
+        m_pollCode = 0xFA;
+        m_nextCode = 0xFC;
+    }
+}
+
+int NtlinkProbeWorker::start(int unit, int timeoutMs)
+{
+    if (!stop()) {
+        m_log.log(0, "%s", "NtlinkProbeWorker::start: the old thread still runs");
+        return 1;
+    }
+    // The station and the time-out may have changed at run time: the thread
+    // answers the polls of the unit it is started for.
+    setUnitAndTimeout(unit, timeoutMs);
+    return startStopped();
+}
+
 int NtlinkProbeWorker::start()
 {
     if (!stop()) {
         m_log.log(0, "%s", "NtlinkProbeWorker::start: the old thread still runs");
         return 1;
     }
+    return startStopped();
+}
+
+int NtlinkProbeWorker::startStopped()
+{
     m_linkEstablished.store(false);
     m_pollAnswered = false;
     runLinkSequence();

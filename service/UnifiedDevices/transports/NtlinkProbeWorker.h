@@ -30,6 +30,9 @@ public:
 
     // Stops the thread, links up once, then runs it. Returns 1.
     int start();
+    // The same for the unit and time-out given (the station may have been
+    // changed since the worker was made).
+    int start(int unit, int timeoutMs);
     // Stops the thread within a bounded wait; true when it stopped.
     bool stop();
     // Sends `request` in this unit's turn and waits for its answer, at most
@@ -55,6 +58,8 @@ private:
     struct Request;
 
     void run() override;
+    void setUnitAndTimeout(int unit, int timeoutMs);
+    int startStopped();
     bool runLinkSequence();
     bool connectExchange();
     bool process(Request &r);

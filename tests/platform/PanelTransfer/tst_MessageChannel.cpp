@@ -70,6 +70,7 @@ private slots:
     void messagesBothWaysInOrder();
     void sentWhileDownWaitBoundedAndInOrder();
     void serverSendsFromOtherThreadsInOrder();
+    void clientSendsFromOtherThreadsInOrder();
     void connectedOnEveryConnection();
     void badFrameClosesLinkUntilReconnection();
     void oversizedFrameDropsRuntimeAtServer();
@@ -200,6 +201,39 @@ void tst_MessageChannel::serverSendsFromOtherThreadsInOrder()
         const QString name = message.at(0).toString();
         QCOMPARE(message.at(1).toByteArray().toInt(), next[name]++);
     }
+    QCOMPARE(next.size(), 3);
+}
+
+// Script and worker threads of the runtime send while its GUI thread does:
+// each thread's messages arrive whole and in its order.
+void tst_MessageChannel::clientSendsFromOtherThreadsInOrder()
+{
+    TcpServer server;
+    QVERIFY2(server.listen(socketPath()), qPrintable(server.errorString()));
+    Received atServer;
+    atServer.connectTo(server);
+    TcpClient client(socketPath());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isConnected() && server.hasClient(), WaitMs);
+
+    constexpr int PerThread = 200;
+    QList<QThread *> threads;
+    for (const char *prefix : { "a", "b" }) {
+        threads << QThread::create([&client, prefix] {
+            for (int i = 0; i < PerThread; ++i)
+                client.sendMessage(QString::fromLatin1(prefix), QByteArray::number(i));
+        });
+        threads.last()->start();
+    }
+    for (int i = 0; i < PerThread; ++i)
+        client.sendMessage(QStringLiteral("g"), QByteArray::number(i));
+    for (QThread *thread : threads) {
+        QVERIFY(thread->wait(WaitMs));
+        delete thread;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(atServer.messages.size(), 3 * PerThread, WaitMs);
+    QMap<QString, int> next;
+    for (const Message &message : qAsConst(atServer.messages))
+        QCOMPARE(message.second.toInt(), next[message.first]++);
     QCOMPARE(next.size(), 3);
 }
 

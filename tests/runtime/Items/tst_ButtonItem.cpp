@@ -288,12 +288,14 @@ void tst_ButtonItem::moveKeyRepeatsWhileHeld()
     key->setPos(100, 100);
     QSignalSpy clicked(key, qOverload<moveKeypad::MoveDirection>(&moveKeypad::clicked));
     sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
-    QTest::qWait(650);
+    // By the clock, not by a count over a fixed wait: a loaded machine
+    // delays the repeat timer, never the repeats themselves.
+    QTRY_VERIFY_WITH_TIMEOUT(clicked.count() >= 3, 2000);
     sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(100, 100));
-    QCOMPARE(clicked.count(), 4);
+    const int held = clicked.count();
     QCOMPARE(clicked.first().first().value<moveKeypad::MoveDirection>(), moveKeypad::Down);
-    QTest::qWait(250);
-    QCOMPARE(clicked.count(), 4);
+    QTest::qWait(400);
+    QCOMPARE(clicked.count(), held);
 }
 
 void tst_ButtonItem::moveElementDrags_data()

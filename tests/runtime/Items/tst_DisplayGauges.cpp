@@ -1,5 +1,6 @@
 #include "Gauge.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -85,6 +86,9 @@ private slots:
     void offlineTagKeepsNeedle();
     void zeroRangeAndNoIntervals_data();
     void zeroRangeAndNoIntervals();
+    void hugeCountsPaintAtTheirCaps_data();
+    void hugeCountsPaintAtTheirCaps();
+    void rangeWriteRedrawsTheNumbers();
 };
 
 void tst_DisplayGauges::needlePoints_data()
@@ -336,6 +340,65 @@ void tst_DisplayGauges::zeroRangeAndNoIntervals()
         QCOMPARE(gauge.needleAngle(), 210.0);
         QCOMPARE(countColour(image, Qt::red) + countColour(image, Qt::green), 0);
     }
+}
+
+void tst_DisplayGauges::hugeCountsPaintAtTheirCaps_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("labels");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("2^30 major") << (1 << 30) << 5 << 1001 << 5000;
+    QTest::newRow("2^30 minor") << 10 << (1 << 30) << 11 << 10000;
+    QTest::newRow("2^30 both") << (1 << 30) << (1 << 30) << 1001 << 10000;
+    QTest::newRow("product past 32 bits") << 1000 << (1 << 22) << 1001 << 10000;
+    QTest::newRow("at the caps") << 1000 << 10 << 1001 << 10000;
+}
+
+// Counts from a damaged file or a script: the dial is drawn at the bounds
+// in a moment, no product overflows (the sanitizers watch).
+void tst_DisplayGauges::hugeCountsPaintAtTheirCaps()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, labels);
+    QFETCH(int, ticks);
+    Gauge gauge;
+    makeGauge(gauge);
+    gauge.setMajorBisection(major);
+    gauge.setMinorBisection(minor);
+    QElapsedTimer clock;
+    clock.start();
+    render(gauge);
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(gauge.scaleLabels().size(), labels);
+    QCOMPARE(gauge.tickCount(), ticks);
+}
+
+void tst_DisplayGauges::rangeWriteRedrawsTheNumbers()
+{
+    QGraphicsScene scene;
+    scene.setProperty("isVisible", true);
+    auto *gauge = new Gauge;
+    scene.addItem(gauge);
+    makeGauge(*gauge);
+    gauge->setShowCurValue(false);
+    render(*gauge);
+    QCOMPARE(gauge->scaleLabels().last(), QStringLiteral("320"));
+    QCoreApplication::processEvents();
+    QSignalSpy changes(&scene, &QGraphicsScene::changed);
+    gauge->setMaxValue(500);
+    gauge->setMinValue(100);
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 1);
+    const QImage image = render(*gauge);
+    QCOMPARE(gauge->dialRenders(), 2);
+    QCOMPARE(gauge->scaleLabels().first(), QStringLiteral("100"));
+    QCOMPARE(gauge->scaleLabels().last(), QStringLiteral("500"));
+    Gauge untouched;
+    makeGauge(untouched);
+    untouched.setShowCurValue(false);
+    QVERIFY(image != render(untouched));
 }
 
 QTEST_MAIN(tst_DisplayGauges)

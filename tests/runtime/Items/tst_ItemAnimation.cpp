@@ -156,7 +156,8 @@ void tst_ItemAnimation::appearanceSelects_data()
     QTest::newRow("bit 3 clear") << 2 << 3 << bit << QVariant(0x7) << Blue << Blue;
     QTest::newRow("bit 3 set") << 2 << 3 << bit << QVariant(0x8) << Red << Red;
     QTest::newRow("bit 31 set") << 2 << 31 << bit << QVariant(int(0x80000000)) << Red << Red;
-    QTest::newRow("bit 40: none, not the sign") << 2 << 40 << bit << QVariant(-1) << Blue << Blue;
+    QTest::newRow("bit 40 of -1: the sign") << 2 << 40 << bit << QVariant(-1) << Red << Red;
+    QTest::newRow("bit 40 of 0x7FFFFFFF: the sign") << 2 << 40 << bit << QVariant(0x7FFFFFFF) << Blue << Blue;
     QTest::newRow("negative bit: none") << 2 << -1 << bit << QVariant(-1) << Blue << Blue;
 }
 
@@ -363,7 +364,8 @@ void tst_ItemAnimation::visibility_data()
     QTest::newRow("bit 3 of 8 shows") << true << 3 << 8 << true;
     QTest::newRow("bit 3 of 7 hides") << true << 3 << 7 << false;
     QTest::newRow("bit 31 of the sign shows") << true << 31 << int(0x80000000) << true;
-    QTest::newRow("bit 32 hides") << true << 32 << -1 << false;
+    QTest::newRow("bit 40 of -1 shows") << true << 40 << -1 << true;
+    QTest::newRow("bit 40 of 0x7FFFFFFF hides") << true << 40 << 0x7FFFFFFF << false;
     QTest::newRow("bit -1 hides") << true << -1 << -1 << false;
 }
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -96,6 +97,8 @@ class tst_ScaleItems : public QObject
 private slots:
     void barTicks_data();
     void barTicks();
+    void barHugeCopiesAtTheirCaps_data();
+    void barHugeCopiesAtTheirCaps();
     void barRangeKeepsApart_data();
     void barRangeKeepsApart();
     void barLimitStates();
@@ -170,6 +173,37 @@ void tst_ScaleItems::barTicks()
         QVERIFY(std::fabs(gotMinors.at(i) - minors.at(i)) < 1e-9);
     // Without divisions the frame is drawn alone and nothing is divided by zero.
     render(bar, QSize(80, 200));
+}
+
+void tst_ScaleItems::barHugeCopiesAtTheirCaps_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<int>("minors");
+    QTest::newRow("2^30 copies of 4 divisions") << 4 << (1 << 30) << 5 * 1000;
+    QTest::newRow("2^30 copies of 100 divisions") << 100 << (1 << 30) << 101 * 99;
+    QTest::newRow("2^30 of each") << (1 << 30) << (1 << 30) << 0;
+}
+
+// A count from a damaged file or a script: no overflowing product, no
+// endless tick list; the scale is drawn at the bounds in a moment.
+void tst_ScaleItems::barHugeCopiesAtTheirCaps()
+{
+    QFETCH(int, count);
+    QFETCH(int, copies);
+    QFETCH(int, minors);
+    Bar bar;
+    bar.setGeometry(QRectF(0, 0, 80, 200));
+    bar.setMaxValue(100);
+    bar.setMinValue(0);
+    bar.setCopies(copies);
+    bar.setMajorScaleCount(count);
+    QCOMPARE(bar.minorTicks().size(), minors);
+    QVERIFY(bar.majorTicks().size() <= 10001);
+    QElapsedTimer clock;
+    clock.start();
+    render(bar, QSize(80, 200));
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_ScaleItems::barRangeKeepsApart_data()

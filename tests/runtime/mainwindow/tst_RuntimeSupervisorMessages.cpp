@@ -382,6 +382,8 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn_data()
     QTest::newRow("two users' card") << "2 5555" << "5555" << "" << QStringList({ "Duplicate login user" });
     QTest::newRow("nobody's card") << "2 9q8w7e" << "9q8w7e" << "" << QStringList();
     QTest::newRow("reader without logon") << "1 4711" << "" << "" << QStringList();
+    QTest::newRow("default password card") << "2 583920" << "583920" << ""
+                                           << QStringList({ "Replace the default password at the logon dialog first!" });
 }
 
 void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
@@ -403,7 +405,8 @@ void tst_RuntimeSupervisorMessages::readerLogsOneUserOn()
         { "alwaysActiveTags", QJsonArray{ ReaderTag } },
         { "users", QJsonObject{ { "groups", QJsonArray{ QJsonObject{ { "id", 1 }, { "rights", 1 } } } },
                                 { "list", QJsonArray{ account(1, "ann", "4711"), account(2, "bob", "5555"),
-                                                      account(3, "cid", "5555") } } } },
+                                                      account(3, "cid", "5555"),
+                                                      account(4, "dee", "583920") } } } },
     };
     MainWindow *window = open(QJsonObject{ { "PrintSettings/SetUsbConnectOpen", "true" },
                                            { "PrintSettings/Device2State", "true" },

@@ -11,6 +11,7 @@
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "ScriptItemClass.h"
 #include "ScriptThread.h"
 #include "ShapeItemAnimation.h"
 #include "UserModel.h"
@@ -293,9 +294,9 @@ void tst_ScreenPasses::scriptLookUps()
         inScriptThread = QThread::currentThread() == thread;
         const QScriptValue first = window->JS_ScreenItem(10);
         const QScriptValue second = window->JS_ScreenItem(10);
-        same = first.isQObject() && first.strictlyEquals(second);
+        same = first.isObject() && first.strictlyEquals(second);
         groupUndefined = window->JS_ScreenItem(11).isUndefined();
-        host = window->JS_ScreenItem(12).toQObject();
+        host = ScriptItemClass::itemOf(window->JS_ScreenItem(12));
         screenUndefined = window->JS_Screens(2).isUndefined();
         screenFound = window->JS_Screens(1).toQObject() == window->loadedScene(1);
     }), "the script thread ran the look-ups");
@@ -339,7 +340,7 @@ void tst_ScreenPasses::lookUpsWhileScreensLoad()
     QMetaObject::invokeMethod(probe, [window, probe, &found, &done, &loaded] {
         for (int round = 0; loaded.loadRelaxed() == 0 || round % 40 != 0; ++round) {
             for (int screen = 2; screen <= 12; ++screen) {
-                if (window->JS_ScreenItem(screen * 100 + round % 40).isQObject())
+                if (window->JS_ScreenItem(screen * 100 + round % 40).isObject())
                     found.fetchAndAddRelaxed(1);
                 window->JS_Screens(screen);
             }

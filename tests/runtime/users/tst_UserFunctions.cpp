@@ -19,6 +19,7 @@
 
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -64,6 +65,7 @@ private slots:
     void clearOperationRecord();
     void restoreFactorySettingsNeedsYes();
     void scriptGroupLogonIsRecorded();
+    void defaultPasswordLogonRefused();
 
 private:
     HMIService *service() const { return HMIService::getHMIService(); }
@@ -92,7 +94,8 @@ void tst_UserFunctions::initTestCase()
     const QJsonObject users{
         { "authorizations", QJsonArray{ QJsonObject{ { "id", 1 }, { "number", 1 } } } },
         { "groups", QJsonArray{ QJsonObject{ { "id", 1 }, { "rights", 3 } }, QJsonObject{ { "id", 3 }, { "rights", 2 } } } },
-        { "list", QJsonArray{ user(1, "admin", "1234", 1), user(2, "operator", "abc1", 3), user(3, "Operator", "x9", 3) } }
+        { "list", QJsonArray{ user(1, "admin", "1234", 1), user(2, "operator", "abc1", 3), user(3, "Operator", "x9", 3),
+                                   user(4, "op", "583920", 3) } }
     };
     const QJsonObject description{
         { "tags", QJsonObject{ { "records", tags } } },
@@ -142,6 +145,25 @@ QString tst_UserFunctions::records() const
     return sqliteQuery(m_root.path() + "/home/velantra/log/OperationRecord.db",
                        "select case when LineCount = 0 then '' else (select ActionDescription from "
                        "OperationRecordTable where RowCount = CurrPos) end from OperationRecordInfo");
+}
+
+// The shared default password logs nobody on through the function: the
+// refusal is told and recorded, and no line of the program holds it.
+void tst_UserFunctions::defaultPasswordLogonRefused()
+{
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &line) { lines.append(line); });
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    ModalAcceptor acceptor;
+    m_window->Logon("op,583920");
+    QCOMPARE(userModel()->currentUserId(), 0);
+    QCOMPARE(acceptor.seen().size(), 1);
+    QVERIFY(acceptor.seen().first().texts.contains("Replace the default password at the logon dialog first!"));
+    QTRY_COMPARE_WITH_TIMEOUT(records(), QStringLiteral("User 'op' must replace the default password before logging in"),
+                              UserWaitMs);
+    QVERIFY2(lines.filter("583920").isEmpty(), qPrintable(lines.filter("583920").join('|')));
 }
 
 void tst_UserFunctions::logon_data()

@@ -11,6 +11,7 @@
 #include "LogonPwdLineEdit.h"
 #include "MessageLog.h"
 #include "ModalAcceptor.h"
+#include "NewPasswordDialog.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
 #include "PRO_RuntimeServer.h"
@@ -33,6 +34,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTextCodec>
+#include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <QtTest>
 
@@ -149,6 +152,7 @@ private slots:
     void logonDialog();
     void logonDialogFieldRefusesCharacters();
     void superPasswordDialog();
+    void defaultPasswordReplacedAtTheDialog();
 
 private:
     UserModel *open(bool shortLayout = false, const QJsonArray &list = kUsers);
@@ -383,7 +387,9 @@ void tst_UserModel::managementLimits()
     QCOMPARE(sql("select name||','||groupnumber||','||logofftime||','||UserGrade from Users where id=6"),
              QStringLiteral("user_6,1,5,20"));
     QVERIFY(PasswordDigest::verify(UserModel::defaultPassword(), sql("select password from Users where id=6")));
-    QVERIFY(model->logonUser("user_6", "583920"));
+    int defaultUser = 0;
+    QVERIFY(!model->logonUser("user_6", "583920", &defaultUser)); // a new password first
+    QCOMPARE(defaultUser, 6);
     QVERIFY(model->logonUser("admin", "1234"));
     QVERIFY(model->removeUser("user_6"));
     QCOMPARE(sql("select count(*) from Users where id=6"), QStringLiteral("0"));
@@ -668,8 +674,64 @@ void tst_UserModel::superPasswordDialog()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(acceptor.seen().size(), 1);
     QVERIFY(!acceptor.seen().first().texts.join(' ').contains("424242"));
-    QVERIFY(model->logonUser("guest", "424242"));
-    QVERIFY(model->logonUser("admin", "424242"));
+    // Every user is on the default password again: none logs on with it
+    // before giving a new one.
+    for (const int id : { 1, 4 }) {
+        int defaultUser = 0;
+        QVERIFY(!model->logonUser(id == 1 ? "admin" : "guest", "424242", &defaultUser));
+        QCOMPARE(defaultUser, id);
+        QVERIFY(model->hasDefaultPassword(id));
+    }
+    QVERIFY(model->replaceDefaultPassword(4, "guest4"));
+    QVERIFY(model->logonUser("guest", "guest4"));
+}
+
+// A user on the default password (an added or restored one) logs on at the
+// dialog only after typing a new password twice; empty, the default again
+// and two different ones are refused there.
+void tst_UserModel::defaultPasswordReplacedAtTheDialog()
+{
+    QJsonArray list = kUsers;
+    list.append(user(6, "op", "583920", 3, 0, 4));
+    UserModel *model = open(false, list);
+    LogonDialog dialog;
+    dialog.setUsers(model->userNames());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.userCombo()->setCurrentIndex(dialog.userCombo()->findData("op"));
+    QTest::keyClicks(dialog.passwordEdit(), "583920");
+
+    QStringList refusals;
+    bool asked = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *ask = qobject_cast<NewPasswordDialog *>(QApplication::activeModalWidget());
+        if (!ask)
+            return;
+        asked = true;
+        const auto attempt = [&](const QString &first, const QString &second) {
+            ask->passwordEdit()->setText(first);
+            ask->repeatEdit()->setText(second);
+            QTest::mouseClick(ask->okButton(), Qt::LeftButton);
+            if (ask->isVisible())
+                refusals.append(QToolTip::text());
+        };
+        attempt(QString(), QString());
+        attempt("583920", "583920");
+        attempt("abc12", "abc13");
+        QCOMPARE(model->currentUserId(), 0);
+        attempt("abc12", "abc12");
+    });
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    QVERIFY(asked);
+    QCOMPARE(refusals, QStringList({ "The password cannot be empty!", "The default password cannot be kept!",
+                                     "The two passwords differ!" }));
+    QCOMPARE(model->currentUserId(), 6);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!model->hasDefaultPassword(6));
+    QVERIFY(PasswordDigest::verify("abc12", sql("select password from Users where id=6")));
+    model->logoffCurrentUser();
+    QVERIFY(model->logonUser("op", "abc12"));
+    QVERIFY(!model->replaceDefaultPassword(6, "zz99")); // no longer on the default: rights apply
 }
 
 QTEST_MAIN(tst_UserModel)

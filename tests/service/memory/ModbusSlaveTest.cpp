@@ -14,6 +14,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QtTest>
@@ -117,6 +118,7 @@ private slots:
     void rtuBroadcastWritesSilently();
     void frameGap_data();
     void frameGap();
+    void tcpBindAddressAndAllowedMasters();
     void stopsPromptly();
 
 private:
@@ -636,6 +638,84 @@ void ModbusSlaveTest::stopsPromptly()
     m_server.reset();
     QVERIFY(t.elapsed() < BaseServer::StopWaitMs);
     QVERIFY(!PRO_RuntimeServer::instance());
+}
+
+namespace {
+
+// A master at 127.0.0.2: reads one holding register; prints "read <v>" or
+// why not.
+const char *const SourcedReader = R"PY(
+import sys
+from pymodbus.client import ModbusTcpClient
+c = ModbusTcpClient("127.0.0.1", port=int(sys.argv[1]), timeout=2, retries=0, source_address=("127.0.0.2", 0))
+if not c.connect():
+    print("connect failed"); sys.exit(2)
+r = c.read_holding_registers(100, 1, slave=1)
+print("failed" if r.isError() else "read %d" % r.registers[0])
+c.close()
+)PY";
+
+} // namespace
+
+// runtime.ini names where the Modbus TCP slave listens and which masters it
+// serves: another address of the machine finds nothing listening, a master
+// off the list is closed at once and logged, one on it is served.
+void ModbusSlaveTest::tcpBindAddressAndAllowedMasters()
+{
+    const QString iniPath = m_root->path() + QStringLiteral("/runtime.ini");
+    const auto restartWith = [&](const QByteArray &lines) {
+        QFile ini(iniPath);
+        if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        ini.write(lines);
+        ini.close();
+        return m_server->startTcpSlave(0, true) && m_server->isTcpSlaveRunning();
+    };
+    auto restore = qScopeGuard([&] {
+        QFile::remove(iniPath);
+        m_server->startTcpSlave(0, true);
+    });
+    const quint16 data[1] = { 4711 };
+    RegAddr a = words(1, 100, 1);
+    QCOMPARE(m_server->writeRegisters(a, data, 2, false), 2);
+
+    QVERIFY(restartWith("[ModbusSlave]\nBindAddress=127.0.0.1\n"));
+    {
+        QTcpSocket elsewhere;
+        elsewhere.connectToHost(QStringLiteral("127.0.0.2"), m_server->tcpSlavePort());
+        QVERIFY(!elsewhere.waitForConnected(3000));
+        QTcpSocket bound;
+        bound.connectToHost(QStringLiteral("127.0.0.1"), m_server->tcpSlavePort());
+        QVERIFY(bound.waitForConnected(3000));
+        QVERIFY(answersRead(bound));
+    }
+    QVERIFY(!restartWith("[ModbusSlave]\nBindAddress=panel.local\n"));   // no address: not everywhere
+
+    QVERIFY(restartWith("[ModbusSlave]\nAllowedMasters=127.0.0.1\n"));
+    // The slave's thread logs the refusal: the lines are shared under a lock.
+    static std::mutex warningsLock;
+    static QStringList warnings;
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        warnings.append(line);
+    });
+    const MasterResult refused = pymodbus(QString::fromLatin1(SourcedReader),
+                                          { QString::number(m_server->tcpSlavePort()) });
+    qInstallMessageHandler(previous);
+    QVERIFY2(!refused.output.contains(QStringLiteral("read 4711")), qPrintable(refused.output));
+    QStringList seen;
+    {
+        std::lock_guard<std::mutex> guard(warningsLock);
+        seen = warnings;
+    }
+    QVERIFY2(!seen.filter(QStringLiteral("127.0.0.2 is not an allowed master")).isEmpty(), qPrintable(seen.join('|')));
+    const MasterResult served = mbpoll(tcpArgs() << "-t" << "4" << "-r" << "100" << "-c" << "1" << "127.0.0.1");
+    QVERIFY2(served.exitCode == 0, qPrintable(served.output));
+    QCOMPARE(values(served.output), (QList<int>{ 4711 }));
 }
 
 QTEST_GUILESS_MAIN(ModbusSlaveTest)

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <atomic>
@@ -157,6 +158,7 @@ private slots:
     void allowListReading_data();
     void allowListReading();
     void onlyAllowedSlavesAreServed();
+    void masterListensWhereTheSettingSays();
 
 private:
     MultiScreenTools *startMaster(bool publish);
@@ -761,6 +763,45 @@ void tst_MultiScreen::onlyAllowedSlavesAreServed()
     QCOMPARE(readAnswer(*slave, kInputsAnswer.size()).toHex(), kInputsAnswer.toHex());
     slave->close();
     QVERIFY(logText().contains("client: 127.0.0.1 setInfo success."));
+}
+
+// "MultiScreen/BindAddress" 127.0.0.1: nothing listens on another address
+// of the machine; a setting that is no address starts no master at all.
+void tst_MultiScreen::masterListensWhereTheSettingSays()
+{
+    const QString ini = m_root->path() + QStringLiteral("/runtime.ini");
+    using P = QPair<QByteArray, QVariant>;
+    const QByteArray record = tcpSlaveRecord({ P("Port", 0), P("MultiscreenFlag", 1), P("Remote_Port", 0) });
+    const auto setUp = [&](const QByteArray &lines) {
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return -1;
+        file.write(lines);
+        file.close();
+        PRO_RuntimeServer server(QByteArray(), nullptr);
+        server.setAutoStart(true);
+        QDataStream in(record);
+        setProjectStreamVersion(in);
+        int portIndex = 0;
+        const int taken = server.modbusSetup("Velantra MODBUS TCP Slave", "Ethernet", 3, in, &portIndex);
+        QFile::remove(ini);
+        return taken;
+    };
+    MultiScreenTools *tools = MultiScreenTools::instance();
+    QCOMPARE(setUp("[MultiScreen]\nBindAddress=master.local\n"), 1);
+    QVERIFY(!tools->isRunning());
+    QCOMPARE(tools->listeningPort(), quint16(0));
+
+    QCOMPARE(setUp("[MultiScreen]\nBindAddress=127.0.0.1\n"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(tools->listeningPort() != 0, 3000);
+    const quint16 port = tools->listeningPort();
+    QTcpSocket elsewhere;
+    elsewhere.connectToHost(QStringLiteral("127.0.0.2"), port);
+    QVERIFY(!elsewhere.waitForConnected(3000));
+    QTcpSocket bound;
+    bound.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(bound.waitForConnected(3000));
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains("accept client: 127.0.0.1"), 3000);
 }
 
 QTEST_GUILESS_MAIN(tst_MultiScreen)

@@ -1,6 +1,11 @@
+#include "ExchangeForwarder.h"
+#include "PhysicalDevice.h"
 #include "SlaveFrameLength.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
 
 // Slave requests arrive on the master cut and merged at will; each must be
 // taken whole and alone by its own protocol's framing.
@@ -15,6 +20,10 @@ private slots:
     void bytesThatStartNoFrameAreOutOfStep();
     void rtuRequestsWithoutLengthTakeTheReceive_data();
     void rtuRequestsWithoutLengthTakeTheReceive();
+    void answersTellTheirLength_data();
+    void answersTellTheirLength();
+    void longAnswersAreReadPastTheLengthByte_data();
+    void longAnswersAreReadPastTheLengthByte();
 };
 
 namespace {
@@ -43,6 +52,63 @@ QByteArrayList cut(int protocol, const QByteArray &stream, const QList<int> &pie
     if (!pending.isEmpty())
         taken << "unfinished " + pending.toHex();
     return taken;
+}
+
+// A controller's line that hands its answer out in the pieces given, one a
+// read; a read with nothing left returns 0, as a port at its time-out. The
+// time-outs set are noted.
+class PieceLine : public UDRuntime::PhysicalDevice
+{
+public:
+    PieceLine() { addProperty("timeout", 300); }
+    QList<QByteArray> pieces;
+    QList<int> timeouts;
+    int reads = 0;
+
+    bool open() override { return true; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    int read(void *buffer, int size) override
+    {
+        ++reads;
+        if (pieces.isEmpty())
+            return 0;
+        QByteArray &piece = pieces.first();
+        const int n = std::min(size, int(piece.size()));
+        std::memcpy(buffer, piece.constData(), size_t(n));
+        piece.remove(0, n);
+        if (piece.isEmpty())
+            pieces.removeFirst();
+        return n;
+    }
+    int write(const void *, int size) override { return size; }
+    void flush(int) override {}
+    void setTimeout(int, int ms) override { timeouts << ms; }
+    int multiScreenWrite(const void *, int size, int) override { return size; }
+    int selectRead(void *buffer, int size) override { return read(buffer, size); }
+};
+
+// A Host Link answer of `words` words: "@00RD00", four hex digits a word,
+// the FCS and "*" CR.
+QByteArray hostLinkAnswer(int words)
+{
+    QByteArray text = "@00RD00";
+    for (int i = 0; i < words; ++i)
+        text += QByteArray::number(0x1000 + i, 16).toUpper();
+    return text + "41*\r";
+}
+
+// An MC 3E binary answer of `words` words.
+QByteArray mcAnswer(int words)
+{
+    QByteArray answer = QByteArray::fromHex("d00000ffff0300");
+    const int length = 2 + 2 * words;
+    answer += char(length & 0xFF);
+    answer += char(length >> 8);
+    answer += QByteArray(2, '\0');
+    for (int i = 0; i < words; ++i)
+        answer += QByteArray::fromHex("3412");
+    return answer;
 }
 
 } // namespace
@@ -85,6 +151,24 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream_data()
         << QByteArray::fromHex("012b0e0100707720");
     QTest::newRow("Modbus ASCII") << 52 << QByteArray(":010300000002FA\r\n") + char(17)
                                   << QByteArray(":010600010003F5\r\n") + char(17);
+    QTest::newRow("G-series monitor") << 3 << QByteArray("\x02" "E00010002" "\x03" "5A") + char(9)
+                                      << QByteArray("\x05") + char(1);
+    QTest::newRow("FX programming port") << 41 << QByteArray("\x02" "00A0002" "\x03" "5D") + char(8)
+                                         << QByteArray("\x02" "10A000200FF" "\x03" "C6") + char(1);
+    QTest::newRow("Host Link") << 19 << QByteArray("@00RD0000000256*\r") + char(0x1B)
+                               << QByteArray("@00WD0100ABCD5E*\r") + char(11);
+    QTest::newRow("FINS on Host Link") << 17 << QByteArray("@00FA0000000000101820000000000A47*\r") + char(0x2F)
+                                       << QByteArray("@00RD0000000157*\r") + char(11);
+    QTest::newRow("MC 3E binary") << 36 << QByteArray::fromHex("500000ffff03000c00100001040000640000a88c00") + char(0x1B)
+                                  << QByteArray::fromHex("500000ffff03000c001000010400000a0000a80100") + char(13);
+    QTest::newRow("MC 4E binary") << 51 << QByteArray::fromHex("54003412000000ffff03000c00100001040000640000a88c00") + char(30)
+                                  << QByteArray::fromHex("54003512000000ffff03000c001000010400000a0000a80100") + char(17);
+    QTest::newRow("MC 3E ASCII") << 37 << QByteArray("500000FF03FF000018001004010000D*0001000005") + char(42)
+                                 << QByteArray("500000FF03FF000018001004010000D*0002000001") + char(26);
+    QTest::newRow("NT Link") << 80 << QByteArray::fromHex("c300060100200600f0") + char(11)
+                             << QByteArray::fromHex("c4000701002080050171") + char(5);
+    QTest::newRow("MC 4E ASCII") << 50 << QByteArray("540012340000" "00FF03FF00" "0018" "001004010000D*0001000005") + char(42)
+                                 << QByteArray("540012350000" "00FF03FF00" "0018" "001004010000D*0002000001") + char(26);
 }
 
 void tst_SlaveFrameLength::requestsAreCutFromTheStream()
@@ -146,6 +230,93 @@ void tst_SlaveFrameLength::rtuRequestsWithoutLengthTakeTheReceive()
     QFETCH(QByteArray, bytes);
     QCOMPARE(SlaveFrameLength::of(1, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()),
              bytes.size());
+}
+
+void tst_SlaveFrameLength::answersTellTheirLength_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("Modbus TCP") << 4 << QByteArray::fromHex("000100000007010304000a0014");
+    QTest::newRow("S7 ISO on TCP") << 26 << QByteArray::fromHex("0300001611d00001000100c0010ac1020100c2020102");
+    QTest::newRow("FINS TCP") << 18 << QByteArray::fromHex("46494e530000000c000000010000000000000001");
+    QTest::newRow("G-series monitor") << 3 << QByteArray("\x02" "1234ABCD" "\x03" "4F");
+    QTest::newRow("monitor acknowledge") << 2 << QByteArray("\x06");
+    QTest::newRow("FX refusal") << 40 << QByteArray("\x15");
+    QTest::newRow("Host Link 70 words") << 19 << hostLinkAnswer(70);
+    QTest::newRow("MC 3E binary 140 words") << 36 << mcAnswer(140);
+    QTest::newRow("MC 4E binary") << 51 << QByteArray::fromHex("d4003412000000ffff0300040000003412");
+    QTest::newRow("MC 3E ASCII") << 37 << QByteArray("D00000FF03FF00000800001234");
+    QTest::newRow("MC 4E ASCII") << 50 << QByteArray("D40012340000" "00FF03FF00" "0008" "00001234");
+    QTest::newRow("NT Link") << 80 << QByteArray::fromHex("4300081234abcd000101d4");
+    QTest::newRow("FX5U serial") << 43 << QByteArray("\x02" "00FF0000" "\x03" "C3");
+    QTest::newRow("Modbus RTU read") << 1 << QByteArray::fromHex("010304000a0014dbf2");
+    QTest::newRow("Modbus RTU write") << 70 << QByteArray::fromHex("0110000000024009");
+    QTest::newRow("Modbus RTU exception") << 14 << QByteArray::fromHex("018302c0f1");
+}
+
+// The master reads a controller's answer to the length it tells itself:
+// whole with bytes of a later answer behind it, not yet with one short.
+void tst_SlaveFrameLength::answersTellTheirLength()
+{
+    QFETCH(int, protocol);
+    QFETCH(QByteArray, answer);
+    const auto lengthOf = [protocol](const QByteArray &bytes) {
+        return SlaveFrameLength::answerOf(protocol, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                          bytes.size());
+    };
+    QCOMPARE(lengthOf(answer), answer.size());
+    QCOMPARE(lengthOf(answer + "xyz"), answer.size());
+    if (answer.size() > 1)
+        QCOMPARE(lengthOf(answer.left(answer.size() - 1)), int(SlaveFrameLength::NeedMore));
+    // MBAP and RTU answers have no mark of their own to miss.
+    if (!QList<int>({ 4, 1, 70, 14 }).contains(protocol))
+        QCOMPARE(lengthOf(QByteArray("\x7fjunk")), int(SlaveFrameLength::OutOfStep));
+    const QByteArray mewtocol("%01$RD0000000000**\r");
+    QCOMPARE(SlaveFrameLength::answerOf(15, reinterpret_cast<const unsigned char *>(mewtocol.constData()),
+                                        mewtocol.size()),
+             int(SlaveFrameLength::Unknown));
+}
+
+void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("pieces");
+
+    QTest::newRow("Host Link 70 words on a serial line") << 19 << true << hostLinkAnswer(70) << 7;
+    QTest::newRow("MC 3E 140 words split on TCP") << 36 << false << mcAnswer(140) << 3;
+    // Mewtocol answers tell no length: the serial line is read while bytes
+    // follow within the gap.
+    QTest::newRow("Mewtocol 75 words on a serial line") << 15 << true
+                                                         << QByteArray("%01$RD") + QByteArray(300, '0') + "**\r" << 5;
+}
+
+// The slave's length byte holds only the low 8 bits: an answer of 300 bytes
+// and more reaches the slave whole, however the line handed it over.
+void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte()
+{
+    QFETCH(int, protocol);
+    QFETCH(bool, serial);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, pieces);
+    QVERIFY(answer.size() > 256);
+    PieceLine line;
+    const int step = (answer.size() + pieces - 1) / pieces;
+    for (int at = 0; at < answer.size(); at += step)
+        line.pieces << answer.mid(at, step);
+    if (protocol != 15)
+        line.pieces << QByteArray("later");   // a next answer's bytes, where a length is told
+    char buffer[2048];
+    const int read = ExchangeForwarder::readAnswer(line, serial, protocol, answer.size() & 0xFF, buffer,
+                                                   int(sizeof buffer));
+    QCOMPARE(read, answer.size());
+    QCOMPARE(QByteArray(buffer, read), answer);
+    if (protocol == 15)   // the gap read, then the line's own time-out again
+        QCOMPARE(line.timeouts, QList<int>({ ExchangeForwarder::SerialGapMs, 300 }));
+    else
+        QVERIFY(line.timeouts.isEmpty());
 }
 
 QTEST_APPLESS_MAIN(tst_SlaveFrameLength)

@@ -49,6 +49,7 @@ private slots:
     void pageGroupStartsAndStopsPolling();
     void eventsArePlannedOnTheOwningThread();
     void indexChangeReplansOnTheOwningThread();
+    void controllerTagsIndexChangeLeavesTheFrameToTheDevice();
     void fullEventRingReportsFailure();
     void pageSwitchFoundRingFullIsTakenLater();
     void stopEndsThreadWhileTransportBlocks();
@@ -219,6 +220,37 @@ void tst_CommDriver::indexChangeReplansOnTheOwningThread()
     QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runs().last().start == 17; }, DriverWaitMs));
     QCOMPARE(tag->indexOffset, 7);
     QCOMPARE(s.device(c)->planningThreads(), QSet<QThread *>{d});
+    QCOMPARE(s.manager.containersInUse(), 1);
+}
+
+// The controller tags plug-in rebuilds its frames itself: an index change
+// only empties the first frame (its size 0 tells the device) and sets the
+// tags' offset; nothing is planned again.
+void tst_CommDriver::controllerTagsIndexChangeLeavesTheFrameToTheDevice()
+{
+    PollingStand s;
+    CommDriver *d = s.addDriver("COM1");
+    CommConnection *c = s.addConnection(1, d, s.addTransport(FakePhysicalDevice::Serial), "CX400TagsAccess");
+    TagNode *index = s.addTag(100, 0, 9600);
+    index->internal = true;
+    index->setValue(2);
+    TagNode *tag = s.addTag(1, 1, 10, 5);
+    tag->indexed = true;
+    tag->indexTagId = 100;
+    const QVector<TagNode *> tags = tagList({tag});
+    QVERIFY(CommDriver::postGroupEvent(&s.manager, 5, true, true, &tags, false));
+    d->start();
+    QVERIFY(TestDeviceManager::waitFor([&] { return s.device(c)->runCount() >= 1; }, DriverWaitMs));
+    QCOMPARE(s.device(c)->runs().first().start, quint32(12));
+    QVERIFY(!s.device(c)->runs().first().frame.isEmpty());
+
+    index->setValue(7);
+    const int before = s.device(c)->runCount();
+    QVERIFY(CommDriver::postIndexChange(&s.manager, 100, 7));
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] { return s.device(c)->runCount() > before && s.device(c)->runs().last().frame.isEmpty(); }, DriverWaitMs));
+    QCOMPARE(tag->indexOffset, 7);
+    QCOMPARE(s.device(c)->runs().last().start, quint32(12));   // not planned again
     QCOMPARE(s.manager.containersInUse(), 1);
 }
 

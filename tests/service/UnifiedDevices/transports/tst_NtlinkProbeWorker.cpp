@@ -108,6 +108,7 @@ private slots:
     void silentMasterWakesTheCaller();
     void oversizedRequestIsRefusedUntouched();
     void closeStopsTheProbeAndOpenRestartsIt();
+    void stationChangedAtRunTimeIsAnswered();
     void callerThatGaveUpIsNeverWrittenTo();
 
 private:
@@ -310,6 +311,22 @@ void tst_NtlinkProbeWorker::closeStopsTheProbeAndOpenRestartsIt()
     QVERIFY(!exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr));
     QVERIFY(m_port->open());
     m_port->startNtlinkProbe(2);
+    QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
+}
+
+// The connection's station changed from 0 to 3 while the panel runs: the
+// next start of the probe answers unit 3's polls.
+void tst_NtlinkProbeWorker::stationChangedAtRunTimeIsAnswered()
+{
+    QVERIFY(startMaster(QStringLiteral("D3")));
+    QCOMPARE(m_port->startNtlinkProbe(0), 1);
+    QCOMPARE(m_port->ntlinkProbe()->unit(), 0);
+    QTest::qWait(300);
+    QVERIFY(!m_port->ntlinkProbe()->linkEstablished());
+    QCOMPARE(m_port->startNtlinkProbe(3), 1);
+    QCOMPARE(m_port->ntlinkProbe()->unit(), 3);
+    QCOMPARE(int(m_port->ntlinkProbe()->pollCode()), 0xD3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_port->ntlinkProbe()->linkEstablished(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(exchange(hex("C3 00 06 01 00 20 02 00 EC"), 7, nullptr), WaitMs);
 }
 
