@@ -2,7 +2,6 @@
 # draws nothing. Building one replaces its header here by the real class.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.h
-  ${CMAKE_CURRENT_LIST_DIR}/BarCode.h
   ${CMAKE_CURRENT_LIST_DIR}/CanvasItem.h
   ${CMAKE_CURRENT_LIST_DIR}/DataView.h
   ${CMAKE_CURRENT_LIST_DIR}/DateTimeField.h
@@ -14,7 +13,6 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GifDisplayItem.h
   ${CMAKE_CURRENT_LIST_DIR}/GraphicIOField.h
   ${CMAKE_CURRENT_LIST_DIR}/HtmlView.h
-  ${CMAKE_CURRENT_LIST_DIR}/QRCodeItem.h
   ${CMAKE_CURRENT_LIST_DIR}/RecipeView.h
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.h
   ${CMAKE_CURRENT_LIST_DIR}/ReportView.h
