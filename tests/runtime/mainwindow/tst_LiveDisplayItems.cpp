@@ -1,8 +1,11 @@
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
+#include "LedLightItem.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "PieChart.h"
+#include "ProgressBarItem.h"
 #include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
@@ -38,6 +41,7 @@ class tst_LiveDisplayItems : public QObject
 private slots:
     void initTestCase();
     void textRunsWhileItsRegisterReadsOne();
+    void pieBarAndRingFollowTheirRegisters();
     void gaugeFollowsAndKeepsItsNeedleOffline();
     void loadedGaugesTakeIntervalDefaults();
     void cleanupTestCase();
@@ -74,10 +78,29 @@ void tst_LiveDisplayItems::initTestCase()
                             { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ x, 40 } } }),
                                                    pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 100, 100 } } }) } } };
     };
+    // A pie of both registers (slices written by the builder from "pieSlices"),
+    // a progress bar and an LED ring on the level.
+    const auto slice = [](const char *name, const char *tag, const char *colour) {
+        return QJsonObject{ { "name", name }, { "tag", tag }, { "color", colour } };
+    };
+    const QJsonObject pie{ { "classId", 31 }, { "id", 14 },
+                           { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 0, 260 } } }),
+                                                  pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 120 } } }),
+                                                  pair("valueStyle", 2),
+                                                  pair("pieData", QJsonObject{ { "pieSlices", QJsonArray{ slice("A", "Run", "#ff0000"),
+                                                                                                     slice("B", "Level", "#00ff00") } } }) } } };
+    const QJsonObject bar{ { "classId", 27 }, { "id", 15 },
+                           { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 220, 260 } } }),
+                                                  pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
+                                                  pair("tagId", "Level") } } };
+    const QJsonObject ring{ { "classId", 56 }, { "id", 16 },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 440, 260 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 150, 150 } } }),
+                                                   pair("tagId", "Level") } } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500) } } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring } } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
@@ -107,6 +130,26 @@ void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
     const QRect stopped = text->scrollRect();
     QTest::qWait(700);
     QCOMPARE(text->scrollRect(), stopped);
+}
+
+void tst_LiveDisplayItems::pieBarAndRingFollowTheirRegisters()
+{
+    PieChart *pie = itemOf<PieChart>(m_window.get());
+    ProgressBarItem *bar = itemOf<ProgressBarItem>(m_window.get());
+    LedLightItem *ring = itemOf<LedLightItem>(m_window.get());
+    QVERIFY(pie && bar && ring);
+    QCOMPARE(pie->slices().size(), 2);
+    QCOMPARE(pie->slices()[1].color, QColor(0, 255, 0));
+    QVERIFY(ring->isActive());
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 10, 30 }));
+    QTRY_COMPARE_WITH_TIMEOUT(pie->labels(), QStringList({ "25%", "75%" }), LiveWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 30.0, LiveWaitMs);
+    QCOMPARE(bar->text(), QStringLiteral("30.00%"));
+    QTRY_COMPARE_WITH_TIMEOUT(ring->angle(), 30, LiveWaitMs);
+    QCOMPARE(ring->litIndex(), 2);
+    const int samples = ring->samplesTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(ring->samplesTaken() > samples + 2, LiveWaitMs); // the window's LED clock runs
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 0 }));
 }
 
 void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
