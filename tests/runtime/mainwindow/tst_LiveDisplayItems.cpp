@@ -12,6 +12,8 @@
 #include "TextField.h"
 
 #include <QJsonArray>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
 #include <memory>
@@ -170,6 +172,25 @@ void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
     QTest::qWait(1500);
     QCOMPARE(gauge->value(), 40.0);
     QCOMPARE(changes.count(), 0);
+
+    // The LED ring on the same connection shows "####" instead of its lit LED.
+    LedLightItem *ring = itemOf<LedLightItem>(m_window.get());
+    QVERIFY(ring);
+    const auto litPixels = [ring] {
+        QImage image(150, 150, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(-ring->geometry().topLeft());
+        QStyleOptionGraphicsItem option;
+        ring->paint(&painter, &option, nullptr);
+        painter.end();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += image.pixelColor(x, y) == QColor(0, 255, 0);
+        return lit;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(litPixels(), 0, LiveWaitMs);
 }
 
 void tst_LiveDisplayItems::loadedGaugesTakeIntervalDefaults()
