@@ -1,3 +1,4 @@
+#include "EmbedScreenView.h"
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
 #include "LedLightItem.h"
@@ -13,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
@@ -44,6 +46,7 @@ private slots:
     void initTestCase();
     void textRunsWhileItsRegisterReadsOne();
     void pieBarAndRingFollowTheirRegisters();
+    void embeddedScreenScrollsOnItsCoils();   // before the server is stopped
     void gaugeFollowsAndKeepsItsNeedleOffline();
     void loadedGaugesTakeIntervalDefaults();
     void cleanupTestCase();
@@ -63,6 +66,8 @@ void tst_LiveDisplayItems::initTestCase()
     const QJsonArray tags{
         QJsonObject{ { "id", 1 }, { "name", "Run" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 3 }, { "name", "Up" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#0#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 4 }, { "name", "Down" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#1#-1" }, { "cycle", 100 } },
     };
     const QJsonObject text{ { "classId", 13 }, { "id", 10 },
                             { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
@@ -99,16 +104,49 @@ void tst_LiveDisplayItems::initTestCase()
                             { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 440, 260 } } }),
                                                    pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 150, 150 } } }),
                                                    pair("tagId", "Level") } } };
+    // Screen 2 shown in a corner of screen 1, scrolled by two coils.
+    const QJsonObject embed{ { "classId", 54 }, { "id", 17 },
+                             { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 600, 0, 150, 100 } } }),
+                                                    pair("screenId", 2), pair("startPosType", 0), pair("upTagId", "Up"),
+                                                    pair("downTagId", "Down") } } };
+    const QJsonObject embedded{ { "classId", 13 }, { "id", 20 },
+                                { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
+                                                       pair("text", "Embedded") } } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring } } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring, embed } } },
+                                       QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ embedded } } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && itemOf<Gauge>(m_window.get()), LiveWaitMs);
+}
+
+void tst_LiveDisplayItems::embeddedScreenScrollsOnItsCoils()
+{
+    EmbedScreenView *view = m_window->embeddedViews(1).value(0);
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->currentScene(), m_window->loadedScene(2), LiveWaitMs);
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() >= 3 * view->scrollStep());
+    QCOMPARE(bar->value(), bar->minimum());
+    const auto setCoils = [this](quint16 up, quint16 down) {
+        return m_server.setValues(ModbusTestServer::Coils, 0, { up }) && m_server.setValues(ModbusTestServer::Coils, 1, { down });
+    };
+    QVERIFY2(setCoils(0, 1), qPrintable(m_server.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), view->scrollStep(), LiveWaitMs);
+    QVERIFY(setCoils(0, 0));
+    QTest::qWait(400);
+    QVERIFY(setCoils(0, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 2 * view->scrollStep(), LiveWaitMs);
+    QVERIFY(setCoils(1, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), view->scrollStep(), LiveWaitMs);
+    QTest::qWait(400);   // held: no further step
+    QCOMPARE(bar->value(), view->scrollStep());
+    QVERIFY(setCoils(0, 0));
 }
 
 void tst_LiveDisplayItems::cleanupTestCase()
