@@ -28,6 +28,13 @@ PKGS=(
 )
 # The pymodbus slave of the tests opens its serial line through pyserial.
 PKGS+=(python3-serial python3-serial-asyncio)
+# Bar and QR code items: libzint draws Code 128, libqrencode makes QR codes.
+PKGS+=(libzint-dev)
+PKGS+=(libqrencode-dev)
+# Their tests: the zint CLI as reference, zbarimg reads the codes back, gifsicle makes GIF fixtures.
+PKGS+=(zint)
+PKGS+=(zbar-tools)
+PKGS+=(gifsicle)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

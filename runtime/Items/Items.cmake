@@ -9,3 +9,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClockThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerThread.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# Display items of several tags, motion and codes.
+foreach(part charts codes)
+  include(${CMAKE_CURRENT_LIST_DIR}/${part}/${part}.cmake)
+endforeach()

@@ -1,5 +1,7 @@
 #include "PieManager.h"
 
+#include "PieChart.h"
+
 namespace {
 
 PieManager *g_manager = nullptr;
@@ -28,6 +30,22 @@ PieManager::~PieManager()
         g_manager = nullptr;
 }
 
-void PieManager::slot_tagValueChanged(int, int)
+void PieManager::addChart(PieChart *chart)
 {
+    m_charts.append(chart);
+}
+
+void PieManager::removeChart(PieChart *chart)
+{
+    m_charts.removeAll(chart);
+}
+
+// The value passed is an integer cut of the tag's value: each chart reads
+// the tag itself.
+void PieManager::slot_tagValueChanged(int tagId, int)
+{
+    const QList<PieChart *> charts = m_charts;
+    for (PieChart *chart : charts)
+        if (chart->containsTag(tagId))
+            chart->updateTagValue(tagId);
 }

@@ -20,6 +20,7 @@
 #include "InputContext.h"
 #include "JobObj.h"
 #include "KeyObj.h"
+#include "LedClock.h"
 #include "LineEditItem.h"
 #include "MQTTManager.h"
 #include "MQTTThread.h"
@@ -496,6 +497,7 @@ MainWindow::~MainWindow()
     deleteScenes();
     for (TimerThread *timer : { m_timer100, m_timer250, m_timer1000, m_timer20000 })
         quitAndDispose(timer);
+    LedClock::release();
     if (m_fingerprintThread) {
         m_fingerprintThread->stopDriver();
         delete m_fingerprintThread;

@@ -182,6 +182,8 @@ void MainWindow::activateEmbeddedScreens(int screenId)
                 }
                 scene->setIsVisible(false);
             }
+            // The host is left: its tags no longer steer a screen out of view.
+            view->setCurrentScene(nullptr);
             view->hide();
         }
     }
@@ -192,7 +194,7 @@ void MainWindow::activateEmbeddedScreens(int screenId)
         if (!view->scene() && scene)
             view->setScene(scene);
         if (view->scene() && scene) {
-            // The view's current scene stays the host's (the loader's record of where it lives).
+            view->setCurrentScene(scene);
             view->applyStartPosition();
             if (!scene->isVisible()) {
                 scene->setIsVisible(true);

@@ -495,7 +495,7 @@ void ScreenLoader::finish()
             const int embedded = view->screenId();
             if (!m_window.m_project.screenIds.contains(embedded))
                 continue;
-            view->setCurrentScene(m_scene);
+            view->setHostScene(m_scene);
             // A ring of embedding screens ends: each is loaded from its scene record on.
             if (!m_window.m_loadedScenes.contains(embedded))
                 m_window.loadScreens(embedded);

@@ -6,6 +6,7 @@
 #include "TagIdProperties.h"
 #include "TagIdResolver.h"
 
+#include <QColor>
 #include <QDataStream>
 #include <QJsonArray>
 
@@ -37,7 +38,10 @@ public:
     bool record(const QString &key, const QJsonValue &json, QString *error)
     {
         QVariant value;
-        if (holdsTagId(key) && json.isString()) {
+        if (json.isObject() && json.toObject().contains(QLatin1String("pieSlices"))) {
+            if (!pieData(json.toObject().value(QLatin1String("pieSlices")).toArray(), &value, error))
+                return false;
+        } else if (holdsTagId(key) && json.isString()) {
             int id = -1;
             if (!m_tags.resolve(json, "screen objects", &id, error))
                 return false;
@@ -47,6 +51,28 @@ public:
             return false;
         }
         m_out << key << value;
+        return true;
+    }
+
+    // A pie chart's slices [{"name", "tag", "color"}] as its "pieData"
+    // bytes: per slice name, tag id and colour, in a Qt 4.8 stream.
+    bool pieData(const QJsonArray &slices, QVariant *out, QString *error) const
+    {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_8);
+        for (const QJsonValue &entry : slices) {
+            const QJsonObject slice = entry.toObject();
+            int id = -1;
+            if (slice.contains(QLatin1String("tag"))
+                && !m_tags.resolve(slice.value(QLatin1String("tag")), "pie slices", &id, error))
+                return false;
+            QVariant colour;
+            if (!ScreenValues::toVariant(QJsonObject{ { "color", slice.value(QLatin1String("color")) } }, &colour, error))
+                return false;
+            stream << slice.value(QLatin1String("name")).toString() << qint32(id) << colour.value<QColor>();
+        }
+        *out = bytes;
         return true;
     }
 

@@ -140,7 +140,7 @@ QObject *ItemFactory::create(int classId) const
     case 53: return new XYCurve;
     case 54: return new EmbedScreenView(m_mainContainer);
     case 55: return new BarCode;
-    case 56: return new LedLightItem;
+    case 56: return listed(new LedLightItem, m_lists.ledRings);
     case 58: return new SetWiFi;
     case 59: return new SetIotCard;
     case 60: return new RemoteDBView(m_remoteDB);

@@ -11,6 +11,7 @@ class DateTimeField;
 class FlowBlock;
 class GifDisplayItem;
 class GraphicIOField;
+class LedLightItem;
 class OperationRecordView;
 class StringIOField;
 class TextField;
@@ -61,6 +62,7 @@ struct PolledItems
     PolledList<GraphicIOField> pictureIOFields;
     PolledList<AlarmBar> alarmBars;
     PolledList<OperationRecordView> operationRecordViews;
+    PolledList<LedLightItem> ledRings;
 };
 
 #endif

@@ -1,3 +1,6 @@
-# Dial gauges.
+# Dial gauges and the LED ring with its shared clock.
 list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Gauge.cpp)
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LedClock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LedLightItem.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

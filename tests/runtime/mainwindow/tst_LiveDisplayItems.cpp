@@ -1,14 +1,21 @@
+#include "EmbedScreenView.h"
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
+#include "LedLightItem.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
+#include "PieChart.h"
+#include "ProgressBarItem.h"
 #include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "TextField.h"
 
 #include <QJsonArray>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +45,8 @@ class tst_LiveDisplayItems : public QObject
 private slots:
     void initTestCase();
     void textRunsWhileItsRegisterReadsOne();
+    void pieBarAndRingFollowTheirRegisters();
+    void embeddedScreenScrollsOnItsCoils();   // before the server is stopped
     void gaugeFollowsAndKeepsItsNeedleOffline();
     void loadedGaugesTakeIntervalDefaults();
     void cleanupTestCase();
@@ -57,6 +66,8 @@ void tst_LiveDisplayItems::initTestCase()
     const QJsonArray tags{
         QJsonObject{ { "id", 1 }, { "name", "Run" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 3 }, { "name", "Up" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#0#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 4 }, { "name", "Down" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#1#-1" }, { "cycle", 100 } },
     };
     const QJsonObject text{ { "classId", 13 }, { "id", 10 },
                             { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
@@ -74,16 +85,68 @@ void tst_LiveDisplayItems::initTestCase()
                             { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ x, 40 } } }),
                                                    pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 100, 100 } } }) } } };
     };
+    // A pie of both registers (slices written by the builder from "pieSlices"),
+    // a progress bar and an LED ring on the level.
+    const auto slice = [](const char *name, const char *tag, const char *colour) {
+        return QJsonObject{ { "name", name }, { "tag", tag }, { "color", colour } };
+    };
+    const QJsonObject pie{ { "classId", 31 }, { "id", 14 },
+                           { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 0, 260 } } }),
+                                                  pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 120 } } }),
+                                                  pair("valueStyle", 2),
+                                                  pair("pieData", QJsonObject{ { "pieSlices", QJsonArray{ slice("A", "Run", "#ff0000"),
+                                                                                                     slice("B", "Level", "#00ff00") } } }) } } };
+    const QJsonObject bar{ { "classId", 27 }, { "id", 15 },
+                           { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 220, 260 } } }),
+                                                  pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
+                                                  pair("tagId", "Level") } } };
+    const QJsonObject ring{ { "classId", 56 }, { "id", 16 },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 440, 260 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 150, 150 } } }),
+                                                   pair("tagId", "Level") } } };
+    // Screen 2 shown in a corner of screen 1, scrolled by two coils.
+    const QJsonObject embed{ { "classId", 54 }, { "id", 17 },
+                             { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 600, 0, 150, 100 } } }),
+                                                    pair("screenId", 2), pair("startPosType", 0), pair("upTagId", "Up"),
+                                                    pair("downTagId", "Down") } } };
+    const QJsonObject embedded{ { "classId", 13 }, { "id", 20 },
+                                { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
+                                                       pair("text", "Embedded") } } };
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500) } } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring, embed } } },
+                                       QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ embedded } } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     QTRY_VERIFY_WITH_TIMEOUT(m_window->loadedScene(1) && itemOf<Gauge>(m_window.get()), LiveWaitMs);
+}
+
+void tst_LiveDisplayItems::embeddedScreenScrollsOnItsCoils()
+{
+    EmbedScreenView *view = m_window->embeddedViews(1).value(0);
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->currentScene(), m_window->loadedScene(2), LiveWaitMs);
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() >= 3 * view->scrollStep());
+    QCOMPARE(bar->value(), bar->minimum());
+    const auto setCoils = [this](quint16 up, quint16 down) {
+        return m_server.setValues(ModbusTestServer::Coils, 0, { up }) && m_server.setValues(ModbusTestServer::Coils, 1, { down });
+    };
+    QVERIFY2(setCoils(0, 1), qPrintable(m_server.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), view->scrollStep(), LiveWaitMs);
+    QVERIFY(setCoils(0, 0));
+    QTest::qWait(400);
+    QVERIFY(setCoils(0, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 2 * view->scrollStep(), LiveWaitMs);
+    QVERIFY(setCoils(1, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), view->scrollStep(), LiveWaitMs);
+    QTest::qWait(400);   // held: no further step
+    QCOMPARE(bar->value(), view->scrollStep());
+    QVERIFY(setCoils(0, 0));
 }
 
 void tst_LiveDisplayItems::cleanupTestCase()
@@ -109,6 +172,26 @@ void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
     QCOMPARE(text->scrollRect(), stopped);
 }
 
+void tst_LiveDisplayItems::pieBarAndRingFollowTheirRegisters()
+{
+    PieChart *pie = itemOf<PieChart>(m_window.get());
+    ProgressBarItem *bar = itemOf<ProgressBarItem>(m_window.get());
+    LedLightItem *ring = itemOf<LedLightItem>(m_window.get());
+    QVERIFY(pie && bar && ring);
+    QCOMPARE(pie->slices().size(), 2);
+    QCOMPARE(pie->slices()[1].color, QColor(0, 255, 0));
+    QVERIFY(ring->isActive());
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 10, 30 }));
+    QTRY_COMPARE_WITH_TIMEOUT(pie->labels(), QStringList({ "25%", "75%" }), LiveWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 30.0, LiveWaitMs);
+    QCOMPARE(bar->text(), QStringLiteral("30.00%"));
+    QTRY_COMPARE_WITH_TIMEOUT(ring->angle(), 30, LiveWaitMs);
+    QCOMPARE(ring->litIndex(), 2);
+    const int samples = ring->samplesTaken();
+    QTRY_VERIFY_WITH_TIMEOUT(ring->samplesTaken() > samples + 2, LiveWaitMs); // the window's LED clock runs
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 0, { 0 }));
+}
+
 void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
 {
     Gauge *gauge = nullptr;
@@ -127,6 +210,25 @@ void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
     QTest::qWait(1500);
     QCOMPARE(gauge->value(), 40.0);
     QCOMPARE(changes.count(), 0);
+
+    // The LED ring on the same connection shows "####" instead of its lit LED.
+    LedLightItem *ring = itemOf<LedLightItem>(m_window.get());
+    QVERIFY(ring);
+    const auto litPixels = [ring] {
+        QImage image(150, 150, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(-ring->geometry().topLeft());
+        QStyleOptionGraphicsItem option;
+        ring->paint(&painter, &option, nullptr);
+        painter.end();
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += image.pixelColor(x, y) == QColor(0, 255, 0);
+        return lit;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(litPixels(), 0, LiveWaitMs);
 }
 
 void tst_LiveDisplayItems::loadedGaugesTakeIntervalDefaults()

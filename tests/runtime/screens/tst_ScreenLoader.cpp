@@ -85,6 +85,7 @@ private slots:
     void droppedObjectsLeaveNoTrace();
     void screenOutsideTheListLoadsNothing();
     void embeddedScreensLoadOnce();
+    void leavingTheHostClearsTheEmbeddedScene();
     void connectionTableAndBoundPages();
     void unknownSenderSkipsOnlyItsRecord();
     void missingFunctionTellsWhy();
@@ -261,9 +262,31 @@ void tst_ScreenLoader::embeddedScreensLoadOnce()
     const QList<EmbedScreenView *> views = window->embeddedViews(kStart);
     QCOMPARE(views.size(), 1);
     QCOMPARE(views.first()->parentWidget(), window->mainContainer());
-    QCOMPARE(views.first()->currentScene(), window->loadedScene(kStart));
-    QCOMPARE(window->embeddedViews(2).first()->currentScene(), window->loadedScene(2));
+    QCOMPARE(views.first()->hostScene(), window->loadedScene(kStart));
+    QCOMPARE(window->embeddedViews(2).first()->hostScene(), window->loadedScene(2));
     QCOMPARE(window->findChildren<ScreenScene *>().size(), 2);
+}
+
+void tst_ScreenLoader::leavingTheHostClearsTheEmbeddedScene()
+{
+    const QJsonArray screens{
+        screen(kStart, { object(54, 50, { pair("screenId", 3) }) }),
+        screen(2, { rect(51) }),
+        screen(3, { rect(52) }),
+    };
+    MainWindow *window = open(screens);
+    QVERIFY(window);
+    EmbedScreenView *view = window->embeddedViews(kStart).value(0);
+    QVERIFY(view);
+    QTRY_COMPARE(window->currentScreenId(), kStart);
+    QCOMPARE(view->currentScene(), window->loadedScene(3));
+    QVERIFY(window->loadedScene(3)->isVisible());
+
+    window->ActivateScreen("2");
+    QTRY_COMPARE(window->currentScreenId(), 2);
+    QCOMPARE(view->currentScene(), nullptr);
+    QCOMPARE(view->hostScene(), window->loadedScene(kStart));
+    QVERIFY(!window->loadedScene(3)->isVisible());
 }
 
 void tst_ScreenLoader::connectionTableAndBoundPages()
