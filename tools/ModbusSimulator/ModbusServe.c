@@ -15,18 +15,30 @@
  *   get AREA ADDR COUNT      "ok v1 v2 ..." in decimal
  *   set AREA ADDR V [V...]   change the map
  *   stats                    "ok requests N answered A dropped D"
+ *   requests                 "ok F F ..." the function codes (hex) of the TCP requests since the last time
+ *   exception N [TIMES] | silence | late | seq | counts
+ *                            the next TCP request(s) are refused with code N / goes unanswered / its
+ *                            answer (list or own code) carries the previous transaction / the next
+ *                            list answer carries another list number / other counts
  *   quit
+ * Over TCP it also answers the maker's list codes (0x60 define, 0x61 read:
+ * bit entries from the coils, word entries from the holding registers, each
+ * list kept by its number) and its own codes (0x21..0x40, 0x50..0x5F) as the
+ * standard codes they stand for, on banks of their own ("b2co", "b2hr" for
+ * 0x2X; "b3co", "b3hr" for 0x3X and 0x40; "b5co", "b5hr" for 0x5X in get/set).
  * The control lines are read in the same loop that serves requests, so an
  * answered "mute" or "get" is exact: nothing is served in between.
  * End of standard input ends the program (unless --keep).
  */
 #include "ModbusServe.h"
+#include "ModbusLink.h"
 
 #include <modbus/modbus.h>
 
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -64,6 +76,15 @@ typedef struct Server {
     char line[LineMax];
     size_t lineLen;
     int quit;
+    /* The maker's list and own codes (TCP), and the faults of the next answer. */
+    LinkState link;
+    int exceptionNext; /* the next requests are refused with this code */
+    int exceptionTimes;
+    int silenceNext;   /* the next request goes unanswered */
+    int lateNext;      /* the next list answer carries the previous transaction */
+    uint16_t lastTransaction;
+    char functions[LineMax]; /* function codes of the requests since the last "requests" */
+    size_t functionsLen;
 } Server;
 
 static void usage(const char *program)
@@ -198,8 +219,23 @@ static void reply(const char *fmt, const char *text)
     fflush(stdout);
 }
 
-static void commandGet(Server *s, const char *area, const char *addrText, const char *countText)
+/* The map of an area name: the plain areas, or "b2co", "b2hr", "b3co",
+ * "b3hr", "b5co", "b5hr" for the banks of the own codes 0x2X, 0x3X/0x40
+ * and 0x5X; *plain receives the area within that map. */
+static modbus_mapping_t *areaMap(Server *s, const char *area, const char **plain)
 {
+    *plain = area;
+    if (strlen(area) == 4 && area[0] == 'b' && (area[1] == '2' || area[1] == '3' || area[1] == '5')) {
+        *plain = area + 2;
+        return s->link.banks[area[1] == '2' ? 0 : (area[1] == '3' ? 1 : 2)];
+    }
+    return s->map;
+}
+
+static void commandGet(Server *s, const char *bankArea, const char *addrText, const char *countText)
+{
+    const char *area = NULL;
+    modbus_mapping_t *map = areaMap(s, bankArea, &area);
     long addr = 0;
     long count = 0;
     if (!isArea(area) || !parseLong(addrText, 0, AreaSize - 1, &addr)
@@ -209,7 +245,7 @@ static void commandGet(Server *s, const char *area, const char *addrText, const 
     }
     fputs("ok", stdout);
     for (long i = 0; i < count; ++i)
-        printf(" %ld", readValue(s->map, area, addr + i));
+        printf(" %ld", readValue(map, area, addr + i));
     fputc('\n', stdout);
     fflush(stdout);
 }
@@ -219,7 +255,9 @@ static void commandSet(Server *s, char **words, int n)
     long addr = 0;
     long values[256];
     const int count = n - 3;
-    if (count < 1 || count > 256 || !isArea(words[1]) || !parseLong(words[2], 0, AreaSize - 1, &addr)) {
+    const char *area = NULL;
+    modbus_mapping_t *map = areaMap(s, words[1], &area);
+    if (count < 1 || count > 256 || !isArea(area) || !parseLong(words[2], 0, AreaSize - 1, &addr)) {
         reply("error %s\n", "bad set");
         return;
     }
@@ -229,7 +267,7 @@ static void commandSet(Server *s, char **words, int n)
             return;
         }
     }
-    if (!storeValues(s->map, words[1], addr, values, count)) {
+    if (!storeValues(map, area, addr, values, count)) {
         reply("error %s\n", "out of range");
         return;
     }
@@ -255,6 +293,32 @@ static void runCommand(Server *s, char *line)
     } else if (strcmp(words[0], "stats") == 0) {
         printf("ok requests %lu answered %lu dropped %lu\n", s->requests, s->answered, s->dropped);
         fflush(stdout);
+    } else if (strcmp(words[0], "exception") == 0 && (n == 2 || n == 3)) {
+        long code = 0;
+        long times = 1;
+        if (!parseLong(words[1], 1, 255, &code) || (n == 3 && !parseLong(words[2], 1, 1000, &times))) {
+            reply("error %s\n", "bad code");
+            return;
+        }
+        s->exceptionNext = (int)code;
+        s->exceptionTimes = (int)times;
+        reply("ok%s\n", "");
+    } else if (strcmp(words[0], "silence") == 0 || strcmp(words[0], "late") == 0 || strcmp(words[0], "seq") == 0
+               || strcmp(words[0], "counts") == 0) {
+        if (words[0][0] == 's' && words[0][1] == 'i')
+            s->silenceNext = 1;
+        else if (words[0][0] == 'l')
+            s->lateNext = 1;
+        else if (words[0][0] == 's')
+            s->link.wrongSequence = 1;
+        else
+            s->link.wrongCounts = 1;
+        reply("ok%s\n", "");
+    } else if (strcmp(words[0], "requests") == 0) {
+        s->functions[s->functionsLen] = '\0';
+        printf("ok%s\n", s->functions);
+        fflush(stdout);
+        s->functionsLen = 0;
     } else if (strcmp(words[0], "quit") == 0) {
         reply("ok %s\n", "quit");
         s->quit = 1;
@@ -307,6 +371,87 @@ static int serveOne(Server *s)
         return -1;
     /* On TCP a framing error leaves the stream out of step: drop the client. */
     return s->listenFd >= 0 ? -1 : 0;
+}
+
+/* Reads n bytes within a second; 0 when the peer is gone or silent. */
+static int readFull(int fd, uint8_t *buf, int n)
+{
+    int got = 0;
+    while (got < n) {
+        struct pollfd p = { fd, POLLIN, 0 };
+        if (poll(&p, 1, 1000) <= 0)
+            return 0;
+        const ssize_t r = read(fd, buf + got, (size_t)(n - got));
+        if (r <= 0)
+            return 0;
+        got += (int)r;
+    }
+    return 1;
+}
+
+static void noteFunction(Server *s, uint8_t function)
+{
+    if (s->functionsLen + 4 < sizeof s->functions)
+        s->functionsLen += (size_t)sprintf(s->functions + s->functionsLen, " %02x", function);
+}
+
+/* One request of a TCP client, read whole by its MBAP length: standard
+ * codes go to libmodbus, the list and own codes are answered here. -1 when
+ * the client is gone or out of step. */
+static int serveTcpClient(Server *s, int fd)
+{
+    uint8_t adu[7 + 260];
+    if (!readFull(fd, adu, 7))
+        return -1;
+    const int length = (adu[4] << 8) | adu[5];
+    if (adu[2] != 0 || adu[3] != 0 || length < 2 || length > 254 || !readFull(fd, adu + 7, length - 1))
+        return -1;
+    const int aduLen = 6 + length;
+    const uint8_t function = adu[7];
+    const uint16_t transaction = (uint16_t)((adu[0] << 8) | adu[1]);
+    ++s->requests;
+    noteFunction(s, function);
+    if (s->muted || s->silenceNext) {
+        s->silenceNext = 0;
+        ++s->dropped;
+        return 0;
+    }
+    const int own = linkIsList(function) || linkIsOwnCode(function);
+    if (!own && !s->exceptionNext) {
+        modbus_set_socket(s->ctx, fd);
+        if (modbus_reply(s->ctx, adu, aduLen, s->map) >= 0)
+            ++s->answered;
+        s->lastTransaction = transaction;
+        return 0;
+    }
+    uint8_t answer[7 + 300];
+    uint8_t *pdu = answer + 7;
+    int n = 0;
+    if (s->exceptionNext) {
+        pdu[0] = (uint8_t)(function | 0x80);
+        pdu[1] = (uint8_t)s->exceptionNext;
+        n = 2;
+        if (--s->exceptionTimes <= 0)
+            s->exceptionNext = 0;
+    } else if (linkIsList(function)) {
+        n = linkAnswer(&s->link, s->map, 1, adu + 7, length - 1, pdu, 300);
+    } else {
+        n = linkOwnAnswer(&s->link, adu + 7, length - 1, pdu, 300);
+    }
+    const uint16_t sent = s->lateNext ? s->lastTransaction : transaction;
+    s->lateNext = 0;
+    s->lastTransaction = transaction;
+    answer[0] = (uint8_t)(sent >> 8);
+    answer[1] = (uint8_t)sent;
+    answer[2] = 0;
+    answer[3] = 0;
+    answer[4] = (uint8_t)((n + 1) >> 8);
+    answer[5] = (uint8_t)(n + 1);
+    answer[6] = adu[6];
+    if (write(fd, answer, (size_t)(7 + n)) != 7 + n)
+        return -1;
+    ++s->answered;
+    return 0;
 }
 
 static int openRtu(Server *s, const Options *o)
@@ -438,8 +583,7 @@ static int serveLoop(Server *s, int keep)
         for (int i = 0; i < MaxClients; ++i) {
             if (s->clients[i] < 0 || !FD_ISSET(s->clients[i], &set))
                 continue;
-            modbus_set_socket(s->ctx, s->clients[i]);
-            if (serveOne(s) < 0) {
+            if (serveTcpClient(s, s->clients[i]) < 0) {
                 close(s->clients[i]);
                 s->clients[i] = -1;
             }
@@ -461,6 +605,11 @@ int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
     s.map = modbus_mapping_new(AreaSize, AreaSize, AreaSize, AreaSize);
     if (!s.map)
         return 2;
+    for (int b = 0; b < 3; ++b) {
+        s.link.banks[b] = modbus_mapping_new(AreaSize, 0, AreaSize, 0);
+        if (!s.link.banks[b])
+            return 2;
+    }
     if (config->preset)
         config->preset(s.map);
     if (config->defaultTcpPort > 0)
@@ -497,5 +646,7 @@ int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
         modbus_free(s.ctx);
     }
     modbus_mapping_free(s.map);
+    for (int b = 0; b < 3; ++b)
+        modbus_mapping_free(s.link.banks[b]);
     return rc;
 }
