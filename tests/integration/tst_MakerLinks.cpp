@@ -10,6 +10,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "PolledTag.h"
+#include "ProtocolBrisk.h"
 #include "ProtocolBx300Tcp.h"
 #include "ProtocolBx300ZLinkTcp.h"
 #include "ProtocolCX350ZLinkTcp.h"
@@ -17,6 +18,7 @@
 #include "ProtocolG3MTcp.h"
 #include "ProtocolG3MZLinkTcp.h"
 #include "ProtocolG5MZLinkTcp.h"
+#include "ProtocolMonitorG5M.h"
 #include "ShortVersionInfo.h"
 #include "TagNode.h"
 
@@ -37,6 +39,8 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     if (model == "cx405") return new ProtocolCX405ZLinkTcp(ConnectionId);
     if (model == "cx350") return new ProtocolCX350ZLinkTcp(ConnectionId);
     if (model == "bx300") return new ProtocolBx300Tcp(ConnectionId);
+    if (model == "g5mtcp") return new ProtocolMonitorG5M(ConnectionId);
+    if (model == "brisk") return new ProtocolBrisk(ConnectionId);
     return new ProtocolBx300ZLinkTcp(ConnectionId);
 }
 
@@ -45,7 +49,7 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
 int companionArea(const QByteArray &model)
 {
     if (model.startsWith("g3m")) return 41;
-    if (model == "g5mlink") return 37;
+    if (model == "g5mlink" || model == "g5mtcp" || model == "brisk") return 37;
     if (model.startsWith("cx")) return 33;
     return 34;
 }
@@ -53,8 +57,16 @@ int companionArea(const QByteArray &model)
 BlockFrameLinkSetup linkSetup(const QByteArray &model)
 {
     BlockFrameLinkSetup setup;
-    setup.peerProgram = PeerProcess::testProgram(QStringLiteral("modbus_test_server"));
-    setup.peerArguments = QStringList{ QStringLiteral("--tcp"), QStringLiteral("%1") };
+    if (model == "g5mtcp" || model == "brisk") {
+        // The G5M and Brisk double; Brisk on a pseudo-terminal.
+        setup.serial = model == "brisk";
+        setup.peerArguments = QStringList{ QStringLiteral(PANEL_G5M_BRISK_DOUBLE),
+                                           setup.serial ? QStringLiteral("brisk") : QStringLiteral("tcp"),
+                                           QStringLiteral("%1") };
+    } else {
+        setup.peerProgram = PeerProcess::testProgram(QStringLiteral("modbus_test_server"));
+        setup.peerArguments = QStringList{ QStringLiteral("--tcp"), QStringLiteral("%1") };
+    }
     setup.device.reset(makeDevice(model));
     setup.deviceProperties.insert(QStringLiteral("stationNum"), 1);
     setup.protocol = "Velantra";
@@ -156,6 +168,16 @@ void tst_MakerLinks::roundTrips_data()
         hex("3412"), hex("7856"), "get co 48 16", "ok 0 0 0 1 1 1 1 0 0 1 1 0 1 0 1 0");
     row("bx300 area 37 byte, own codes", "bx300", 37, 10, byte, -1, "set b2co 80 1 0 1 0 0 0 0 1", hex("85"),
         hex("5A"), "get b2co 80 8", "ok 0 1 0 1 1 0 1 0");
+    for (const char *model : { "g5mtcp", "brisk" }) {
+        const QByteArray m(model);
+        row(m + " D10", model, 37, 10, word, -1, "set w 4194464 0x1234", hex("3412"), hex("7856"),
+            "get w 4194464", "ok 22136");
+        row(m + " area 38", model, 38, 3, word, -1, "set w 5242928 0x1234", hex("3412"), hex("7856"),
+            "get w 5242928", "ok 22136");
+        row(m + " M5", model, 32, 5, bit, -1, "set b 524293 1", one, zero, "get b 524293", "ok 0");
+        row(m + " area 39 absolute bit", model, 39, 123456, bit, -1, "set b 123456 1", one, zero, "get b 123456",
+            "ok 0");
+    }
     row("bx300link area 34", "bx300link", 34, 7, word, -1, "set hr 7 0x1234", hex("3412"), hex("7856"),
         "get hr 7 1", "ok 22136");
     row("bx300link area 32 bit", "bx300link", 32, 4, bit, 3, "set co 35 1", one, zero, "get co 35 1", "ok 0");
@@ -241,6 +263,13 @@ void tst_MakerLinks::errors_data()
     QTest::newRow("late list answer") << QByteArray("cx405") << QStringLiteral("late") << Error() << Error();
     QTest::newRow("silent once") << QByteArray("g3mlink") << QStringLiteral("silence") << Error() << Error();
     QTest::newRow("list counts") << QByteArray("cx405") << QStringLiteral("counts") << Error() << Error();
+    QTest::newRow("G5M short answer") << QByteArray("g5mtcp") << QStringLiteral("fault short") << Error() << Error();
+    QTest::newRow("G5M split answer") << QByteArray("g5mtcp") << QStringLiteral("fault split") << Error() << Error();
+    QTest::newRow("G5M echo") << QByteArray("g5mtcp") << QStringLiteral("fault echo") << Error() << Error();
+    QTest::newRow("Brisk CRC") << QByteArray("brisk") << QStringLiteral("fault crc") << Error() << Error();
+    QTest::newRow("Brisk item count") << QByteArray("brisk") << QStringLiteral("fault itemcount") << Error()
+                                      << Error();
+    QTest::newRow("Brisk echo") << QByteArray("brisk") << QStringLiteral("fault echo") << Error() << Error();
 }
 
 void tst_MakerLinks::errors()
@@ -252,14 +281,21 @@ void tst_MakerLinks::errors()
     std::unique_ptr<BlockFrameLinkStand> stand = startStand(model);
     QVERIFY(stand);
     const int area = companionArea(model);
-    QCOMPARE(stand->ask(QStringLiteral("set hr 100 0x1234")), QStringLiteral("ok"));
+    // Word 100 of the main word area: holding register 100, or bit address 4194304 + 1600.
+    const bool bitMemory = model == "g5mtcp" || model == "brisk";
+    const auto setWord = [&](int value) {
+        return stand->ask(bitMemory ? QStringLiteral("set w 4195904 %1").arg(value)
+                                    : QStringLiteral("set hr 100 %1").arg(value));
+    };
+    QCOMPARE(setWord(0x1234), QStringLiteral("ok"));
     TagNode *t = stand->addTag(1, area, 100, TagType_UInt16);
     stand->addTag(2, area, 0, TagType_UInt16);
     QVERIFY(stand->start());
     QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
-    stand->expectFault(t, fault, connectionError, tagError, QStringLiteral("set hr 100 0x5678"));
+    stand->expectFault(t, fault, connectionError, tagError,
+                       bitMemory ? QStringLiteral("set w 4195904 22136") : QStringLiteral("set hr 100 0x5678"));
     // The link recovers by itself.
-    QCOMPARE(stand->ask(QStringLiteral("set hr 100 0x1111")), QStringLiteral("ok"));
+    QCOMPARE(setWord(0x1111), QStringLiteral("ok"));
     QVERIFY2(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("1111") && t->readError == Error(); },
                                         WaitMs),
              qPrintable(errorText(t->readError)));
