@@ -17,8 +17,14 @@
 #include "ProtocolCX405ZLinkTcp.h"
 #include "ProtocolG3MTcp.h"
 #include "ProtocolG3MZLinkTcp.h"
+#include "ProtocolG5MZLink.h"
 #include "ProtocolG5MZLinkTcp.h"
 #include "ProtocolMonitorG5M.h"
+#include "ProtocolBx300.h"
+#include "ProtocolSv250.h"
+#include "ProtocolVdSeries.h"
+#include "ProtocolZLinkG1M.h"
+#include "ProtocolZLinkG3M.h"
 #include "ShortVersionInfo.h"
 #include "TagNode.h"
 
@@ -41,6 +47,12 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     if (model == "bx300") return new ProtocolBx300Tcp(ConnectionId);
     if (model == "g5mtcp") return new ProtocolMonitorG5M(ConnectionId);
     if (model == "brisk") return new ProtocolBrisk(ConnectionId);
+    if (model == "g1mlink") return new ProtocolZLinkG1M(ConnectionId);
+    if (model == "g3mserial") return new ProtocolZLinkG3M(ConnectionId);
+    if (model == "g5mserial") return new ProtocolG5MZLink(ConnectionId);
+    if (model == "bx300rtu") return new ProtocolBx300(ConnectionId);
+    if (model == "sv250") return new ProtocolSv250(ConnectionId);
+    if (model == "vd") return new ProtocolVdSeries(ConnectionId);
     return new ProtocolBx300ZLinkTcp(ConnectionId);
 }
 
@@ -48,10 +60,17 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
 // the link models build a list.
 int companionArea(const QByteArray &model)
 {
-    if (model.startsWith("g3m")) return 41;
-    if (model == "g5mlink" || model == "g5mtcp" || model == "brisk") return 37;
+    if (model.startsWith("g3m") || model == "g1mlink") return 41;
+    if (model == "g5mlink" || model == "g5mtcp" || model == "brisk" || model == "g5mserial") return 37;
+    if (model == "sv250" || model == "vd") return 46;
     if (model.startsWith("cx")) return 33;
     return 34;
+}
+
+bool serialModel(const QByteArray &model)
+{
+    return model == "g1mlink" || model == "g3mserial" || model == "g5mserial" || model == "bx300rtu"
+           || model == "sv250" || model == "vd";
 }
 
 BlockFrameLinkSetup linkSetup(const QByteArray &model)
@@ -63,6 +82,12 @@ BlockFrameLinkSetup linkSetup(const QByteArray &model)
         setup.peerArguments = QStringList{ QStringLiteral(PANEL_G5M_BRISK_DOUBLE),
                                            setup.serial ? QStringLiteral("brisk") : QStringLiteral("tcp"),
                                            QStringLiteral("%1") };
+    } else if (serialModel(model)) {
+        // The serial slave frames the line itself and answers the list codes.
+        setup.serial = true;
+        setup.peerProgram = PeerProcess::testProgram(QStringLiteral("modbus_test_server"));
+        setup.peerArguments = QStringList{ QStringLiteral("--rtu"), QStringLiteral("%1"), QStringLiteral("--link-header"),
+                                           model == "g5mserial" ? QStringLiteral("2") : QStringLiteral("0") };
     } else {
         setup.peerProgram = PeerProcess::testProgram(QStringLiteral("modbus_test_server"));
         setup.peerArguments = QStringList{ QStringLiteral("--tcp"), QStringLiteral("%1") };
@@ -178,6 +203,29 @@ void tst_MakerLinks::roundTrips_data()
         row(m + " area 39 absolute bit", model, 39, 123456, bit, -1, "set b 123456 1", one, zero, "get b 123456",
             "ok 0");
     }
+    for (const char *model : { "g1mlink", "g3mserial" }) {
+        const QByteArray m(model);
+        row(m + " D100", model, 41, 100, word, -1, "set hr 100 0x1234", hex("3412"), hex("7856"), "get hr 100 1",
+            "ok 22136");
+        row(m + " M5", model, 32, 5, bit, -1, "set co 64517 1", one, zero, "get co 64517 1", "ok 0");
+    }
+    row("g3mserial area 46", "g3mserial", 46, 7, word, -1, "set hr 12295 0x1234", hex("3412"), hex("7856"),
+        "get hr 12295 1", "ok 22136");
+    row("g5mserial D100", "g5mserial", 37, 100, word, -1, "set hr 100 0x1234", hex("3412"), hex("7856"),
+        "get hr 100 1", "ok 22136");
+    row("g5mserial M5", "g5mserial", 32, 5, bit, -1, "set co 64517 1", one, zero, "get co 64517 1", "ok 0");
+    row("bx300rtu area 34", "bx300rtu", 34, 7, word, -1, "set hr 7 0x1234", hex("3412"), hex("7856"), "get hr 7 1",
+        "ok 22136");
+    row("bx300rtu area 35, own codes", "bx300rtu", 35, 4, word, -1, "set b3hr 4 0x1234", hex("3412"), hex("7856"),
+        "get b3hr 4 1", "ok 22136");
+    row("bx300rtu area 37 byte, own codes", "bx300rtu", 37, 10, byte, -1, "set b2co 80 1 0 1 0 0 0 0 1", hex("85"),
+        hex("5A"), "get b2co 80 8", "ok 0 1 0 1 1 0 1 0");
+    row("sv250 area 44", "sv250", 44, 9, word, -1, "set hr 9 0x1234", hex("3412"), hex("7856"), "get hr 9 1",
+        "ok 22136");
+    row("sv250 area 45", "sv250", 45, 9, word, -1, "set hr 9 0x1234", hex("3412"), hex("7856"), "get hr 9 1",
+        "ok 22136");
+    row("vd area 46", "vd", 46, 300, word, -1, "set hr 300 0x1234", hex("3412"), hex("7856"), "get hr 300 1",
+        "ok 22136");
     row("bx300link area 34", "bx300link", 34, 7, word, -1, "set hr 7 0x1234", hex("3412"), hex("7856"),
         "get hr 7 1", "ok 22136");
     row("bx300link area 32 bit", "bx300link", 32, 4, bit, 3, "set co 35 1", one, zero, "get co 35 1", "ok 0");
@@ -217,6 +265,8 @@ void tst_MakerLinks::listsAreDefinedOnceThenRead_data()
     QTest::newRow("g5mlink") << QByteArray("g5mlink") << true;
     QTest::newRow("cx405") << QByteArray("cx405") << false;
     QTest::newRow("bx300link") << QByteArray("bx300link") << false;
+    QTest::newRow("g1mlink") << QByteArray("g1mlink") << false;
+    QTest::newRow("g5mserial") << QByteArray("g5mserial") << true;
 }
 
 void tst_MakerLinks::listsAreDefinedOnceThenRead()
@@ -263,6 +313,9 @@ void tst_MakerLinks::errors_data()
     QTest::newRow("late list answer") << QByteArray("cx405") << QStringLiteral("late") << Error() << Error();
     QTest::newRow("silent once") << QByteArray("g3mlink") << QStringLiteral("silence") << Error() << Error();
     QTest::newRow("list counts") << QByteArray("cx405") << QStringLiteral("counts") << Error() << Error();
+    QTest::newRow("serial list, bad CRC") << QByteArray("g1mlink") << QStringLiteral("badcrc") << Error() << Error();
+    QTest::newRow("serial list refused") << QByteArray("g3mserial") << QStringLiteral("exception 4 8") << Error()
+                                         << Error(2, 4);
     QTest::newRow("G5M short answer") << QByteArray("g5mtcp") << QStringLiteral("fault short") << Error() << Error();
     QTest::newRow("G5M split answer") << QByteArray("g5mtcp") << QStringLiteral("fault split") << Error() << Error();
     QTest::newRow("G5M echo") << QByteArray("g5mtcp") << QStringLiteral("fault echo") << Error() << Error();

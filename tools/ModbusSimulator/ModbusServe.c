@@ -16,7 +16,11 @@
  *   set AREA ADDR V [V...]   change the map
  *   stats                    "ok requests N answered A dropped D"
  *   requests                 "ok F F ..." the function codes (hex) of the TCP requests since the last time
- *   exception N [TIMES] | silence | late | seq | counts
+ * With --link-header (RTU) the serving loop frames the line itself (a frame
+ * ends with 20 ms of quiet) and answers the serial list codes too, their
+ * header of one-byte (0) or two-byte (2) counts; "badcrc" damages the next
+ * answer's CRC.
+ *   exception N [TIMES] | silence | late | seq | counts | badcrc
  *                            the next TCP request(s) are refused with code N / goes unanswered / its
  *                            answer (list or own code) carries the previous transaction / the next
  *                            list answer carries another list number / other counts
@@ -61,6 +65,7 @@ typedef struct Options {
     int tcpPort; /* -1: RTU */
     int slave;
     int keep;
+    int linkHeader; /* -1: libmodbus frames the RTU line; 0 or 2: list header of the serial list codes */
 } Options;
 
 typedef struct Server {
@@ -85,13 +90,16 @@ typedef struct Server {
     uint16_t lastTransaction;
     char functions[LineMax]; /* function codes of the requests since the last "requests" */
     size_t functionsLen;
+    int linkHeader;          /* see Options */
+    int badCrcNext;          /* the next RTU answer carries a wrong CRC */
+    int slave;
 } Server;
 
 static void usage(const char *program)
 {
     fprintf(stderr,
             "usage: %s (--rtu TTY [--baud N] [--parity N|E|O] [--data N] [--stop N]"
-            " | --tcp PORT) [--slave ID] [--set AREA:ADDR=V[,V...]]... [--keep]\n",
+            " | --tcp PORT) [--slave ID] [--set AREA:ADDR=V[,V...]]... [--keep] [--link-header 0|2]\n",
             program);
 }
 
@@ -198,6 +206,8 @@ static int parseOptions(int argc, char **argv, Options *o, modbus_mapping_t *map
             o->stopBits = (int)n;
         else if (strcmp(a, "--slave") == 0 && parseLong(v, 1, 247, &n))
             o->slave = (int)n;
+        else if (strcmp(a, "--link-header") == 0 && parseLong(v, 0, 2, &n) && n != 1)
+            o->linkHeader = (int)n;
         else if (strcmp(a, "--set") == 0 && applyPreset(map, v))
             continue;
         else
@@ -302,6 +312,9 @@ static void runCommand(Server *s, char *line)
         }
         s->exceptionNext = (int)code;
         s->exceptionTimes = (int)times;
+        reply("ok%s\n", "");
+    } else if (strcmp(words[0], "badcrc") == 0) {
+        s->badCrcNext = 1;
         reply("ok%s\n", "");
     } else if (strcmp(words[0], "silence") == 0 || strcmp(words[0], "late") == 0 || strcmp(words[0], "seq") == 0
                || strcmp(words[0], "counts") == 0) {
@@ -454,6 +467,89 @@ static int serveTcpClient(Server *s, int fd)
     return 0;
 }
 
+static uint16_t rtuCrc(const uint8_t *p, int n)
+{
+    uint16_t crc = 0xFFFF;
+    for (int i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b)
+            crc = (crc & 1) ? (uint16_t)((crc >> 1) ^ 0xA001) : (uint16_t)(crc >> 1);
+    }
+    return crc;
+}
+
+/* One RTU frame with the serial list codes: the frame ends when the line is
+ * quiet for 20 ms; a frame for another station or with a wrong CRC is
+ * dropped. Standard codes go to libmodbus, the list and own codes are
+ * answered here. */
+static int serveRtuFrame(Server *s, int slave)
+{
+    const int fd = modbus_get_socket(s->ctx);
+    uint8_t adu[300];
+    int n = 0;
+    for (;;) {
+        struct pollfd p = { fd, POLLIN, 0 };
+        if (poll(&p, 1, 20) <= 0)
+            break;
+        const ssize_t r = read(fd, adu + n, sizeof adu - (size_t)n);
+        if (r <= 0)
+            return r < 0 && errno != EINTR && errno != EAGAIN ? -1 : 0;
+        n += (int)r;
+        if (n == (int)sizeof adu)
+            break;
+    }
+    if (n < 4 || adu[0] != slave)
+        return 0;
+    const uint16_t crc = rtuCrc(adu, n - 2);
+    if (adu[n - 2] != (crc & 0xFF) || adu[n - 1] != (crc >> 8))
+        return 0;
+    const uint8_t function = adu[1];
+    ++s->requests;
+    noteFunction(s, function);
+    if (s->muted || s->silenceNext) {
+        s->silenceNext = 0;
+        ++s->dropped;
+        return 0;
+    }
+    const int own = linkIsList(function) || linkIsOwnCode(function);
+    if (!own && !s->exceptionNext && !s->badCrcNext) {
+        if (modbus_reply(s->ctx, adu, n, s->map) >= 0)
+            ++s->answered;
+        return 0;
+    }
+    uint8_t answer[1 + 300 + 2];
+    int len = 0;
+    if (s->exceptionNext) {
+        answer[1] = (uint8_t)(function | 0x80);
+        answer[2] = (uint8_t)s->exceptionNext;
+        len = 2;
+        if (--s->exceptionTimes <= 0)
+            s->exceptionNext = 0;
+    } else if (linkIsList(function)) {
+        len = linkAnswer(&s->link, s->map, s->linkHeader, adu + 1, n - 3, answer + 1, 300);
+    } else if (own) {
+        len = linkOwnAnswer(&s->link, adu + 1, n - 3, answer + 1, 300);
+    } else {
+        /* A standard request whose answer is to be damaged: libmodbus's own
+         * answer cannot be, so it is refused instead. */
+        answer[1] = (uint8_t)(function | 0x80);
+        answer[2] = 4;
+        len = 2;
+    }
+    answer[0] = adu[0];
+    uint16_t out = rtuCrc(answer, len + 1);
+    if (s->badCrcNext) {
+        s->badCrcNext = 0;
+        out ^= 0x5A5A;
+    }
+    answer[len + 1] = (uint8_t)(out & 0xFF);
+    answer[len + 2] = (uint8_t)(out >> 8);
+    if (write(fd, answer, (size_t)len + 3) != len + 3)
+        return -1;
+    ++s->answered;
+    return 0;
+}
+
 static int openRtu(Server *s, const Options *o)
 {
     s->ctx = modbus_new_rtu(o->tty, o->baud, o->parity, o->dataBits, o->stopBits);
@@ -572,7 +668,10 @@ static int serveLoop(Server *s, int keep)
             controlOpen = 0;
         }
         if (s->listenFd < 0) {
-            if (FD_ISSET(modbus_get_socket(s->ctx), &set) && serveOne(s) < 0) {
+            const int served = FD_ISSET(modbus_get_socket(s->ctx), &set)
+                                   ? (s->linkHeader >= 0 ? serveRtuFrame(s, s->slave) : serveOne(s))
+                                   : 0;
+            if (served < 0) {
                 fprintf(stderr, "%s: line failed: %s\n", s->config->name, modbus_strerror(errno));
                 return 1;
             }
@@ -595,7 +694,7 @@ static int serveLoop(Server *s, int keep)
 int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
 {
     signal(SIGPIPE, SIG_IGN);
-    Options o = { NULL, 115200, 'N', 8, 1, -1, 1, 0 };
+    Options o = { NULL, 115200, 'N', 8, 1, -1, 1, 0, -1 };
     Server s;
     memset(&s, 0, sizeof s);
     s.config = config;
@@ -633,6 +732,8 @@ int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
         modbus_set_error_recovery(s.ctx, MODBUS_ERROR_RECOVERY_PROTOCOL);
         modbus_set_byte_timeout(s.ctx, 0, 100000);
         modbus_set_response_timeout(s.ctx, 0, 50000);
+        s.linkHeader = o.linkHeader;
+        s.slave = o.slave;
         rc = serveLoop(&s, o.keep);
     }
     for (int i = 0; i < MaxClients; ++i) {
