@@ -305,7 +305,8 @@ bool ZLinkImp::checkSerialLinkAnswer(const UDRuntime::AbstractCmd *cmd, unsigned
         *code = -int(answer[2]);
         return true;
     }
-    if (answer[1] != cmd->sendDataAt(1)) {
+    // Only the answer planned: a longer one is not this list's.
+    if (answer[1] != cmd->sendDataAt(1) || len != cmd->ackLen()) {
         *code = -UDRuntime::Error::DeviceLayer;
         return false;
     }
@@ -330,7 +331,7 @@ bool ZLinkImp::checkTcpLinkAnswer(const UDRuntime::AbstractCmd *cmd, unsigned ch
         *code = -int(answer[8]);
         return true;
     }
-    if (answer[7] != request[7]) {
+    if (answer[7] != request[7] || len != cmd->ackLen()) {
         *code = -UDRuntime::Error::DeviceLayer;
         return false;
     }
