@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the link_answer and g5m_brisk_answer fuzz
-targets from golden answers of the maker's link devices.
+targets, and the modbus_answer seeds of the maker's own codes, from golden
+answers of the maker's devices.
 
 link_answer: byte 0 the device (0 G1M serial, 1 G5M serial, 2 CX405 TCP,
 3 G3M link TCP, 4 Brisk), byte 1 the scenario of LinkAnswerCases.cpp, then
@@ -53,6 +54,10 @@ def main():
     write("g5m_brisk_answer", "brisk_read", bytes([1, 0]) + crc16(bytes.fromhex("01 41") + struct.pack("<III", 1, 4194464, 64)
                                                                  + bytes(range(8))))
     write("g5m_brisk_answer", "brisk_write", bytes([1, 2]) + crc16(bytes.fromhex("01 42")))
+    # modbus_answer rows 7 (Bx300 RTU), 8 (Bx300 TCP) and 9 (CX405 blocks).
+    write("modbus_answer", "bx300_rtu_own_code", bytes([7, 0]) + crc16(bytes.fromhex("01 33 04 1234 5678")))
+    write("modbus_answer", "bx300_tcp_own_code", bytes([8, 0]) + mbap(0, bytes.fromhex("33 04 1234 5678")))
+    write("modbus_answer", "cx405_area36", bytes([9, 0]) + mbap(0, bytes.fromhex("21 02 a55a")))
 
 
 if __name__ == "__main__":
