@@ -351,17 +351,19 @@ bool ZLinkImp::handleLinkContainer(UDRuntime::BlockFrameDevice &device, UDRuntim
         const auto *link = dynamic_cast<const ZLinkCmd *>(cmd);
         if (link && !link->updating)
             continue;
+        // The engine's own setter: a device's substitute for 0 must not
+        // replace the configured delay when it is put back.
         if (link) {
             int longer = delay + cmd->ackLen() / 8;
             if (i == 0)
                 longer *= 2;
-            device.setProperty("responseDelay", longer);
+            device.UDRuntime::BlockFrameDevice::setProperty("responseDelay", longer);
         }
         if (beforeExchange)
             beforeExchange(cmd);
         const bool ok = device.handle(cmd);
         if (link)
-            device.setProperty("responseDelay", delay);
+            device.UDRuntime::BlockFrameDevice::setProperty("responseDelay", delay);
         if (ok)
             continue;
         // Whatever failed (silence, refusals, a controller that restarted
