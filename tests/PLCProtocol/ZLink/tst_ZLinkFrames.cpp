@@ -69,6 +69,7 @@ private slots:
     void planning_data();
     void planning();
     void answerReachesTags();
+    void stringAndDoubleWordTags();
     void answerFaults_data();
     void answerFaults();
     void exchangeFaults_data();
@@ -299,6 +300,26 @@ void tst_ZLinkFrames::answerReachesTags()
     QVERIFY(m_device->handleCmd(*c));
     QCOMPARE(m_line->requests().size(), 1);
     QCOMPARE(m_line->requests().at(0).toHex(' '), withCrc(QByteArray(hex("01 61")) + seq(s) + hex("02 02")).toHex(' '));
+}
+
+void tst_ZLinkFrames::stringAndDoubleWordTags()
+{
+    // A string of four characters (two entries, as the registers hold it,
+    // handed over without its last byte) and a G1M counter (one four-byte entry).
+    startSerial(std::make_unique<ProtocolZLinkG1M>(1));
+    m_stand.addTag(43, 201, TagType_UInt32, 1);
+    m_stand.addTag(41, 40, TagType_String, 4);
+    UDRuntime::CMDContainer *c = planList();
+    QVERIFY(c);
+    const quint16 s = sequenceOf(*c);
+    QCOMPARE(frameBytes(c->cmdAt(0)).mid(6, 6).toHex(' '), hex("0028 0029 F702").toHex(' '));
+    QCOMPARE(c->cmdAt(0)->ackLen(), 5 + 4 + 4 + 3);
+    const QByteArray data = hex("4142 4344 12345678");
+    m_line->queueAnswer(withCrc(QByteArray(hex("01 60")) + seq(s) + hex("00 03") + data));
+    m_line->queueAnswer(withCrc(QByteArray(hex("01 61")) + seq(s) + hex("00 03") + data));
+    QVERIFY(m_device->handleCmd(*c));
+    QCOMPARE(m_stand.tags[1]->readDataCopy().left(3), QByteArray("BAD"));
+    QCOMPARE(m_stand.tags[0]->readDataCopy().toHex(), QByteArray("78563412"));
 }
 
 void tst_ZLinkFrames::answerFaults_data()
