@@ -195,6 +195,15 @@ def serve_brisk(double, path):
         ready, _, _ = select.select([fd, sys.stdin], [], [], 0.02)
         if fd in ready:
             double.buffer += os.read(fd, 4096)
+            # A read is whole at 8 bytes an item plus 8; a write once the line is quiet.
+            b = double.buffer
+            if len(b) >= 6 and b[1] == 0x41:
+                need = 8 * (struct.unpack_from('<I', b, 2)[0] + 1)
+                if len(b) < need:
+                    continue
+                frame, double.buffer = b[:need], b[need:]
+                if frame[0] == double.station and crc16(frame[:-2]) == frame[-2:]:
+                    send(double, lambda a: os.write(fd, a), double.brisk_answer(frame))
             continue
         if double.buffer:
             # A frame is whole once the line is quiet and its CRC holds.
