@@ -352,17 +352,20 @@ bool ZLinkImp::handleLinkContainer(UDRuntime::BlockFrameDevice &device, UDRuntim
         if (link && !link->updating)
             continue;
         // The engine's own setter: a device's substitute for 0 must not
-        // replace the configured delay when it is put back.
-        if (link) {
-            int longer = delay + cmd->ackLen() / 8;
+        // replace the configured delay when it is put back. A serial line
+        // needs the time to carry the list's answer; over TCP the reception
+        // reads on to the answer's length by itself, so no wait is added.
+        const bool longer = link && serial;
+        if (longer) {
+            int wait = delay + cmd->ackLen() / 8;
             if (i == 0)
-                longer *= 2;
-            device.UDRuntime::BlockFrameDevice::setProperty("responseDelay", longer);
+                wait *= 2;
+            device.UDRuntime::BlockFrameDevice::setProperty("responseDelay", wait);
         }
         if (beforeExchange)
             beforeExchange(cmd);
         const bool ok = device.handle(cmd);
-        if (link)
+        if (longer)
             device.UDRuntime::BlockFrameDevice::setProperty("responseDelay", delay);
         if (ok)
             continue;

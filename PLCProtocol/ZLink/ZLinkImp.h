@@ -87,7 +87,7 @@ public:
     static bool checkTcpLinkAnswer(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code);
 
     // Runs a link device's container: list frames whose updating flag is
-    // clear are skipped, list frames wait the longer response delay; a
+    // clear are skipped, serial list frames wait the longer response delay; a
     // failed list frame has the list defined again next cycle; a failed
     // serial one-shot container marks its tags. False at the first failure.
     // `beforeExchange` may renew a frame (a TCP transaction) before it goes.

@@ -212,17 +212,20 @@ bool ZLinkPDU::addLinkCmd(UDRuntime::CMDContainer &c, const unsigned char *frame
 
 void ZLinkPDU::addListedTags(UDRuntime::CMDContainer &c) const
 {
+    // The fastest cycle of the list's tags; 0 (as fast as the port goes) included.
+    bool first = true;
     quint64 cycle = 0;
     const auto add = [&](UDRuntime::TagNode *tag) {
         c.addTag(tag);
         const quint64 own = quint64(std::max<qint64>(tag->cycleTime, 0));
-        cycle = cycle == 0 ? own : std::min(cycle, own);
+        cycle = first ? own : std::min(cycle, own);
+        first = false;
     };
     for (UDRuntime::TagNode *tag : m_bitTags)
         add(tag);
     for (UDRuntime::TagNode *tag : m_wordTags)
         add(tag);
-    if (cycle > 0)
+    if (!first)
         c.setCycleTime(cycle);
 }
 
