@@ -506,6 +506,14 @@ void tst_ZLinkFrames::cxFrames()
     QVERIFY(m_device->handleCmd(*read));
     QCOMPARE(m_stand.tags[0]->readDataCopy().toHex(), QByteArray("a5"));
 
+    // Two bytes of area 36 are sixteen bits, not two.
+    m_stand.releasePlan();
+    m_stand.tags.clear();
+    m_stand.addTag(36, 300, TagType_UInt8, 2);
+    UDRuntime::CMDContainer *two = m_stand.planOne(*m_device, CmdOP_Read);
+    QVERIFY(two);
+    QCOMPARE(frameBytes(two->cmdAt(0)).mid(7).toHex(' '), hex("21 0960 0010").toHex(' '));
+
     m_stand.releasePlan();
     m_stand.tags.clear();
     m_stand.addTag(35, 65536 + 4, TagType_UInt16, 2);
