@@ -1345,10 +1345,12 @@ void tst_DemoDisplay::makerScreenReadsAndWritesTheG3mLink()
     QVERIFY(tap(475, 306));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("co"), 64517), 1, WaitMs);
     grabDisplay().save(QStringLiteral("%1/demo_maker_plc.png").arg(QDir::tempPath()));
-    QVERIFY(tap(755, 438));   // back to the index screen
-    QTest::qWait(1000);
-    QVERIFY(tap(755, 438));   // and to the start screen
-    QTest::qWait(1000);
+    // Back through the index screen to the start screen.
+    for (int i = 0; i < 5 && !startScreenShown(m_bars); ++i) {
+        QVERIFY(tap(755, 438));
+        QTest::qWait(1000);
+    }
+    QVERIFY(startScreenShown(m_bars));
 }
 
 namespace {
