@@ -16,8 +16,8 @@
  *   set AREA ADDR V [V...]   change the map
  *   stats                    "ok requests N answered A dropped D"
  *   requests                 "ok F F ..." the function codes (hex) of the TCP requests since the last time
- * With --link-header (RTU) the serving loop frames the line itself (a frame
- * ends with 20 ms of quiet) and answers the serial list codes too, their
+ * With --link-header (RTU) the serving loop frames the line itself (each
+ * request at its function's length, the list codes' by their header) and answers the serial list codes too, their
  * header of one-byte (0) or two-byte (2) counts; "badcrc" damages the next
  * answer's CRC.
  *   exception N [TIMES] | silence | late | seq | counts | badcrc
@@ -51,6 +51,7 @@
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -478,31 +479,95 @@ static uint16_t rtuCrc(const uint8_t *p, int n)
     return crc;
 }
 
-/* One RTU frame with the serial list codes: the frame ends when the line is
- * quiet for 20 ms; a frame for another station or with a wrong CRC is
- * dropped. Standard codes go to libmodbus, the list and own codes are
- * answered here. */
+/* The whole length of an RTU request (address to CRC) by its function's
+ * rule, from the first `have` bytes: 0 while more bytes are needed to tell,
+ * -1 for a function without a known rule. The list codes' header counts one
+ * byte each in mode 0, two bytes in mode 2; an own code is as long as the
+ * standard code it stands for. */
+static int rtuRequestLength(const uint8_t *adu, int have, int linkHeader)
+{
+    if (have < 2)
+        return 0;
+    const uint8_t function = adu[1];
+    if (linkIsList(function)) {
+        const int header = linkHeader == 0 ? 5 : 7;
+        if (function == 0x61)
+            return 1 + header + 2;
+        if (have < 1 + header)
+            return 0;
+        const int entries = linkHeader == 0 ? adu[4] + adu[5] : ((adu[4] << 8) | adu[5]) + ((adu[6] << 8) | adu[7]);
+        return 1 + header + 2 * entries + 2;
+    }
+    const uint8_t code = linkIsOwnCode(function) ? linkStandardCode(function) : function;
+    switch (code) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8:
+        return 8;
+    case 7: case 0x11:
+        return 4;
+    case 0x16:
+        return 10;
+    case 15: case 16:
+        return have < 7 ? 0 : 7 + adu[6] + 2;
+    case 0x17:
+        return have < 11 ? 0 : 11 + adu[10] + 2;
+    default:
+        return -1;
+    }
+}
+
+/* Reads the bytes of one request that the line still owes; a pause of more
+ * than the byte time-out inside a frame ends it cut. Returns the bytes held,
+ * or -1 when the line failed. */
+static int readRtuBytes(int fd, uint8_t *adu, int have, int want)
+{
+    while (have < want) {
+        struct pollfd p = { fd, POLLIN, 0 };
+        if (poll(&p, 1, 100) <= 0)
+            return have;
+        const ssize_t r = read(fd, adu + have, (size_t)(want - have));
+        if (r < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (r <= 0)
+            return r < 0 ? -1 : have;
+        have += (int)r;
+    }
+    return have;
+}
+
+/* One RTU frame with the serial list codes, taken at its function's length
+ * (bytes past it stay on the line for the next frame); a function of no known
+ * rule, a cut frame, a frame for another station or with a wrong CRC is
+ * dropped with whatever the line holds. Standard codes go to libmodbus, the
+ * list and own codes are answered here. */
 static int serveRtuFrame(Server *s, int slave)
 {
     const int fd = modbus_get_socket(s->ctx);
     uint8_t adu[300];
     int n = 0;
-    for (;;) {
-        struct pollfd p = { fd, POLLIN, 0 };
-        if (poll(&p, 1, 20) <= 0)
-            break;
-        const ssize_t r = read(fd, adu + n, sizeof adu - (size_t)n);
-        if (r <= 0)
-            return r < 0 && errno != EINTR && errno != EAGAIN ? -1 : 0;
-        n += (int)r;
-        if (n == (int)sizeof adu)
-            break;
+    int need = 0;
+    while ((need = rtuRequestLength(adu, n, s->linkHeader)) == 0) {
+        const int got = readRtuBytes(fd, adu, n, n + 1);
+        if (got < 0)
+            return -1;
+        if (got == n)
+            break; /* cut before its length could be told */
+        n = got;
+    }
+    if (need > 0 && need <= (int)sizeof adu)
+        n = readRtuBytes(fd, adu, n, need);
+    if (n < 0)
+        return -1;
+    if (need <= 0 || n != need) {
+        tcflush(fd, TCIFLUSH);
+        return 0;
     }
     if (n < 4 || adu[0] != slave)
         return 0;
     const uint16_t crc = rtuCrc(adu, n - 2);
-    if (adu[n - 2] != (crc & 0xFF) || adu[n - 1] != (crc >> 8))
+    if (adu[n - 2] != (crc & 0xFF) || adu[n - 1] != (crc >> 8)) {
+        tcflush(fd, TCIFLUSH); /* the length read was not to be trusted either */
         return 0;
+    }
     const uint8_t function = adu[1];
     ++s->requests;
     noteFunction(s, function);
@@ -722,6 +787,8 @@ int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
     if (!parseOptions(argc, argv, &o, s.map)) {
         usage(config->name);
         modbus_mapping_free(s.map);
+        for (int b = 0; b < 3; ++b)
+            modbus_mapping_free(s.link.banks[b]);
         return 2;
     }
     const int opened = o.tty ? openRtu(&s, &o) : openTcp(&s, &o);
