@@ -24,6 +24,7 @@
 #include "ProtocolSv250.h"
 #include "ProtocolVdSeries.h"
 #include "ProtocolZLinkG1M.h"
+#include "ProtocolZLinkG2M.h"
 #include "ProtocolZLinkG3M.h"
 #include "ShortVersionInfo.h"
 #include "TagNode.h"
@@ -48,6 +49,7 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
     if (model == "g5mtcp") return new ProtocolMonitorG5M(ConnectionId);
     if (model == "brisk") return new ProtocolBrisk(ConnectionId);
     if (model == "g1mlink") return new ProtocolZLinkG1M(ConnectionId);
+    if (model == "g2mlink") return new ProtocolZLinkG2M(ConnectionId);
     if (model == "g3mserial") return new ProtocolZLinkG3M(ConnectionId);
     if (model == "g5mserial") return new ProtocolG5MZLink(ConnectionId);
     if (model == "bx300rtu") return new ProtocolBx300(ConnectionId);
@@ -60,7 +62,7 @@ UDRuntime::BlockFrameDevice *makeDevice(const QByteArray &model)
 // the link models build a list.
 int companionArea(const QByteArray &model)
 {
-    if (model.startsWith("g3m") || model == "g1mlink") return 41;
+    if (model.startsWith("g3m") || model == "g1mlink" || model == "g2mlink") return 41;
     if (model == "g5mlink" || model == "g5mtcp" || model == "brisk" || model == "g5mserial") return 37;
     if (model == "sv250" || model == "vd") return 46;
     if (model.startsWith("cx")) return 33;
@@ -69,7 +71,7 @@ int companionArea(const QByteArray &model)
 
 bool serialModel(const QByteArray &model)
 {
-    return model == "g1mlink" || model == "g3mserial" || model == "g5mserial" || model == "bx300rtu"
+    return model == "g1mlink" || model == "g2mlink" || model == "g3mserial" || model == "g5mserial" || model == "bx300rtu"
            || model == "sv250" || model == "vd";
 }
 
@@ -208,6 +210,12 @@ void tst_MakerLinks::roundTrips_data()
         row(m + " D100", model, 41, 100, word, -1, "set hr 100 0x1234", hex("3412"), hex("7856"), "get hr 100 1",
             "ok 22136");
         row(m + " M5", model, 32, 5, bit, -1, "set co 64517 1", one, zero, "get co 64517 1", "ok 0");
+    }
+    // A serial link answers a listed counter whole, in 4 bytes.
+    for (const char *model : { "g1mlink", "g2mlink", "g3mserial" }) {
+        const QByteArray m(model);
+        row(m + " counter C210", model, 43, 210, dword, -1, "set hr 63252 0x5678 0x1234", hex("78563412"),
+            hex("44332211"), "get hr 63252 2", "ok 13124 4386");
     }
     row("g3mserial area 46", "g3mserial", 46, 7, word, -1, "set hr 12295 0x1234", hex("3412"), hex("7856"),
         "get hr 12295 1", "ok 22136");

@@ -36,6 +36,31 @@ uint8_t linkStandardCode(uint8_t function)
     return (uint8_t)(function & 0x0F);
 }
 
+/* A serial link controller answers an entry in its 32-bit counters (two
+ * registers each, low word first) with the whole counter, most significant
+ * byte first; over TCP every entry is one register. */
+enum { CounterFirst = 63232, CounterLast = 63232 + 2 * 56 - 1 };
+
+static int isCounterEntry(int headerMode, uint16_t address)
+{
+    return headerMode != 1 && address >= CounterFirst && address <= CounterLast;
+}
+
+static int wordAnswerBytes(const LinkList *list, int headerMode)
+{
+    int bytes = 0;
+    for (int i = 0; i < list->words; ++i)
+        bytes += isCounterEntry(headerMode, list->address[list->bits + i]) ? 4 : 2;
+    return bytes;
+}
+
+static uint8_t *putRegister(uint8_t *p, uint16_t v)
+{
+    *p++ = (uint8_t)(v >> 8);
+    *p++ = (uint8_t)v;
+    return p;
+}
+
 static LinkList *findList(LinkState *st, uint16_t sequence)
 {
     for (int i = 0; i < LinkLists; ++i) {
@@ -76,7 +101,7 @@ int linkAnswer(LinkState *st, modbus_mapping_t *map, int headerMode, const uint8
             return exceptionAnswer(function, 2, out);
     }
     const int bitBytes = (list->bits + 7) / 8;
-    if (header + bitBytes + 2 * list->words > room)
+    if (header + bitBytes + wordAnswerBytes(list, headerMode) > room)
         return exceptionAnswer(function, 3, out);
     memcpy(out, pdu, (size_t)header);
     if (st->wrongSequence) {
@@ -95,9 +120,10 @@ int linkAnswer(LinkState *st, modbus_mapping_t *map, int headerMode, const uint8
     }
     p += bitBytes;
     for (int i = 0; i < list->words; ++i) {
-        const uint16_t v = map->tab_registers[list->address[list->bits + i]];
-        *p++ = (uint8_t)(v >> 8);
-        *p++ = (uint8_t)v;
+        const uint16_t address = list->address[list->bits + i];
+        if (isCounterEntry(headerMode, address))
+            p = putRegister(p, map->tab_registers[address + 1]);
+        p = putRegister(p, map->tab_registers[address]);
     }
     return (int)(p - out);
 }

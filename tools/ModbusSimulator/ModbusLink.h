@@ -38,7 +38,9 @@ uint8_t linkStandardCode(uint8_t function);
 
 /* The answer PDU to a request PDU (function first, len bytes) of a list
  * code; headerMode 0 (one-byte counts) or 1 and 2 (two-byte counts). Bit
- * entries read the coils, word entries the holding registers of map.
+ * entries read the coils, word entries the holding registers of map; on
+ * the serial headers (0, 2) an entry of the counters (63232..63343, two
+ * registers each) answers the whole 32-bit counter in 4 bytes.
  * Returns the answer length in out (at most room), an exception answer for
  * a request that is not sound or a list that is not known. */
 int linkAnswer(LinkState *st, modbus_mapping_t *map, int headerMode, const uint8_t *pdu, int len, uint8_t *out,
