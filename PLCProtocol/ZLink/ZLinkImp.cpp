@@ -343,6 +343,11 @@ bool ZLinkImp::checkTcpLinkAnswer(const UDRuntime::AbstractCmd *cmd, unsigned ch
 bool ZLinkImp::handleLinkContainer(UDRuntime::BlockFrameDevice &device, UDRuntime::CMDContainer &c, bool serial,
                                    const std::function<void(UDRuntime::AbstractCmd *)> &beforeExchange)
 {
+    // A station changed since the last poll holds none of the lists: the
+    // read frame's patch marks the definition for sending, so it has to come
+    // before the definition is passed over as already sent.
+    if (serial && c.cmdCount() > 1 && c.cmdAt(1))
+        device.changeStationNum(c.cmdAt(1), quint8(device.stationNum() & 0xFF));
     for (int i = 0; i < c.cmdCount(); ++i) {
         UDRuntime::AbstractCmd *cmd = c.cmdAt(i);
         if (!cmd)

@@ -113,6 +113,7 @@ private slots:
     void roundTrips();
     void listsAreDefinedOnceThenRead_data();
     void listsAreDefinedOnceThenRead();
+    void stationChangeDefinesAgain();
     void errors_data();
     void errors();
     void vanishedSlaveIsReportedOnceAndValuesReturn();
@@ -307,6 +308,39 @@ void tst_MakerLinks::listsAreDefinedOnceThenRead()
     QVERIFY2(seen.contains(QStringLiteral("60")), qPrintable(seen.join(' ')));
     QCOMPARE(seen.last(), QStringLiteral("61"));
     QCOMPARE(t->readDataCopy(), hex("3412"));
+}
+
+// A new station holds none of the lists defined at the old one: the first
+// poll after the change defines the list there, then reads it.
+void tst_MakerLinks::stationChangeDefinesAgain()
+{
+    std::unique_ptr<BlockFrameLinkStand> stand = startStand("g1mlink");
+    QVERIFY(stand);
+    QCOMPARE(stand->ask(QStringLiteral("set hr 100 0x1234")), QStringLiteral("ok"));
+    TagNode *t = stand->addTag(1, 41, 100, TagType_UInt16);
+    stand->addTag(2, 41, 0, TagType_UInt16);
+    QVERIFY(stand->start());
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("3412"); }, WaitMs));
+    // Both stations answer, so that no failed exchange defines the list again.
+    QCOMPARE(stand->ask(QStringLiteral("stations 1 2")), QStringLiteral("ok"));
+    QTest::qWait(300);
+    requests(*stand);
+    QTest::qWait(300);
+    QStringList seen = requests(*stand);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY2(!seen.contains(QStringLiteral("60")), qPrintable(seen.join(' ')));
+
+    UDRuntime::CommunicationDevice *device = stand->connection().device();
+    QVERIFY(stand->connection().driver()->execute([device] { device->setProperty("stationNum", 2); }));
+    QTest::qWait(300);
+    seen = requests(*stand);
+    QVERIFY2(seen.count(QStringLiteral("60")) == 1, qPrintable(seen.join(' ')));
+    QCOMPARE(seen.last(), QStringLiteral("61"));
+    // The polls go to station 2 now.
+    QCOMPARE(stand->ask(QStringLiteral("stations 2")), QStringLiteral("ok"));
+    QCOMPARE(stand->ask(QStringLiteral("set hr 100 0x5678")), QStringLiteral("ok"));
+    QVERIFY(TestDeviceManager::waitFor([&] { return t->readDataCopy() == hex("7856"); }, WaitMs));
+    QCOMPARE(t->readError, Error());
 }
 
 void tst_MakerLinks::errors_data()

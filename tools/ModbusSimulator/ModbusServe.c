@@ -19,7 +19,7 @@
  * With --link-header (RTU) the serving loop frames the line itself (each
  * request at its function's length, the list codes' by their header) and answers the serial list codes too, their
  * header of one-byte (0) or two-byte (2) counts; "badcrc" damages the next
- * answer's CRC.
+ * answer's CRC, "stations N [M...]" names the stations answered from then on.
  *   exception N [TIMES] | silence | late | seq | counts | badcrc
  *                            the next TCP request(s) are refused with code N / goes unanswered / its
  *                            answer (list or own code) carries the previous transaction / the next
@@ -94,6 +94,7 @@ typedef struct Server {
     int linkHeader;          /* see Options */
     int badCrcNext;          /* the next RTU answer carries a wrong CRC */
     int slave;
+    unsigned char stations[248]; /* the stations answered when the loop frames the RTU line */
 } Server;
 
 static void usage(const char *program)
@@ -285,6 +286,23 @@ static void commandSet(Server *s, char **words, int n)
     reply("ok%s\n", "");
 }
 
+/* "stations N [M...]": the stations a self-framed RTU line answers from now on. */
+static void commandStations(Server *s, char **words, int n)
+{
+    unsigned char chosen[sizeof s->stations];
+    memset(chosen, 0, sizeof chosen);
+    for (int i = 1; i < n; ++i) {
+        long station = 0;
+        if (s->linkHeader < 0 || !parseLong(words[i], 1, 247, &station)) {
+            reply("error %s\n", "bad station");
+            return;
+        }
+        chosen[station] = 1;
+    }
+    memcpy(s->stations, chosen, sizeof chosen);
+    reply("ok%s\n", "");
+}
+
 static void runCommand(Server *s, char *line)
 {
     char *words[260];
@@ -328,6 +346,8 @@ static void runCommand(Server *s, char *line)
         else
             s->link.wrongCounts = 1;
         reply("ok%s\n", "");
+    } else if (strcmp(words[0], "stations") == 0 && n >= 2) {
+        commandStations(s, words, n);
     } else if (strcmp(words[0], "requests") == 0) {
         s->functions[s->functionsLen] = '\0';
         printf("ok%s\n", s->functions);
@@ -539,7 +559,7 @@ static int readRtuBytes(int fd, uint8_t *adu, int have, int want)
  * rule, a cut frame, a frame for another station or with a wrong CRC is
  * dropped with whatever the line holds. Standard codes go to libmodbus, the
  * list and own codes are answered here. */
-static int serveRtuFrame(Server *s, int slave)
+static int serveRtuFrame(Server *s)
 {
     const int fd = modbus_get_socket(s->ctx);
     uint8_t adu[300];
@@ -561,7 +581,7 @@ static int serveRtuFrame(Server *s, int slave)
         tcflush(fd, TCIFLUSH);
         return 0;
     }
-    if (n < 4 || adu[0] != slave)
+    if (n < 4 || adu[0] >= sizeof s->stations || !s->stations[adu[0]])
         return 0;
     const uint16_t crc = rtuCrc(adu, n - 2);
     if (adu[n - 2] != (crc & 0xFF) || adu[n - 1] != (crc >> 8)) {
@@ -734,7 +754,7 @@ static int serveLoop(Server *s, int keep)
         }
         if (s->listenFd < 0) {
             const int served = FD_ISSET(modbus_get_socket(s->ctx), &set)
-                                   ? (s->linkHeader >= 0 ? serveRtuFrame(s, s->slave) : serveOne(s))
+                                   ? (s->linkHeader >= 0 ? serveRtuFrame(s) : serveOne(s))
                                    : 0;
             if (served < 0) {
                 fprintf(stderr, "%s: line failed: %s\n", s->config->name, modbus_strerror(errno));
@@ -801,6 +821,7 @@ int modbusServeMain(int argc, char **argv, const ModbusServeConfig *config)
         modbus_set_response_timeout(s.ctx, 0, 50000);
         s.linkHeader = o.linkHeader;
         s.slave = o.slave;
+        s.stations[o.slave] = 1;
         rc = serveLoop(&s, o.keep);
     }
     for (int i = 0; i < MaxClients; ++i) {
