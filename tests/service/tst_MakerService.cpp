@@ -45,8 +45,6 @@ private:
 
 void tst_MakerService::initTestCase()
 {
-    // The runtime takes the version from the project ("Version") before the service starts.
-    HMIMetaInfo::setProjectVersion(VERSION_0_9_0_2);
     QString error;
     QVERIFY2(m_panel.openSerialLine(&error), qPrintable(error));
     m_slave = std::make_unique<PeerProcess>(PeerProcess::testProgram(QStringLiteral("modbus_test_server")),
@@ -81,7 +79,10 @@ void tst_MakerService::initTestCase()
         ServiceProject::tag(3, TagType_UInt16, Bx300Id, QStringLiteral("41#3#-1"), QStringLiteral("bxBits3")),
         ServiceProject::tag(4, TagType_UInt16, G5mId, QStringLiteral("37#10#-1"), QStringLiteral("g5mD10")),
     };
-    QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
+    // The Bx300's address rule follows the project's version.
+    QVERIFY2(m_panel.startService(records, tags, &error, QJsonArray{ pair("Version", QStringLiteral("0.9.0.2")) }),
+             qPrintable(error));
+    QCOMPARE(HMIMetaInfo::projectVersion(), VERSION_0_9_0_2);
     m_service = m_panel.service();
 }
 
