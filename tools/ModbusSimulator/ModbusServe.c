@@ -15,7 +15,7 @@
  *   get AREA ADDR COUNT      "ok v1 v2 ..." in decimal
  *   set AREA ADDR V [V...]   change the map
  *   stats                    "ok requests N answered A dropped D"
- *   requests                 "ok F F ..." the function codes (hex) of the TCP requests since the last time
+ *   requests                 "ok F F ..." the function codes (hex) of the requests served since the last time
  * With --link-header (RTU) the serving loop frames the line itself (each
  * request at its function's length, the list codes' by their header) and answers the serial list codes too, their
  * header of one-byte (0) or two-byte (2) counts; "badcrc" damages the next
