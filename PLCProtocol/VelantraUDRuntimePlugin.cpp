@@ -41,6 +41,24 @@
 #include "S7_200SMART_EternetMonitor.h"
 #include "S7_200_smart.h"
 #include "UnifiedDevices.h"
+// The maker's own drives and controllers.
+#include "Bx300.h"
+#include "Bx300Tcp.h"
+#include "Bx300ZLinkTcp.h"
+#include "CX350ZLinkTcp.h"
+#include "CX405ZLinkTcp.h"
+#include "ComBrisk.h"
+#include "G3MTcp.h"
+#include "G3MZLink.h"
+#include "G5MZLink.h"
+#include "G5MZLinkTcp.h"
+#include "MonitorBrisk.h"
+#include "MonitorG5M.h"
+#include "Sv250.h"
+#include "VdSeries.h"
+#include "ZLinkG1M.h"
+#include "ZLinkG2M.h"
+#include "ZLinkG3M.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -50,7 +68,15 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     // in the full table behind it).
     m_factories->append(new ModbusRtuFactory);   // 1
     m_factories->append(new ModbusRtu_Base1);    // 2
+    m_factories->append(new Bx300);              // 3
+    m_factories->append(new Bx300Tcp);           // 4
+    m_factories->append(new Bx300ZLinkTcp);      // 5
+    m_factories->append(new G3MTcp);             // 6
+    m_factories->append(new ZLinkG3M);           // 7
+    m_factories->append(new G3MZLink);           // 8
     m_factories->append(new DeltaDVP);           // 9
+    m_factories->append(new Sv250);              // 11
+    m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17
     m_factories->append(new FX1N);               // 18
@@ -64,10 +90,16 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new MonitorG1M);         // 26
     m_factories->append(new MonitorG2M);         // 27
     m_factories->append(new MonitorG3M);         // 28
+    m_factories->append(new MonitorG5M);         // 29
     m_factories->append(new OmronFINS);          // 30
     m_factories->append(new OmronFINSTcp);       // 31
     m_factories->append(new OmronFINSUdp);       // 32
     m_factories->append(new OmronHostlink);      // 33
+    m_factories->append(new ZLinkG1M);           // 36
+    m_factories->append(new ZLinkG2M);           // 37
+    m_factories->append(new CX405ZLinkTcp);      // 38
+    m_factories->append(new G5MZLink);           // 39
+    m_factories->append(new G5MZLinkTcp);        // 40
     m_factories->append(new S7300EternetMonitor);          // 41
     m_factories->append(new S7400EternetMonitor);          // 42
     m_factories->append(new S7_1200EternetMonitor);        // 43
@@ -85,6 +117,9 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new DeltaAS300Rtu);      // 59
     m_factories->append(new DeltaAS300Ascii);    // 60
     m_factories->append(new DeltaAS300Tcp);      // 61
+    m_factories->append(new MonitorBrisk);       // 65
+    m_factories->append(new ComBrisk);           // 66
+    m_factories->append(new CX350ZLinkTcp);      // 67
     m_factories->append(new XinjeXdTcp);         // 68
     m_factories->append(new OmronNtlink);        // 69
 }

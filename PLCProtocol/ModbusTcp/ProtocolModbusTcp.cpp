@@ -258,3 +258,21 @@ bool ProtocolModbusTcp::copyReversedBlocks(const UDRuntime::AbstractCmd *cmd, un
     }
     return true;
 }
+
+bool ProtocolModbusTcp::frameOwnPdu(UDRuntime::AbstractCmd *cmd, ModbusPdu &pdu, const unsigned char *data,
+                                    int dataLen)
+{
+    const int pduLength = pdu.pduLength();
+    if (cmd == nullptr || pduLength <= 0)
+        return false;
+    cmd->setSendDataSize(MbapLength + pduLength);
+    unsigned char *frame = cmd->sendData();
+    if (pdu.encode(frame + MbapLength, data, dataLen) != pduLength)
+        return false;
+    ModbusPdu::writeBigEndian16(frame, takeTransaction());
+    ModbusPdu::writeBigEndian16(frame + 2, 0);
+    ModbusPdu::writeBigEndian16(frame + 4, static_cast<quint16>(pduLength + 1));
+    frame[6] = static_cast<unsigned char>(stationNum() & 0xFF);
+    cmd->setAckLen(pdu.answerLength + MbapLength);
+    return pdu.answerLength > 0;
+}

@@ -2,6 +2,7 @@
 #define PROTOCOLMODBUSTCP_H
 
 #include "BlockFrameDevice.h"
+#include "ModbusPdu.h"
 
 #include <atomic>
 
@@ -40,6 +41,16 @@ public:
 
     quint16 transactionCounter() const { return m_transaction.load(); }
 
+    // A request of a device's own codes: MBAP header (the next transaction,
+    // protocol 0, length, unit = station) and `pdu` with its write data;
+    // the answer length set. False when the PDU cannot be encoded.
+    bool frameOwnPdu(UDRuntime::AbstractCmd *cmd, ModbusPdu &pdu, const unsigned char *data, int dataLen);
+    // The next transaction id of a request (every frame takes its own).
+    quint16 takeTransaction() { return m_transaction.fetch_add(1); }
+    // Length of the answer frame to take from len received bytes, or -1
+    // when the answer is not the one to this request.
+    int acceptedLength(const UDRuntime::AbstractCmd *cmd, const unsigned char *answer, int len) const;
+
 protected:
     // First panel-side address of every area (0 here, 1 for the Base1 variant).
     virtual int hmiStart() const;
@@ -47,9 +58,6 @@ protected:
     virtual bool needsOwnContainer(const UDRuntime::TagNode *tag) const;
 
 private:
-    // Length of the answer frame to take from len received bytes, or -1
-    // when the answer is not the one to this request.
-    int acceptedLength(const UDRuntime::AbstractCmd *cmd, const unsigned char *answer, int len) const;
     // Moves each tag's register block of a byte-reversed read to the front
     // of the answer, each four bytes reversed; tags outside the data are skipped.
     bool copyReversedBlocks(const UDRuntime::AbstractCmd *cmd, unsigned char *answer, int byteCount);

@@ -80,6 +80,27 @@ const DriverRow kOmronDrivers[] = {
     { 69, "Omron Ntlink", 1, 80, "" },
 };
 
+// Rows 3 to 8, 11, 15, 29, 36 to 40 and 65 to 67, the maker's own drivers.
+const DriverRow kMakerDrivers[] = {
+    { 3, "Velantra Bx300", 1, 6, "" },
+    { 4, "Velantra Bx300Tcp", 2, 10, "" },
+    { 5, "Velantra Bx300ZlinkTcp", 2, 22, "" },
+    { 6, "Velantra G3mModbusTcp", 2, 11, "" },
+    { 7, "Velantra G3mZlink/Modbus", 1, 9, "" },
+    { 8, "Velantra G3mZlinkTcp", 2, 21, "" },
+    { 11, "Velantra SV250", 1, 13, "" },
+    { 15, "Velantra VD Series", 1, 12, "" },
+    { 29, "Velantra G5mTcp", 2, 31, "" },
+    { 36, "Velantra G1mZlink/Modbus", 1, 7, "" },
+    { 37, "Velantra G2mZlink/Modbus", 1, 8, "" },
+    { 38, "Velantra CX405ZlinkTcp", 2, 24, "" },
+    { 39, "Velantra G5mZlink", 1, 30, "" },
+    { 40, "Velantra G5mZlinkTcp", 2, 23, "" },
+    { 65, "Velantra BriskTcp", 2, 72, "" },
+    { 66, "Velantra BriskCom", 1, 73, "" },
+    { 67, "Velantra CX350ZlinkTcp", 2, 82, "" },
+};
+
 // Every row of the tables above, in table order.
 std::vector<DriverRow> allDrivers()
 {
@@ -87,6 +108,7 @@ std::vector<DriverRow> allDrivers()
     rows.insert(rows.end(), std::begin(kSiemensDrivers), std::end(kSiemensDrivers));
     rows.insert(rows.end(), std::begin(kMitsubishiDrivers), std::end(kMitsubishiDrivers));
     rows.insert(rows.end(), std::begin(kOmronDrivers), std::end(kOmronDrivers));
+    rows.insert(rows.end(), std::begin(kMakerDrivers), std::end(kMakerDrivers));
     std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "FuzzCase.h"
 
+#include "MakerModbusAnswerCases.h"
 #include "ModbusFamilyAnswerCases.h"
 #include "ModbusRtuAnswerCase.h"
 #include "ModbusTcpAnswerCase.h"
@@ -16,6 +17,9 @@ const FuzzCase kCases[] = {
     { "delta-dvp-ascii", &ModbusFamilyAnswerCases::runDeltaDvpAscii },
     { "jw984", &ModbusFamilyAnswerCases::runJW984 },
     { "le-lm", &ModbusFamilyAnswerCases::runLeLm },
+    { "bx300-rtu", &MakerModbusAnswerCases::runBx300Rtu },
+    { "bx300-tcp", &MakerModbusAnswerCases::runBx300Tcp },
+    { "cx405-blocks", &MakerModbusAnswerCases::runCx405Blocks },
 };
 
 constexpr size_t kCaseCount = sizeof kCases / sizeof kCases[0];

@@ -56,13 +56,15 @@ bool BlockFrameLinkStand::startDouble(const PanelRootDir &root, int port)
     }
     QStringList arguments = m_setup.peerArguments;
     arguments.replaceInStrings(QStringLiteral("%1"), line);
-    m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"), arguments);
+    const QString program = m_setup.peerProgram.isEmpty() ? QStringLiteral("/usr/bin/python3") : m_setup.peerProgram;
+    m_double = std::make_unique<PeerProcess>(program, arguments);
     if (!m_double->start()) {
         m_error = m_double->errorString();
         return false;
     }
     const QStringList ready = m_double->readyLine().split(QLatin1Char(' '));
-    m_port = ready.size() > 1 ? ready.at(1).toInt() : 0;
+    // "ready PORT", or a Modbus slave's "ready tcp 127.0.0.1 PORT".
+    m_port = ready.size() > 1 ? ready.last().toInt() : 0;
     return true;
 }
 

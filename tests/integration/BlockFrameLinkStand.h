@@ -33,6 +33,7 @@ struct BlockFrameLinkSetup
 {
     bool serial = false;                // on /dev/ttyS1 (a pseudo-terminal) rather than loopback TCP/UDP
     QStringList peerArguments;          // the double's script and arguments; "%1" stands for the line or port
+    QString peerProgram;                // the double's program; empty: /usr/bin/python3 runs the script
     std::unique_ptr<UDRuntime::BlockFrameDevice> device;
     QVariantMap deviceProperties;       // set after the timings every stand uses (so may replace them)
     int netDevType = 2;

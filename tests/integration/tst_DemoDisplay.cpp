@@ -246,6 +246,7 @@ private slots:
     void alarmBarAndAcknowledgement();
     void usersScreenGuardsAndRecords();
     void keyboardWritesTheField();
+    void makerScreenReadsAndWritesTheG3mLink();
     void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
@@ -292,12 +293,14 @@ void tst_DemoDisplay::initTestCase()
     // The demo, talking to this simulator.
     QJsonObject connections = demo.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
-    QJsonObject simulator = records.at(0).toObject();
-    QJsonArray properties;
-    for (const QJsonValue &p : simulator.value("properties").toArray())
-        properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", port } : p);
-    simulator.insert("properties", properties);
-    records.replace(0, simulator);
+    for (int i = 0; i < records.size(); ++i) {
+        QJsonObject simulator = records.at(i).toObject();
+        QJsonArray properties;
+        for (const QJsonValue &p : simulator.value("properties").toArray())
+            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", port } : p);
+        simulator.insert("properties", properties);
+        records.replace(i, simulator);
+    }
     connections.insert("records", records);
     demo.insert("connections", connections);
     if (m_viaSupervisor) {
@@ -1324,6 +1327,50 @@ void tst_DemoDisplay::keyboardWritesTheField()
     grabDisplay().save(QStringLiteral("%1/demo_keyboard.png").arg(QDir::tempPath()));
     QVERIFY(tap(755, 438));
     QTest::qWait(1000);
+}
+
+// The "Maker PLC" screen, behind the index screen: its second connection, a
+// G3M link on the same simulator, shows D0 counting, D100 and the counter,
+// takes a value typed into D100 and switches M5 (coil 64517).
+void tst_DemoDisplay::makerScreenReadsAndWritesTheG3mLink()
+{
+    const QRect d0Field(252, 76, 176, 40);
+    const QRect d100Field(252, 146, 176, 40);
+    QVERIFY2(openScreen(QPoint(755, 430)), "the index screen did not show");
+    QVERIFY(tap(105, 95));
+    // D0 counts seconds: the field shows digits, and others a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grabDisplay(), d0Field) > 0, WaitMs);
+    const QImage first = grabDisplay().copy(d0Field);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(d0Field) != first, scaledMs(5000));
+
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const int expectedInk = QFontMetrics(font).boundingRect(QStringLiteral("1234")).width();
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 100 1234")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(inkWidth(grabDisplay(), d100Field) - expectedInk) <= expectedInk / 8 + 2, WaitMs);
+
+    QVERIFY(tap(d100Field.center().x(), d100Field.center().y()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    const QPoint seven = keyCentre(panel, 0, 1);
+    const QPoint enter = keyCentre(panel, 3, 1);
+    for (const QPoint &key : { seven, seven, enter }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 100), 77, scaledMs(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+
+    QCOMPARE(simulatorValue(QStringLiteral("co"), 64517), 0);
+    QVERIFY(tap(475, 306));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("co"), 64517), 1, WaitMs);
+    grabDisplay().save(QStringLiteral("%1/demo_maker_plc.png").arg(QDir::tempPath()));
+    // Back through the index screen to the start screen.
+    for (int i = 0; i < 5 && !startScreenShown(m_bars); ++i) {
+        QVERIFY(tap(755, 438));
+        QTest::qWait(1000);
+    }
+    QVERIFY(startScreenShown(m_bars));
 }
 
 namespace {

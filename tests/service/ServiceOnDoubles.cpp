@@ -1,6 +1,11 @@
 #include "ServiceOnDoubles.h"
 
+#include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "ProjectSettings.h"
+#include "ShortVersionInfo.h"
+
+#include <QFile>
 
 #include <QHash>
 #include <QJsonObject>
@@ -38,16 +43,42 @@ PeerProcess *ServiceOnDoubles::startDouble(const QStringList &arguments, QString
     return m_doubles.back().get();
 }
 
-bool ServiceOnDoubles::startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error)
+namespace {
+
+// The version the main window takes from ":/0.sr" before the service starts:
+// "NewVersion" or "Version", the last in file order.
+bool applyProjectVersion(QString *error)
+{
+    QFile file(QStringLiteral(":/0.sr"));
+    ProjectSettings project;
+    if (!file.open(QIODevice::ReadOnly) || !ProjectSettingsFile::read(file.readAll(), &project)) {
+        *error = QStringLiteral("the project settings did not read");
+        return false;
+    }
+    for (const auto &entry : qAsConst(project.settings)) {
+        if (entry.first == QLatin1String("Version") || entry.first == QLatin1String("NewVersion"))
+            HMIMetaInfo::setProjectVersion(ShortVersionInfo::fromVariant(entry.second));
+    }
+    return true;
+}
+
+} // namespace
+
+bool ServiceOnDoubles::startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error,
+                                    const QJsonArray &settings)
 {
     m_project.tags = tags;
-    if (!m_project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } } },
-                         error))
+    QJsonObject description{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } } };
+    if (!settings.isEmpty())
+        description.insert(QStringLiteral("project"), QJsonObject{ { "settings", settings } });
+    if (!m_project.write(description, error))
         return false;
     if (!m_project.registerResources()) {
         *error = QStringLiteral("the project's resources did not register");
         return false;
     }
+    if (!settings.isEmpty() && !applyProjectVersion(error))
+        return false;
     QList<int> alwaysActive;
     for (const TagDefinition &tag : tags)
         alwaysActive.append(tag.tagId);

@@ -36,9 +36,12 @@ public:
     // ready; null with `error` set when it did not start.
     PeerProcess *startDouble(const QStringList &arguments, QString *error);
 
-    // Writes the project with these connection records and tags and starts
-    // the service on it.
-    bool startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error);
+    // Writes the project with these connection records, tags and project
+    // settings (builder [key, value] pairs, e.g. ["Version", "0.9.0.2"]) and
+    // starts the service on it, the project's version taken from its
+    // settings first as the main window does.
+    bool startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error,
+                      const QJsonArray &settings = QJsonArray());
     HMIService *service() const { return m_service; }
 
     void stop();

@@ -4,6 +4,7 @@
 #include "AlarmTableWriter.h"
 #include "ConnectFileWriter.h"
 #include "ProjectBuilder.h"
+#include "ProjectSectionWriter.h"
 #include "ResourceBundle.h"
 #include "TagTableWriter.h"
 
@@ -47,6 +48,13 @@ bool ServiceProject::write(const QJsonObject &description, QString *error)
     }
     bundle.add(QStringLiteral("Tags.dat"), tagTable.data());
     bundle.add(QStringLiteral("alarm.dat"), AlarmTableWriter::alarmTable(analogAlarms, discreteAlarms));
+    // The project settings (":/0.sr") of a description that has a project.
+    if (description.contains(QStringLiteral("project"))) {
+        QByteArray settings;
+        if (!ProjectSectionWriter::buildSettings(description, settings, error))
+            return false;
+        bundle.add(QStringLiteral("0.sr"), settings);
+    }
     for (auto it = rawResources.cbegin(); it != rawResources.cend(); ++it)
         bundle.add(it.key(), it.value());
     return bundle.writeBinary(path() + QLatin1Char('/') + QLatin1String(ResourceBundle::FileName), error);

@@ -32,7 +32,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
 
-    // `description`: the builder's JSON ("connections", "runtimeIni").
+    // `description`: the builder's JSON ("connections", "runtimeIni", and
+    // "project" for the project settings ":/0.sr").
     bool write(const QJsonObject &description, QString *error);
     bool registerResources();
     void unregisterResources();

@@ -45,3 +45,16 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_OmronService.cpp AND TARGET ServiceFacadeFakes 
     LABELS service facade integration)
   add_dependencies(tst_OmronService VelantraUDRuntime)
 endif()
+
+# End to end: the service on a project of version 0.9.0.2 with a Bx300 on a
+# pseudo-terminal (the libmodbus slave) and a G5M over TCP (the G5M double).
+if(EXISTS ${FACADE_TEST_DIR}/tst_MakerService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_MakerService
+    SOURCES ${FACADE_TEST_DIR}/tst_MakerService.cpp
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
+    DEFINES
+      PANEL_G5M_BRISK_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/g5m_brisk_double.py"
+    TIMEOUT 90
+    LABELS service facade integration)
+  add_dependencies(tst_MakerService VelantraUDRuntime modbus_test_server)
+endif()

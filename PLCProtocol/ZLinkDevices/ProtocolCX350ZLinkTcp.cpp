@@ -1,0 +1,6 @@
+#include "ProtocolCX350ZLinkTcp.h"
+
+int ProtocolCX350ZLinkTcp::protocolId() const
+{
+    return 82;
+}
