@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 kCatchUpLimitMs = 5000;
+constexpr qint64 kGifCatchUpLimitMs = 5000;
 
 QString imagesFolder()
 {
@@ -136,7 +136,7 @@ bool GifDisplayItem::isTimeUp(const QDateTime &now)
     }
     if (elapsed < m_frameInterval)
         return false;
-    m_lastFrameTime = elapsed > kCatchUpLimitMs ? now : m_lastFrameTime.addMSecs(m_frameInterval);
+    m_lastFrameTime = elapsed > kGifCatchUpLimitMs ? now : m_lastFrameTime.addMSecs(m_frameInterval);
     return true;
 }
 
