@@ -17,6 +17,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrendRecord.cpp
 )
 target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(PanelProjectRecords PUBLIC PanelService PanelShared Qt5::Gui)
