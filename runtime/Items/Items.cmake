@@ -9,3 +9,6 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClockThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimerThread.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+
+# XY and dynamic curves.
+include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)

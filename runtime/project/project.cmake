@@ -9,6 +9,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AlarmViewConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurveRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp

@@ -45,3 +45,15 @@ QSqlDatabase ServiceTrendTags::logDatabase(int logId)
 {
     return DataLogThread::logDatabase(logId);
 }
+
+int ServiceTrendTags::arrayCount(int tagId)
+{
+    HMIService *service = HMIService::getHMIService();
+    return service ? service->tagArrayNum(tagId) : 1;
+}
+
+void ServiceTrendTags::addXyManageTag(int tagId)
+{
+    if (HMIService *service = HMIService::getHMIService())
+        service->addXyManageTag(tagId);
+}

@@ -5,7 +5,8 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
-// What the trends need of the tag service and the data logs. The manager
+// What the trends and the curve items need of the tag service and the data
+// logs. The manager
 // hands one to every trend; ServiceTrendTags is the panel's, tests give their
 // own. logDatabase is called on the query thread and returns a connection of
 // the calling thread; everything else on the GUI thread.
@@ -22,6 +23,9 @@ public:
     virtual bool write(int tagId, const QVariant &value) = 0;
     virtual void addTrendManageTag(int tagId) = 0;
     virtual QSqlDatabase logDatabase(int logId) = 0;
+    // Elements of a tag (1 for a single value).
+    virtual int arrayCount(int tagId) = 0;
+    virtual void addXyManageTag(int tagId) = 0;
 };
 
 // The tag service and the logging thread's databases.
@@ -34,6 +38,8 @@ public:
     bool write(int tagId, const QVariant &value) override;
     void addTrendManageTag(int tagId) override;
     QSqlDatabase logDatabase(int logId) override;
+    int arrayCount(int tagId) override;
+    void addXyManageTag(int tagId) override;
 };
 
 #endif

@@ -19,6 +19,7 @@ public:
     QHash<int, int> types;
     QList<QPair<int, QVariant>> writes;
     QSet<int> manageTags;
+    QSet<int> xyTags;
     QHash<int, QString> logFiles;
 
     QVariant value(int tagId) override { return values.value(tagId, QStringLiteral("#####")); }
@@ -37,6 +38,8 @@ public:
         return true;
     }
     void addTrendManageTag(int tagId) override { manageTags.insert(tagId); }
+    int arrayCount(int tagId) override { return arrays.contains(tagId) ? qMax(1, arrays.value(tagId).size()) : 1; }
+    void addXyManageTag(int tagId) override { xyTags.insert(tagId); }
     QSqlDatabase logDatabase(int logId) override
     {
         QMutexLocker lock(&m_mutex);
