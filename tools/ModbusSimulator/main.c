@@ -23,13 +23,22 @@ static uint16_t sineAt(double phase)
     return (uint16_t)lround(50.0 + 40.0 * sin(phase));
 }
 
-/* A batch a second, handed over only once the panel answered the last one. */
+/* A batch a second, handed over only once the panel answered the last one
+ * and has had half a second to read its own answer back (it sees a new
+ * trigger only as a change of the word). */
 static void trendTick(modbus_mapping_t *map, long long elapsedMs)
 {
     static long long lastBatchSecond = -1;
+    static long long answeredAt = -1;
     const long long second = elapsedMs / 1000;
     map->tab_registers[SineRegister] = sineAt((double)(elapsedMs / 100) * 0.2);
-    if (second == lastBatchSecond || map->tab_registers[TriggerRegister] != 0)
+    if (map->tab_registers[TriggerRegister] != 0) {
+        answeredAt = -1;
+        return;
+    }
+    if (answeredAt < 0)
+        answeredAt = elapsedMs;
+    if (second == lastBatchSecond || elapsedMs - answeredAt < 500)
         return;
     lastBatchSecond = second;
     for (int i = 0; i < BatchLength; ++i)

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <QtMath>
 
 #include <cmath>
