@@ -96,6 +96,9 @@ void XYCurve::setXyChannelData(const QByteArray &bytes)
     for (const XyChannelRecord &record : XyChannelStream::read(bytes)) {
         XyChannel channel;
         channel.record = record;
+        // Start writes its tag from the first press, before any sample refreshed the channels.
+        if (record.startTagId >= 0)
+            m_startTagId = record.startTagId;
         m_channels.append(channel);
         for (int id : { record.xTagId, record.yTagId, record.controlTagId, record.pointCountTagId,
                         record.xMinTagId, record.xMaxTagId, record.yMinTagId, record.yMaxTagId,

@@ -225,6 +225,17 @@ private slots:
         QVERIFY(item->isStopped());
     }
 
+    // The first press, before any sample refreshed the channels, writes the tag.
+    void startWritesItsTagOnTheFirstPress()
+    {
+        XyChannelRecord c = channel(1, 2);
+        c.startTagId = 40;
+        auto item = curve({ c }, QRectF(0, 0, 400, 200));
+        item->slot_startTrend();
+        QVERIFY(!m_tags->writes.isEmpty());
+        QCOMPARE(m_tags->writes.last(), qMakePair(40, QVariant(true)));
+    }
+
     void historyPages()
     {
         QTemporaryDir dir;
