@@ -13,3 +13,6 @@ list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
 foreach(part charts codes)
   include(${CMAKE_CURRENT_LIST_DIR}/${part}/${part}.cmake)
 endforeach()
+
+# XY and dynamic curves.
+include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)

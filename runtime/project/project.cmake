@@ -9,6 +9,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/AlarmViewConfig.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppearanceRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BoundedStream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurveRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EventConnectionRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HotKeyRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp
@@ -18,6 +19,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranslationCatalogueValidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrendRecord.cpp
 )
 target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(PanelProjectRecords PUBLIC PanelService PanelShared Qt5::Gui)

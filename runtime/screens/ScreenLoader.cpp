@@ -18,6 +18,7 @@
 #include "TagBindings.h"
 #include "WidgetItemAnimation.h"
 #include "XYCurve.h"
+#include "DynCurve.h"
 
 #include <QFile>
 #include <QGraphicsItem>
@@ -363,6 +364,15 @@ void ScreenLoader::afterProperty(const QString &key, const QVariant &value)
             QList<int> tagIds;
             report->getTagIds(tagIds);
             m_window.m_tagBindings->bindReport(report, tagIds);
+        }
+    } else if (auto *curve = qobject_cast<DynCurve *>(object)) {
+        // Its tags are known once the lines and the tag keys are read; each
+        // such key binds what is known by then.
+        static const char *const kDynCurveTagKeys[] = { "dynCurveData", "typeControlTag", "dynCurveRotationTag",
+                                                         "startPointX", "startPointY" };
+        for (const char *tagKey : kDynCurveTagKeys) {
+            if (key == QLatin1String(tagKey))
+                m_window.m_tagBindings->bindDynCurve(curve, curve->boundTagIds());
         }
     } else if (key == QLatin1String("numUnit")) {
         if (object->inherits("NumberIOField") && !value.toString().isEmpty()

@@ -147,6 +147,16 @@ bool TagBindings::bindSpecial(QObject *item, const QString &key, const QVariant 
     return connectUpdate(relay, item, slot, Qt::AutoConnection);
 }
 
+void TagBindings::bindDynCurve(QObject *curve, const QList<int> &tagIds) const
+{
+    for (int tagId : tagIds) {
+        if (TagObj *relay = m_relayOf(tagId)) {
+            relay->setEventsEnabled(true);
+            connectUpdate(relay, curve, "slot_dynCurveTagsIdChanged(QVariant,int,int)", Qt::UniqueConnection);
+        }
+    }
+}
+
 void TagBindings::bindReport(QObject *view, const QList<int> &tagIds) const
 {
     for (int tagId : tagIds) {

@@ -31,6 +31,8 @@ public:
     bool bindSpecial(QObject *item, const QString &key, const QVariant &value) const;
     // The cells of a report view: their relays' events on, values to slot_TagChanged.
     void bindReport(QObject *view, const QList<int> &tagIds) const;
+    // A dynamic curve's tags, each bound once however often it is named.
+    void bindDynCurve(QObject *curve, const QList<int> &tagIds) const;
 
 private:
     TagObj *relayFor(const QObject *item, const QVariant &value) const;

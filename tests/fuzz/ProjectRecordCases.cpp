@@ -20,6 +20,7 @@
 #include "TagTableReader.h"
 #include "TagValueSource.h"
 #include "TextGraphTables.h"
+#include "TrendRecord.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -218,6 +219,18 @@ int runAlarmConfig(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runTrends(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // Byte 0 picks a project version on either side of the trailing int.
+    const ShortVersionInfo version = data[0] & 1 ? VERSION_1_4_0_76 : VERSION_1_3_0_1;
+    const QList<TrendRecord> records = TrendRecord::readAll(bytesOf(data + 1, size - 1), version);
+    if (TrendRecord::readAll(TrendRecord::writeAll(records, version), version) != records)
+        __builtin_trap();
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -227,7 +240,7 @@ int runInput(const uint8_t *data, size_t size)
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
                                    &runProjectSettings, &runHotKeys,     &runTextGraph,
                                    &runLogConfig,       &runSerialSlaveRecord, &runStatusData,
-                                   &runJobs, &runAlarmConfig };
+                                   &runJobs, &runAlarmConfig, &runTrends };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

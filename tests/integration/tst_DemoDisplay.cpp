@@ -250,6 +250,7 @@ private slots:
     void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
+    void curvesScreenPlotsAndDraws();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -1647,3 +1648,36 @@ int main(int argc, char **argv)
 }
 
 #include "tst_DemoDisplay.moc"
+
+// "More", then "Curves": the XY curve plots the sampled channel and the
+// array channel in their colours once started, the dynamic curve draws its
+// shape, a length typed into its field changes the shape, and Start sets its
+// tag at the simulator.
+void tst_DemoDisplay::curvesScreenPlotsAndDraws()
+{
+    const QRect plot(60, 50, 320, 220);
+    const QRect shape(440, 50, 340, 250);
+    const QPoint start(180, 318);
+    const QColor sampled("#1565c0");
+    const QColor line("#2e7d32");
+    const int startRegister = 217;
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr %1 0").arg(startRegister)), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 213 100")), QStringLiteral("ok"));
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(465, 95));   // "Curves"
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), shape, line) > 20, WaitMs);
+
+    // Start runs the curve and sets its tag at the simulator; the sampled
+    // channel then plots a point on each step of the counter.
+    QVERIFY(clickAt(start.x(), start.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), startRegister), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), plot, sampled) > 10, WaitMs);
+
+    // A longer line at the simulator: the shape grows.
+    const int shortLine = pixelsOf(grabDisplay(), shape, line);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 213 150")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), shape, line) > shortLine + 50, WaitMs);
+    QVERIFY(clickAt(start.x(), start.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), startRegister), 0, WaitMs);
+    QVERIFY(clickAt(755, 438));   // back to "More"
+}

@@ -5,3 +5,5 @@ target_include_directories(PanelTestWidgets PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(PanelTestWidgets PUBLIC Qt5::Widgets)
 panel_target(PanelTestWidgets)
 panel_test_code(PanelTestWidgets)
+# A paint device that records the painter's calls (curve drawing checks).
+target_sources(PanelTestWidgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaintRecorder.cpp)

@@ -10,6 +10,7 @@
 #include "ScreenFileWriter.h"
 #include "ScriptLibraryWriter.h"
 #include "JobFileWriter.h"
+#include "TrendFileWriter.h"
 #include "TagFileWriter.h"
 #include "TranslationWriter.h"
 #include "UserTableWriter.h"
@@ -32,6 +33,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<TranslationWriter>());
     m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
     m_writers.push_back(std::make_unique<JobFileWriter>());
+    m_writers.push_back(std::make_unique<TrendFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();

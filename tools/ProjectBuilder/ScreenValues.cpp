@@ -1,6 +1,7 @@
 #include "ScreenValues.h"
 
 #include "AppearanceRecord.h"
+#include "CurveRecords.h"
 #include "IndicatorState.h"
 #include "JsonValues.h"
 
@@ -121,6 +122,67 @@ QBrush toBrush(const QJsonObject &o)
                   Qt::BrushStyle(o.value(QLatin1String("style")).toInt(Qt::SolidPattern)));
 }
 
+// An XY curve's "xyChannelData" in the newer format: one object per channel
+// with the record's field names ("xTagId", "color", ...).
+QByteArray toXyChannels(const QJsonArray &a)
+{
+    QList<XyChannelRecord> channels;
+    for (const QJsonValue &value : a) {
+        const QJsonObject o = value.toObject();
+        XyChannelRecord c;
+        const auto intOf = [&o](const char *key, qint32 fallback) {
+            return qint32(o.value(QLatin1String(key)).toInt(fallback));
+        };
+        const auto doubleOf = [&o](const char *key, double fallback) {
+            return o.value(QLatin1String(key)).toDouble(fallback);
+        };
+        c.interleaved = o.value(QLatin1String("interleaved")).toBool(false);
+        c.xTagId = intOf("xTagId", c.xTagId);
+        c.yTagId = intOf("yTagId", c.yTagId);
+        c.controlTagId = intOf("controlTagId", c.controlTagId);
+        c.penWidth = intOf("penWidth", c.penWidth);
+        c.plotStyle = intOf("plotStyle", c.plotStyle);
+        c.pointCountTagId = intOf("pointCountTagId", c.pointCountTagId);
+        c.pointCount = intOf("pointCount", c.pointCount);
+        c.xMinTagId = intOf("xMinTagId", c.xMinTagId);
+        c.xMaxTagId = intOf("xMaxTagId", c.xMaxTagId);
+        c.yMinTagId = intOf("yMinTagId", c.yMinTagId);
+        c.yMaxTagId = intOf("yMaxTagId", c.yMaxTagId);
+        c.xMin = doubleOf("xMin", c.xMin);
+        c.xMax = doubleOf("xMax", c.xMax);
+        c.yMin = doubleOf("yMin", c.yMin);
+        c.yMax = doubleOf("yMax", c.yMax);
+        if (o.contains(QLatin1String("color")))
+            c.color = toColor(o.value(QLatin1String("color")));
+        c.startTagId = intOf("startTagId", c.startTagId);
+        channels.append(c);
+    }
+    return XyChannelStream::write(channels, QVariant(1));
+}
+
+// "xyArrayInfo": [[array tag, first element tag, last element tag], ...].
+QByteArray toXyArrays(const QJsonArray &a)
+{
+    QList<XyArrayRange> ranges;
+    for (const QJsonValue &value : a) {
+        const QJsonArray r = value.toArray();
+        ranges.append({ intAt(r, 0), intAt(r, 1), intAt(r, 2), 0 });
+    }
+    return XyArrayInfo::write(ranges);
+}
+
+// A dynamic curve's "dynCurveData": [[length, angle, length 2, angle 2, kind], ...] tag ids.
+QByteArray toDynLines(const QJsonArray &a)
+{
+    QList<DynCurveLine> lines;
+    for (const QJsonValue &value : a) {
+        const QJsonArray l = value.toArray();
+        const auto tagAt = [&l](int i) { return l.size() > i ? l.at(i).toInt(-1) : -1; };
+        lines.append({ tagAt(0), tagAt(1), tagAt(2), tagAt(3), tagAt(4) });
+    }
+    return DynCurveStream::write(lines);
+}
+
 } // namespace
 
 namespace ScreenValues {
@@ -196,6 +258,12 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = toStatusData(a);
     else if (type == QLatin1String("transform"))
         *out = QTransform(at(a, 0), at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5));
+    else if (type == QLatin1String("xyChannels"))
+        *out = toXyChannels(a);
+    else if (type == QLatin1String("xyArrays"))
+        *out = toXyArrays(a);
+    else if (type == QLatin1String("dynLines"))
+        *out = toDynLines(a);
     else {
         *error = QStringLiteral("unknown screen value type \"%1\"").arg(type);
         return false;

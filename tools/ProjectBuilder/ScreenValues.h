@@ -24,6 +24,9 @@
 //   {"states": [{"value", "maxValue", "picture", "text", "fonts", "alignment",
 //                "textColor", "backgroundColor", "flashMode", "flashInterval",
 //                "textEntryId"}, ...]} the "statusData" bytes of lamps and buttons
+//   {"xyChannels": [{"xTagId", "yTagId", "interleaved", "pointCount", "color", ...}, ...]}
+//       an XY curve's "xyChannelData"      {"xyArrays": [[array, first, last], ...]} its "xyArrayInfo"
+//   {"dynLines": [[length, angle, length 2, angle 2, kind], ...]} a dynamic curve's "dynCurveData"
 namespace ScreenValues {
 
 // False (with a message) for an object that names no known type.

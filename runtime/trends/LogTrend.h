@@ -1,0 +1,56 @@
+#ifndef LOGTREND_H
+#define LOGTREND_H
+
+#include "Trend.h"
+
+#include <QPolygonF>
+
+#include <memory>
+
+class LogTrendData;
+class TrendThreadHelper;
+
+// The rows of one tag in a data-log table, fetched by the query thread and
+// handed to the drawing side under the data's lock.
+class LogTrend : public Trend
+{
+public:
+    LogTrend(TrendTags *tags, TrendThreadHelper *queryThread);
+    ~LogTrend() override;
+
+    bool tick(qint64 elapsedMs, QList<int> &dirtyKeys) override;
+    void paint(QPainter &painter, const QString &xText, const QString &unused, double axisMaximum,
+               double axisMinimum, bool sweep) override;
+    void setShown(bool shown) override;
+    void read(const TrendRecord &record) override;
+    void setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int pointCount, int xMode,
+                     double plotHeight, double pointStep) override;
+    void rulerText(double rulerX, QString &text, bool historyMode, bool sweep) override;
+    bool isValid() const override;
+    void setRulerTime(qint64 seconds) override { m_rulerTime = seconds; }
+
+    // Query thread: reads the rows up to `endText` into the fetched series.
+    void query(const QString &endText);
+    // GUI thread, from the paint of a dirty trend.
+    void takeDataByPoint(int start);
+    void takeDataByTime(const QString &endText);
+    void cancelQuery();
+
+    LogTrendData &data() const { return *m_data; }
+    int gapLimit() const;
+    int refreshPeriod() const;
+
+private:
+    void resetDrawn();
+    void queueQuery(const QString &endText);
+    QList<QPolygonF> polylines(double windowHeight) const;
+    QList<QPolygonF> staircases() const;
+    double yOf(double value) const;
+    double xOf(int position) const { return m_xStart + position * m_step; }
+
+    std::unique_ptr<LogTrendData> m_data;
+    TrendThreadHelper *m_queryThread;
+    qint64 m_rulerTime = 0;
+};
+
+#endif

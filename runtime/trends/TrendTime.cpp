@@ -1,0 +1,57 @@
+#include "TrendTime.h"
+
+#include <QDateTime>
+
+namespace TrendTime {
+
+const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
+
+qint64 parseMs(const QString &text)
+{
+    const qint64 seconds = parseLogSeconds(text.constData(), text.size());
+    if (seconds < 0)
+        return -1;
+    const int dot = text.lastIndexOf(QLatin1Char('.'));
+    const int ms = dot > 0 ? text.midRef(dot + 1, 3).toInt() : 0;
+    return seconds * 1000 + ms;
+}
+
+qint64 parseLogSeconds(const QChar *text, int length)
+{
+    // yyyy-MM-dd hh:mm:ss, fields of any width, as the log tables hold them.
+    int fields[6] = {};
+    int field = 0;
+    bool digits = false;
+    for (int i = 0; i < length && field < 6; ++i) {
+        const ushort c = text[i].unicode();
+        if (c >= '0' && c <= '9') {
+            if (fields[field] > 100000)
+                return -1;
+            fields[field] = fields[field] * 10 + (c - '0');
+            digits = true;
+        } else if (digits) {
+            ++field;
+            digits = false;
+            if (c == '.' && field == 6)
+                break;
+        } else {
+            return -1;
+        }
+    }
+    if (digits)
+        ++field;
+    if (field < 6)
+        return -1;
+    const QDate date(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5]);
+    if (!date.isValid() || !time.isValid())
+        return -1;
+    return QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch();
+}
+
+QString format(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(kFormat);
+}
+
+} // namespace TrendTime

@@ -1,0 +1,243 @@
+// Log trends read their data-log rows on the query thread: thinning, the
+// newest second, cancelling, failures, summer time and a bounded stop, on
+// tables written by the sqlite3 program.
+#include "LogTrend.h"
+#include "LogTrendData.h"
+#include "SqliteShell.h"
+#include "TrendFixtures.h"
+#include "TrendThreadHelper.h"
+#include "TrendTime.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QImage>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace TrendFixtures;
+
+namespace {
+
+const char *const kSchema =
+    "create table datalog_2 (RowCount INTEGER PRIMARY KEY AUTOINCREMENT, TagName TEXT, Value TEXT,"
+    " Validity INTEGER, DateTime TEXT, ValId INTEGER);";
+
+QString rowsSql(const QList<QPair<QString, double>> &rows, int valId = 7)
+{
+    QString sql;
+    for (const auto &row : rows) {
+        sql += QStringLiteral("insert into datalog_2 (TagName, Value, Validity, DateTime, ValId) values"
+                              " ('Ramp', '%1', 1, '%2', %3);")
+                   .arg(row.second)
+                   .arg(row.first)
+                   .arg(valId);
+    }
+    return sql;
+}
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(TrendTime::kFormat);
+}
+
+QList<qint64> fetchedTimes(LogTrend *trend)
+{
+    QMutexLocker lock(&trend->data().mutex);
+    return trend->data().fetchedTimes;
+}
+
+QList<double> fetchedValues(LogTrend *trend)
+{
+    QMutexLocker lock(&trend->data().mutex);
+    return trend->data().fetchedValues;
+}
+
+// Python's own reading of a local time text as seconds since the epoch.
+qint64 pythonSeconds(const QString &text)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import datetime,sys;print(int(datetime.datetime.strptime(sys.argv[1],"
+                                  "'%Y-%m-%d %H:%M:%S.%f').timestamp()))"),
+                   text });
+    python.waitForFinished(20000);
+    return python.readAllStandardOutput().trimmed().toLongLong();
+}
+
+} // namespace
+
+class TestLogTrendQuery : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+    QDateTime m_base;
+
+    LogTrend *logTrendOf(Bed &bed, int points)
+    {
+        bed.tags->logFiles.insert(2, m_db);
+        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 0, 400, 0, points, 1, 200, 400.0 / points);
+        trend->data().cancel = false;
+        return trend;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        static int n = 0;
+        m_db = m_dir.filePath(QStringLiteral("log%1.db").arg(++n));
+        QCOMPARE(sqliteQuery(m_db, QLatin1String(kSchema)), QString());
+        m_base = QDateTime(QDate(2026, 1, 10), QTime(8, 0, 0));
+    }
+
+    void thinsTheRowsEvenly()
+    {
+        QList<QPair<QString, double>> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append({ stamp(m_base.addSecs(i)), i * 1.5 });
+        rows.append({ stamp(m_base.addSecs(3)), 99 });   // another tag's row
+        QCOMPARE(sqliteQuery(m_db, rowsSql(rows.mid(0, 10)) + rowsSql(rows.mid(10), 8)), QString());
+        Bed bed({ logRecord(7, 2) });
+        LogTrend *trend = logTrendOf(bed, 4);
+        {
+            QMutexLocker lock(&trend->data().mutex);
+            trend->data().newestFetched = m_base.toSecsSinceEpoch() - 1;
+        }
+        trend->query(stamp(m_base.addSecs(20)));
+        QCOMPARE(int(trend->data().state), int(LogTrendData::Data));
+        const qint64 t0 = m_base.toSecsSinceEpoch();
+        QCOMPARE(fetchedTimes(trend), QList<qint64>({ t0, t0 + 3, t0 + 6, t0 + 9 }));
+        QCOMPARE(fetchedValues(trend), QList<double>({ 0, 4.5, 9, 13.5 }));
+
+        // The next query starts in the newest fetched second and skips its rows.
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(m_base.addMSecs(9500)), 50 },
+                                             { stamp(m_base.addSecs(10)), 60 } })),
+                 QString());
+        trend->query(stamp(m_base.addSecs(20)));
+        QCOMPARE(fetchedValues(trend), QList<double>({ 4.5, 9, 13.5, 60 }));
+    }
+
+    void hidingEndsTheWalk()
+    {
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(m_base), 1 } })), QString());
+        Bed bed({ logRecord(7, 2) });
+        LogTrend *trend = logTrendOf(bed, 10);
+        trend->setShown(false);
+        trend->query(stamp(m_base.addSecs(5)));
+        QCOMPARE(int(trend->data().state), int(LogTrendData::NothingNew));
+        QVERIFY(fetchedTimes(trend).isEmpty());
+    }
+
+    void unknownLogFailsAndIsRetried()
+    {
+        FakeTrendTags tags;
+        TrendThreadHelper idle;   // never started: jobs stay queued
+        LogTrend trend(&tags, &idle);
+        TrendRecord record = logRecord(7, 5);
+        trend.read(record);
+        trend.setGeometry(true, 0, 400, 0, 10, 1, 200, 40);
+        trend.data().cancel = false;
+        trend.query(stamp(m_base));
+        QCOMPARE(int(trend.data().state), int(LogTrendData::Failed));
+        // Two paints of a dirty trend queue one job.
+        QImage image(400, 200, QImage::Format_ARGB32);
+        for (int i = 0; i < 2; ++i) {
+            trend.setDirty(true);
+            QPainter painter(&image);
+            trend.paint(painter, stamp(m_base.addSecs(i)), QString(), 100, 0, false);
+        }
+        QCOMPARE(idle.jobCount(), 1);
+        idle.removeJobs(&trend);
+        QCOMPARE(idle.jobCount(), 0);
+    }
+
+    void queriesRunOnTheQueryThread()
+    {
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(QDateTime::currentDateTime().addSecs(-2)), 5 } })), QString());
+        Bed bed({ logRecord(7, 2) });
+        LogTrend *trend = logTrendOf(bed, 60);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        trend->setDirty(true);
+        {
+            QPainter painter(&image);
+            trend->paint(painter, stamp(QDateTime::currentDateTime()), QString(), 100, 0, false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(trend->data().state), int(LogTrendData::Data), 10000);
+        QCOMPARE(fetchedValues(trend), QList<double>({ 5 }));
+        QCOMPARE(bed.tags->queryThreads(), QSet<QThread *>({ bed.manager->queryThread() }));
+        // The next paint takes the rows over for drawing.
+        trend->setDirty(true);
+        {
+            QPainter painter(&image);
+            trend->paint(painter, stamp(QDateTime::currentDateTime()), QString(), 100, 0, false);
+        }
+        QCOMPARE(trend->data().drawnValues.size(), 1);
+        QVERIFY(trend->data().drawnPositions.first() >= 1);
+        bed.manager.reset();
+        bed.tags = nullptr;
+    }
+
+    void summerTimeRowsAsPythonReadsThem()
+    {
+        const QStringList texts = { QStringLiteral("2026-07-01 12:00:00.250"), QStringLiteral("2026-07-01 12:00:05.000"),
+                                    QStringLiteral("2026-12-01 12:00:00.000") };
+        QList<QPair<QString, double>> rows;
+        for (const QString &text : texts)
+            rows.append({ text, 1 });
+        QCOMPARE(sqliteQuery(m_db, rowsSql(rows)), QString());
+        Bed bed({ logRecord(7, 2) });
+        LogTrend *trend = logTrendOf(bed, 10);
+        {
+            QMutexLocker lock(&trend->data().mutex);
+            trend->data().newestFetched = 0;
+        }
+        trend->query(QStringLiteral("2027-01-01 00:00:00.000"));
+        QList<qint64> expected;
+        for (const QString &text : texts)
+            expected.append(pythonSeconds(text));
+        QCOMPARE(fetchedTimes(trend), expected);
+        QCOMPARE(expected.at(1) - expected.at(0), qint64(5));
+    }
+
+    void stopEndsAQueryInTime()
+    {
+        // Enough rows that the walk is still running when the stop comes.
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral(
+                     "with recursive n(i) as (select 0 union all select i + 1 from n where i < 299999)"
+                     " insert into datalog_2 (TagName, Value, Validity, DateTime, ValId)"
+                     " select 'Ramp', i, 1, strftime('%Y-%m-%d %H:%M:%f', '2026-01-10 00:00:00', (i / 10.0) || ' seconds'), 7"
+                     " from n;")),
+                 QString());
+        Bed bed({ logRecord(7, 2) });
+        LogTrend *trend = logTrendOf(bed, 86400);
+        bed.manager->queryThread()->addJob(trend, 7, QStringLiteral("2026-01-11 00:00:00.000"));
+        QTRY_VERIFY_WITH_TIMEOUT(bed.manager->queryThread()->currentTrend() == trend, 10000);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(bed.manager->queryThread()->stop());
+        QVERIFY2(timer.elapsed() <= 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(bed.manager->queryThread()->isFinished());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Rows in local time, summer time included, as a panel in Berlin logs them.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QGuiApplication app(argc, argv);
+    TestLogTrendQuery test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_LogTrendQuery.moc"

@@ -1,0 +1,148 @@
+// What each trend class draws, read back from a recording paint device.
+#include "BufferBitTrend.h"
+#include "LogTrend.h"
+#include "LogTrendData.h"
+#include "PaintRecorder.h"
+#include "RealtimeCycleTrend.h"
+#include "TrendFixtures.h"
+#include "TrendTime.h"
+#include "UtilsHelper.h"
+
+#include <QPainter>
+#include <QtTest>
+
+using namespace TrendFixtures;
+
+namespace {
+
+// Ten samples a second apart, the newest last taken; returns the newest time.
+qint64 sampleTen(Bed &bed, RealtimeCycleTrend *trend)
+{
+    QList<int> keys;
+    for (int i = 0; i < 10; ++i) {
+        UtilsHelper::setTestClockOffset(qint64(i) * 1000);
+        bed.tags->values.insert(5, double(i * 10));
+        trend->tick(1000, keys);
+    }
+    return trend->shownSamples().first().time;
+}
+
+} // namespace
+
+class TestTrendDrawing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { UtilsHelper::setTestClockOffset(0); }
+
+    void oscillographCurveEndsAtTheXEnd()
+    {
+        Bed bed({ cycleRecord(5, 10) });
+        auto *trend = static_cast<RealtimeCycleTrend *>(bed.manager->trends().at(0));
+        trend->setLiveScroll(false);
+        trend->setGeometry(true, 0, 400, 0, 51, 0, 200, 8);
+        QCOMPARE(trend->pointCount(), 51);
+        const qint64 newest = sampleTen(bed, trend);
+        PaintRecorder device;
+        QPainter painter(&device);
+        trend->paint(painter, TrendTime::format(newest), QString(), 100, 0, true);
+        painter.end();
+        const auto lines = device.operations(PaintRecorder::Polyline);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().points.size(), 10);
+        QCOMPARE(lines.first().points.last().x(), 400.0);
+        QCOMPARE(lines.first().points.first().x(), 400.0 - 9 * 8);
+        // Without the sweep the newest sample stands at the x start.
+        device.clear();
+        QPainter again(&device);
+        trend->paint(again, TrendTime::format(newest), QString(), 100, 0, false);
+        again.end();
+        QCOMPARE(device.operations(PaintRecorder::Polyline).first().points.first().x(), 0.0);
+    }
+
+    void equalRangeDrawsAtTheBottom()
+    {
+        Bed bed({ cycleRecord(5, 10) });
+        auto *trend = static_cast<RealtimeCycleTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 0, 400, 0, 51, 1, 200, 8);
+        sampleTen(bed, trend);
+        PaintRecorder device;
+        QPainter painter(&device);
+        trend->paint(painter, QStringLiteral("0"), QString(), 50, 50, false);
+        painter.end();
+        const auto lines = device.operations(PaintRecorder::Polyline);
+        QCOMPARE(lines.size(), 1);
+        for (const QPointF &p : lines.first().points)
+            QCOMPARE(p.y(), 200.0);
+    }
+
+    void bufferSweepFadesTenBatches()
+    {
+        TrendRecord record = bufferRecord(10, 11, 0, 5);
+        record.lineWidth = 40;
+        Bed bed({ record });
+        auto *trend = static_cast<BufferBitTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 0, 400, 0, 6, 1, 200, 80);
+        for (int i = 0; i < 10; ++i) {
+            bed.tags->arrays.insert(10, { 1.0 * i, 2, 3, 4, 5 });
+            bed.manager->slot_tagValueChanged(11, 0x8001);
+        }
+        PaintRecorder device;
+        QPainter painter(&device);
+        trend->paint(painter, QStringLiteral("0"), QString(), 100, 0, true);
+        painter.end();
+        const auto lines = device.operations(PaintRecorder::Polyline);
+        QCOMPARE(lines.size(), 10);
+        QCOMPARE(lines.first().pen.color().alpha(), 255);
+        QCOMPARE(lines.last().pen.color().alpha(), 30);
+        // A line width above 30 with a solid line is drawn, and stays, 1 px wide.
+        QCOMPARE(lines.first().pen.widthF(), 1.0);
+        QCOMPARE(trend->lineWidth(), 1);
+        QCOMPARE(lines.first().points.size(), 5);
+        QCOMPARE(lines.first().points.at(1), QPointF(80, 196));
+    }
+
+    void logCurveBreaksAtGaps()
+    {
+        TrendRecord record = logRecord(7, 2);
+        record.lineWidth = 40;
+        Bed bed({ record }, { { 7, 1000 } });
+        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
+        QCOMPARE(trend->gapLimit(), 5);
+        trend->setGeometry(true, 0, 400, 0, 40, 1, 200, 10);
+        LogTrendData &d = trend->data();
+        d.drawnPositions = { 0, 1, 2, 10, 11, 12, 13 };
+        d.drawnValues = { 0, 10, 20, 30, 40, 50, 60 };
+        PaintRecorder device;
+        QPainter painter(&device);
+        trend->paint(painter, QStringLiteral("0"), QString(), 100, 0, false);
+        painter.end();
+        const auto lines = device.operations(PaintRecorder::Polyline);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().points, QPolygonF({ QPointF(110, 120), QPointF(120, 100), QPointF(130, 80) }));
+        QCOMPARE(lines.first().pen.widthF(), 1.0);
+        QCOMPARE(trend->lineWidth(), 1);
+    }
+
+    void rulerMarkIsADisc()
+    {
+        Bed bed({ cycleRecord(5, 10) });
+        auto *trend = static_cast<RealtimeCycleTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 20, 420, 0, 51, 1, 200, 8);
+        sampleTen(bed, trend);
+        PaintRecorder device;
+        QPainter painter(&device);
+        QPoint mark;
+        trend->drawRulerMark(painter, 50, QStringLiteral("30"), mark);
+        painter.end();
+        QCOMPARE(mark, QPoint(70, 140));
+        const auto discs = device.operations(PaintRecorder::Ellipse);
+        QCOMPARE(discs.size(), 1);
+        QCOMPARE(discs.first().rect, QRectF(67, 137, 6, 6));
+        QCOMPARE(discs.first().brush.color(), QColor(Qt::red));
+    }
+};
+
+QTEST_MAIN(TestTrendDrawing)
+#include "tst_TrendDrawing.moc"
