@@ -8,6 +8,9 @@
 // member of an array element.
 struct RecipeElement
 {
+    // Slots of this tag type hold milliseconds since the epoch, not converter bytes.
+    static constexpr qint32 kDateTimeType = 11;
+
     qint32 tagType = 0;
     qint32 byteSize = 0;
     qint32 byteOffset = 0;

@@ -47,6 +47,8 @@ void RecipeRecordCache::reset()
     m_window.clear();
     m_windowStart = 0;
     m_usedIds.clear();
+    m_names.clear();
+    m_namesLoaded = false;
 }
 
 int RecipeRecordCache::count() const
@@ -264,10 +266,44 @@ int RecipeRecordCache::firstFreeId()
     return k;
 }
 
+void RecipeRecordCache::loadNames()
+{
+    m_namesLoaded = true;
+    QSqlQuery q(RecipeRecordStore::database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select Name,rowid,Id,DisplayName from DataRecords where recipeId=? ORDER BY rowid"));
+    q.addBindValue(m_recipeId);
+    if (!q.exec()) {
+        PANEL_DEBUG << q.lastError().text();
+        return;
+    }
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!m_names.contains(name))
+            m_names.insert(name, { q.value(1).toLongLong(), q.value(2).toInt(), q.value(3).toString() });
+    }
+}
+
+bool RecipeRecordCache::findByName(const QString &name, DataRecord &record, bool withData)
+{
+    if (!m_namesLoaded)
+        loadNames();
+    const auto it = m_names.constFind(name);
+    if (it == m_names.constEnd())
+        return false;
+    record.name = name;
+    record.id = it->id;
+    record.displayName = it->displayName;
+    return !withData || RecipeRecordStore::loadDataAt(it->rowId, record.data);
+}
+
 bool RecipeRecordCache::appendRecord(const DataRecord &record)
 {
-    if (!RecipeRecordStore::insertDataRecord(record, m_recipeId))
+    qint64 rowId = 0;
+    if (!RecipeRecordStore::insertDataRecord(record, m_recipeId, &rowId))
         return false;
+    if (m_namesLoaded && !m_names.contains(record.name))
+        m_names.insert(record.name, { rowId, record.id, record.displayName });
     if (m_usedIds.isEmpty())
         loadUsedIds();
     m_usedIds.insert(record.id);
@@ -296,9 +332,16 @@ bool RecipeRecordCache::saveByName(const DataRecord &record)
             m_dirty = true;
         }
     }
+    if (!m_namesLoaded)
+        loadNames();
     DataRecord stored = record;
-    if (RecipeRecordStore::findDataRecordByName(stored, m_recipeId, false))
-        return RecipeRecordStore::updateDataRecord(stored, m_recipeId, true);
+    const auto it = m_names.constFind(record.name);
+    if (it != m_names.constEnd()) {
+        // The stored display name stays; name and data are replaced.
+        stored.id = it->id;
+        stored.displayName = it->displayName;
+        return RecipeRecordStore::updateDataRecordAt(it->rowId, stored);
+    }
     if (m_total >= kMaxRecords)
         return false;
     stored.displayName = stored.name;

@@ -4,6 +4,7 @@
 #include "CachedDataRecord.h"
 #include "RecipeLayout.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QVariant>
 #include <QtCore/QVector>
@@ -39,6 +40,9 @@ public:
     int firstFreeId();
     bool appendRecord(const DataRecord &record);
     bool saveByName(const DataRecord &record);
+    // The stored row of that name (the first in row order), through an index
+    // of the recipe's names loaded once per opening.
+    bool findByName(const QString &name, DataRecord &record, bool withData);
 
     const RecipeLayout &layout() const { return m_layout; }
     int recipeId() const { return m_recipeId; }
@@ -58,6 +62,14 @@ private:
     int loadPage(int offset, int count, QVector<CachedDataRecord *> &into);
     bool writeBack(CachedDataRecord &record);
     void loadUsedIds();
+    void loadNames();
+
+    struct NamedRow
+    {
+        qint64 rowId = 0;
+        int id = -1;
+        QString displayName;
+    };
 
     RecipeLayout m_layout;
     int m_recipeId = -1;
@@ -67,6 +79,8 @@ private:
     int m_total = 0;
     bool m_dirty = false;
     QSet<int> m_usedIds;
+    QHash<QString, NamedRow> m_names;
+    bool m_namesLoaded = false;
     std::deque<QVector<CachedDataRecord>> m_blocks;
     QVector<CachedDataRecord *> m_free;
     CachedDataRecord m_empty;

@@ -23,7 +23,6 @@ QString g_connectionName = QLatin1String(QSqlDatabase::defaultConnection);
 // the reader allocate gigabytes.
 constexpr int kMaxBlobData = 64 * 1024 * 1024;
 
-constexpr int kDateTimeType = 11;
 
 bool run(QSqlQuery &query)
 {
@@ -218,13 +217,37 @@ bool RecipeRecordStore::updateDataRecord(const DataRecord &record, int recipeId,
     return ok && q.numRowsAffected() > 0;
 }
 
-bool RecipeRecordStore::insertDataRecord(const DataRecord &record, int recipeId)
+bool RecipeRecordStore::insertDataRecord(const DataRecord &record, int recipeId, qint64 *rowId)
 {
     QSqlQuery q(database());
-    return runBound(q,
-                    QStringLiteral("insert into DataRecords(Name,DisplayName,Id,Data,recipeId,UpdateDisplayName) "
-                                   "values(?,?,?,?,?,?)"),
-                    { record.name, record.displayName, record.id, compressData(record.data), recipeId, 0 });
+    if (!runBound(q,
+                  QStringLiteral("insert into DataRecords(Name,DisplayName,Id,Data,recipeId,UpdateDisplayName) "
+                                 "values(?,?,?,?,?,?)"),
+                  { record.name, record.displayName, record.id, compressData(record.data), recipeId, 0 }))
+        return false;
+    // A trigger may drop the row silently (RAISE(IGNORE)).
+    if (q.numRowsAffected() <= 0)
+        return false;
+    if (rowId)
+        *rowId = q.lastInsertId().toLongLong();
+    return true;
+}
+
+bool RecipeRecordStore::updateDataRecordAt(qint64 rowId, const DataRecord &record)
+{
+    QSqlQuery q(database());
+    return runBound(q, QStringLiteral("update DataRecords set Name = ?, DisplayName = ?, Data = ? where rowid = ?"),
+                    { record.name, record.displayName, compressData(record.data), rowId })
+        && q.numRowsAffected() > 0;
+}
+
+bool RecipeRecordStore::loadDataAt(qint64 rowId, QByteArray &data)
+{
+    QSqlQuery q(database());
+    if (!runBound(q, QStringLiteral("select Data from DataRecords where rowid = ?"), { rowId }) || !q.next())
+        return false;
+    data = uncompressData(q.value(0).toByteArray());
+    return true;
 }
 
 bool RecipeRecordStore::saveDataRecord(const DataRecord &record, int recipeId, bool isNew, bool withDisplayName)
@@ -302,7 +325,7 @@ QVariant RecipeRecordStore::elementValue(const RecipeLayout &layout, int k, cons
         return QVariant();
     const RecipeElement &e = layout.elements.at(k);
     const char *slot = data + e.byteOffset;
-    if (e.tagType == kDateTimeType) {
+    if (e.tagType == RecipeElement::kDateTimeType) {
         if (e.byteSize < 8)
             return QVariant();
         return QDateTime::fromMSecsSinceEpoch(qFromLittleEndian<qint64>(slot));
@@ -325,7 +348,7 @@ bool RecipeRecordStore::setElementValue(const RecipeLayout &layout, int k, const
         buffer = heap.data();
     }
     std::memset(buffer, 0, size_t(e.byteSize));
-    if (e.tagType == kDateTimeType) {
+    if (e.tagType == RecipeElement::kDateTimeType) {
         const QDateTime when = value.toDateTime();
         if (!when.isValid() || e.byteSize < 8)
             return false;

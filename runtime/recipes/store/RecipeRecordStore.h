@@ -32,7 +32,10 @@ public:
     static bool deleteDataRecords(int recipeId, int id, bool sync);
     // True only when a row was changed.
     static bool updateDataRecord(const DataRecord &record, int recipeId, bool withDisplayName);
-    static bool insertDataRecord(const DataRecord &record, int recipeId);
+    static bool insertDataRecord(const DataRecord &record, int recipeId, qint64 *rowId = nullptr);
+    // By the row's own key: no table scan (bulk imports).
+    static bool updateDataRecordAt(qint64 rowId, const DataRecord &record);
+    static bool loadDataAt(qint64 rowId, QByteArray &data);
     static bool saveDataRecord(const DataRecord &record, int recipeId, bool isNew, bool withDisplayName);
     static int maxDataRecordId(int recipeId);
     static bool findDataRecordByName(DataRecord &record, int recipeId, bool withData);

@@ -3,6 +3,8 @@
 # runtime, the project builder and the supervisor.
 find_package(ZLIB REQUIRED)
 add_library(PanelRecipeStore STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/RecipeCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecipeCsvReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeDataRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeRecordCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeRecordStore.cpp
