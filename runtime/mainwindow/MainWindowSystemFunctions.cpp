@@ -496,9 +496,14 @@ QScriptValue MainWindow::JS_GetAllDataRecord(int recipeId)
     if (!engine)
         return QScriptValue();
     QScriptValue array = engine->newArray();
-    const QStringList names = RecipeManager::allDataRecordNames(recipeId).toStringList();
-    for (int i = 0; i < names.size(); ++i)
-        array.setProperty(quint32(i), QScriptValue(names.at(i)));
+    // The project database belongs to the GUI thread.
+    auto names = std::make_shared<QStringList>();
+    const auto read = [names, recipeId] { *names = RecipeManager::allDataRecordNames(recipeId).toStringList(); };
+    if (!runOnGuiThread(read))
+        read();
+    const QStringList shown = *names;
+    for (int i = 0; i < shown.size(); ++i)
+        array.setProperty(quint32(i), QScriptValue(shown.at(i)));
     return array;
 }
 

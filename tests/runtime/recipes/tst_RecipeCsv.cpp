@@ -290,8 +290,8 @@ void tst_RecipeCsv::encodingDetection()
 void tst_RecipeCsv::roundTripKeepsIdsAndDisplayNames()
 {
     QVERIFY(makeRecipes());
-    QVERIFY(QSqlQuery(QStringLiteral("UPDATE DataRecords SET DisplayName='First' WHERE Id=1")).exec());
-    QVERIFY(QSqlQuery(QStringLiteral("UPDATE DataRecords SET Id=9 WHERE Name='R2'")).exec());
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE DataRecords SET DisplayName='First' WHERE Id=1")));
+    QVERIFY(QSqlQuery().exec(QStringLiteral("UPDATE DataRecords SET Id=9 WHERE Name='R2'")));
     QCOMPARE(RecipeCsvFile::exportDataRecords(m_out.path(), 3, QStringLiteral("UTF-8"), QStringLiteral("rt")), 0);
     const QString path = m_out.filePath(QStringLiteral("rt.csv"));
     QByteArray changed = readAll(path);

@@ -122,7 +122,7 @@ void tst_RecipeRecordCache::firstFreeIdOverAllRecipes()
 void tst_RecipeRecordCache::saveByNameKeepsIdAndDisplayName()
 {
     QVERIFY(makeRecords(3));
-    QSqlQuery(QStringLiteral("update DataRecords set DisplayName='Shown' where Id=2")).exec();
+    QSqlQuery().exec(QStringLiteral("update DataRecords set DisplayName='Shown' where Id=2"));
     RecipeRecordCache cache;
     QVERIFY(cache.open(1, 512));
     QCOMPARE(cache.value(1, 3).toInt(), 2);
@@ -172,7 +172,7 @@ void tst_RecipeRecordCache::refusedWriteBackRedoneWhenDropped()
         QVERIFY(cache.isDirty());
         QVERIFY(cache.flush());
         QVERIFY(cache.isDirty());
-        QVERIFY(QSqlQuery(QStringLiteral("update Gate set open=1")).exec());
+        QVERIFY(QSqlQuery().exec(QStringLiteral("update Gate set open=1")));
     }
     QCOMPARE(m_db.query(QStringLiteral("select length(Data) > 4 from DataRecords")), QStringLiteral("1"));
     RecipeDataRecord record;
