@@ -84,7 +84,8 @@ bool writeRecipeElements(QSqlDatabase &db, int recipeId, const QJsonArray &eleme
     return true;
 }
 
-bool writeRecipeRecords(QSqlDatabase &db, int recipeId, const QJsonArray &records, QString *error)
+bool writeRecipeRecords(QSqlDatabase &db, int recipeId, const QJsonArray &elementList, const QJsonArray &records,
+                        QString *error)
 {
     RecipeDataRecord prototype;
     if (!RecipeRecordStore::initDataRecord(prototype, recipeId)
@@ -101,7 +102,10 @@ bool writeRecipeRecords(QSqlDatabase &db, int recipeId, const QJsonArray &record
         const QJsonObject values = r.value(QLatin1String("values")).toObject();
         const QVector<RecipeElement> &elements = record.layout().elements;
         for (int k = 0; k < elements.size(); ++k) {
-            const QJsonValue v = values.value(elements.at(k).name);
+            // By the element's own name: the slot names of array members
+            // depend on the project version.
+            const QString name = textOf(elementList.at(elements.at(k).rowIndex).toObject(), "name");
+            const QJsonValue v = values.value(name);
             const QJsonValue member = v.isArray() ? v.toArray().at(qMax(elements.at(k).arrayIndex, 0)) : v;
             if (!member.isUndefined() && !member.isNull())
                 record.setValue(3 + k, member.toVariant());
@@ -144,7 +148,8 @@ bool writeRecipeTables(QSqlDatabase &db, const QJsonObject &description, QString
         query.addBindValue(textOf(recipe, "displayName"));
         if (!runRecipeStatement(query, error)
             || !writeRecipeElements(db, id, recipe.value(QLatin1String("elements")).toArray(), description, error)
-            || !writeRecipeRecords(db, id, recipe.value(QLatin1String("records")).toArray(), error))
+            || !writeRecipeRecords(db, id, recipe.value(QLatin1String("elements")).toArray(),
+                                   recipe.value(QLatin1String("records")).toArray(), error))
             return false;
     }
     return true;

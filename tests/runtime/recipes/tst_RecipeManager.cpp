@@ -281,6 +281,8 @@ void tst_RecipeManager::loadWritesRegisters()
     QCOMPARE(statuses, (QList<int>{ 2, 4 }));
     QVERIFY(waitWord(300, 500));
     QVERIFY(waitWord(301, 1234));
+    QVERIFY(waitWord(304, 1));
+    QVERIFY(waitWord(306, 3));
     QCOMPARE(statusAfter([] { RecipeManager::loadDataRecord(1, 99, Status); }), 12);
     QCOMPARE(statusAfter([] { RecipeManager::loadDataRecord(99, 1, Status); }), 12);
 }
@@ -334,6 +336,7 @@ void tst_RecipeManager::readFromControllerIntoRecord()
     QVERIFY(RecipeRecordStore::loadDataRecord(record, 1, 2, false));
     QCOMPARE(record.value(3).toInt(), 900);
     QCOMPARE(record.value(4).toInt(), 55);
+    QCOMPARE(record.value(8).toInt(), 7);
     // A record that does not exist fails and leaves no save pending.
     QCOMPARE(statusAfter([] { RecipeManager::getDataRecordFromPlc(1, 70, 1, Status); }), 12);
     QCOMPARE(statusAfter([] { RecipeManager::getDataRecordFromPlc(1, 70000, 1, Status); }), 12);
