@@ -1,4 +1,6 @@
+#include "ConfirmDialog.h"
 #include "HMIMetaInfo.h"
+#include "InputDialog.h"
 #include "HMIService.h"
 #include "MainWindow.h"
 #include "PanelRootDir.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QScriptEngine>
 #include <QThread>
 #include <QtTest>
@@ -49,6 +52,9 @@ private slots:
     void exportTargets();
     void scriptThreadReachesGuiThread();
     void multiTagWrite();
+    void dialogFontScales_data();
+    void dialogFontScales();
+    void nameField();
 
 private:
     void set(int tagId, const QVariant &value);
@@ -214,6 +220,50 @@ void tst_RecipeFunctions::multiTagWrite()
     QVERIFY(m_window->JS_SetMultiTagValue(values));
     QTRY_COMPARE_WITH_TIMEOUT(value(Status9).toInt(), 5, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(value(Second).toInt(), 6, 5000);
+}
+
+void tst_RecipeFunctions::dialogFontScales_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("1.5") << 1200 << 27;
+    QTest::newRow("1.33") << 1064 << 23;
+}
+
+void tst_RecipeFunctions::dialogFontScales()
+{
+    QFETCH(int, width);
+    const QSize before = HMIMetaInfo::screenSize();
+    HMIMetaInfo::setScreenSize(QSize(width, 480));
+    ConfirmDialog confirm(QStringLiteral("Sure?"));
+    InputDialog input(QStringLiteral("New data record"));
+    HMIMetaInfo::setScreenSize(before);
+    QTEST(confirm.font().pixelSize(), "pixels");
+    QTEST(input.font().pixelSize(), "pixels");
+}
+
+void tst_RecipeFunctions::nameField()
+{
+    InputDialog dialog(QStringLiteral("New data record"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("name"));
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("a'b\"c&<>"));
+    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    edit->clear();
+    QTest::keyClicks(edit, QString(45, QLatin1Char('x')));
+    QCOMPARE(edit->text().size(), 40);
+    // Blank names keep the dialog open; a leading blank stays in the name.
+    edit->setText(QStringLiteral("   "));
+    dialog.slot_buttonOk();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    edit->setText(QStringLiteral(" Batch"));
+    dialog.slot_buttonOk();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.text(), QStringLiteral(" Batch"));
 }
 
 QTEST_MAIN(tst_RecipeFunctions)
