@@ -13,6 +13,7 @@
 #include "WriteInfo.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QScriptValue>
 
 #include <memory>
@@ -20,6 +21,33 @@
 namespace {
 
 constexpr int kFailed = RecipeManager::Failed;
+
+// The result of a call the GUI thread runs for a script thread. It outlives
+// a wait that timed out; its lock orders the hand-over both ways.
+template <typename T>
+class GuiResult
+{
+public:
+    explicit GuiResult(const T &initial)
+    {
+        QMutexLocker guard(&m_lock);
+        m_value = initial;
+    }
+    void set(const T &value)
+    {
+        QMutexLocker guard(&m_lock);
+        m_value = value;
+    }
+    T get() const
+    {
+        QMutexLocker guard(&m_lock);
+        return m_value;
+    }
+
+private:
+    mutable QMutex m_lock;
+    T m_value {};
+};
 
 // The decoded arguments of one call: numbers, tag references and the
 // optional status tag.
@@ -392,43 +420,43 @@ void MainWindow::ImportSingleDataRecords(const QString &argument)
 QScriptValue MainWindow::JS_SetDataRecord(int recipeId, QScriptValue recordName)
 {
     const QString prefix = recordName.toString();
-    auto name = std::make_shared<QString>(QStringLiteral("error"));
-    const auto call = [name, recipeId, prefix] { *name = RecipeManager::setDataRecord(recipeId, prefix); };
+    auto name = std::make_shared<GuiResult<QString>>(QStringLiteral("error"));
+    const auto call = [name, recipeId, prefix] { name->set(RecipeManager::setDataRecord(recipeId, prefix)); };
     if (!runOnGuiThread(call))
         call();
-    return QScriptValue(*name);
+    return QScriptValue(name->get());
 }
 
 bool MainWindow::JS_WriteDataRecordItem(int recipeId, QScriptValue recordName, QScriptValue itemName, int tagId)
 {
     const QString record = recordName.toString();
     const QString item = itemName.toString();
-    auto result = std::make_shared<int>(0);
-    const auto call = [=] { *result = RecipeManager::accessDataRecordItem(recipeId, record, item, tagId, true); };
+    auto result = std::make_shared<GuiResult<int>>(0);
+    const auto call = [=] { result->set(RecipeManager::accessDataRecordItem(recipeId, record, item, tagId, true)); };
     if (!runOnGuiThread(call))
         call();
-    return *result != 0;
+    return result->get() != 0;
 }
 
 bool MainWindow::JS_ReadDataRecordItem(int recipeId, QScriptValue recordName, QScriptValue itemName, int tagId)
 {
     const QString record = recordName.toString();
     const QString item = itemName.toString();
-    auto result = std::make_shared<int>(0);
-    const auto call = [=] { *result = RecipeManager::accessDataRecordItem(recipeId, record, item, tagId, false); };
+    auto result = std::make_shared<GuiResult<int>>(0);
+    const auto call = [=] { result->set(RecipeManager::accessDataRecordItem(recipeId, record, item, tagId, false)); };
     if (!runOnGuiThread(call))
         call();
-    return *result != 0;
+    return result->get() != 0;
 }
 
 bool MainWindow::JS_DelDataRecord(int recipeId, QScriptValue recordName)
 {
     const QString record = recordName.toString();
-    auto result = std::make_shared<bool>(false);
-    const auto call = [=] { *result = RecipeManager::deleteDataRecordByName(recipeId, record); };
+    auto result = std::make_shared<GuiResult<bool>>(false);
+    const auto call = [=] { result->set(RecipeManager::deleteDataRecordByName(recipeId, record)); };
     if (!runOnGuiThread(call))
         call();
-    return *result;
+    return result->get();
 }
 
 bool MainWindow::JS_SetMultiTagValue(QScriptValue tagLst, bool)

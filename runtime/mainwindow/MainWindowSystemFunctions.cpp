@@ -496,12 +496,26 @@ QScriptValue MainWindow::JS_GetAllDataRecord(int recipeId)
     if (!engine)
         return QScriptValue();
     QScriptValue array = engine->newArray();
-    // The project database belongs to the GUI thread.
-    auto names = std::make_shared<QStringList>();
-    const auto read = [names, recipeId] { *names = RecipeManager::allDataRecordNames(recipeId).toStringList(); };
+    // The project database belongs to the GUI thread; the names come back
+    // under a lock, which also orders them after the box's making.
+    struct Names
+    {
+        QMutex lock;
+        QStringList list;
+    };
+    auto names = std::make_shared<Names>();
+    names->lock.lock();
+    names->lock.unlock();
+    const auto read = [names, recipeId] {
+        const QStringList list = RecipeManager::allDataRecordNames(recipeId).toStringList();
+        QMutexLocker guard(&names->lock);
+        names->list = list;
+    };
     if (!runOnGuiThread(read))
         read();
-    const QStringList shown = *names;
+    names->lock.lock();
+    const QStringList shown = names->list;
+    names->lock.unlock();
     for (int i = 0; i < shown.size(); ++i)
         array.setProperty(quint32(i), QScriptValue(shown.at(i)));
     return array;

@@ -109,6 +109,13 @@ int writeRecords(const RecipeCsvExportOptions &options, const QStringList &label
     }
     out << RecipeCsvFile::headerLine(cache.recipeId(), options.mode) << '\n';
     bool mediumLost = false;
+    // Which medium holds the file is looked up once; its mount flag per cell.
+    const bool onUDisk = UtilsHelper::isUDisk(options.fileName);
+    const bool onSdCard = !onUDisk && UtilsHelper::isSDCard(options.fileName);
+    const auto mediumGone = [onUDisk, onSdCard] {
+        return (onUDisk && UtilsHelper::mountedUdiskStatus() != 1)
+            || (onSdCard && UtilsHelper::mountedSdCardStatus() != 1);
+    };
     QString cell;
     for (int c = 0; c < layout.elements.size() + 3 && !mediumLost; ++c) {
         if (c == 1 || c == 2)
@@ -117,7 +124,7 @@ int writeRecords(const RecipeCsvExportOptions &options, const QStringList &label
         RecipeCsvFile::quoteField(cell);
         out << cell;
         for (int j = 0; j < cache.total(); ++j) {
-            if (!RecipeCsvFile::mediumPresent(options.fileName)) {
+            if (mediumGone()) {
                 mediumLost = true;
                 break;
             }
@@ -158,7 +165,7 @@ int writeRecords(const RecipeCsvExportOptions &options, const QStringList &label
     scratch.reset();
     if (g_exportStamp)
         g_exportStamp(options.fileName);
-    UtilsHelper::sync();
+    // commit() wrote the file through to the medium: no sync of every file system.
     return 0;
 }
 
@@ -187,7 +194,8 @@ void RecipeCsvFile::quoteField(QString &text)
 {
     if (text.isEmpty())
         return;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    if (text.contains(QLatin1Char('"')))
+        text.replace(QLatin1Char('"'), QLatin1String("\"\""));
     text.prepend(QLatin1Char('"'));
     text.append(QLatin1Char('"'));
 }

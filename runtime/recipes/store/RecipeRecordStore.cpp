@@ -373,9 +373,56 @@ QVariant RecipeRecordStore::formatDefaultValue(int decimals, int tagType, const 
     return QString::number(value.toDouble() * std::pow(10.0, -places), 'f', places);
 }
 
+namespace {
+
+// One zlib compressor per thread, reset between records: setting one up
+// allocates some 256 KB, and giving that back to the system for every
+// record costs more than the compression itself.
+class RecordCompressor
+{
+public:
+    RecordCompressor()
+    {
+        std::memset(&m_stream, 0, sizeof m_stream);
+        m_ready = deflateInit(&m_stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+    }
+    ~RecordCompressor()
+    {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+    RecordCompressor(const RecordCompressor &) = delete;
+    RecordCompressor &operator=(const RecordCompressor &) = delete;
+
+    // The form of qCompress: 4-byte big-endian length, then the zlib stream.
+    QByteArray compress(const QByteArray &data)
+    {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return qCompress(data, -1);
+        const uLong bound = deflateBound(&m_stream, uLong(data.size()));
+        QByteArray out(int(bound) + 4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(data.size()), out.data());
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+        m_stream.avail_in = uInt(data.size());
+        m_stream.next_out = reinterpret_cast<Bytef *>(out.data() + 4);
+        m_stream.avail_out = uInt(bound);
+        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+            return qCompress(data, -1);
+        out.resize(4 + int(bound - m_stream.avail_out));
+        return out;
+    }
+
+private:
+    z_stream m_stream;
+    bool m_ready = false;
+};
+
+} // namespace
+
 QByteArray RecipeRecordStore::compressData(const QByteArray &data)
 {
-    return qCompress(data, -1);
+    thread_local RecordCompressor compressor;
+    return compressor.compress(data);
 }
 
 int RecipeRecordStore::fitData(const QByteArray &blob, char *out, int size)

@@ -82,7 +82,7 @@ void tst_RecipeFunctions::initTestCase()
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
         { "recipes", recipes },
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray() << QJsonArray{ "NewVersion", "1.4.0.76" } },
                                   { "screens", QJsonArray{ 1 } },
                                   { "alwaysActiveTags", QJsonArray{ Water, Status, Name, Status7, Status9, Second, Record } } } },
     };
