@@ -383,6 +383,32 @@ public slots:
     bool JS_Logon(int userGroupId, int setTime);
     bool JS_Logon(int userGroupId) { return JS_Logon(userGroupId, 5); }
     QScriptValue JS_GetGroupNumber();
+    // Recipes and data records (MainWindowRecipes.cpp): each runs the recipe
+    // manager on the GUI thread.
+    void SetRecipeTags(const QString &argument);
+    void Direct_SetDataRecordToPLC(const QString &argument);
+    void SetDataRecordTagsToPLC(const QString &argument);
+    void GetDataRecordTagsFromPLC(const QString &argument);
+    void SaveDataRecord(const QString &argument);
+    void SaveDataRecordAlpha(const QString &argument);
+    void NewDataRecord(const QString &argument);
+    void LoadDataRecord(const QString &argument);
+    void LoadDataRecordAlpha(const QString &argument);
+    void GetDataRecordFromPLC(const QString &argument);
+    void GetDataRecordName(const QString &argument);
+    void DeleteDataRecord(const QString &argument);
+    void SelectSingleDataRecords(const QString &argument);
+    void SetSingleDataRecordStatus(const QString &argument);
+    void ExportDataRecords(const QString &argument);
+    void ExportSingleDataRecords(const QString &argument);
+    void ImportDataRecords(const QString &argument);
+    void ImportSingleDataRecords(const QString &argument);
+    QScriptValue JS_SetDataRecord(int recipeId, QScriptValue recordName);
+    bool JS_WriteDataRecordItem(int recipeId, QScriptValue recordName, QScriptValue itemName, int tagId);
+    bool JS_ReadDataRecordItem(int recipeId, QScriptValue recordName, QScriptValue itemName, int tagId);
+    bool JS_DelDataRecord(int recipeId, QScriptValue recordName);
+    bool JS_SetMultiTagValue(QScriptValue tagLst, bool blocking);
+    bool JS_SetMultiTagValue(QScriptValue tagLst) { return JS_SetMultiTagValue(tagLst, false); }
     // ---- end of system functions ----
 
 private slots:

@@ -218,7 +218,7 @@ void MainWindow::createRelays()
 void MainWindow::createManagers()
 {
     HMIService *service = HMIService::getHMIService();
-    RecipeManager::loadRecipes();
+    RecipeManager::loadRecipes(this);
     TrendManager::initInstance(this, service ? service->getcycleLogTagInfoMap() : QMap<int, int>());
     PieManager::createInstance(this);
     Scheduler::createInstance(this);

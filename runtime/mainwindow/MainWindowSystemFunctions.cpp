@@ -496,9 +496,28 @@ QScriptValue MainWindow::JS_GetAllDataRecord(int recipeId)
     if (!engine)
         return QScriptValue();
     QScriptValue array = engine->newArray();
-    const QStringList names = RecipeManager::allDataRecordNames(recipeId).toStringList();
-    for (int i = 0; i < names.size(); ++i)
-        array.setProperty(quint32(i), QScriptValue(names.at(i)));
+    // The project database belongs to the GUI thread; the names come back
+    // under a lock, which also orders them after the box's making.
+    struct Names
+    {
+        QMutex lock;
+        QStringList list;
+    };
+    auto names = std::make_shared<Names>();
+    names->lock.lock();
+    names->lock.unlock();
+    const auto read = [names, recipeId] {
+        const QStringList list = RecipeManager::allDataRecordNames(recipeId).toStringList();
+        QMutexLocker guard(&names->lock);
+        names->list = list;
+    };
+    if (!runOnGuiThread(read))
+        read();
+    names->lock.lock();
+    const QStringList shown = names->list;
+    names->lock.unlock();
+    for (int i = 0; i < shown.size(); ++i)
+        array.setProperty(quint32(i), QScriptValue(shown.at(i)));
     return array;
 }
 

@@ -11,6 +11,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPasses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPopups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowRecipes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRelays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSlots.cpp

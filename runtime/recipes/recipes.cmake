@@ -1,3 +1,11 @@
-# Recipes and data export (stand-ins).
-list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RecipeManager.h)
-list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# Recipes: the store library, the recipe manager and its dialogs; the data
+# export is still a stand-in.
+include(${CMAKE_CURRENT_LIST_DIR}/store/store.cmake)
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DataExportThread.h
+  ${CMAKE_CURRENT_LIST_DIR}/RecipeLimitTag.h
+  ${CMAKE_CURRENT_LIST_DIR}/RecipeManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/ConfirmDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/InputDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/RecipeDialogFrame.cpp)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/dialogs)

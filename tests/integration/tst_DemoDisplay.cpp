@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <unistd.h>
@@ -247,6 +248,7 @@ private slots:
     void usersScreenGuardsAndRecords();
     void keyboardWritesTheField();
     void makerScreenReadsAndWritesTheG3mLink();
+    void recipesScreenLoadsAndSaves();
     void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
@@ -265,6 +267,7 @@ private:
 
     PanelRootDir m_root;
     QTemporaryDir m_project;
+    QString m_projectFolder;   // the built project the runtime runs
     // With PANEL_DEMO_VIA_SUPERVISOR set, the panel runs as on a panel: the supervisor from the
     // programs' folder shows the runtime, its client, in its own window.
     const bool m_viaSupervisor = qEnvironmentVariableIsSet("PANEL_DEMO_VIA_SUPERVISOR");
@@ -319,6 +322,7 @@ void tst_DemoDisplay::initTestCase()
     ProjectBuilder builder;
     builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath());
     QVERIFY2(builder.build(demo, projectFolder, &error), qPrintable(error));
+    m_projectFolder = projectFolder;
     QVERIFY(m_viaSupervisor ? startThroughSupervisor() : startRuntimeAlone(projectFolder));
     // Shown once the frames of the bars are drawn.
     const Bar &first = m_bars.front();
@@ -1372,6 +1376,93 @@ void tst_DemoDisplay::makerScreenReadsAndWritesTheG3mLink()
         QTest::qWait(1000);
     }
     QVERIFY(startScreenShown(m_bars));
+}
+
+namespace {
+
+// Whether the display's picture inside `rect` differs from `before` within the wait.
+bool changesFrom(const QImage &before, const QRect &rect, int waitMs)
+{
+    QElapsedTimer since;
+    since.start();
+    do {
+        if (grabDisplay().copy(rect) != before)
+            return true;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < waitMs);
+    return false;
+}
+
+// The bytes of a data record of the demo's recipe, unpacked.
+QByteArray recordBytes(const QString &db, int id)
+{
+    const QString hex = sqliteQuery(db, QStringLiteral("select hex(Data) from DataRecords where recipeId = 1 and Id = %1").arg(id));
+    return qUncompress(QByteArray::fromHex(hex.toLatin1()));
+}
+
+QRect questionBox(const QImage &before, const QImage &after);
+
+} // namespace
+
+// The "Recipes" screen behind "More": Load A puts record "Batch A" into the
+// controller and 4 into the status register; Save B asks before it
+// overwrites, OK stores the controller's fresh values in "Batch B".
+void tst_DemoDisplay::recipesScreenLoadsAndSaves()
+{
+    if (m_viaSupervisor)
+        QSKIP("through the supervisor the Recipes screen's Back is not taken yet");
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    const QRect buttons(320, 20, 170, 224);   // Load A, Save B, Read into B, New
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1")), QStringLiteral("2"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 310 0")), QStringLiteral("ok"));
+    for (int reg = 300; reg <= 306; ++reg)
+        QCOMPARE(m_simulator->request(QStringLiteral("set hr %1 0").arg(reg)), QStringLiteral("ok"));
+
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    const QImage more = grabDisplay().copy(buttons);
+    QVERIFY(tap(285, 95));   // "Recipes"
+    QVERIFY2(changesFrom(more, buttons, WaitMs), "the \"Recipes\" screen did not show");
+    QTest::qWait(SettleMs);
+
+    QVERIFY(tap(405, 42));   // "Load A"
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    const QList<int> loaded = registers(307).mid(300);
+    QCOMPARE(loaded.value(0), 505);
+    QCOMPARE(loaded.value(1), 1234);
+    // 21.5 as a float: 0x41ac0000, one word of it zero, whichever order the words take.
+    QVERIFY2((QList<int>{ loaded.value(2), loaded.value(3) }.contains(0x41ac))
+                 && loaded.value(2) + loaded.value(3) == 0x41ac,
+             qPrintable(QStringLiteral("Temp words %1 %2").arg(loaded.value(2)).arg(loaded.value(3))));
+    QCOMPARE(loaded.mid(4), (QList<int>{ 1, 2, 3 }));
+
+    // The controller's value changes; Save B reads it fresh, after the question.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 300 777")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 310 0")), QStringLiteral("ok"));
+    const QByteArray oldB = recordBytes(db, 2);
+    QCOMPARE(qFromLittleEndian<quint16>(oldB.constData()), quint16(300));
+    const QImage screen = grabDisplay();
+    QVERIFY(tap(405, 102));   // "Save B"
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = questionBox(screen, grabDisplay())).isValid(), WaitMs);
+    grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_recipe_question.png"));
+    QTest::qWait(SettleMs);
+    QCOMPARE(recordBytes(db, 2), oldB);   // nothing stored while it asks
+    // OK and Cancel at the box's lower right, OK the left one.
+    QVERIFY(tap(box.right() - 130, box.bottom() - 27));
+    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(screen, grabDisplay()).isValid(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    const QByteArray newB = recordBytes(db, 2);
+    QVERIFY(newB.size() >= 2);
+    QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
+    QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
+
+    // Back to "More", then to the start screen.
+    const QImage recipes = grabDisplay().copy(buttons);
+    QVERIFY(tap(755, 438));
+    QVERIFY2(changesFrom(recipes, buttons, WaitMs), "\"Back\" left the \"Recipes\" screen up");
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(755, 438));
+    QTRY_VERIFY_WITH_TIMEOUT(startScreenShown(m_bars), WaitMs);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
+#include "RecipeTableWriter.h"
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenFileWriter.h"
@@ -28,6 +29,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<AlarmFileWriter>());
     m_writers.push_back(std::make_unique<LogConfigWriter>());
     m_writers.push_back(std::make_unique<UserTableWriter>());
+    m_writers.push_back(std::make_unique<RecipeTableWriter>());
     m_writers.push_back(std::make_unique<ProjectSectionWriter>());
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());
@@ -50,8 +52,9 @@ bool ProjectBuilder::build(const QJsonObject &description, const QString &projec
         return false;
     }
     ResourceBundle bundle;
+    const QJsonObject full = RecipeTableWriter::withRecipeTexts(description);
     for (const std::unique_ptr<ProjectFileWriter> &writer : m_writers) {
-        if (!writer->write(description, projectFolder, bundle, error))
+        if (!writer->write(full, projectFolder, bundle, error))
             return false;
     }
     if (bundle.isEmpty())

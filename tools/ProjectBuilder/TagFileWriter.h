@@ -33,6 +33,11 @@ public:
 
     // The file's bytes for a whole description (tag names resolve against it).
     static bool build(const QJsonObject &description, QByteArray &out, QString *error);
+    // The definition a tag record describes (other writers read types and sizes).
+    static bool tagDefinition(const QJsonObject &record, TagDefinition *tag, QString *error)
+    {
+        return toDefinition(record, tag, error);
+    }
 
 private:
     static bool toDefinition(const QJsonObject &record, TagDefinition *tag, QString *error);
