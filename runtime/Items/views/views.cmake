@@ -2,5 +2,10 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp
+  # The tag monitor: its rows, model and delegate.
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableDataDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
