@@ -7,5 +7,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableDataDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp
+  # The servo alarm lookup.
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
