@@ -16,6 +16,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
 )
 target_include_directories(PanelProjectRecords PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -2,6 +2,7 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "EntryTableWriter.h"
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
@@ -33,6 +34,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
     m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+    m_writers.push_back(std::make_unique<EntryTableWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

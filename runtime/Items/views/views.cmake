@@ -3,8 +3,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp
-  # The tag monitor: its rows, model and delegate.
-  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp
+  # The tag monitor: its model and delegate (its rows in project/).
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableDataDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp

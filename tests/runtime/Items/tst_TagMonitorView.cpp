@@ -1,8 +1,11 @@
 #include "ItemTestBed.h"
+#include "ScreenValues.h"
 #include "TagMonitorTableModel.h"
 #include "TagMonitorView.h"
 
 #include <QDataStream>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QtTest>
@@ -127,6 +130,15 @@ void tst_TagMonitorView::rowsReadBackAsWritten()
     QCOMPARE(view.tagMonitorData(), bytes);
     QCOMPARE(view.monitorModel()->rows().at(2).statuses.size(), 2);
     QCOMPARE(view.monitorModel()->rows().at(2).description, QStringLiteral("Bit 5"));
+    // The project builder's "monitorRows" give the same bytes.
+    QJsonArray rows;
+    for (int i = 0; i < 3; ++i)
+        rows.append(QJsonObject{ { "description", QStringLiteral("Bit %1").arg(7 - i) },
+                                 { "address", QStringLiteral("HR80.%1").arg(7 - i) }, { "off", m_off }, { "on", m_on } });
+    QVariant built;
+    QString error;
+    QVERIFY2(ScreenValues::toVariant(QJsonObject{ { "monitorRows", rows } }, &built, &error), qPrintable(error));
+    QCOMPARE(built.toByteArray(), bytes);
 }
 
 void tst_TagMonitorView::rowsOfOtherShapesLeaveNoRows_data()

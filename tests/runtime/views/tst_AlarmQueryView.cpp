@@ -1,11 +1,14 @@
 #include "AlarmQueryView.h"
 #include "HMIMetaInfo.h"
+#include "ProjectBuilder.h"
 #include "QSSLineEdit.h"
 #include "QSSPushButton.h"
 #include "QSSTableView.h"
 #include "QSSTextBrowser.h"
 
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -36,21 +39,39 @@ private:
 
 void tst_AlarmQueryView::initTestCase()
 {
+    // The database as the project builder writes it, beside a named text list.
+    QJsonArray cn;
+    QJsonArray en;
+    QJsonArray tw;
+    const QStringList suffixes{ "", "_en", "_tw" };
+    QJsonArray *lists[3] = { &cn, &en, &tw };
+    for (int i = 0; i < 3; ++i) {
+        lists[i]->append(QJsonObject{ { "code", "E101" }, { "name", "Overcurrent" + suffixes[i] }, { "type", "A" },
+                                      { "reset", "Power" }, { "range", "All" }, { "errorCode", "101" },
+                                      { "auxCode", "0" }, { "solution", "Check the wiring" } });
+        lists[i]->append(QJsonObject{ { "code", "E102" }, { "name", "Overvoltage" + suffixes[i] }, { "type", "A" } });
+    }
+    const QJsonObject description{
+        { "servoAlarms", QJsonObject{ { "cn", cn }, { "en", en }, { "tw", tw } } },
+        { "project", QJsonObject{ { "textLists", QJsonArray{ QJsonObject{ { "id", 4 }, { "kind", 2 }, { "name", "Steps" },
+                                                                           { "entries", QJsonArray() } } } } } },
+    };
+    QString error;
+    QVERIFY2(ProjectBuilder().build(description, m_dir.path(), &error), qPrintable(error));
+    {
+        QSqlDatabase project = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("builtProject"));
+        project.setDatabaseName(m_dir.filePath(QStringLiteral("runtime.db")));
+        QVERIFY(project.open());
+        QSqlQuery names(QStringLiteral("select Id, Name from TextList"), project);
+        QVERIFY(names.next());
+        QCOMPARE(names.value(0).toInt(), 4);
+        QCOMPARE(names.value(1).toString(), QStringLiteral("Steps"));
+        project.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("builtProject"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(AlarmQueryView::kConnectionName));
     db.setDatabaseName(m_dir.filePath(QStringLiteral("alarmtable.db")));
     QVERIFY(db.open());
-    QSqlQuery query(db);
-    for (const char *table : { "servoalarmtable", "servoalarmtable_en", "servoalarmtable_tw" }) {
-        QVERIFY(query.exec(QStringLiteral("create table %1 (Id INTEGER, Display TEXT, Name TEXT, Type TEXT, Reset TEXT, "
-                                          "Range TEXT, ErrorCode TEXT, AuxCode TEXT, Solution TEXT)")
-                               .arg(QLatin1String(table))));
-        const QString suffix = QLatin1String(table).mid(15);
-        QVERIFY(query.exec(QStringLiteral("insert into %1 values (1, 'E101', 'Overcurrent%2', 'A', 'Power', 'All', '101', '0', "
-                                          "'Check the wiring')")
-                               .arg(QLatin1String(table), suffix)));
-        QVERIFY(query.exec(QStringLiteral("insert into %1 values (2, 'E102', 'Overvoltage%2', 'A', 'Power', 'All', '102', '0', '')")
-                               .arg(QLatin1String(table), suffix)));
-    }
 }
 
 void tst_AlarmQueryView::cleanupTestCase()
