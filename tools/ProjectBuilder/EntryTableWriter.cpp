@@ -1,6 +1,7 @@
 #include "EntryTableWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -42,10 +43,13 @@ bool writeServoAlarms(const QJsonObject &alarms, const QString &folder, QString 
                                                           { "en", "servoalarmtable_en" },
                                                           { "tw", "servoalarmtable_tw" } };
     const char *const fields[] = { "name", "type", "reset", "range", "errorCode", "auxCode", "solution" };
+    // The whole database is this description's: a rebuild starts it anew.
+    const QString path = QDir(folder).filePath(QStringLiteral("alarmtable.db"));
+    QFile::remove(path);
     bool ok = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("alarmtable.db")));
+        db.setDatabaseName(path);
         QSqlQuery query(db);
         ok = db.open();
         for (const auto &table : tables) {
