@@ -12,7 +12,10 @@ ComboBoxListView::ComboBoxListView(QWidget *parent)
     setWindowFlags(Qt::Popup);
     setAttribute(Qt::WA_WindowPropagation);
     setAttribute(Qt::WA_X11NetWmWindowTypeCombo);
+    // A plain box is one pixel wide: the list's height (rows plus 2) then holds its rows whole; a
+    // sunken box is two, cutting the last row, which a tap then scrolls away from under the finger.
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 

@@ -255,6 +255,9 @@ void tst_ListFields::listSizeAndPlacement()
     QCOMPARE(list->owner(), item);
     const int row = list->sizeHintForRow(0);
     QCOMPARE(list->height(), 10 * row + 2);
+    // The last row shows whole: a tap on it picks it rather than scrolling it into view.
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->visualItemRect(list->item(9)).bottom(), list->viewport()->height() - 1);
     const int extent = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
     int widest = 120;
     for (int i = 0; i < 10; ++i)
