@@ -31,6 +31,18 @@ int TagMonitorTableModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_rows.size();
 }
 
+QModelIndex TagMonitorTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0 || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex TagMonitorTableModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
 QPixmap TagMonitorTableModel::statusPicture(int row, const QSize &size) const
 {
     if (row < 0 || row >= m_rows.size() || m_status < 0 || m_status >= m_rows.at(row).statuses.size())

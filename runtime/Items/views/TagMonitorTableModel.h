@@ -24,6 +24,9 @@ public:
     void refresh();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // The rows live in m_rows, not in standard items: indexes are made for them.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // The picture a row shows now (null for none).

@@ -117,6 +117,12 @@ void tst_TagMonitorView::byteShowsOneBitARow()
     QCOMPARE(view.monitorModel()->rowCount(), rows);
     for (int i = 0; i < rows; ++i)
         QCOMPARE(shownColour(view, i), (i == 0 || i == 7) ? QColor(Qt::green) : QColor(Qt::red));
+    // The table asks for its cells by index: the rows' texts and pictures reach it.
+    const QAbstractItemModel *model = view.monitorModel();
+    QCOMPARE(model->index(0, 0).data().toString(), view.monitorModel()->rows().at(0).description);
+    QCOMPARE(model->index(rows - 1, 1).data().toString(), view.monitorModel()->rows().at(rows - 1).address);
+    QVERIFY(!model->index(rows, 0).isValid());
+    QVERIFY(!model->parent(model->index(0, 0)).isValid());
     // Another type of tag changes nothing.
     view.slot_tagMonitorIdChanged(0, 0, ItemTestBed::U16);
     QCOMPARE(shownColour(view, 0), QColor(Qt::green));
