@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "CalendarLineEdit.h"
+#include "DateTimeField.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
@@ -67,6 +68,10 @@ void MainWindow::SetLanguage(const QString &arguments)
         HMIMetaInfo::setCurrentI18n(code);
         HMIMetaInfo::setCurrentI18nFont(m_project.languageFonts.value(name));
     }
+    // Day names follow the language; the fields show them at once.
+    DateTimeField::setLocaleName(name);
+    for (DateTimeField *field : m_polled.dateTimeFields.items())
+        field->slot_timeout();
     if (m_mainView) {
         if (auto *scene = qobject_cast<ScreenScene *>(m_mainView->scene())) {
             const QFont font = scene->languageFont();

@@ -17,6 +17,7 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextGraphTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TranslationCatalogueValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendRecord.cpp

@@ -2,7 +2,6 @@
 # export is still a stand-in.
 include(${CMAKE_CURRENT_LIST_DIR}/store/store.cmake)
 list(APPEND PANEL_RUNTIME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/DataExportThread.h
   ${CMAKE_CURRENT_LIST_DIR}/RecipeLimitTag.h
   ${CMAKE_CURRENT_LIST_DIR}/RecipeManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/ConfirmDialog.cpp

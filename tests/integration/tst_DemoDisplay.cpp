@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <unistd.h>
@@ -161,12 +162,18 @@ QRect rectOf(const QJsonArray &props)
     return QRect(pos.at(0).toInt(), pos.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
 }
 
+// The index screen "More": its "Back" leads to the start screen from where
+// the "Back" of each screen behind it lies.
+constexpr int kIndexScreen = 9;
+
 // Whether a tap on the object leads to the start screen, by a screen-switch
-// mode or by a click connection.
-bool leadsHome(const QJsonObject &screen, const QJsonObject &object)
+// mode or by a click connection; with `viaIndex` a switch to the index
+// screen counts too (a second tap there goes on home).
+bool leadsHome(const QJsonObject &screen, const QJsonObject &object, bool viaIndex = false)
 {
     const QJsonArray props = object.value("props").toArray();
-    if (prop(props, "writeTagMode").toInt() == 5 && prop(props, "activeScreenId").toInt() == 1)
+    if (prop(props, "writeTagMode").toInt() == 5
+        && (prop(props, "activeScreenId").toInt() == 1 || (viaIndex && prop(props, "activeScreenId").toInt() == kIndexScreen)))
         return true;
     for (const QJsonValue &c : screen.value("connections").toArray()) {
         const QJsonObject connection = c.toObject();
@@ -199,7 +206,7 @@ std::vector<QPoint> homeTaps(const QJsonObject &demo)
             if (s.toObject().value("id").toInt() == 1)
                 continue;   // never tapped there
             for (const QJsonValue &o : s.toObject().value("objects").toArray()) {
-                if (rectOf(o.toObject().value("props").toArray()).contains(centre) && !leadsHome(s.toObject(), o.toObject()))
+                if (rectOf(o.toObject().value("props").toArray()).contains(centre) && !leadsHome(s.toObject(), o.toObject(), true))
                     safe = false;
             }
         }
@@ -249,6 +256,8 @@ private slots:
     void keyboardWritesTheField();
     void makerScreenReadsAndWritesTheG3mLink();
     void recipesScreenLoadsAndSaves();
+    void entryScreenWritesTheController();
+    void viewsScreenShowsTheBits();
     void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
@@ -260,6 +269,9 @@ private:
     QList<int> registers(int count);
     bool waitForStable(int reg, int *value);
     bool openScreen(const QPoint &button);
+    bool switchScreen(const QPoint &button, const QRect &changes);
+    QString registerText(int first, int count);
+    QDateTime registerMoment(int first);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -1463,6 +1475,259 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QTest::qWait(SettleMs);
     QVERIFY(tap(755, 438));
     QTRY_VERIFY_WITH_TIMEOUT(startScreenShown(m_bars), WaitMs);
+}
+
+namespace {
+
+// The screens behind the index screen: its buttons, and the "Back" of each.
+const QPoint kMoreButton(755, 430);
+const QPoint kEntryButton(380 + 85, 140 + 25);
+const QPoint kViewsButton(560 + 85, 140 + 25);
+const QPoint kBackToIndex(755, 438);
+
+// The "Entry" screen's fields.
+const QRect kStringField(20, 70, 300, 44);
+const QRect kWhenField(20, 140, 300, 44);
+const QRect kStepField(20, 210, 200, 44);
+
+// The "Views" screen: the tag monitor's table and the servo lookup.
+const QRect kMonitor(10, 60, 360, 340);
+const QColor kSwitchOn("#43a047");
+const QColor kSwitchOff("#9e9e9e");
+
+// The bounding box of the pixels that differ between two pictures inside `area`.
+QRect changedIn(const QImage &before, const QImage &after, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The bands of rows of `area` holding at least `least` pixels of `color`, top to bottom.
+QList<QPair<int, int>> colorBands(const QImage &image, const QRect &area, const QColor &color, int least)
+{
+    QList<QPair<int, int>> bands;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int count = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) == color ? 1 : 0;
+        if (count < least)
+            continue;
+        if (!bands.isEmpty() && bands.last().second == y - 1)
+            bands.last().second = y;
+        else
+            bands.append({ y, y });
+    }
+    return bands;
+}
+
+// The white columns of the date-time picker (buttons of 40 stacked five high)
+// inside the picker's rectangle, left to right.
+QList<QRect> pickerColumns(const QImage &image, const QRect &picker)
+{
+    QList<QRect> columns;
+    for (int x = picker.left(); x <= picker.right(); ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = picker.top(); y <= picker.bottom(); ++y) {
+            if (image.pixelColor(x, y) != Qt::white)
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        if (bottom - top < 150) {
+            continue;
+        }
+        if (!columns.isEmpty() && columns.last().right() == x - 1)
+            columns.last().setRight(x);
+        else
+            columns.append(QRect(x, top, 1, bottom - top + 1));
+    }
+    return columns;
+}
+
+
+} // namespace
+
+// Taps a button and waits until `changes` shows something else and had time
+// for its first paint.
+bool tst_DemoDisplay::switchScreen(const QPoint &button, const QRect &changes)
+{
+    const QImage before = grabDisplay().copy(changes);
+    if (!tap(button.x(), button.y()))
+        return false;
+    QElapsedTimer since;
+    since.start();
+    while (grabDisplay().copy(changes) == before) {
+        if (since.elapsed() > WaitMs)
+            return false;
+        QTest::qWait(GrabEveryMs);
+    }
+    QTest::qWait(SettleMs);
+    return true;
+}
+
+// A text tag as the simulator holds it: GBK, the first byte in each register's low half.
+QString tst_DemoDisplay::registerText(int first, int count)
+{
+    const QList<int> words = registers(first + count).mid(first);
+    QByteArray bytes;
+    for (int word : words) {
+        bytes.append(char(word & 0xFF));
+        bytes.append(char((word >> 8) & 0xFF));
+    }
+    const int end = bytes.indexOf('\0');
+    if (end >= 0)
+        bytes.truncate(end);
+    return QTextCodec::codecForName("GBK")->toUnicode(bytes);
+}
+
+// A date-time tag as the simulator holds it: milliseconds since the epoch,
+// 64 bits, the lowest word first.
+QDateTime tst_DemoDisplay::registerMoment(int first)
+{
+    const QList<int> words = registers(first + 4).mid(first);
+    quint64 ms = 0;
+    for (int i = 0; i < words.size(); ++i)
+        ms |= quint64(quint16(words.at(i))) << (16 * i);
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms));
+}
+
+// The "Entry" screen behind the index screen: a text typed on the soft
+// keyboard, a moment picked on the touch picker and a list pick reach the
+// controller, a pick above the tag's limit does not.
+void tst_DemoDisplay::entryScreenWritesTheController()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    // A failed step leaves the display's picture beside the test programs.
+    const QString failedShot = QStringLiteral("%1/demo_entry_failed.png").arg(shots);
+    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
+    struct ShotOnFailure
+    {
+        QString path;
+        ~ShotOnFailure()
+        {
+            if (QTest::currentTestFailed())
+                grabDisplay().save(path);
+        }
+    } shotOnFailure{ failedShot };
+    const QDateTime moment(QDate(2024, 5, 6), QTime(12, 30, 0));
+    const quint64 ms = quint64(moment.toMSecsSinceEpoch());
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 510 %1 %2 %3 %4")
+                                      .arg(ms & 0xFFFF).arg((ms >> 16) & 0xFFFF).arg((ms >> 32) & 0xFFFF).arg(ms >> 48)),
+             QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 518 0")), QStringLiteral("ok"));
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
+
+    // The string field: the text panel of the soft keyboard, the text typed and Enter.
+    QVERIFY(tap(kStringField.center().x(), kStringField.center().y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail("no keyboard")), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_entry_keyboard.png"));
+    QVERIFY(xdotool({ "type", "--delay", "100", "Tank 7" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(500, 10), QStringLiteral("Tank 7"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+
+    // The date-time field: the picker opens at the tag's moment; the next year and OK write it.
+    QVERIFY(tap(kWhenField.center().x(), kWhenField.center().y()));
+    QRect picker;
+    QList<QRect> columns;
+    QImage image;
+    QElapsedTimer since;
+    since.start();
+    do {
+        image = grabDisplay();
+        picker = keypadIn(image);
+        columns = picker.isValid() ? pickerColumns(image, picker) : QList<QRect>();
+        if (columns.size() < 6)
+            QTest::qWait(GrabEveryMs);
+    } while (columns.size() < 6 && since.elapsed() < WaitMs);
+    image.save(shots + QStringLiteral("/demo_entry_picker.png"));
+    QVERIFY2(columns.size() == 6, qPrintable(fail(QStringLiteral("%1 picker columns").arg(columns.size()))));
+    const QRect year = columns.first();
+    const int row = year.height() / 5;
+    QVERIFY(tap(year.center().x(), year.top() + 3 * row + row / 2));   // below the middle: 2025
+    QTest::qWait(SettleMs);
+    // OK, left of Cancel at the picker's lower right.
+    QVERIFY(tap(picker.right() - 1 - 75 - 6 - 37, picker.bottom() - 11 - 16));
+    QTRY_COMPARE_WITH_TIMEOUT(registerMoment(510), moment.addYears(1), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the picker stays")), WaitMs);
+
+    // The symbolic field: its list under it; "Heat" writes 2, "Drain" (3) lies above the tag's limit.
+    for (const int pick : { 2, 3 }) {
+        const QRect under(kStepField.left(), kStepField.bottom() + 1, 300, 200);
+        const QImage before = grabDisplay();
+        QVERIFY(tap(kStepField.center().x(), kStepField.center().y()));
+        QRect list;
+        since.restart();
+        do {
+            QTest::qWait(GrabEveryMs);
+            image = grabDisplay();
+            list = changedIn(before, image, under);
+        } while (list.height() < 60 && since.elapsed() < WaitMs);
+        QTest::qWait(SettleMs);
+        image = grabDisplay();
+        list = changedIn(before, image, under);
+        image.save(shots + QStringLiteral("/demo_entry_list_%1.png").arg(pick));
+        QVERIFY2(list.height() >= 60, qPrintable(fail(QStringLiteral("no list under the field (%1 high)").arg(list.height()))));
+        const int rowHeight = (list.height() - 2) / 4;
+        QVERIFY(tap(list.left() + 40, list.top() + 1 + pick * rowHeight + rowHeight / 2));
+        QTRY_VERIFY2_WITH_TIMEOUT(changedIn(before, grabDisplay(), under).height() < 60, qPrintable(fail("the list stays")),
+                                  WaitMs);
+        if (pick == 2) {
+            QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 518), 2, WaitMs);
+        } else {
+            QTest::qWait(2 * PollMs + SettleMs);
+            QCOMPARE(simulatorValue(QStringLiteral("hr"), 518), 2);
+        }
+    }
+    grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
+
+    QVERIFY2(switchScreen(kBackToIndex, kStringField), qPrintable(fail("\"Back\" did not leave \"Entry\"")));
+    QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(startScreenShown(m_bars), qPrintable(fail("the start screen did not come back")), WaitMs);
+}
+
+// The "Views" screen: the tag monitor, all off, then 0x81: its first and last rows on.
+void tst_DemoDisplay::viewsScreenShowsTheBits()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    const QString failedShot = QStringLiteral("%1/demo_views_failed.png").arg(shots);
+    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
+    struct ShotOnFailure
+    {
+        QString path;
+        ~ShotOnFailure()
+        {
+            if (QTest::currentTestFailed())
+                grabDisplay().save(path);
+        }
+    } shotOnFailure{ failedShot };
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 520 0")), QStringLiteral("ok"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kViewsButton, kMonitor), qPrintable(fail("the \"Views\" screen did not show")));
+    QTRY_COMPARE_WITH_TIMEOUT(colorBands(grabDisplay(), kMonitor, kSwitchOff, 4).size(), 8, WaitMs);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 520 %1").arg(0x81)), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(colorBands(grabDisplay(), kMonitor, kSwitchOn, 4).size(), 2, WaitMs);
+    const QImage image = grabDisplay();
+    image.save(shots + QStringLiteral("/demo_views_monitor.png"));
+    const auto on = colorBands(image, kMonitor, kSwitchOn, 4);
+    const auto off = colorBands(image, kMonitor, kSwitchOff, 4);
+    QCOMPARE(off.size(), 6);
+    QVERIFY2(on.first().second < off.first().first && on.last().first > off.last().second,
+             qPrintable(fail("the rows on are not the first and the last")));
+
+    QVERIFY2(switchScreen(kBackToIndex, kMonitor), qPrintable(fail("\"Back\" did not leave \"Views\"")));
+    QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(startScreenShown(m_bars), qPrintable(fail("the start screen did not come back")), WaitMs);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "EntryTableWriter.h"
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
@@ -37,6 +38,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<TrendFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+    m_writers.push_back(std::make_unique<EntryTableWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

@@ -4,6 +4,7 @@
 #include "CurveRecords.h"
 #include "IndicatorState.h"
 #include "JsonValues.h"
+#include "TagMonitorRow.h"
 
 #include <QBrush>
 #include <QColor>
@@ -80,6 +81,20 @@ QByteArray toAppearance(const QJsonArray &records)
 }
 
 // The states of a lamp or button as the "statusData" bytes.
+// The rows of a tag monitor as the "tagMonitorData" bytes.
+QByteArray toMonitorRows(const QJsonArray &rows)
+{
+    QList<TagMonitorRow> list;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject o = v.toObject();
+        list.append(TagMonitorRow{ o.value(QLatin1String("description")).toString(),
+                                   o.value(QLatin1String("address")).toString(),
+                                   { TagMonitorStatus{ 0, o.value(QLatin1String("off")).toString() },
+                                     TagMonitorStatus{ 1, o.value(QLatin1String("on")).toString() } } });
+    }
+    return TagMonitorRow::write(list);
+}
+
 QByteArray toStatusData(const QJsonArray &states)
 {
     QList<IndicatorState> list;
@@ -256,6 +271,8 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = toAppearance(a);
     else if (type == QLatin1String("states"))
         *out = toStatusData(a);
+    else if (type == QLatin1String("monitorRows"))
+        *out = toMonitorRows(a);
     else if (type == QLatin1String("transform"))
         *out = QTransform(at(a, 0), at(a, 1), at(a, 2), at(a, 3), at(a, 4), at(a, 5));
     else if (type == QLatin1String("xyChannels"))

@@ -1,23 +1,71 @@
 #include "CalendarLineEdit.h"
 
+#include "Calendar.h"
+#include "CalendarDialog.h"
+#include "HMIMetaInfo.h"
 #include "RuntimePictures.h"
 
-#include <QCalendarWidget>
-#include <QIcon>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
+
+namespace {
+
+QPointer<CalendarDialog> &sharedPopup()
+{
+    static QPointer<CalendarDialog> dialog;
+    return dialog;
+}
+
+int lineEditFrameWidth(const QWidget *widget)
+{
+    return widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+}
+
+} // namespace
 
 CalendarLineEdit::CalendarLineEdit(QWidget *parent)
     : QSSLineEdit(parent)
     , m_button(new QToolButton(this))
 {
     initRuntimePictures();
-    m_button->setText(QStringLiteral("..."));
     m_button->setIcon(runtimeIcon(QStringLiteral(":/images/item_timer.png")));
     m_button->setCursor(Qt::ArrowCursor);
-    setTextMargins(0, 0, 28, 0);
-    connect(m_button, &QToolButton::clicked, this, &CalendarLineEdit::showCalendar);
-    connect(this, &QLineEdit::editingFinished, this, &CalendarLineEdit::takeTypedText);
+    setReadOnly(true);
+    const int frame = lineEditFrameWidth(this);
+    const QSize button = m_button->sizeHint();
+    const QSize least(2 * frame + button.width() + 2, 2 * frame + button.height() + 2);
+    setMinimumSize(minimumSize().expandedTo(least));
+    QPointer<CalendarDialog> &dialog = sharedPopup();
+    if (!dialog) {
+        dialog = new CalendarDialog(true, true, HMIMetaInfo::mainWidget());
+        dialog->hide();
+    }
+    connect(dialog.data(), &CalendarDialog::dateTimeChanged, this, &CalendarLineEdit::slot_dateTimeChanged);
+    connect(m_button, &QToolButton::clicked, this, &CalendarLineEdit::slot_btnClicked);
+}
+
+CalendarDialog *CalendarLineEdit::sharedDialog()
+{
+    return sharedPopup().data();
+}
+
+void CalendarLineEdit::releaseSharedObjects()
+{
+    delete sharedPopup().data();
+}
+
+void CalendarLineEdit::retranslateCalendar()
+{
+    if (CalendarDialog *dialog = sharedPopup().data()) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(dialog, &change);
+        QCoreApplication::sendEvent(dialog->calendar(), &change);
+    }
 }
 
 void CalendarLineEdit::setDateTime(const QDateTime &dateTime)
@@ -27,41 +75,66 @@ void CalendarLineEdit::setDateTime(const QDateTime &dateTime)
     emit alarmFilterTimeChanged();
 }
 
-void CalendarLineEdit::takeTypedText()
+void CalendarLineEdit::slot_dateTimeChanged(const QDateTime &dateTime)
 {
-    const QDateTime typed = QDateTime::fromString(text(), QLatin1String(kFormat));
-    if (typed.isValid() && typed != m_dateTime)
-        setDateTime(typed);
-    else if (!typed.isValid())
-        setText(m_dateTime.toString(QLatin1String(kFormat)));
+    CalendarDialog *dialog = sharedPopup().data();
+    if (dialog && dialog->owner() == this)
+        setDateTime(dateTime);
 }
 
-void CalendarLineEdit::showCalendar()
+// The box's top-left corner on the screen. A box in a screen lives in a
+// window of a graphics proxy that is never shown itself: its corner goes
+// through the proxy and the view that shows the scene.
+QPoint CalendarLineEdit::screenAnchor() const
 {
-    auto *calendar = new QCalendarWidget(this);
-    calendar->setWindowFlags(Qt::Popup);
-    calendar->setAttribute(Qt::WA_DeleteOnClose);
-    calendar->setSelectedDate(m_dateTime.date());
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate &date) {
-        calendar->close();
-        setDateTime(QDateTime(date, m_dateTime.time()));
-    });
-    calendar->move(mapToGlobal(QPoint(0, height())));
-    calendar->show();
+    const QWidget *top = window();
+    QGraphicsProxyWidget *proxy = top ? top->graphicsProxyWidget() : nullptr;
+    if (proxy && proxy->scene() && !proxy->scene()->views().isEmpty()) {
+        const QGraphicsView *view = proxy->scene()->views().first();
+        const QPointF inScene = proxy->mapToScene(QPointF(mapTo(top, QPoint(0, 0))));
+        return view->viewport()->mapToGlobal(view->mapFromScene(inScene));
+    }
+    return mapToGlobal(QPoint(0, 0));
 }
 
-bool CalendarLineEdit::event(QEvent *event)
+void CalendarLineEdit::slot_btnClicked()
 {
-    // Not in the constructor: a style sheet set there is matched at once against
-    // the owner's properties, and an owner that makes its fields in its member
-    // initialisers has not made the rest of its members yet.
-    if (event->type() == QEvent::Polish && m_button->styleSheet().isEmpty())
+    CalendarDialog *dialog = sharedPopup().data();
+    if (!dialog)
+        return;
+    QPoint anchor = screenAnchor();
+    anchor.setY(anchor.y() + height() + 1);
+    dialog->adjustSize();
+    dialog->resize(dialog->width() + 50, dialog->height());
+    dialog->calendar()->setDateTime(m_dateTime);
+    dialog->setOwner(this);
+    dialog->showAt(anchor);
+}
+
+void CalendarLineEdit::mousePressEvent(QMouseEvent *event)
+{
+    QSSLineEdit::mousePressEvent(event);
+    slot_btnClicked();
+}
+
+// The room for the button is a style sheet of the box (and the button's own). It is set when the
+// box is first shown: a sheet set while an owner is still being built would
+// have the style engine read the owner's properties before they exist.
+void CalendarLineEdit::showEvent(QShowEvent *event)
+{
+    if (!m_sheetSet) {
+        m_sheetSet = true;
         m_button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
-    return QSSLineEdit::event(event);
+        const int room = lineEditFrameWidth(this) + m_button->sizeHint().width() + 1;
+        setStyleSheet(QStringLiteral("QLineEdit { padding-right: %1px; } ").arg(room));
+    }
+    QSSLineEdit::showEvent(event);
 }
 
 void CalendarLineEdit::resizeEvent(QResizeEvent *event)
 {
     QSSLineEdit::resizeEvent(event);
-    m_button->setGeometry(width() - height(), 0, height(), height());
+    const QSize size = m_button->sizeHint();
+    m_button->resize(size);
+    m_button->move(rect().right() - lineEditFrameWidth(this) - size.width(), (rect().bottom() + 1 - size.height()) / 2);
 }

@@ -5,11 +5,12 @@
 
 #include <QDateTime>
 
-class QCalendarWidget;
+class CalendarDialog;
 class QToolButton;
 
-// A date-time field with a calendar button: the text shows the date-time as
-// "yyyy-MM-dd hh:mm:ss"; picking a day in the calendar keeps the time.
+// A read-only date-time box with a clock button: a tap anywhere on it opens
+// the date-time pop-up that all such boxes share, just below it; "OK" there
+// sets the box's date-time, shown as "yyyy-MM-dd hh:mm:ss".
 class CalendarLineEdit : public QSSLineEdit
 {
     Q_OBJECT
@@ -23,23 +24,31 @@ public:
     QDateTime dateTime() const { return m_dateTime; }
     QToolButton *calendarButton() const { return m_button; }
 
-    static void releaseSharedObjects() {}
-    // Puts the shared calendar into the language in use (none yet).
-    static void retranslateCalendar() {}
+    // The pop-up all boxes share (null before the first box).
+    static CalendarDialog *sharedDialog();
+    // Deletes the shared pop-up (the main window's destructor).
+    static void releaseSharedObjects();
+    // Passes a language change on to the shared pop-up.
+    static void retranslateCalendar();
 
 signals:
     void alarmFilterTimeChanged();
 
+public slots:
+    void slot_btnClicked();
+    void slot_dateTimeChanged(const QDateTime &dateTime);
+
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    void showCalendar();
-    void takeTypedText();
+    QPoint screenAnchor() const;
 
     QDateTime m_dateTime;
     QToolButton *m_button;
+    bool m_sheetSet = false;
 };
 
 #endif

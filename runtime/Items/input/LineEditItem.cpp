@@ -443,6 +443,11 @@ void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     painter->restore();
 }
 
+void LineEditItem::drawFieldFrame(QPainter *painter, const QStyleOptionGraphicsItem *option)
+{
+    drawFrame(painter, option, styledSource());
+}
+
 void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *option, QSSLineEdit *source)
 {
     const QColor textColour = isEnabled() ? pen().color() : kDisabledFace.darker(200);

@@ -140,6 +140,8 @@ protected:
     QValidator *decimalValidator(bool isSigned, int decimals);
     // True when the operator may edit; a refusal offers the logon.
     bool checkRight();
+    // The styled line-edit panel under the text (fields that draw their text themselves).
+    void drawFieldFrame(QPainter *painter, const QStyleOptionGraphicsItem *option);
 
 private:
     QSSLineEdit *styledSource() const;

@@ -1,23 +1,17 @@
 # Item classes not built yet: each stands on its base with its type id and
 # draws nothing. Building one replaces its header here by the real class.
 list(APPEND PANEL_RUNTIME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.h
   ${CMAKE_CURRENT_LIST_DIR}/CanvasItem.h
   ${CMAKE_CURRENT_LIST_DIR}/DataView.h
-  ${CMAKE_CURRENT_LIST_DIR}/DateTimeField.h
   ${CMAKE_CURRENT_LIST_DIR}/FileBrowserView.h
   ${CMAKE_CURRENT_LIST_DIR}/FlowView.h
   ${CMAKE_CURRENT_LIST_DIR}/GcodeView.h
-  ${CMAKE_CURRENT_LIST_DIR}/GraphicIOField.h
   ${CMAKE_CURRENT_LIST_DIR}/HtmlView.h
   ${CMAKE_CURRENT_LIST_DIR}/RecipeView.h
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.h
   ${CMAKE_CURRENT_LIST_DIR}/ReportView.h
   ${CMAKE_CURRENT_LIST_DIR}/SetIotCard.h
   ${CMAKE_CURRENT_LIST_DIR}/SetWiFi.h
-  ${CMAKE_CURRENT_LIST_DIR}/StringIOField.h
-  ${CMAKE_CURRENT_LIST_DIR}/SymbolicIOField.h
-  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.h
   ${CMAKE_CURRENT_LIST_DIR}/TrendView.h
 )
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -3,5 +3,11 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EmbedScreenView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp
+  # The tag monitor: its model and delegate (its rows in project/).
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableDataDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp
+  # The servo alarm lookup.
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -138,6 +138,10 @@ QJsonObject ItemTestBed::description() const
         tag(Coil2, "Coil2", "bit", 1, coil(6)),
         tag(LimitTag, "LimitTag", "int16", 1, holding(22)),
         tag(Limited, "Limited", "uint16", 1, holding(23), { { "limits", QJsonObject{ { "upper", 10 }, { "lower", 2 } } } }),
+        tag(Text, "Text", "string", 1, holding(50), { { "byteLength", 20 } }),
+        tag(When, "When", "datetime", 1, holding(60)),
+        tag(Text2, "Text2", "string", 1, holding(70), { { "byteLength", 20 } }),
+        tag(Byte, "Byte", "uint8", 1, holding(80)),
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                         { "tags", QJsonObject{ { "records", tags } } } };
@@ -159,6 +163,10 @@ int ItemTestBed::registerOf(Tag tag)
     case I16Dead: return 40;
     case LimitTag: return 22;
     case Limited: return 23;
+    case Text: return 50;
+    case When: return 60;
+    case Text2: return 70;
+    case Byte: return 80;
     default: return -1;
     }
 }
@@ -188,7 +196,7 @@ bool ItemTestBed::start(bool recordingService)
     m_records.reset(new RecordCollector);
 
     QList<int> tagIds;
-    for (int id = I16; id <= Limited; ++id)
+    for (int id = I16; id <= LastTag; ++id)
         tagIds.append(id);
     if (recordingService) {
         m_recorder = RecordingService::install(m_project.path(), &m_window, &m_alarms, tagIds);

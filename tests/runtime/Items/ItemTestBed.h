@@ -102,6 +102,11 @@ public:
         Coil2 = 14,    // coil 6
         DeadMin = 15,  // a word on connection 2: never connected
         Limited = 16,  // holding 23, limits 2..10
+        Text = 17,     // holding 50-59: a 20-byte text
+        When = 18,     // holding 60-63: a date-time (ms since the epoch)
+        Text2 = 19,    // holding 70-79: a 20-byte text (a separate write tag)
+        Byte = 20,     // holding 80: uint8
+        LastTag = Byte,
     };
     static constexpr int WaitMs = 8000;
     // How long a test watches for a write that must not come: long enough

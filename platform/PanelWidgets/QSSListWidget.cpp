@@ -1,0 +1,6 @@
+#include "QSSListWidget.h"
+
+QSSListWidget::QSSListWidget(QWidget *parent)
+    : QListWidget(parent)
+{
+}

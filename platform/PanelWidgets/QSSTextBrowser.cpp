@@ -1,0 +1,6 @@
+#include "QSSTextBrowser.h"
+
+QSSTextBrowser::QSSTextBrowser(QWidget *parent)
+    : QTextBrowser(parent)
+{
+}
