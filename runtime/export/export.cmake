@@ -1,0 +1,12 @@
+# Exports of the logs and records as CSV files.
+list(APPEND PANEL_RUNTIME_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmLogCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CsvFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CsvOutputFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataLogCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DayCsvFiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GroupLogCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogCsvRows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OperationRecordCsvFile.cpp
+)
+list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
