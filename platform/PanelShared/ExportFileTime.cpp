@@ -106,8 +106,8 @@ bool fixExportFileTime(const QString &path, bool isFile, const QString &exportRo
         return false;
     QString current = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString root = exportRoot.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(exportRoot).absoluteFilePath());
-    const bool walkToRoot = current == root || isBelow(current, root);
     const bool walkToMount = isOnMedium(current);
+    const bool walkToRoot = !walkToMount && (current == root || isBelow(current, root));
 
     QMutexLocker locker(&stampLock());
     const qint64 stamp = UtilsHelper::getCurrentDateTime().toSecsSinceEpoch()
@@ -116,7 +116,7 @@ bool fixExportFileTime(const QString &path, bool isFile, const QString &exportRo
         return false;
     if (!walkToRoot && !walkToMount)
         return true;
-    while (current != root) {
+    while (!(walkToRoot && current == root)) {
         const QString folder = QFileInfo(current).absolutePath();
         if (folder == current || isMountPoint(folder) || (walkToRoot && !isBelow(folder, root) && folder != root))
             break;

@@ -13,11 +13,11 @@
 // time: set with utimensat on the path itself (no rename, no shell), under
 // one process-wide lock.
 //
-// The walk upwards ends below the mount point of the medium ("/mnt/udisk",
-// "/mnt/sdcard", resolved under PANEL_ROOT), which keeps its own time, or at
-// the caller's export root (the folder the export was asked to write into),
-// which is stamped itself while nothing above it is. A path on the panel's
-// flash without an export root is stamped alone.
+// On a medium the walk upwards ends below its mount point ("/mnt/udisk",
+// "/mnt/sdcard", resolved under PANEL_ROOT), which keeps its own time. On
+// the panel's flash it ends at the caller's export root (the folder the
+// export was asked to write into), which is stamped itself while nothing
+// above it is; a flash path without an export root is stamped alone.
 //
 // True when `path` itself was stamped; a path that no longer exists changes
 // nothing and gives false.

@@ -131,7 +131,8 @@ void tst_ExportFileTime::walkOnMediumEndsBelowMountPoint()
     setOldTime(m_root->path());
 
     const qint64 expected = expectedStamp(8 * 3600);
-    QVERIFY(fixExportFileTime(file, true));
+    // an export root on a medium does not shorten the walk to the mount point
+    QVERIFY(fixExportFileTime(file, true, QFileInfo(file).absolutePath()));
     QString current = file;
     for (int level = 0; level <= folders; ++level) {
         QVERIFY2(qAbs(modificationTime(current) - expected) <= 2, qPrintable(current));
