@@ -11,5 +11,6 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LogCsvRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordCsvFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../mainwindow/MainWindowExports.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../mainwindow/MainWindowLogs.cpp
 )
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

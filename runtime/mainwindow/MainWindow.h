@@ -303,6 +303,21 @@ public slots:
     // A file or a folder (and the folders above it on a medium) gets the
     // panel's local time.
     static void stampLocalTime(const QString &path, bool isFile);
+    // Log functions (MainWindowLogs.cpp). The log kind word "Data log"
+    // (exactly) selects a data log, any other text an alarm log.
+    void StartLogging(const QString &arguments);
+    void StopLogging(const QString &arguments);
+    void ClearLog(const QString &arguments);
+    void CopyDataLog(const QString &arguments);
+    void LogTag(const QString &arguments);
+    void LogTagGroup(const QString &arguments);
+    void OpenAllLogs(const QString &arguments = QString());
+    void CloseAllLogs(const QString &arguments = QString());
+    void JS_LogTag(int tagId);
+    void JS_LogTagGroup(QScriptValue groupId);
+    void JS_ClearLog(QScriptValue logId);
+    void JS_CopyDataLog(int sourceLogId, int targetLogId, QScriptValue startTime, QScriptValue endTime,
+                        int replaceTagId);
     void ActivateScreen(const QString &screenId, bool showPopup);
     void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
     void ActivateScreenBase(const QString &screenId, bool showPopup);
