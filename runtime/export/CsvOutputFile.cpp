@@ -8,9 +8,9 @@
 CsvOutputFile::CsvOutputFile(const QString &codec, const QString &exportRoot)
     : m_exportRoot(exportRoot)
 {
-    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
-    m_stream.setCodec(textCodec ? textCodec : QTextCodec::codecForName("UTF-8"));
-    m_stream.setGenerateByteOrderMark(false);
+    m_codec = QTextCodec::codecForName(codec.toLatin1());
+    if (!m_codec)
+        m_codec = QTextCodec::codecForName("UTF-8");
     m_line.reserve(256);
 }
 
@@ -31,7 +31,10 @@ bool CsvOutputFile::open(const QString &fileName, bool append)
         PANEL_DEBUG << "export file" << fileName << m_file.errorString();
         return false;
     }
+    // a new device resets the stream's codec to the locale's
     m_stream.setDevice(&m_file);
+    m_stream.setCodec(m_codec);
+    m_stream.setGenerateByteOrderMark(false);
     m_stream.resetStatus();
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTextStream>
 
+class QTextCodec;
+
 // One exported CSV file being written: created (or emptied, or appended to)
 // on open, written line by line through a text stream with the export's
 // codec, closed and given the panel's local time. `line()` is a buffer that
@@ -40,6 +42,7 @@ private:
     QTextStream m_stream;
     QString m_line;
     QString m_exportRoot;
+    QTextCodec *m_codec = nullptr;
 };
 
 #endif

@@ -445,6 +445,9 @@ private:
     void startLogExport(const QString &arguments, int kind, bool forRows, bool isControlExport);
     void startSplitDateExport(int kind, int storage, const QString &name, const QString &codec, int statusTagId,
                               int exportDays, int retentionDays);
+    // The supervisor's alarm export ("exportAlarmRecord"): a folder on a
+    // mounted medium and a codec; a refusal answers "exportAlarmResult" false.
+    void exportAlarmRecord(const QByteArray &payload);
     // One step of every running text on a shown screen (the 250 ms tick).
     void tickRunningTexts();
 

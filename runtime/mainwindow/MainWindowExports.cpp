@@ -11,8 +11,11 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
+#include "StreamVersion.h"
+#include "TcpClient.h"
 #include "UtilsHelper.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +121,60 @@ bool moveFileInto(const QString &source, const QString &folder)
     return QFile::remove(source);
 }
 
+// The mount point of the mounted medium that holds `folder` (both resolved
+// to their real paths); empty when the folder is on none.
+QString mountedMediumOf(const QString &folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty())
+        return QString();
+    const struct { const char *mount; bool mounted; } media[] = {
+        { "/mnt/udisk", UtilsHelper::mountedUdiskStatus() == 1 },
+        { "/mnt/sdcard", UtilsHelper::mountedSdCardStatus() == 1 },
+    };
+    for (const auto &medium : media) {
+        const QString mount = QFileInfo(UtilsHelper::boardPath(QLatin1String(medium.mount))).canonicalFilePath();
+        if (medium.mounted && !mount.isEmpty() && (real == mount || real.startsWith(mount + QLatin1Char('/'))))
+            return mount;
+    }
+    return QString();
+}
+
+void answerAlarmExport(bool result)
+{
+    QByteArray answer;
+    QDataStream out(&answer, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << result;
+    TcpClient::instance()->sendMessage(QStringLiteral("exportAlarmResult"), answer);
+}
+
 } // namespace
+
+void MainWindow::exportAlarmRecord(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    setProjectStreamVersion(in);
+    QString folder;
+    QString codec;
+    in >> folder;
+    if (!in.atEnd())
+        in >> codec;
+    if (codec.isEmpty())
+        codec = QStringLiteral("GBK");
+    // only a folder that exists on a mounted medium, never one a path leads
+    // out of; the supervisor's page waits for an answer either way
+    const QString resolved = UtilsHelper::boardPath(folder);
+    if (in.status() != QDataStream::Ok || mountedMediumOf(resolved).isEmpty()) {
+        PANEL_DEBUG << "exportAlarmRecord refused:" << folder;
+        answerAlarmExport(false);
+        return;
+    }
+    const QString target = QFileInfo(resolved).canonicalFilePath();
+    if (!DataExportThread::startExport(DataExportThread::AlarmLogs, target, QString(), codec, -1, true, QString(),
+                                       QString()))
+        answerAlarmExport(false);
+}
 
 void MainWindow::stampLocalTime(const QString &path, bool isFile)
 {

@@ -2,6 +2,7 @@
 #define LOGFIXTURE_H
 
 #include <QByteArray>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QList>
@@ -69,8 +70,10 @@ inline QList<QStringList> readCsv(const QString &file, const QString &encoding =
                                   "    print(json.dumps(list(csv.reader(f))))\n"),
                    file, encoding });
     QList<QStringList> rows;
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning() << "python csv:" << python.readAllStandardError();
         return rows;
+    }
     const QJsonArray array = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
     for (const QJsonValue &row : array) {
         QStringList fields;

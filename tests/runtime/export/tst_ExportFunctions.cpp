@@ -3,7 +3,10 @@
 #include "HMIService.h"
 #include "LogFixture.h"
 #include "MainWindow.h"
+#include "PanelChannel.h"
 #include "PanelRootDir.h"
+#include "StreamVersion.h"
+#include "TcpServer.h"
 #include "RuntimeProject.h"
 #include "UtilsHelper.h"
 
@@ -28,7 +31,11 @@ QJsonObject internalTag(int id)
 
 QString logScript(int rows)
 {
-    QString script = logSchema() + dataTable(1);
+    QString script = logSchema() + dataTable(1) + alarmTable(1);
+    script += QStringLiteral("INSERT INTO AlarmLogFileInfo VALUES(1,'Alarms',%1,%1,%1,0,0);\n").arg(rows);
+    script += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                             "INSERT INTO alarmLog_1 SELECT i,'\u6db2\u4f4d\u9ad8 '||i,i,'08:00:00','2024-05-01',1,1,1,0,'PLC',0 FROM n;\n")
+                  .arg(rows);
     script += QStringLiteral("INSERT INTO DataLogFileInfo VALUES(1,'Tank',%1,%1,%1,0,0);\n").arg(rows);
     script += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
                              "INSERT INTO dataLog_1 SELECT i,'hr 0',i,1,'2024-05-01 08:00:00',i FROM n;\n").arg(rows);
@@ -53,6 +60,8 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void supervisorAlarmExport_data();
+    void supervisorAlarmExport();
     void dataLogsToUsbDisk();
     void refusals_data();
     void refusals();
@@ -68,6 +77,7 @@ private:
     QString usbFolder() const { return m_root.filePath(QStringLiteral("/mnt/udisk")); }
 
     PanelRootDir m_root;
+    std::unique_ptr<TcpServer> m_supervisor;
     std::unique_ptr<RuntimeProject> m_project;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -80,11 +90,14 @@ void tst_ExportFunctions::initTestCase()
         { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
         { "project", QJsonObject{ { "settings", QJsonArray() }, { "alwaysActiveTags", QJsonArray{ 5, 7, 9 } } } },
     };
+    m_supervisor = std::make_unique<TcpServer>();
+    QVERIFY(m_supervisor->listen(PanelChannel::socketPath()));
     m_project = std::make_unique<RuntimeProject>();
     QVERIFY(m_project->write(description));
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window = std::make_unique<MainWindow>(m_project->path(), "test", -1, false, true);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), kWaitMs);
 }
 
 void tst_ExportFunctions::init()
@@ -106,6 +119,7 @@ void tst_ExportFunctions::cleanupTestCase()
 {
     m_window.reset();
     m_project.reset();
+    m_supervisor.reset();
 }
 
 void tst_ExportFunctions::writeLog(int rows)
@@ -249,6 +263,57 @@ void tst_ExportFunctions::packetCaptureMovedToMedium()
     // nothing left to move
     m_window->ExportTcpDataLog(QStringLiteral("2,0,9"));
     QCOMPARE(tagValue(9), 12);
+}
+
+void tst_ExportFunctions::supervisorAlarmExport_data()
+{
+    QTest::addColumn<QString>("folder"); // as the supervisor names it
+    QTest::addColumn<bool>("mounted");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("mounted USB disk") << "/mnt/udisk/alarms" << true << true;
+    QTest::newRow("not mounted") << "/mnt/udisk/alarms" << false << false;
+    QTest::newRow("outside the media") << "/home/temp" << true << false;
+    QTest::newRow("climbing out") << "/mnt/udisk/../home/temp" << true << false;
+    QTest::newRow("link leading out") << "/mnt/udisk/out" << true << false;
+    QTest::newRow("missing folder") << "/mnt/udisk/none" << true << false;
+}
+
+void tst_ExportFunctions::supervisorAlarmExport()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, mounted);
+    QFETCH(bool, result);
+    writeLog(200);
+    QVERIFY(QDir().mkpath(usbFolder() + QStringLiteral("/alarms")));
+    QVERIFY(m_root.makeDir(QStringLiteral("/home/temp")));
+    QFile::link(m_root.filePath(QStringLiteral("/home/temp")), usbFolder() + QStringLiteral("/out"));
+    QVERIFY(QFileInfo(usbFolder() + QStringLiteral("/out")).isSymLink());
+    UtilsHelper::setMountedUdiskStatus(mounted);
+    QList<QPair<QString, QByteArray>> received;
+    const QMetaObject::Connection listening = connect(m_supervisor.get(), &TcpServer::received, this,
+            [&received](const QString &name, const QByteArray &payload) { received.append({ name, payload }); });
+    const auto disconnect = qScopeGuard([listening] { QObject::disconnect(listening); });
+
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    setProjectStreamVersion(out);
+    out << folder << QStringLiteral("GBK");
+    m_window->slot_receivedPanelAutoStartMessage(QStringLiteral("exportAlarmRecord"), payload);
+    QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty() && received.last().first == QLatin1String("exportAlarmResult"), kWaitMs);
+    QCOMPARE(received.last().second, QByteArray(1, result ? '\1' : '\0'));
+    int progress = 0;
+    for (const auto &message : qAsConst(received))
+        progress += message.first == QLatin1String("exportAlarmProcess") ? 1 : 0;
+    QCOMPARE(progress, result ? 100 : 0);
+    const QStringList written = QDir(usbFolder() + QStringLiteral("/alarms")).entryList(QDir::Files)
+                                + QDir(m_root.filePath(QStringLiteral("/home/temp"))).entryList(QDir::Files);
+    QCOMPARE(written.size(), result ? 1 : 0);
+    if (result) {
+        const QList<QStringList> csv = readCsv(usbFolder() + QStringLiteral("/alarms/") + written.first(),
+                                               QStringLiteral("gbk"));
+        QCOMPARE(csv.size(), 14 + 200);
+        QCOMPARE(csv.at(14).value(1), QString::fromUtf8("\xe6\xb6\xb2\xe4\xbd\x8d\xe9\xab\x98 1"));
+    }
 }
 
 QTEST_MAIN(tst_ExportFunctions)
