@@ -41,6 +41,7 @@ private slots:
     void tagAndGroupLoggedAtOnce();
     void scriptClearsDataLogsOnly();
     void scriptCopyWithBadTimeCopiesNothing();
+    void groupTitlesFromTheBuilder();
 
 private:
     int rows(const QString &table, const QString &where = QString()) const;
@@ -61,7 +62,8 @@ void tst_LogFunctions::initTestCase()
         { "alarmLogs", QJsonArray{ QJsonObject{ { "id", 2 }, { "name", "Alarms" }, { "maxRows", 100 }, { "mode", 2 },
                                                 { "location", "0" }, { "enabled", true }, { "keep", false } } } },
         { "groups", QJsonArray{ QJsonObject{ { "groupId", 2 }, { "recordId", 3 }, { "logType", 0 }, { "logCycle", 0 },
-                                             { "tagIds", QJsonArray{ 10, 11 } } } } },
+                                             { "tagIds", QJsonArray{ 10, 11 } }, { "groupName", "Levels" },
+                                             { "tagNames", QJsonArray{ "T10", "T11" } } } } },
     };
     const QJsonObject description{
         { "tags", QJsonObject{ { "records", QJsonArray{ loggedTag(10, 2, 1000), loggedTag(11, 0, 0) } } } },
@@ -147,6 +149,13 @@ void tst_LogFunctions::scriptCopyWithBadTimeCopiesNothing()
     const int before = settledRows(QStringLiteral("dataLog_4"));
     m_window->JS_CopyDataLog(3, 4, QScriptValue(QStringLiteral("2024-01-01")), QScriptValue(QStringLiteral("2099-01-01 00:00:00")), 11);
     QCOMPARE(settledRows(QStringLiteral("dataLog_4")), before);
+}
+
+void tst_LogFunctions::groupTitlesFromTheBuilder()
+{
+    QCOMPARE(sqliteQuery(m_project->path() + QStringLiteral("/runtime.db"),
+                         QStringLiteral("select GroupName, TagName from grouprecord where RecordId = 3")),
+             QStringLiteral("Levels|T10 ,T11"));
 }
 
 QTEST_MAIN(tst_LogFunctions)
