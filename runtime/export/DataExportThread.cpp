@@ -22,7 +22,7 @@
 
 namespace {
 
-DataExportThread *g_instance = nullptr; // GUI thread only
+DataExportThread *g_exportThread = nullptr; // GUI thread only
 QMutex g_writerLock;
 DataExportThread::StatusWriter g_statusWriter;
 
@@ -74,22 +74,22 @@ private:
 
 DataExportThread *DataExportThread::instance()
 {
-    if (!g_instance)
-        g_instance = new DataExportThread;
-    return g_instance;
+    if (!g_exportThread)
+        g_exportThread = new DataExportThread;
+    return g_exportThread;
 }
 
 void DataExportThread::releaseInstance()
 {
-    if (!g_instance)
+    if (!g_exportThread)
         return;
-    g_instance->m_stop = true;
-    if (!g_instance->wait(kReleaseWaitMs)) {
+    g_exportThread->m_stop = true;
+    if (!g_exportThread->wait(kReleaseWaitMs)) {
         PANEL_DEBUG << "export thread still running after" << kReleaseWaitMs << "ms: kept";
         return;
     }
-    delete g_instance;
-    g_instance = nullptr;
+    delete g_exportThread;
+    g_exportThread = nullptr;
 }
 
 DataExportThread::~DataExportThread()

@@ -63,6 +63,11 @@ void PrinterServer::setPrintSource(void *source, int kind)
 {
     QStringList lines;
     int resolution = 0;
+    DataLogPrintRequest request;
+    if (kind == DataLog && source) {
+        request = *static_cast<const DataLogPrintRequest *>(source);
+        resolution = request.resolution;
+    }
     if ((kind == AlarmLog || kind == CurrentAlarms) && source) {
         const auto *record = static_cast<const AlarmPrintSource *>(source);
         resolution = record->resolution;
@@ -73,6 +78,13 @@ void PrinterServer::setPrintSource(void *source, int kind)
     m_kind = kind;
     m_resolution = resolution;
     m_lines = lines;
+    m_dataLogRequest = request;
+}
+
+DataLogPrintRequest PrinterServer::dataLogRequest() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_dataLogRequest;
 }
 
 int PrinterServer::printKind() const

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 class AlarmBar;
+class DataView;
 class DateTimeField;
 class FlowBlock;
 class GifDisplayItem;
@@ -61,6 +62,8 @@ struct PolledItems
     PolledList<GraphicIOField> pictureIOFields;
     PolledList<AlarmBar> alarmBars;
     PolledList<OperationRecordView> operationRecordViews;
+    // Told by the main window when the log database is made or a log cleared.
+    PolledList<DataView> dataViews;
 };
 
 #endif
