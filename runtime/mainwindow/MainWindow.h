@@ -313,6 +313,8 @@ public slots:
     void LogTagGroup(const QString &arguments);
     void OpenAllLogs(const QString &arguments = QString());
     void CloseAllLogs(const QString &arguments = QString());
+    // The data-log view whose item id is given prints its range.
+    void PrintLog(const QString &arguments);
     void JS_LogTag(int tagId);
     void JS_LogTagGroup(QScriptValue groupId);
     void JS_ClearLog(QScriptValue logId);

@@ -3,10 +3,12 @@
 #include "MainWindow.h"
 
 #include "ArgumentText.h"
+#include "DataView.h"
 #include "HMIService.h"
 #include "UtilsHelper.h"
 
 #include <QDateTime>
+#include <QGraphicsProxyWidget>
 #include <QScriptValue>
 
 namespace {
@@ -152,4 +154,17 @@ void MainWindow::JS_CopyDataLog(int sourceLogId, int targetLogId, QScriptValue s
     if (runOnGuiThread(copy))
         return;
     copy();
+}
+
+void MainWindow::PrintLog(const QString &arguments)
+{
+    const int itemId = ArgumentText(arguments).field(0).trimmed().toInt();
+    const auto print = [this, itemId] {
+        auto *host = dynamic_cast<QGraphicsProxyWidget *>(itemById(itemId));
+        if (auto *view = host ? qobject_cast<DataView *>(host->widget()) : nullptr)
+            view->slot_print();
+    };
+    if (runOnGuiThread(print))
+        return;
+    print();
 }
