@@ -13,6 +13,8 @@ struct DataLogPrintRequest
     QString logName;
     QString startText;
     QString endText;
+    // The log database file; the server reads it on a connection of its own.
+    QString databasePath;
 };
 
 #endif

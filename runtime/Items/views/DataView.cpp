@@ -397,6 +397,7 @@ void DataView::slot_print()
     m_printRequest.logName = m_selector->currentText();
     m_printRequest.startText = m_startEdit->text();
     m_printRequest.endText = m_endEdit->text();
+    m_printRequest.databasePath = logDatabase().databaseName();
     printer->setPrintSource(&m_printRequest, PrinterServer::DataLog);
     printer->start(QThread::InheritPriority);
 }

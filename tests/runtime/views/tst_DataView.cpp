@@ -265,6 +265,15 @@ void tst_DataView::printRequestOutlivesView()
     QCOMPARE(request.endText, at(1000));
     QVERIFY(request.resolution > 0);
     QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("/home/temp"))).isDir());
+
+    // The server read the range's rows on its own connection: a title, then
+    // one line per row, oldest first.
+    QFile printed(PrinterServer::outputPath());
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(printed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 1000);
+    QCOMPARE(lines.at(1), QStringLiteral("hr0\t0\t1\t") + at(0));
+    QCOMPARE(lines.last(), QStringLiteral("hr0\t999\t1\t") + at(999));
 }
 
 QTEST_MAIN(tst_DataView)
