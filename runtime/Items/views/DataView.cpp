@@ -187,13 +187,11 @@ void DataView::loadLogList(bool force)
             return;
     }
     const QSignalBlocker blocker(m_selector);
-    QString remembered;
-    if (m_selector->count() > 0 && !m_restoringLog) {
-        remembered = m_selector->currentText();
-        m_selector->clear();
-    } else {
-        remembered = m_logInfoById.value(m_datalogId).name;
-    }
+    // The list is always replaced whole: restoring the configured log into a
+    // filled selector must not append the names a second time.
+    const QString remembered = m_selector->count() > 0 && !m_restoringLog ? m_selector->currentText()
+                                                                          : m_logInfoById.value(m_datalogId).name;
+    m_selector->clear();
     m_selector->addItems(names);
     m_selector->setCurrentIndex(qMax(0, names.indexOf(remembered)));
 }

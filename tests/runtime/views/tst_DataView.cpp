@@ -76,6 +76,7 @@ private slots:
     void paging();
     void printButtonHidden();
     void clearedLogSearchedAgain();
+    void createdDatabaseSelectsTheConfiguredLog();
     void printRequestOutlivesView();
 
 private:
@@ -236,6 +237,18 @@ void tst_DataView::clearedLogSearchedAgain()
     view.dataLogCleared(1);
     QCOMPARE(view.currentPage(), 0);
     QCOMPARE(view.statusLine()->text(), QStringLiteral("Operation succeed!Current Page is 1!"));
+}
+
+void tst_DataView::createdDatabaseSelectsTheConfiguredLog()
+{
+    TestDataView view;
+    pick(view, 1);
+    view.setDatalogId(2);
+    view.setDisplay(true);   // the operator's choice stays
+    QCOMPARE(view.selector()->currentText(), QStringLiteral("Tank"));
+    view.dataLogDBCreated();
+    QCOMPARE(view.selector()->currentText(), QStringLiteral("Short"));
+    QCOMPARE(view.selector()->count(), 3);
 }
 
 void tst_DataView::printRequestOutlivesView()
