@@ -285,6 +285,44 @@ public slots:
     void AlarmViewShowOperatorNotes(const QString &arguments);
     void ShowAlarmView(const QString &arguments);
     void PrintAlarm(const QString &arguments);
+    // Log exports and file functions (MainWindowExports.cpp). The storage
+    // code comes first (0 local, 1 SD card, 2 USB disk; see ExportTarget);
+    // an optional status tag gets 2, then 4 or 12 from the export thread,
+    // or 12 at once when the call is refused.
+    void ExportDataLogs(const QString &arguments);
+    void ExportAlarmLogs(const QString &arguments, bool isControlExport);
+    void ExportAlarmLogs(const QString &arguments) { ExportAlarmLogs(arguments, false); }
+    void ExportOperationRecord(const QString &arguments);
+    void ExportDataLogsForRows(const QString &arguments);
+    void ExportDataLogsByTime(const QString &arguments);
+    void ExportAlarmLogsSplitDate(const QString &arguments);
+    void ExportOperationRecordSplitDate(const QString &arguments);
+    void ExportDataLogsSplitDate(const QString &arguments);
+    void MaintainFileCount(const QString &arguments);
+    void ExportTcpDataLog(const QString &arguments);
+    void UmountDisk(const QString &arguments);
+    void JS_ExportDataLogsSplitDate(int storage, QScriptValue dir, int utf8, QScriptValue status,
+                                    QScriptValue exportDays, QScriptValue retentionDays);
+    // A file or a folder (and the folders above it on a medium) gets the
+    // panel's local time.
+    static void stampLocalTime(const QString &path, bool isFile);
+    // Log functions (MainWindowLogs.cpp). The log kind word "Data log"
+    // (exactly) selects a data log, any other text an alarm log.
+    void StartLogging(const QString &arguments);
+    void StopLogging(const QString &arguments);
+    void ClearLog(const QString &arguments);
+    void CopyDataLog(const QString &arguments);
+    void LogTag(const QString &arguments);
+    void LogTagGroup(const QString &arguments);
+    void OpenAllLogs(const QString &arguments = QString());
+    void CloseAllLogs(const QString &arguments = QString());
+    // The data-log view whose item id is given prints its range.
+    void PrintLog(const QString &arguments);
+    void JS_LogTag(int tagId);
+    void JS_LogTagGroup(QScriptValue groupId);
+    void JS_ClearLog(QScriptValue logId);
+    void JS_CopyDataLog(int sourceLogId, int targetLogId, QScriptValue startTime, QScriptValue endTime,
+                        int replaceTagId);
     void ActivateScreen(const QString &screenId, bool showPopup);
     void ActivateScreen(const QString &screenId) { ActivateScreen(screenId, true); }
     void ActivateScreenBase(const QString &screenId, bool showPopup);
@@ -434,6 +472,13 @@ protected:
 
 private:
     friend class ScreenLoader;
+    // Log exports (MainWindowExports.cpp).
+    void startLogExport(const QString &arguments, int kind, bool forRows, bool isControlExport);
+    void startSplitDateExport(int kind, int storage, const QString &name, const QString &codec, int statusTagId,
+                              int exportDays, int retentionDays);
+    // The supervisor's alarm export ("exportAlarmRecord"): a folder on a
+    // mounted medium and a codec; a refusal answers "exportAlarmResult" false.
+    void exportAlarmRecord(const QByteArray &payload);
     // One step of every running text on a shown screen (the 250 ms tick).
     void tickRunningTexts();
 

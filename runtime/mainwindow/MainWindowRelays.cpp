@@ -4,6 +4,7 @@
 #include "AlarmManager.h"
 #include "AnalogObj.h"
 #include "DataLogObj.h"
+#include "DataView.h"
 #include "DiscreteObj.h"
 #include "HMIService.h"
 #include "JobObj.h"
@@ -70,12 +71,16 @@ void MainWindow::slot_arrayTagValueChanged(int tagId, const QVariant value, bool
 
 void MainWindow::slot_dataLogDBCreated()
 {
-    // Data-log views are told here once they exist.
+    m_polled.dataViews.prune();
+    for (DataView *view : m_polled.dataViews.items())
+        view->dataLogDBCreated();
 }
 
-void MainWindow::slot_clearDataLogFinished(int)
+void MainWindow::slot_clearDataLogFinished(int logId)
 {
-    // Data-log views showing the log query again here once they exist.
+    m_polled.dataViews.prune();
+    for (DataView *view : m_polled.dataViews.items())
+        view->dataLogCleared(logId);
 }
 
 void MainWindow::slot_overflow(bool alarm, int logId)

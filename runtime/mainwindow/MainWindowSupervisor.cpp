@@ -97,12 +97,7 @@ void MainWindow::slot_receivedPanelAutoStartMessage(const QString &name, const Q
         return;
     }
     if (name == QLatin1String("exportAlarmRecord")) {
-        // No alarm-log export here yet: the supervisor hears that it failed.
-        QByteArray answer;
-        QDataStream out(&answer, QIODevice::WriteOnly);
-        setProjectStreamVersion(out);
-        out << false;
-        send("exportAlarmResult", answer);
+        exportAlarmRecord(payload);
         return;
     }
     if (!HMIService::getHMIService())

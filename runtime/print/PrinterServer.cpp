@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
 
 namespace {
@@ -30,6 +32,40 @@ QStringList copyRows(const QAbstractItemModel &model)
             cells << model.index(r, c).data(Qt::DisplayRole).toString();
         lines << cells.join(QLatin1Char('\t'));
     }
+    return lines;
+}
+
+// The rows of a data log in the request's range, read in the printer's
+// thread on a read-only connection of its own; the range goes in bound.
+QStringList readDataLogRows(const DataLogPrintRequest &request)
+{
+    QStringList lines;
+    if (request.databasePath.isEmpty())
+        return lines;
+    const QString name = QStringLiteral("PrinterServerDataLog");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(request.databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("select TagName, Value, Validity, DateTime from datalog_%1 "
+                                         "where RowCount<=(select LineCount from DataLogFileInfo where Id=?) "
+                                         "and DateTime >= ? and DateTime <= ? order by DateTime ASC")
+                              .arg(request.logId));
+            query.addBindValue(request.logId);
+            query.addBindValue(request.startText);
+            query.addBindValue(request.endText);
+            if (query.exec()) {
+                lines << QStringLiteral("TagName\tValue\tValidity\tDateTime");
+                while (query.next())
+                    lines << QStringList{ query.value(0).toString(), query.value(1).toString(),
+                                          query.value(2).toString(), query.value(3).toString() }
+                                 .join(QLatin1Char('\t'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
     return lines;
 }
 
@@ -66,6 +102,11 @@ void PrinterServer::setPrintSource(void *source, int kind)
 {
     QStringList lines;
     int resolution = 0;
+    DataLogPrintRequest request;
+    if (kind == DataLog && source) {
+        request = *static_cast<const DataLogPrintRequest *>(source);
+        resolution = request.resolution;
+    }
     if ((kind == AlarmLog || kind == CurrentAlarms) && source) {
         const auto *record = static_cast<const AlarmPrintSource *>(source);
         resolution = record->resolution;
@@ -76,6 +117,13 @@ void PrinterServer::setPrintSource(void *source, int kind)
     m_kind = kind;
     m_resolution = resolution;
     m_lines = lines;
+    m_dataLogRequest = request;
+}
+
+DataLogPrintRequest PrinterServer::dataLogRequest() const
+{
+    const QMutexLocker locker(&m_lock);
+    return m_dataLogRequest;
 }
 
 int PrinterServer::printKind() const
@@ -125,6 +173,8 @@ void PrinterServer::run()
         emit printerStatusChanged(PRINTER_OFFLINE);
         return;
     }
+    if (printKind() == DataLog)
+        lines = readDataLogRows(dataLogRequest());
     // A header line alone is no data.
     if (lines.size() <= 1) {
         emit printerStatusChanged(PRINTER_STATUS(kNoData));

@@ -1,6 +1,7 @@
 #ifndef PRINTERSERVER_H
 #define PRINTERSERVER_H
 
+#include "DataLogPrintRequest.h"
 #include "PrinterStatus.h"
 
 #include <QMutex>
@@ -27,11 +28,13 @@ public:
     static void releaseInstance();
     static QString outputPath();
 
-    // Kinds 1 and 2: `source` is an AlarmPrintSource; the last source is kept.
+    // Kind 0: `source` is a DataLogPrintRequest, copied; kinds 1 and 2: an
+    // AlarmPrintSource, its rows copied. The last source is kept.
     void setPrintSource(void *source, int kind);
     int printKind() const;
     QStringList printLines() const;
     int printResolution() const;
+    DataLogPrintRequest dataLogRequest() const;
     // Holds a started job before it writes (tests of the busy printer).
     void setHeld(bool held);
     void setRecording(bool recording);
@@ -53,6 +56,7 @@ private:
     int m_kind = -1;
     int m_resolution = 0;
     QStringList m_lines;
+    DataLogPrintRequest m_dataLogRequest;
 };
 
 #endif

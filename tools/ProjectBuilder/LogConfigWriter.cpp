@@ -75,7 +75,7 @@ bool LogConfigWriter::writeGroups(const QJsonArray &groups, const QString &proje
         QSqlQuery query(db);
         ok = ok
             && query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS GroupRecord (GroupId INTEGER, RecordId INTEGER, "
-                                         "SqlCreate TEXT, LogType INTEGER, LogCycle INTEGER, TagIds BLOB)"));
+                                         "SqlCreate TEXT, LogType INTEGER, LogCycle INTEGER, TagIds BLOB, GroupName TEXT, TagName TEXT)"));
         for (const QJsonValue &v : groups) {
             if (!ok)
                 break;
@@ -85,13 +85,19 @@ bool LogConfigWriter::writeGroups(const QJsonArray &groups, const QString &proje
             const QString sql = o.contains(QLatin1String("sqlCreate")) ? o.value(QLatin1String("sqlCreate")).toString()
                                                                        : defaultGroupStatement(groupId, tagIds);
             query.prepare(QStringLiteral("INSERT INTO GroupRecord (GroupId, RecordId, SqlCreate, LogType, LogCycle, "
-                                         "TagIds) VALUES (?,?,?,?,?,?)"));
+                                         "TagIds, GroupName, TagName) VALUES (?,?,?,?,?,?,?,?)"));
             query.addBindValue(groupId);
             query.addBindValue(o.value(QLatin1String("recordId")).toInt());
             query.addBindValue(sql);
             query.addBindValue(o.value(QLatin1String("logType")).toInt(1));
             query.addBindValue(o.value(QLatin1String("logCycle")).toInt(1000));
             query.addBindValue(tagIdBlob(tagIds));
+            // the titles the exports write above a group's block and its columns
+            query.addBindValue(o.value(QLatin1String("groupName")).toString());
+            QStringList tagNames;
+            for (const QJsonValue &tagName : o.value(QLatin1String("tagNames")).toArray())
+                tagNames.append(tagName.toString());
+            query.addBindValue(tagNames.join(QLatin1String(" ,")));
             ok = query.exec();
         }
         if (!ok && error)

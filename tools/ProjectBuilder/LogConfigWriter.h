@@ -13,11 +13,13 @@
 //                      "warnPercent": 80, "enabled": true, "keep": false } ],
 //     "alarmLogs": [ { ... the same keys, and "storeText": true } ],
 //     "groups":    [ { "groupId": 2, "recordId": 1, "logType": 1, "logCycle": 1000,
-//                      "tagIds": [5, 6], "sqlCreate": "CREATE TABLE ..." } ]
+//                      "tagIds": [5, 6], "sqlCreate": "CREATE TABLE ...",
+//                      "groupName": "Tank", "tagNames": ["Level", "Flow"] } ]
 //   }
 //
 // "sqlCreate" defaults to a table GroupLog_<groupId> with Id, DateTime and one
-// column tag_<id> per tag.
+// column tag_<id> per tag. "groupName" and "tagNames" (joined by " ,") are
+// the GroupRecord columns GroupName and TagName, the titles of the exports.
 class LogConfigWriter : public ProjectFileWriter
 {
 public:

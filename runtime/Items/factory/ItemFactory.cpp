@@ -124,7 +124,7 @@ QObject *ItemFactory::create(int classId) const
     case 37: return new TrendView;
     case 38: return new RecipeView;
     case 39: return new AlarmView;
-    case 40: return new DataView;
+    case 40: return listed(new DataView, m_lists.dataViews);
     case 41: return new ReportView;
     case 42: return new FlowView;
     case 43: return new HtmlView;

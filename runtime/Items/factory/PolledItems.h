@@ -7,6 +7,7 @@
 #include <algorithm>
 
 class AlarmBar;
+class DataView;
 class DateTimeField;
 class FlowBlock;
 class GifDisplayItem;
@@ -63,6 +64,8 @@ struct PolledItems
     PolledList<AlarmBar> alarmBars;
     PolledList<OperationRecordView> operationRecordViews;
     PolledList<LedLightItem> ledRings;
+    // Told by the main window when the log database is made or a log cleared.
+    PolledList<DataView> dataViews;
 };
 
 #endif

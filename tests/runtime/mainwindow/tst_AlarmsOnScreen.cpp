@@ -99,6 +99,7 @@ private slots:
     void raisedAlarmsReachModelLogBarAndView();
     void tapsAcknowledgeTheDiscreteAlarm();
     void viewFunctionsFindTheirView();
+    void printLogFindsTheDataView();
     void historyViewShowsTheEvents();
     void cleanupTestCase();
 
@@ -134,6 +135,11 @@ void tst_AlarmsOnScreen::initTestCase()
                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 0, 300 } } }),
                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 270, 36 } } }),
                                                   pair("moveSpeed", 4), pair("modelId", 3) } } };
+    // A data-log view on its host, for the print function.
+    const QJsonObject dataViewHost{ { "classId", 2 }, { "id", 20 }, { "props", QJsonArray{} } };
+    const QJsonObject dataView{ { "classId", 40 }, { "id", 21 },
+                                { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 340, 476, 230 } } }),
+                                                       pair("datalogId", 1) } } };
     // Alarm texts and class names show through the language's catalogue.
     QJsonObject section = RuntimeProject::projectSection(QJsonArray{ QJsonValue(QJsonArray{ "StartLanguage", "English" }) },
                                                          QJsonArray{ 1, 2 });
@@ -164,7 +170,7 @@ void tst_AlarmsOnScreen::initTestCase()
         { "texts", texts },
         { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
         { "logs", QJsonObject{ { "dataLogs", QJsonArray() }, { "alarmLogs", QJsonArray{ alarmLog } } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ view(LiveView, 2, 0), bar } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ view(LiveView, 2, 0), bar, dataViewHost, dataView } } },
                                  QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ view(HistoryView, 4, 0) } } } } },
     };
     m_project.reset(new RuntimeProject);
@@ -315,6 +321,19 @@ void tst_AlarmsOnScreen::viewFunctionsFindTheirView()
     QCOMPARE(acceptor.seen().first().title, QStringLiteral("Print"));
     QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("Printer is not connected!")));
     QVERIFY(!QFile::exists(PrinterServer::outputPath()));
+}
+
+void tst_AlarmsOnScreen::printLogFindsTheDataView()
+{
+    PrinterServer *printer = PrinterServer::instance();
+    QVERIFY(printer->wait(10000));
+    m_window->PrintLog(QStringLiteral("11"));   // the bar is no data-log view
+    QVERIFY(!printer->isRunning());
+    QVERIFY(printer->printKind() != PrinterServer::DataLog);
+    m_window->PrintLog(QStringLiteral("21"));
+    QVERIFY(printer->wait(10000));
+    QCOMPARE(printer->printKind(), int(PrinterServer::DataLog));
+    QCOMPARE(printer->dataLogRequest().logId, 1);
 }
 
 void tst_AlarmsOnScreen::historyViewShowsTheEvents()

@@ -1,0 +1,516 @@
+#include "DataView.h"
+
+#include "CalendarLineEdit.h"
+#include "DataLogThread.h"
+#include "HMIMetaInfo.h"
+#include "PrinterServer.h"
+#include "QSSLabel.h"
+#include "QSSLineEdit.h"
+#include "QSSPushButton.h"
+#include "RecordComboBox.h"
+#include "RecordTableView.h"
+#include "UtilsHelper.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+const char *const kDataViewTimeFormat = "yyyy-MM-dd hh:mm:ss";
+
+struct DataViewButtonLook
+{
+    const char *text;
+    const char *objectName;
+    const char *icon;
+};
+
+const DataViewButtonLook kDataViewButtons[DataView::ButtonCount] = {
+    { QT_TRANSLATE_NOOP("DataView", "Go"), "Search", ":/images/item_search.png" },
+    { QT_TRANSLATE_NOOP("DataView", "Update"), "Update", ":/images/item_update.png" },
+    { QT_TRANSLATE_NOOP("DataView", "Prev"), "Previous", ":/images/item_pre_page.png" },
+    { QT_TRANSLATE_NOOP("DataView", "Next"), "Next", ":/images/item_next_page.png" },
+    { QT_TRANSLATE_NOOP("DataView", "Print"), "Print", ":/images/item_print.png" },
+};
+
+const char *const kDataViewHeaders[] = { QT_TRANSLATE_NOOP("DataView", "TagName"), QT_TRANSLATE_NOOP("DataView", "Value"),
+                                 QT_TRANSLATE_NOOP("DataView", "Validity"), QT_TRANSLATE_NOOP("DataView", "DateTime") };
+
+// A logged time may carry milliseconds: the view works in whole seconds.
+QDateTime wholeLoggedSeconds(const QString &text)
+{
+    return QDateTime::fromString(text.section(QLatin1Char('.'), 0, 0), QLatin1String(kDataViewTimeFormat));
+}
+
+QString dataLogTable(int logId)
+{
+    return QStringLiteral("datalog_%1").arg(logId);
+}
+
+} // namespace
+
+DataView::DataView(QWidget *parent)
+    : QSSWidget(parent)
+    , m_group(new QGroupBox(this))
+    , m_selector(new RecordComboBox(m_group))
+    , m_startLabel(new QSSLabel(this))
+    , m_endLabel(new QSSLabel(this))
+    , m_startEdit(new CalendarLineEdit(this))
+    , m_endEdit(new CalendarLineEdit(this))
+    , m_table(new RecordTableView(this))
+    , m_status(new QSSLineEdit(this))
+    , m_buttonStatus(ButtonCount, true)
+{
+    m_buttonStatus.clearBit(Update);
+    m_group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *groupLayout = new QVBoxLayout(m_group);
+    m_selector->setMinimumHeight(24);
+    groupLayout->addWidget(m_selector);
+
+    auto *buttonRow = new QHBoxLayout;
+    for (int i = 0; i < ButtonCount; ++i) {
+        m_buttons[i] = new QSSPushButton(this);
+        m_buttons[i]->setObjectName(QLatin1String(kDataViewButtons[i].objectName));
+        m_buttons[i]->setIcon(QIcon(QLatin1String(kDataViewButtons[i].icon)));
+        m_buttons[i]->setIconSize(QSize(32, 32));
+        buttonRow->addWidget(m_buttons[i]);
+    }
+    auto *grid = new QGridLayout;
+    grid->addWidget(m_group, 0, 0, 2, 4);
+    grid->addWidget(m_startLabel, 0, 4);
+    grid->addWidget(m_startEdit, 0, 5, 1, 4);
+    grid->addWidget(m_endLabel, 1, 4);
+    grid->addWidget(m_endEdit, 1, 5, 1, 4);
+    grid->addLayout(buttonRow, 2, 0, 1, 8);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(grid);
+    layout->addWidget(m_table);
+    layout->addWidget(m_status);
+    m_status->setReadOnly(true);
+    m_status->setEnabled(false);
+
+    const QDateTime now = UtilsHelper::getCurrentDateTime();
+    m_startEdit->setDateTime(now);
+    m_endEdit->setDateTime(now);
+
+    const int type = HMIMetaInfo::deviceType();
+    if (type == 16 || type == 4)
+        setMinimumWidth(270);
+    else
+        setMinimumSize(476, 230);
+    if (type != 5 && type != 9 && type != 13 && HMIMetaInfo::screenSize().isValid())
+        setMaximumSize(HMIMetaInfo::screenSize());
+    setButtonStatus(m_buttonStatus);
+
+    connect(m_table, &RecordTableView::updateTime, this, &DataView::slot_updateTime);
+    connect(m_selector, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &DataView::slot_selectionChanged);
+    connect(m_selector, &RecordComboBox::sgnl_showPopup, this, &DataView::slot_updateInfo);
+    connect(m_buttons[Go], &QPushButton::clicked, this, &DataView::slot_DateTimeChanged);
+    connect(m_buttons[Update], &QPushButton::clicked, this, &DataView::slot_realtimeSearch);
+    connect(m_buttons[Prev], &QPushButton::clicked, this, &DataView::slot_navigatePrev);
+    connect(m_buttons[Next], &QPushButton::clicked, this, &DataView::slot_navigateNext);
+    connect(m_buttons[Print], &QPushButton::clicked, this, &DataView::slot_print);
+    connect(&m_timer, &QTimer::timeout, this, &DataView::slot_initTimeout);
+    retranslate();
+    m_selector->setFocus();
+    m_timer.start(500);
+}
+
+DataView::~DataView()
+{
+    delete m_table->selectionModel();
+}
+
+QSqlDatabase DataView::logDatabase() const
+{
+    return DataLogThread::logDatabase(m_datalogId);
+}
+
+QDateTime DataView::parseDateTime(const QString &text)
+{
+    const int space = text.indexOf(QLatin1Char(' '));
+    if (space < 0)
+        return QDateTime();
+    const QStringList date = text.left(space).split(QLatin1Char('-'));
+    const QStringList time = text.mid(space + 1).split(QLatin1Char(':'));
+    if (date.size() != 3 || time.size() != 3)
+        return QDateTime();
+    int numbers[6];
+    const QStringList parts = date + time;
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).toInt(&ok);
+        if (!ok)
+            return QDateTime();
+    }
+    const QDateTime result(QDate(numbers[0], numbers[1], numbers[2]), QTime(numbers[3], numbers[4], numbers[5]));
+    return result.isValid() ? result : QDateTime();
+}
+
+void DataView::loadLogList(bool force)
+{
+    QStringList names{ QStringLiteral(" ") };
+    m_logInfoById.clear();
+    m_logIdByRow.clear();
+    QSqlQuery query(logDatabase());
+    if (query.exec(QStringLiteral("select * from DataLogFileInfo;"))) {
+        while (query.next()) {
+            const int id = query.value(QStringLiteral("Id")).toInt();
+            LogInfo info;
+            info.name = query.value(QStringLiteral("RecordName")).toString();
+            info.lineCount = query.value(QStringLiteral("LineCount")).toInt();
+            info.maxCount = query.value(QStringLiteral("MaxCount")).toInt();
+            info.currPos = query.value(QStringLiteral("CurrPos")).toInt();
+            m_logInfoById.insert(id, info);
+            m_logIdByRow.insert(names.size(), id);
+            names.append(info.name);
+        }
+    }
+    if (!force) {
+        QStringList items;
+        for (int i = 0; i < m_selector->count(); ++i)
+            items.append(m_selector->itemText(i));
+        if (items == names)
+            return;
+    }
+    const QSignalBlocker blocker(m_selector);
+    // The list is always replaced whole: restoring the configured log into a
+    // filled selector must not append the names a second time.
+    const QString remembered = m_selector->count() > 0 && !m_restoringLog ? m_selector->currentText()
+                                                                          : m_logInfoById.value(m_datalogId).name;
+    m_selector->clear();
+    m_selector->addItems(names);
+    m_selector->setCurrentIndex(qMax(0, names.indexOf(remembered)));
+}
+
+QString DataView::slotDateTime(const QString &table, int slot) const
+{
+    QSqlQuery query(logDatabase());
+    query.prepare(QStringLiteral("select  DateTime from %1 where RowCount=?").arg(table));
+    query.addBindValue(slot);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+void DataView::slot_selectionChanged(int row)
+{
+    m_currentPage = 0;
+    const int id = m_logIdByRow.value(row, 0);
+    int lineCount = -1;
+    int currPos = -1;
+    QSqlQuery info(logDatabase());
+    info.prepare(QStringLiteral("select  LineCount, CurrPos from DataLogFileInfo where Id =?"));
+    info.addBindValue(id);
+    if (!info.exec())
+        qDebug() << "DataView:" << info.lastError().text();
+    else if (info.next()) {
+        lineCount = info.value(0).toInt();
+        currPos = info.value(1).toInt();
+    }
+    const QString table = dataLogTable(id);
+    const QDateTime oldest = wholeLoggedSeconds(slotDateTime(table, lineCount == currPos ? 1 : currPos + 1));
+    if (oldest.isValid()) {
+        m_startEdit->setDateTime(oldest);
+        m_rangeStart = oldest.toString(QLatin1String(kDataViewTimeFormat));
+    }
+    const QDateTime newest = wholeLoggedSeconds(slotDateTime(table, currPos));
+    if (newest.isValid()) {
+        m_rangeEnd = newest.addSecs(1).toString(QLatin1String(kDataViewTimeFormat));
+        m_endEdit->setText(m_rangeEnd);
+    }
+    if (lineCount < 1 && currPos < 1) {
+        m_rangeStart = m_startEdit->text();
+        m_rangeEnd = m_endEdit->text();
+    }
+}
+
+void DataView::search(const QDateTime &start, const QDateTime &end)
+{
+    m_rangeStart = start.toString(QLatin1String(kDataViewTimeFormat));
+    m_rangeEnd = end.toString(QLatin1String(kDataViewTimeFormat));
+    m_startEdit->setText(m_rangeStart);
+    m_endEdit->setText(m_rangeEnd);
+    queryPage(m_rangeStart, m_rangeEnd, m_selector->currentIndex());
+}
+
+void DataView::slot_DateTimeChanged()
+{
+    m_currentPage = 0;
+    const QDateTime start = parseDateTime(m_startEdit->text());
+    const QDateTime end = parseDateTime(m_endEdit->text());
+    QString message;
+    if (!start.isValid()) {
+        m_startEdit->setText(m_rangeStart);
+        message = tr("Invalid start datetime!");
+    }
+    if (!end.isValid()) {
+        m_endEdit->setText(m_rangeEnd);
+        message += tr("Invalid end datetime!");
+    }
+    if (message.isEmpty())
+        search(start, end);
+    else
+        showStatus(message);
+}
+
+void DataView::slot_realtimeSearch()
+{
+    m_currentPage = 0;
+    const QDateTime start = parseDateTime(m_startEdit->text());
+    if (!start.isValid()) {
+        m_startEdit->setText(m_rangeStart);
+        showStatus(tr("Invalid start datetime!"));
+        return;
+    }
+    search(start, UtilsHelper::getCurrentDateTime());
+}
+
+void DataView::slot_navigateNext()
+{
+    ++m_currentPage;
+    if (!queryPage(m_rangeStart, m_rangeEnd, m_selector->currentIndex()))
+        --m_currentPage;
+}
+
+void DataView::slot_navigatePrev()
+{
+    if (m_currentPage > 0) {
+        --m_currentPage;
+        queryPage(m_rangeStart, m_rangeEnd, m_selector->currentIndex());
+    } else {
+        showStatus(tr("No more data to be viewed."));
+    }
+}
+
+void DataView::slot_updateInfo()
+{
+    loadLogList(false);
+}
+
+void DataView::slot_initTimeout()
+{
+    if (m_selector->count() > 0)
+        m_timer.stop();
+    else
+        loadLogList(false);
+}
+
+void DataView::slot_updateTime(const QString &dateTime)
+{
+    m_startEdit->setText(dateTime);
+    m_buttons[Go]->setFocus();
+}
+
+void DataView::showStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void DataView::dropTableModel()
+{
+    QAbstractItemModel *old = m_table->model();
+    QItemSelectionModel *selection = m_table->selectionModel();
+    m_table->setModel(nullptr);
+    delete selection;
+    delete old;
+}
+
+bool DataView::queryPage(const QString &start, const QString &end, int row)
+{
+    if (row < 0)
+        return false;
+    loadLogList(false);
+    showStatus(tr("Reading Database,Please wait..."));
+    m_status->repaint();
+    QCoreApplication::processEvents();
+    const int id = m_logIdByRow.value(row, 0);
+    const int lineCount = m_logInfoById.value(id).lineCount;
+    if (start.isEmpty() || end.isEmpty() || end < start) {
+        showStatus(tr("Operation failed!"));
+        return false;
+    }
+    // The range goes in bound: it is the operator's text.
+    QSqlQuery query(logDatabase());
+    query.prepare(QStringLiteral("select * from %1 where RowCount<? and DateTime >= ? and DateTime <= ? "
+                                 "order by DateTime ASC limit ? ,? ")
+                      .arg(dataLogTable(id)));
+    query.addBindValue(lineCount + 1);
+    query.addBindValue(start);
+    query.addBindValue(end);
+    query.addBindValue(m_rowsPerPage * m_currentPage);
+    query.addBindValue(m_rowsPerPage);
+    if (!query.exec())
+        qDebug() << "DataView:" << query.lastError().text();
+    auto *model = new QSqlQueryModel(m_table);
+    model->setQuery(std::move(query));
+    QCoreApplication::processEvents();
+    if (model->rowCount() == 0) {
+        if (m_currentPage == 0)
+            dropTableModel();
+        delete model;
+        showStatus(tr("No more data to be viewed."));
+        return false;
+    }
+    dropTableModel();
+    m_table->setModel(model);
+    m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
+    m_table->setColumnHidden(0, true);
+    m_table->setColumnHidden(5, true);
+    for (int column = 1; column <= 4; ++column)
+        model->setHeaderData(column, Qt::Horizontal, tr(kDataViewHeaders[column - 1]));
+    int total = 0;
+    for (int column = 0; column < model->columnCount(); ++column)
+        total += m_table->columnWidth(column);
+    const int spare = m_table->viewport()->width() - total;
+    if (spare > 0 && model->columnCount() > 0) {
+        const int extra = spare / model->columnCount();
+        for (int column = 0; column < model->columnCount(); ++column)
+            m_table->setColumnWidth(column, m_table->columnWidth(column) + extra);
+    }
+    showStatus(tr("Operation succeed!Current Page is %1!").arg(m_currentPage + 1));
+    return true;
+}
+
+void DataView::slot_print()
+{
+    PrinterServer *printer = PrinterServer::instance();
+    if (printer->isRunning())
+        return;
+    QDir().mkpath(UtilsHelper::boardPath(QStringLiteral("/home/temp")));
+    m_printRequest.logId = m_datalogId;
+    m_printRequest.resolution = logicalDpiY();
+    m_printRequest.logName = m_selector->currentText();
+    m_printRequest.startText = m_startEdit->text();
+    m_printRequest.endText = m_endEdit->text();
+    m_printRequest.databasePath = logDatabase().databaseName();
+    printer->setPrintSource(&m_printRequest, PrinterServer::DataLog);
+    printer->start(QThread::InheritPriority);
+}
+
+void DataView::dataLogDBCreated()
+{
+    m_restoringLog = true;
+    if (m_display)
+        loadLogList(true);
+    m_restoringLog = false;
+}
+
+void DataView::dataLogCleared(int logId)
+{
+    if (logId == m_datalogId)
+        slot_DateTimeChanged();
+}
+
+void DataView::setDisplay(bool on)
+{
+    m_display = on;
+    if (on)
+        loadLogList(true);
+}
+
+QList<QWidget *> DataView::children_() const
+{
+    QList<QWidget *> widgets{ m_group, m_selector, m_startLabel, m_endLabel, m_startEdit, m_endEdit, m_table, m_status };
+    for (QSSPushButton *button : m_buttons)
+        widgets.append(button);
+    return widgets;
+}
+
+void DataView::setViewPalette(const QPalette &palette)
+{
+    m_palette = palette;
+    setPalette(palette);
+    for (QWidget *widget : { static_cast<QWidget *>(m_status), static_cast<QWidget *>(m_startLabel),
+                             static_cast<QWidget *>(m_endLabel), static_cast<QWidget *>(m_group) })
+        widget->setPalette(palette);
+    QPalette fields = palette;
+    QPalette buttons = palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        const auto g = QPalette::ColorGroup(group);
+        fields.setColor(g, QPalette::Base, palette.color(g, QPalette::Window));
+        fields.setColor(g, QPalette::Text, palette.color(g, QPalette::WindowText));
+        buttons.setColor(g, QPalette::Button, palette.color(g, QPalette::Window));
+        buttons.setColor(g, QPalette::ButtonText, palette.color(g, QPalette::WindowText));
+    }
+    m_startEdit->setPalette(fields);
+    m_endEdit->setPalette(fields);
+    m_selector->setPalette(fields);
+    m_selector->view()->setPalette(fields);
+    for (QSSPushButton *button : m_buttons)
+        button->setPalette(buttons);
+}
+
+QPalette DataView::tablePalette() const
+{
+    return m_table->palette();
+}
+
+void DataView::setTablePalette(const QPalette &palette)
+{
+    m_table->setPalette(palette);
+    m_table->viewport()->setPalette(palette);
+}
+
+QPalette DataView::tableHeaderPalette() const
+{
+    return m_table->horizontalHeader()->palette();
+}
+
+void DataView::setTableHeaderPalette(const QPalette &palette)
+{
+    m_table->horizontalHeader()->setPalette(palette);
+    m_table->verticalHeader()->setPalette(palette);
+    m_table->viewport()->update();
+}
+
+void DataView::setViewStyleSheet(const QString &sheet)
+{
+    m_styleSheet = sheet;
+    setStyleSheet(sheet);
+}
+
+void DataView::setButtonStatus(const QBitArray &bits)
+{
+    m_buttonStatus = bits;
+    for (int i = 0; i < ButtonCount; ++i)
+        m_buttons[i]->setVisible(i < bits.size() && bits.testBit(i));
+}
+
+void DataView::retranslate()
+{
+    m_group->setTitle(tr("Select dataLog"));
+    m_startLabel->setText(tr("Start Time:"));
+    m_endLabel->setText(tr("End Time:"));
+    for (int i = 0; i < ButtonCount; ++i)
+        m_buttons[i]->setText(tr(kDataViewButtons[i].text));
+    if (QAbstractItemModel *model = m_table->model()) {
+        for (int column = 1; column <= 4 && column < model->columnCount(); ++column)
+            model->setHeaderData(column, Qt::Horizontal, tr(kDataViewHeaders[column - 1]));
+    }
+}
+
+void DataView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        showStatus(QStringLiteral(" "));
+    } else if (event->type() == QEvent::FontChange) {
+        for (QWidget *widget : children_())
+            widget->setFont(font());
+        update();
+    }
+    QSSWidget::changeEvent(event);
+}

@@ -1,0 +1,12 @@
+#include "RecordComboBox.h"
+
+RecordComboBox::RecordComboBox(QWidget *parent)
+    : QSSComboBox(parent)
+{
+}
+
+void RecordComboBox::showPopup()
+{
+    emit sgnl_showPopup();
+    QSSComboBox::showPopup();
+}

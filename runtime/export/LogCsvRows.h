@@ -1,0 +1,55 @@
+#ifndef LOGCSVROWS_H
+#define LOGCSVROWS_H
+
+#include "CsvFormat.h"
+
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+
+class CsvOutputFile;
+class QSqlQuery;
+struct ExportJob;
+
+// The rows of the data-log and alarm-log rings: their records, the ring
+// order (oldest first), the header lines and one row as a CSV line.
+class LogCsvRows
+{
+public:
+    LogCsvRows() = delete;
+
+    struct Record
+    {
+        int id = 0;
+        QString name;
+        int lineCount = 0;
+        int currPos = 0;
+    };
+    // (first RowCount minus 1, last RowCount) ranges, oldest rows first.
+    using Range = QPair<int, int>;
+
+    // The records of `DataLogFileInfo` (or `AlarmLogFileInfo`); `ok` false
+    // when the query failed.
+    static QList<Record> records(const QSqlDatabase &db, bool alarm, bool *ok = nullptr);
+    static QList<Range> ringRanges(const Record &record);
+    static QString dataTable(int id) { return QStringLiteral("dataLog_%1").arg(id); }
+    static QString alarmTable(int id) { return QStringLiteral("alarmLog_%1").arg(id); }
+
+    static void writeDataHeader(CsvOutputFile &file, const QString &recordName);
+    static void writeAlarmHeader(CsvOutputFile &file, const QString &recordName);
+
+    // RowCount, TagName, Value, Validity, DateTime, ValId, each quoted.
+    static void appendDataRow(QString &line, const QSqlQuery &query, const QString &dateTimeField);
+    // RowCount, Text (decoded), Number, Time (HH:mm:ss), Date, State,
+    // Category, ClassId, GroupId, ConnectName, each quoted.
+    static void appendAlarmRow(QString &line, const QSqlQuery &query);
+
+    // One ring range of a record into `file`: data rows within `bounds`, or
+    // alarm rows (each after the job's progress step). False on a failed
+    // write or a stop request; a failing query gives no rows.
+    static bool writeLogRows(const ExportJob &job, const QSqlDatabase &db, const QString &table, bool alarm,
+                             CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds);
+};
+
+#endif
