@@ -1,5 +1,4 @@
-# Recipes: the store library, the recipe manager and its dialogs; the data
-# export is still a stand-in.
+# Recipes: the store library, the recipe manager and its dialogs.
 include(${CMAKE_CURRENT_LIST_DIR}/store/store.cmake)
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RecipeLimitTag.h
