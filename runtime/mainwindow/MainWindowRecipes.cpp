@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 
 #include "ArgumentText.h"
+#include "ExportTarget.h"
 #include "HMIFunctionType.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
@@ -142,37 +143,24 @@ bool safeFileName(const QString &name)
 }
 
 // The mount path of a removable medium: storage 1 SD card, 2 USB disk (the
-// last device of that kind); empty when absent.
+// last device of that kind); empty when absent or for any other code.
 QString mountPathOf(int storage)
 {
-    QList<UtilsHelper::RemovableDev> devices;
-    UtilsHelper::getRemovableDevPath(devices);
-    const int kind = storage == 1 ? HMIFunction_SdCardLog : HMIFunction_UDiskLog;
-    QString path;
-    for (const UtilsHelper::RemovableDev &device : qAsConst(devices)) {
-        if (device.type == kind)
-            path = device.mountPath;
-    }
-    return path;
+    if (storage != ExportTarget::SdCard && storage != ExportTarget::UsbDisk)
+        return QString();
+    const ExportTarget target = ExportTarget::forStorage(storage, HMIFunction_DataRecordExport);
+    return target.isValid() ? target.mountPath() : QString();
 }
 
-// The data-record export folder of a storage code, created; empty when the
-// code or the medium gives none. Local storage is refused (its folder is
-// still made, as the panel does).
+// The data-record export folder of a storage code, created and stamped; empty
+// when the code or the medium gives none. Local storage is refused (its folder
+// is still made, as the panel does).
 QString dataRecordFolder(int storage)
 {
-    const QString sub = UtilsHelper::HMIFunctionPath(HMIFunction_DataRecordExport);
-    if (storage == 0) {
-        QDir().mkpath(UtilsHelper::boardPath(sub));
+    ExportTarget target = ExportTarget::forStorage(storage, HMIFunction_DataRecordExport);
+    if (!target.prepare() || !target.isValid())
         return QString();
-    }
-    if (storage != 1 && storage != 2)
-        return QString();
-    const QString mount = mountPathOf(storage);
-    if (mount.isEmpty())
-        return QString();
-    const QString folder = mount + sub;
-    return QDir().mkpath(folder) ? folder : QString();
+    return target.folder();
 }
 
 // An import path as the functions take it: trimmed, with a leading "/" and ".csv".

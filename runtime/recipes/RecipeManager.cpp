@@ -1,6 +1,7 @@
 #include "RecipeManager.h"
 
 #include "ConfirmDialog.h"
+#include "ExportFileTime.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "InputDialog.h"
@@ -111,6 +112,8 @@ void RecipeManager::loadRecipes(QObject *parent)
     delete s.instance.data();
     s = RecipeState();
     s.instance = new RecipeManager(parent);
+    // Exported record files carry the panel's local time, as every export does.
+    RecipeCsvFile::setExportStamp([](const QString &path) { fixExportFileTime(path, true); });
     QSqlQuery q;
     if (!q.exec(QStringLiteral("select Id, SynchronizeOffline,SynchronizeConnection from RecipeList where Id > 0"))) {
         PANEL_DEBUG << q.lastError().text();
