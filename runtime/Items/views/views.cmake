@@ -1,19 +1,18 @@
-# Views: the embedded screen view; the operation-record view with its table and delegate.
-# Record views: the operation-record view with its table and delegate, the
-# data-log view with its selector and table.
+# Views: the embedded screen view; the record views (the operation-record view
+# with its table and delegate, the data-log view with its selector and table);
+# the tag monitor; the servo alarm lookup.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EmbedScreenView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordComboBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordTableView.cpp
   # The tag monitor: its model and delegate (its rows in project/).
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableDataDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp
   # The servo alarm lookup.
   ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp)
-  ${CMAKE_CURRENT_LIST_DIR}/RecordComboBox.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RecordTableDelegate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RecordTableView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
