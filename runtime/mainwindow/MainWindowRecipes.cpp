@@ -462,15 +462,7 @@ bool MainWindow::JS_SetMultiTagValue(QScriptValue tagLst, bool)
     }
     if (tagIds.isEmpty())
         return false;
-    WriteInfo info;
-    info.op = 101;
-    info.priority = 0;
-    info.wait = true;
-    info.mustWrite = false;
-    info.forceOnline = false;
-    info.deviceOnly = false;
-    info.checkLimit = true;
-    info.storeWritten = true;
+    const WriteInfo info;   // the operator's write: waited for, limits checked, stored
     if (!service->writeTagValues(tagIds, values, info))
         return false;
     service->readTagSync(tagIds.last());
