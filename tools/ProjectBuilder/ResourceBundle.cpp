@@ -22,8 +22,12 @@ bool fail(QString *error, const QString &text)
 QByteArray qrcText(const QStringList &names)
 {
     QByteArray text = "<!DOCTYPE RCC><RCC version=\"1.0\">\n<qresource prefix=\"/\">\n";
-    for (const QString &name : names)
-        text += "  <file>" + name.toUtf8().toPercentEncoding("/._-") + "</file>\n";
+    for (const QString &name : names) {
+        // Catalogues stay uncompressed: the translator reads them in place
+        // instead of inflating a copy of each one.
+        const QByteArray open = name.endsWith(QLatin1String(".qm")) ? "  <file threshold=\"100\">" : "  <file>";
+        text += open + name.toUtf8().toPercentEncoding("/._-") + "</file>\n";
+    }
     text += "</qresource>\n</RCC>\n";
     return text;
 }

@@ -382,7 +382,7 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
 
 // Under an application style sheet a new child widget reads its owner's
 // properties at once: the record view makes its fields after its members, and
-// the calendar button's own style sheet waits for the field's polish.
+// the calendar button's own style sheet waits for the field's first show.
 void tst_PanelPictures::calendarFieldsUnderAnApplicationStyleSheet()
 {
     qApp->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"));
@@ -390,6 +390,8 @@ void tst_PanelPictures::calendarFieldsUnderAnApplicationStyleSheet()
     OperationRecordView view;
     view.resize(600, 300);
     QVERIFY(!view.grab().isNull());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(view.startEdit()->calendarButton()->styleSheet(), QStringLiteral("QToolButton { border: none; padding: 0px; }"));
 }
 

@@ -254,6 +254,7 @@ void tst_DataView::createdDatabaseSelectsTheConfiguredLog()
 void tst_DataView::printRequestOutlivesView()
 {
     PrinterServer *printer = PrinterServer::instance();
+    printer->setRecording(true);
     printer->setHeld(true);
     auto *view = new TestDataView;
     pick(*view, 1);
