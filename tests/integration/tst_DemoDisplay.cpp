@@ -1856,7 +1856,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
 
     // "Reboot" asks first: No keeps the menu, Yes reboots (recorded on a PC).
     for (const bool yes : { false, true }) {
-        QVERIFY(clickAt(245, 272));
+        QVERIFY(clickAt(242, 330));   // "Reboot", third row
         QRect box;
         QTRY_VERIFY_WITH_TIMEOUT((box = whiteBox(grabDisplay())).isValid(), WaitMs);
         if (!yes)
