@@ -60,7 +60,9 @@ bool CMDContainer::isTimeToCycle() const
 {
     if (m_forceCycle || !m_cycleTimer.isValid())
         return true;
-    return qint64(m_cycleTime) < m_cycleTimer.elapsed();
+    // Due once its cycle has passed: a cycle of 0 is always due, so a connection
+    // polled as fast as it answers is never held back by the idle pause.
+    return m_cycleTimer.elapsed() >= qint64(m_cycleTime);
 }
 
 AbstractCmd *CMDContainer::cmdAt(int i) const

@@ -270,6 +270,7 @@ private:
     bool waitForStable(int reg, int *value);
     bool openScreen(const QPoint &button);
     bool switchScreen(const QPoint &button, const QRect &changes);
+    bool backToStart();
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
 
@@ -1383,11 +1384,7 @@ void tst_DemoDisplay::makerScreenReadsAndWritesTheG3mLink()
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("co"), 64517), 1, WaitMs);
     grabDisplay().save(QStringLiteral("%1/demo_maker_plc.png").arg(QDir::tempPath()));
     // Back through the index screen to the start screen.
-    for (int i = 0; i < 5 && !startScreenShown(m_bars); ++i) {
-        QVERIFY(tap(755, 438));
-        QTest::qWait(1000);
-    }
-    QVERIFY(startScreenShown(m_bars));
+    QVERIFY2(backToStart(), "the start screen did not come back from \"Maker PLC\"");
 }
 
 namespace {
@@ -1421,7 +1418,6 @@ QRect questionBox(const QImage &before, const QImage &after);
 // overwrites, OK stores the controller's fresh values in "Batch B".
 void tst_DemoDisplay::recipesScreenLoadsAndSaves()
 {
-    QSKIP("the Recipes screen's Back is not taken yet once the other index screens' steps ran before it");
     const QString db = m_projectFolder + QStringLiteral("/runtime.db");
     const QRect buttons(320, 20, 170, 224);   // Load A, Save B, Read into B, New
     QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1")), QStringLiteral("2"));
@@ -1467,13 +1463,8 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
     QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
 
-    // Back to "More", then to the start screen.
-    const QImage recipes = grabDisplay().copy(buttons);
-    QVERIFY(tap(755, 438));
-    QVERIFY2(changesFrom(recipes, buttons, WaitMs), "\"Back\" left the \"Recipes\" screen up");
-    QTest::qWait(SettleMs);
-    QVERIFY(tap(755, 438));
-    QTRY_VERIFY_WITH_TIMEOUT(startScreenShown(m_bars), WaitMs);
+    // Back through "More" to the start screen.
+    QVERIFY2(backToStart(), "the start screen did not come back from \"Recipes\"");
 }
 
 namespace {
@@ -1570,6 +1561,35 @@ bool tst_DemoDisplay::switchScreen(const QPoint &button, const QRect &changes)
     return true;
 }
 
+// From a screen behind the index back to the start screen: the feature screens
+// and the index keep their "Back" on one place, so each tap there leads one
+// screen up. A tap landing while a screen is still being built is lost, so the
+// display must move after each tap, else the tap is repeated; the start screen
+// is waited for before another tap, which on it would open the index again.
+bool tst_DemoDisplay::backToStart()
+{
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 3 * WaitMs) {
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < SettleMs) {
+            if (startScreenShown(m_bars))
+                return true;
+            QTest::qWait(GrabEveryMs);
+        }
+        const QImage before = grabDisplay();
+        if (!tap(kBackToIndex.x(), kBackToIndex.y()))
+            return false;
+        QElapsedTimer moved;
+        moved.start();
+        while (grabDisplay() == before && moved.elapsed() < WaitMs / 6)
+            QTest::qWait(GrabEveryMs);
+        QTest::qWait(SettleMs);
+    }
+    return startScreenShown(m_bars);
+}
+
 // A text tag as the simulator holds it: GBK, the first byte in each register's low half.
 QString tst_DemoDisplay::registerText(int first, int count)
 {
@@ -1601,8 +1621,6 @@ QDateTime tst_DemoDisplay::registerMoment(int first)
 // controller, a pick above the tag's limit does not.
 void tst_DemoDisplay::entryScreenWritesTheController()
 {
-    if (m_viaSupervisor)
-        QSKIP("through the supervisor the Entry screen's way back is not taken yet beside the other index screens' steps");
     const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
     QDir().mkpath(shots);
     // A failed step leaves the display's picture beside the test programs.
@@ -1692,9 +1710,7 @@ void tst_DemoDisplay::entryScreenWritesTheController()
     }
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
 
-    QVERIFY2(switchScreen(kBackToIndex, kStringField), qPrintable(fail("\"Back\" did not leave \"Entry\"")));
-    QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
-    QTRY_VERIFY2_WITH_TIMEOUT(startScreenShown(m_bars), qPrintable(fail("the start screen did not come back")), WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
 }
 
 // The "Views" screen: the tag monitor, all off, then 0x81: its first and last rows on.
@@ -1726,9 +1742,7 @@ void tst_DemoDisplay::viewsScreenShowsTheBits()
     QVERIFY2(on.first().second < off.first().first && on.last().first > off.last().second,
              qPrintable(fail("the rows on are not the first and the last")));
 
-    QVERIFY2(switchScreen(kBackToIndex, kMonitor), qPrintable(fail("\"Back\" did not leave \"Views\"")));
-    QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
-    QTRY_VERIFY2_WITH_TIMEOUT(startScreenShown(m_bars), qPrintable(fail("the start screen did not come back")), WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Views\"")));
 }
 
 namespace {

@@ -94,11 +94,22 @@ int tst_LogFunctions::rows(const QString &table, const QString &where) const
     return ok ? count : -1;
 }
 
-// The count once the logging thread's writes have reached the file.
+// The count once the logging thread's writes have reached the file: a loaded
+// machine may still flush a sample queued before the stop, so the count must
+// hold across two readings before it is taken.
 int tst_LogFunctions::settledRows(const QString &table, const QString &where) const
 {
-    QTest::qWait(2500);
-    return rows(table, where);
+    QElapsedTimer waited;
+    waited.start();
+    int last = rows(table, where);
+    while (waited.elapsed() < kWaitMs) {
+        QTest::qWait(2500);
+        const int now = rows(table, where);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 void tst_LogFunctions::stopAndStartDataLog()

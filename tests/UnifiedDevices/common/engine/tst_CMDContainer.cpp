@@ -43,6 +43,11 @@ void TestCMDContainer::cycleTimer()
     QVERIFY(!c.isTimeToCycle());
     c.forceCycle(true);
     QVERIFY(c.isTimeToCycle());
+
+    CMDContainer fastest;
+    fastest.setCycleTime(0);
+    fastest.resetCycleTime();
+    QVERIFY(fastest.isTimeToCycle());   // no cycle to wait for: due at once
 }
 
 void TestCMDContainer::getBit()
