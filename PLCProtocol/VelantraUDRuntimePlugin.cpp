@@ -59,6 +59,9 @@
 #include "ZLinkG1M.h"
 #include "ZLinkG2M.h"
 #include "ZLinkG3M.h"
+// Controllers of other makers.
+#include "Keyence.h"
+#include "KeyenceTcp.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -76,6 +79,8 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new G3MZLink);           // 8
     m_factories->append(new DeltaDVP);           // 9
     m_factories->append(new Sv250);              // 11
+    m_factories->append(new Keyence);            // 12
+    m_factories->append(new KeyenceTcp);         // 13
     m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17

@@ -101,6 +101,12 @@ const DriverRow kMakerDrivers[] = {
     { 67, "Velantra CX350ZlinkTcp", 2, 82, "" },
 };
 
+// Rows 10, 12, 13, 34, 35, 55 to 57 and 62, controllers of other makers.
+const DriverRow kOtherMakersDrivers[] = {
+    { 12, "Keyence KV", 1, 47, "" },
+    { 13, "Keyence KV Tcp", 2, 48, "" },
+};
+
 // Every row of the tables above, in table order.
 std::vector<DriverRow> allDrivers()
 {
@@ -109,6 +115,7 @@ std::vector<DriverRow> allDrivers()
     rows.insert(rows.end(), std::begin(kMitsubishiDrivers), std::end(kMitsubishiDrivers));
     rows.insert(rows.end(), std::begin(kOmronDrivers), std::end(kOmronDrivers));
     rows.insert(rows.end(), std::begin(kMakerDrivers), std::end(kMakerDrivers));
+    rows.insert(rows.end(), std::begin(kOtherMakersDrivers), std::end(kOtherMakersDrivers));
     std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
     return rows;
 }
