@@ -62,6 +62,8 @@
 // Controllers of other makers.
 #include "Keyence.h"
 #include "KeyenceTcp.h"
+#include "Panasonic.h"
+#include "PanasonicEthernet.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -100,6 +102,8 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new OmronFINSTcp);       // 31
     m_factories->append(new OmronFINSUdp);       // 32
     m_factories->append(new OmronHostlink);      // 33
+    m_factories->append(new Panasonic);          // 34
+    m_factories->append(new PanasonicEthernet);  // 35
     m_factories->append(new ZLinkG1M);           // 36
     m_factories->append(new ZLinkG2M);           // 37
     m_factories->append(new CX405ZLinkTcp);      // 38

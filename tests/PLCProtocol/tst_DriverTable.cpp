@@ -105,6 +105,8 @@ const DriverRow kMakerDrivers[] = {
 const DriverRow kOtherMakersDrivers[] = {
     { 12, "Keyence KV", 1, 47, "" },
     { 13, "Keyence KV Tcp", 2, 48, "" },
+    { 34, "Panasonic Mewtocol", 1, 15, "" },
+    { 35, "Panasonic Mewtocol(Ethernet)", 2, 15, "" },
 };
 
 // Every row of the tables above, in table order.
