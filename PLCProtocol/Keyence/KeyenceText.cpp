@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-using TextFrame::decimalDigits;
-using TextFrame::putDecimal;
-using TextFrame::putHex;
-using TextFrame::putText;
-
 namespace KeyenceText {
 
 namespace {
@@ -40,12 +35,12 @@ unsigned char *putAddress(unsigned char *p, const Frame &f, bool read)
 {
     const Area *a = f.area;
     const quint32 A = addressOf(f);
-    p = putText(p, a->device);
+    p = TextFrame::putText(p, a->device);
     if (a->form == Hex4)
-        return putHex(p, A, 4);
+        return TextFrame::putHex(p, A, 4);
     // MR and ZF, and every relay read (MR, LR, CR, R), take at least 5 digits.
     const int least = is(a, "MR") || is(a, "ZF") || (read && a->form == Relay) ? 5 : 4;
-    return putDecimal(p, A, decimalDigits(A, least));
+    return TextFrame::putDecimal(p, A, TextFrame::decimalDigits(A, least));
 }
 
 } // namespace
@@ -76,41 +71,41 @@ int buildRead(const Frame &f, unsigned char *out, int *answer)
     const quint32 A = addressOf(f);
     switch (a->form) {
     case Contact:
-        p = putText(p, "MBS");
+        p = TextFrame::putText(p, "MBS");
         for (int i = 0; i < 16 * n; ++i) {
             *p++ = ' ';
-            p = putText(p, a->device);
-            p = putDecimal(p, (A + quint32(i)) % 10000, 4);
+            p = TextFrame::putText(p, a->device);
+            p = TextFrame::putDecimal(p, (A + quint32(i)) % 10000, 4);
         }
         *p++ = '\r';
         *answer = WriteAnswer;
         return int(p - out);
     case CounterDigit:
-        p = putText(p, "MWS");
+        p = TextFrame::putText(p, "MWS");
         for (int i = 0; i < n; ++i) {
             *p++ = ' ';
-            p = putText(p, a->device);
-            p = putDecimal(p, (A + quint32(i)) % 10, 1);
+            p = TextFrame::putText(p, a->device);
+            p = TextFrame::putDecimal(p, (A + quint32(i)) % 10, 1);
         }
         *p++ = '\r';
         *answer = 11 * n + 1;
         return int(p - out);
     case TimerDigit:
-        p = putText(p, "RDS AT");
-        p = putDecimal(p, A % 10, 1);
+        p = TextFrame::putText(p, "RDS AT");
+        p = TextFrame::putDecimal(p, A % 10, 1);
         break;
     case Index:
-        p = putText(p, "RDS Z");
-        p = putDecimal(p, A % 100, 2);
+        p = TextFrame::putText(p, "RDS Z");
+        p = TextFrame::putDecimal(p, A % 100, 2);
         break;
     default:
-        p = putText(p, "RDS ");
+        p = TextFrame::putText(p, "RDS ");
         p = putAddress(p, f, true);
         break;
     }
     const bool doubleWords = a->unitSize == 4;
-    p = putText(p, doubleWords ? ".D " : ".U ");
-    p = putDecimal(p, quint32(n), 4);
+    p = TextFrame::putText(p, doubleWords ? ".D " : ".U ");
+    p = TextFrame::putDecimal(p, quint32(n), 4);
     *p++ = '\r';
     *answer = doubleWords ? 11 * n + 1 : 6 * n + 1;
     return int(p - out);
@@ -129,10 +124,10 @@ int buildWrite(const Frame &f, const unsigned char *data, int dataLen, unsigned 
         return 0;   // the timer read-out values take no writes
     if (a->form == Contact || a->unitSize == 0) {
         // One point: set for a non-zero first byte, reset for zero.
-        p = putText(p, data[0] ? "ST " : "RS ");
+        p = TextFrame::putText(p, data[0] ? "ST " : "RS ");
         if (a->form == Contact) {
-            p = putText(p, a->device);
-            p = putDecimal(p, std::min<quint32>(A, 9999), 4);
+            p = TextFrame::putText(p, a->device);
+            p = TextFrame::putDecimal(p, std::min<quint32>(A, 9999), 4);
         } else {
             p = putAddress(p, f, false);
         }
@@ -142,34 +137,34 @@ int buildWrite(const Frame &f, const unsigned char *data, int dataLen, unsigned 
     const int unit = a->unitSize;
     if (n > MaxWords * 2 / unit || dataLen < unit * n)
         return 0;
-    p = putText(p, "WRS ");
+    p = TextFrame::putText(p, "WRS ");
     if (unit == 2) {
         p = putAddress(p, f, false);
-        p = putText(p, ".U ");
-        p = putDecimal(p, quint32(n), 4);
+        p = TextFrame::putText(p, ".U ");
+        p = TextFrame::putDecimal(p, quint32(n), 4);
     } else if (a->form == Index) {
-        p = putText(p, "Z");
-        p = putDecimal(p, std::min<quint32>(A, 12), 2);
-        p = putText(p, ".D ");
-        p = putDecimal(p, quint32(n), 2);
+        p = TextFrame::putText(p, "Z");
+        p = TextFrame::putDecimal(p, std::min<quint32>(A, 12), 2);
+        p = TextFrame::putText(p, ".D ");
+        p = TextFrame::putDecimal(p, quint32(n), 2);
     } else if (a->form == CounterDigit) {
-        p = putText(p, a->device);
-        p = putDecimal(p, std::min<quint32>(A, 9), 1);
+        p = TextFrame::putText(p, a->device);
+        p = TextFrame::putDecimal(p, std::min<quint32>(A, 9), 1);
         *p++ = ' ';
-        p = putDecimal(p, quint32(n), 3);
+        p = TextFrame::putDecimal(p, quint32(n), 3);
     } else {
-        p = putText(p, a->device);
-        p = putDecimal(p, A, 4);
-        p = putText(p, ".D ");
-        p = putDecimal(p, quint32(n), 3);
+        p = TextFrame::putText(p, a->device);
+        p = TextFrame::putDecimal(p, A, 4);
+        p = TextFrame::putText(p, ".D ");
+        p = TextFrame::putDecimal(p, quint32(n), 3);
     }
     for (int i = 0; i < n; ++i) {
         const unsigned char *v = data + unit * i;
         *p++ = ' ';
         if (unit == 2)
-            p = putDecimal(p, quint32(v[0]) | quint32(v[1]) << 8, 5);
+            p = TextFrame::putDecimal(p, quint32(v[0]) | quint32(v[1]) << 8, 5);
         else
-            p = putDecimal(p, quint32(v[0]) | quint32(v[1]) << 8 | quint32(v[2]) << 16 | quint32(v[3]) << 24, 10);
+            p = TextFrame::putDecimal(p, quint32(v[0]) | quint32(v[1]) << 8 | quint32(v[2]) << 16 | quint32(v[3]) << 24, 10);
     }
     *p++ = '\r';
     return int(p - out);

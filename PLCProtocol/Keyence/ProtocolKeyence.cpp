@@ -15,16 +15,16 @@ namespace KT = KeyenceText;
 
 namespace {
 
-enum : int { EmptyReadsAllowed = 5 };
+enum : int { kvEmptyReadsAllowed = 5 };
 
-const char kMbr[] = "MBR\r";
+const char kvKMbr[] = "MBR\r";
 
-bool endsLine(const unsigned char *b, int n)
+bool kvEndsLine(const unsigned char *b, int n)
 {
     return n >= 2 && b[n - 2] == '\r' && b[n - 1] == '\n';
 }
 
-KT::Frame frameOf(const AbstractCmd *cmd)
+KT::Frame kvFrameOf(const AbstractCmd *cmd)
 {
     KT::Frame f;
     f.area = KT::areaOf(int(cmd->area));
@@ -85,7 +85,7 @@ bool ProtocolKeyence::packCmd(AbstractCmd *cmd, const void *writeData, int write
     UDRuntime::CMDContainer *c = cmd ? cmd->cmdContainer() : nullptr;
     if (!c || c->tagsCount() == 0 || !c->tagAt(0))
         return false;
-    const KT::Frame f = frameOf(cmd);
+    const KT::Frame f = kvFrameOf(cmd);
     if (!f.area)
         return false;
     int answer = 0;
@@ -112,7 +112,7 @@ bool ProtocolKeyence::packCmd(AbstractCmd *cmd, const void *writeData, int write
 int ProtocolKeyence::readLine(unsigned char *buffer, int want)
 {
     UDRuntime::PhysicalDevice *line = physicalDevice();
-    const int n = TextFrame::readAnswer(line, buffer, want, EmptyReadsAllowed, endsLine);
+    const int n = TextFrame::readAnswer(line, buffer, want, kvEmptyReadsAllowed, kvEndsLine);
     if (m_tcp && n <= 0)
         line->close();
     return n;
@@ -130,9 +130,9 @@ int ProtocolKeyence::recvAnswer(AbstractCmd *cmd, unsigned char *buffer, int buf
     // The contacts were registered: their values follow on MBR.
     if (KT::checkWrite(buffer, n) != 0)
         return n;
-    const int words = KT::frameUnits(frameOf(cmd));
+    const int words = KT::frameUnits(kvFrameOf(cmd));
     const int reply = std::min(KT::contactAnswer(words), bufferSize);
-    if (physicalDevice()->write(kMbr, int(sizeof kMbr) - 1) != int(sizeof kMbr) - 1)
+    if (physicalDevice()->write(kvKMbr, int(sizeof kvKMbr) - 1) != int(sizeof kvKMbr) - 1)
         return -1;
     std::memset(buffer, 0, size_t(reply));
     return readLine(buffer, reply);
@@ -142,7 +142,7 @@ bool ProtocolKeyence::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int l
 {
     if (!cmd || !answer || !code)
         return false;
-    const KT::Frame f = frameOf(cmd);
+    const KT::Frame f = kvFrameOf(cmd);
     if (!f.area)
         return false;
     int result = KT::Damaged;

@@ -4,12 +4,6 @@
 
 #include <algorithm>
 
-using TextFrame::hexValue;
-using TextFrame::putDecimal;
-using TextFrame::putHex;
-using TextFrame::putText;
-using TextFrame::xorSum;
-
 namespace MewtocolText {
 
 namespace {
@@ -28,14 +22,14 @@ const Area kAreas[] = {
 unsigned char *putHeader(unsigned char *p, int station)
 {
     *p++ = '%';
-    p = putHex(p, quint32(station) & 0xFF, 2);
+    p = TextFrame::putHex(p, quint32(station) & 0xFF, 2);
     *p++ = '#';
     return p;
 }
 
 int finish(unsigned char *out, unsigned char *p)
 {
-    p = putHex(p, xorSum(out, int(p - out)), 2);
+    p = TextFrame::putHex(p, TextFrame::xorSum(out, int(p - out)), 2);
     *p++ = '\r';
     return int(p - out);
 }
@@ -56,8 +50,8 @@ bool span(const Frame &f, quint32 *first, int *words, int *units)
 int checkSum(const unsigned char *answer, int len)
 {
     quint32 bcc = 0;
-    if (len < WriteAnswer || answer[len - 1] != '\r' || !hexValue(answer + len - 3, 2, &bcc)
-        || bcc != xorSum(answer, len - 3))
+    if (len < WriteAnswer || answer[len - 1] != '\r' || !TextFrame::hexValue(answer + len - 3, 2, &bcc)
+        || bcc != TextFrame::xorSum(answer, len - 3))
         return Damaged;
     return 0;
 }
@@ -71,7 +65,7 @@ int errorOf(const unsigned char *answer, int len)
         return Damaged;
     for (int i = pairs - 1; i >= 0; --i) {
         quint32 v = 0;
-        if (!hexValue(answer + 4 + 2 * i, 2, &v))
+        if (!TextFrame::hexValue(answer + 4 + 2 * i, 2, &v))
             return Damaged;
         number = number << 8 | v;
     }
@@ -97,9 +91,9 @@ int buildRead(const Frame &f, unsigned char *out, int *answer)
     int units = 0;
     if (!span(f, &first, &words, &units))
         return 0;
-    unsigned char *p = putText(putHeader(out, f.station), f.area->read);
-    p = putDecimal(p, first, f.area->digits);
-    p = putDecimal(p, first + quint32(words) - 1, f.area->digits);
+    unsigned char *p = TextFrame::putText(putHeader(out, f.station), f.area->read);
+    p = TextFrame::putDecimal(p, first, f.area->digits);
+    p = TextFrame::putDecimal(p, first + quint32(words) - 1, f.area->digits);
     *answer = 4 * words + 9;
     return finish(out, p);
 }
@@ -115,23 +109,23 @@ int buildWrite(const Frame &f, const unsigned char *data, int dataLen, unsigned 
     const Area *a = f.area;
     unsigned char *p = putHeader(out, f.station);
     if (!a->write) {
-        p = putText(p, "WCS");
+        p = TextFrame::putText(p, "WCS");
         *p++ = quint8(a->letter);
         // The word holding the contact, and the contact's place in it.
         const quint32 word = a->unitSize == 0 ? f.start / 16 : f.start;
         const int bit = a->unitSize == 0 ? int(f.start % 16) : std::max(f.bit, 0);
-        p = putDecimal(p, word, 3);
-        p = putHex(p, quint32(bit) & 0xF, 1);
+        p = TextFrame::putDecimal(p, word, 3);
+        p = TextFrame::putHex(p, quint32(bit) & 0xF, 1);
         *p++ = data[0] ? '1' : '0';
         return finish(out, p);
     }
     if (dataLen < 2 * words)
         return 0;
-    p = putText(p, a->write);
-    p = putDecimal(p, first, a->digits);
-    p = putDecimal(p, first + quint32(words) - 1, a->digits);
+    p = TextFrame::putText(p, a->write);
+    p = TextFrame::putDecimal(p, first, a->digits);
+    p = TextFrame::putDecimal(p, first + quint32(words) - 1, a->digits);
     for (int i = 0; i < 2 * words; ++i)
-        p = putHex(p, data[i], 2);
+        p = TextFrame::putHex(p, data[i], 2);
     return finish(out, p);
 }
 
@@ -147,7 +141,7 @@ int checkRead(const unsigned char *request, unsigned char *answer, int len, int 
     const int bytes = (len - 9) / 2;
     for (int i = 0; i < bytes; ++i) {
         quint32 v = 0;
-        if (!hexValue(answer + 6 + 2 * i, 2, &v))
+        if (!TextFrame::hexValue(answer + 6 + 2 * i, 2, &v))
             return Damaged;
         answer[i] = quint8(v);
     }

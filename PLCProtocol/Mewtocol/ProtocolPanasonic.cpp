@@ -2,6 +2,7 @@
 
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
+#include "CmdMakeInfo.h"
 #include "PhysicalDevice.h"
 #include "TagNode.h"
 #include "TextFrame.h"
@@ -14,9 +15,9 @@ namespace MT = MewtocolText;
 
 namespace {
 
-enum : int { EmptyReadsAllowed = 5 };
+enum : int { mewEmptyReadsAllowed = 5 };
 
-bool endsFrame(const unsigned char *b, int n)
+bool mewEndsFrame(const unsigned char *b, int n)
 {
     return n >= MT::WriteAnswer && b[n - 1] == '\r';
 }
@@ -55,6 +56,13 @@ int ProtocolPanasonic::protocolId() const
 bool ProtocolPanasonic::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<UDRuntime::CMDContainer *> &out,
                                 bool flag)
 {
+    // A bit of a contact area is set or reset by itself: one write, no read first.
+    const UDRuntime::TagNode *first = info.tags && info.tagCount > 0 ? info.tags[0] : nullptr;
+    if (info.operationType == CmdOP_WriteBit && first && MT::isContactArea(first->area)) {
+        UDRuntime::CmdMakeInfo bitWrite = info;
+        bitWrite.operationType = CmdOP_Write;
+        return makeCmdCapped(bitWrite, out, flag, MT::MaxWords);
+    }
     return makeCmdCapped(info, out, flag, MT::MaxWords);
 }
 
@@ -101,7 +109,7 @@ int ProtocolPanasonic::recvAnswer(AbstractCmd *cmd, unsigned char *buffer, int b
     if (!line || !cmd || !buffer || bufferSize <= 0)
         return -1;
     const int want = std::min(cmd->ackLen() > 0 ? cmd->ackLen() : bufferSize, bufferSize);
-    return TextFrame::readAnswer(line, buffer, want, EmptyReadsAllowed, endsFrame);
+    return TextFrame::readAnswer(line, buffer, want, mewEmptyReadsAllowed, mewEndsFrame);
 }
 
 bool ProtocolPanasonic::checkAnswer(AbstractCmd *cmd, unsigned char *answer, int len, int *code)

@@ -153,12 +153,9 @@ void tst_MewtocolFrames::contactBitIsOneCommand()
     UDRuntime::CMDContainer *c = m_stand.planBitWrite(*m_device, tag, 3, hex("01"));
     QVERIFY(c);
     m_line->queueAnswer(withBcc("%01$WC"));
-    m_line->queueAnswer(withBcc("%01$WC"));
-    m_device->handleCmd(*c);
-    // The word is never read: every request is the set command.
-    QVERIFY(!m_line->requests().isEmpty());
-    for (const QByteArray &r : m_line->requests())
-        QCOMPARE(r, QByteArray("%01#WCSR01231" "23" "\r"));
+    QVERIFY(m_device->handleCmd(*c));
+    // The word is never read: the one request is the set command.
+    QCOMPARE(m_line->requests(), QList<QByteArray>() << QByteArray("%01#WCSR01231" "23" "\r"));
     QCOMPARE(tag->writeError, UDRuntime::Error());
 }
 
