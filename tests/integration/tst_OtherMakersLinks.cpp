@@ -45,13 +45,20 @@ BlockFrameLinkSetup linkSetup(const QByteArray &model)
 {
     BlockFrameLinkSetup setup;
     setup.serial = !model.endsWith("-tcp");
-    setup.peerArguments = QStringList{ QStringLiteral(PANEL_THIRDPARTY_DOUBLE), QString::fromLatin1(model) };
+    // "fam3-cpu2": the serial FA-M3 at CPU 2, from the connection's "CpuNo.".
+    const bool cpu2 = model == "fam3-cpu2";
+    setup.peerArguments = QStringList{ QStringLiteral(PANEL_THIRDPARTY_DOUBLE),
+                                       cpu2 ? QStringLiteral("fam3") : QString::fromLatin1(model) };
     if (setup.serial)
         setup.peerArguments << QStringLiteral("%1");
     else
         setup.peerArguments << QStringLiteral("--tcp") << QStringLiteral("%1");
     setup.device.reset(makeDevice(model));
     setup.deviceProperties.insert(QStringLiteral("stationNum"), 1);
+    if (cpu2) {
+        setup.peerArguments << QStringLiteral("cpu=2");
+        setup.deviceProperties.insert(QStringLiteral("CpuNo."), 2);
+    }
     setup.protocol = "OtherMakers";
     return setup;
 }
@@ -174,6 +181,8 @@ void tst_OtherMakersLinks::roundTrips_data()
             "ok 22136");
         row(m + " M17", model, 35, 17, bit, -1, "setbit M 17 1", one, zero, "getbit M 17", "ok 0");
     }
+    row("fam3 CPU 2 D100", "fam3-cpu2", 37, 100, word, -1, "set D 100 0x1234", hex("3412"), hex("7856"),
+        "get D 100", "ok 22136");
     row("fam3 D5 bit 3 keeps the others", "fam3", 37, 5, bit, 3, "set D 5 0x0108", one, zero, "get D 5", "ok 256");
 }
 
