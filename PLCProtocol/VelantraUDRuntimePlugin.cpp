@@ -59,6 +59,16 @@
 #include "ZLinkG1M.h"
 #include "ZLinkG2M.h"
 #include "ZLinkG3M.h"
+// Controllers of other makers.
+#include "AIBus.h"
+#include "FATEK.h"
+#include "Keyence.h"
+#include "KeyenceTcp.h"
+#include "Panasonic.h"
+#include "LGMasterKDirect.h"
+#include "PanasonicEthernet.h"
+#include "YOKOGAWA_FAM3.h"
+#include "YOKOGAWA_FAM3_Tcp.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -75,7 +85,10 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new ZLinkG3M);           // 7
     m_factories->append(new G3MZLink);           // 8
     m_factories->append(new DeltaDVP);           // 9
+    m_factories->append(new FATEK);              // 10
     m_factories->append(new Sv250);              // 11
+    m_factories->append(new Keyence);            // 12
+    m_factories->append(new KeyenceTcp);         // 13
     m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17
@@ -95,6 +108,8 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new OmronFINSTcp);       // 31
     m_factories->append(new OmronFINSUdp);       // 32
     m_factories->append(new OmronHostlink);      // 33
+    m_factories->append(new Panasonic);          // 34
+    m_factories->append(new PanasonicEthernet);  // 35
     m_factories->append(new ZLinkG1M);           // 36
     m_factories->append(new ZLinkG2M);           // 37
     m_factories->append(new CX405ZLinkTcp);      // 38
@@ -113,10 +128,14 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new JW984);              // 51
     m_factories->append(new ModbusAscii);        // 53
     m_factories->append(new DeltaDVPAscii);      // 54
+    m_factories->append(new AIBus);              // 55
+    m_factories->append(new YOKOGAWA_FAM3);      // 56
+    m_factories->append(new YOKOGAWA_FAM3_Tcp);  // 57
     m_factories->append(new Hollsys);            // 58
     m_factories->append(new DeltaAS300Rtu);      // 59
     m_factories->append(new DeltaAS300Ascii);    // 60
     m_factories->append(new DeltaAS300Tcp);      // 61
+    m_factories->append(new LGMasterKDirect);    // 62
     m_factories->append(new MonitorBrisk);       // 65
     m_factories->append(new ComBrisk);           // 66
     m_factories->append(new CX350ZLinkTcp);      // 67

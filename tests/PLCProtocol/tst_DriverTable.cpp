@@ -101,6 +101,19 @@ const DriverRow kMakerDrivers[] = {
     { 67, "Velantra CX350ZlinkTcp", 2, 82, "" },
 };
 
+// Rows 10, 12, 13, 34, 35, 55 to 57 and 62, controllers of other makers.
+const DriverRow kOtherMakersDrivers[] = {
+    { 10, "FATEK Fbs", 1, 44, "" },
+    { 12, "Keyence KV", 1, 47, "" },
+    { 13, "Keyence KV Tcp", 2, 48, "" },
+    { 34, "Panasonic Mewtocol", 1, 15, "" },
+    { 35, "Panasonic Mewtocol(Ethernet)", 2, 15, "" },
+    { 55, "YUDIAN AIBus", 1, 56, "" },
+    { 56, "YOKOGAWA FA-M3 COM", 1, 58, "" },
+    { 57, "YOKOGAWA FA-M3 TCP", 2, 59, "" },
+    { 62, "LG Master-K Direct", 1, 57, "" },
+};
+
 // Every row of the tables above, in table order.
 std::vector<DriverRow> allDrivers()
 {
@@ -109,6 +122,7 @@ std::vector<DriverRow> allDrivers()
     rows.insert(rows.end(), std::begin(kMitsubishiDrivers), std::end(kMitsubishiDrivers));
     rows.insert(rows.end(), std::begin(kOmronDrivers), std::end(kOmronDrivers));
     rows.insert(rows.end(), std::begin(kMakerDrivers), std::end(kMakerDrivers));
+    rows.insert(rows.end(), std::begin(kOtherMakersDrivers), std::end(kOtherMakersDrivers));
     std::stable_sort(rows.begin(), rows.end(), [](const DriverRow &a, const DriverRow &b) { return a.row < b.row; });
     return rows;
 }

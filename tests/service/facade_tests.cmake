@@ -58,3 +58,16 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_MakerService.cpp AND TARGET ServiceFacadeFakes 
     LABELS service facade integration)
   add_dependencies(tst_MakerService VelantraUDRuntime modbus_test_server)
 endif()
+
+# End to end: the service with "Keyence KV Tcp" on 127.0.0.1 and "Panasonic
+# Mewtocol" on a pseudo-terminal (the controllers' double both).
+if(EXISTS ${FACADE_TEST_DIR}/tst_OtherMakersService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_OtherMakersService
+    SOURCES ${FACADE_TEST_DIR}/tst_OtherMakersService.cpp
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
+    DEFINES
+      PANEL_THIRDPARTY_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/thirdparty_double.py"
+    TIMEOUT 90
+    LABELS service facade integration)
+  add_dependencies(tst_OtherMakersService VelantraUDRuntime)
+endif()

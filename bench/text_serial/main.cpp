@@ -1,0 +1,114 @@
+// Keyence KV text reads over a socat pseudo-terminal: 100 DM words (a
+// 601-character answer) read again and again through the panel's road
+// (ProtocolKeyence through the block-frame engine, as SerialRoad drives it)
+// beside a bare loop that writes the same text and reads each answer to its
+// length with poll(2), against the same double
+// (tests/support/thirdparty_double.py keyence), in alternating turns.
+// Figures: frames/s and CPU per frame of each, and the medians of the
+// per-turn ratios.
+//
+//   bench_text_serial [seconds per turn] [turns]
+#include "BareSerialLoop.h"
+#include "ExchangeTurn.h"
+#include "LoadAverage.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProtocolKeyence.h"
+#include "PtyPair.h"
+#include "SerialRoad.h"
+#include "TurnSeries.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr double GoalCpu = 1.25;
+constexpr double GoalRate = 0.9;
+constexpr int Words = 100;
+constexpr int AnswerLength = 6 * Words + 1;
+
+// The text the device builds for DM 0, 100 words.
+const QByteArray kRequest("RDS DM0000.U 0100\r");
+
+// The bare loop's judgement of an answer: a digit first, CR LF last.
+bool isAnswer(const char *answer, int size)
+{
+    return answer[0] >= '0' && answer[0] <= '9' && answer[size - 2] == '\r' && answer[size - 1] == '\n';
+}
+
+int fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_text_serial: %s\n", qPrintable(what));
+    return 2;
+}
+
+bool measure(const QString &tty, double seconds, int turns)
+{
+    SerialRoad panel(new ProtocolKeyence(1), "Keyence KV");
+    QString error;
+    if (!panel.open(0, Words, 115200, &error, 37)) {
+        fail(error);
+        return false;
+    }
+    BareSerialLoop bare;
+    if (!bare.open(tty, kRequest, AnswerLength)) {
+        fail(QStringLiteral("the bare loop could not open the pty"));
+        return false;
+    }
+    panel.run(0.2);
+    bare.run(0.2, isAnswer);
+    if (panel.lastAnswer().left(2) != QByteArray("\x5A\xA5", 2)) {
+        fail(QStringLiteral("the panel's road does not read the preset word"));
+        return false;
+    }
+    std::printf("Keyence KV read of %d DM words (%d-character answer) on a socat pty, %d turns of %.1f s\n", Words,
+                AnswerLength, turns, seconds);
+    printLoadAverage();
+    TurnSeries series;
+    for (int i = 0; i < turns; ++i) {
+        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
+        const ExchangeTurn &p = series.lastPanel();
+        const ExchangeTurn &b = series.lastReference();
+        std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
+                    "   rate %.3f cpu %.3f\n",
+                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), series.lastRateRatio(),
+                    series.lastCpuRatio());
+    }
+    panel.close();
+    const double rate = series.rateRatio();
+    const double cpu = series.cpuRatio();
+    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
+                series.panelCpu());
+    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", series.referenceRate(),
+                series.referenceCpu());
+    std::printf("%-34s %7.3f   goal >= %.2f\n", "frames/s ratio to the bare loop", rate, GoalRate);
+    std::printf("%-34s %7.3f   goal <= %.2f\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu);
+    std::printf("goal: %s\n", rate >= GoalRate && cpu <= GoalCpu ? "met" : "missed");
+    printLoadAverage();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? qMax(0.1, QByteArray(argv[1]).toDouble()) : 0.5;
+    const int turns = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 10;
+
+    PanelRootDir root;
+    PtyPair pty;
+    if (!root.isValid() || !pty.start() || !root.link(QStringLiteral("/dev/ttyS1"), pty.first()))
+        return fail(QStringLiteral("no pty: ") + pty.errorString());
+    PeerProcess keyence(QStringLiteral("/usr/bin/python3"),
+                        QStringList{ QStringLiteral(PANEL_THIRDPARTY_DOUBLE), QStringLiteral("keyence"), pty.second() });
+    if (!keyence.start())
+        return fail(keyence.errorString());
+    keyence.request(QStringLiteral("set DM 0 0xa55a"));
+    if (!measure(pty.first(), seconds, turns))
+        return 2;
+    keyence.writeLine(QStringLiteral("quit"));
+    return 0;
+}
