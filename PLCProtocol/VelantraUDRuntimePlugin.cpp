@@ -59,6 +59,47 @@
 #include "ZLinkG1M.h"
 #include "ZLinkG2M.h"
 #include "ZLinkG3M.h"
+// Other makers' controllers.
+#include "LGXbcCpuDirect.h"
+#include "SOHO.h"
+#if __has_include("KoyoSnK.h")
+#include "KoyoSnK.h"
+#define PANEL_HAS_KOYO 1
+#endif
+#if __has_include("YaskawaUdp.h")
+#include "YaskawaMP3000Extension.h"
+#include "YaskawaUdp.h"
+#define PANEL_HAS_YASKAWA 1
+#endif
+// Keyence, Panasonic, FATEK, Yudian, LG Master-K and Yokogawa join from their
+// own folders; a build without one of them registers the rest in order.
+#if __has_include("Keyence.h")
+#include "Keyence.h"
+#include "KeyenceTcp.h"
+#define PANEL_HAS_KEYENCE 1
+#endif
+#if __has_include("FATEK.h")
+#include "FATEK.h"
+#define PANEL_HAS_FATEK 1
+#endif
+#if __has_include("Panasonic.h")
+#include "Panasonic.h"
+#include "PanasonicEthernet.h"
+#define PANEL_HAS_PANASONIC 1
+#endif
+#if __has_include("AIBus.h")
+#include "AIBus.h"
+#define PANEL_HAS_AIBUS 1
+#endif
+#if __has_include("YOKOGAWA_FAM3.h")
+#include "YOKOGAWA_FAM3.h"
+#include "YOKOGAWA_FAM3_Tcp.h"
+#define PANEL_HAS_FAM3 1
+#endif
+#if __has_include("LGMasterKDirect.h")
+#include "LGMasterKDirect.h"
+#define PANEL_HAS_MASTERK 1
+#endif
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -75,7 +116,17 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new ZLinkG3M);           // 7
     m_factories->append(new G3MZLink);           // 8
     m_factories->append(new DeltaDVP);           // 9
+#ifdef PANEL_HAS_FATEK
+    m_factories->append(new FATEK);              // 10
+#endif
     m_factories->append(new Sv250);              // 11
+#ifdef PANEL_HAS_KEYENCE
+    m_factories->append(new Keyence);            // 12
+    m_factories->append(new KeyenceTcp);         // 13
+#endif
+#ifdef PANEL_HAS_KOYO
+    m_factories->append(new KoyoSnK);            // 14
+#endif
     m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17
@@ -95,6 +146,10 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new OmronFINSTcp);       // 31
     m_factories->append(new OmronFINSUdp);       // 32
     m_factories->append(new OmronHostlink);      // 33
+#ifdef PANEL_HAS_PANASONIC
+    m_factories->append(new Panasonic);          // 34
+    m_factories->append(new PanasonicEthernet);  // 35
+#endif
     m_factories->append(new ZLinkG1M);           // 36
     m_factories->append(new ZLinkG2M);           // 37
     m_factories->append(new CX405ZLinkTcp);      // 38
@@ -111,17 +166,35 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new FreeUART);           // 49
     m_factories->append(new FreeTCP);            // 50
     m_factories->append(new JW984);              // 51
+#ifdef PANEL_HAS_YASKAWA
+    m_factories->append(new YaskawaUdp);         // 52
+#endif
     m_factories->append(new ModbusAscii);        // 53
     m_factories->append(new DeltaDVPAscii);      // 54
+#ifdef PANEL_HAS_AIBUS
+    m_factories->append(new AIBus);              // 55
+#endif
+#ifdef PANEL_HAS_FAM3
+    m_factories->append(new YOKOGAWA_FAM3);      // 56
+    m_factories->append(new YOKOGAWA_FAM3_Tcp);  // 57
+#endif
     m_factories->append(new Hollsys);            // 58
     m_factories->append(new DeltaAS300Rtu);      // 59
     m_factories->append(new DeltaAS300Ascii);    // 60
     m_factories->append(new DeltaAS300Tcp);      // 61
+#ifdef PANEL_HAS_MASTERK
+    m_factories->append(new LGMasterKDirect);    // 62
+#endif
+    m_factories->append(new LGXbcCpuDirect);     // 63
+    m_factories->append(new SOHO);               // 64
     m_factories->append(new MonitorBrisk);       // 65
     m_factories->append(new ComBrisk);           // 66
     m_factories->append(new CX350ZLinkTcp);      // 67
     m_factories->append(new XinjeXdTcp);         // 68
     m_factories->append(new OmronNtlink);        // 69
+#ifdef PANEL_HAS_YASKAWA
+    m_factories->append(new YaskawaMP3000Extension);   // 70
+#endif
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()
