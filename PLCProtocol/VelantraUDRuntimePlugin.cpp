@@ -62,10 +62,7 @@
 // Other makers' controllers.
 #include "LGXbcCpuDirect.h"
 #include "SOHO.h"
-#if __has_include("KoyoSnK.h")
 #include "KoyoSnK.h"
-#define PANEL_HAS_KOYO 1
-#endif
 #if __has_include("YaskawaUdp.h")
 #include "YaskawaMP3000Extension.h"
 #include "YaskawaUdp.h"
@@ -124,9 +121,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new Keyence);            // 12
     m_factories->append(new KeyenceTcp);         // 13
 #endif
-#ifdef PANEL_HAS_KOYO
     m_factories->append(new KoyoSnK);            // 14
-#endif
     m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17
