@@ -63,11 +63,8 @@
 #include "LGXbcCpuDirect.h"
 #include "SOHO.h"
 #include "KoyoSnK.h"
-#if __has_include("YaskawaUdp.h")
 #include "YaskawaMP3000Extension.h"
 #include "YaskawaUdp.h"
-#define PANEL_HAS_YASKAWA 1
-#endif
 // Keyence, Panasonic, FATEK, Yudian, LG Master-K and Yokogawa join from their
 // own folders; a build without one of them registers the rest in order.
 #if __has_include("Keyence.h")
@@ -161,9 +158,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new FreeUART);           // 49
     m_factories->append(new FreeTCP);            // 50
     m_factories->append(new JW984);              // 51
-#ifdef PANEL_HAS_YASKAWA
     m_factories->append(new YaskawaUdp);         // 52
-#endif
     m_factories->append(new ModbusAscii);        // 53
     m_factories->append(new DeltaDVPAscii);      // 54
 #ifdef PANEL_HAS_AIBUS
@@ -187,9 +182,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new CX350ZLinkTcp);      // 67
     m_factories->append(new XinjeXdTcp);         // 68
     m_factories->append(new OmronNtlink);        // 69
-#ifdef PANEL_HAS_YASKAWA
     m_factories->append(new YaskawaMP3000Extension);   // 70
-#endif
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()
