@@ -86,7 +86,8 @@ bool ProtocolSOHO::packCmd(AbstractCmd *cmd, const void *writeData, int writeLen
         return false;
     const int first = start * perElement;
     int n = 0;
-    if (isReadOperation(cmd->operationType())) {
+    if (isReadOperation(cmd->operationType()) || cmd->operationType() == CmdOP_WriteBit) {
+        // A bit inside a word is read first; the engine merges and writes it back.
         n = SohoFrames::build(m_frame, a->code, first, words, nullptr);
         cmd->setAckLen(SohoFrames::readAnswerSize(words));
     } else if (cmd->operationType() == CmdOP_Write) {
