@@ -41,6 +41,17 @@ QByteArray writeAnswer(quint16 acknowledged)
 }
 
 const QByteArray kEnquiry = hex("04 4B 21 05");
+
+// A line that takes only part of every block sent to it.
+class ShortSendLine : public ScriptedLine
+{
+public:
+    int write(const void *data, int size) override
+    {
+        const int taken = ScriptedLine::write(data, size);
+        return size > 0 && static_cast<const char *>(data)[0] == 0x01 ? taken - 1 : taken;
+    }
+};
 const QByteArray kReply = hex("4B 21 06");
 
 } // namespace
@@ -63,6 +74,7 @@ private slots:
     void writes_data();
     void writes();
     void bitOfWordKeepsTheOthers();
+    void shortSendIsReported();
     void refusedUnsent();
 
 private:
@@ -244,6 +256,22 @@ void tst_KoyoFrames::bitOfWordKeepsTheOthers()
     QCOMPARE(sent.size(), 3);
     QCOMPARE(sent.at(1).toHex(' '), block(hex("40 01 0320 01")).toHex(' '));
     QCOMPARE(sent.at(2).toHex(' '), block(hex("46 01 0320 01 0980")).toHex(' '));
+}
+
+void tst_KoyoFrames::shortSendIsReported()
+{
+    start();
+    ShortSendLine line;
+    m_device->setPhysicalDevice(&line);
+    UDRuntime::TagNode *tag = m_stand.addTag(41, 1000, TagType_UInt16, 1);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
+    QVERIFY(c);
+    line.queueAnswer(kReply);
+    line.queueAnswer(readAnswer(hex("0100")));
+    QVERIFY(!m_device->handleCmd(*c));
+    QCOMPARE(m_manager->deviceErrors().last(), UDRuntime::Error(1, 0x10002));
+    QCOMPARE(tag->readDataCopy().toHex(), QByteArray("0000"));
+    m_device->setPhysicalDevice(m_line.get());
 }
 
 void tst_KoyoFrames::refusedUnsent()
