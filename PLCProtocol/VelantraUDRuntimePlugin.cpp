@@ -59,16 +59,21 @@
 #include "ZLinkG1M.h"
 #include "ZLinkG2M.h"
 #include "ZLinkG3M.h"
-// Controllers of other makers.
-#include "AIBus.h"
-#include "FATEK.h"
+// Other makers' controllers.
+#include "LGXbcCpuDirect.h"
+#include "SOHO.h"
+#include "KoyoSnK.h"
+#include "YaskawaMP3000Extension.h"
+#include "YaskawaUdp.h"
 #include "Keyence.h"
 #include "KeyenceTcp.h"
+#include "FATEK.h"
 #include "Panasonic.h"
-#include "LGMasterKDirect.h"
 #include "PanasonicEthernet.h"
+#include "AIBus.h"
 #include "YOKOGAWA_FAM3.h"
 #include "YOKOGAWA_FAM3_Tcp.h"
+#include "LGMasterKDirect.h"
 
 VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     : QObject(parent)
@@ -89,6 +94,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new Sv250);              // 11
     m_factories->append(new Keyence);            // 12
     m_factories->append(new KeyenceTcp);         // 13
+    m_factories->append(new KoyoSnK);            // 14
     m_factories->append(new VdSeries);           // 15
     m_factories->append(new MelSecTcp);          // 16
     m_factories->append(new MelSecAscll);        // 17
@@ -126,6 +132,7 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new FreeUART);           // 49
     m_factories->append(new FreeTCP);            // 50
     m_factories->append(new JW984);              // 51
+    m_factories->append(new YaskawaUdp);         // 52
     m_factories->append(new ModbusAscii);        // 53
     m_factories->append(new DeltaDVPAscii);      // 54
     m_factories->append(new AIBus);              // 55
@@ -136,11 +143,14 @@ VelantraUDRuntimePlugin::VelantraUDRuntimePlugin(QObject *parent)
     m_factories->append(new DeltaAS300Ascii);    // 60
     m_factories->append(new DeltaAS300Tcp);      // 61
     m_factories->append(new LGMasterKDirect);    // 62
+    m_factories->append(new LGXbcCpuDirect);     // 63
+    m_factories->append(new SOHO);               // 64
     m_factories->append(new MonitorBrisk);       // 65
     m_factories->append(new ComBrisk);           // 66
     m_factories->append(new CX350ZLinkTcp);      // 67
     m_factories->append(new XinjeXdTcp);         // 68
     m_factories->append(new OmronNtlink);        // 69
+    m_factories->append(new YaskawaMP3000Extension);   // 70
 }
 
 VelantraUDRuntimePlugin::~VelantraUDRuntimePlugin()

@@ -71,3 +71,16 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_OtherMakersService.cpp AND TARGET ServiceFacade
     LABELS service facade integration)
   add_dependencies(tst_OtherMakersService VelantraUDRuntime)
 endif()
+
+# End to end: the service with a Koyo SN on a pseudo-terminal and a Yaskawa
+# MP3000 over UDP, both the other makers' double.
+if(EXISTS ${FACADE_TEST_DIR}/tst_KoyoYaskawaService.cpp AND TARGET ServiceFacadeFakes AND TARGET VelantraUDRuntime)
+  panel_add_test(tst_KoyoYaskawaService
+    SOURCES ${FACADE_TEST_DIR}/tst_KoyoYaskawaService.cpp
+    LIBS ServiceFacadeFakes GROUP service_facade_tests SEPARATE
+    DEFINES
+      PANEL_THIRDPARTY_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/thirdparty_double.py"
+    TIMEOUT 90
+    LABELS service facade integration)
+  add_dependencies(tst_KoyoYaskawaService VelantraUDRuntime)
+endif()

@@ -1,0 +1,6 @@
+#include "OtherMakerAnswerCases.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return runKoyoAnswerInput(data, size);
+}
