@@ -37,7 +37,7 @@ QVector<double> readNumberList(const QString &text, int at)
         if (at < text.size() && text.at(at) == QLatin1Char('.'))
             ++at;
         takeDigits(text, &at);
-        const QString taken = text.mid(start, at - start);
+        const QStringRef taken = text.midRef(start, at - start);
         skipSpace(text, &at);
         if (at < text.size() && text.at(at) == QLatin1Char(','))
             ++at;

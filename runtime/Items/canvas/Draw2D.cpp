@@ -358,9 +358,18 @@ void Draw2D::arc(qreal x, qreal y, qreal radius, qreal startAngle, qreal endAngl
     const bool fullCircle = qFuzzyCompare(span + (ea - sa) + 1, 1.0) && qFuzzyCompare(qAbs(span), 360.0);
     if (!fullCircle)
         span += ea - sa;
+    const QPointF start(x + radius * qCos(startAngle), y - radius * qSin(startAngle));
+    const QRectF square(x - radius, y - radius, 2 * radius, 2 * radius);
+    if (m_state.matrix.type() <= QTransform::TxTranslate) {
+        // A shift moves the circle whole: no path of its own to map.
+        const QPointF shift(m_state.matrix.dx(), m_state.matrix.dy());
+        m_path.moveTo(start + shift);
+        m_path.arcTo(square.translated(shift), sa, span);
+        return;
+    }
     QPainterPath added;
-    added.moveTo(x + radius * qCos(startAngle), y - radius * qSin(startAngle));
-    added.arcTo(QRectF(x - radius, y - radius, 2 * radius, 2 * radius), sa, span);
+    added.moveTo(start);
+    added.arcTo(square, sa, span);
     m_path.addPath(m_state.matrix.map(added));
 }
 
@@ -471,8 +480,10 @@ void Draw2D::drawImage(const QImage &image, qreal sx, qreal sy, qreal sw, qreal 
 void Draw2D::drawText(qreal x, qreal y, qreal w, qreal h, const QString &text)
 {
     preparePainter();
-    if (m_painter.isActive())
+    if (m_painter.isActive()) {
+        m_painter.setFont(m_state.font);
         m_painter.drawText(QRect(int(x), int(y), int(w), int(h)), m_state.textAlign, text);
+    }
     finishOperation();
 }
 
@@ -523,7 +534,7 @@ void Draw2D::preparePainter()
         m_painter.setCompositionMode(m_state.compositionMode);
     if (fresh || m_state.has(CanvasState::PenParts))
         applyPen();
-    m_painter.setFont(m_state.font);
+    // The font is taken by drawText itself: only text uses it.
     m_state.changed = 0;
 }
 

@@ -7,11 +7,13 @@
 #include "VelScriptEngine.h"
 
 #include <QGraphicsScene>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 #include <QtMath>
 #include <QtTest>
 
@@ -43,10 +45,30 @@ QImage paintedItem(CanvasItem *item)
     return image;
 }
 
-// The calls of a script thread into the GUI thread, as the main window makes them.
+// The calls of a script thread into the GUI thread, waited for as the main
+// window waits for them. The call is posted and run under a lock of our own:
+// the race checker does not see the hand-over inside Qt's event queue.
 void onGuiThread(const std::function<void()> &call)
 {
-    QMetaObject::invokeMethod(qApp, call, Qt::BlockingQueuedConnection);
+    struct Handover
+    {
+        QMutex lock;
+        QWaitCondition done;
+        bool finished = false;
+    };
+    auto handover = std::make_shared<Handover>();
+    QMutexLocker guard(&handover->lock);
+    QMetaObject::invokeMethod(
+        qApp,
+        [call, handover] {
+            QMutexLocker inside(&handover->lock);
+            call();
+            handover->finished = true;
+            handover->done.wakeAll();
+        },
+        Qt::QueuedConnection);
+    while (!handover->finished)
+        handover->done.wait(&handover->lock);
 }
 
 } // namespace
