@@ -95,6 +95,7 @@ private slots:
     void pointInPathIsNotMapped();
     void manualUpdateHoldsFramesAndOneChangedPerPaint();
     void repaintKeepsTheLastFrame();
+    void hiddenScreenIsNotRepainted();
     void scriptThreadDrawsThroughTheItem();
     void itemDeletedWhileScriptDraws();
     void picturesMatchTheReferenceCanvas_data();
@@ -307,6 +308,26 @@ void tst_CanvasItem::repaintKeepsTheLastFrame()
     // The picture keeps its first size.
     item->setRect(QRectF(0, 0, 80, 60));
     QCOMPARE(item->draw2d().frame->size(), QSize(40, 30));
+}
+
+void tst_CanvasItem::hiddenScreenIsNotRepainted()
+{
+    QGraphicsScene scene;
+    scene.setProperty("isVisible", false);
+    auto *item = new CanvasItem;
+    item->setRect(QRectF(0, 0, 40, 30));
+    scene.addItem(item);
+    Draw2D context(item->draw2d().frame);
+    QCoreApplication::processEvents();
+    QSignalSpy repaints(&scene, &QGraphicsScene::changed);
+    context.fillRect(0, 0, 10, 10);
+    QTest::qWait(100);
+    QCOMPARE(repaints.count(), 0);
+    // Shown again: the frame waiting is painted, and the next one repaints.
+    QCOMPARE(paintedItem(item).pixelColor(5, 5), QColor(Qt::black));
+    scene.setProperty("isVisible", true);
+    context.fillRect(20, 0, 10, 10);
+    QTRY_VERIFY(!repaints.isEmpty());
 }
 
 void tst_CanvasItem::scriptThreadDrawsThroughTheItem()
