@@ -16,3 +16,6 @@ endforeach()
 
 # XY and dynamic curves.
 include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
+
+# The script canvas.
+include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)

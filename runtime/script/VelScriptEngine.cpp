@@ -1,5 +1,6 @@
 #include "VelScriptEngine.h"
 
+#include "Draw2D.h"
 #include "PanelDebug.h"
 #include "UtilsHelper.h"
 
@@ -51,8 +52,12 @@ void VelScriptEngine::setMainEngine(VelScriptEngine *engine)
 
 ScriptItemClass *VelScriptEngine::itemClass(const ScriptItemClass::GuiCall &guiCall)
 {
-    if (!m_itemClass)
+    if (!m_itemClass) {
         m_itemClass = std::make_unique<ScriptItemClass>(this, guiCall);
+        // A canvas item's draw2d() answers with a handle this engine turns
+        // into a context living in its own thread.
+        Draw2D::registerWith(this);
+    }
     return m_itemClass.get();
 }
 

@@ -5,6 +5,7 @@
 #include "HMIMetaInfo.h"
 #include "RuntimePictures.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -1,0 +1,78 @@
+#include "CanvasItem.h"
+#include "HMIMetaInfo.h"
+#include "MainWindow.h"
+#include "PanelRootDir.h"
+#include "ProjectBuilder.h"
+#include "ScreenScene.h"
+
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The demo's "Canvas" screen: shown in the running window, its canvas is
+// drawn by the demo's script through Panelruntime.JS_ScreenItem(id).draw2d()
+// in the main script thread; the window goes with the canvas drawn.
+class tst_CanvasDemoScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptDrawsOnShow();
+};
+
+namespace {
+
+CanvasItem *canvasOf(ScreenScene *scene)
+{
+    for (QGraphicsItem *item : scene->items()) {
+        if (auto *canvas = qobject_cast<CanvasItem *>(item->toGraphicsObject()))
+            return canvas;
+    }
+    return nullptr;
+}
+
+QImage painted(CanvasItem *item)
+{
+    QImage image(item->rect().size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QStyleOptionGraphicsItem option;
+    item->paint(&painter, &option, nullptr);
+    return image;
+}
+
+} // namespace
+
+void tst_CanvasDemoScreen::scriptDrawsOnShow()
+{
+    PanelRootDir root;
+    QVERIFY(root.isValid());
+    QTemporaryDir project;
+    ProjectBuilder builder;
+    QString error;
+    QVERIFY2(builder.buildFromFile(QStringLiteral(PANEL_DEMO_JSON), project.path(), &error), qPrintable(error));
+    HMIMetaInfo::setProjectPath(project.path());
+    MainWindow window(project.path(), "test", -1, false, true);
+    QTRY_VERIFY_WITH_TIMEOUT(window.currentScreenId() > 0, 10000);
+    window.ActivateScreen(QStringLiteral("53"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 53, 10000);
+    ScreenScene *scene = window.loadedScene(53);
+    QVERIFY(scene);
+    CanvasItem *canvas = canvasOf(scene);
+    QVERIFY(canvas);
+    QCOMPARE(canvas->rect(), QRectF(0, 0, 400, 300));
+    // The background, the dial's lit part and the text are the script's.
+    QTRY_COMPARE_WITH_TIMEOUT(painted(canvas).pixelColor(395, 5), QColor(20, 40, 80), 15000);
+    const QImage shown = painted(canvas);
+    QCOMPARE(shown.pixelColor(130, 50), QColor(0, 200, 120));
+    // Shown again: the script draws again on the same context.
+    window.ActivateScreen(QStringLiteral("9"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 9, 10000);
+    window.ActivateScreen(QStringLiteral("53"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 53, 10000);
+    QCOMPARE(painted(canvas).pixelColor(395, 5), QColor(20, 40, 80));
+}
+
+QTEST_MAIN(tst_CanvasDemoScreen)
+#include "tst_CanvasDemoScreen.moc"
