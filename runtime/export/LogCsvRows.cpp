@@ -21,8 +21,8 @@ const char *const kAlarmColumns[] = {
     "#Column C:Number",
     "#Column D:Time",
     "#Column E:Date",
-    "#Column F:State(0-activated and deactivated,1-activated,2-activated ack and deactivated,3-activated and ack,"
-    "6-activated deactivated and ack)",
+    ("#Column F:State(0-activated and deactivated,1-activated,2-activated ack and deactivated,3-activated and ack,"
+     "6-activated deactivated and ack)"),
     "#Column G:Category(1-analogAlarm,2-discreteAlarm,3-systemAlarm)",
     "#Column H:ClassId(1-error,2-warning,3-systemAlarm,other-CustomType)",
     "#Column I:GroupId",
