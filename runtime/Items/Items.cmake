@@ -16,3 +16,6 @@ endforeach()
 
 # XY and dynamic curves.
 include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
+
+# The trend view, its chart and value table.
+include(${CMAKE_CURRENT_LIST_DIR}/trends/trends.cmake)
