@@ -19,3 +19,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
 
 # The script canvas.
 include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)
+
+# The trend view, its chart and value table.
+include(${CMAKE_CURRENT_LIST_DIR}/trends/trends.cmake)

@@ -34,6 +34,7 @@ class ScriptCallGate;
 class AlarmLogObj;
 class AlarmManager;
 class AlarmView;
+class TrendView;
 class AnalogObj;
 class DataLogObj;
 class DiscreteObj;
@@ -119,6 +120,7 @@ public:
     ScreenScene *loadedScene(int screenId) const { return m_loadedScenes.value(screenId); }
     QGraphicsItem *itemById(int objectId) const { return m_itemsById.value(objectId); }
     AlarmView *alarmViewOf(int itemId) const;
+    TrendView *trendViewOf(int itemId) const;
     const QHash<int, QList<QGraphicsItem *>> &templateItems() const { return m_templateItems; }
     QList<EmbedScreenView *> embeddedViews(int screenId) const { return m_embeddedViews.value(screenId); }
     QList<QSignalMapper *> signalMappers(QObject *sender) const { return m_signalMappers.value(sender); }
@@ -285,6 +287,16 @@ public slots:
     void AlarmViewShowOperatorNotes(const QString &arguments);
     void ShowAlarmView(const QString &arguments);
     void PrintAlarm(const QString &arguments);
+    // Trend-view functions (MainWindowTrends.cpp): the first argument is the
+    // view's item id; QueryTrendByTime also takes the start and end tags.
+    void TrendViewStartStop(const QString &arguments);
+    void TrendViewScrollForward(const QString &arguments);
+    void TrendViewScrollBack(const QString &arguments);
+    void TrendViewBackToBeginning(const QString &arguments);
+    void TrendViewRulerForward(const QString &arguments);
+    void TrendViewRulerBackward(const QString &arguments);
+    void TrendViewSetRulerMode(const QString &arguments);
+    void TrendViewQueryTrendByTime(const QString &arguments);
     // Log exports and file functions (MainWindowExports.cpp). The storage
     // code comes first (0 local, 1 SD card, 2 USB disk; see ExportTarget);
     // an optional status tag gets 2, then 4 or 12 from the export thread,

@@ -11,7 +11,7 @@ enum StoredType : quint32 {
     Invalid = 0, Bool = 1, Int = 2, UInt = 3, LongLong = 4, ULongLong = 5, Double = 6, Char = 7,
     VariantMap = 8, VariantList = 9, String = 10, StringList = 11, ByteArray = 12, BitArray = 13,
     Date = 14, Time = 15, DateTime = 16, Rect = 19, RectF = 20, Size = 21, SizeF = 22, Line = 23,
-    LineF = 24, Point = 25, PointF = 26, VariantHash = 28, Font = 64, Brush = 66, Color = 67,
+    LineF = 24, Point = 25, PointF = 26, VariantHash = 28, Font = 64, Brush = 66, Color = 67, Palette = 68,
     Polygon = 71, Pen = 77, Matrix = 80, Transform = 81, UserType = 127, Long = 129, Short = 130,
     Char8 = 131, ULong = 132, UShort = 133, UChar = 134, Float = 135,
 };
@@ -183,6 +183,13 @@ bool Walker::variant(int depth)
         return text() && skip(28);
     case Brush:
         return brush();
+    case Palette:
+        // Three colour groups of the twenty roles a Qt 4.8 stream holds, each a brush.
+        for (int i = 0; i < 3 * 20; ++i) {
+            if (!brush())
+                return false;
+        }
+        return true;
     case Pen:
         return pen();
     case Polygon:

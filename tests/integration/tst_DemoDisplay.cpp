@@ -262,6 +262,7 @@ private slots:
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
     void curvesScreenPlotsAndDraws();
+    void trendsScreenMovesPausesAndRules();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -2050,5 +2051,55 @@ void tst_DemoDisplay::curvesScreenPlotsAndDraws()
     QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), shape, line) > shortLine + 50, WaitMs);
     QVERIFY(clickAt(start.x(), start.y()));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), startRegister), 0, WaitMs);
+    QVERIFY(clickAt(755, 438));   // back to "More"
+}
+
+// "More", then "Trends": view A's curves move between grabs; "Pause" holds
+// its plot still, its zoom-in button changes it once, "Pause" again lets it
+// run; a tap in view B's point plot writes the ruler's x to the simulator.
+void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
+{
+    const QRect plotA(100, 15, 360, 75);
+    const QPoint pause(685, 85);
+    const QPoint inPlotB(400, 300);
+    const int rulerRegister = 230;
+    auto plot = [&] { return grabDisplay().copy(plotA); };
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(645, 95));   // "Trends"
+    QTest::qWait(SettleMs);
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    grabDisplay().save(folder + QStringLiteral("/demo_trends.png"));
+    QImage before = plot();
+    QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+
+    QVERIFY(clickAt(pause.x(), pause.y()));
+    QTest::qWait(SettleMs);
+    before = plot();
+    QTest::qWait(1000);
+    QCOMPARE(plot(), before);
+    // View A's zoom-in button: the green of its picture, above view B.
+    const QImage shown = grabDisplay();
+    QPoint zoomIn;
+    for (int y = 100; y < 270 && zoomIn.isNull(); ++y) {
+        for (int x = 300; x < 580 && zoomIn.isNull(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            if (c.green() > 100 && c.red() < 90 && c.blue() < 90)
+                zoomIn = QPoint(x, y);
+        }
+    }
+    QVERIFY2(!zoomIn.isNull(), "no zoom-in button in view A");
+    QVERIFY(clickAt(zoomIn.x(), zoomIn.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+    QTest::qWait(SettleMs);
+    before = plot();
+    QTest::qWait(1000);
+    QCOMPARE(plot(), before);
+    QVERIFY(clickAt(pause.x(), pause.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr %1 0").arg(rulerRegister)), QStringLiteral("ok"));
+    QVERIFY(clickAt(inPlotB.x(), inPlotB.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), rulerRegister) > 50, WaitMs);
     QVERIFY(clickAt(755, 438));   // back to "More"
 }

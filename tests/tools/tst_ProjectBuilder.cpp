@@ -15,6 +15,7 @@
 #include <QResource>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QPalette>
 #include <QtTest>
 
 namespace {
@@ -354,6 +355,11 @@ void tst_ProjectBuilder::typedScreenValues_data()
     QTest::newRow("polygoni empty") << QByteArray(R"({"polygoni": []})") << QVariant::fromValue(QPolygon());
     QTest::newRow("polygon") << QByteArray(R"({"polygon": [[1.5, 2], [3, 4]]})")
                              << QVariant::fromValue(QPolygonF(QVector<QPointF>{ QPointF(1.5, 2), QPointF(3, 4) }));
+    QPalette table;
+    table.setColor(QPalette::All, QPalette::Base, QColor(255, 255, 0));
+    table.setColor(QPalette::All, QPalette::Text, QColor(0x20, 0x20, 0x20));
+    QTest::newRow("palette, every group") << QByteArray(R"({"palette": {"Base": "#ffff00", "Text": "#202020", "Nope": "#000000"}})")
+                                          << QVariant(table);
 }
 
 // Whole-point polygons stay QPolygon so the items that store QPolygon read them back.

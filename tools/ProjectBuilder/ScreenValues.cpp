@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLineF>
 #include <QMap>
+#include <QPalette>
 #include <QPen>
 #include <QPolygon>
 #include <QPolygonF>
@@ -187,6 +188,25 @@ QByteArray toXyArrays(const QJsonArray &a)
 }
 
 // A dynamic curve's "dynCurveData": [[length, angle, length 2, angle 2, kind], ...] tag ids.
+// {"Window": colour, "Base": ..., "Text": ..., "Button": ...}: each named role in
+// every colour group; roles not named keep the application palette's colours.
+QPalette toPalette(const QJsonObject &o)
+{
+    static const QMap<QString, QPalette::ColorRole> roles{
+        { QStringLiteral("Window"), QPalette::Window },         { QStringLiteral("WindowText"), QPalette::WindowText },
+        { QStringLiteral("Base"), QPalette::Base },             { QStringLiteral("AlternateBase"), QPalette::AlternateBase },
+        { QStringLiteral("Text"), QPalette::Text },             { QStringLiteral("Button"), QPalette::Button },
+        { QStringLiteral("ButtonText"), QPalette::ButtonText }, { QStringLiteral("Highlight"), QPalette::Highlight },
+        { QStringLiteral("HighlightedText"), QPalette::HighlightedText },
+    };
+    QPalette palette;
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        if (roles.contains(it.key()))
+            palette.setColor(QPalette::All, roles.value(it.key()), toColor(it.value()));
+    }
+    return palette;
+}
+
 QByteArray toDynLines(const QJsonArray &a)
 {
     QList<DynCurveLine> lines;
@@ -281,6 +301,8 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = toXyArrays(a);
     else if (type == QLatin1String("dynLines"))
         *out = toDynLines(a);
+    else if (type == QLatin1String("palette"))
+        *out = toPalette(v.toObject());
     else {
         *error = QStringLiteral("unknown screen value type \"%1\"").arg(type);
         return false;

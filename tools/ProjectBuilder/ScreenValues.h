@@ -27,6 +27,7 @@
 //   {"xyChannels": [{"xTagId", "yTagId", "interleaved", "pointCount", "color", ...}, ...]}
 //       an XY curve's "xyChannelData"      {"xyArrays": [[array, first, last], ...]} its "xyArrayInfo"
 //   {"dynLines": [[length, angle, length 2, angle 2, kind], ...]} a dynamic curve's "dynCurveData"
+//   {"palette": {"Window": colour, "Base": ..., "Text": ..., "Button": ...}} QPalette, all colour groups
 namespace ScreenValues {
 
 // False (with a message) for an object that names no known type.

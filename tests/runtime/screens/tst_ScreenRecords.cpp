@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QTransform>
+#include <QPalette>
 #include <QtTest>
 
 namespace {
@@ -105,6 +106,9 @@ void tst_ScreenRecords::valuesReadBack_data()
     QTest::newRow("solid pen") << QVariant(QPen(Qt::red, 3));
     QTest::newRow("dashed gradient pen") << QVariant(dashed);
     QTest::newRow("gradient brush") << QVariant(QBrush(gradient));
+    QPalette table;
+    table.setColor(QPalette::All, QPalette::Base, Qt::yellow);
+    QTest::newRow("palette") << QVariant(table);
     QTest::newRow("transform") << QVariant(QTransform::fromScale(2, 3));
     QTest::newRow("polygon") << QVariant(QPolygon(QVector<QPoint>{ QPoint(1, 2), QPoint(3, 4) }));
     QTest::newRow("polygonf") << QVariant::fromValue(QPolygonF(QVector<QPointF>{ QPointF(1.5, 2), QPointF(3, 4) }));
