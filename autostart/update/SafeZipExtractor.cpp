@@ -1,0 +1,119 @@
+#include "SafeZipExtractor.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+
+SafeZipExtractor::SafeZipExtractor(const QString &archivePath) : m_path(archivePath) {}
+
+bool SafeZipExtractor::isSafeName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return false;
+    const QStringList steps = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    for (const QString &step : steps) {
+        if (step == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool SafeZipExtractor::check()
+{
+    m_entries.clear();
+    m_sizes.clear();
+    m_checked = false;
+    QuaZip zip(m_path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return fail(QStringLiteral("cannot open the archive %1").arg(m_path));
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return fail(QStringLiteral("cannot read an entry of %1").arg(m_path));
+        if (!isSafeName(info.name))
+            return fail(QStringLiteral("unsafe entry name \"%1\"").arg(info.name));
+        if (info.isSymbolicLink())
+            return fail(QStringLiteral("link entry \"%1\"").arg(info.name));
+        m_entries.append(info.name);
+        m_sizes.append(qint64(info.uncompressedSize));
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return fail(QStringLiteral("damaged archive %1").arg(m_path));
+    m_checked = true;
+    return true;
+}
+
+qint64 SafeZipExtractor::uncompressedSize(const QString &except) const
+{
+    qint64 sum = 0;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i) != except)
+            sum += m_sizes.at(i);
+    }
+    return sum;
+}
+
+bool SafeZipExtractor::extractFile(const QString &entry, const QString &target)
+{
+    if (!m_checked && !check())
+        return false;
+    if (!m_entries.contains(entry))
+        return fail(QStringLiteral("no entry \"%1\"").arg(entry));
+    QuaZipFile in(m_path, entry, QuaZip::csSensitive);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read entry \"%1\"").arg(entry));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("cannot write %1").arg(target));
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof(buffer));
+        if (n < 0)
+            return fail(QStringLiteral("entry \"%1\" is damaged").arg(entry));
+        if (n == 0)
+            break;
+        if (out.write(buffer, n) != n)
+            return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    }
+    in.close();
+    if (in.getZipError() != UNZ_OK)
+        return fail(QStringLiteral("entry \"%1\" fails its CRC").arg(entry));
+    if (!out.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    return true;
+}
+
+QStringList SafeZipExtractor::extractAll(const QString &folder)
+{
+    QStringList written;
+    if (!m_checked && !check())
+        return written;
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("cannot make %1").arg(folder)), QStringList();
+    for (const QString &entry : qAsConst(m_entries)) {
+        const QString target = dir.filePath(entry);
+        if (entry.endsWith(QLatin1Char('/'))) {
+            dir.mkpath(entry);
+            continue;
+        }
+        if (!extractFile(entry, target))
+            return QStringList();
+        written.append(target);
+    }
+    return written;
+}
+
+bool SafeZipExtractor::fail(const QString &text)
+{
+    m_error = text;
+    return false;
+}
