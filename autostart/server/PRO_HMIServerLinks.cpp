@@ -15,6 +15,7 @@
 #include "TransferEvent.h"
 #include "TransferPasswords.h"
 #include "UartDriver.h"
+#include "UploadArchive.h"
 #include "UpdateServerState.h"
 #include "UtilsHelper.h"
 
@@ -89,6 +90,17 @@ void PRO_HMIServer::start()
     loadTransferPasswords();
     ServerAutoRun::setDisableUpLoad(disableUpload);
     // 6: callbacks, run in this (the GUI) thread.
+    ServerAutoRun::setFuncCheckFile([] {
+        return UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(),
+                             RuntimeSettings::getValue("/path/project").toString())
+            .prepare(UpdateServerState::uploadSubstitution());
+    });
+    ServerAutoRun::setFuncUpLoadSettingCheck([](bool substitute) {
+        UpdateServerState::setUploadSubstitution(substitute);
+        return UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(),
+                             RuntimeSettings::getValue("/path/project").toString())
+            .prepare(substitute);
+    });
     ServerAutoRun::setFuncUploadCheck([] {
         return UtilsHelper::getDirSize(QStringLiteral("/home/velantra/default")) < UtilsHelper::memoryFree() * 1024;
     });

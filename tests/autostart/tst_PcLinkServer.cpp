@@ -11,6 +11,7 @@
 #include "TransferEvent.h"
 #include "TransferPasswords.h"
 #include "UpdateServerState.h"
+#include "UploadArchive.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ private slots:
     void downloadInstallsTheProject();
     void abandonedUploadEndsTheTransfer();
     void factoryTestStarts();
+    void uploadReturnsTheProjectWithoutPasswords();
+    void uploadArchiveIsReusedUntilTheProjectChanges();
 
 private:
     void startServer();
@@ -288,6 +291,65 @@ void tst_PcLinkServer::factoryTestStarts()
     QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
     QTRY_VERIFY(m_commands.commandLines().contains(QStringLiteral("gz_test")));
     QCOMPARE(UpdateServerState::gzmod(), 1);
+}
+
+void tst_PcLinkServer::uploadReturnsTheProjectWithoutPasswords()
+{
+    const QString folder = m_install->projectFolder();
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/upload"), PasswordDigest::hash(QStringLiteral("up")));
+        ini.setValue(QStringLiteral("password/download"), PasswordDigest::hash(QStringLiteral("down")));
+        ini.setValue(QStringLiteral("StartScreen"), 7);
+    }
+    // What the PC tool downloaded: sent back in place of the panel's own.
+    QFile upload(folder + QStringLiteral("/runtime.ini.upload"));
+    QVERIFY(upload.open(QIODevice::WriteOnly));
+    upload.write("[General]\nStartScreen=3\n[password]\nlocal=583920\n");
+    upload.close();
+    QVERIFY(QFile::copy(projectIni(), folder + QStringLiteral("/runtime.ini.bk")));
+    startServer();
+    const QString out = m_root->filePath(QStringLiteral("/pc/uploaded.zip"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("--password"),
+                                                         QStringLiteral("up"), QStringLiteral("upload"), out });
+    // The client checks size and CRC (zlib's) of what it got.
+    QVERIFY2(run.lines.value(run.lines.size() - 1).startsWith(QStringLiteral("result 0 uploaded")), qPrintable(run.lines.join('|')));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sys,zipfile;z=zipfile.ZipFile(sys.argv[1]);print(sorted(z.namelist()));"
+                                  "print(z.read('runtime.ini').decode())"), out });
+    QVERIFY(python.waitForFinished(20000));
+    const QString listing = QString::fromUtf8(python.readAllStandardOutput());
+    QVERIFY2(listing.startsWith(QStringLiteral("['runtime.db', 'runtime.ini']")), qPrintable(listing));
+    QVERIFY2(listing.contains(QStringLiteral("StartScreen=3")), qPrintable(listing));
+    QVERIFY2(!listing.contains(QStringLiteral("password"), Qt::CaseInsensitive), qPrintable(listing));
+    QVERIFY(!listing.contains(QStringLiteral("583920")));
+}
+
+void tst_PcLinkServer::uploadArchiveIsReusedUntilTheProjectChanges()
+{
+    const QString db = m_install->projectFolder() + QStringLiteral("/runtime.db");
+    QFile::remove(db);
+    sqliteQuery(db, QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1);"));
+    UploadArchive archive(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
+    QVERIFY(archive.prepare(true));
+    QVERIFY(!archive.lastWasRebuilt());
+    // A row written by another process changes the file: the next upload packs anew.
+    QTest::qWait(20);
+    sqliteQuery(db, QStringLiteral("INSERT INTO t VALUES (2);"));
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
+    // An archive changed behind the panel's back is not reused either.
+    QFile zip(archive.archivePath());
+    QVERIFY(zip.open(QIODevice::Append));
+    zip.write("x");
+    zip.close();
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
 }
 
 QTEST_MAIN(tst_PcLinkServer)

@@ -188,6 +188,8 @@ PcLinkSession::Step PcLinkSession::handle(const PcLinkFrameCodec::Frame &frame)
         return auth(frame.payload);
     case PcLinkFrameCodec::Put:
         return put(frame.payload);
+    case PcLinkFrameCodec::Get:
+        return get();
     case PcLinkFrameCodec::Clock:
         return clock(frame.payload);
     case PcLinkFrameCodec::Factory:
@@ -352,6 +354,62 @@ PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
     if (result < 0)
         return sendResult(LinkLost, QStringLiteral("no update result")) ? Step::Go : Step::End;
     return sendResult(result) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::get()
+{
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    const bool allowed = m_user == ServerAutoRun::UserLocal
+        || (m_user == ServerAutoRun::UserUpload && !settings.uploadDisabled());
+    if (!allowed) {
+        const int code = m_user == ServerAutoRun::UserUpload ? UploadDisabled : NotAuthorised;
+        return sendResult(code, QStringLiteral("GET needs the upload right")) ? Step::Go : Step::End;
+    }
+    const auto roomCheck = settings.uploadCheck();
+    if (roomCheck && !callInGui(roomCheck, 10000, m_stopping))
+        return sendResult(Busy, QStringLiteral("not enough memory to pack the project")) ? Step::Go : Step::End;
+    const auto prepare = settings.checkFile();
+    // Packing a large project takes a while; the link waits for it.
+    if (!prepare || !callInGui(prepare, 5 * 60 * 1000, m_stopping))
+        return sendResult(WriteFailed, QStringLiteral("no upload archive")) ? Step::Go : Step::End;
+    QFile file(tmpFile(QStringLiteral("project.zip")));
+    if (!file.open(QIODevice::ReadOnly))
+        return sendResult(WriteFailed, QStringLiteral("no upload archive")) ? Step::Go : Step::End;
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    while (!file.atEnd()) {
+        const qint64 n = file.read(m_chunk.data(), m_chunk.size());
+        if (n <= 0)
+            break;
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(m_chunk.constData()), uInt(n)));
+    }
+    const qint64 size = file.size();
+    file.seek(0);
+    post(TransferEvent::UploadBegin, 0);
+    const QByteArray head = QJsonDocument(QJsonObject{ { QStringLiteral("size"), double(size) },
+                                                       { QStringLiteral("crc"), double(crc) } })
+                                .toJson(QJsonDocument::Compact);
+    if (!sendResult(Ok, QString(), head)) {
+        post(TransferEvent::TransferEnd, 1);
+        return Step::End;
+    }
+    qint64 sent = 0;
+    int percent = -1;
+    QByteArray piece;
+    while (sent < size) {
+        piece = file.read(PcLinkFrameCodec::kMaxPayloadBytes);
+        if (piece.isEmpty() || !sendFrame(PcLinkFrameCodec::Data, piece) || m_stopping()) {
+            post(TransferEvent::TransferEnd, 1);
+            return Step::End;
+        }
+        sent += piece.size();
+        const int now = int(sent * 100 / size);
+        if (now != percent) {
+            percent = now;
+            post(TransferEvent::Progress, percent);
+        }
+    }
+    post(TransferEvent::TransferEnd, 1);
+    return sendFrame(PcLinkFrameCodec::End, QByteArray()) ? Step::Go : Step::End;
 }
 
 PcLinkSession::Step PcLinkSession::clock(const QByteArray &payload)

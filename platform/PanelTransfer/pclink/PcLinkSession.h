@@ -49,6 +49,7 @@ private:
     Step hello();
     Step auth(const QByteArray &payload);
     Step put(const QByteArray &payload);
+    Step get();
     Step clock(const QByteArray &payload);
     Step factory();
     Step uploadSetting(const QByteArray &payload);
