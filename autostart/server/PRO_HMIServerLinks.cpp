@@ -1,6 +1,7 @@
 #include "PRO_HMIServer.h"
 
 #include "DlgLoader.h"
+#include "FirmwareSignature.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "MainWidget.h"
@@ -282,8 +283,16 @@ void PRO_HMIServer::handleUpdate(int value)
         update.setHooks(hooks);
         result = update.updateProject(QDir(tmp).filePath(QStringLiteral("project.zip")));
     } else if (value == 2) {
-        // The firmware hand-over is not built yet: refused as an unknown kind.
-        result = 200;
+        // Only a signed archive is looked at; the staging and hand-over to its
+        // script are not built yet, so a signed one is refused as unknown.
+        FirmwareSignature signature;
+        result = signature.check(QDir(tmp).filePath(QStringLiteral("firmware.zip")));
+        if (result != 0)
+            PanelAutostartMetaDate::log(0, "firmware refused: %s", qPrintable(signature.errorString()));
+        else
+            result = 200;
+        UpdateServerState::setGzmod(0);
+        restartRuntime();
     } else {
         result = 200;
     }

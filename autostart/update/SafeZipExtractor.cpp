@@ -1,5 +1,6 @@
 #include "SafeZipExtractor.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -110,6 +111,38 @@ QStringList SafeZipExtractor::extractAll(const QString &folder)
         written.append(target);
     }
     return written;
+}
+
+QByteArray SafeZipExtractor::readEntry(const QString &entry, qint64 maxBytes)
+{
+    if ((!m_checked && !check()) || !m_entries.contains(entry))
+        return fail(QStringLiteral("no entry \"%1\"").arg(entry)), QByteArray();
+    QuaZipFile in(m_path, entry, QuaZip::csSensitive);
+    if (!in.open(QIODevice::ReadOnly) || in.usize() > maxBytes)
+        return fail(QStringLiteral("entry \"%1\" unreadable or too large").arg(entry)), QByteArray();
+    const QByteArray bytes = in.read(maxBytes);
+    in.close();
+    if (in.getZipError() != UNZ_OK)
+        return fail(QStringLiteral("entry \"%1\" fails its CRC").arg(entry)), QByteArray();
+    return bytes;
+}
+
+QByteArray SafeZipExtractor::sha256Of(const QString &entry)
+{
+    if ((!m_checked && !check()) || !m_entries.contains(entry))
+        return QByteArray();
+    QuaZipFile in(m_path, entry, QuaZip::csSensitive);
+    if (!in.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[65536];
+    qint64 n;
+    while ((n = in.read(buffer, sizeof(buffer))) > 0)
+        hash.addData(buffer, int(n));
+    in.close();
+    if (n < 0 || in.getZipError() != UNZ_OK)
+        return QByteArray();
+    return hash.result();
 }
 
 bool SafeZipExtractor::fail(const QString &text)

@@ -24,6 +24,11 @@ public:
     // Every entry below `folder` (made); the files written, or empty on failure.
     QStringList extractAll(const QString &folder);
 
+    // A small entry read whole (at most `maxBytes`); empty with errorString when not.
+    QByteArray readEntry(const QString &entry, qint64 maxBytes);
+    // The SHA-256 of an entry's content, read in blocks; empty when it fails.
+    QByteArray sha256Of(const QString &entry);
+
     QString errorString() const { return m_error; }
 
     static bool isSafeName(const QString &name);

@@ -228,7 +228,7 @@ void tst_PcLinkServer::downloadInstallsTheProject_data()
     QTest::addColumn<QString>("last");
     QTest::newRow("project, operator accepts") << "project" << true << "result 0 ";
     QTest::newRow("operator silent") << "project" << false << "auth 2";
-    QTest::newRow("firmware not taken") << "firmware" << true << "result 200 ";
+    QTest::newRow("unsigned firmware refused") << "firmware" << true << "result 204 ";
 }
 
 void tst_PcLinkServer::downloadInstallsTheProject()

@@ -1,3 +1,4 @@
+#include "FirmwareSignature.h"
 #include "KeptTablesMerge.h"
 #include "PanelRootDir.h"
 #include "ProjectUpdate.h"
@@ -74,6 +75,8 @@ private slots:
     void mergeKeepsTheOldRecords();
     void failedMergeRollsBack();
     void crcOverBlocksMatchesZlib();
+    void firmwareSignature_data();
+    void firmwareSignature();
 
 private:
     QString project(const QString &name = QString()) const
@@ -305,6 +308,52 @@ void tst_ProjectUpdate::crcOverBlocksMatchesZlib()
     QVERIFY(python.waitForFinished(20000));
     QCOMPARE(QString::number(crc), QString::fromLatin1(python.readAllStandardOutput()).trimmed());
     QVERIFY(!ProjectUpdate::fileCrc32(tmp(QStringLiteral("none")), &crc));
+}
+
+void tst_ProjectUpdate::firmwareSignature_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("panelKey");
+    QTest::addColumn<int>("result");
+    QTest::newRow("signed") << QStringList() << "maker" << 0;
+    QTest::newRow("unsigned") << QStringList{ QStringLiteral("--unsigned") } << "maker" << 204;
+    QTest::newRow("signed by another key") << QStringList() << "other" << 204;
+    QTest::newRow("entry changed after signing") << QStringList{ QStringLiteral("--alter"), QStringLiteral("update.sh") } << "maker" << 204;
+    QTest::newRow("entry added after signing") << QStringList{ QStringLiteral("--extra"), QStringLiteral("evil.sh") } << "maker" << 204;
+    QTest::newRow("no key on the panel") << QStringList() << "" << 204;
+}
+
+void tst_ProjectUpdate::firmwareSignature()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, panelKey);
+    QFETCH(int, result);
+    const QString keys = m_root->filePath(QStringLiteral("/keys"));
+    QDir().mkpath(keys);
+    for (const QString &name : { QStringLiteral("maker"), QStringLiteral("other") }) {
+        QVERIFY(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                                              QStringLiteral("ed25519"), QStringLiteral("-out"),
+                                                              keys + QLatin1Char('/') + name + QStringLiteral(".pem") }) == 0);
+        QVERIFY(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("pkey"), QStringLiteral("-in"),
+                                                              keys + QLatin1Char('/') + name + QStringLiteral(".pem"),
+                                                              QStringLiteral("-pubout"), QStringLiteral("-out"),
+                                                              keys + QLatin1Char('/') + name + QStringLiteral(".pub") }) == 0);
+    }
+    if (!panelKey.isEmpty()) {
+        QDir().mkpath(m_root->filePath(QStringLiteral("/etc")));
+        QVERIFY(QFile::copy(keys + QLatin1Char('/') + panelKey + QStringLiteral(".pub"), m_root->filePath(QStringLiteral("/etc/firmware.pub"))));
+    }
+    const QString archive = tmp(QStringLiteral("firmware.zip"));
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedChannels);
+    maker.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_FIRMWARE_MAKER), archive, QStringLiteral("--key"),
+                                                                  keys + QStringLiteral("/maker.pem") } + options);
+    QVERIFY(maker.waitForFinished(30000) && maker.exitCode() == 0);
+    const QStringList before = QDir(tmp()).entryList(QDir::Files);
+    FirmwareSignature signature;
+    QCOMPARE(signature.check(archive), result);
+    // Nothing of the archive was extracted to find out.
+    QCOMPARE(QDir(tmp()).entryList(QDir::Files), before);
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectUpdate)
