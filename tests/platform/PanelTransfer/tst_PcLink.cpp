@@ -1,6 +1,7 @@
 #include "NetServerDriver.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PeerProcess.h"
 #include "PcLinkFrameCodec.h"
 #include "PtyPair.h"
 #include "ServerAutoRun.h"
@@ -107,6 +108,7 @@ private slots:
     void downloadOverSerial();
     void rightsOfTheUsers_data();
     void rightsOfTheUsers();
+    void panelLinkToolRoundTrip();
 
 private:
     void startTcp();
@@ -442,6 +444,56 @@ void tst_PcLink::rightsOfTheUsers()
     }
     QTRY_COMPARE(m_sink->events.size(), 1);
     QCOMPARE(m_sink->events.first().first, eventType);
+}
+
+void tst_PcLink::panelLinkToolRoundTrip()
+{
+    // The upload archive the supervisor would pack.
+    const QByteArray packed = someArchive(90 * 1024);
+    ServerAutoRun::setFuncCheckFile([this, packed] {
+        QFile f(tmpPath(QStringLiteral("project.zip")));
+        return f.open(QIODevice::WriteOnly) && f.write(packed) == packed.size();
+    });
+    startTcp();
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    const QByteArray archive = someArchive(130 * 1024);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    auto tool = [this](const QStringList &args, const QString &password) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+        p.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                QStringList{ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port) } + args);
+        QDeadlineTimer deadline(60000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            p.waitForFinished(20);
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(tool({ QStringLiteral("download"), source }, QStringLiteral("pw1")), QStringLiteral("result 1 wrong password"));
+    QVERIFY(tmpHoldsOnly({}));
+    QCOMPARE(tool({ QStringLiteral("download"), source }, QStringLiteral("pw2")), QStringLiteral("result 0"));
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    received.close();
+    const QString back = m_root->filePath(QStringLiteral("/back.zip"));
+    QCOMPARE(tool({ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), back }, QStringLiteral("pw1")),
+             QStringLiteral("result 0"));
+    QFile uploaded(back);
+    QVERIFY(uploaded.open(QIODevice::ReadOnly));
+    QCOMPARE(uploaded.readAll(), packed);
+    ServerAutoRun::setDisableUpLoad(true);
+    QCOMPARE(tool({ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), back }, QStringLiteral("pw1")).left(8),
+             QStringLiteral("result 8"));
+    ServerAutoRun::setDisableUpLoad(false);
+    ServerAutoRun::setFuncCheckFile({});
 }
 
 QTEST_GUILESS_MAIN(tst_PcLink)
