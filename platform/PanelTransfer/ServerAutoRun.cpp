@@ -14,6 +14,7 @@
 #include <QtCore/QJsonObject>
 
 #include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -134,6 +135,9 @@ void ServerAutoRun::setTimeouts(int idleMs, int updateMs)
 
 bool ServerAutoRun::prepare()
 {
+    // A received archive that meets the file-size limit is a failed write
+    // of that transfer (EFBIG), not the end of the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     if (m_serial) {
         if (!m_serial->isOpen() && !m_serial->open())
             PANEL_WARNING << "PC link: serial port not open; the server waits for it";

@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <QUdpSocket>
+
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -109,6 +112,8 @@ private slots:
     void rightsOfTheUsers_data();
     void rightsOfTheUsers();
     void panelLinkToolRoundTrip();
+    void failedWriteIsAnError();
+    void discoveryAnswersOverUdp();
 
 private:
     void startTcp();
@@ -494,6 +499,56 @@ void tst_PcLink::panelLinkToolRoundTrip()
              QStringLiteral("result 8"));
     ServerAutoRun::setDisableUpLoad(false);
     ServerAutoRun::setFuncCheckFile({});
+}
+
+void tst_PcLink::failedWriteIsAnError()
+{
+    startTcp();
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(someArchive(300 * 1024));
+    }
+    // A file-size limit below the archive: the server's write fails part way.
+    rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("download"), source });
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    QVERIFY2(lineStarting(run, QStringLiteral("result 7")).size() > 0 || run.lines.last() == QStringLiteral("closed"),
+             qPrintable(run.lines.join(QLatin1Char('|'))));
+    QTRY_VERIFY(!m_sink->events.isEmpty() && m_sink->events.last() == qMakePair(int(TransferEvent::TransferEnd), 0));
+    QVERIFY(tmpHoldsOnly({}));
+}
+
+void tst_PcLink::discoveryAnswersOverUdp()
+{
+    NetServerDriver udp;
+    udp.config(0, 1, -1, 10000, NetGlobal::UDP, "127.0.0.1");
+    ServerAutoRun server(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    server.setDriver(&udp);
+    QVERIFY(server.start());
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    // A datagram that is not a frame gets no answer; DISCOVER does.
+    socket.writeDatagram("junk", QHostAddress::LocalHost, server.localPort());
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Discover, QByteArray()), QHostAddress::LocalHost,
+                         server.localPort());
+    QVERIFY(socket.waitForReadyRead(5000));
+    QByteArray answer(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(answer.data(), answer.size());
+    PcLinkFrameCodec codec;
+    codec.append(answer);
+    PcLinkFrameCodec::Frame frame;
+    QCOMPARE(codec.next(&frame), PcLinkFrameCodec::Whole);
+    QCOMPARE(int(frame.type), int(PcLinkFrameCodec::HelloAnswer));
+    QVERIFY(frame.payload.contains("\"model\":\"VT-700\""));
+    QVERIFY(!frame.payload.contains("nonce"));
+    QVERIFY(server.stop());
 }
 
 QTEST_GUILESS_MAIN(tst_PcLink)
