@@ -5,6 +5,8 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 
+#include "ProjectUpdate.h"
+
 #include <functional>
 #include <memory>
 
@@ -62,6 +64,7 @@ protected:
 private:
     void handleTransfer(TransferEvent *event);
     void handleUpdate(int value);
+    static ProjectUpdate::Hooks updateHooks();
     void transferEnded(int value);
     bool confirmDownload(const QString &address);
     bool isRestartEvent(int type) const;

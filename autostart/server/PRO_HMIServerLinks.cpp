@@ -9,6 +9,7 @@
 #include "NetServerDriver.h"
 #include "PanelDebug.h"
 #include "PanelAutostartMetaDate.h"
+#include "PendingProjects.h"
 #include "ProjectUpdate.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
@@ -139,6 +140,28 @@ void PRO_HMIServer::start()
         PanelAutostartMetaDate::log(1, "PC link on TCP port %u", unsigned(m_servers[1]->localPort()));
     if (m_udp->isOpen())
         PanelAutostartMetaDate::log(1, "PC link discovery on UDP port %u", unsigned(m_servers[2]->localPort()));
+    // 11. (The power-down check of device type 51 is not built.)
+    // 12: projects parked by an earlier update.
+    ProjectUpdate update;
+    update.setHooks(updateHooks());
+    const auto remakeUpload = [] {
+        UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(), RuntimeSettings::getValue("/path/project").toString())
+            .prepare(UpdateServerState::uploadSubstitution());
+    };
+    PendingProjects::applyPendingProject(update, remakeUpload);
+    PendingProjects::applyPendingNetworkProject(update, remakeUpload);
+}
+
+ProjectUpdate::Hooks PRO_HMIServer::updateHooks()
+{
+    ProjectUpdate::Hooks hooks;
+    hooks.restartRuntime = [] { restartRuntime(); };
+    hooks.installed = [] {
+        MainWidget::applyTimeZone();
+        loadTransferPasswords();
+        ServerAutoRun::setDisableUpLoad(RuntimeSettings::getValue("/password/disableUpload").toBool());
+    };
+    return hooks;
 }
 
 quint16 PRO_HMIServer::linkPort(int link) const
@@ -273,14 +296,7 @@ void PRO_HMIServer::handleUpdate(int value)
         if (ServerAutoRun::isDowloadFileOk(&crc))
             RuntimeSettings::setValue("/update/crc_proj", QString::number(crc));
         ProjectUpdate update;
-        ProjectUpdate::Hooks hooks;
-        hooks.restartRuntime = [] { restartRuntime(); };
-        hooks.installed = [] {
-            MainWidget::applyTimeZone();
-            loadTransferPasswords();
-            ServerAutoRun::setDisableUpLoad(RuntimeSettings::getValue("/password/disableUpload").toBool());
-        };
-        update.setHooks(hooks);
+        update.setHooks(updateHooks());
         result = update.updateProject(QDir(tmp).filePath(QStringLiteral("project.zip")));
     } else if (value == 2) {
         // Only a signed archive is looked at; the staging and hand-over to its

@@ -5,6 +5,7 @@ find_package(OpenSSL REQUIRED)
 list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FirmwareSignature.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeptTablesMerge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PendingProjects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectUpdate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeZipExtractor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UploadArchive.cpp

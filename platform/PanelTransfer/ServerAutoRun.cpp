@@ -169,7 +169,9 @@ void ServerAutoRun::serveSerial()
     m_serial->setTimeout(kPcLinkPollMs);
     while (!stopRequested()) {
         if (!m_serial->isOpen() && !m_serial->open()) {
-            UtilsHelper::sleep(1000);
+            // Tried again each second; a stop is seen within a poll.
+            for (int waited = 0; waited < 1000 && !stopRequested(); waited += kPcLinkPollMs)
+                UtilsHelper::sleep(kPcLinkPollMs);
             continue;
         }
         PcLinkSession session(m_serial, false, QStringLiteral("serial"), parent(), [this] { return stopRequested(); },

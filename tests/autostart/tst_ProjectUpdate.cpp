@@ -1,6 +1,7 @@
 #include "FirmwareSignature.h"
 #include "KeptTablesMerge.h"
 #include "PanelRootDir.h"
+#include "PendingProjects.h"
 #include "ProjectUpdate.h"
 #include "SafeZipExtractor.h"
 #include "SqliteShell.h"
@@ -75,6 +76,8 @@ private slots:
     void mergeKeepsTheOldRecords();
     void failedMergeRollsBack();
     void crcOverBlocksMatchesZlib();
+    void parkedProjectAppliesAtStart_data();
+    void parkedProjectAppliesAtStart();
     void firmwareSignature_data();
     void firmwareSignature();
 
@@ -308,6 +311,34 @@ void tst_ProjectUpdate::crcOverBlocksMatchesZlib()
     QVERIFY(python.waitForFinished(20000));
     QCOMPARE(QString::number(crc), QString::fromLatin1(python.readAllStandardOutput()).trimmed());
     QVERIFY(!ProjectUpdate::fileCrc32(tmp(QStringLiteral("none")), &crc));
+}
+
+void tst_ProjectUpdate::parkedProjectAppliesAtStart_data()
+{
+    QTest::addColumn<bool>("ramFileSystem");
+    QTest::newRow("flash board") << false;
+    QTest::newRow("RAM file system") << true;
+}
+
+void tst_ProjectUpdate::parkedProjectAppliesAtStart()
+{
+    QFETCH(bool, ramFileSystem);
+    if (ramFileSystem)
+        QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/HMI_NEWFS")), ""));
+    // A disk's archive whose name a shell would have split.
+    const QString archive = m_root->filePath(QStringLiteral("/mnt/udisk/a'b.zip"));
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QVERIFY(makeArchive(archive, { QStringLiteral("--file"), QStringLiteral("screen.dat=parked screen") }));
+    QVERIFY(PendingProjects::handOverProjectArchive(archive));
+    const QString parked = ramFileSystem ? project(QStringLiteral("project.zip")) : m_root->filePath(QStringLiteral("/logs/project.zip"));
+    QCOMPARE(readAll(parked), readAll(archive));
+    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    QCOMPARE(PendingProjects::applyPendingProject(*update), 0);
+    QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("parked screen"));
+    QVERIFY(!QFileInfo::exists(parked));
+    // Nothing parked: nothing done.
+    QCOMPARE(PendingProjects::applyPendingProject(*update), -1);
+    QCOMPARE(PendingProjects::applyPendingNetworkProject(*update), -1);
 }
 
 void tst_ProjectUpdate::firmwareSignature_data()
