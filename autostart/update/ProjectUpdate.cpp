@@ -219,6 +219,12 @@ int ProjectUpdate::install(const QString &archive)
             result = MergeFailed;
         }
     }
+    // A boot logo that came with the project goes to the board, not into the project.
+    const QString logo = QDir(staged).filePath(QStringLiteral("logo.hex"));
+    if (QFileInfo::exists(logo)) {
+        UtilsHelper::FlashLogo(logo);
+        QFile::remove(logo);
+    }
     // The settings the PC tool sent, kept for the upload and as the backup.
     const QString ini = QDir(staged).filePath(QStringLiteral("runtime.ini"));
     if (QFileInfo::exists(ini)) {

@@ -182,6 +182,9 @@ public:
     // The time zone text's offset east of UTC in seconds ("UTC+08:00" 28800,
     // "UTC-05:30" -19800); 0 for "UTC", an empty or unreadable text.
     static int zoneOffsetSeconds(const QString &zone);
+    // The logo file into the board's boot-logo partition ("flash_logo"
+    // through the command interface, recorded on a host build); 0 on success.
+    static int FlashLogo(const QString &logoFile);
 };
 
 #endif

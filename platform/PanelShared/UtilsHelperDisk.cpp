@@ -1,10 +1,13 @@
 #include "UtilsHelper.h"
 
+#include "CommandRunner.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+
 
 #include <atomic>
 #include <sys/statvfs.h>
@@ -90,4 +93,9 @@ int UtilsHelper::zoneOffsetSeconds(const QString &zone)
         return 0;
     const int seconds = hours * 3600 + minutes * 60;
     return m.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
+int UtilsHelper::FlashLogo(const QString &logoFile)
+{
+    return runCommand(QStringLiteral("flash_logo"), { boardPath(logoFile) }).ok() ? 0 : -1;
 }

@@ -3,6 +3,7 @@
 #include "PanelRootDir.h"
 #include "PendingProjects.h"
 #include "ProjectUpdate.h"
+#include "RecordingCommandRunner.h"
 #include "SafeZipExtractor.h"
 #include "SqliteShell.h"
 #include "UpdateServerState.h"
@@ -218,9 +219,16 @@ void tst_ProjectUpdate::installSwapsTheProject()
     const QString archive = m_root->filePath(QStringLiteral("/disk/project.zip"));
     QDir().mkpath(QFileInfo(archive).absolutePath());
     QVERIFY(makeArchive(archive, { QStringLiteral("--file"), QStringLiteral("pictures/a.png=new picture"),
+                                   QStringLiteral("--file"), QStringLiteral("logo.hex=VLOG"),
                                    QStringLiteral("--ini"), QStringLiteral("ClearRw=true") }));
+    RecordingCommandRunner commands;
+    CommandRunner::setInstance(&commands);
     auto update = makeUpdate(version(1, 4, 0, 76, 2));
     QCOMPARE(update->updateProject(archive), 0);
+    CommandRunner::setInstance(nullptr);
+    // The boot logo went to the board (from the staged project), not into the project.
+    QCOMPARE(commands.commandLines().filter(QStringLiteral("flash_logo")).size(), 1);
+    QVERIFY(!QFileInfo::exists(project(QStringLiteral("logo.hex"))));
     QCOMPARE(readAll(project(QStringLiteral("pictures/a.png"))), QByteArray("new picture"));
     QCOMPARE(readAll(project(QStringLiteral("runtime.ini.bk"))), readAll(project(QStringLiteral("runtime.ini"))));
     QVERIFY(!QFileInfo::exists(project(QStringLiteral("screen.dat"))));
