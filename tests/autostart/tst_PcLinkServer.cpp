@@ -1,5 +1,6 @@
 #include "DlgLoader.h"
 #include "HMIMetaInfo.h"
+#include "MainWidget.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
@@ -81,6 +82,8 @@ private slots:
     void factoryTestStarts();
     void uploadReturnsTheProjectWithoutPasswords();
     void uploadArchiveIsReusedUntilTheProjectChanges();
+    void networkFailureIsReported_data();
+    void networkFailureIsReported();
 
 private:
     void startServer();
@@ -350,6 +353,38 @@ void tst_PcLinkServer::uploadArchiveIsReusedUntilTheProjectChanges()
     zip.close();
     QVERIFY(archive.prepare(true));
     QVERIFY(archive.lastWasRebuilt());
+}
+
+void tst_PcLinkServer::networkFailureIsReported_data()
+{
+    QTest::addColumn<int>("commandExit");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("address taken") << 0 << false;
+    QTest::newRow("board refuses") << 1 << true;
+}
+
+void tst_PcLinkServer::networkFailureIsReported()
+{
+    QFETCH(int, commandExit);
+    QFETCH(bool, reported);
+    QVERIFY(HMIMetaInfo::hasEthernet(HMIMetaInfo::deviceType()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("AutoChangeIPEnable"), true);
+        ini.setValue(QStringLiteral("AutoIp"), true);
+    }
+    m_commands.setResult(commandExit);
+    MainWidget::applyNetworkSettingsReporting();
+    m_commands.setResult(0);
+    QVERIFY(m_commands.commandLines().filter(QStringLiteral("udhcpc")).size() == 1);
+    QCOMPARE(RuntimeSettings::value("setIpFail", false).toBool(), reported);
+    // The plain variant at start reports nothing.
+    RuntimeSettings::setValue("setIpFail", false);
+    m_commands.setResult(1);
+    MainWidget::applyNetworkSettings();
+    m_commands.setResult(0);
+    QCOMPARE(RuntimeSettings::value("setIpFail", false).toBool(), false);
 }
 
 QTEST_MAIN(tst_PcLinkServer)
