@@ -110,8 +110,11 @@ int ProjectUpdate::checkZip(const QString &archive, int kind)
             const bool yes = m_hooks.ask
                 && m_hooks.ask(QStringLiteral("Reducing the version will delete the project, are you sure to reduce the version? "));
             UpdateServerState::setVersionReduction(false);
-            if (!yes)
+            if (!yes) {
+                // A refused reduction must not leave a later update's script patched.
+                m_firmwarePatch = false;
                 return VersionRefused;
+            }
         }
     }
     // A project without its database would leave the panel without a project.

@@ -79,6 +79,8 @@ private slots:
     void crcOverBlocksMatchesZlib();
     void parkedProjectAppliesAtStart_data();
     void parkedProjectAppliesAtStart();
+    void firmwareVersionChecks_data();
+    void firmwareVersionChecks();
     void firmwareSignature_data();
     void firmwareSignature();
 
@@ -347,6 +349,46 @@ void tst_ProjectUpdate::parkedProjectAppliesAtStart()
     // Nothing parked: nothing done.
     QCOMPARE(PendingProjects::applyPendingProject(*update), -1);
     QCOMPARE(PendingProjects::applyPendingNetworkProject(*update), -1);
+}
+
+void tst_ProjectUpdate::firmwareVersionChecks_data()
+{
+    QTest::addColumn<QString>("archiveVersion");
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("patch");
+    QTest::newRow("newer firmware") << "1.4.0.80" << false << 0 << false << false;
+    QTest::newRow("reduction to 1.2.0.20 accepted") << "1.2.0.20" << true << 0 << true << true;
+    QTest::newRow("reduction to 1.2.0.40 accepted") << "1.2.0.40" << true << 0 << true << false;
+    QTest::newRow("reduction refused") << "1.2.0.20" << false << 205 << true << false;
+    QTest::newRow("below the lowest accepted") << "0.9.0.0" << true << 205 << false << false;
+}
+
+void tst_ProjectUpdate::firmwareVersionChecks()
+{
+    QFETCH(QString, archiveVersion);
+    QFETCH(bool, operatorSays);
+    QFETCH(int, result);
+    QFETCH(bool, asked);
+    QFETCH(bool, patch);
+    const QString archive = tmp(QStringLiteral("firmware.zip"));
+    QVERIFY(makeArchive(archive, { QStringLiteral("--kind"), QStringLiteral("2"), QStringLiteral("--version"), archiveVersion }));
+    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    int questions = 0;
+    ProjectUpdate::Hooks hooks;
+    hooks.ask = [&](const QString &) {
+        ++questions;
+        return operatorSays;
+    };
+    update->setHooks(hooks);
+    QCOMPARE(update->checkZip(archive, ProjectUpdate::FirmwareKind), result);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(update->firmwarePatch(), patch);
+    // The checked entry stays extracted for the firmware update.
+    QCOMPARE(QFileInfo::exists(tmp(QStringLiteral("firmware"))), result == 0);
+    // The check alone never touches the running project.
+    QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
 }
 
 void tst_ProjectUpdate::firmwareSignature_data()
