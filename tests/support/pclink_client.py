@@ -23,6 +23,7 @@ import socket
 import struct
 import sys
 import termios
+import time
 import tty
 import zlib
 
@@ -142,6 +143,10 @@ def download(link, args):
             os._exit(3)
         link.send(frame(TYPES["DATA"], piece))
         sent += len(piece)
+        if args.pause_after is not None and sent >= args.pause_after:
+            print("paused", flush=True)
+            time.sleep(args.pause_seconds)
+            args.pause_after = None
     return link.result()["code"]
 
 
@@ -196,6 +201,8 @@ def main():
     d.add_argument("--kind", default="project")
     d.add_argument("--kill-after", type=int)
     d.add_argument("--bad-crc", action="store_true")
+    d.add_argument("--pause-after", type=int)
+    d.add_argument("--pause-seconds", type=float, default=3.0)
     u = sub.add_parser("upload")
     u.add_argument("out")
     c = sub.add_parser("clock")

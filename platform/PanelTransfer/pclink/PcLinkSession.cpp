@@ -113,6 +113,22 @@ private:
     QString m_error;
 };
 
+// Holds the one transfer slot for as long as it lives.
+class TransferSlot
+{
+public:
+    TransferSlot() : m_held(PcLinkSettings::instance().beginTransfer()) {}
+    ~TransferSlot()
+    {
+        if (m_held)
+            PcLinkSettings::instance().endTransfer();
+    }
+    bool held() const { return m_held; }
+
+private:
+    bool m_held;
+};
+
 } // namespace
 
 PcLinkSession::PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
@@ -294,6 +310,9 @@ PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
         return sendResult(NotAuthorised, QStringLiteral("PUT needs the download right")) ? Step::Go : Step::End;
     if (!ok || (kind != QLatin1String("project") && kind != QLatin1String("firmware")) || size <= 0)
         return sendResult(BadRequest, QStringLiteral("PUT needs kind, size and crc")) ? Step::Go : Step::End;
+    const TransferSlot slot;
+    if (!slot.held())
+        return sendResult(Busy, QStringLiteral("another transfer is running")) ? Step::Go : Step::End;
     const QString target = tmpFile(kind + QStringLiteral(".zip"));
     if (target.isEmpty())
         return sendResult(WriteFailed, QStringLiteral("no tmp folder")) ? Step::Go : Step::End;
@@ -365,6 +384,9 @@ PcLinkSession::Step PcLinkSession::get()
         const int code = m_user == ServerAutoRun::UserUpload ? UploadDisabled : NotAuthorised;
         return sendResult(code, QStringLiteral("GET needs the upload right")) ? Step::Go : Step::End;
     }
+    const TransferSlot slot;
+    if (!slot.held())
+        return sendResult(Busy, QStringLiteral("another transfer is running")) ? Step::Go : Step::End;
     const auto roomCheck = settings.uploadCheck();
     if (roomCheck && !callInGui(roomCheck, 10000, m_stopping))
         return sendResult(Busy, QStringLiteral("not enough memory to pack the project")) ? Step::Go : Step::End;

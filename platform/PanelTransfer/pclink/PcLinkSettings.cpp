@@ -138,3 +138,18 @@ void PcLinkSettings::setTimeouts(int idleMs, int updateMs)
     m_idleMs = idleMs;
     m_updateMs = updateMs;
 }
+
+bool PcLinkSettings::beginTransfer()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_transferring)
+        return false;
+    m_transferring = true;
+    return true;
+}
+
+void PcLinkSettings::endTransfer()
+{
+    QMutexLocker locker(&m_lock);
+    m_transferring = false;
+}

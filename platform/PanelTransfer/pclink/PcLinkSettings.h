@@ -50,6 +50,11 @@ public:
     void setDownload(bool whole, quint32 crc);
     bool download(quint32 *crc) const;
 
+    // One transfer at a time across the links: the received and the uploaded
+    // archive share the tmp folder's "project.zip".
+    bool beginTransfer();
+    void endTransfer();
+
     int idleMs() const;
     int updateMs() const;
     void setTimeouts(int idleMs, int updateMs);
@@ -74,6 +79,7 @@ private:
     unsigned short m_result = 0;
     bool m_downloadWhole = false;
     quint32 m_downloadCrc = 0;
+    bool m_transferring = false;
     int m_idleMs = 30000;
     int m_updateMs = 15 * 60 * 1000;
 };

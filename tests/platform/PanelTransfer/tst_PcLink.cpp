@@ -114,6 +114,7 @@ private slots:
     void panelLinkToolRoundTrip();
     void failedWriteIsAnError();
     void discoveryAnswersOverUdp();
+    void oneTransferAtATime();
 
 private:
     void startTcp();
@@ -549,6 +550,48 @@ void tst_PcLink::discoveryAnswersOverUdp()
     QVERIFY(frame.payload.contains("\"model\":\"VT-700\""));
     QVERIFY(!frame.payload.contains("nonce"));
     QVERIFY(server.stop());
+}
+
+void tst_PcLink::oneTransferAtATime()
+{
+    // Two links (as the serial line and TCP are): a PUT on the second while
+    // the first one's runs is told the panel is busy.
+    startTcp();
+    NetServerDriver secondNet;
+    secondNet.config(0, 1, -1, 10000, NetGlobal::TCP, "127.0.0.1");
+    ServerAutoRun second(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    second.setDriver(&secondNet);
+    QVERIFY(second.start());
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    const QByteArray archive = someArchive(200 * 1024);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    QProcess first;
+    first.start(QStringLiteral("/usr/bin/python3"),
+                { QStringLiteral(PANEL_PCLINK_CLIENT), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                  QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("download"), source,
+                  QStringLiteral("--pause-after"), QStringLiteral("40000"), QStringLiteral("--pause-seconds"), QStringLiteral("4") });
+    QDeadlineTimer deadline(30000);
+    while (!first.readAllStandardOutput().contains("paused") && !deadline.hasExpired()) {
+        // Read as it comes; "paused" is the last line before the pause.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        first.waitForReadyRead(20);
+    }
+    const ClientRun other = runClient({ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(second.localPort()),
+                                        QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("download"), source });
+    QCOMPARE(other.lines.value(other.lines.size() - 1), QStringLiteral("result 5 another transfer is running"));
+    while (first.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        first.waitForFinished(20);
+    }
+    QVERIFY(QString::fromUtf8(first.readAllStandardOutput()).trimmed().endsWith(QStringLiteral("result 0")));
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    QVERIFY(second.stop());
 }
 
 QTEST_GUILESS_MAIN(tst_PcLink)
