@@ -4,7 +4,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -71,25 +70,36 @@ bool SafeZipExtractor::extractFile(const QString &entry, const QString &target)
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read entry \"%1\"").arg(entry));
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Written in place: the callers extract into tmp or a staging folder that
+    // nothing reads until it is swapped in, and sync once afterwards (a file
+    // sync per entry would cost more than the extraction).
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(QStringLiteral("cannot write %1").arg(target));
     char buffer[65536];
+    bool ok = true;
     for (;;) {
         const qint64 n = in.read(buffer, sizeof(buffer));
-        if (n < 0)
-            return fail(QStringLiteral("entry \"%1\" is damaged").arg(entry));
+        if (n < 0) {
+            ok = fail(QStringLiteral("entry \"%1\" is damaged").arg(entry));
+            break;
+        }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n)
-            return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+        if (out.write(buffer, n) != n) {
+            ok = fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+            break;
+        }
     }
     in.close();
-    if (in.getZipError() != UNZ_OK)
-        return fail(QStringLiteral("entry \"%1\" fails its CRC").arg(entry));
-    if (!out.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    return true;
+    if (ok && in.getZipError() != UNZ_OK)
+        ok = fail(QStringLiteral("entry \"%1\" fails its CRC").arg(entry));
+    out.close();
+    if (ok && out.error() != QFileDevice::NoError)
+        ok = fail(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    if (!ok)
+        QFile::remove(target);
+    return ok;
 }
 
 QStringList SafeZipExtractor::extractAll(const QString &folder)

@@ -83,14 +83,14 @@ bool VersionFileRecord::isMarker() const
 
 QByteArray VersionFileRecord::toBytes() const
 {
-    QByteArray b(40, '\0');
-    std::memcpy(b.data(), kMagic, 4);
-    qToLittleEndian<quint16>(40, b.data() + 4);
-    qToLittleEndian<quint16>(3, b.data() + 6);
-    qToLittleEndian<quint16>(1, b.data() + 8);
-    qToLittleEndian<quint32>(kind, b.data() + 16);
-    version.toBytes(reinterpret_cast<quint8 *>(b.data() + 24));
-    qToLittleEndian<quint16>(quint16(crc >> 16), b.data() + 32);
-    qToLittleEndian<quint16>(quint16(crc & 0xFFFF), b.data() + 34);
-    return b;
+    uchar b[40] = {};
+    std::memcpy(b, kMagic, 4);
+    qToLittleEndian<quint16>(40, b + 4);
+    qToLittleEndian<quint16>(3, b + 6);
+    qToLittleEndian<quint16>(1, b + 8);
+    qToLittleEndian<quint32>(kind, b + 16);
+    version.toBytes(b + 24);
+    qToLittleEndian<quint16>(quint16(crc >> 16), b + 32);
+    qToLittleEndian<quint16>(quint16(crc & 0xFFFF), b + 34);
+    return QByteArray(reinterpret_cast<const char *>(b), sizeof(b));
 }
