@@ -110,14 +110,35 @@ QStringList SafeZipExtractor::extractAll(const QString &folder)
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return fail(QStringLiteral("cannot make %1").arg(folder)), QStringList();
-    for (const QString &entry : qAsConst(m_entries)) {
-        const QString target = dir.filePath(entry);
+    // One pass over one open archive, entry after entry.
+    QuaZip zip(m_path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return fail(QStringLiteral("cannot open the archive %1").arg(m_path)), QStringList();
+    QByteArray buffer(65536, Qt::Uninitialized);
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString entry = zip.getCurrentFileName();
+        // The archive changed since its check: nothing unchecked is written.
+        if (!m_entries.contains(entry))
+            return fail(QStringLiteral("entry \"%1\" was not checked").arg(entry)), QStringList();
         if (entry.endsWith(QLatin1Char('/'))) {
             dir.mkpath(entry);
             continue;
         }
-        if (!extractFile(entry, target))
-            return QStringList();
+        const QString target = dir.filePath(entry);
+        dir.mkpath(QFileInfo(target).absolutePath());
+        QuaZipFile in(&zip);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(QStringLiteral("cannot extract \"%1\"").arg(entry)), QStringList();
+        qint64 n;
+        while ((n = in.read(buffer.data(), buffer.size())) > 0) {
+            if (out.write(buffer.constData(), n) != n)
+                return fail(QStringLiteral("cannot write %1").arg(target)), QStringList();
+        }
+        in.close();
+        out.close();
+        if (n < 0 || in.getZipError() != UNZ_OK || out.error() != QFileDevice::NoError)
+            return fail(QStringLiteral("entry \"%1\" is damaged").arg(entry)), QStringList();
         written.append(target);
     }
     return written;
