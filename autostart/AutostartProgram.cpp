@@ -184,6 +184,10 @@ void AutostartProgram::withApplication(QApplication &app)
     m_server->start();
     m_watchdog = new WatchDogThread(m_server, m_segment ? m_segment->id() : -1);
     m_watchdog->startWatching();
+    m_server->setWatchdogStop([this] {
+        if (m_watchdog)
+            m_watchdog->stopWatching();
+    });
 }
 
 int AutostartProgram::shutDown(int code)

@@ -98,7 +98,7 @@ function(panel_add_test name)
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PANEL_RUNTIME_SERVER_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PANEL_RUNTIME_SERVER_PORT=0;PANEL_PCLINK_TCP_PORT=0;PANEL_PCLINK_UDP_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
 # The grouped half of panel_add_test: the test's sources join the group's

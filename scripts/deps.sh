@@ -35,6 +35,9 @@ PKGS+=(libqrencode-dev)
 PKGS+=(zint)
 PKGS+=(zbar-tools)
 PKGS+=(gifsicle)
+# PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
+# the archive tools its tests make hostile archives and keys with.
+PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -52,6 +52,11 @@ public:
     // The Ethernet settings of runtime.ini applied; malformed addresses are
     // replaced by the defaults and written back first.
     static void applyNetworkSettings();
+    // The same after a project update: a port the board refuses sets
+    // "setIpFail", and the settings are synced.
+    static void applyNetworkSettingsReporting();
+    // The zone of runtime.ini (or of "/etc/timezone") applied, as at start.
+    static void applyTimeZone();
     int backlightLevel() const { return m_backlight; }
     int volume() const { return m_volume; }
     // The screen saver's waits, seconds, as last set.
@@ -83,7 +88,7 @@ private:
     void writeVersionFile();
     // Start-up steps of the board (MainWidgetBoard.cpp).
     static void prepareBoard();
-    static void applyTimeZone();
+    static void applyNetworkPorts(bool reporting);
     static void applyApplicationFont(int deviceType);
     void openControlPanel();
     void readPanelSettings();

@@ -198,6 +198,17 @@ void MainWidget::slot_languageChanged(const QString &language)
 
 void MainWidget::applyNetworkSettings()
 {
+    applyNetworkPorts(false);
+}
+
+void MainWidget::applyNetworkSettingsReporting()
+{
+    applyNetworkPorts(true);
+    UtilsHelper::sync();
+}
+
+void MainWidget::applyNetworkPorts(bool reporting)
+{
     struct Port
     {
         const char *enable, *automatic, *ip, *mask, *gateway;
@@ -215,7 +226,8 @@ void MainWidget::applyNetworkSettings()
         if (!RuntimeSettings::getValue(port.enable).toBool())
             continue;
         if (RuntimeSettings::getValue(port.automatic).toBool()) {
-            UtilsHelper::SetAutoIP(port.second);
+            if (UtilsHelper::SetAutoIP(port.second) == -1 && reporting)
+                RuntimeSettings::setValue("setIpFail", true);
             continue;
         }
         QStringList values;
@@ -226,6 +238,7 @@ void MainWidget::applyNetworkSettings()
             RuntimeSettings::setValue(key, value);
             values << value;
         }
-        UtilsHelper::SetStaticIP(values.at(0), values.at(1), values.at(2), port.second);
+        if (UtilsHelper::SetStaticIP(values.at(0), values.at(1), values.at(2), port.second) == -1 && reporting)
+            RuntimeSettings::setValue("setIpFail", true);
     }
 }

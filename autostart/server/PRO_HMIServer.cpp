@@ -6,6 +6,10 @@
 #include "PanelScreen.h"
 #include "MainWidget.h"
 #include "PullRuntimeThread.h"
+#include "NetServerDriver.h"
+#include "ServerAutoRun.h"
+#include "TransferEvent.h"
+#include "UartDriver.h"
 #include "SupervisorEvents.h"
 #include "UpdateServerState.h"
 #include "UtilsHelper.h"
@@ -28,11 +32,13 @@ PRO_HMIServer::~PRO_HMIServer()
 {
     // The pull thread posts here and reads the loader: it ends first.
     PullRuntimeThread::setClean();
+    // The links' threads use the drivers: they end before the drivers go.
+    stopLinkServers();
+    for (ServerAutoRun *&server : m_servers) {
+        delete server;
+        server = nullptr;
+    }
     delete m_loader;
-}
-
-void PRO_HMIServer::start()
-{
 }
 
 void PRO_HMIServer::setGzmod(int value)
@@ -58,6 +64,10 @@ bool PRO_HMIServer::isRestartEvent(int type) const
 bool PRO_HMIServer::event(QEvent *event)
 {
     const int type = event->type();
+    if (type == TransferEvent::transferEvent) {
+        handleTransfer(static_cast<TransferEvent *>(event));
+        return QObject::event(event);
+    }
     if (isRestartEvent(type)) {
         const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
         if (m_handling || (loader && loader->isBusy()))

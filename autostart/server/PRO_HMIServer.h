@@ -1,11 +1,21 @@
 #ifndef PRO_HMISERVER_H
 #define PRO_HMISERVER_H
 
+#include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 
+#include "ProjectUpdate.h"
+
+#include <functional>
+#include <memory>
+
 class DlgLoader;
+class NetServerDriver;
 class QWidget;
+class ServerAutoRun;
+class TransferEvent;
+class UartDriver;
 
 // The update server: the one place where the supervisor's restart decisions
 // are carried out. The watchdog and the pull thread post their events here,
@@ -13,8 +23,9 @@ class QWidget;
 // time: a restart event that arrives while a stop or start runs (they wait
 // with the event loop running) is handled after it.
 //
-// So far it holds the loader dialog and the pull thread and handles the
-// restarts; the PC-tool links come with the update server's links.
+// It also runs the PC tool's links (serial line, TCP port 5000, UDP
+// discovery on 5001; PANEL_PCLINK_TCP_PORT and PANEL_PCLINK_UDP_PORT choose
+// others, 0 any free one) and handles what they report.
 class PRO_HMIServer : public QObject
 {
     Q_OBJECT
@@ -24,10 +35,24 @@ public:
     explicit PRO_HMIServer(QWidget *mainWidget);
     ~PRO_HMIServer() override;
 
-    // Starts the PC-tool links (none yet).
+    // Configures and starts the PC-tool links.
     void start();
     static void setGzmod(int value);
     DlgLoader *loaderDialog() const { return m_loader; }
+    // The port a link listens on (0 serial, 1 TCP, 2 UDP).
+    quint16 linkPort(int link) const;
+    void stopLinkServers();
+    // Stops the runtime and the watchdog (A40i: runtime first), the links, and ends the process.
+    void quitSupervisor();
+    // The PC tool's local time moved by the panel's zone offset, then set.
+    void setClockFromPcTool(const QDateTime &received);
+    // Asked when a network peer logs on to a right without a password
+    // ("Accept a download from <address>?"); refused without an answer.
+    void setConfirmFunction(std::function<bool(const QString &address)> confirm) { m_confirm = std::move(confirm); }
+    void setWatchdogStop(std::function<void()> stop) { m_stopWatchdog = std::move(stop); }
+    static constexpr int kConfirmWaitMs = 30000;
+    // Test seam: how the process ends.
+    static void setExitFunction(std::function<void(int)> exitFunction);
 
 public slots:
     // Hides the loader dialog, only while the runtime runs.
@@ -37,11 +62,23 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    void handleTransfer(TransferEvent *event);
+    void handleUpdate(int value);
+    static ProjectUpdate::Hooks updateHooks();
+    void transferEnded(int value);
+    bool confirmDownload(const QString &address);
     bool isRestartEvent(int type) const;
     void handleRestart(int type);
     void releaseDeferred();
 
     DlgLoader *m_loader;
+    std::unique_ptr<UartDriver> m_uart;
+    std::unique_ptr<NetServerDriver> m_tcp;
+    std::unique_ptr<NetServerDriver> m_udp;
+    ServerAutoRun *m_servers[3] = { nullptr, nullptr, nullptr };
+    std::function<bool(const QString &)> m_confirm;
+    std::function<void()> m_stopWatchdog;
+    static std::function<void(int)> s_exit;
     QList<int> m_deferred;
     bool m_handling = false;
 };

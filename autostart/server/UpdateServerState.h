@@ -18,6 +18,9 @@ public:
     static bool clearLogs();
     static bool clearRetainData();
     static void setUpdateClearFlags(bool clearLogs, bool clearRetainData);
+    // The PC tool's upload setting: upload the runtime.ini it downloaded (starts true).
+    static bool uploadSubstitution();
+    static void setUploadSubstitution(bool on);
     static bool versionReduction();
     static void setVersionReduction(bool on);
 };

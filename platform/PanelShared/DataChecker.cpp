@@ -1,5 +1,10 @@
 #include "DataChecker.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+
+#include <zlib.h>
+
 #include <array>
 
 namespace {
@@ -44,4 +49,32 @@ int DataChecker::sum(const void *data, unsigned int length)
     for (unsigned int i = 0; i < length; ++i)
         total += p[i];
     return int(total);
+}
+
+quint32 DataChecker::crc32(quint32 crc, const void *data, unsigned int length, bool last)
+{
+    // zlib's crc32 takes and gives the finished value; the running one is its complement.
+    const quint32 next = quint32(::crc32(~crc, static_cast<const Bytef *>(data), length));
+    return last ? next : ~next;
+}
+
+bool DataChecker::getFileCRC(const QString &path, quint32 *crc)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static constexpr int kBlock = 102400;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    quint32 running = kCrc32Start;
+    for (;;) {
+        const qint64 n = file.read(block.data(), kBlock);
+        if (n < 0)
+            return false;
+        const bool last = file.atEnd() || n == 0;
+        running = crc32(running, block.constData(), unsigned(n), last);
+        if (last)
+            break;
+    }
+    *crc = running;
+    return true;
 }

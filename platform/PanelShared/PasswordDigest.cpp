@@ -117,6 +117,12 @@ int PasswordDigest::iterationsOf(const QString &stored)
     return parts.valid ? parts.iterations : 0;
 }
 
+QByteArray PasswordDigest::keyOf(const QString &stored)
+{
+    const Parts parts = split(stored);
+    return parts.valid ? parts.key : QByteArray();
+}
+
 bool PasswordDigest::isDigitsOnly(const QString &stored)
 {
     if (!stored.startsWith(kPrefix))

@@ -30,6 +30,7 @@ public:
     static bool isStoredForm(const QString &value);
     static QByteArray saltOf(const QString &stored);              // empty for clear text or junk
     static int iterationsOf(const QString &stored);               // 0 for clear text or junk
+    static QByteArray keyOf(const QString &stored);               // the derived key; empty for clear text or junk
     static bool isDigitsOnly(const QString &stored);              // the "n" flag, or clear digits
 
     // Compares in time that depends only on the lengths.

@@ -168,6 +168,23 @@ public:
     static QString newVersionToString(const LongVersionInfo &version, bool withBuild);
     static QString newVersionToString(const ShortVersionInfo &version, bool withBuild);
     static QTextCodec *getTextCodec(const char *name); // null when unknown
+
+    // --- Disk space and folders (UtilsHelperDisk.cpp) ----------------------
+    // Free KiB where the space kind's data goes (0 firmware: the program
+    // folder's file system, 1 project: the project's), below PANEL_ROOT.
+    static qint64 freeSpace(int spaceKind);
+    // Test seam: a fixed answer of freeSpace (negative: measure again).
+    static void setFreeSpaceForTest(qint64 kib);
+    static qint64 memoryFree();                 // KiB the kernel can hand out
+    static qint64 getDirSize(const QString &folder);      // bytes of the files below, links not followed
+    static qint64 dirFileByteSize(const QString &folder); // the same, for the project folder
+    static bool removeDir(const QString &folder);         // false when something stayed
+    // The time zone text's offset east of UTC in seconds ("UTC+08:00" 28800,
+    // "UTC-05:30" -19800); 0 for "UTC", an empty or unreadable text.
+    static int zoneOffsetSeconds(const QString &zone);
+    // The logo file into the board's boot-logo partition ("flash_logo"
+    // through the command interface, recorded on a host build); 0 on success.
+    static int FlashLogo(const QString &logoFile);
 };
 
 #endif

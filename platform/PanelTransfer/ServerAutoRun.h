@@ -1,25 +1,99 @@
 #ifndef SERVERAUTORUN_H
 #define SERVERAUTORUN_H
 
+#include "BaseServer.h"
 #include "PanelTransferGlobal.h"
+#include "TransferEvent.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QString>
 
 #include <atomic>
+#include <functional>
 
+class BaseDriver;
 class ClientRemoteCall;
+class NetServerDriver;
 
-// What the supervisor uses of the PC-tool servers so far: the remote-call
-// client bound to the runtime program and the flag that a transfer has asked
-// for the runtime to be loaded when the loader dialog goes. The servers
-// themselves (links, passwords, callbacks) come with the update server.
-class PANELTRANSFER_EXPORT ServerAutoRun
+// The versions a PC tool is told at HELLO.
+struct tagVersionsInfo {
+    QString autostart;
+    QString runtime;
+    QString system;
+};
+
+// A PC-tool server on one driver: the serial link (one session for as long
+// as it runs), a TCP port (one session at a time; a second caller waits in
+// the backlog) or a UDP port (discovery answers only). The loop runs in the
+// server's own thread; what it reports goes to the parent object as posted
+// TransferEvents, and the callbacks run in the GUI thread, each wait bounded.
+//
+// The settings (folders, device information, password verifiers, callbacks)
+// are process-wide: the supervisor's three links share them.
+class PANELTRANSFER_EXPORT ServerAutoRun : public QObject, public BaseServer
 {
+    Q_OBJECT
+
 public:
-    ServerAutoRun() = delete;
+    enum eUser { UserLocal = 0, UserUpload = 1, UserDownload = 2, UserUploadHistory = 3, UserCount = 4 };
+    enum ePath { PathProject = 0, PathFirmware = 1, PathHistory = 2, PathLogs = 3, PathTemp = 4, PathTmp = 5, PathCount = 6 };
+
+    // `bufferSize` bounds the frames this link takes (at most the codec's).
+    ServerAutoRun(QObject *parent, int bufferSize);
+    ~ServerAutoRun() override;
+
+    void setDriver(BaseDriver *driver);
+    void setDriver(NetServerDriver *driver);
+    // The port a network link listens on (after start; 0 for the serial link).
+    unsigned short localPort() const;
+
+    static void setPath(int kind, const QString &folder);
+    static QString path(int kind);
+    static void setDevInfo(const QString &, const QString &model, const QString &, const QString &,
+                           const tagVersionsInfo &versions);
+    // `stored` is the password's stored digest ("" none set). A clear value
+    // is digested here and kept only as its verifier; a clear value over 20
+    // characters refuses that user. The clear text is never kept.
+    static void setPassword(eUser user, const QString &stored);
+    static void setDisableUpLoad(bool disabled);
+
+    static void setFuncCheckFile(std::function<bool()> check);
+    static void setFuncUpLoadSettingCheck(std::function<bool(bool)> check);
+    static void setFuncUploadCheck(std::function<bool()> check);
+    static void setFuncstopRuntime(std::function<void()> stop);
+    static void setFuncstartRuntime(std::function<void()> start);
+    // Asked (in the GUI thread) before a network peer gets a right whose
+    // password is empty; false or no answer in time refuses it.
+    static void setFuncConfirmDownload(std::function<bool(const QString &address)> confirm);
+    static constexpr int kConfirmTimeoutMs = 35000;
+
+    // The update's result for the session waiting on it.
+    static void setUpdateResult(unsigned short result);
+    // True when the last received archive arrived whole; `crc` gets its CRC-32.
+    static bool isDowloadFileOk(quint32 *crc);
 
     // The process-wide client of the runtime server (made on first use).
     static ClientRemoteCall *getClientRuntime();
-
     static std::atomic<bool> loadruntime;
+
+    // Test seam: how long a session waits for the next frame, and for an
+    // update's result.
+    static void setTimeouts(int idleMs, int updateMs);
+
+protected:
+    bool prepare() override;
+    void serve() override;
+    void finish() override;
+
+private:
+    void serveSerial();
+    void serveTcp();
+    void serveUdp();
+
+    BaseDriver *m_serial = nullptr;
+    NetServerDriver *m_net = nullptr;
+    int m_bufferSize;
 };
 
 #endif

@@ -67,6 +67,7 @@ void UartDriver::setPortName(const char *portName)
 const char *UartDriver::getPortName(unsigned char n)
 {
     switch (n) {
+    case 0: return "/dev/ttyS0";
     case 1: return "/dev/ttyS1";
     case 2: return "/dev/ttyS2";
     case 3: return "/dev/ttyS3";

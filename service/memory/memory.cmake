@@ -4,9 +4,7 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RegisterMemory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModbusRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModbusSlaveCore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/BaseServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UartModbusDriver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NetServerDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerModBus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ServerModBusTcp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PRO_RuntimeServer.cpp

@@ -214,7 +214,8 @@ void tst_UartDriver::portNames()
 {
     QCOMPARE(QByteArray(UartDriver::getPortName(1)), QByteArray("/dev/ttyS1"));
     QCOMPARE(QByteArray(UartDriver::getPortName(3)), QByteArray("/dev/ttyS3"));
-    QCOMPARE(QByteArray(UartDriver::getPortName(0)), QByteArray());
+    // Port 0 is the PC-tool link.
+    QCOMPARE(QByteArray(UartDriver::getPortName(0)), QByteArray("/dev/ttyS0"));
     QCOMPARE(QByteArray(UartDriver::getPortName(4)), QByteArray());
 }
 

@@ -2,13 +2,14 @@
 #define NETSERVERDRIVER_H
 
 #include "NetGlobal.h"
+#include "PanelTransferGlobal.h"
 
 #include <QtCore/QByteArray>
 
 // The listening side of a network server: port, client limit, protocol and
 // the address to bind (none: every interface). open() binds; port 0 takes a
 // free port, read back with localPort().
-class NetServerDriver
+class PANELTRANSFER_EXPORT NetServerDriver
 {
 public:
     NetServerDriver() = default;

@@ -1,6 +1,8 @@
 #ifndef BASESERVER_H
 #define BASESERVER_H
 
+#include "PanelTransferGlobal.h"
+
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -8,7 +10,7 @@
 
 // A server that runs its loop in a thread of its own. The loop polls with
 // short time limits and ends soon after stop() asks it to.
-class BaseServer
+class PANELTRANSFER_EXPORT BaseServer
 {
 public:
     static constexpr int StopWaitMs = 5000;

@@ -1,0 +1,318 @@
+#include "PRO_HMIServer.h"
+
+#include "DlgLoader.h"
+#include "FirmwareSignature.h"
+#include "HMILoader.h"
+#include "HMIMetaInfo.h"
+#include "MainWidget.h"
+#include "MessageDlg.h"
+#include "NetServerDriver.h"
+#include "PanelDebug.h"
+#include "PanelAutostartMetaDate.h"
+#include "PendingProjects.h"
+#include "ProjectUpdate.h"
+#include "RuntimeRestart.h"
+#include "RuntimeSettings.h"
+#include "ServerAutoRun.h"
+#include "TransferEvent.h"
+#include "TransferPasswords.h"
+#include "UartDriver.h"
+#include "UploadArchive.h"
+#include "UpdateServerState.h"
+#include "UtilsHelper.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kLinkFrameBytes = 61440;
+
+// A port from the environment (tests, a second panel on one machine); 0
+// takes any free port.
+quint16 portFrom(const char *variable, quint16 fallback)
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && port >= 0 && port <= 65535 ? quint16(port) : fallback;
+}
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
+}
+
+QString versionText(const LongVersionInfo &v)
+{
+    return UtilsHelper::newVersionToString(v, true);
+}
+
+} // namespace
+
+std::function<void(int)> PRO_HMIServer::s_exit = [](int code) { std::exit(code); };
+
+void PRO_HMIServer::setExitFunction(std::function<void(int)> exitFunction)
+{
+    s_exit = exitFunction ? std::move(exitFunction) : [](int code) { std::exit(code); };
+}
+
+void PRO_HMIServer::start()
+{
+    // 1, 2: the folders.
+    const QString tmp = withSeparator(RuntimeSettings::getValue("/path/tmp").toString());
+    const QString temp = withSeparator(RuntimeSettings::getValue("/path/temp").toString());
+    const QString project = withSeparator(RuntimeSettings::getValue("/path/project").toString());
+    QString firmware = RuntimeSettings::getValue("/path/firmware").toString();
+    const QString logs = RuntimeSettings::getValue("/path/logs").toString();
+    const bool disableUpload = RuntimeSettings::getValue("/password/disableUpload").toBool();
+    UtilsHelper::removeDir(temp);
+    if (firmware.endsWith(QLatin1Char('/')) || firmware.endsWith(QLatin1Char('\\')))
+        firmware.chop(1);
+    UtilsHelper::removeDir(firmware + QStringLiteral(".update"));
+    for (const QString &folder : { temp, project, logs, tmp })
+        QDir().mkpath(UtilsHelper::boardPath(folder));
+    // 3: the link's folders.
+    ServerAutoRun::setPath(ServerAutoRun::PathTmp, tmp);
+    ServerAutoRun::setPath(ServerAutoRun::PathTemp, temp);
+    ServerAutoRun::setPath(ServerAutoRun::PathProject, project);
+    ServerAutoRun::setPath(ServerAutoRun::PathFirmware, withSeparator(firmware));
+    ServerAutoRun::setPath(ServerAutoRun::PathLogs, QStringLiteral("/logs"));
+    ServerAutoRun::setPath(ServerAutoRun::PathHistory, QStringLiteral("/history"));
+    // 4: what HELLO tells.
+    ServerAutoRun::setDevInfo(QString(), RuntimeSettings::modelName(HMIMetaInfo::deviceType()), QString(), QString(),
+                              { versionText(PanelAutostartMetaDate::autostartVersion()),
+                                versionText(PanelAutostartMetaDate::runtimeVersion()),
+                                versionText(PanelAutostartMetaDate::systemVersion()) });
+    // 5: passwords.
+    loadTransferPasswords();
+    ServerAutoRun::setDisableUpLoad(disableUpload);
+    // 6: callbacks, run in this (the GUI) thread.
+    ServerAutoRun::setFuncCheckFile([] {
+        return UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(),
+                             RuntimeSettings::getValue("/path/project").toString())
+            .prepare(UpdateServerState::uploadSubstitution());
+    });
+    ServerAutoRun::setFuncUpLoadSettingCheck([](bool substitute) {
+        UpdateServerState::setUploadSubstitution(substitute);
+        return UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(),
+                             RuntimeSettings::getValue("/path/project").toString())
+            .prepare(substitute);
+    });
+    ServerAutoRun::setFuncUploadCheck([] {
+        return UtilsHelper::getDirSize(QStringLiteral("/home/velantra/default")) < UtilsHelper::memoryFree() * 1024;
+    });
+    ServerAutoRun::setFuncstopRuntime([] {
+        UpdateServerState::setGzmod(1);
+        cancelRuntimeRestart();
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
+    });
+    ServerAutoRun::setFuncstartRuntime([] { restartRuntime(); });
+    ServerAutoRun::setFuncConfirmDownload([this](const QString &address) { return confirmDownload(address); });
+    // 7: the serial link.
+    m_uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
+    m_uart->setTimeout(3000);
+    if (!m_uart->open())
+        PANEL_DEBUG << "PRO_HMIServer" << "start" << 384 << "open uart failed. port name: " << UartDriver::getPortName(0);
+    m_servers[0] = new ServerAutoRun(this, kLinkFrameBytes);
+    m_servers[0]->setDriver(m_uart.get());
+    // 8: TCP.
+    m_tcp = std::make_unique<NetServerDriver>();
+    m_tcp->config(portFrom("PANEL_PCLINK_TCP_PORT", 5000), 1, -1, 10000, NetGlobal::TCP, nullptr);
+    if (!m_tcp->open())
+        PANEL_DEBUG << "PRO_HMIServer" << "start" << 397 << "open tcp net for autorun port failed.";
+    m_servers[1] = new ServerAutoRun(this, kLinkFrameBytes);
+    m_servers[1]->setDriver(m_tcp.get());
+    // 9: UDP discovery.
+    m_udp = std::make_unique<NetServerDriver>();
+    m_udp->config(portFrom("PANEL_PCLINK_UDP_PORT", 5001), 1, -1, 10000, NetGlobal::UDP, nullptr);
+    m_servers[2] = new ServerAutoRun(this, kLinkFrameBytes);
+    m_servers[2]->setDriver(m_udp.get());
+    // 10: start them.
+    for (ServerAutoRun *server : m_servers)
+        server->start();
+    if (m_tcp->isOpen())
+        PanelAutostartMetaDate::log(1, "PC link on TCP port %u", unsigned(m_servers[1]->localPort()));
+    if (m_udp->isOpen())
+        PanelAutostartMetaDate::log(1, "PC link discovery on UDP port %u", unsigned(m_servers[2]->localPort()));
+    // 11. (The power-down check of device type 51 is not built.)
+    // 12: projects parked by an earlier update.
+    ProjectUpdate update;
+    update.setHooks(updateHooks());
+    const auto remakeUpload = [] {
+        UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(), RuntimeSettings::getValue("/path/project").toString())
+            .prepare(UpdateServerState::uploadSubstitution());
+    };
+    PendingProjects::applyPendingProject(update, remakeUpload);
+    PendingProjects::applyPendingNetworkProject(update, remakeUpload);
+}
+
+ProjectUpdate::Hooks PRO_HMIServer::updateHooks()
+{
+    ProjectUpdate::Hooks hooks;
+    hooks.restartRuntime = [] { restartRuntime(); };
+    hooks.installed = [] {
+        MainWidget::applyTimeZone();
+        loadTransferPasswords();
+        ServerAutoRun::setDisableUpLoad(RuntimeSettings::getValue("/password/disableUpload").toBool());
+    };
+    return hooks;
+}
+
+quint16 PRO_HMIServer::linkPort(int link) const
+{
+    return link >= 0 && link < 3 && m_servers[link] ? m_servers[link]->localPort() : 0;
+}
+
+void PRO_HMIServer::stopLinkServers()
+{
+    for (ServerAutoRun *server : m_servers) {
+        if (server)
+            server->stop();
+    }
+}
+
+void PRO_HMIServer::quitSupervisor()
+{
+    HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    // On A40i boards the runtime goes first, elsewhere the watchdog.
+    if (HMIMetaInfo::isA40iDeviceType(HMIMetaInfo::deviceType())) {
+        if (loader)
+            loader->stop();
+        if (m_stopWatchdog)
+            m_stopWatchdog();
+    } else {
+        if (m_stopWatchdog)
+            m_stopWatchdog();
+        if (loader)
+            loader->stop();
+    }
+    stopLinkServers();
+    s_exit(0);
+}
+
+bool PRO_HMIServer::confirmDownload(const QString &address)
+{
+    if (m_confirm)
+        return m_confirm(address);
+    // No download password: the operator at the panel decides, within 30 s.
+    MessageDlg question(qobject_cast<QWidget *>(parent()));
+    question.setMessage(tr("Accept a download from %1?").arg(address), MessageDlg::Question);
+    QTimer::singleShot(kConfirmWaitMs, &question, &QDialog::reject);
+    question.raise();
+    const bool accepted = question.exec() == QDialog::Accepted;
+    PanelAutostartMetaDate::log(1, "download from %s %s at the panel", qPrintable(address),
+                                accepted ? "accepted" : "refused");
+    return accepted;
+}
+
+void PRO_HMIServer::setClockFromPcTool(const QDateTime &received)
+{
+    MainWidget::applyTimeZone();
+    const QString zone = RuntimeSettings::getValue("TimeZoneEnable").toBool()
+        ? RuntimeSettings::getValue("TimeZone").toString()
+        : MainWidget::zoneFromTimezoneFile();
+    QDateTime set = received.addSecs(UtilsHelper::zoneOffsetSeconds(zone));
+    UtilsHelper::SetDateTime(set);
+}
+
+void PRO_HMIServer::handleTransfer(TransferEvent *event)
+{
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        if (modal != m_loader)
+            modal->close();
+    }
+    switch (event->subType()) {
+    case TransferEvent::Progress:
+        m_loader->setProgress(event->value());
+        break;
+    case TransferEvent::UploadBegin:
+        m_loader->showLoader();
+        break;
+    case TransferEvent::UploadAbandoned:
+        QFile::remove(UtilsHelper::boardPath(ServerAutoRun::path(ServerAutoRun::PathTmp) + QStringLiteral("project.zip")));
+        restartRuntime();
+        transferEnded(0);
+        break;
+    case TransferEvent::DownloadBegin:
+        PANEL_DEBUG << "###start downloadbegin!!!###";
+        UpdateServerState::setGzmod(1);
+        m_loader->showLoader();
+        cancelRuntimeRestart();
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
+        break;
+    case TransferEvent::DownloadEnd:
+        PANEL_DEBUG << "###download is end!!!###";
+        transferEnded(event->value());
+        break;
+    case TransferEvent::Update:
+        handleUpdate(event->value());
+        break;
+    case TransferEvent::TransferEnd:
+        transferEnded(event->value());
+        break;
+    case TransferEvent::Clock:
+        setClockFromPcTool(event->dateTime());
+        break;
+    case TransferEvent::FactoryTest:
+        PanelAutostartMetaDate::log(1, "GZ Test");
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
+        if (QWidget *widget = PanelAutostartMetaDate::mainWidget())
+            widget->hide();
+        UpdateServerState::setGzmod(1);
+        UtilsHelper::startGz();
+        break;
+    default:
+        break;
+    }
+}
+
+void PRO_HMIServer::transferEnded(int value)
+{
+    if (value != 0) {
+        PANEL_DEBUG << "###is progressend!!!###";
+        m_loader->setProgress(100);
+    } else {
+        PANEL_DEBUG << "###is progressend else!!!###";
+        restartRuntime();
+    }
+    UpdateServerState::setGzmod(0);
+    m_loader->hideLater();
+}
+
+void PRO_HMIServer::handleUpdate(int value)
+{
+    int result = ProjectUpdate::Ok;
+    const QString tmp = UtilsHelper::boardPath(ServerAutoRun::path(ServerAutoRun::PathTmp));
+    if (value == 1) {
+        quint32 crc = 0;
+        if (ServerAutoRun::isDowloadFileOk(&crc))
+            RuntimeSettings::setValue("/update/crc_proj", QString::number(crc));
+        ProjectUpdate update;
+        update.setHooks(updateHooks());
+        result = update.updateProject(QDir(tmp).filePath(QStringLiteral("project.zip")));
+    } else if (value == 2) {
+        // Only a signed archive is looked at; the staging and hand-over to its
+        // script are not built yet, so a signed one is refused as unknown.
+        FirmwareSignature signature;
+        result = signature.check(QDir(tmp).filePath(QStringLiteral("firmware.zip")));
+        if (result != 0)
+            PanelAutostartMetaDate::log(0, "firmware refused: %s", qPrintable(signature.errorString()));
+        else
+            result = 200;
+        UpdateServerState::setGzmod(0);
+        restartRuntime();
+    } else {
+        result = 200;
+    }
+    ServerAutoRun::setUpdateResult(quint16(result));
+    if (value == 1 && result == ProjectUpdate::Ok)
+        MainWidget::applyNetworkSettingsReporting();
+}

@@ -1,0 +1,11 @@
+#ifndef TRANSFERPASSWORDS_H
+#define TRANSFERPASSWORDS_H
+
+// Hands the four transfer passwords ("/password/local", "/password/upload",
+// "/password/download", "/password/uploadHistory", users 0 to 3) to the
+// PC-tool link as verifiers. A clear value is stored as its digest first; one
+// over 20 characters is left as it is and refuses that user (logged, never
+// the value). No clear text is kept.
+void loadTransferPasswords();
+
+#endif

@@ -1,0 +1,533 @@
+#include "PcLinkSession.h"
+
+#include "BaseDriver.h"
+#include "PanelDebug.h"
+#include "PcLinkSettings.h"
+#include "UtilsHelper.h"
+#include "HMIMetaInfo.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMutex>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QWaitCondition>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+constexpr int kNonceBytes = 16;
+constexpr int kChunkBytes = 16384;
+
+QJsonObject objectOf(const QByteArray &payload, bool *ok)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    *ok = error.error == QJsonParseError::NoError && doc.isObject();
+    return doc.object();
+}
+
+QString tmpFile(const QString &name)
+{
+    const QString folder = PcLinkSettings::instance().path(ServerAutoRun::PathTmp);
+    return folder.isEmpty() ? QString() : UtilsHelper::boardPath(QDir(folder).filePath(name));
+}
+
+// The received archive, written beside its final name and renamed into place
+// only once whole and checked: a transfer cut short leaves nothing behind.
+class PartFile
+{
+public:
+    explicit PartFile(const QString &target) : m_target(target), m_part(target + QStringLiteral(".part")) {}
+    ~PartFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_done)
+            ::unlink(QFile::encodeName(m_part).constData());
+    }
+    bool open()
+    {
+        m_fd = ::open(QFile::encodeName(m_part).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        return m_fd >= 0;
+    }
+    bool write(const QByteArray &bytes)
+    {
+        const char *p = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_error = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                return false;
+            }
+            p += n;
+            left -= n;
+        }
+        m_crc = quint32(::crc32(m_crc, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+        return true;
+    }
+    // fsync, rename into place, fsync of the folder.
+    bool commit()
+    {
+        if (::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
+            m_fd = -1;
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_fd = -1;
+        if (::rename(QFile::encodeName(m_part).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_done = true;
+        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    quint32 crc() const { return m_crc; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_target;
+    QString m_part;
+    int m_fd = -1;
+    bool m_done = false;
+    quint32 m_crc = quint32(::crc32(0L, Z_NULL, 0));
+    QString m_error;
+};
+
+// Holds the one transfer slot for as long as it lives.
+class TransferSlot
+{
+public:
+    TransferSlot() : m_held(PcLinkSettings::instance().beginTransfer()) {}
+    ~TransferSlot()
+    {
+        if (m_held)
+            PcLinkSettings::instance().endTransfer();
+    }
+    bool held() const { return m_held; }
+
+private:
+    bool m_held;
+};
+
+} // namespace
+
+PcLinkSession::PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
+                             std::function<bool()> stopping, int maxFrame)
+    : m_link(link),
+      m_network(network),
+      m_peer(peer),
+      m_receiver(receiver),
+      m_stopping(std::move(stopping)),
+      m_maxFrame(qBound(PcLinkFrameCodec::kHeaderBytes + PcLinkFrameCodec::kTrailerBytes, maxFrame,
+                        PcLinkFrameCodec::kMaxFrameBytes)),
+      m_chunk(kChunkBytes, Qt::Uninitialized)
+{
+}
+
+void PcLinkSession::run()
+{
+    PcLinkFrameCodec::Frame frame;
+    for (;;) {
+        // The serial line is never idle for long enough to end: it stays.
+        if (!readFrame(&frame, m_network ? PcLinkSettings::instance().idleMs() : -1)) {
+            if (m_frameError && !m_network && !m_stopping()) {
+                // Out of step on the line: drop what came and wait for a new frame.
+                m_codec.reset();
+                m_frameError = false;
+                m_link->flush(BaseDriver::FlushInput);
+                continue;
+            }
+            return;
+        }
+        if (handle(frame) == Step::End)
+            return;
+    }
+}
+
+bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs)
+{
+    QDeadlineTimer idle(idleMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(idleMs));
+    for (;;) {
+        switch (m_codec.next(frame)) {
+        case PcLinkFrameCodec::Whole:
+            if (PcLinkFrameCodec::kHeaderBytes + frame->payload.size() + PcLinkFrameCodec::kTrailerBytes > m_maxFrame) {
+                PANEL_WARNING << "PC link" << m_peer << "frame above the link's limit of" << m_maxFrame << "bytes";
+                m_frameError = true;
+                return false;
+            }
+            return true;
+        case PcLinkFrameCodec::Error:
+            PANEL_WARNING << "PC link" << m_peer << m_codec.errorString() << "- link closed";
+            m_frameError = true;
+            return false;
+        case PcLinkFrameCodec::NeedMore:
+            break;
+        }
+        if (m_stopping() || idle.hasExpired())
+            return false;
+        const int n = m_link->read(m_chunk.data(), m_chunk.size());
+        if (n < 0)
+            return false;
+        if (n > 0) {
+            m_codec.append(m_chunk.constData(), n);
+            idle = idleMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(idleMs);
+        }
+    }
+}
+
+PcLinkSession::Step PcLinkSession::handle(const PcLinkFrameCodec::Frame &frame)
+{
+    switch (frame.type) {
+    case PcLinkFrameCodec::Hello:
+        return hello();
+    case PcLinkFrameCodec::Auth:
+        return auth(frame.payload);
+    case PcLinkFrameCodec::Put:
+        return put(frame.payload);
+    case PcLinkFrameCodec::Get:
+        return get();
+    case PcLinkFrameCodec::Clock:
+        return clock(frame.payload);
+    case PcLinkFrameCodec::Factory:
+        return factory();
+    case PcLinkFrameCodec::UploadSetting:
+        return uploadSetting(frame.payload);
+    case PcLinkFrameCodec::Stop:
+        return runtimeControl(false);
+    case PcLinkFrameCodec::Start:
+        return runtimeControl(true);
+    default:
+        return sendResult(Unsupported, QStringLiteral("unsupported request")) ? Step::Go : Step::End;
+    }
+}
+
+PcLinkSession::Step PcLinkSession::hello()
+{
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    m_nonce.resize(kNonceBytes);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_nonce.data()), kNonceBytes / 4);
+    m_user = -1;
+    QJsonArray users;
+    for (int user = 0; user < ServerAutoRun::UserCount; ++user) {
+        const PcLinkVerifier v = settings.verifier(user);
+        QJsonObject entry{ { QStringLiteral("user"), user } };
+        entry.insert(QStringLiteral("state"), v.state() == PcLinkVerifier::Set ? QStringLiteral("set")
+                                              : v.state() == PcLinkVerifier::Empty ? QStringLiteral("empty")
+                                                                                   : QStringLiteral("refused"));
+        if (v.state() == PcLinkVerifier::Set) {
+            entry.insert(QStringLiteral("salt"), QString::fromLatin1(v.salt().toBase64()));
+            entry.insert(QStringLiteral("iterations"), v.iterations());
+        }
+        users.append(entry);
+    }
+    const tagVersionsInfo versions = settings.versions();
+    const QJsonObject answer{
+        { QStringLiteral("model"), settings.model() },
+        { QStringLiteral("versions"), QJsonArray{ versions.autostart, versions.runtime, versions.system } },
+        { QStringLiteral("deviceType"), HMIMetaInfo::deviceType() },
+        { QStringLiteral("nonce"), QString::fromLatin1(m_nonce.toHex()) },
+        { QStringLiteral("users"), users },
+    };
+    return sendFrame(PcLinkFrameCodec::HelloAnswer, QJsonDocument(answer).toJson(QJsonDocument::Compact)) ? Step::Go
+                                                                                                         : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::auth(const QByteArray &payload)
+{
+    bool ok = false;
+    const QJsonObject request = objectOf(payload, &ok);
+    const int user = request.value(QStringLiteral("user")).toInt(-1);
+    if (!ok || user < 0 || user >= ServerAutoRun::UserCount || m_nonce.isEmpty())
+        return sendResult(BadRequest, QStringLiteral("AUTH needs a HELLO and a user 0..3")) ? Step::Go : Step::End;
+    m_user = -1;
+    const PcLinkVerifier v = PcLinkSettings::instance().verifier(user);
+    const QByteArray proof = QByteArray::fromHex(request.value(QStringLiteral("proof")).toString().toLatin1());
+    const QByteArray nonce = m_nonce;
+    // A proof answers one nonce only.
+    m_nonce.clear();
+    switch (v.state()) {
+    case PcLinkVerifier::Refused:
+        PANEL_WARNING << "PC link" << m_peer << "user" << user << "refused: its stored password is not usable";
+        return sendResult(NotAuthorised, QStringLiteral("password not usable")) ? Step::Go : Step::End;
+    case PcLinkVerifier::Set:
+        if (!v.check(nonce, proof)) {
+            PANEL_WARNING << "PC link" << m_peer << "user" << user << "wrong password";
+            return sendResult(NotAuthorised, QStringLiteral("wrong password")) ? Step::Go : Step::End;
+        }
+        break;
+    case PcLinkVerifier::Empty:
+        // No password on a right that changes the panel: over the network the
+        // operator decides; the serial line is at the panel already.
+        if (m_network && (user == ServerAutoRun::UserDownload || user == ServerAutoRun::UserLocal)) {
+            const auto confirm = PcLinkSettings::instance().confirmDownload();
+            const QString peer = m_peer;
+            const bool yes = confirm && callInGui([confirm, peer] { return confirm(peer); },
+                                                  ServerAutoRun::kConfirmTimeoutMs, m_stopping);
+            if (!yes) {
+                PANEL_WARNING << "PC link" << m_peer << "user" << user << "refused at the panel";
+                return sendResult(OperatorRefused, QStringLiteral("refused at the panel")) ? Step::Go : Step::End;
+            }
+        }
+        break;
+    }
+    m_user = user;
+    return sendResult(Ok) ? Step::Go : Step::End;
+}
+
+bool PcLinkSession::mayDownload() const
+{
+    return m_user == ServerAutoRun::UserLocal || m_user == ServerAutoRun::UserDownload;
+}
+
+PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
+{
+    bool ok = false;
+    const QJsonObject request = objectOf(payload, &ok);
+    const QString kind = request.value(QStringLiteral("kind")).toString();
+    const qint64 size = qint64(request.value(QStringLiteral("size")).toDouble(-1));
+    const quint32 crc = quint32(request.value(QStringLiteral("crc")).toDouble(-1));
+    if (!mayDownload())
+        return sendResult(NotAuthorised, QStringLiteral("PUT needs the download right")) ? Step::Go : Step::End;
+    if (!ok || (kind != QLatin1String("project") && kind != QLatin1String("firmware")) || size <= 0)
+        return sendResult(BadRequest, QStringLiteral("PUT needs kind, size and crc")) ? Step::Go : Step::End;
+    const TransferSlot slot;
+    if (!slot.held())
+        return sendResult(Busy, QStringLiteral("another transfer is running")) ? Step::Go : Step::End;
+    const QString target = tmpFile(kind + QStringLiteral(".zip"));
+    if (target.isEmpty())
+        return sendResult(WriteFailed, QStringLiteral("no tmp folder")) ? Step::Go : Step::End;
+
+    PcLinkSettings::instance().setDownload(false, 0);
+    PartFile file(target);
+    if (!file.open()) {
+        PANEL_WARNING << "PC link cannot write" << target << std::strerror(errno);
+        return sendResult(WriteFailed, QStringLiteral("cannot write the archive")) ? Step::Go : Step::End;
+    }
+    post(TransferEvent::DownloadBegin, 0);
+    if (!sendResult(Ok)) {
+        post(TransferEvent::TransferEnd, 0);
+        return Step::End;
+    }
+    qint64 received = 0;
+    int percent = -1;
+    PcLinkFrameCodec::Frame frame;
+    const int idleMs = PcLinkSettings::instance().idleMs();
+    while (received < size) {
+        if (!readFrame(&frame, idleMs) || frame.type != PcLinkFrameCodec::Data
+            || received + frame.payload.size() > size) {
+            PANEL_WARNING << "PC link" << m_peer << "transfer cut at" << received << "of" << size << "bytes";
+            post(TransferEvent::TransferEnd, 0);
+            if (!m_frameError && frame.type != PcLinkFrameCodec::Data)
+                sendResult(BadRequest, QStringLiteral("DATA expected"));
+            return Step::End;
+        }
+        if (!file.write(frame.payload)) {
+            PANEL_WARNING << "PC link cannot write" << target << file.error();
+            post(TransferEvent::TransferEnd, 0);
+            sendResult(WriteFailed, file.error());
+            return Step::End;
+        }
+        received += frame.payload.size();
+        const int now = int(received * 100 / size);
+        if (now != percent) {
+            percent = now;
+            post(TransferEvent::Progress, percent);
+        }
+    }
+    if (file.crc() != crc) {
+        PANEL_WARNING << "PC link" << m_peer << "archive CRC mismatch";
+        post(TransferEvent::TransferEnd, 0);
+        return sendResult(TransferMismatch, QStringLiteral("CRC mismatch")) ? Step::Go : Step::End;
+    }
+    if (!file.commit()) {
+        PANEL_WARNING << "PC link cannot store" << target << file.error();
+        post(TransferEvent::TransferEnd, 0);
+        return sendResult(WriteFailed, file.error()) ? Step::Go : Step::End;
+    }
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    settings.setDownload(true, crc);
+    post(TransferEvent::DownloadEnd, 1);
+    const quint64 ticket = settings.resultTicket();
+    post(TransferEvent::Update, kind == QLatin1String("project") ? 1 : 2);
+    const int result = settings.waitResult(ticket, settings.updateMs(), m_stopping);
+    if (result < 0)
+        return sendResult(LinkLost, QStringLiteral("no update result")) ? Step::Go : Step::End;
+    return sendResult(result) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::get()
+{
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    const bool allowed = m_user == ServerAutoRun::UserLocal
+        || (m_user == ServerAutoRun::UserUpload && !settings.uploadDisabled());
+    if (!allowed) {
+        const int code = m_user == ServerAutoRun::UserUpload ? UploadDisabled : NotAuthorised;
+        return sendResult(code, QStringLiteral("GET needs the upload right")) ? Step::Go : Step::End;
+    }
+    const TransferSlot slot;
+    if (!slot.held())
+        return sendResult(Busy, QStringLiteral("another transfer is running")) ? Step::Go : Step::End;
+    const auto roomCheck = settings.uploadCheck();
+    if (roomCheck && !callInGui(roomCheck, 10000, m_stopping))
+        return sendResult(Busy, QStringLiteral("not enough memory to pack the project")) ? Step::Go : Step::End;
+    const auto prepare = settings.checkFile();
+    // Packing a large project takes a while; the link waits for it.
+    if (!prepare || !callInGui(prepare, 5 * 60 * 1000, m_stopping))
+        return sendResult(WriteFailed, QStringLiteral("no upload archive")) ? Step::Go : Step::End;
+    QFile file(tmpFile(QStringLiteral("project.zip")));
+    if (!file.open(QIODevice::ReadOnly))
+        return sendResult(WriteFailed, QStringLiteral("no upload archive")) ? Step::Go : Step::End;
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    while (!file.atEnd()) {
+        const qint64 n = file.read(m_chunk.data(), m_chunk.size());
+        if (n <= 0)
+            break;
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(m_chunk.constData()), uInt(n)));
+    }
+    const qint64 size = file.size();
+    file.seek(0);
+    post(TransferEvent::UploadBegin, 0);
+    const QByteArray head = QJsonDocument(QJsonObject{ { QStringLiteral("size"), double(size) },
+                                                       { QStringLiteral("crc"), double(crc) } })
+                                .toJson(QJsonDocument::Compact);
+    if (!sendResult(Ok, QString(), head)) {
+        post(TransferEvent::TransferEnd, 1);
+        return Step::End;
+    }
+    qint64 sent = 0;
+    int percent = -1;
+    QByteArray piece;
+    while (sent < size) {
+        piece = file.read(PcLinkFrameCodec::kMaxPayloadBytes);
+        if (piece.isEmpty() || !sendFrame(PcLinkFrameCodec::Data, piece) || m_stopping()) {
+            post(TransferEvent::TransferEnd, 1);
+            return Step::End;
+        }
+        sent += piece.size();
+        const int now = int(sent * 100 / size);
+        if (now != percent) {
+            percent = now;
+            post(TransferEvent::Progress, percent);
+        }
+    }
+    post(TransferEvent::TransferEnd, 1);
+    return sendFrame(PcLinkFrameCodec::End, QByteArray()) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::clock(const QByteArray &payload)
+{
+    if (!mayDownload())
+        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+    bool ok = false;
+    const QJsonObject request = objectOf(payload, &ok);
+    const QDateTime when = QDateTime::fromString(request.value(QStringLiteral("time")).toString(),
+                                                 QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!ok || !when.isValid())
+        return sendResult(BadRequest, QStringLiteral("time as yyyy-MM-dd hh:mm:ss")) ? Step::Go : Step::End;
+    TransferEvent::postClock(m_receiver, when);
+    return sendResult(Ok) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::factory()
+{
+    if (!mayDownload())
+        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+    post(TransferEvent::FactoryTest, 0);
+    return sendResult(Ok) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::uploadSetting(const QByteArray &payload)
+{
+    if (m_user < 0)
+        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+    bool ok = false;
+    const bool substitute = objectOf(payload, &ok).value(QStringLiteral("substitute")).toBool(true);
+    const auto check = PcLinkSettings::instance().uploadSettingCheck();
+    const bool done = check && callInGui([check, substitute] { return check(substitute); }, 60000, m_stopping);
+    return sendResult(done ? Ok : WriteFailed) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::runtimeControl(bool start)
+{
+    if (!mayDownload())
+        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+    const auto call = start ? PcLinkSettings::instance().startRuntime() : PcLinkSettings::instance().stopRuntime();
+    const bool done = call && callInGui([call] { call(); return true; }, 60000, m_stopping);
+    return sendResult(done ? Ok : Busy) ? Step::Go : Step::End;
+}
+
+bool PcLinkSession::sendFrame(quint8 type, const QByteArray &payload)
+{
+    const QByteArray frame = PcLinkFrameCodec::encode(type, payload);
+    return !frame.isEmpty() && m_link->write(frame.constData(), frame.size()) == frame.size();
+}
+
+bool PcLinkSession::sendResult(int code, const QString &text, const QByteArray &extraJson)
+{
+    QJsonObject answer{ { QStringLiteral("code"), code } };
+    if (!text.isEmpty())
+        answer.insert(QStringLiteral("text"), text);
+    if (!extraJson.isEmpty()) {
+        const QJsonObject extra = QJsonDocument::fromJson(extraJson).object();
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            answer.insert(it.key(), it.value());
+    }
+    return sendFrame(PcLinkFrameCodec::Result, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
+void PcLinkSession::post(TransferEvent::eEventType type, int value)
+{
+    TransferEvent::post(m_receiver, nullptr, type, value);
+}
+
+bool PcLinkSession::callInGui(const std::function<bool()> &call, int ms, const std::function<bool()> &stopping)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !call)
+        return false;
+    struct Answer {
+        QMutex lock;
+        QWaitCondition came;
+        bool done = false;
+        bool result = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    QMetaObject::invokeMethod(
+        app,
+        [answer, call] {
+            const bool result = call();
+            QMutexLocker locker(&answer->lock);
+            answer->result = result;
+            answer->done = true;
+            answer->came.wakeAll();
+        },
+        Qt::QueuedConnection);
+    const QDeadlineTimer deadline(ms);
+    QMutexLocker locker(&answer->lock);
+    while (!answer->done) {
+        if (deadline.hasExpired() || (stopping && stopping()))
+            return false;
+        answer->came.wait(&answer->lock, QDeadlineTimer(qMin<qint64>(200, deadline.remainingTime())));
+    }
+    return answer->result;
+}

@@ -1,0 +1,78 @@
+#ifndef PCLINKSESSION_H
+#define PCLINKSESSION_H
+
+#include "PcLinkFrameCodec.h"
+#include "TransferEvent.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <functional>
+
+class BaseDriver;
+class QObject;
+
+// (internal) One PC tool's conversation on a link, run in the server's
+// thread: HELLO gives the nonce and each user's salt and count, AUTH proves a
+// password, the requests check the right of the user logged on. A frame
+// error ends a network session (the link is closed) and resets a serial one.
+class PcLinkSession
+{
+public:
+    enum Code {
+        Ok = 0,
+        NotAuthorised = 1,
+        OperatorRefused = 2,
+        Unsupported = 3,
+        BadRequest = 4,
+        Busy = 5,
+        TransferMismatch = 6,
+        WriteFailed = 7,
+        UploadDisabled = 8,
+        LinkLost = 9
+    };
+
+    PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
+                  std::function<bool()> stopping, int maxFrame);
+
+    // Until the peer goes, the link fails or the server stops.
+    void run();
+
+    // Runs `call` in the GUI thread and waits at most `ms` for its answer;
+    // false when there is none (no application, time-out, stop).
+    static bool callInGui(const std::function<bool()> &call, int ms, const std::function<bool()> &stopping);
+
+private:
+    enum class Step { Go, End };
+
+    Step handle(const PcLinkFrameCodec::Frame &frame);
+    Step hello();
+    Step auth(const QByteArray &payload);
+    Step put(const QByteArray &payload);
+    Step get();
+    Step clock(const QByteArray &payload);
+    Step factory();
+    Step uploadSetting(const QByteArray &payload);
+    Step runtimeControl(bool start);
+
+    bool mayDownload() const;
+    bool sendFrame(quint8 type, const QByteArray &payload);
+    bool sendResult(int code, const QString &text = QString(), const QByteArray &extraJson = QByteArray());
+    // The next whole frame; false on link loss, time-out, stop or a frame error.
+    bool readFrame(PcLinkFrameCodec::Frame *frame, int idleMs);
+    void post(TransferEvent::eEventType type, int value);
+
+    BaseDriver *m_link;
+    bool m_network;
+    QString m_peer;
+    QObject *m_receiver;
+    std::function<bool()> m_stopping;
+    int m_maxFrame;
+    PcLinkFrameCodec m_codec;
+    QByteArray m_chunk;
+    QByteArray m_nonce;
+    int m_user = -1;
+    bool m_frameError = false;
+};
+
+#endif

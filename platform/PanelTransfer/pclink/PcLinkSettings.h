@@ -1,0 +1,87 @@
+#ifndef PCLINKSETTINGS_H
+#define PCLINKSETTINGS_H
+
+#include "PcLinkVerifier.h"
+#include "ServerAutoRun.h"
+
+#include <QtCore/QMutex>
+#include <QtCore/QWaitCondition>
+
+#include <functional>
+
+// (internal) The settings the PC-tool servers share, and the mailbox of the
+// update result. Every member is read and written under the lock; a session
+// takes copies.
+class PcLinkSettings
+{
+public:
+    static PcLinkSettings &instance();
+
+    QString path(int kind) const;
+    void setPath(int kind, const QString &folder);
+    QString model() const;
+    tagVersionsInfo versions() const;
+    void setDevInfo(const QString &model, const tagVersionsInfo &versions);
+    PcLinkVerifier verifier(int user) const;
+    void setVerifier(int user, const PcLinkVerifier &verifier);
+    bool uploadDisabled() const;
+    void setUploadDisabled(bool disabled);
+
+    std::function<bool()> checkFile() const;
+    std::function<bool(bool)> uploadSettingCheck() const;
+    std::function<bool()> uploadCheck() const;
+    std::function<void()> stopRuntime() const;
+    std::function<void()> startRuntime() const;
+    std::function<bool(const QString &)> confirmDownload() const;
+    void setCheckFile(std::function<bool()> f);
+    void setUploadSettingCheck(std::function<bool(bool)> f);
+    void setUploadCheck(std::function<bool()> f);
+    void setStopRuntime(std::function<void()> f);
+    void setStartRuntime(std::function<void()> f);
+    void setConfirmDownload(std::function<bool(const QString &)> f);
+
+    // A session takes a ticket before it posts the update event, then waits
+    // for a result given after it.
+    quint64 resultTicket() const;
+    void setResult(unsigned short result);
+    // -1 when none came within `ms` or `stopping` said so.
+    int waitResult(quint64 ticket, int ms, const std::function<bool()> &stopping);
+
+    void setDownload(bool whole, quint32 crc);
+    bool download(quint32 *crc) const;
+
+    // One transfer at a time across the links: the received and the uploaded
+    // archive share the tmp folder's "project.zip".
+    bool beginTransfer();
+    void endTransfer();
+
+    int idleMs() const;
+    int updateMs() const;
+    void setTimeouts(int idleMs, int updateMs);
+
+private:
+    PcLinkSettings() = default;
+
+    mutable QMutex m_lock;
+    QWaitCondition m_resultCame;
+    QString m_paths[ServerAutoRun::PathCount];
+    QString m_model;
+    tagVersionsInfo m_versions;
+    PcLinkVerifier m_verifiers[ServerAutoRun::UserCount];
+    bool m_uploadDisabled = false;
+    std::function<bool()> m_checkFile;
+    std::function<bool(bool)> m_uploadSettingCheck;
+    std::function<bool()> m_uploadCheck;
+    std::function<void()> m_stopRuntime;
+    std::function<void()> m_startRuntime;
+    std::function<bool(const QString &)> m_confirmDownload;
+    quint64 m_resultCount = 0;
+    unsigned short m_result = 0;
+    bool m_downloadWhole = false;
+    quint32 m_downloadCrc = 0;
+    bool m_transferring = false;
+    int m_idleMs = 30000;
+    int m_updateMs = 15 * 60 * 1000;
+};
+
+#endif

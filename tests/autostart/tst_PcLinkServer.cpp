@@ -1,0 +1,391 @@
+#include "DlgLoader.h"
+#include "HMIMetaInfo.h"
+#include "MainWidget.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "RecordingCommandRunner.h"
+#include "RuntimeSettings.h"
+#include "SqliteShell.h"
+#include "TransferEvent.h"
+#include "TransferPasswords.h"
+#include "UpdateServerState.h"
+#include "UploadArchive.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct ClientRun {
+    QStringList lines;
+};
+
+ClientRun runClient(const QStringList &arguments)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + arguments);
+    ClientRun run;
+    if (!client.waitForStarted(10000))
+        return run;
+    QDeadlineTimer deadline(90000);
+    while (client.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        client.waitForFinished(20);
+    }
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(2000);
+    }
+    QCoreApplication::processEvents();
+    run.lines = QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+bool makeArchive(const QString &out, const QStringList &options)
+{
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedChannels);
+    maker.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_ARCHIVE_MAKER), out } + options);
+    return maker.waitForFinished(30000) && maker.exitCode() == 0;
+}
+
+} // namespace
+
+class tst_PcLinkServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void zoneOffset_data();
+    void zoneOffset();
+    void clockFromThePcTool_data();
+    void clockFromThePcTool();
+    void passwordsBecomeVerifiers_data();
+    void passwordsBecomeVerifiers();
+    void downloadInstallsTheProject_data();
+    void downloadInstallsTheProject();
+    void abandonedUploadEndsTheTransfer();
+    void factoryTestStarts();
+    void uploadReturnsTheProjectWithoutPasswords();
+    void uploadArchiveIsReusedUntilTheProjectChanges();
+    void networkFailureIsReported_data();
+    void networkFailureIsReported();
+
+private:
+    void startServer();
+    QString projectIni() const { return m_install->projectFolder() + QStringLiteral("/runtime.ini"); }
+    QStringList tcp() const
+    {
+        return { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_server->linkPort(1)) };
+    }
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<QWidget> m_parent;
+    PRO_HMIServer *m_server = nullptr;
+    RecordingCommandRunner m_commands;
+    QStringList m_asked;
+    bool m_answer = false;
+};
+
+void tst_PcLinkServer::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    QDir().mkpath(m_install->projectFolder());
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
+    HMIMetaInfo::setDeviceType(2);
+    LongVersionInfo runtime{ 1, 4, 0, 76 };
+    runtime.deviceStamp = LongVersionInfo::stampFor(2);
+    PanelAutostartMetaDate::setDeviceStamp(LongVersionInfo::stampFor(2));
+    PanelAutostartMetaDate::setVersions(&runtime, &runtime, &runtime);
+    {
+        QFile db(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+        QVERIFY(db.open(QIODevice::WriteOnly));
+        db.write("old database");
+    }
+    m_commands.clear();
+    CommandRunner::setInstance(&m_commands);
+    UtilsHelper::setFreeSpaceForTest(1024 * 1024);
+    m_asked.clear();
+    m_answer = false;
+}
+
+void tst_PcLinkServer::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    m_parent.reset();
+    CommandRunner::setInstance(nullptr);
+    UtilsHelper::setFreeSpaceForTest(-1);
+    UpdateServerState::setGzmod(0);
+    RuntimeSettings::releaseSystemSettings();
+    m_install.reset();
+    m_root.reset();
+}
+
+void tst_PcLinkServer::startServer()
+{
+    m_parent = std::make_unique<QWidget>();
+    m_server = new PRO_HMIServer(m_parent.get());
+    m_server->setConfirmFunction([this](const QString &address) {
+        m_asked << address;
+        return m_answer;
+    });
+    m_server->start();
+    QVERIFY(m_server->linkPort(1) != 0);
+}
+
+void tst_PcLinkServer::zoneOffset_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("east") << "UTC+08:00" << 8 * 3600;
+    QTest::newRow("west, half hour") << "UTC-05:30" << -(5 * 3600 + 30 * 60);
+    QTest::newRow("UTC") << "UTC" << 0;
+    QTest::newRow("no colon") << "UTC+8" << 0;
+    QTest::newRow("not a zone") << "Europe/Berlin" << 0;
+}
+
+void tst_PcLinkServer::zoneOffset()
+{
+    QFETCH(QString, zone);
+    QFETCH(int, seconds);
+    QCOMPARE(UtilsHelper::zoneOffsetSeconds(zone), seconds);
+}
+
+void tst_PcLinkServer::clockFromThePcTool_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("set");
+    QTest::newRow("UTC+08:00") << "UTC+08:00" << "2026-03-04 13:06:07";
+    QTest::newRow("UTC-05:30") << "UTC-05:30" << "2026-03-03 23:36:07";
+    QTest::newRow("UTC") << "UTC" << "2026-03-04 05:06:07";
+}
+
+void tst_PcLinkServer::clockFromThePcTool()
+{
+    QFETCH(QString, zone);
+    QFETCH(QString, set);
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("TimeZoneEnable"), true);
+        ini.setValue(QStringLiteral("TimeZone"), zone);
+        ini.setValue(QStringLiteral("password/download"), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    startServer();
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw"),
+                                                         QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
+    QTRY_VERIFY(m_commands.commandLines().contains(QStringLiteral("date -s ") + set));
+}
+
+void tst_PcLinkServer::passwordsBecomeVerifiers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("auth");
+    QTest::newRow("clear value, digested") << "4711" << "4711" << "auth 0";
+    QTest::newRow("clear value, wrong entry") << "4711" << "4712" << "auth 1";
+    QTest::newRow("21 characters refused") << "123456789012345678901" << "123456789012345678901" << "auth 1";
+}
+
+void tst_PcLinkServer::passwordsBecomeVerifiers()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, entered);
+    QFETCH(QString, auth);
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), stored);
+    }
+    startServer();
+    const QString now = QSettings(projectIni(), QSettings::IniFormat).value(QStringLiteral("password/download")).toString();
+    // A clear value that can be one is stored as its digest at once.
+    QCOMPARE(PasswordDigest::isStoredForm(now), stored.size() <= 20);
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--password"), entered, QStringLiteral("hello") });
+    QVERIFY2(!run.lines.isEmpty(), "no answer");
+    const ClientRun logon = runClient(tcp() + QStringList{ QStringLiteral("--password"), entered, QStringLiteral("factory") });
+    QCOMPARE(logon.lines.value(1), auth);
+}
+
+void tst_PcLinkServer::downloadInstallsTheProject_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("project, operator accepts") << "project" << true << "result 0 ";
+    QTest::newRow("operator silent") << "project" << false << "auth 2";
+    QTest::newRow("unsigned firmware refused") << "firmware" << true << "result 204 ";
+}
+
+void tst_PcLinkServer::downloadInstallsTheProject()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, operatorSays);
+    QFETCH(QString, last);
+    m_answer = operatorSays;
+    startServer();
+    const QString archive = m_root->filePath(QStringLiteral("/pc/project.zip"));
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QVERIFY(makeArchive(archive, { QStringLiteral("--file"), QStringLiteral("screen.dat=new screen") }));
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("download"), archive, QStringLiteral("--kind"), kind });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), last);
+    QCOMPARE(m_asked, QStringList{ QStringLiteral("127.0.0.1") });
+    QFile screen(m_install->projectFolder() + QStringLiteral("/screen.dat"));
+    if (last == QLatin1String("result 0 ")) {
+        QVERIFY(screen.open(QIODevice::ReadOnly));
+        QCOMPARE(screen.readAll(), QByteArray("new screen"));
+        // The received archive's CRC, kept for the upload check.
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     { QStringLiteral("-c"), QStringLiteral("import sys,zlib;print(zlib.crc32(open(sys.argv[1],'rb').read()))"), archive });
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(RuntimeSettings::getValue("/update/crc_proj").toString(),
+                 QString::fromLatin1(python.readAllStandardOutput()).trimmed());
+    } else {
+        QVERIFY(!screen.exists());
+        QFile db(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QCOMPARE(db.readAll(), QByteArray("old database"));
+    }
+    QTRY_COMPARE(UpdateServerState::gzmod(), 0);
+}
+
+void tst_PcLinkServer::abandonedUploadEndsTheTransfer()
+{
+    startServer();
+    const QString parked = m_root->filePath(QStringLiteral("/tmp/project.zip"));
+    QDir().mkpath(QFileInfo(parked).absolutePath());
+    {
+        QFile f(parked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    UpdateServerState::setGzmod(1);
+    TransferEvent::post(m_server, nullptr, TransferEvent::UploadAbandoned, 0);
+    QTRY_COMPARE(UpdateServerState::gzmod(), 0);
+    QVERIFY(!QFile::exists(parked));
+}
+
+void tst_PcLinkServer::factoryTestStarts()
+{
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    startServer();
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QStringLiteral("0"), QStringLiteral("--password"),
+                                                         QStringLiteral("pw"), QStringLiteral("factory") });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
+    QTRY_VERIFY(m_commands.commandLines().contains(QStringLiteral("gz_test")));
+    QCOMPARE(UpdateServerState::gzmod(), 1);
+}
+
+void tst_PcLinkServer::uploadReturnsTheProjectWithoutPasswords()
+{
+    const QString folder = m_install->projectFolder();
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/upload"), PasswordDigest::hash(QStringLiteral("up")));
+        ini.setValue(QStringLiteral("password/download"), PasswordDigest::hash(QStringLiteral("down")));
+        ini.setValue(QStringLiteral("StartScreen"), 7);
+    }
+    // What the PC tool downloaded: sent back in place of the panel's own.
+    QFile upload(folder + QStringLiteral("/runtime.ini.upload"));
+    QVERIFY(upload.open(QIODevice::WriteOnly));
+    upload.write("[General]\nStartScreen=3\n[password]\nlocal=583920\n");
+    upload.close();
+    QVERIFY(QFile::copy(projectIni(), folder + QStringLiteral("/runtime.ini.bk")));
+    startServer();
+    const QString out = m_root->filePath(QStringLiteral("/pc/uploaded.zip"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("--password"),
+                                                         QStringLiteral("up"), QStringLiteral("upload"), out });
+    // The client checks size and CRC (zlib's) of what it got.
+    QVERIFY2(run.lines.value(run.lines.size() - 1).startsWith(QStringLiteral("result 0 uploaded")), qPrintable(run.lines.join('|')));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral("-c"),
+                   QStringLiteral("import sys,zipfile;z=zipfile.ZipFile(sys.argv[1]);print(sorted(z.namelist()));"
+                                  "print(z.read('runtime.ini').decode())"), out });
+    QVERIFY(python.waitForFinished(20000));
+    const QString listing = QString::fromUtf8(python.readAllStandardOutput());
+    QVERIFY2(listing.startsWith(QStringLiteral("['runtime.db', 'runtime.ini']")), qPrintable(listing));
+    QVERIFY2(listing.contains(QStringLiteral("StartScreen=3")), qPrintable(listing));
+    QVERIFY2(!listing.contains(QStringLiteral("password"), Qt::CaseInsensitive), qPrintable(listing));
+    QVERIFY(!listing.contains(QStringLiteral("583920")));
+}
+
+void tst_PcLinkServer::uploadArchiveIsReusedUntilTheProjectChanges()
+{
+    const QString db = m_install->projectFolder() + QStringLiteral("/runtime.db");
+    QFile::remove(db);
+    sqliteQuery(db, QStringLiteral("CREATE TABLE t (a); INSERT INTO t VALUES (1);"));
+    UploadArchive archive(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
+    QVERIFY(archive.prepare(true));
+    QVERIFY(!archive.lastWasRebuilt());
+    // A row written by another process changes the file: the next upload packs anew.
+    QTest::qWait(20);
+    sqliteQuery(db, QStringLiteral("INSERT INTO t VALUES (2);"));
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
+    // An archive changed behind the panel's back is not reused either.
+    QFile zip(archive.archivePath());
+    QVERIFY(zip.open(QIODevice::Append));
+    zip.write("x");
+    zip.close();
+    QVERIFY(archive.prepare(true));
+    QVERIFY(archive.lastWasRebuilt());
+}
+
+void tst_PcLinkServer::networkFailureIsReported_data()
+{
+    QTest::addColumn<int>("commandExit");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("address taken") << 0 << false;
+    QTest::newRow("board refuses") << 1 << true;
+}
+
+void tst_PcLinkServer::networkFailureIsReported()
+{
+    QFETCH(int, commandExit);
+    QFETCH(bool, reported);
+    QVERIFY(HMIMetaInfo::hasEthernet(HMIMetaInfo::deviceType()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("AutoChangeIPEnable"), true);
+        ini.setValue(QStringLiteral("AutoIp"), true);
+    }
+    m_commands.setResult(commandExit);
+    MainWidget::applyNetworkSettingsReporting();
+    m_commands.setResult(0);
+    QVERIFY(m_commands.commandLines().filter(QStringLiteral("udhcpc")).size() == 1);
+    QCOMPARE(RuntimeSettings::value("setIpFail", false).toBool(), reported);
+    // The plain variant at start reports nothing.
+    RuntimeSettings::setValue("setIpFail", false);
+    m_commands.setResult(1);
+    MainWidget::applyNetworkSettings();
+    m_commands.setResult(0);
+    QCOMPARE(RuntimeSettings::value("setIpFail", false).toBool(), false);
+}
+
+QTEST_MAIN(tst_PcLinkServer)
+#include "tst_PcLinkServer.moc"

@@ -1,0 +1,598 @@
+#include "NetServerDriver.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "PeerProcess.h"
+#include "PcLinkFrameCodec.h"
+#include "PtyPair.h"
+#include "ServerAutoRun.h"
+#include "TransferEvent.h"
+#include "UartDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <QUdpSocket>
+
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+// The supervisor's side of the events: records them and answers an update
+// with the result the test chose.
+class EventSink : public QObject
+{
+public:
+    QList<QPair<int, int>> events;
+    int updateResult = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != TransferEvent::transferEvent)
+            return QObject::event(e);
+        auto *t = static_cast<TransferEvent *>(e);
+        events.append({ int(t->subType()), t->value() });
+        if (t->subType() == TransferEvent::Update)
+            ServerAutoRun::setUpdateResult(quint16(updateResult));
+        return true;
+    }
+};
+
+struct ClientRun {
+    QStringList lines;
+    int exitCode = -1;
+};
+
+// The Python client, run while the event loop turns (the server's callbacks
+// and events need it).
+ClientRun runClient(const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    client.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + arguments);
+    ClientRun run;
+    if (!client.waitForStarted(10000))
+        return run;
+    QDeadlineTimer deadline(timeoutMs);
+    while (client.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        client.waitForFinished(20);
+    }
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished(2000);
+    }
+    QCoreApplication::processEvents();
+    run.exitCode = client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+    run.lines = QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return run;
+}
+
+QString lineStarting(const ClientRun &run, const QString &prefix)
+{
+    for (const QString &line : run.lines) {
+        if (line.startsWith(prefix))
+            return line;
+    }
+    return QString();
+}
+
+QByteArray someArchive(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+} // namespace
+
+class tst_PcLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void framesMatchTheReadme_data();
+    void framesMatchTheReadme();
+    void codecRefusesDamagedFrames_data();
+    void codecRefusesDamagedFrames();
+    void downloadOverTcp_data();
+    void downloadOverTcp();
+    void badFramesCloseTheLink_data();
+    void badFramesCloseTheLink();
+    void cutTransferLeavesNothing_data();
+    void cutTransferLeavesNothing();
+    void downloadOverSerial();
+    void rightsOfTheUsers_data();
+    void rightsOfTheUsers();
+    void panelLinkToolRoundTrip();
+    void failedWriteIsAnError();
+    void discoveryAnswersOverUdp();
+    void oneTransferAtATime();
+
+private:
+    void startTcp();
+    QString tmpPath(const QString &name) const { return m_root->filePath(QStringLiteral("/tmp/") + name); }
+    QStringList tcpArgs() const { return { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port) }; }
+    bool tmpHoldsOnly(const QStringList &names) const;
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<EventSink> m_sink;
+    std::unique_ptr<NetServerDriver> m_net;
+    std::unique_ptr<ServerAutoRun> m_server;
+    quint16 m_port = 0;
+    bool m_confirmAnswer = false;
+    QStringList m_confirmAsked;
+};
+
+void tst_PcLink::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")));
+    m_sink = std::make_unique<EventSink>();
+    ServerAutoRun::setPath(ServerAutoRun::PathTmp, QStringLiteral("/tmp/"));
+    ServerAutoRun::setDevInfo(QString(), QStringLiteral("VT-700"), QString(), QString(),
+                              { QStringLiteral("1.4.0.76"), QStringLiteral("1.4.0.76"), QStringLiteral("1.0") });
+    for (int user = 0; user < ServerAutoRun::UserCount; ++user)
+        ServerAutoRun::setPassword(ServerAutoRun::eUser(user), PasswordDigest::hash(QStringLiteral("pw%1").arg(user)));
+    ServerAutoRun::setTimeouts(5000, 20000);
+    m_confirmAsked.clear();
+    ServerAutoRun::setFuncConfirmDownload([this](const QString &address) {
+        m_confirmAsked.append(address);
+        return m_confirmAnswer;
+    });
+}
+
+void tst_PcLink::cleanup()
+{
+    if (m_server)
+        QVERIFY(m_server->stop());
+    m_server.reset();
+    m_net.reset();
+    m_sink.reset();
+    m_root.reset();
+}
+
+void tst_PcLink::startTcp()
+{
+    m_net = std::make_unique<NetServerDriver>();
+    m_net->config(0, 1, -1, 10000, NetGlobal::TCP, "127.0.0.1");
+    m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    m_server->setDriver(m_net.get());
+    QVERIFY(m_server->start());
+    m_port = m_server->localPort();
+    QVERIFY(m_port != 0);
+}
+
+bool tst_PcLink::tmpHoldsOnly(const QStringList &names) const
+{
+    QStringList entries = QDir(m_root->filePath(QStringLiteral("/tmp"))).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    entries.sort();
+    QStringList expected = names;
+    expected.sort();
+    if (entries != expected)
+        qWarning() << "tmp holds" << entries;
+    return entries == expected;
+}
+
+void tst_PcLink::framesMatchTheReadme_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("hex");
+    QFile readme(QStringLiteral(PANEL_TRANSFER_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    // | HELLO | none | `5650...` |
+    const QRegularExpression row(QStringLiteral("^\\| (HELLO|AUTH|PUT) \\| (none|`[^`]*`) \\| `([0-9a-f]+)` \\|$"),
+                                 QRegularExpression::MultilineOption);
+    const QHash<QString, int> types{ { QStringLiteral("HELLO"), PcLinkFrameCodec::Hello },
+                                     { QStringLiteral("AUTH"), PcLinkFrameCodec::Auth },
+                                     { QStringLiteral("PUT"), PcLinkFrameCodec::Put } };
+    auto it = row.globalMatch(text);
+    int rows = 0;
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString payload = m.captured(2) == QLatin1String("none") ? QString() : m.captured(2).mid(1).chopped(1);
+        QTest::newRow(qPrintable(m.captured(1))) << types.value(m.captured(1)) << payload.toUtf8()
+                                                 << m.captured(3).toLatin1();
+        ++rows;
+    }
+    QCOMPARE(rows, 3);
+}
+
+void tst_PcLink::framesMatchTheReadme()
+{
+    QFETCH(int, type);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, hex);
+    QCOMPARE(PcLinkFrameCodec::encode(quint8(type), payload).toHex(), hex);
+
+    static const QHash<int, QString> names{ { PcLinkFrameCodec::Hello, QStringLiteral("HELLO") },
+                                            { PcLinkFrameCodec::Auth, QStringLiteral("AUTH") },
+                                            { PcLinkFrameCodec::Put, QStringLiteral("PUT") } };
+    QStringList args{ QStringLiteral("frame"), names.value(type) };
+    if (!payload.isEmpty())
+        args << QString::fromUtf8(payload);
+    const ClientRun python = runClient(args);
+    QCOMPARE(python.lines.value(0).toLatin1(), hex);
+
+    PcLinkFrameCodec codec;
+    codec.append(QByteArray::fromHex(hex));
+    PcLinkFrameCodec::Frame frame;
+    QCOMPARE(codec.next(&frame), PcLinkFrameCodec::Whole);
+    QCOMPARE(int(frame.type), type);
+    QCOMPARE(frame.payload, payload);
+}
+
+void tst_PcLink::codecRefusesDamagedFrames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    const QByteArray good = PcLinkFrameCodec::encode(PcLinkFrameCodec::Data, "abc");
+    QByteArray badCrc = good;
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 1);
+    QByteArray oversize = good.left(8);
+    oversize[4] = char(0xF5); // 61429 payload bytes: one above the limit
+    oversize[5] = char(0xEF);
+    QByteArray atLimit = PcLinkFrameCodec::encode(PcLinkFrameCodec::Data,
+                                                  QByteArray(PcLinkFrameCodec::kMaxPayloadBytes, 'x'));
+    QTest::newRow("whole") << good << int(PcLinkFrameCodec::Whole);
+    QTest::newRow("cut") << good.left(good.size() - 1) << int(PcLinkFrameCodec::NeedMore);
+    QTest::newRow("bad crc") << badCrc << int(PcLinkFrameCodec::Error);
+    QTest::newRow("oversize announced") << oversize << int(PcLinkFrameCodec::Error);
+    QTest::newRow("at the limit") << atLimit << int(PcLinkFrameCodec::Whole);
+    QTest::newRow("wrong start") << QByteArray("XP") << int(PcLinkFrameCodec::Error);
+    QTest::newRow("too long to encode")
+        << PcLinkFrameCodec::encode(PcLinkFrameCodec::Data, QByteArray(PcLinkFrameCodec::kMaxPayloadBytes + 1, 'x'))
+        << int(PcLinkFrameCodec::NeedMore);
+}
+
+void tst_PcLink::codecRefusesDamagedFrames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    PcLinkFrameCodec codec;
+    // Byte by byte: a frame split anywhere decodes the same.
+    PcLinkFrameCodec::Frame frame;
+    PcLinkFrameCodec::Status last = PcLinkFrameCodec::NeedMore;
+    for (int i = 0; i < bytes.size() && last == PcLinkFrameCodec::NeedMore; ++i) {
+        codec.append(bytes.constData() + i, 1);
+        last = codec.next(&frame);
+    }
+    QCOMPARE(int(last), status);
+}
+
+void tst_PcLink::downloadOverTcp_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<int>("authCode");
+
+    QTest::newRow("right password") << PasswordDigest::hash(QStringLiteral("4711")) << "4711" << false << 0;
+    QTest::newRow("clear stored value") << "4711" << "4711" << false << 0;
+    QTest::newRow("wrong password") << PasswordDigest::hash(QStringLiteral("4711")) << "4712" << false << 1;
+    QTest::newRow("over-long stored value") << "123456789012345678901" << "123456789012345678901" << false << 1;
+    QTest::newRow("none set, operator accepts") << "" << "" << true << 0;
+    QTest::newRow("none set, operator silent") << "" << "" << false << 2;
+}
+
+void tst_PcLink::downloadOverTcp()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    QFETCH(bool, operatorSays);
+    QFETCH(int, authCode);
+    ServerAutoRun::setPassword(ServerAutoRun::UserDownload, stored);
+    m_confirmAnswer = operatorSays;
+    startTcp();
+    const QByteArray archive = someArchive(200 * 1024);
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), password,
+                                                             QStringLiteral("download"), source });
+    QCOMPARE(lineStarting(run, QStringLiteral("auth ")), QStringLiteral("auth %1").arg(authCode));
+    QCOMPARE(m_confirmAsked.size(), stored.isEmpty() ? 1 : 0);
+    if (authCode != 0) {
+        QVERIFY(tmpHoldsOnly({}));
+        QVERIFY(m_sink->events.isEmpty());
+        return;
+    }
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    QVERIFY(tmpHoldsOnly({ QStringLiteral("project.zip") }));
+    quint32 crc = 0;
+    QVERIFY(ServerAutoRun::isDowloadFileOk(&crc));
+    // Events in order: begin, progress up to 100, end, update of a project.
+    const auto &events = m_sink->events;
+    QVERIFY(events.size() >= 4);
+    QCOMPARE(events.first(), qMakePair(int(TransferEvent::DownloadBegin), 0));
+    QCOMPARE(events.at(events.size() - 3), qMakePair(int(TransferEvent::Progress), 100));
+    QCOMPARE(events.at(events.size() - 2), qMakePair(int(TransferEvent::DownloadEnd), 1));
+    QCOMPARE(events.last(), qMakePair(int(TransferEvent::Update), 1));
+}
+
+void tst_PcLink::badFramesCloseTheLink_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray badCrc = PcLinkFrameCodec::encode(PcLinkFrameCodec::Factory, QByteArray());
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x55);
+    QByteArray oversize = PcLinkFrameCodec::encode(PcLinkFrameCodec::Data, QByteArray()).left(8);
+    oversize[4] = char(0x00);
+    oversize[5] = char(0x00);
+    oversize[6] = char(0x01); // 64 KiB announced
+    QTest::newRow("bad crc") << badCrc;
+    QTest::newRow("oversize") << oversize;
+}
+
+void tst_PcLink::badFramesCloseTheLink()
+{
+    QFETCH(QByteArray, bytes);
+    startTcp();
+    const ClientRun bad = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("raw"), QString::fromLatin1(bytes.toHex()) });
+    QCOMPARE(bad.lines.value(bad.lines.size() - 1), QStringLiteral("closed"));
+    QVERIFY(m_sink->events.isEmpty());
+    // The server takes the next session.
+    const ClientRun next = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                              QStringLiteral("factory") });
+    QCOMPARE(next.lines.value(next.lines.size() - 1), QStringLiteral("result 0 "));
+}
+
+void tst_PcLink::cutTransferLeavesNothing_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("lastLine");
+    QTest::newRow("client killed mid-PUT") << QStringList{ QStringLiteral("--kill-after"), QStringLiteral("70000") }
+                                           << QString();
+    QTest::newRow("archive CRC wrong") << QStringList{ QStringLiteral("--bad-crc") } << QStringLiteral("result 6 CRC mismatch");
+}
+
+void tst_PcLink::cutTransferLeavesNothing()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, lastLine);
+    startTcp();
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(someArchive(150 * 1024));
+    }
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("download"), source } + options);
+    if (!lastLine.isEmpty())
+        QCOMPARE(run.lines.value(run.lines.size() - 1), lastLine);
+    // The session sees the end (at the latest after its idle time), then
+    // the runtime is told to come back.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sink->events.isEmpty()
+                                 && m_sink->events.last() == qMakePair(int(TransferEvent::TransferEnd), 0), 10000);
+    QVERIFY(tmpHoldsOnly({}));
+    QVERIFY(!ServerAutoRun::isDowloadFileOk(nullptr));
+}
+
+void tst_PcLink::downloadOverSerial()
+{
+    PtyPair pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pty.first()));
+    // The serial line needs no operator for an empty download password.
+    ServerAutoRun::setPassword(ServerAutoRun::UserDownload, QString());
+    UartDriver uart(UartDriver::getPortName(0));
+    QCOMPARE(QByteArray(UartDriver::getPortName(0)), QByteArray("/dev/ttyS0"));
+    UartDriver::tagConfigInfo cfg;
+    cfg.baudRate = 115200;
+    QVERIFY(uart.config(&cfg));
+    m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    m_server->setDriver(&uart);
+    QVERIFY(m_server->start());
+    const QByteArray archive = someArchive(100 * 1024);
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    const ClientRun run = runClient({ QStringLiteral("--serial"), pty.second(), QStringLiteral("download"), source });
+    QCOMPARE(lineStarting(run, QStringLiteral("auth ")), QStringLiteral("auth 0"));
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
+    QVERIFY(m_confirmAsked.isEmpty());
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    QVERIFY(m_server->stop());
+    m_server.reset();
+}
+
+void tst_PcLink::rightsOfTheUsers_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("eventType");
+    QTest::newRow("download user sets the clock") << 2 << "clock" << 0 << int(TransferEvent::Clock);
+    QTest::newRow("upload user may not") << 1 << "clock" << 1 << 0;
+    QTest::newRow("history user may not start the test") << 3 << "factory" << 1 << 0;
+    QTest::newRow("local user starts the test") << 0 << "factory" << 0 << int(TransferEvent::FactoryTest);
+}
+
+void tst_PcLink::rightsOfTheUsers()
+{
+    QFETCH(int, user);
+    QFETCH(QString, command);
+    QFETCH(int, code);
+    QFETCH(int, eventType);
+    startTcp();
+    QStringList args = tcpArgs() + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("--password"),
+                                                QStringLiteral("pw%1").arg(user), command };
+    if (command == QLatin1String("clock"))
+        args << QStringLiteral("2026-03-04 05:06:07");
+    const ClientRun run = runClient(args);
+    QCOMPARE(run.lines.value(run.lines.size() - 1).section(QLatin1Char(' '), 0, 1),
+             QStringLiteral("result %1").arg(code));
+    if (eventType == 0) {
+        QVERIFY(m_sink->events.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(m_sink->events.size(), 1);
+    QCOMPARE(m_sink->events.first().first, eventType);
+}
+
+void tst_PcLink::panelLinkToolRoundTrip()
+{
+    // The upload archive the supervisor would pack.
+    const QByteArray packed = someArchive(90 * 1024);
+    ServerAutoRun::setFuncCheckFile([this, packed] {
+        QFile f(tmpPath(QStringLiteral("project.zip")));
+        return f.open(QIODevice::WriteOnly) && f.write(packed) == packed.size();
+    });
+    startTcp();
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    const QByteArray archive = someArchive(130 * 1024);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    auto tool = [this](const QStringList &args, const QString &password) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+        p.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                QStringList{ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port) } + args);
+        QDeadlineTimer deadline(60000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            p.waitForFinished(20);
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(tool({ QStringLiteral("download"), source }, QStringLiteral("pw1")), QStringLiteral("result 1 wrong password"));
+    QVERIFY(tmpHoldsOnly({}));
+    QCOMPARE(tool({ QStringLiteral("download"), source }, QStringLiteral("pw2")), QStringLiteral("result 0"));
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    received.close();
+    const QString back = m_root->filePath(QStringLiteral("/back.zip"));
+    QCOMPARE(tool({ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), back }, QStringLiteral("pw1")),
+             QStringLiteral("result 0"));
+    QFile uploaded(back);
+    QVERIFY(uploaded.open(QIODevice::ReadOnly));
+    QCOMPARE(uploaded.readAll(), packed);
+    ServerAutoRun::setDisableUpLoad(true);
+    QCOMPARE(tool({ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), back }, QStringLiteral("pw1")).left(8),
+             QStringLiteral("result 8"));
+    ServerAutoRun::setDisableUpLoad(false);
+    ServerAutoRun::setFuncCheckFile({});
+}
+
+void tst_PcLink::failedWriteIsAnError()
+{
+    startTcp();
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(someArchive(300 * 1024));
+    }
+    // A file-size limit below the archive: the server's write fails part way.
+    rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 100 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("download"), source });
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    QVERIFY2(lineStarting(run, QStringLiteral("result 7")).size() > 0 || run.lines.last() == QStringLiteral("closed"),
+             qPrintable(run.lines.join(QLatin1Char('|'))));
+    QTRY_VERIFY(!m_sink->events.isEmpty() && m_sink->events.last() == qMakePair(int(TransferEvent::TransferEnd), 0));
+    QVERIFY(tmpHoldsOnly({}));
+}
+
+void tst_PcLink::discoveryAnswersOverUdp()
+{
+    NetServerDriver udp;
+    udp.config(0, 1, -1, 10000, NetGlobal::UDP, "127.0.0.1");
+    ServerAutoRun server(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    server.setDriver(&udp);
+    QVERIFY(server.start());
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    // A datagram that is not a frame gets no answer; DISCOVER does.
+    socket.writeDatagram("junk", QHostAddress::LocalHost, server.localPort());
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Discover, QByteArray()), QHostAddress::LocalHost,
+                         server.localPort());
+    QVERIFY(socket.waitForReadyRead(5000));
+    QByteArray answer(int(socket.pendingDatagramSize()), '\0');
+    socket.readDatagram(answer.data(), answer.size());
+    PcLinkFrameCodec codec;
+    codec.append(answer);
+    PcLinkFrameCodec::Frame frame;
+    QCOMPARE(codec.next(&frame), PcLinkFrameCodec::Whole);
+    QCOMPARE(int(frame.type), int(PcLinkFrameCodec::HelloAnswer));
+    QVERIFY(frame.payload.contains("\"model\":\"VT-700\""));
+    QVERIFY(!frame.payload.contains("nonce"));
+    QVERIFY(server.stop());
+}
+
+void tst_PcLink::oneTransferAtATime()
+{
+    // Two links (as the serial line and TCP are): a PUT on the second while
+    // the first one's runs is told the panel is busy.
+    startTcp();
+    NetServerDriver secondNet;
+    secondNet.config(0, 1, -1, 10000, NetGlobal::TCP, "127.0.0.1");
+    ServerAutoRun second(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    second.setDriver(&secondNet);
+    QVERIFY(second.start());
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    const QByteArray archive = someArchive(200 * 1024);
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    QProcess first;
+    first.start(QStringLiteral("/usr/bin/python3"),
+                { QStringLiteral(PANEL_PCLINK_CLIENT), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                  QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("download"), source,
+                  QStringLiteral("--pause-after"), QStringLiteral("40000"), QStringLiteral("--pause-seconds"), QStringLiteral("4") });
+    QDeadlineTimer deadline(30000);
+    while (!first.readAllStandardOutput().contains("paused") && !deadline.hasExpired()) {
+        // Read as it comes; "paused" is the last line before the pause.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        first.waitForReadyRead(20);
+    }
+    const ClientRun other = runClient({ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(second.localPort()),
+                                        QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("download"), source });
+    QCOMPARE(other.lines.value(other.lines.size() - 1), QStringLiteral("result 5 another transfer is running"));
+    while (first.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        first.waitForFinished(20);
+    }
+    QVERIFY(QString::fromUtf8(first.readAllStandardOutput()).trimmed().endsWith(QStringLiteral("result 0")));
+    QFile received(tmpPath(QStringLiteral("project.zip")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), archive);
+    QVERIFY(second.stop());
+}
+
+QTEST_GUILESS_MAIN(tst_PcLink)
+#include "tst_PcLink.moc"

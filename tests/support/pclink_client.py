@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""PC-tool link client, written from the protocol table of the transfer
+library's README (independently of the panel's code).
+
+  pclink_client.py (--tcp HOST:PORT | --serial TTY) [--user N] [--password PW]
+                   [--no-auth] COMMAND [ARGS]
+  pclink_client.py frame TYPE JSON        print one frame as hex, no link
+
+Commands: hello | download FILE [--kind project|firmware] [--kill-after N]
+  [--bad-crc] | upload OUT | clock "yyyy-MM-dd hh:mm:ss" | factory | stop |
+  start | raw HEX (send bytes, report whether the link closes).
+Each answer is printed on a line: "hello {json}", "auth CODE", "result CODE
+TEXT", "closed"; the exit status is 0 when the last result was 0.
+"""
+import argparse
+import base64
+import hashlib
+import hmac
+import json
+import os
+import select
+import socket
+import struct
+import sys
+import termios
+import time
+import tty
+import zlib
+
+TYPES = {"HELLO": 0x01, "AUTH": 0x02, "PUT": 0x03, "DATA": 0x04, "GET": 0x05,
+         "FETCH": 0x06, "CLOCK": 0x07, "FACTORY": 0x08, "UPLOADSETTING": 0x09,
+         "STOP": 0x0A, "START": 0x0B, "TUNNEL": 0x0C, "END": 0x0D,
+         "DISCOVER": 0x10, "RESULT": 0x80, "HELLOANSWER": 0x81}
+MAX_FRAME = 61440
+CHUNK = 32768
+
+
+def frame(ftype, payload=b"", flags=0):
+    head = b"VP" + struct.pack("<BBI", ftype, flags, len(payload)) + payload
+    return head + struct.pack("<I", zlib.crc32(head) & 0xFFFFFFFF)
+
+
+class Closed(Exception):
+    pass
+
+
+class Link:
+    def __init__(self, args):
+        self.buf = b""
+        if args.tcp:
+            host, port = args.tcp.rsplit(":", 1)
+            self.sock = socket.create_connection((host, int(port)), timeout=60)
+            self.fd = self.sock.fileno()
+        else:
+            self.sock = None
+            self.fd = os.open(args.serial, os.O_RDWR | os.O_NOCTTY)
+            tty.setraw(self.fd)
+            attrs = termios.tcgetattr(self.fd)
+            attrs[4] = attrs[5] = termios.B115200
+            termios.tcsetattr(self.fd, termios.TCSANOW, attrs)
+
+    def send(self, data):
+        view = memoryview(data)
+        while view:
+            try:
+                n = os.write(self.fd, view)
+            except (BrokenPipeError, ConnectionResetError):
+                raise Closed()
+            view = view[n:]
+
+    def read_some(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            raise TimeoutError()
+        try:
+            data = os.read(self.fd, 65536)
+        except (ConnectionResetError, OSError):
+            raise Closed()
+        if not data:
+            raise Closed()
+        self.buf += data
+
+    def read_frame(self, timeout=60):
+        while True:
+            if len(self.buf) >= 8:
+                length = struct.unpack_from("<I", self.buf, 4)[0]
+                whole = 8 + length + 4
+                if len(self.buf) >= whole:
+                    body, crc = self.buf[:8 + length], struct.unpack_from("<I", self.buf, 8 + length)[0]
+                    self.buf = self.buf[whole:]
+                    if body[:2] != b"VP" or zlib.crc32(body) & 0xFFFFFFFF != crc:
+                        raise SystemExit("bad frame from the panel")
+                    return body[2], body[8:]
+            self.read_some(timeout)
+
+    def request(self, ftype, obj=None):
+        self.send(frame(ftype, json.dumps(obj).encode() if obj is not None else b""))
+        return self.result()
+
+    def result(self):
+        ftype, payload = self.read_frame()
+        answer = json.loads(payload)
+        print("result %d %s" % (answer["code"], answer.get("text", "")), flush=True)
+        return answer
+
+
+def proof(password, user_entry, nonce):
+    salt = base64.b64decode(user_entry["salt"])
+    key = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, user_entry["iterations"], 32)
+    return hmac.new(key, nonce, hashlib.sha256).hexdigest()
+
+
+def logon(link, args):
+    link.send(frame(TYPES["HELLO"]))
+    ftype, payload = link.read_frame()
+    hello = json.loads(payload)
+    print("hello " + json.dumps(hello, sort_keys=True), flush=True)
+    if args.no_auth:
+        return hello
+    entry = hello["users"][args.user]
+    p = proof(args.password, entry, bytes.fromhex(hello["nonce"])) if entry["state"] == "set" else ""
+    link.send(frame(TYPES["AUTH"], json.dumps({"user": args.user, "proof": p}).encode()))
+    _, payload = link.read_frame()
+    code = json.loads(payload)["code"]
+    print("auth %d" % code, flush=True)
+    if code != 0:
+        sys.exit(1)
+    return hello
+
+
+def download(link, args):
+    data = open(args.file, "rb").read()
+    crc = zlib.crc32(data) & 0xFFFFFFFF
+    if args.bad_crc:
+        crc ^= 1
+    if link.request(TYPES["PUT"], {"kind": args.kind, "size": len(data), "crc": crc})["code"] != 0:
+        return 1
+    sent = 0
+    while sent < len(data):
+        piece = data[sent:sent + CHUNK]
+        if args.kill_after is not None and sent + len(piece) > args.kill_after:
+            link.send(frame(TYPES["DATA"], piece[:max(0, args.kill_after - sent)])[:-4])
+            os._exit(3)
+        link.send(frame(TYPES["DATA"], piece))
+        sent += len(piece)
+        if args.pause_after is not None and sent >= args.pause_after:
+            print("paused", flush=True)
+            time.sleep(args.pause_seconds)
+            args.pause_after = None
+    return link.result()["code"]
+
+
+def upload(link, args):
+    answer = link.request(TYPES["GET"], {"kind": "project"})
+    if answer["code"] != 0:
+        return answer["code"]
+    out = b""
+    while True:
+        ftype, payload = link.read_frame()
+        if ftype == TYPES["DATA"]:
+            out += payload
+        else:
+            break
+    if len(out) != answer["size"] or zlib.crc32(out) & 0xFFFFFFFF != answer["crc"]:
+        print("result 6 upload mismatch", flush=True)
+        return 6
+    open(args.out, "wb").write(out)
+    print("result 0 uploaded %d" % len(out), flush=True)
+    return 0
+
+
+def raw(link, args):
+    link.send(bytes.fromhex(args.hex))
+    try:
+        while True:
+            ftype, payload = link.read_frame(timeout=5)
+            print("frame %02x %s" % (ftype, payload.decode(errors="replace")), flush=True)
+    except Closed:
+        print("closed", flush=True)
+        return 0
+    except TimeoutError:
+        print("open", flush=True)
+        return 1
+
+
+def main():
+    if len(sys.argv) >= 2 and sys.argv[1] == "frame":
+        payload = sys.argv[3].encode() if len(sys.argv) > 3 else b""
+        print(frame(TYPES[sys.argv[2].upper()], payload).hex())
+        return 0
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tcp")
+    parser.add_argument("--serial")
+    parser.add_argument("--user", type=int, default=2)
+    parser.add_argument("--password", default="")
+    parser.add_argument("--no-auth", action="store_true")
+    sub = parser.add_subparsers(dest="command", required=True)
+    sub.add_parser("hello")
+    d = sub.add_parser("download")
+    d.add_argument("file")
+    d.add_argument("--kind", default="project")
+    d.add_argument("--kill-after", type=int)
+    d.add_argument("--bad-crc", action="store_true")
+    d.add_argument("--pause-after", type=int)
+    d.add_argument("--pause-seconds", type=float, default=3.0)
+    u = sub.add_parser("upload")
+    u.add_argument("out")
+    c = sub.add_parser("clock")
+    c.add_argument("time")
+    sub.add_parser("factory")
+    sub.add_parser("stop")
+    sub.add_parser("start")
+    r = sub.add_parser("raw")
+    r.add_argument("hex")
+    args = parser.parse_args()
+    link = Link(args)
+    try:
+        if args.command == "raw":
+            if not args.no_auth:
+                logon(link, args)
+            return raw(link, args)
+        logon(link, args)
+        if args.command == "hello":
+            return 0
+        if args.command == "download":
+            return download(link, args)
+        if args.command == "upload":
+            return upload(link, args)
+        if args.command == "clock":
+            return link.request(TYPES["CLOCK"], {"time": args.time})["code"]
+        if args.command in ("factory", "stop", "start"):
+            return link.request(TYPES[args.command.upper()])["code"]
+    except Closed:
+        print("closed", flush=True)
+        return 9
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,180 @@
+#include "PanelLinkClient.h"
+
+#include "BaseDriver.h"
+#include "PcLinkVerifier.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSaveFile>
+
+#include <zlib.h>
+
+PanelLinkClient::PanelLinkClient(BaseDriver *link) : m_link(link) {}
+
+bool PanelLinkClient::send(quint8 type, const QByteArray &payload)
+{
+    const QByteArray frame = PcLinkFrameCodec::encode(type, payload);
+    if (frame.isEmpty() || m_link->write(frame.constData(), frame.size()) != frame.size()) {
+        m_error = QStringLiteral("the link failed while sending");
+        return false;
+    }
+    return true;
+}
+
+bool PanelLinkClient::receive(PcLinkFrameCodec::Frame *frame, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    char buffer[16384];
+    for (;;) {
+        switch (m_codec.next(frame)) {
+        case PcLinkFrameCodec::Whole:
+            return true;
+        case PcLinkFrameCodec::Error:
+            m_error = m_codec.errorString();
+            return false;
+        case PcLinkFrameCodec::NeedMore:
+            break;
+        }
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("no answer from the panel");
+            return false;
+        }
+        const int n = m_link->read(buffer, sizeof(buffer));
+        if (n < 0) {
+            m_error = QStringLiteral("the panel closed the link");
+            return false;
+        }
+        m_codec.append(buffer, n);
+    }
+}
+
+int PanelLinkClient::result(QJsonObject *answer, int timeoutMs)
+{
+    PcLinkFrameCodec::Frame frame;
+    if (!receive(&frame, timeoutMs))
+        return -1;
+    if (frame.type != PcLinkFrameCodec::Result) {
+        m_error = QStringLiteral("unexpected frame %1").arg(frame.type);
+        return -1;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(frame.payload).object();
+    if (answer)
+        *answer = object;
+    m_error = object.value(QStringLiteral("text")).toString();
+    return object.value(QStringLiteral("code")).toInt(-1);
+}
+
+bool PanelLinkClient::hello(QJsonObject *answer)
+{
+    PcLinkFrameCodec::Frame frame;
+    if (!send(PcLinkFrameCodec::Hello, QByteArray()) || !receive(&frame, 10000))
+        return false;
+    if (frame.type != PcLinkFrameCodec::HelloAnswer) {
+        m_error = QStringLiteral("not a panel link");
+        return false;
+    }
+    m_hello = QJsonDocument::fromJson(frame.payload).object();
+    if (answer)
+        *answer = m_hello;
+    return true;
+}
+
+int PanelLinkClient::logon(int user, const QString &password)
+{
+    if (!hello())
+        return -1;
+    QString proof;
+    for (const QJsonValue &entry : m_hello.value(QStringLiteral("users")).toArray()) {
+        const QJsonObject u = entry.toObject();
+        if (u.value(QStringLiteral("user")).toInt() != user || u.value(QStringLiteral("state")).toString() != QLatin1String("set"))
+            continue;
+        const QByteArray salt = QByteArray::fromBase64(u.value(QStringLiteral("salt")).toString().toLatin1());
+        const QByteArray nonce = QByteArray::fromHex(m_hello.value(QStringLiteral("nonce")).toString().toLatin1());
+        proof = QString::fromLatin1(
+            PcLinkVerifier::proof(password, salt, u.value(QStringLiteral("iterations")).toInt(), nonce).toHex());
+    }
+    const QJsonObject request{ { QStringLiteral("user"), user }, { QStringLiteral("proof"), proof } };
+    if (!send(PcLinkFrameCodec::Auth, QJsonDocument(request).toJson(QJsonDocument::Compact)))
+        return -1;
+    // The panel may ask its operator first.
+    return result(nullptr, 45000);
+}
+
+int PanelLinkClient::download(const QString &file, const QString &kind, const std::function<void(int)> &progress)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_error = in.errorString();
+        return -1;
+    }
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    QByteArray block(PcLinkFrameCodec::kMaxPayloadBytes, Qt::Uninitialized);
+    qint64 n;
+    while ((n = in.read(block.data(), block.size())) > 0)
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(block.constData()), uInt(n)));
+    const qint64 size = in.size();
+    in.seek(0);
+    const QJsonObject request{ { QStringLiteral("kind"), kind }, { QStringLiteral("size"), double(size) },
+                               { QStringLiteral("crc"), double(crc) } };
+    if (!send(PcLinkFrameCodec::Put, QJsonDocument(request).toJson(QJsonDocument::Compact)))
+        return -1;
+    const int ready = result();
+    if (ready != 0)
+        return ready;
+    qint64 sent = 0;
+    while ((n = in.read(block.data(), block.size())) > 0) {
+        if (!send(PcLinkFrameCodec::Data, QByteArray::fromRawData(block.constData(), int(n))))
+            return -1;
+        sent += n;
+        if (progress)
+            progress(int(sent * 100 / size));
+    }
+    // The panel checks and installs before it answers.
+    return result(nullptr, 15 * 60 * 1000);
+}
+
+int PanelLinkClient::upload(const QString &target)
+{
+    if (!send(PcLinkFrameCodec::Get, QByteArrayLiteral("{\"kind\":\"project\"}")))
+        return -1;
+    QJsonObject head;
+    const int code = result(&head, 5 * 60 * 1000);
+    if (code != 0)
+        return code;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        m_error = out.errorString();
+        return -1;
+    }
+    quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
+    qint64 got = 0;
+    PcLinkFrameCodec::Frame frame;
+    for (;;) {
+        if (!receive(&frame, 60000))
+            return -1;
+        if (frame.type == PcLinkFrameCodec::End)
+            break;
+        crc = quint32(::crc32(crc, reinterpret_cast<const Bytef *>(frame.payload.constData()), uInt(frame.payload.size())));
+        got += frame.payload.size();
+        out.write(frame.payload);
+    }
+    if (got != qint64(head.value(QStringLiteral("size")).toDouble()) || crc != quint32(head.value(QStringLiteral("crc")).toDouble())) {
+        m_error = QStringLiteral("the uploaded archive does not match its size or CRC");
+        return 6;
+    }
+    if (!out.commit()) {
+        m_error = out.errorString();
+        return -1;
+    }
+    return 0;
+}
+
+int PanelLinkClient::setClock(const QDateTime &localTime)
+{
+    const QJsonObject request{ { QStringLiteral("time"), localTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) } };
+    if (!send(PcLinkFrameCodec::Clock, QJsonDocument(request).toJson(QJsonDocument::Compact)))
+        return -1;
+    return result();
+}
