@@ -10,7 +10,7 @@ namespace {
 
 // Smallest stored sizes, so that a damaged count is refused before reading.
 constexpr int kCellBytes = 53;
-constexpr int kHistoryBytes = 60;
+constexpr int kHistoryBytes = 59;
 constexpr int kColumnBytes = 7;
 constexpr int kSpanBytes = 16;
 constexpr int kFontBytes = 36;
