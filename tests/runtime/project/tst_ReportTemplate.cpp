@@ -1,4 +1,5 @@
 #include "ReportTemplateReader.h"
+#include "ReportTemplateWriter.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@ private slots:
     void cutStreamKeepsWholeRecords_data();
     void cutStreamKeepsWholeRecords();
     void damagedCountIsRefused();
+    void builderWritesWhatPythonWrites_data();
+    void builderWritesWhatPythonWrites();
 };
 
 QByteArray tst_ReportTemplate::written(const QString &version, const QStringList &extra)
@@ -195,6 +198,38 @@ void tst_ReportTemplate::damagedCountIsRefused()
     QVERIFY(!ReportTemplateReader(stream).read(&t));
     QVERIFY(t.rowHeights.isEmpty());
     QVERIFY(t.cells.isEmpty());
+}
+
+void tst_ReportTemplate::builderWritesWhatPythonWrites_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("0.8.7.3") << "0.8.7.3";
+    QTest::newRow("0.8.8.23") << "0.8.8.23";
+    QTest::newRow("0.9.0.4") << "0.9.0.4";
+}
+
+void tst_ReportTemplate::builderWritesWhatPythonWrites()
+{
+    QFETCH(QString, version);
+    // The raw stream of the independent writer, byte for byte.
+    const QByteArray python = written(version, { QStringLiteral("--raw") });
+    ReportTemplate t;
+    QVERIFY(ReportTemplateReader(python).read(&t));
+    // Ours lists the styles by language; beyond that order the two agree,
+    // and what ours writes reads back to the same stream.
+    const QByteArray ours = ReportTemplateWriter::write(t);
+    ReportTemplate back;
+    QVERIFY(ReportTemplateReader(ours).read(&back));
+    QCOMPARE(ReportTemplateWriter::write(back), ours);
+    QCOMPARE(qUncompress(ours).size(), python.size());
+    QCOMPARE(back.dataVersion, t.dataVersion);
+    QCOMPARE(back.cells.size(), t.cells.size());
+    QCOMPARE(back.cells.at(0).styles.keys(), t.cells.at(0).styles.keys());
+    QCOMPARE(back.cells.at(0).styles.value(QStringLiteral("English")).backColour,
+             t.cells.at(0).styles.value(QStringLiteral("English")).backColour);
+    QCOMPARE(back.history.at(0).hasTrailer, t.history.at(0).hasTrailer);
+    QCOMPARE(back.history.at(0).trailerText, t.history.at(0).trailerText);
+    QCOMPARE(back.history.at(0).columns.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ReportTemplate)

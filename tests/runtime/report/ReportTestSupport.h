@@ -63,44 +63,13 @@ inline ReportTemplate gridTemplate(int rows, int columns)
     return t;
 }
 
-#include "StreamVersion.h"
+#include "ReportTemplateWriter.h"
 
-#include <QDataStream>
-
-// The stored form of a template (data version 0.8.7.4: no optional history
-// fields; cells without styles), compressed as the project keeps it.
-inline QByteArray storedTemplate(const ReportTemplate &t)
+// The stored form of a template at data version 0.8.7.4 (no optional history fields).
+inline QByteArray storedTemplate(ReportTemplate t)
 {
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    setProjectStreamVersion(out);
-    out << QVariant(qlonglong(ShortVersionInfo::make(0, 8, 7, 4).toULongLong()));
-    out << t.caption << t.gridColour << t.rowCount << t.columnCount << qint32(0) << qint32(0) << t.cellFlag
-        << qint32(1);
-    out << qint32(t.rowHeights.size());
-    for (qint32 h : t.rowHeights)
-        out << h;
-    out << qint32(t.columnWidths.size());
-    for (qint32 w : t.columnWidths)
-        out << w;
-    out << qint32(t.cells.size());
-    for (const ReportCellDefinition &c : t.cells) {
-        out << c.row << c.column << c.displayText << c.cellType << c.inputEnabled << c.writeEnabled << c.tagId
-            << c.decimalsEnabled << c.decimals << c.dateTimeFormat << c.onOffEnabled << c.onText << c.offText
-            << c.calculationKind << c.fixedFunction << c.startRow << c.startColumn << c.endRow << c.endColumn
-            << c.expression << c.customExpression << qint32(0);
-    }
-    out << qint32(t.spans.size());
-    for (const CellSpan &s : t.spans)
-        out << s.row << s.column << s.rowSpan << s.columnSpan;
-    out << qint32(t.history.size());
-    for (const HistoryCellDefinition &h : t.history) {
-        out << h.areaTag << h.groupNumber << h.firstRow << h.firstColumn << h.blockRows << h.blockColumns
-            << h.orientation << h.refreshInterval << h.statistics << h.pagingButtons << h.sortTagId << h.ascending
-            << h.timeColumnTagId << h.rangeKind << h.minutes << h.rangeSubKind << h.hour << h.monthTagId
-            << h.monthValue << h.startTagId << h.endTagId << h.keptText << qint32(0);
-    }
-    return qCompress(data);
+    t.dataVersion = ShortVersionInfo::make(0, 8, 7, 4);
+    return ReportTemplateWriter::write(t);
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include "ReportCellFactory.h"
 #include "ReportDataUpdateThread.h"
 #include "ReportManage.h"
+#include "ReportQueryTimes.h"
 #include "ReportTestSupport.h"
 #include "StreamVersion.h"
 
@@ -74,6 +75,8 @@ private slots:
     void threadComputesQueuedCellOnce();
     void threadTakesTwoPassesForMoreThanBudget();
     void reloadAndDestroyLeaveNoQueuedCell();
+    void queryTimes_data();
+    void queryTimes();
 };
 
 void tst_ReportCells::initTestCase()
@@ -394,6 +397,40 @@ void tst_ReportCells::reloadAndDestroyLeaveNoQueuedCell()
     // A stopped thread that ends in time is deleted, none is left behind.
     ReportManage::deleteUpdateThread();
     QVERIFY(!ReportManage::updateThread());
+}
+
+void tst_ReportCells::queryTimes_data()
+{
+    QTest::addColumn<QVariant>("start");
+    QTest::addColumn<QVariant>("end");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("endText");
+    QTest::newRow("dates alone cover whole days") << QVariant("2024-05-01") << QVariant("2024-05-02")
+        << int(ReportQueryTimes::Valid) << "2024-05-01 00:00:00" << "2024-05-02 23:59:59";
+    QTest::newRow("moments") << QVariant("2024-05-01 08:30") << QVariant("2024-05-01 09:00:05")
+        << int(ReportQueryTimes::Valid) << "2024-05-01 08:30:00" << "2024-05-01 09:00:05";
+    QTest::newRow("one day") << QVariant("2024-05-01") << QVariant("2024-05-01")
+        << int(ReportQueryTimes::Valid) << "2024-05-01 00:00:00" << "2024-05-01 23:59:59";
+    QTest::newRow("start after end") << QVariant("2024-05-02 00:00:00") << QVariant("2024-05-01 23:00:00")
+        << int(ReportQueryTimes::StartAfterEnd) << "" << "";
+    QTest::newRow("no time: never queried") << QVariant("") << QVariant("2024-05-01")
+        << int(ReportQueryTimes::Unreadable) << "" << "";
+    QTest::newRow("quote in the text") << QVariant("2024-05-01' or '1'='1") << QVariant("2024-05-01")
+        << int(ReportQueryTimes::Unreadable) << "" << "";
+}
+
+void tst_ReportCells::queryTimes()
+{
+    QFETCH(QVariant, start);
+    QFETCH(QVariant, end);
+    QFETCH(int, outcome);
+    QFETCH(QString, startText);
+    QFETCH(QString, endText);
+    ReportQueryTimes times;
+    QCOMPARE(int(ReportQueryTimes::fromValues(start, end, &times)), outcome);
+    QCOMPARE(times.start, startText);
+    QCOMPARE(times.end, endText);
 }
 
 QTEST_MAIN(tst_ReportCells)
