@@ -511,6 +511,8 @@ private:
     void tickAlarmBars();
     void tickOperationRecordViews();
     void tickReports();
+    // The report views' texts in the current language (MainWindowReports.cpp).
+    void retranslateReports();
     void flashScenesInView();
     // Event filter steps.
     bool triggerHotKey(QObject *watched, QKeyEvent *event);

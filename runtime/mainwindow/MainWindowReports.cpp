@@ -45,6 +45,14 @@ ReportView *MainWindow::reportView(int reportId) const
     return m_reportViews.value(reportId);
 }
 
+void MainWindow::retranslateReports()
+{
+    for (const QPointer<ReportView> &view : qAsConst(m_reportViews)) {
+        if (view)
+            view->changeLanguage();
+    }
+}
+
 void MainWindow::QueryHistoryReport(const QString &arguments)
 {
     if (runOnGuiThread([this, arguments] { QueryHistoryReport(arguments); }))
