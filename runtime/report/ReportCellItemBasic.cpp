@@ -80,18 +80,23 @@ bool ReportCellItemBasic::setCellText(const QString &text, int tagId, bool fromE
             m_manager->tagAccess()->write(m_definition.tagId, QVariant(text));
         return m_manager && m_manager->isDisplayed();
     }
-    if (text == m_lastValue)
+    if (!m_manager) {
+        if (text == m_lastValue)
+            return false;
+        m_lastValue = text;
+        m_displayText = text.isEmpty() ? QString() : formatted(text, tagId);
         return false;
+    }
     const QString shown = text.isEmpty() ? QString() : formatted(text, tagId);
-    m_lastValue = text;
-    if (m_manager) {
+    {
+        // A language change (GUI thread) and a computation (update thread)
+        // may set the same cell: the last value and the text change together.
         QWriteLocker lock(&m_manager->textLock());
-        m_displayText = shown;
-    } else {
+        if (text == m_lastValue)
+            return false;
+        m_lastValue = text;
         m_displayText = shown;
     }
-    if (!m_manager)
-        return false;
     emit m_manager->cellTextChanged_S(key());
     return m_manager->isDisplayed();
 }

@@ -74,7 +74,7 @@ private:
 
     ReportManage *m_manager = nullptr;
     QRectF m_rect;
-    QString m_lastValue; // touched by one thread at a time: the update thread or, before it runs, the GUI thread
+    QString m_lastValue;   // with the display text: behind the manager's lock
     QString m_displayText;
 };
 
