@@ -1,4 +1,5 @@
 #include "LineEditItem.h"
+#include "ModalAcceptor.h"
 #include "ReportEditValidators.h"
 #include "ReportManage.h"
 #include "ReportTestSupport.h"
@@ -47,6 +48,7 @@ private slots:
     void integerEditor();
     void pageStatesWrittenOnChange();
     void editorWritesTheCellsTag();
+    void noRightNoEditor();
 };
 
 void tst_ReportView::initTestCase()
@@ -318,6 +320,21 @@ void tst_ReportView::editorWritesTheCellsTag()
     // A cell that is not editable opens no editor.
     press(v, QPointF(2 * 10, 2 * 5));
     QVERIFY(!v->cellEditor()->isVisible());
+}
+
+void tst_ReportView::noRightNoEditor()
+{
+    ReportView *v = view(1);
+    v->setAuthorizationId(3);
+    {
+        // Nobody logged on: the log-on question is turned down.
+        ModalAcceptor refuse(ModalAcceptor::Reject);
+        press(v, QPointF(2 * 110, 2 * 5));
+        QVERIFY(!refuse.seen().isEmpty()); // the right was asked for
+    }
+    QCOMPARE(v->currentColumn(), 2); // the cell is still chosen
+    QVERIFY(!v->cellEditor()->isVisible());
+    QVERIFY(m_tags.writes.isEmpty());
 }
 
 QTEST_MAIN(tst_ReportView)
