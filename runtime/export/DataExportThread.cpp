@@ -3,6 +3,7 @@
 #include "AlarmLogCsvFile.h"
 #include "DataLogCsvFile.h"
 #include "DayCsvFiles.h"
+#include "GroupQueryExport.h"
 #include "ExportJob.h"
 #include "HMIFunctionType.h"
 #include "HMIMetaInfo.h"
@@ -109,6 +110,7 @@ bool DataExportThread::begin()
     if (isRunning())
         return false;
     m_stop = false;
+    byQuery = false;
     projectDbFile = HMIMetaInfo::projectPath() + QStringLiteral("/runtime.db");
     if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection))) {
         const QString name = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).databaseName();
@@ -196,11 +198,36 @@ bool DataExportThread::startExportDataLogsSplitDate(int kind, int mode, DataExpo
     return true;
 }
 
-bool DataExportThread::startExportByQueryParameter(int, const QString &, const QString &, int, int, int,
-                                                   const QString &, const QString &, const QString &,
-                                                   const QString &, const QString &)
+bool DataExportThread::startExportByQueryParameter(int kind, const QString &path, const QString &codec,
+                                                   int statusTagId, int queryTagId, int sampleInterval,
+                                                   const QString &queryValue, const QString &startTime,
+                                                   const QString &endTime, const QString &reportSql,
+                                                   const QString &reportHeader)
 {
-    return false;
+    if (kind != DataLogs)
+        return false;
+    DataExportThread *t = instance();
+    if (!t->begin())
+        return false;
+    t->kind = kind;
+    t->path = path;
+    t->codec = codec;
+    t->statusTagId = statusTagId;
+    t->startTime = startTime;
+    t->endTime = endTime;
+    t->fileName.clear();
+    t->splitByDate = false;
+    t->forRows = false;
+    t->byQuery = true;
+    t->query.tagId = queryTagId;
+    t->query.sampleInterval = sampleInterval;
+    t->query.value = queryValue;
+    t->query.start = startTime;
+    t->query.end = endTime;
+    t->query.reportSql = reportSql;
+    t->query.reportHeader = reportHeader;
+    t->start();
+    return true;
 }
 
 void DataExportThread::run()
@@ -241,7 +268,9 @@ bool DataExportThread::exportDataLogKind()
         const QSqlDatabase db = connections.open(QLatin1String(kLogConnections[location]),
                                                  UtilsHelper::HMIFunctionPath(location));
         bool ok = false;
-        if (splitByDate)
+        if (byQuery)
+            ok = GroupQueryExport::exportDataLogsByQuery(job, db, location, query);
+        else if (splitByDate)
             ok = DayCsvFiles::exportDataLogsByDay(job, db, location, exportDays, retentionDays);
         else if (forRows)
             ok = DataLogCsvFile::exportDataLogsForRows(job, db, location, startTime, endTime);

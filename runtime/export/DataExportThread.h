@@ -1,6 +1,8 @@
 #ifndef DATAEXPORTTHREAD_H
 #define DATAEXPORTTHREAD_H
 
+#include "GroupQueryExport.h"
+
 #include <QString>
 #include <QThread>
 
@@ -51,7 +53,8 @@ public:
                                      int statusTagId);
     // mode 3: one file per day; mode 4: the row-wise layout; else whole records.
     static bool startExportDataLogsSplitDate(int kind, int mode, DataExportSplitDateArgs args);
-    // The group-log query export has no writer in this program yet: refused.
+    // The group-log query export (data logs only): per record the rows a
+    // report's query finds; files without a group row are removed.
     static bool startExportByQueryParameter(int kind, const QString &path, const QString &codec, int statusTagId,
                                             int queryTagId, int sampleInterval, const QString &queryValue,
                                             const QString &startTime, const QString &endTime,
@@ -88,6 +91,8 @@ private:
     QString endTime;
     bool splitByDate = false;
     bool forRows = false;
+    bool byQuery = false;
+    GroupQueryExport::Query query;
     QString dir;
     int exportDays = -1;
     int retentionDays = -1;

@@ -8,6 +8,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DayCsvFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExportTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GroupLogCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GroupQueryExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogCsvRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordCsvFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../mainwindow/MainWindowExports.cpp

@@ -124,7 +124,7 @@ public:
     const QHash<int, QList<QGraphicsItem *>> &templateItems() const { return m_templateItems; }
     QList<EmbedScreenView *> embeddedViews(int screenId) const { return m_embeddedViews.value(screenId); }
     QList<QSignalMapper *> signalMappers(QObject *sender) const { return m_signalMappers.value(sender); }
-    ReportView *reportView(int reportId) const { return m_reportViews.value(reportId); }
+    ReportView *reportView(int reportId) const;
     const PolledItems &polledItems() const { return m_polled; }
     QList<QWidget *> customWidgets() const { return m_customWidgets; }
     const QStringList &boundTagIdProperties() const { return m_boundTagIdProperties; }
@@ -310,6 +310,11 @@ public slots:
     void ExportAlarmLogsSplitDate(const QString &arguments);
     void ExportOperationRecordSplitDate(const QString &arguments);
     void ExportDataLogsSplitDate(const QString &arguments);
+    // Reports (MainWindowReports.cpp): the history query of a report view
+    // (status 12 for an empty condition, unreadable times or a start after
+    // the end) and the export of the rows it finds.
+    void QueryHistoryReport(const QString &arguments);
+    void ExportDataLogsByQueryParameter(const QString &arguments);
     void MaintainFileCount(const QString &arguments);
     void ExportTcpDataLog(const QString &arguments);
     void UmountDisk(const QString &arguments);
@@ -518,6 +523,8 @@ private:
     void tickAlarmBars();
     void tickOperationRecordViews();
     void tickReports();
+    // The report views' texts in the current language (MainWindowReports.cpp).
+    void retranslateReports();
     void flashScenesInView();
     // Event filter steps.
     bool triggerHotKey(QObject *watched, QKeyEvent *event);
@@ -640,7 +647,11 @@ private:
     QHash<int, QList<QGraphicsItem *>> m_templateItems;
     QHash<int, QList<EmbedScreenView *>> m_embeddedViews;
     QHash<QObject *, QList<QSignalMapper *>> m_signalMappers;
-    QHash<int, ReportView *> m_reportViews;
+    QHash<int, QPointer<ReportView>> m_reportViews;
+    // The last history query of a report: its number, SQL text and titles.
+    int m_reportQueryNumber = 0;
+    QString m_reportHistorySql;
+    QString m_reportHistoryHeader;
     PolledItems m_polled;
     QStringList m_boundTagIdProperties;
     QStringList m_stateTagIdProperties;

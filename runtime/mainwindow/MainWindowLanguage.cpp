@@ -101,6 +101,7 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         userModel()->retranslateDialogs();
         CalendarLineEdit::retranslateCalendar();
+        retranslateReports();
         languageChange();
     }
     QWidget::changeEvent(event);

@@ -13,6 +13,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowPopups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRecipes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRelays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowReports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowScreens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSlots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSupervisor.cpp

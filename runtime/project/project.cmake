@@ -15,6 +15,8 @@ add_library(PanelProjectRecords STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IndicatorState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JobRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectSettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportTemplateReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportTemplateWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceFileValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagIdProperties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorRow.cpp

@@ -11,6 +11,7 @@
 #include "LogConfigFile.h"
 #include "PRO_RuntimeServer.h"
 #include "ProjectSettings.h"
+#include "ReportTemplateReader.h"
 #include "RecordingDeviceManager.h"
 #include "RuntimeUDRegistry.h"
 #include "ShortVersionInfo.h"
@@ -231,6 +232,18 @@ int runTrends(const uint8_t *data, size_t size)
     return 0;
 }
 
+int runReportTemplate(const uint8_t *data, size_t size)
+{
+    ReportTemplate report;
+    ReportTemplateReader(bytesOf(data, size)).read(&report);
+    // What was read is whole: every cell's style comes from its own map.
+    for (const ReportCellDefinition &cell : qAsConst(report.cells)) {
+        if (!cell.styles.isEmpty() && cell.style.family != cell.styles.first().family)
+            __builtin_trap();
+    }
+    return 0;
+}
+
 int runInput(const uint8_t *data, size_t size)
 {
     setUp();
@@ -240,7 +253,8 @@ int runInput(const uint8_t *data, size_t size)
     static const Case kCases[] = { &runTagTable,        &runConnectFile, &runAlarmFile,
                                    &runProjectSettings, &runHotKeys,     &runTextGraph,
                                    &runLogConfig,       &runSerialSlaveRecord, &runStatusData,
-                                   &runJobs, &runAlarmConfig, &runTrends };
+                                   &runJobs, &runAlarmConfig, &runTrends,
+                                   &runReportTemplate };
     constexpr size_t kCount = sizeof kCases / sizeof kCases[0];
     return kCases[data[0] % kCount](data + 1, size - 1);
 }

@@ -7,6 +7,7 @@
 #include "LogConfigWriter.h"
 #include "ProjectSectionWriter.h"
 #include "RecipeTableWriter.h"
+#include "ReportTableWriter.h"
 #include "ResourceBundle.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenFileWriter.h"
@@ -31,6 +32,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<LogConfigWriter>());
     m_writers.push_back(std::make_unique<UserTableWriter>());
     m_writers.push_back(std::make_unique<RecipeTableWriter>());
+    m_writers.push_back(std::make_unique<ReportTableWriter>());
     m_writers.push_back(std::make_unique<ProjectSectionWriter>());
     m_writers.push_back(std::make_unique<ScreenFileWriter>());
     m_writers.push_back(std::make_unique<TranslationWriter>());

@@ -14,5 +14,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorTableModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagMonitorView.cpp
   # The servo alarm lookup.
-  ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp
+  # The report view and its cell editor's checks.
+  ${CMAKE_CURRENT_LIST_DIR}/ReportEditValidators.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

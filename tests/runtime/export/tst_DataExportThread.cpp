@@ -1,4 +1,5 @@
 #include "DataExportThread.h"
+#include "HMIMetaInfo.h"
 #include "LogFixture.h"
 #include "PanelChannel.h"
 #include "PanelRootDir.h"
@@ -52,6 +53,7 @@ private slots:
     void statusCodes();
     void flashOnlyCarriesLocalMark();
     void modeFourIsRowWise();
+    void queryExportKeepsFoundRows();
     void alarmProgress_data();
     void alarmProgress();
     void releaseStopsALongExport();
@@ -189,6 +191,39 @@ void tst_DataExportThread::modeFourIsRowWise()
     QVERIFY(DataExportThread::startExportDataLogsSplitDate(1, 3, args));
     QVERIFY(waitIdle());
     QCOMPARE(QDir(outFolder()).entryList(QDir::Files), QStringList { QStringLiteral("Tank_local_2024-05-01.csv") });
+}
+
+void tst_DataExportThread::queryExportKeepsFoundRows()
+{
+    makeLog(0, ringScript("data", 1, QStringLiteral("Tank"), 3)
+                   + QStringLiteral("CREATE TABLE GroupLog_3 (Id INTEGER PRIMARY KEY, DateTime TEXT, Tag_140 REAL);\n"
+                                    "INSERT INTO GroupLog_3 VALUES(1,'2024-05-01 08:00:00',7);\n"
+                                    "INSERT INTO GroupLog_3 VALUES(2,'2024-05-01 08:00:01',8);\n"));
+    const QString project = m_root->filePath(QStringLiteral("/project"));
+    QVERIFY(QDir().mkpath(project));
+    QCOMPARE(sqlite(project + QStringLiteral("/runtime.db"),
+                    QStringLiteral("CREATE TABLE grouprecord (GroupId INTEGER, GroupName TEXT, TagName TEXT,"
+                                   " RecordId INTEGER, SqlCreate TEXT);\n"
+                                   "INSERT INTO grouprecord VALUES(3,'Batch','Batch',1,'');\n")),
+             QString());
+    const QString kept = HMIMetaInfo::projectPath();
+    HMIMetaInfo::setProjectPath(project);
+    QVERIFY(DataExportThread::startExportByQueryParameter(1, outFolder(), QStringLiteral("UTF-8"), 8, 140, 0,
+                                                          QStringLiteral("7"), QString(), QString(), QString(),
+                                                          QString()));
+    QVERIFY(waitIdle());
+    HMIMetaInfo::setProjectPath(kept);
+    const QStringList files = QDir(outFolder()).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QList<QStringList> csv = readCsv(outFolder() + QLatin1Char('/') + files.first());
+    QCOMPARE(csv.value(0), QStringList { QStringLiteral("#Tank") });
+    QCOMPARE(csv.last(), (QStringList { "1", "2024-05-01 08:00:00", "7" }));
+    QCOMPARE(m_writes.value(0).tagId, 8);
+    QCOMPARE(m_writes.value(0).code, 4);
+    // Another kind is refused.
+    QVERIFY(!DataExportThread::startExportByQueryParameter(2, outFolder(), QStringLiteral("UTF-8"), 8, 140, 0,
+                                                           QStringLiteral("7"), QString(), QString(), QString(),
+                                                           QString()));
 }
 
 void tst_DataExportThread::alarmProgress_data()

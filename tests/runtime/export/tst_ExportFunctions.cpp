@@ -71,6 +71,7 @@ private slots:
     void maintainFileCount();
     void umountWithoutDisk();
     void packetCaptureMovedToMedium();
+    void reportQueryRefusals();
 
 private:
     void writeLog(int rows);
@@ -263,6 +264,23 @@ void tst_ExportFunctions::packetCaptureMovedToMedium()
     // nothing left to move
     m_window->ExportTcpDataLog(QStringLiteral("2,0,9"));
     QCOMPARE(tagValue(9), 12);
+}
+
+void tst_ExportFunctions::reportQueryRefusals()
+{
+    // Times that are no dates: the history query is refused with 12.
+    HMIService::getHMIService()->setTagValue(5, QVariant(7), 0, 0, false, true, 0, false);
+    m_window->QueryHistoryReport(QStringLiteral("1,5%1,3,7,7,9"));
+    QCOMPARE(tagValue(9), 12);
+    // The query export runs, finds no group row in a log without groups and reports 12.
+    writeLog(3);
+    QVERIFY(QDir().mkpath(usbFolder()));
+    UtilsHelper::setMountedUdiskStatus(true);
+    HMIService::getHMIService()->setTagValue(9, QVariant(0), 0, 0, false, true, 0, false);
+    m_window->ExportDataLogsByQueryParameter(QStringLiteral("2,1,0,5,7,7,9"));
+    QCOMPARE(tagValue(9), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tagValue(9), 12, kWaitMs);
+    QVERIFY(QDir(usbFolder() + QStringLiteral("/LogRecord")).entryList(QDir::Files).isEmpty());
 }
 
 void tst_ExportFunctions::supervisorAlarmExport_data()

@@ -1,0 +1,61 @@
+#include "HMIMetaInfo.h"
+#include "MainWindow.h"
+#include "PanelRootDir.h"
+#include "ProjectBuilder.h"
+#include "ReportCellItemBasic.h"
+#include "ReportManage.h"
+#include "ReportView.h"
+#include "ScreenScene.h"
+#include "SymbolicIOField.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The demo's "Reports" screen: the builder's template and cell nodes reach
+// the report view through the screen loader, with the project's texts.
+class tst_ReportDemoScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportScreenLoads();
+};
+
+void tst_ReportDemoScreen::reportScreenLoads()
+{
+    PanelRootDir root;
+    QVERIFY(root.isValid());
+    QTemporaryDir project;
+    ProjectBuilder builder;
+    QString error;
+    QVERIFY2(builder.buildFromFile(QStringLiteral(PANEL_DEMO_JSON), project.path(), &error), qPrintable(error));
+    HMIMetaInfo::setProjectPath(project.path());
+    {
+        MainWindow window(project.path(), "test", -1, false, true);
+        window.loadScreens(40);
+        ScreenScene *scene = window.loadedScene(40);
+        QVERIFY(scene);
+        ReportView *view = window.reportView(1);
+        QVERIFY(view);
+        QCOMPARE(view->scene(), scene);
+        QVERIFY(view->hasGrid());
+        ReportManage *report = view->reportManage();
+        QCOMPARE(report->rowCount(), 5);
+        QCOMPARE(report->columnCount(), 4);
+        QCOMPARE(report->cells().size(), 18);
+        view->changeLanguage();
+        QCOMPARE(report->cellText(1, 0), QStringLiteral("Counter"));
+        QCOMPARE(report->cellText(3, 2), QStringLiteral("Entry (hr 144)"));
+        QVERIFY(report->cellAt(3, 3)->isEditable());
+        // The expression cells subscribed to their tags.
+        QList<int> tags;
+        view->getTagIds(tags);
+        QCOMPARE(tags, (QList<int> { 1, 2, 144 }));
+        // 640 x 300 item over a 640 x 300 grid.
+        QVERIFY(qAbs(view->horizontalScale() - 1.0) < 0.01);
+    }
+    SymbolicIOField::releaseSharedObjects();
+}
+
+QTEST_MAIN(tst_ReportDemoScreen)
+#include "tst_ReportDemoScreen.moc"
