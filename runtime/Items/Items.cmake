@@ -16,3 +16,5 @@ endforeach()
 
 # XY and dynamic curves.
 include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
+# The recipe view and its pieces.
+include(${CMAKE_CURRENT_LIST_DIR}/recipes/recipes.cmake)
