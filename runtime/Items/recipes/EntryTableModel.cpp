@@ -118,8 +118,8 @@ QVariant EntryTableModel::data(const QModelIndex &index, int role) const
     const RecipeElement &e = m_layout.elements.at(row);
     switch (index.column()) {
     case NameColumn: return displayName(row);
-    case ValueColumn:
-    case DefaultColumn: return shownDateTime(e.defaultValue);
+    case ValueColumn: return shownDateTime(e.defaultValue);
+    case DefaultColumn: return shownDateTime(m_defaults.value(row));
     case DecimalsColumn: return e.decimals;
     case TagColumn: return e.tagId;
     case TypeColumn: return e.tagType;
@@ -138,8 +138,8 @@ bool EntryTableModel::setData(const QModelIndex &index, const QVariant &value, i
     RecipeElement &e = m_layout.elements[row];
     switch (index.column()) {
     case NameColumn: e.displayNameKey = value.toString(); break;
-    case ValueColumn:
-    case DefaultColumn: e.defaultValue = value; break;
+    case ValueColumn: e.defaultValue = value; break;
+    case DefaultColumn: m_defaults[row] = value; break;
     case DecimalsColumn: e.decimals = value.toInt(); break;
     case TagColumn: e.tagId = value.toInt(); break;
     case TypeColumn: e.tagType = value.toInt(); break;
@@ -186,7 +186,15 @@ void EntryTableModel::clearEntries()
 {
     beginResetModel();
     m_layout.clear();
+    m_defaults.clear();
     endResetModel();
+}
+
+void EntryTableModel::keepDefaults()
+{
+    m_defaults.resize(m_layout.elements.size());
+    for (int row = 0; row < m_layout.elements.size(); ++row)
+        m_defaults[row] = m_layout.elements.at(row).defaultValue;
 }
 
 void EntryTableModel::tagIds(QList<int> &ids) const
@@ -228,6 +236,7 @@ void EntryTableModel::reloadLayout(int recipeId)
     m_recipeId = recipeId;
     beginResetModel();
     RecipeRecordStore::loadRecipeLayout(recipeId, m_layout);
+    keepDefaults();
     endResetModel();
 }
 
@@ -282,11 +291,11 @@ bool EntryTableModel::saveDataRecord(const QString &recipe, const QString &recor
 
 void EntryTableModel::setDefaultValues(bool convert)
 {
-    for (int row = 0; row < m_layout.elements.size(); ++row) {
-        const RecipeElement &e = m_layout.elements.at(row);
-        const QVariant value = convert ? displayFromRaw(e.defaultValue, e.decimals, e.tagType) : e.defaultValue;
-        setData(index(row, ValueColumn), shownDateTime(value), Qt::EditRole);
-    }
+    // The kept defaults are in display form already: converting them again
+    // (the road of a tag naming a missing record) would scale them twice.
+    Q_UNUSED(convert)
+    for (int row = 0; row < m_layout.elements.size(); ++row)
+        setData(index(row, ValueColumn), shownDateTime(m_defaults.value(row)), Qt::EditRole);
     m_modified = true;
 }
 
@@ -427,6 +436,7 @@ bool EntryTableModel::loadSingleRecipe(EntryTableModel *model, int recipeId)
     model->m_synchronizeConnection = q.value(0).toInt();
     model->beginResetModel();
     const bool ok = RecipeRecordStore::loadRecipeLayout(recipeId, model->m_layout);
+    model->keepDefaults();
     model->endResetModel();
     if (!ok) {
         PANEL_DEBUG << "RecipeAdmin loadSingleRecipe: no layout of recipe" << recipeId << q.lastError().text();

@@ -84,6 +84,7 @@ signals:
 
 private:
     void reloadLayout(int recipeId);
+    void keepDefaults();
     bool validRow(int row) const { return row >= 0 && row < m_layout.elements.size(); }
     QVariant rowRaw(int row) const;
     void setRowValue(int row, const QVariant &value);
@@ -94,6 +95,9 @@ private:
     int m_synchronizeConnection = -1;
     int m_recipeId = -1;
     RecipeLayout m_layout;
+    // The elements' formatted defaults, row by row, as the layout load gave
+    // them: the values keep changing, the defaults do not.
+    QVector<QVariant> m_defaults;
     QMap<int, QStandardItem *> m_horizontalHeaders;
     QMap<int, QStandardItem *> m_verticalHeaders;
     QObject *m_view = nullptr;   // the recipe view that owns the model, if any

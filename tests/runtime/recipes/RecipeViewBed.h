@@ -10,7 +10,13 @@
 #include "RuntimeProject.h"
 #include "SqliteShell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
@@ -19,6 +25,9 @@
 #include <QTest>
 #include <QTranslator>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 // A builder-made project with two recipes whose tags live on the libmodbus
 // test server, the real tag service (recording its writes), runtime.db as
@@ -123,6 +132,8 @@ public:
                                                                { "values", QJsonObject{ { "Other", 77 } } } },
                                                   QJsonObject{ { "id", 4 }, { "name", "Mix" },
                                                                { "values", QJsonObject{ { "Other", 78 } } } } } } },
+            QJsonObject{ { "id", 3 }, { "name", "Empty" }, { "displayName", "Empty" }, { "synchronizeOffline", 1 },
+                         { "elements", QJsonArray{ element(1, "Other", "Other", 5, 0, "Other") } } },
         };
         QJsonObject result{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                             { "tags", QJsonObject{ { "records", tags } } },
@@ -150,6 +161,10 @@ public:
             return fail(error, QStringLiteral("runtime.bin not registered"));
         HMIMetaInfo::setProjectPath(m_project.path());
         HMIMetaInfo::setMainWidget(&m_main);
+        HMIMetaInfo::setOperationRecordEnabled(true);
+        m_users = new FakeUserModel;
+        UserModel::installInstance(m_users);
+        m_records.reset(new RecordCollector);
         QList<int> ids;
         for (int id = Water; id <= LastTag; ++id)
             ids << id;
@@ -178,6 +193,8 @@ public:
         QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
         QResource::unregisterResource(m_project.path() + QStringLiteral("/runtime.bin"));
         HMIMetaInfo::setMainWidget(nullptr);
+        UserModel::releaseInstance();
+        m_records.reset();
     }
 
     QString dbPath() const { return m_project.path() + QStringLiteral("/runtime.db"); }
@@ -187,6 +204,8 @@ public:
     ModbusTestServer &server() { return m_server; }
     FakeMainWindow &window() { return m_window; }
     QWidget &mainWidget() { return m_main; }
+    FakeUserModel *users() const { return m_users; }
+    RecordCollector &records() { return *m_records; }
 
     int word(int address)
     {
@@ -243,6 +262,63 @@ private:
     QTranslator m_translator;
     QJsonObject m_extra;
     int m_deadPort = 1;
+    FakeUserModel *m_users = nullptr;
+    std::unique_ptr<RecordCollector> m_records;
+};
+
+// Answers the modal dialogs that come up, one handler per dialog in turn;
+// notes the labels each dialog showed.
+class DialogAnswers : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    explicit DialogAnswers(QList<Handler> handlers) : m_handlers(std::move(handlers))
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                modal = QApplication::activePopupWidget();
+            if (!modal || modal == m_last || m_handlers.isEmpty())
+                return;
+            m_last = modal;
+            QStringList texts;
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                texts << label->text();
+            seen << texts.join(QLatin1Char('|'));
+            m_handlers.takeFirst()(modal);
+            m_last = nullptr;
+        });
+        m_timer.start();
+    }
+
+    static void ok(QWidget *w)
+    {
+        if (auto *button = w->findChild<QPushButton *>(QStringLiteral("okButton")))
+            button->click();
+    }
+    static void cancel(QWidget *w)
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            dialog->reject();
+    }
+    static Handler type(const QString &name)
+    {
+        return [name](QWidget *w) {
+            if (auto *edit = w->findChild<QLineEdit *>(QStringLiteral("name")))
+                edit->setText(name);
+            ok(w);
+        };
+    }
+    int pending() const { return m_handlers.size(); }
+
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+    QList<Handler> m_handlers;
+    QWidget *m_last = nullptr;
 };
 
 #endif
