@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QMouseEvent>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +57,8 @@ private slots:
     void nameDialogs();
     void dialogFonts_data();
     void dialogFonts();
+    // Last: the tables are renamed and back.
+    void brokenTables();
 
 private:
     std::unique_ptr<RecipeView> makeView(bool show = true);
@@ -682,6 +685,24 @@ void tst_RecipeView::dialogFonts()
     HMIMetaInfo::setScreenSize(before);
     QCOMPARE(confirm.font().pixelSize(), pixels);
     QCOMPARE(rename.font().pixelSize(), pixels);
+}
+
+void tst_RecipeView::brokenTables()
+{
+    auto view = makeView();
+    QSqlQuery q;
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE DataRecords RENAME TO DataRecordsAway")));
+    const int index = view->recipeSelector()->findData(1, Qt::UserRole);
+    view->slot_recipeChanged(index);
+    QCOMPARE(view->statusText(), QStringLiteral("Error"));
+    QCOMPARE(view->nameModel()->count(), 0);
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE DataRecordsAway RENAME TO DataRecords")));
+    // Without recipe tables the view stays empty.
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE RecipeList RENAME TO RecipeListAway")));
+    auto empty = makeView();
+    QCOMPARE(empty->recipeSelector()->count(), 0);
+    QCOMPARE(empty->entryModel()->rowCount(), 0);
+    QVERIFY(q.exec(QStringLiteral("ALTER TABLE RecipeListAway RENAME TO RecipeList")));
 }
 
 QTEST_MAIN(tst_RecipeView)
