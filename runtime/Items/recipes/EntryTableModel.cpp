@@ -248,8 +248,15 @@ QVariant EntryTableModel::rowRaw(int row) const
 
 void EntryTableModel::setRowValue(int row, const QVariant &value)
 {
-    const RecipeElement &e = m_layout.elements.at(row);
-    setData(index(row, ValueColumn), shownDateTime(displayFromRaw(value, e.decimals, e.tagType)), Qt::EditRole);
+    RecipeElement &e = m_layout.elements[row];
+    e.defaultValue = shownDateTime(displayFromRaw(value, e.decimals, e.tagType));
+}
+
+void EntryTableModel::valuesChanged()
+{
+    // One notice for the whole column: a record of many elements repaints once.
+    if (!m_layout.elements.isEmpty())
+        emit dataChanged(index(0, ValueColumn), index(m_layout.elements.size() - 1, ValueColumn));
 }
 
 bool EntryTableModel::loadDataRecord(const QString &recipe, const QString &record)
@@ -260,6 +267,7 @@ bool EntryTableModel::loadDataRecord(const QString &recipe, const QString &recor
         return false;
     for (int c = 3; c < data.columnCount() && validRow(c - 3); ++c)
         setRowValue(c - 3, data.value(c));
+    valuesChanged();
     if (RecipeManager::recipeTagsEnabled(m_recipeId))
         writeToDevice(RecipeManager::recipeTagsOnline(m_recipeId));
     m_modified = false;
@@ -295,7 +303,8 @@ void EntryTableModel::setDefaultValues(bool convert)
     // (the road of a tag naming a missing record) would scale them twice.
     Q_UNUSED(convert)
     for (int row = 0; row < m_layout.elements.size(); ++row)
-        setData(index(row, ValueColumn), shownDateTime(m_defaults.value(row)), Qt::EditRole);
+        m_layout.elements[row].defaultValue = shownDateTime(m_defaults.value(row));
+    valuesChanged();
     m_modified = true;
 }
 
@@ -403,8 +412,10 @@ void EntryTableModel::takeDeviceValues(bool readNow, int recipeId)
             s->readTagNow(e.tagId);
         if (n != 1) {
             QList<QVariant> members;
-            if (!s->arrayTagValue(e.tagId, members))
+            if (!s->arrayTagValue(e.tagId, members)) {
+                valuesChanged();
                 return;
+            }
             for (int i = 0; i < members.size() && i < n && validRow(row + i); ++i)
                 setRowValue(row + i, members.at(i));
         } else {
@@ -412,6 +423,7 @@ void EntryTableModel::takeDeviceValues(bool readNow, int recipeId)
         }
         row += n;
     }
+    valuesChanged();
     m_modified = true;
 }
 
