@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QSqlQuery>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -57,6 +58,7 @@ private slots:
     void nameDialogs();
     void dialogFonts_data();
     void dialogFonts();
+    void languageChangeRetitles();
     // Last: the tables are renamed and back.
     void brokenTables();
 
@@ -685,6 +687,49 @@ void tst_RecipeView::dialogFonts()
     HMIMetaInfo::setScreenSize(before);
     QCOMPARE(confirm.font().pixelSize(), pixels);
     QCOMPARE(rename.font().pixelSize(), pixels);
+}
+
+namespace {
+
+// A language whose recipe view texts are German.
+class GermanTexts : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, "RecipeView") != 0)
+            return QString();
+        if (qstrcmp(source, "Recipe name:") == 0)
+            return QStringLiteral("Rezept:");
+        if (qstrcmp(source, "Value") == 0)
+            return QStringLiteral("Wert");
+        if (qstrcmp(source, "1_DisplayName") == 0)
+            return QStringLiteral("Mischung");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
+void tst_RecipeView::languageChangeRetitles()
+{
+    auto view = makeView();
+    selectRecipe(view.get(), 1);
+    GermanTexts german;
+    QCoreApplication::installTranslator(&german);
+    QCoreApplication::processEvents();
+    QStringList labels;
+    for (QLabel *label : view->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("Rezept:")), qPrintable(labels.join(QLatin1Char(','))));
+    QCOMPARE(view->entryModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wert"));
+    QCOMPARE(view->recipeSelector()->itemText(view->recipeSelector()->findData(1, Qt::UserRole)),
+             QStringLiteral("Mischung"));
+    QCoreApplication::removeTranslator(&german);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->recipeSelector()->itemText(view->recipeSelector()->findData(1, Qt::UserRole)),
+             QStringLiteral("Mix"));
 }
 
 void tst_RecipeView::brokenTables()
