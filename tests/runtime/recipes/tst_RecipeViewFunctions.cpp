@@ -62,6 +62,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void viewFoundById();
+    void followsItsRecordTag();
     void newDataRecordStatus();
     void setDataRecordToPlcStatus();
     void fromScriptThread();
@@ -139,6 +140,15 @@ void tst_RecipeViewFunctions::viewFoundById()
     view->recipeSelector()->setCurrentIndex(index);
     view->slot_recipeChanged(index);
     QCOMPARE(view->recipeNumberText(), QStringLiteral("3"));
+}
+
+void tst_RecipeViewFunctions::followsItsRecordTag()
+{
+    // The tag's change takes the window's road to the view: no call of the test's.
+    RecipeView *view = m_window->recipeViewOf(kViewId);
+    set(Record, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(view->dataRecordNumberText(), QStringLiteral("1"), 5000);
+    QCOMPARE(view->entryModel()->index(0, 1).data().toString(), QStringLiteral("11"));
 }
 
 void tst_RecipeViewFunctions::newDataRecordStatus()
