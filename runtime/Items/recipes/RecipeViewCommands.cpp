@@ -296,10 +296,15 @@ void RecipeView::slot_saveAsButtonClicked()
         m_recordBox->setCurrentIndex(row);
         m_recordNumber->setText(QString::number(EntryTableModel::maxDataRecordId(m_recipeNumber->text().toInt()) + 1));
         m_saveAllowed = true;
-        slot_save(true);
+        const int id = m_recordNumber->text().toInt();
+        if (slot_save(true)) {
+            // The list takes the stored id (the database's next, not the list's).
+            updateRecordComboBox(m_recipeBox->currentIndex());
+            m_recordBox->setCurrentIndex(m_names->rowOfId(id));
+            m_recordNumber->setText(QString::number(id));
+        }
         m_currentRecordIndex = m_recordBox->currentIndex();
-        // The list's id is a guess; the stored one is in the number field.
-        writeRecordTags(m_recordNumber->text().toInt(), name);
+        writeRecordTags(id, name);
         return;
     }
     if (!confirmOverwrite(name))

@@ -410,6 +410,11 @@ void tst_RecipeView::saveAsOntoExistingName()
     }
     QCOMPARE(m_bed.query(QStringLiteral("select Id from DataRecords where recipeId=2 and Name='Copy'")),
              QStringLiteral("%1").arg(view->dataRecordNumberText()));
+    // The list names the stored id: choosing it again loads it.
+    const int row = view->dataRecordSelector()->currentIndex();
+    QCOMPARE(view->nameModel()->dataRecordId(row), view->dataRecordNumberText().toInt());
+    view->slot_dataRecordChanged(row);
+    QCOMPARE(view->statusText(), QStringLiteral("The data record is read"));
 }
 
 void tst_RecipeView::renameStoresLiterally()
