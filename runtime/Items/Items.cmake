@@ -22,3 +22,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)
 
 # The trend view, its chart and value table.
 include(${CMAKE_CURRENT_LIST_DIR}/trends/trends.cmake)
+# The recipe view and its pieces.
+include(${CMAKE_CURRENT_LIST_DIR}/recipes/recipes.cmake)

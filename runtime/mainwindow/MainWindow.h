@@ -58,6 +58,7 @@ class QSignalMapper;
 class QTranslator;
 class RemoteDBManager;
 class RemoteDBThread;
+class RecipeView;
 class ReportView;
 class ScreenDialog;
 class ScreenScene;
@@ -121,6 +122,8 @@ public:
     QGraphicsItem *itemById(int objectId) const { return m_itemsById.value(objectId); }
     AlarmView *alarmViewOf(int itemId) const;
     TrendView *trendViewOf(int itemId) const;
+    // The recipe view hosted by the item of that id; null for any other item.
+    RecipeView *recipeViewOf(int itemId) const;
     const QHash<int, QList<QGraphicsItem *>> &templateItems() const { return m_templateItems; }
     QList<EmbedScreenView *> embeddedViews(int screenId) const { return m_embeddedViews.value(screenId); }
     QList<QSignalMapper *> signalMappers(QObject *sender) const { return m_signalMappers.value(sender); }
@@ -464,6 +467,17 @@ public slots:
     bool JS_DelDataRecord(int recipeId, QScriptValue recordName);
     bool JS_SetMultiTagValue(QScriptValue tagLst, bool blocking);
     bool JS_SetMultiTagValue(QScriptValue tagLst) { return JS_SetMultiTagValue(tagLst, false); }
+    // Recipe views (MainWindowRecipeView.cpp): the view whose item id comes
+    // first runs the command of its button.
+    void RecipeViewShowOperatorNotes(const QString &arguments);
+    void RecipeViewNewDataRecord(const QString &arguments);
+    void RecipeViewSaveDataRecord(const QString &arguments);
+    void RecipeViewSaveAsDataRecord(const QString &arguments);
+    void RecipeViewDeleteDataRecord(const QString &arguments);
+    void RecipeViewGetDataRecordFromPLC(const QString &arguments);
+    void RecipeViewSetDataRecordToPLC(const QString &arguments);
+    void RecipeViewSynchronizeDataRecordWithTags(const QString &arguments);
+    void PrintRecipe(const QString &arguments);
     // ---- end of system functions ----
 
 private slots:

@@ -23,7 +23,9 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenSizeTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotAvailableNotice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp
+  # The recipe views' functions.
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowRecipeView.cpp)
 # The trend-view functions.
 list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTrends.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -35,6 +35,20 @@ QStringList copyRows(const QAbstractItemModel &model)
     return lines;
 }
 
+// A recipe printout: the recipe and record names, then name and value of
+// every entry.
+QStringList copyRecipe(const RecipePrintSource &source)
+{
+    QStringList lines;
+    lines << source.recipeName + QLatin1Char('\t') + source.dataRecordName;
+    if (!source.model)
+        return lines;
+    for (int r = 0; r < source.model->rowCount(); ++r)
+        lines << source.model->index(r, 0).data().toString() + QLatin1Char('\t')
+                + source.model->index(r, 1).data().toString();
+    return lines;
+}
+
 // The rows of a data log in the request's range, read in the printer's
 // thread on a read-only connection of its own; the range goes in bound.
 QStringList readDataLogRows(const DataLogPrintRequest &request)
@@ -112,6 +126,11 @@ void PrinterServer::setPrintSource(void *source, int kind)
         resolution = record->resolution;
         if (record->model)
             lines = copyRows(*record->model);
+    }
+    if (kind == Recipe && source) {
+        const auto *recipe = static_cast<const RecipePrintSource *>(source);
+        resolution = recipe->dpi;
+        lines = copyRecipe(*recipe);
     }
     const QMutexLocker locker(&m_lock);
     m_kind = kind;

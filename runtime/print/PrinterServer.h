@@ -22,14 +22,15 @@ class PrinterServer : public QThread
     Q_OBJECT
 
 public:
-    enum SourceKind { DataLog = 0, AlarmLog = 1, CurrentAlarms = 2 };
+    enum SourceKind { DataLog = 0, AlarmLog = 1, CurrentAlarms = 2, Recipe = 3 };
 
     static PrinterServer *instance();
     static void releaseInstance();
     static QString outputPath();
 
     // Kind 0: `source` is a DataLogPrintRequest, copied; kinds 1 and 2: an
-    // AlarmPrintSource, its rows copied. The last source is kept.
+    // AlarmPrintSource, its rows copied; kind 3: a RecipePrintSource, its
+    // names and its entries' names and values copied. The last source is kept.
     void setPrintSource(void *source, int kind);
     int printKind() const;
     QStringList printLines() const;

@@ -6,6 +6,7 @@
 #include "JsonValues.h"
 #include "TagMonitorRow.h"
 
+#include <QBitArray>
 #include <QBrush>
 #include <QColor>
 #include <QDataStream>
@@ -187,6 +188,15 @@ QByteArray toXyArrays(const QJsonArray &a)
     return XyArrayInfo::write(ranges);
 }
 
+// "1011": bit 0 first (a recipe view's "buttonStatus").
+QBitArray toBits(const QString &text)
+{
+    QBitArray bits(text.size());
+    for (int i = 0; i < text.size(); ++i)
+        bits.setBit(i, text.at(i) == QLatin1Char('1'));
+    return bits;
+}
+
 // A dynamic curve's "dynCurveData": [[length, angle, length 2, angle 2, kind], ...] tag ids.
 // {"Window": colour, "Base": ..., "Text": ..., "Button": ...}: each named role in
 // every colour group; roles not named keep the application palette's colours.
@@ -303,6 +313,8 @@ bool toVariant(const QJsonValue &value, QVariant *out, QString *error)
         *out = toDynLines(a);
     else if (type == QLatin1String("palette"))
         *out = toPalette(v.toObject());
+    else if (type == QLatin1String("bits"))
+        *out = toBits(v.toString());
     else {
         *error = QStringLiteral("unknown screen value type \"%1\"").arg(type);
         return false;

@@ -28,6 +28,7 @@
 //       an XY curve's "xyChannelData"      {"xyArrays": [[array, first, last], ...]} its "xyArrayInfo"
 //   {"dynLines": [[length, angle, length 2, angle 2, kind], ...]} a dynamic curve's "dynCurveData"
 //   {"palette": {"Window": colour, "Base": ..., "Text": ..., "Button": ...}} QPalette, all colour groups
+//   {"bits": "0110"} QBitArray, bit 0 first (a recipe view's "buttonStatus")
 namespace ScreenValues {
 
 // False (with a message) for an object that names no known type.

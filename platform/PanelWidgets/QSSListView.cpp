@@ -1,0 +1,6 @@
+#include "QSSListView.h"
+
+QSSListView::QSSListView(QWidget *parent)
+    : QListView(parent)
+{
+}
