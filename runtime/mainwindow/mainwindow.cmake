@@ -22,5 +22,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenSizeTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotAvailableNotice.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowConnections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingField.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

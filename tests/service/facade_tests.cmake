@@ -58,3 +58,12 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_MakerService.cpp AND TARGET ServiceFacadeFakes 
     LABELS service facade integration)
   add_dependencies(tst_MakerService VelantraUDRuntime modbus_test_server)
 endif()
+
+# The power-down sequence against a Python controller side on real pipes.
+if(TARGET ServiceFacadeFakes)
+  panel_add_test(tst_PowerDownLink
+    SOURCES ${FACADE_TEST_DIR}/tst_PowerDownLink.cpp
+    LIBS ServiceFacadeFakes PanelTestSupport
+    TIMEOUT 60
+    LABELS service facade)
+endif()

@@ -1,5 +1,7 @@
 #include "PanelInstall.h"
 
+#include <QSettings>
+
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 
@@ -73,4 +75,12 @@ QString PanelInstall::demoProject()
 {
     return QDir(QFileInfo(PeerProcess::testProgram(QStringLiteral("x"))).absolutePath())
         .filePath(QStringLiteral("../demo"));
+}
+
+bool PanelInstall::useEnglishTexts() const
+{
+    QSettings ini(QDir(projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }

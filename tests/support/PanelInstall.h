@@ -30,6 +30,9 @@ public:
     bool linkKeyboard() const;
     // Copies the files of `folder` into the project folder.
     bool installProject(const QString &folder) const;
+    // The supervisor's texts in English: the project's runtime.ini names
+    // "en_US" as the start language (the built-in one is Chinese).
+    bool useEnglishTexts() const;
     // The demo project built beside the tests ("<build>/demo").
     static QString demoProject();
 
