@@ -12,6 +12,8 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PasswordLineEdit.h"
+#include "MainWidget.h"
+#include "RestorePage.h"
 #include "RuntimeSettings.h"
 #include "ScreensaverPage.h"
 #include "SecurityPage.h"
@@ -201,6 +203,15 @@ QWidget *ConfigPanel::makePage(int id)
     case Language: {
         auto *page = new LanguagePage(this);
         connect(page, &LanguagePage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Restore: {
+        auto *page = new RestorePage(this);
+        connect(page, &RestorePage::goback, this, &ConfigPanel::slot_pageBack);
+        connect(page, &RestorePage::restored, this, [] {
+            if (auto *widget = PanelAutostartMetaDate::mainWidget())
+                widget->endAfterRestore();
+        });
         return page;
     }
     case StartScreen: {

@@ -36,7 +36,7 @@ constexpr int kLastPage = AboutOpenSource;
 constexpr bool isAvailable(int id)
 {
     return id == Login || id == Menu || id == Calibrate || id == Reboot || id == Security || id == BlackLight
-           || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen;
+           || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore;
 }
 
 } // namespace SettingsPages

@@ -61,6 +61,8 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     ConfigPanel *configPanel() const { return m_configPanel; }
+    // After the board's factory restore: the supervisor ends.
+    void endAfterRestore() { quitSupervisor(0); }
     // The idle handling: saver and backlight.
     BacklightAndSaver *screenSaver() const { return m_saver; }
     // The start-up calibration countdown of the panel's log-in page runs

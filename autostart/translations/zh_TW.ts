@@ -248,6 +248,21 @@ Please retry download project</source>
     </message>
 </context>
 <context>
+    <name>RestorePage</name>
+    <message>
+        <source>Restore</source>
+        <translation>恢復出廠</translation>
+    </message>
+    <message>
+        <source>Are you sure to Restore Factory Setting?</source>
+        <translation>確定要恢復出廠設定嗎?</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>是</translation>
+    </message>
+</context>
+<context>
     <name>ScreensaverPage</name>
     <message>
         <source>Screensaver</source>

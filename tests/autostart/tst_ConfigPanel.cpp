@@ -193,7 +193,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 6, 7, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 6, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -440,7 +440,7 @@ void tst_ConfigPanel::clickBeep()
     QHash<QString, QWidget *> targets {
         { "button", m_panel->mainPanel()->button("Reboot") },
         { "editor", m_panel->loginPage()->passwordEdit() },
-        { "disabled", m_panel->mainPanel()->button("Restore") },
+        { "disabled", m_panel->mainPanel()->button("Download") },
         { "label", m_panel->titleLabel() },
     };
     QWidget *target = targets.value(pressed);

@@ -8,6 +8,8 @@
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
 #include "PasswordLineEdit.h"
+#include "RecordingCommandRunner.h"
+#include "RestorePage.h"
 #include "RuntimeSettings.h"
 #include "ScreensaverPage.h"
 #include "SecurityPage.h"
@@ -61,6 +63,8 @@ private slots:
     void alarmBeepForbiddenByTheProject();
     void brightnessPreviewAndApply();
     void saverTimes();
+    void restoreGivesTheZoneBackOnFailure_data();
+    void restoreGivesTheZoneBackOnFailure();
     void startScreenOrder_data();
     void startScreenOrder();
     void languageChoice();
@@ -279,6 +283,36 @@ void tst_SettingsPages::saverTimes()
     QCOMPARE(RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, WaitMs);
     QCOMPARE(m_messages.first().first, QStringLiteral("SaverChanged"));
+}
+
+void tst_SettingsPages::restoreGivesTheZoneBackOnFailure_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("zone");   // in /etc/timezone afterwards
+
+    QTest::newRow("restored") << 0 << "UTC";
+    QTest::newRow("failed") << 1 << "UTC+8";
+}
+
+void tst_SettingsPages::restoreGivesTheZoneBackOnFailure()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, zone);
+    RecordingCommandRunner commands;
+    CommandRunner::setInstance(&commands);
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    RuntimeSettings::setValue("TimeZone", QStringLiteral("UTC+8"));
+    auto *page = show<RestorePage>();
+    QSignalSpy back(page, &RestorePage::goback);
+    QSignalSpy restored(page, &RestorePage::restored);
+    commands.setResult(exitCode);
+    page->restoreButton()->click();   // no download password: no prompt
+    CommandRunner::setInstance(nullptr);
+    QCOMPARE(restored.count(), exitCode == 0 ? 1 : 0);
+    QCOMPARE(back.count(), exitCode == 0 ? 0 : 1);
+    QVERIFY2(fileText(board("/etc/timezone")).contains(QStringLiteral("'%1'").arg(zone)),
+             qPrintable(fileText(board("/etc/timezone"))));
+    QVERIFY(commands.commandLines().filter(QStringLiteral("date -s")).size() >= 1);
 }
 
 void tst_SettingsPages::startScreenOrder_data()
