@@ -1,4 +1,5 @@
 #include "CommandRunner.h"
+#include "HMICustomService.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "IOTFunCode.h"
@@ -330,6 +331,11 @@ void tst_PanelSettingFunctions::backlightAndVolume()
     HMIMetaInfo::setDeviceType(2);
     QTRY_COMPARE_WITH_TIMEOUT(messagesNamed("setVolume").size(), 1, WaitMs);
     QCOMPARE(payloadInt(messagesNamed("setVolume").first().second), 40);
+    // The service's own road to the supervisor.
+    QVERIFY(HMICustomService::setBacklight(77));
+    QTRY_COMPARE_WITH_TIMEOUT(messagesNamed("setBacklight").size(), 3, WaitMs);
+    QCOMPARE(messagesNamed("setBacklight").last().second.size(), 4);
+    QCOMPARE(payloadInt(messagesNamed("setBacklight").last().second), 77);
 }
 
 void tst_PanelSettingFunctions::keySounds()
