@@ -152,10 +152,17 @@ void MainWindow::ModbusServerSlaveMonitor(const QString &arguments)
     const ScriptServiceUse use;
     if (!use)
         return;
-    // A connection off the serial ports has no slave there: "not running",
-    // and the slave table is never asked with port -1.
-    const int port = use->connectComNumber(fields.value(0).toInt());
-    const bool running = port >= 0 && use->isModbusSlaveOnPort(port);
+    // The panel's own slave is no polled connection: its port comes from
+    // the project's records. A connection off the serial ports has no slave
+    // there: "not running", and the slave table is never asked with port -1.
+    const int connectionId = fields.value(0).toInt();
+    int port = use->connectComNumber(connectionId);
+    if (port < 0) {
+        const int kind = use->connectionPort(connectionId);
+        port = kind >= 1 && kind <= 3 ? kind - 1 : -1;
+    }
+    // The register server numbers its serial slaves by COM number.
+    const bool running = port >= 0 && use->isModbusSlaveOnPort(port + 1);
     use->setTagValue(SettingField::referencedTag(target), running ? QStringLiteral("0") : QStringLiteral("1"), 0, 0,
                      true, true, 0, false);
 }

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -29,7 +30,36 @@ namespace {
 
 constexpr int WaitMs = 8000;
 constexpr int QuietMs = 400;
-enum Connection { Rtu = 1, Tcp = 2, FreeA = 3, FreeB = 4, Plain = 5 };
+enum Connection { Rtu = 1, Tcp = 2, FreeA = 3, FreeB = 4, Plain = 5, PanelSlave = 6 };
+
+// A Modbus RTU master of its own stack: which units of the panel's serial
+// slave answer ("17:ok 1:none").
+const char *const kMaster = R"PY(
+import sys
+from pymodbus.client import ModbusSerialClient
+c = ModbusSerialClient(sys.argv[1], baudrate=115200, timeout=1, retries=0, strict=False)
+if not c.connect():
+    print("connect failed"); sys.exit(2)
+out = []
+for unit in sys.argv[2:]:
+    r = c.read_holding_registers(0, 1, slave=int(unit))
+    out.append("%s:%s" % (unit, "none" if r.isError() else "ok"))
+print(" ".join(out))
+)PY";
+
+QString askUnits(const QString &tty, const QStringList &units)
+{
+    QProcess master;
+    master.setProcessChannelMode(QProcess::MergedChannels);
+    master.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral("-c"), QString::fromLatin1(kMaster), tty } + units);
+    if (!master.waitForFinished(60000)) {
+        master.kill();
+        master.waitForFinished(1000);
+        return QStringLiteral("timed out");
+    }
+    const QStringList lines = QString::fromLocal8Bit(master.readAll()).trimmed().split(QLatin1Char('\n'));
+    return lines.isEmpty() ? QString() : lines.last();
+}
 enum Tag { Status = 100, RtuWord = 101, TcpWord = 102, Address = 103, SlaveState = 104 };
 
 QJsonObject tag(int id, const char *type, int connection, const QString &address, const QJsonObject &extra = {})
@@ -109,6 +139,7 @@ private slots:
     void stationOfAConnection();
     void addressOfAConnection();
     void readBacks();
+    void stationOfThePanel();
     void softKeyboardSwitch();
     void enabledConnections_data();
     void enabledConnections();
@@ -124,6 +155,7 @@ private:
 
     PanelRootDir m_root;
     PtyPair m_pty;
+    PtyPair m_slavePty;
     ModbusTestServer m_rtu;
     ModbusTestServer m_tcp;
     ModbusTestServer m_elsewhere;
@@ -137,6 +169,8 @@ void tst_ConnectionFunctions::initTestCase()
     QVERIFY(m_root.isValid());
     QVERIFY2(m_pty.start(), qPrintable(m_pty.errorString()));
     QVERIFY(m_root.link(QStringLiteral("/dev/ttyS2"), m_pty.first()));
+    QVERIFY2(m_slavePty.start(), qPrintable(m_slavePty.errorString()));
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS3"), m_slavePty.first()));
     QVERIFY2(m_rtu.startRtu(m_pty.second(), 115200, 'N', 1,
                             { ModbusTestServer::preset(ModbusTestServer::HoldingRegisters, 10, { 111 }) }),
              qPrintable(m_rtu.errorString()));
@@ -150,7 +184,7 @@ void tst_ConnectionFunctions::initTestCase()
 
     const QJsonArray serial{ pair("stationNum", 1), pair("timeout", 300), pair("resendCounts", 0) };
     const QJsonArray connections{
-        serialPort("COM1"), serialPort("COM2"),
+        serialPort("COM1"), serialPort("COM2"), serialPort("COM3"),
         connection(Rtu, "RTU PLC", "COM2", "MODBUS", serial),
         connection(Tcp, "TCP PLC", "Ethernet", "MODBUS TCP/IP",
                    QJsonArray{ pair("stationNum", 1), pair("IP_Address", QStringLiteral("127.0.0.1")),
@@ -158,6 +192,7 @@ void tst_ConnectionFunctions::initTestCase()
         connection(FreeA, "Free A", "COM1", "Free UART protocol", QJsonArray{ pair("timeout", 100) }),
         connection(FreeB, "Free B", "COM1", "Free UART protocol", QJsonArray{ pair("timeout", 100) }),
         connection(Plain, "Plain", "COM1", "MODBUS", serial),
+        connection(PanelSlave, "Panel slave", "COM3", "MODBUS", QJsonArray{ pair("stationNum", 1) }),
     };
     const QJsonArray tags{
         tag(Status, "uint16", 0, QStringLiteral("1#600#-1"), { { "initial", "0" } }),
@@ -170,6 +205,7 @@ void tst_ConnectionFunctions::initTestCase()
         { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", RuntimeProject::emptyScreens(QJsonArray{ 1 }) },
+        { "runtimeIni", QJsonObject{ { "connect/com3_slave", true } } },
         { "project", QJsonObject{ { "settings", QJsonArray() }, { "screens", QJsonArray{ 1 } },
                                   { "alwaysActiveTags", QJsonArray{ Status, RtuWord, TcpWord, Address, SlaveState } } } },
     };
@@ -238,7 +274,7 @@ void tst_ConnectionFunctions::serialParameters_data()
     QTest::newRow("no such baud") << "1,9601,8,0,1,100" << 12 << false << 0 << QList<int>();
     QTest::newRow("parity 3") << "1,9600,8,3,1,100" << 12 << false << 0 << QList<int>();
     QTest::newRow("port beyond") << "255,9600,8,0,1,100" << -1 << false << 0 << QList<int>();
-    QTest::newRow("port of no connection") << "2,9600,8,0,1,100" << 12 << false << 0 << QList<int>();
+    QTest::newRow("port of no connection") << "3,9600,8,0,1,100" << 12 << false << 0 << QList<int>();
     QTest::newRow("no result tag") << "1,9600,8,0,1" << -1 << true << int(B9600) << QList<int>{ 8, 0, 1 };
 }
 
@@ -328,6 +364,21 @@ void tst_ConnectionFunctions::readBacks()
     QCOMPARE(m_window->JS_GetConnectionModeState(QScriptValue(5)), -1);
     QCOMPARE(m_window->JS_GetConnectionModeState(QScriptValue(QStringLiteral("nobody"))), -1);
     QVERIFY(m_window->JS_GetConnectionModeState(QScriptValue(QStringLiteral("TCP PLC"))) >= 0);
+}
+
+void tst_ConnectionFunctions::stationOfThePanel()
+{
+    // The panel's own slave runs on COM3.
+    service()->setTagValue(SlaveState, QStringLiteral("x"), 0, 0, false, true, 0, false);
+    m_window->ModbusServerSlaveMonitor(QStringLiteral("6,104%1"));
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(SlaveState).toString(), QStringLiteral("0"), WaitMs);
+
+    m_window->SetHMIStationID(QStringLiteral("6,17"));
+    QCOMPARE(askUnits(m_slavePty.second(), { "17", "1" }), QStringLiteral("17:ok 1:none"));
+    // 0 and 248 are no slave stations: the panel stays at 17.
+    m_window->SetHMIStationID(QStringLiteral("6,0"));
+    m_window->SetHMIStationID(QStringLiteral("6,248"));
+    QCOMPARE(askUnits(m_slavePty.second(), { "17" }), QStringLiteral("17:ok"));
 }
 
 void tst_ConnectionFunctions::softKeyboardSwitch()
