@@ -106,7 +106,6 @@ void BacklightAndSaver::setSaverTimes(int saverMinutes, int backlightMinutes)
 {
     m_saverMinutes = qMax(0, saverMinutes);
     m_backlightMinutes = qMax(0, backlightMinutes);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_asleep)
         restore();
     else

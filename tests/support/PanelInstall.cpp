@@ -77,10 +77,12 @@ QString PanelInstall::demoProject()
         .filePath(QStringLiteral("../demo"));
 }
 
-bool PanelInstall::useEnglishTexts() const
+bool PanelInstall::useTestPanelSettings() const
 {
     QSettings ini(QDir(projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
     ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+    ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
+    ini.setValue(QStringLiteral("ScreenSaver/BLWaitTime"), 0);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }
