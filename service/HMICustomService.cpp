@@ -1,5 +1,7 @@
 #include "HMICustomService.h"
 
+#include "TcpClient.h"
+
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "StreamVersion.h"
@@ -166,9 +168,15 @@ QByteArray HMICustomService::backlightPayload(int level)
     return payload;
 }
 
-bool HMICustomService::setBacklight(int)
+bool HMICustomService::setBacklight(int level)
 {
-    return false;
+    // The supervisor owns the backlight: it clamps the level and answers
+    // "BlackLightChange".
+    TcpClient *channel = TcpClient::instance();
+    if (!channel->isConnected())
+        return false;
+    channel->sendMessage(QStringLiteral("setBacklight"), backlightPayload(level));
+    return true;
 }
 
 QString HMICustomService::screenShotsPath()

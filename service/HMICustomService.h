@@ -48,7 +48,7 @@ public:
     static int setDateTime(int year, int month, int day, int hour, int minute, int second);
     // The supervisor message "setBacklight": its payload (one qint32 level).
     static QByteArray backlightPayload(int level);
-    // False: the supervisor link is not part of this library build.
+    // Sends "setBacklight" to the supervisor; false while the channel is down.
     static bool setBacklight(int level);
     // The panel's data directory, created when missing.
     static QString screenShotsPath();

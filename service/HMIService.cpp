@@ -649,6 +649,25 @@ void HMIService::setComParameters(int connectionId, unsigned baud, unsigned char
     writeInternalRegisters(addr, words, int(sizeof(words)), true);
 }
 
+bool HMIService::setPortComParameters(int portIndex, unsigned baud, unsigned char dataBits, unsigned char stopBits,
+                                      unsigned char parity)
+{
+    // Port numbers 1 to 3 are the serial ports; above them lie the network's.
+    if (portIndex < 0 || portIndex > 2)
+        return false;
+    CommInterFace *face = deviceInterface();
+    const QList<int> ids = connectionsOfPort(portIndex + 1);
+    if (!face || ids.isEmpty())
+        return false;
+    ComPortInfo info;
+    const bool serial = face->comPortConfig(portIndex + 1, &info) || isModbusSlaveOnPort(portIndex + 1);
+    if (!serial)
+        return false;
+    for (int id : ids)
+        setComParameters(id, baud, dataBits, stopBits, parity);
+    return true;
+}
+
 int HMIService::connectComNumber(int connectionId)
 {
     const QString port = connectionPortName(connectionId);

@@ -216,6 +216,11 @@ public:
     void setComParameters(int connectionId, unsigned baud, unsigned char dataBits, unsigned char stopBits,
                           unsigned char parity);
     int connectComNumber(int connectionId);
+    // Serial parameters for every connection of a port (index 0 is COM1),
+    // the panel's serial slave there included. True when the port is one of
+    // the project's serial ports and its connections took them.
+    bool setPortComParameters(int portIndex, unsigned baud, unsigned char dataBits, unsigned char stopBits,
+                              unsigned char parity);
     void initIndex2ScreenIds();
     void setNoUserOperationTimeStatus(bool on);
     bool getNoUserOperationTimeStatus();

@@ -4,6 +4,7 @@
 #include "CloneTagNodeSingleton.h"
 #include "DataLogThread.h"
 #include "PanelDebug.h"
+#include "PowerDownLink.h"
 #include "CommInterFace.h"
 #include "HMIMetaInfo.h"
 #include "PRO_RuntimeServer.h"
@@ -28,6 +29,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <atomic>
+
 #include <cstdio>
 
 namespace {
@@ -37,6 +40,8 @@ constexpr int AlwaysActivePage = -1;
 constexpr int RetainedArea = 2;
 constexpr int PowerDownPriority = 51;
 constexpr int PowerDownLinkAlarm = 100025;
+constexpr int SupplyRestoredAlarm = 100024;
+std::atomic<int> s_supplyBackMs { 10000 };
 constexpr int TeardownWaitMs = 10000;
 
 } // namespace
@@ -525,10 +530,35 @@ void PanelRuntimeService::startPowerDownLink()
 int PanelRuntimeService::powerDownHandler()
 {
     auto *service = qobject_cast<PanelRuntimeService *>(HMIService::getHMIService());
-    DataLogThread::powerDownFlag = 1;
-    if (service)
-        service->writeRetainTagData();
-    return 0;
+    PowerDownLink::Hooks hooks;
+    hooks.saveRetained = [service] {
+        if (service)
+            service->writeRetainTagData();
+    };
+    hooks.logThreadRunning = [service] {
+        DataLogThread *log = service ? service->getDataExportThread() : nullptr;
+        return log && log->isRunning();
+    };
+    const int result = PowerDownLink::run(hooks);
+    // A panel still running a while after the drop has its supply back: the
+    // logging stopped for the drop must not stay stopped for good.
+    if (service) {
+        QMetaObject::invokeMethod(
+            service, [service] { QTimer::singleShot(s_supplyBackMs.load(), service, &PanelRuntimeService::supplyRestored); },
+            Qt::QueuedConnection);
+    }
+    return result;
+}
+
+void PanelRuntimeService::setSupplyBackMs(int ms)
+{
+    s_supplyBackMs = ms;
+}
+
+void PanelRuntimeService::supplyRestored()
+{
+    DataLogThread::powerDownFlag = 0;
+    handleSystemAlarm(SupplyRestoredAlarm, QString(), QStringLiteral("Power supply restored, logging resumed."));
 }
 
 // An A40i board that does not keep retained data has no place for it.

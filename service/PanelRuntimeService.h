@@ -41,6 +41,9 @@ class PanelRuntimeService : public HMIService
     Q_OBJECT
 
 public:
+    // The supply is taken as back this long after the power-down sequence
+    // (10 s; tests shorten it): logging resumes, alarm 100024.
+    static void setSupplyBackMs(int ms);
     PanelRuntimeService(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                         const QList<int> &alwaysActiveTagIds, const QHash<int, QList<int>> &screenTags);
     ~PanelRuntimeService() override;
@@ -149,6 +152,7 @@ private:
     void startPowerDownLink();
     // Called by the board's watcher thread when the supply fails.
     static int powerDownHandler();
+    void supplyRestored();
 
     std::unique_ptr<PanelServiceHooks> m_hooks;
     std::unique_ptr<TagWriter> m_writer;

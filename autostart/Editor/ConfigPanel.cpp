@@ -1,16 +1,24 @@
 #include "ConfigPanel.h"
 
 #include "ActivityCounter.h"
+#include "BlackLightPage.h"
+#include "BuzzerPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "LanguagePage.h"
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PasswordLineEdit.h"
+#include "MainWidget.h"
+#include "RestorePage.h"
 #include "RuntimeSettings.h"
+#include "ScreensaverPage.h"
+#include "SecurityPage.h"
 #include "SettingsPages.h"
+#include "StartScreenPage.h"
 #include "ShowTooltips.h"
 #include "UtilsHelper.h"
 
@@ -152,9 +160,68 @@ void ConfigPanel::leavePanel()
 
 QWidget *ConfigPanel::pageFor(int id)
 {
-    // Only the log-in page and the menu exist in this build; they are in the
-    // table from the start.
-    return m_pages.value(id, nullptr);
+    // The log-in page and the menu are in the table from the start; the
+    // others are made on first use.
+    if (QWidget *page = m_pages.value(id, nullptr))
+        return page;
+    QWidget *page = makePage(id);
+    if (!page)
+        return nullptr;
+    page->hide();
+    m_mainLayout->addWidget(page, 1);
+    m_pages.insert(id, page);
+    return page;
+}
+
+QWidget *ConfigPanel::makePage(int id)
+{
+    switch (id) {
+    case Security: {
+        auto *page = new SecurityPage(this);
+        connect(page, &SecurityPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Buzzer: {
+        auto *page = new BuzzerPage(this);
+        connect(page, &BuzzerPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case ScreenSaver: {
+        auto *page = new ScreensaverPage(this);
+        connect(page, &ScreensaverPage::goback, this, &ConfigPanel::slot_pageBack);
+        connect(page->saverMinutesBox(), QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &ConfigPanel::slot_spinBoxTooltip);
+        connect(page->backlightMinutesBox(), QOverload<int>::of(&QSpinBox::valueChanged), this,
+                &ConfigPanel::slot_spinBoxTooltip);
+        return page;
+    }
+    case BlackLight: {
+        auto *page = new BlackLightPage(this);
+        connect(page, &BlackLightPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Language: {
+        auto *page = new LanguagePage(this);
+        connect(page, &LanguagePage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Restore: {
+        auto *page = new RestorePage(this);
+        connect(page, &RestorePage::goback, this, &ConfigPanel::slot_pageBack);
+        connect(page, &RestorePage::restored, this, [] {
+            if (auto *widget = PanelAutostartMetaDate::mainWidget())
+                widget->endAfterRestore();
+        });
+        return page;
+    }
+    case StartScreen: {
+        auto *page = new StartScreenPage(this);
+        connect(page, &StartScreenPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    default:
+        return nullptr;
+    }
 }
 
 void ConfigPanel::slot_changePage(int id)
@@ -211,6 +278,12 @@ void ConfigPanel::slot_logon()
     // The editor's length tip would stay over the menu.
     showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
+    // The built-in password opens every panel alike: it is changed first.
+    const char *local = SecurityPage::settingKey(SecurityPage::Local);
+    if (RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local))) {
+        slot_changePage(Security);
+        return;
+    }
     slot_changePage(Menu);
 }
 

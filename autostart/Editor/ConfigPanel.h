@@ -80,6 +80,7 @@ private:
     bool leaves(int id) const;
     void leavePanel();
     QWidget *pageFor(int id);
+    QWidget *makePage(int id);
     void askReboot();
     void onPress(QObject *pressed);
 

@@ -12,5 +12,12 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasswordLineEdit.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SMessageDlg.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SMessageDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlackLightPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BuzzerPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreensaverPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SecurityPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LanguagePage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StartScreenPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RestorePage.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

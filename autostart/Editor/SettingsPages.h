@@ -35,7 +35,8 @@ constexpr int kLastPage = AboutOpenSource;
 // that name nothing.
 constexpr bool isAvailable(int id)
 {
-    return id == Login || id == Menu || id == Calibrate || id == Reboot;
+    return id == Login || id == Menu || id == Calibrate || id == Reboot || id == Security || id == BlackLight
+           || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore;
 }
 
 } // namespace SettingsPages

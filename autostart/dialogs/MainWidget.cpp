@@ -17,6 +17,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include "BacklightAndSaver.h"
+
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -39,6 +41,8 @@ MainWidget::MainWidget(QWidget *parent)
     writeVersionFile();
     readPanelSettings();
     applyApplicationFont(deviceType);
+    m_saver = new BacklightAndSaver(this);
+    m_saver->setSaverTimes(m_saverWait, m_backlightWait);
 
     connect(TcpServer::instance(), &TcpServer::received, this, &MainWidget::slot_receivedPanelRuntimeMessage);
     if (HMIMetaInfo::isA40iDeviceType(deviceType)) {

@@ -5,6 +5,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+class BacklightAndSaver;
 class ConfigPanel;
 class DownloadPasswordPage;
 class PowerDetThread;
@@ -62,8 +63,13 @@ public:
     // The screen saver's waits, seconds, as last set.
     int screenSaverWait() const { return m_saverWait; }
     int backlightWait() const { return m_backlightWait; }
+    bool cursorVisible() const { return m_cursorVisible; }
     DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     ConfigPanel *configPanel() const { return m_configPanel; }
+    // After the board's factory restore: the supervisor ends.
+    void endAfterRestore() { quitSupervisor(0); }
+    // The idle handling: saver and backlight.
+    BacklightAndSaver *screenSaver() const { return m_saver; }
     // The start-up calibration countdown of the panel's log-in page runs
     // only when the operator asked for the panel with the long press.
     void stopLoginCountdown();
@@ -98,6 +104,7 @@ private:
     void setSaverTimes(const QString &name, const QByteArray &payload);
     void takeDisplayState(const QByteArray &payload);
     void rereadSoundSettings();
+    void showExportResult(const QByteArray &payload);
     void startFactoryMode();
     void restoreFactorySettings();
     void quitSupervisor(int code);
@@ -108,11 +115,13 @@ private:
     int m_volume = 90;
     int m_saverWait = 3;
     int m_backlightWait = 5;
+    bool m_cursorVisible = false;         // the runtime's "CursorVisible", as last told
     QTranslator *m_translator = nullptr;
     PowerDetThread *m_powerDet = nullptr;
     DownloadPasswordPage *m_passwordPage = nullptr;
     ConfigPanel *m_configPanel = nullptr;
     QLabel *m_message = nullptr;
+    BacklightAndSaver *m_saver = nullptr;
 };
 
 #endif

@@ -1,12 +1,16 @@
 #include "MainWidget.h"
 
+#include "BacklightAndSaver.h"
+#include "ConfigPanel.h"
 #include "DownloadPasswordPage.h"
+#include "MessageDlg.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "RuntimeSettings.h"
 #include "StreamVersion.h"
+#include "SupervisorTranslations.h"
 #include "TcpServer.h"
 #include "UpdateServerState.h"
 #include "UtilsHelper.h"
@@ -62,13 +66,26 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
         restoreFactorySettings();
     } else if (name == QLatin1String("startFactoryMode")) {
         startFactoryMode();
+    } else if (name == QLatin1String("deleteSaver")) {
+        m_saver->wakeUp();
     } else if (name == QLatin1String("exportAlarmResult")) {
-        // The import and export page that shows the result is not here yet:
-        // what was exported is made durable all the same.
+        // What was exported is made durable before the operator is told.
         UtilsHelper::sync();
+        showExportResult(payload);
     }
-    // "deleteSaver" (no screen saver yet), the IoT messages (no IoT value
+    // The IoT messages (no IoT value
     // store on this board) and unknown names: nothing to do.
+}
+
+void MainWidget::showExportResult(const QByteArray &payload)
+{
+    QDataStream in(payload);
+    setProjectStreamVersion(in);
+    bool done = false;
+    in >> done;
+    MessageDlg *box = m_configPanel->messageBox();
+    box->setMessage(done ? tr("export successful!") : tr("export failure!"), MessageDlg::Notice);
+    box->open();
 }
 
 void MainWidget::send(const char *name, const QByteArray &payload)
@@ -110,6 +127,7 @@ void MainWidget::setSaverTimes(const QString &name, const QByteArray &payload)
         m_saverWait = seconds;
         m_backlightWait = RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt();
     }
+    m_saver->setSaverTimes(m_saverWait, m_backlightWait);
     send("SaverChanged");
 }
 
@@ -127,6 +145,8 @@ void MainWidget::takeDisplayState(const QByteArray &payload)
 
     m_saverWait = saverWait;
     m_backlightWait = backlightWait;
+    m_saver->setSaverTimes(m_saverWait, m_backlightWait);
+    m_cursorVisible = cursorVisible;
     if (backlight != m_backlight) {
         m_backlight = backlight;
         UtilsHelper::SetBacklight(backlight);
@@ -188,6 +208,7 @@ void MainWidget::slot_poweroff()
 
 void MainWidget::slot_languageChanged(const QString &language)
 {
+    initSupervisorTranslations();
     if (!m_translator) {
         m_translator = new QTranslator(this);
         QCoreApplication::installTranslator(m_translator);

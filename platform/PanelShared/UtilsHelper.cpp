@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include "CommandRunner.h"
+#include "HMIMetaInfo.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -278,6 +279,11 @@ void UtilsHelper::Beep(bool on)
 int UtilsHelper::SetBacklight(int level)
 {
     return writeLevel(QStringLiteral("/sys/class/backlight/panel/brightness"), level);
+}
+
+int UtilsHelper::EnableBeeper(int on)
+{
+    return writeSmallFile(boardPath(QStringLiteral("/sys/class/leds/beep/click_enable")), on ? "1" : "0") ? 0 : -1;
 }
 
 int UtilsHelper::SetVolume(int level)
@@ -656,6 +662,21 @@ bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
         return false;
     ::sync();
     return true;
+}
+
+bool UtilsHelper::setNTP(bool on)
+{
+    const QString project = HMIMetaInfo::projectPath();
+    QString path = project.isEmpty() ? QString() : project + QStringLiteral("/iot.ini");
+    if (path.isEmpty() || !QFile::exists(path))
+        path = boardPath(QStringLiteral("/etc/iot.ini"));
+    QSettings settings(path, QSettings::IniFormat);
+    // QSettings then writes through a temporary file renamed into place:
+    // a power cut leaves the old file or the new one, never half of one.
+    settings.setAtomicSyncRequired(true);
+    settings.setValue(QStringLiteral("NTP"), on);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 bool UtilsHelper::installFromProject(const QString &source, const QString &target)

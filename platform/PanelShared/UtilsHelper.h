@@ -60,6 +60,9 @@ public:
     // -1 when the board has no such device.
     static int SetBacklight(int level);
     static int SetVolume(int level);
+    // The board's click beeper on (non-zero) or off: "1"/"0" into its switch
+    // file when the board has one. 0 on success, -1 without the file.
+    static int EnableBeeper(int on);
     // Touch calibration: the board's calibration program ("ts_calibrate",
     // which writes "/etc/pointercal") run through the command interface and
     // waited for (it is interactive: up to kCalibrationTimeoutMs). The tool
@@ -140,6 +143,11 @@ public:
     // is there and reads whole; otherwise `target` stays as it is. True when
     // it was replaced.
     static bool installFromProject(const QString &source, const QString &target);
+    // The IoT module's clock synchronisation: "NTP" in the running project's
+    // "iot.ini" when it has one, else in the board's "/etc/iot.ini"; the file
+    // is written whole to a temporary file and renamed into place. True when
+    // it holds the value.
+    static bool setNTP(bool on);
 
     // --- Identity ----------------------------------------------------------
     using _tagDeviceIdentify = DeviceIdentify;

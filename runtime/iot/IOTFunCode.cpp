@@ -36,3 +36,15 @@ void IOTFunCode::slot_SendUpPLCErr(QByteArray *record)
     QMutexLocker locker(&m_reportLock);
     m_reports.append(*record);
 }
+
+void IOTFunCode::RebootIot()
+{
+    QMutexLocker locker(&m_reportLock);
+    ++m_rebootRequests;
+}
+
+int IOTFunCode::rebootRequests() const
+{
+    QMutexLocker locker(&m_reportLock);
+    return m_rebootRequests;
+}

@@ -21,6 +21,9 @@ public:
     // The alarm reports handed over so far (until the link is built they go
     // nowhere else).
     QList<QByteArray> sentAlarmReports() const;
+    // Asks the module to restart; counted until the link is built.
+    void RebootIot();
+    int rebootRequests() const;
 
 public slots:
     void slot_HandlerCmd(IOTPackage *package);
@@ -33,6 +36,7 @@ private:
 
     mutable QMutex m_reportLock;
     QList<QByteArray> m_reports;
+    int m_rebootRequests = 0;
 };
 
 #endif

@@ -478,6 +478,47 @@ public slots:
     void RecipeViewSetDataRecordToPLC(const QString &arguments);
     void RecipeViewSynchronizeDataRecordWithTags(const QString &arguments);
     void PrintRecipe(const QString &arguments);
+    // ---- connections (MainWindowConnections.cpp) ----
+    // A field ending in "%1" reads the tag it names; status tags get 4 or 12.
+    void SetCOMParameters(const QString &arguments);
+    void ChangeConnection(const QString &arguments);
+    void ChangeConnectionIpAddress(const QString &arguments);
+    void GetConnectionIpAddress(const QString &arguments);
+    void SetConnectionMode(const QString &arguments);
+    void SetConnectionEnabledMode(const QString &arguments);
+    void SetHMIStationID(const QString &arguments);
+    void ModbusServerSlaveMonitor(const QString &arguments);
+    void SetSoftwareInputEnabled(const QString &arguments);
+    void JS_ChangeConnection(QScriptValue name, QScriptValue station);
+    void JS_ChangeConnectionIpAddress(QScriptValue name, QScriptValue address);
+    void JS_SetHMIStationID(QScriptValue name, QScriptValue station);
+    void JS_SetConnectionEnabledMode(QScriptValue name, QScriptValue enable);
+    void JS_SetConnectionMode(QScriptValue name, QScriptValue mode);
+    int JS_GetConnectionModeState(QScriptValue name);
+    // ---- panel settings (MainWindowSettings.cpp) ----
+    // Clock functions take tag ids; values outside the calendar do nothing.
+    void SetHMIDateTime(const QString &arguments);
+    void SetHMIDate(const QString &arguments);
+    void SetHMITime(const QString &arguments);
+    void SetHMITimeZone(const QString &arguments);
+    void SetBacklight(const QString &arguments);
+    void SetBacklightMode(const QString &arguments);
+    void SetVolume(const QString &arguments);
+    void SetNetMode(const QString &arguments);
+    void SetScreenSaverTime(const QString &arguments);
+    void SetBacklightTime(const QString &arguments);
+    void SetGlobalSoundControl(const QString &arguments);
+    // The status tag gets 12 for a malformed address at once, else 4 or 12
+    // as the address was applied.
+    void SetIPAddress(const QString &arguments);
+    void SetNet2IPAddress(const QString &arguments);
+    void SetUsbConnectData(const QString &arguments);
+    // Panel actions (MainWindowPanel.cpp).
+    void Beep();
+    void Sync();
+    void RebootIot();
+    void slot_quit();
+    void slot_menuQuit();
     // ---- end of system functions ----
 
 private slots:
@@ -577,8 +618,20 @@ private:
     void writeWord(int address, int value);
     // The supervisor's messages (MainWindowSupervisor.cpp).
     int saverScreenId() const;
-    // 0 quit, 1 power off, 2 reboot; asks first.
+    // 0 quit, 1 power off, 2 reboot, 3 reboot the IoT module; asks first.
     void quitWithConfirmation(int mode);
+    // Panel settings: saver and backlight minutes (clamped, kept, sent),
+    // network addresses, the scenes shown repainted after a style change.
+    void setWaitTime(const QString &arguments, const QString &key, const char *message);
+    void setNetworkAddress(const QString &arguments, bool secondPort);
+    void repaintShownScenes();
+    // The language name of a SetLanguage argument; empty when none applies.
+    QString languageOf(const QString &arguments) const;
+    // The end of the program (0 quit, 1 power off, 2 reboot), not asked.
+    void quitProgram(int mode);
+    // Enabled connections are read at start: IoT boards restart the
+    // runtime, the others reboot, without asking.
+    void rebootWithoutConfirmation();
     void showSaverScreen(int saverId);
     void leaveSaverScreen(int saverId);
     void readerData(const QByteArray &payload);
@@ -676,6 +729,7 @@ private:
     QPixmap m_oldScreenPixmap;
     QTranslator *m_translator = nullptr;
     QString m_currentLanguage;
+    QString m_currentStyleFile;           // "<name>.css" or "original.css"
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;
     SaverView *m_saverView = nullptr;     // made at the first saver screen, kept

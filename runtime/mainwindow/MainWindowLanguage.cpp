@@ -2,18 +2,23 @@
 
 #include "CalendarLineEdit.h"
 #include "DateTimeField.h"
+#include "EmbedScreenView.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
 #include "RuntimeIni.h"
+#include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "SettingField.h"
+#include "TagDataType.h"
 #include "TextField.h"
 #include "TranslationCatalogueValidator.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTextCodec>
 #include <QTranslator>
@@ -25,28 +30,51 @@ constexpr int kLanguageRegisterBytes = 24;
 
 } // namespace
 
-// The language is given by name or by its number in the project's language
-// table; tag references and toggling come with the other panel settings.
+// A language by name, by its number in the project's language table, by a
+// tag (a text tag names it, another gives its number), or "0": the next
+// catalogue of the project in name order.
+QString MainWindow::languageOf(const QString &arguments) const
+{
+    int number = 0;
+    bool isNumber = false;
+    if (SettingField::isTagReference(arguments)) {
+        HMIService *service = HMIService::getHMIService();
+        if (!service)
+            return QString();
+        const int tagId = SettingField::referencedTag(arguments);
+        if (service->tagDataType(tagId) == TagType_String) {
+            const QString name = service->tagValue(tagId).toString();
+            return m_project.languageNumbers.values().contains(name) ? name : QString();
+        }
+        isNumber = SettingField::toInt(service, arguments, &number);
+        if (!isNumber)
+            return QString();
+    } else if (arguments == QLatin1String("0")) {
+        const QStringList files = QDir(QStringLiteral(":/images/")).entryList({ QStringLiteral("*.qm") }, QDir::Files,
+                                                                             QDir::Name);
+        if (files.isEmpty())
+            return QString();
+        const int current = m_translator ? files.indexOf(m_translator->objectName()) : -1;
+        return files.at((current + 1) % files.size()).chopped(3);
+    } else {
+        number = arguments.toInt(&isNumber);
+    }
+    if (!isNumber)
+        return arguments;
+    return m_project.languageNumbers.value(number);
+}
+
 void MainWindow::SetLanguage(const QString &arguments)
 {
     if (runOnGuiThread([=] { SetLanguage(arguments); }))
         return;
     if (!m_translator)
         m_translator = new QTranslator(this);
-    QString name = arguments;
-    bool isNumber = false;
-    const int number = arguments.toInt(&isNumber);
-    if (arguments.endsWith(QLatin1String("%1")) || arguments == QLatin1String("0")) {
-        PANEL_DEBUG << "language by tag or toggling is not supported yet:" << arguments;
+    const QString name = languageOf(arguments);
+    if (name.isEmpty())
         return;
-    }
-    if (isNumber) {
-        if (!m_project.languageNumbers.contains(number))
-            return;
-        name = m_project.languageNumbers.value(number);
-    }
     const QString file = QStringLiteral(":/images/%1.qm").arg(name);
-    m_translator->setObjectName(file);
+    m_translator->setObjectName(name + QStringLiteral(".qm"));
     if (!QFile::exists(file)) {
         PANEL_DEBUG << file << "does not exist!";
         return;
@@ -72,13 +100,22 @@ void MainWindow::SetLanguage(const QString &arguments)
     DateTimeField::setLocaleName(name);
     for (DateTimeField *field : m_polled.dateTimeFields.items())
         field->slot_timeout();
-    if (m_mainView) {
-        if (auto *scene = qobject_cast<ScreenScene *>(m_mainView->scene())) {
-            const QFont font = scene->languageFont();
-            scene->setFont(font);
-            m_mainView->setFont(font);
-            m_mainView->viewport()->setFont(font);
-        }
+    // Each view takes its own scene's language font.
+    QList<QGraphicsView *> views{ m_mainView };
+    for (EmbedScreenView *view : m_embeddedViews.value(m_currentScreenId))
+        views << view;
+    if (m_popupDialog)
+        views << m_popupDialog->view();
+    for (ScreenDialog *dialog : qAsConst(m_popupDialogs))
+        views << dialog->view();
+    for (QGraphicsView *view : qAsConst(views)) {
+        auto *scene = view ? qobject_cast<ScreenScene *>(view->scene()) : nullptr;
+        if (!scene)
+            continue;
+        const QFont font = scene->languageFont();
+        scene->setFont(font);
+        view->setFont(font);
+        view->viewport()->setFont(font);
     }
     {
         const auto ini = RuntimeIni::open(m_projectPath);
@@ -86,10 +123,11 @@ void MainWindow::SetLanguage(const QString &arguments)
         ini->sync();
     }
     UtilsHelper::sync();
-    // Registers 9178 on hold the name, GBK-encoded, in 12 words.
+    // Registers 9178 on hold the name, GBK-encoded, in 12 words; a long
+    // name is cut at a whole character.
     QByteArray buffer(kLanguageBufferBytes, '\0');
-    if (QTextCodec *gbk = QTextCodec::codecForName("GBK")) {
-        const QByteArray encoded = gbk->fromUnicode(name).left(kLanguageBufferBytes);
+    if (QTextCodec *gbk = UtilsHelper::getTextCodec("GBK")) {
+        const QByteArray encoded = SettingField::encodeWhole(gbk, name, kLanguageBufferBytes);
         buffer.replace(0, encoded.size(), encoded);
     }
     writeRegisters(kRegisterLanguage, buffer.left(kLanguageRegisterBytes), kTextRegisters);

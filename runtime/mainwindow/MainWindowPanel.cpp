@@ -6,7 +6,9 @@
 
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "IOTFunCode.h"
 #include "LogerFactory.h"
+#include "PanelDebug.h"
 #include "QSSMessageBox.h"
 #include "RuntimeIni.h"
 #include "RuntimeLogs.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kMaxDelayMs = 180000;
+constexpr int kRebootIotMode = 3;
+constexpr int kBeepMs = 100;
 
 void send(const char *name)
 {
@@ -102,11 +106,72 @@ void MainWindow::Reboot()
     quitWithConfirmation(2);
 }
 
+void MainWindow::slot_quit()
+{
+    if (runOnGuiThread([this] { slot_quit(); }))
+        return;
+    quitWithConfirmation(0);
+}
+
+void MainWindow::slot_menuQuit()
+{
+    slot_quit();
+}
+
+void MainWindow::RebootIot()
+{
+    if (runOnGuiThread([this] { RebootIot(); }))
+        return;
+    if (!HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
+        PANEL_DEBUG << "not iot deviceType, can not RebootIot!";
+        return;
+    }
+    PANEL_DEBUG << "get RebootIot cmd";
+    quitWithConfirmation(kRebootIotMode);
+}
+
+void MainWindow::Beep()
+{
+    if (runOnGuiThread([this] { Beep(); }))
+        return;
+    // One short sound: the buzzer is switched on and off again.
+    UtilsHelper::Beep(true);
+    QTimer::singleShot(kBeepMs, qApp, [] { UtilsHelper::Beep(false); });
+}
+
+void MainWindow::Sync()
+{
+    if (HMIService *service = HMIService::getHMIService())
+        service->writeRetainTagData();
+    UtilsHelper::sync();
+}
+
 void MainWindow::quitWithConfirmation(int mode)
 {
-    QSSMessageBox box(QMessageBox::Question, QStringLiteral("PanelRuntime"), tr("Do you want to quit the project?"), this);
+    const QString text = mode == kRebootIotMode ? tr("Do you want to reboot the iot module?")
+                                                : tr("Do you want to quit the project?");
+    QSSMessageBox box(QMessageBox::Question, QStringLiteral("PanelRuntime"), text, this);
     if (box.exec() != 1)
         return;
+    if (mode == kRebootIotMode) {
+        // The module restarts; the runtime keeps running.
+        if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType()))
+            IOTFunCode::instance()->RebootIot();
+        return;
+    }
+    quitProgram(mode);
+}
+
+void MainWindow::rebootWithoutConfirmation()
+{
+    // The enabled-connection flags are read as the runtime starts: on IoT
+    // boards a restart of the runtime (the supervisor brings it back) puts
+    // them in force, where a reboot of the module alone would not.
+    quitProgram(HMIMetaInfo::isIotDeviceType(HMIMetaInfo::deviceType()) ? 0 : 2);
+}
+
+void MainWindow::quitProgram(int mode)
+{
     for (QWidget *widget : QApplication::allWidgets())
         widget->hide();
     if (mode == 2)

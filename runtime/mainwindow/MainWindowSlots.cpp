@@ -55,12 +55,6 @@ void MainWindow::slot_handleScriptErrorMessage(const QString &message)
     AlarmManager::addSystemAlarm(10005, QString(), message);
 }
 
-// Slots of the parts not built yet: style switching.
-
-void MainWindow::SetStyle(const QString &)
-{
-}
-
 
 void MainWindow::slot_aboutToQuit()
 {

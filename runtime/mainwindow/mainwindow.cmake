@@ -28,4 +28,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRecipeView.cpp)
 # The trend-view functions.
 list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTrends.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowConnections.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingField.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -193,7 +193,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 6, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -202,6 +202,10 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("Back on the menu leaves") << "" << QList<int> { 21 } << 1 << 1 << QStringList();
     QTest::newRow("Back on the log-in page leaves") << "1" << QList<int> { 21 } << 0 << 1 << QStringList();
     QTest::newRow("a negative id leaves") << "" << QList<int> { -1 } << 1 << 1 << QStringList();
+    QTest::newRow("the security page") << "" << QList<int> { 3 } << 3 << 0 << QStringList();
+    QTest::newRow("brightness, then Back") << "" << QList<int> { 4, 21 } << 1 << 0 << QStringList();
+    QTest::newRow("buzzer to saver") << "" << QList<int> { 5, 11 } << 11 << 0 << QStringList();
+    QTest::newRow("language, start screen") << "" << QList<int> { 9, 8 } << 8 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()
@@ -436,7 +440,7 @@ void tst_ConfigPanel::clickBeep()
     QHash<QString, QWidget *> targets {
         { "button", m_panel->mainPanel()->button("Reboot") },
         { "editor", m_panel->loginPage()->passwordEdit() },
-        { "disabled", m_panel->mainPanel()->button("Security") },
+        { "disabled", m_panel->mainPanel()->button("Download") },
         { "label", m_panel->titleLabel() },
     };
     QWidget *target = targets.value(pressed);
@@ -554,7 +558,8 @@ void tst_ConfigPanel::logonChecksStoredPassword()
     QTest::keyClicks(m_panel->loginPage()->passwordEdit(), entry);
     QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
     QCOMPARE(m_panel->isLogon(), right);
-    QCOMPARE(m_panel->currentPageId(), right ? 1 : 0);
+    // The built-in password is changed before anything else.
+    QCOMPARE(m_panel->currentPageId(), right ? (stored == QLatin1String("default") ? 3 : 1) : 0);
     if (!right)
         QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), QStringLiteral("Password error!"), WaitMs);
 

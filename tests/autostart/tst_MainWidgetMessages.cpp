@@ -17,6 +17,9 @@
 #include "StreamVersion.h"
 #include "TLoger.h"
 #include "TcpClient.h"
+#include "BacklightAndSaver.h"
+#include "ConfigPanel.h"
+#include "MessageDlg.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
 
@@ -94,6 +97,9 @@ private slots:
     void saverTimesAnswered_data();
     void saverTimesAnswered();
     void displayStateFallsBackToEnglish();
+    void saverFollowsTheRuntime();
+    void exportResultShown_data();
+    void exportResultShown();
     void powerDropTellsTheRuntime();
     void malformedAddressWrittenBackBeforeApplied();
     void passwordsNeverStayClear_data();
@@ -140,6 +146,9 @@ void tst_MainWidgetMessages::init()
     }
     QSettings ini(projectIni(), QSettings::IniFormat);
     ini.setValue(QStringLiteral("BlackLight"), 80);
+    // The texts these tests compare are the English ones (the built-in
+    // start language is Chinese).
+    ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
     ini.sync();
     QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
     m_logger = std::make_unique<TLoger>(m_root->filePath(QStringLiteral("/logs/main.txt")));
@@ -270,6 +279,49 @@ void tst_MainWidgetMessages::saverTimesAnswered()
     QCOMPARE(m_widget->screenSaverWait(), saverWait);
     QCOMPARE(m_widget->backlightWait(), backlightWait);
     QCOMPARE(RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt(), 3);   // not stored
+}
+
+void tst_MainWidgetMessages::saverFollowsTheRuntime()
+{
+    makeWidget();
+    BacklightAndSaver *idle = m_widget->screenSaver();
+    QVERIFY(idle);
+    QCOMPARE(idle->saverMinutes(), 3);   // runtime.ini's defaults at start
+    const QByteArray state = stream([](QDataStream &out) {
+        out << qint32(7) << qint32(9) << qint32(55) << true << false << QStringLiteral("en_US");
+    });
+    m_client->sendMessage(QStringLiteral("screenSaver"), state);
+    QTRY_COMPARE_WITH_TIMEOUT(idle->backlightMinutes(), 9, WaitMs);
+    QCOMPARE(idle->saverMinutes(), 7);
+    QVERIFY(m_widget->cursorVisible());
+    m_client->sendMessage(QStringLiteral("setBacklightTime"), intPayload(12));
+    QTRY_COMPARE_WITH_TIMEOUT(idle->backlightMinutes(), 12, WaitMs);
+    // "deleteSaver" wakes a sleeping panel.
+    QVERIFY(idle->save());
+    QVERIFY(idle->isAsleep());
+    m_client->sendMessage(QStringLiteral("deleteSaver"), QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->isAsleep(), WaitMs);
+}
+
+void tst_MainWidgetMessages::exportResultShown_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("done") << true << "export successful!";
+    QTest::newRow("failed") << false << "export failure!";
+}
+
+void tst_MainWidgetMessages::exportResultShown()
+{
+    QFETCH(bool, done);
+    QFETCH(QString, text);
+    makeWidget();
+    m_client->sendMessage(QStringLiteral("exportAlarmResult"), stream([done](QDataStream &out) { out << done; }));
+    MessageDlg *box = m_widget->configPanel()->messageBox();
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), WaitMs);
+    QCOMPARE(box->text(), text);
+    box->reject();
 }
 
 void tst_MainWidgetMessages::displayStateFallsBackToEnglish()

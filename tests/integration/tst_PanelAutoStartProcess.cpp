@@ -116,6 +116,7 @@ void tst_PanelAutoStartProcess::init()
     m_root = std::make_unique<PanelRootDir>();
     m_install = std::make_unique<PanelInstall>(*m_root);
     QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(m_install->useTestPanelSettings());
     QFile pointercal(m_root->filePath(QStringLiteral("/etc/pointercal")));
     QVERIFY(m_root->makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
     pointercal.write("1 0 0 0 1 0 0 0 1");

@@ -81,6 +81,7 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
     PanelRootDir root;
     PanelInstall install(root);
     QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.useTestPanelSettings());
     // A runtime that ends before the pull thread's next look, even on a busy machine.
     QFile runtime(install.programFolder() + QStringLiteral("/PanelRuntime"));
     QVERIFY(runtime.open(QIODevice::WriteOnly));

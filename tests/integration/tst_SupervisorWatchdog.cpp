@@ -84,6 +84,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
 {
     PanelRootDir root;
     PanelInstall install(root);
+    QVERIFY(install.useTestPanelSettings());
     QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
     QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
     QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
@@ -176,6 +177,7 @@ void tst_SupervisorWatchdog::crashingRuntimeEndsInTheMessage()
 {
     PanelRootDir root;
     PanelInstall install(root);
+    QVERIFY(install.useTestPanelSettings());
     const QString standInLog = root.filePath(QStringLiteral("/standin.log"));
     QVERIFY(install.installScript(QStringLiteral("PanelRuntime"),
                                   "echo \"start $$\" >> \"$STANDIN_LOG\"\nkill -KILL $$\n"));

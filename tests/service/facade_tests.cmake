@@ -84,3 +84,12 @@ if(EXISTS ${FACADE_TEST_DIR}/tst_KoyoYaskawaService.cpp AND TARGET ServiceFacade
     LABELS service facade integration)
   add_dependencies(tst_KoyoYaskawaService VelantraUDRuntime)
 endif()
+
+# The power-down sequence against a Python controller side on real pipes.
+if(TARGET ServiceFacadeFakes)
+  panel_add_test(tst_PowerDownLink
+    SOURCES ${FACADE_TEST_DIR}/tst_PowerDownLink.cpp
+    LIBS ServiceFacadeFakes PanelTestSupport
+    TIMEOUT 60
+    LABELS service facade)
+endif()

@@ -2,6 +2,8 @@
 #include "HMICustomService.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "PanelRuntimeService.h"
+#include "DataLogThread.h"
 #include "PanelRootDir.h"
 #include "RecordingCommandRunner.h"
 #include "RetainedDataFile.h"
@@ -352,6 +354,8 @@ void tst_HMIService::powerDownLink()
     service->writeRetainTagData();
     QCOMPARE(QFile::exists(image), linkPresent);
     QCOMPARE(QFile::exists(files), !linkPresent);
+    PanelRuntimeService::setSupplyBackMs(300);
+    auto supplyBack = qScopeGuard([] { PanelRuntimeService::setSupplyBackMs(10000); });
     if (linkPresent) {
         // The supply fails: the watcher saves the newest value through the link.
         QCOMPARE(service->writeTagValue(1, 42, WriteInfo()), 1);
@@ -367,6 +371,11 @@ void tst_HMIService::powerDownLink()
                 && saved.mid(40, 2) == QByteArray("\x2a\x00", 2);
         }()), 5000);
         QCOMPARE(RetainedDataFile().load(), before);   // the files were not touched
+        // Still running after it (no controller side answers here: the
+        // sequence ends at its bound): the supply is back, logging resumes.
+        QCOMPARE(DataLogThread::powerDownFlag.load(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.systemAlarms.contains(100024), 8000);
+        QCOMPARE(DataLogThread::powerDownFlag.load(), 0);
     }
     cleanup();
     first.unregisterResources();

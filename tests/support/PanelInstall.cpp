@@ -1,5 +1,7 @@
 #include "PanelInstall.h"
 
+#include <QSettings>
+
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 
@@ -73,4 +75,14 @@ QString PanelInstall::demoProject()
 {
     return QDir(QFileInfo(PeerProcess::testProgram(QStringLiteral("x"))).absolutePath())
         .filePath(QStringLiteral("../demo"));
+}
+
+bool PanelInstall::useTestPanelSettings() const
+{
+    QSettings ini(QDir(projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+    ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
+    ini.setValue(QStringLiteral("ScreenSaver/BLWaitTime"), 0);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
 }

@@ -30,6 +30,10 @@ public:
     bool linkKeyboard() const;
     // Copies the files of `folder` into the project folder.
     bool installProject(const QString &folder) const;
+    // The project's runtime.ini for tests that compare the supervisor's
+    // texts and screen: "en_US" as the start language (the built-in one is
+    // Chinese) and no saver or dark backlight however long a step waits.
+    bool useTestPanelSettings() const;
     // The demo project built beside the tests ("<build>/demo").
     static QString demoProject();
 

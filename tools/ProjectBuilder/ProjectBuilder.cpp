@@ -12,6 +12,7 @@
 #include "RuntimeIniWriter.h"
 #include "ScreenFileWriter.h"
 #include "ScriptLibraryWriter.h"
+#include "StyleSheetWriter.h"
 #include "JobFileWriter.h"
 #include "TrendFileWriter.h"
 #include "TagFileWriter.h"
@@ -41,6 +42,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<TrendFileWriter>());
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
     m_writers.push_back(std::make_unique<EntryTableWriter>());
+    m_writers.push_back(std::make_unique<StyleSheetWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

@@ -1,0 +1,365 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>BlackLightPage</name>
+    <message>
+        <source>Black Light</source>
+        <translation>背光</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>BuzzerPage</name>
+    <message>
+        <source>Buzzer</source>
+        <translation>蜂鳴器</translation>
+    </message>
+    <message>
+        <source>Beep for clicked</source>
+        <translation>點擊時蜂鳴</translation>
+    </message>
+    <message>
+        <source>Beep for unACK alarms continuely</source>
+        <translation>未確認報警持續蜂鳴</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>ComboxMessage</name>
+    <message>
+        <source>Datalog</source>
+        <translation>數據記錄</translation>
+    </message>
+    <message>
+        <source>AlarmLog</source>
+        <translation>報警記錄</translation>
+    </message>
+    <message>
+        <source>OperationRecord</source>
+        <translation>操作記錄</translation>
+    </message>
+    <message>
+        <source>All Recipes</source>
+        <translation>所有配方</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigPanel</name>
+    <message>
+        <source>Control Panel</source>
+        <translation>控制面板</translation>
+    </message>
+    <message>
+        <source>Do you want to reboot the device?</source>
+        <translation>確定要重新啟動設備嗎?</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+</context>
+<context>
+    <name>DlgClickChecker</name>
+    <message>
+        <source>release to enter calibration</source>
+        <translation>鬆開進入校準</translation>
+    </message>
+    <message>
+        <source>release to enter settings panel</source>
+        <translation>鬆開進入設定面板</translation>
+    </message>
+    <message>
+        <source>long press to enter calibration or settings panel</source>
+        <translation>長按進入校準或設定面板</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadPasswordPage</name>
+    <message>
+        <source>Please input download password</source>
+        <translation>請輸入下載密碼</translation>
+    </message>
+    <message>
+        <source>Download Password:</source>
+        <translation>下載密碼:</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>input password is wrong</source>
+        <translation>輸入的密碼錯誤</translation>
+    </message>
+</context>
+<context>
+    <name>FileFilterDialog</name>
+    <message>
+        <source>Serach</source>
+        <translation>搜尋</translation>
+    </message>
+</context>
+<context>
+    <name>LanguagePage</name>
+    <message>
+        <source>Language</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>LoginPage</name>
+    <message>
+        <source>Login</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Enter Calibrate countdown:</source>
+        <translation>進入校準倒數:</translation>
+    </message>
+    <message>
+        <source>HMI device type:</source>
+        <translation>HMI設備型號:</translation>
+    </message>
+    <message>
+        <source>PanelRuntime version:</source>
+        <translation>PanelRuntime版本:</translation>
+    </message>
+    <message>
+        <source>PanelAutoStart version:</source>
+        <translation>PanelAutoStart版本:</translation>
+    </message>
+    <message>
+        <source>Enter password:</source>
+        <translation>輸入密碼:</translation>
+    </message>
+    <message>
+        <source>Password error!</source>
+        <translation>密碼錯誤!</translation>
+    </message>
+</context>
+<context>
+    <name>MainPanel</name>
+    <message>
+        <source>Time/TimeZone</source>
+        <translation>時間/時區</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>安全</translation>
+    </message>
+    <message>
+        <source>Black Light</source>
+        <translation>背光</translation>
+    </message>
+    <message>
+        <source>Buzzer</source>
+        <translation>蜂鳴器</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>下載</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢復出廠</translation>
+    </message>
+    <message>
+        <source>Start Screen</source>
+        <translation>啟動畫面</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>語言</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>觸控校準</translation>
+    </message>
+    <message>
+        <source>Screensaver</source>
+        <translation>螢幕保護</translation>
+    </message>
+    <message>
+        <source>NetWork</source>
+        <translation>網路</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重新啟動</translation>
+    </message>
+    <message>
+        <source>FlashTools</source>
+        <translation>設備資訊</translation>
+    </message>
+    <message>
+        <source>PLCSeting</source>
+        <translation>PLC設定</translation>
+    </message>
+    <message>
+        <source>WifiSetting</source>
+        <translation>WiFi設定</translation>
+    </message>
+    <message>
+        <source>FaultSummary</source>
+        <translation>故障匯總</translation>
+    </message>
+    <message>
+        <source>AboutOpenSource</source>
+        <translation>開源聲明</translation>
+    </message>
+    <message>
+        <source>Control Panel</source>
+        <translation>控制面板</translation>
+    </message>
+    <message>
+        <source>Not available in this version</source>
+        <translation>此版本不可用</translation>
+    </message>
+</context>
+<context>
+    <name>MainWidget</name>
+    <message>
+        <source>PanelRuntime trouble!
+Please retry download project</source>
+        <translation>PanelRuntime故障!
+請重新下載工程</translation>
+    </message>
+    <message>
+        <source>export successful!</source>
+        <translation>匯出成功!</translation>
+    </message>
+    <message>
+        <source>export failure!</source>
+        <translation>匯出失敗!</translation>
+    </message>
+</context>
+<context>
+    <name>RestorePage</name>
+    <message>
+        <source>Restore</source>
+        <translation>恢復出廠</translation>
+    </message>
+    <message>
+        <source>Are you sure to Restore Factory Setting?</source>
+        <translation>確定要恢復出廠設定嗎?</translation>
+    </message>
+    <message>
+        <source>YES</source>
+        <translation>是</translation>
+    </message>
+</context>
+<context>
+    <name>ScreensaverPage</name>
+    <message>
+        <source>Screensaver</source>
+        <translation>螢幕保護</translation>
+    </message>
+    <message>
+        <source>Enter screensaver time(m):</source>
+        <translation>進入螢幕保護時間(分):</translation>
+    </message>
+    <message>
+        <source>Close backLight time(m):</source>
+        <translation>關閉背光時間(分):</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>SecurityPage</name>
+    <message>
+        <source>The new password is empty: the settings are then open to everyone. Use it?</source>
+        <translation>新密碼為空:設定將對所有人開放。確定使用嗎?</translation>
+    </message>
+    <message>
+        <source>The password and confirm password do not match</source>
+        <translation>新密碼與確認密碼不一致</translation>
+    </message>
+    <message>
+        <source>The old password is not correct</source>
+        <translation>舊密碼不正確</translation>
+    </message>
+    <message>
+        <source>change %1 successfully</source>
+        <translation>%1修改成功</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>安全</translation>
+    </message>
+    <message>
+        <source>Local</source>
+        <translation>本地</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>上傳</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>下載</translation>
+    </message>
+    <message>
+        <source>Upload His.</source>
+        <translation>上傳歷史</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>舊密碼:</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>新密碼:</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>確認密碼:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>StartScreenPage</name>
+    <message>
+        <source>Start Screen</source>
+        <translation>啟動畫面</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>VelComboBox</name>
+    <message>
+        <source>简体中文</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>繁體中文</source>
+        <translation>繁體中文</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+</context>
+<context><name>MessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context><context><name>SMessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context></TS>

@@ -1,0 +1,406 @@
+#include "BlackLightPage.h"
+#include "BuzzerPage.h"
+#include "HMIMetaInfo.h"
+#include "LanguagePage.h"
+#include "ModalAcceptor.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PasswordDigest.h"
+#include "PasswordLineEdit.h"
+#include "RecordingCommandRunner.h"
+#include "RestorePage.h"
+#include "RuntimeSettings.h"
+#include "ScreensaverPage.h"
+#include "SecurityPage.h"
+#include "StartScreenPage.h"
+#include "StreamVersion.h"
+#include "SupervisorTranslations.h"
+#include "TcpClient.h"
+#include "TcpServer.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QDataStream>
+#include <QPushButton>
+#include <QSettings>
+#include <QTranslator>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+} // namespace
+
+// The settings pages on their own: what Apply stores and tells the runtime
+// (a channel client plays it), what the display shows meanwhile.
+class tst_SettingsPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void passwordChange_data();
+    void passwordChange();
+    void emptyPasswordIsAskedFirst();
+    void buzzerApply();
+    void alarmBeepForbiddenByTheProject();
+    void brightnessPreviewAndApply();
+    void saverTimes();
+    void restoreGivesTheZoneBackOnFailure_data();
+    void restoreGivesTheZoneBackOnFailure();
+    void startScreenOrder_data();
+    void startScreenOrder();
+    void languageChoice();
+    void supervisorTextsInChinese_data();
+    void supervisorTextsInChinese();
+
+private:
+    QString board(const QString &path) const { return m_root->filePath(path); }
+    void makeBoardFile(const QString &path);
+    template <typename Page>
+    Page *show()
+    {
+        auto *page = new Page;
+        m_page.reset(page);
+        page->resize(800, 400);
+        page->show();
+        return page;
+    }
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<PanelInstall> m_install;
+    std::unique_ptr<TcpClient> m_runtime;
+    std::unique_ptr<QWidget> m_page;
+    QList<QPair<QString, QByteArray>> m_messages;
+};
+
+void tst_SettingsPages::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_install = std::make_unique<PanelInstall>(*m_root);
+    RuntimeSettings::setSystemSettingsFolder(m_install->programFolder());
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
+    makeBoardFile(QStringLiteral("/sys/class/leds/beep/click_enable"));
+    makeBoardFile(QStringLiteral("/sys/class/backlight/panel/brightness"));
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")));
+    const QString socket = m_root->filePath(QStringLiteral("/tmp/channel"));
+    QVERIFY2(TcpServer::instance()->listen(socket), qPrintable(TcpServer::instance()->errorString()));
+    m_runtime = std::make_unique<TcpClient>(socket);
+    connect(m_runtime.get(), &TcpClient::received, this,
+            [this](const QString &name, const QByteArray &payload) { m_messages.append({ name, payload }); });
+    QTRY_VERIFY_WITH_TIMEOUT(TcpServer::instance()->hasClient(), WaitMs);
+    m_messages.clear();
+}
+
+void tst_SettingsPages::cleanup()
+{
+    m_page.reset();
+    m_runtime.reset();
+    TcpServer::setClean();
+    SecurityPage::setTransferPasswordsReload(nullptr);
+    RuntimeSettings::releaseSystemSettings();
+    HMIMetaInfo::setClean();
+    m_install.reset();
+    m_root.reset();
+}
+
+void tst_SettingsPages::makeBoardFile(const QString &path)
+{
+    QVERIFY(m_root->makeDir(QFileInfo(path).path()));
+    QFile file(board(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+void tst_SettingsPages::passwordChange_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("confirmed");
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("local") << 0 << "583920" << "4711" << "4711" << "change Local successfully";
+    QTest::newRow("upload history") << 3 << "" << "99" << "99" << "change Upload His. successfully";
+    QTest::newRow("wrong old") << 0 << "111111" << "4711" << "4711" << "The old password is not correct";
+    QTest::newRow("no match") << 0 << "583920" << "4711" << "4712" << "The password and confirm password do not match";
+}
+
+void tst_SettingsPages::passwordChange()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, old);
+    QFETCH(QString, entered);
+    QFETCH(QString, confirmed);
+    QFETCH(QString, notice);
+    int reloads = 0;
+    SecurityPage::setTransferPasswordsReload([&reloads] { ++reloads; });
+    auto *page = show<SecurityPage>();
+    QSignalSpy back(page, &SecurityPage::goback);
+    page->tabs()->button(kind)->click();
+    QCOMPARE(page->passwordKind(), kind);
+    QTest::keyClicks(page->oldEdit(), old);
+    QTest::keyClicks(page->newEdit(), entered);
+    QTest::keyClicks(page->confirmEdit(), confirmed);
+    const QString before = RuntimeSettings::getValue(SecurityPage::settingKey(kind)).toString();
+    page->applyButton()->click();
+    QCOMPARE(page->notice(), notice);
+    const bool changed = notice.startsWith(QLatin1String("change"));
+    const QString stored = RuntimeSettings::getValue(SecurityPage::settingKey(kind)).toString();
+    QCOMPARE(reloads, changed ? 1 : 0);
+    if (!changed) {
+        QCOMPARE(stored, before);
+        QTest::qWait(1200);
+        QCOMPARE(back.count(), 0);
+        return;
+    }
+    // Kept as a digest, and the new one opens.
+    QVERIFY(PasswordDigest::isStoredForm(stored));
+    QVERIFY(!stored.contains(entered));
+    QVERIFY(RuntimeSettings::checkPassword(SecurityPage::settingKey(kind), entered));
+    QVERIFY(page->newEdit()->text().isEmpty());
+    QCOMPARE(back.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(back.count(), 1, WaitMs);
+}
+
+void tst_SettingsPages::emptyPasswordIsAskedFirst()
+{
+    auto *page = show<SecurityPage>();
+    const auto apply = [page] {
+        QTest::keyClicks(page->oldEdit(), QStringLiteral("583920"));
+        page->applyButton()->click();
+    };
+    {
+        ModalAcceptor refuse(ModalAcceptor::Reject);
+        apply();
+        QCOMPARE(refuse.seen().size(), 1);
+    }
+    QVERIFY(RuntimeSettings::checkPassword("/password/local", QStringLiteral("583920")));
+    page->slot_changePWBtnClicked(0);
+    {
+        ModalAcceptor accept;
+        apply();
+        QCOMPARE(accept.seen().size(), 1);
+    }
+    QCOMPARE(RuntimeSettings::getValue("/password/local").toString(), QString());
+    QVERIFY(RuntimeSettings::checkPassword("/password/local", QString()));
+}
+
+void tst_SettingsPages::buzzerApply()
+{
+    auto *page = show<BuzzerPage>();
+    QVERIFY(page->clickBox()->isChecked());   // the defaults: click beep on, alarm beep off
+    QVERIFY(!page->alarmBox()->isChecked());
+    page->alarmBox()->setChecked(true);
+    QSignalSpy back(page, &BuzzerPage::goback);
+    page->clickBox()->setChecked(false);
+    page->applyButton()->click();
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(RuntimeSettings::getValue("BeepWhenClicked").toBool(), false);
+    QVERIFY(!HMIMetaInfo::beepClickEnabled());
+    QCOMPARE(fileText(board("/sys/class/leds/beep/click_enable")), QStringLiteral("0"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, WaitMs);
+    QCOMPARE(m_messages.first().first, QStringLiteral("beepClickEnabled"));
+    QDataStream in(m_messages.first().second);
+    setProjectStreamVersion(in);
+    bool click = true, alarm = false;
+    in >> click >> alarm;
+    QCOMPARE(click, false);
+    QCOMPARE(alarm, true);
+}
+
+void tst_SettingsPages::alarmBeepForbiddenByTheProject()
+{
+    RuntimeSettings::setValue("BeepWhenAlarm", false);
+    RuntimeSettings::setValue("BeepAutoStopWhenAlarm", true);
+    QVERIFY(!show<BuzzerPage>()->alarmBox()->isEnabled());
+    RuntimeSettings::setValue("BeepWhenAlarm", true);
+    QVERIFY(show<BuzzerPage>()->alarmBox()->isEnabled());
+}
+
+void tst_SettingsPages::brightnessPreviewAndApply()
+{
+    RuntimeSettings::setValue("BlackLight", 70);
+    const auto display = [this] { return fileText(board("/sys/class/backlight/panel/brightness")).toInt(); };
+    auto *page = show<BlackLightPage>();
+    QCOMPARE(page->slider()->value(), 70);
+    page->brighterButton()->click();
+    QCOMPARE(page->slider()->value(), 80);
+    QCOMPARE(display(), 80);
+    for (int i = 0; i < 6; ++i)
+        page->darkerButton()->click();
+    QCOMPARE(page->slider()->value(), 30);
+    page->slider()->setValue(20);   // below the lowest: snaps back
+    QCOMPARE(page->slider()->value(), 30);
+    QCOMPARE(display(), 30);
+    // Back (the page hidden) puts the stored brightness back.
+    page->hide();
+    QCOMPARE(display(), 70);
+    QCOMPARE(RuntimeSettings::getValue("BlackLight").toInt(), 70);
+    page->show();
+    page->brighterButton()->click();
+    page->applyButton()->click();
+    page->hide();
+    QCOMPARE(RuntimeSettings::getValue("BlackLight").toInt(), 80);
+    QCOMPARE(display(), 80);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, WaitMs);
+    QCOMPARE(m_messages.first().first, QStringLiteral("BlackLightChange"));
+    QDataStream in(m_messages.first().second);
+    setProjectStreamVersion(in);
+    qint32 level = 0;
+    in >> level;
+    QCOMPARE(level, 80);
+}
+
+void tst_SettingsPages::saverTimes()
+{
+    RuntimeSettings::setValue("ScreenSaver/SCRWaitTime", 4);
+    RuntimeSettings::setValue("ScreenSaver/BLWaitTime", 9);
+    auto *page = show<ScreensaverPage>();
+    QCOMPARE(page->saverMinutesBox()->value(), 4);
+    QCOMPARE(page->backlightMinutesBox()->value(), 9);
+    page->saverMinutesBox()->setValue(300);
+    QCOMPARE(page->saverMinutesBox()->value(), 255);
+    page->backlightMinutesBox()->setValue(0);
+    page->applyButton()->click();
+    QCOMPARE(RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt(), 255);
+    QCOMPARE(RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, WaitMs);
+    QCOMPARE(m_messages.first().first, QStringLiteral("SaverChanged"));
+}
+
+void tst_SettingsPages::restoreGivesTheZoneBackOnFailure_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("zone");   // in /etc/timezone afterwards
+
+    QTest::newRow("restored") << 0 << "UTC";
+    QTest::newRow("failed") << 1 << "UTC+8";
+}
+
+void tst_SettingsPages::restoreGivesTheZoneBackOnFailure()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, zone);
+    RecordingCommandRunner commands;
+    CommandRunner::setInstance(&commands);
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    RuntimeSettings::setValue("TimeZone", QStringLiteral("UTC+8"));
+    auto *page = show<RestorePage>();
+    QSignalSpy back(page, &RestorePage::goback);
+    QSignalSpy restored(page, &RestorePage::restored);
+    commands.setResult(exitCode);
+    page->restoreButton()->click();   // no download password: no prompt
+    CommandRunner::setInstance(nullptr);
+    QCOMPARE(restored.count(), exitCode == 0 ? 1 : 0);
+    QCOMPARE(back.count(), exitCode == 0 ? 0 : 1);
+    QVERIFY2(fileText(board("/etc/timezone")).contains(QStringLiteral("'%1'").arg(zone)),
+             qPrintable(fileText(board("/etc/timezone"))));
+    QVERIFY(commands.commandLines().filter(QStringLiteral("date -s")).size() >= 1);
+}
+
+void tst_SettingsPages::startScreenOrder_data()
+{
+    QTest::addColumn<QStringList>("stored");   // empty: no setting
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("third of three") << QStringList{ "A", "B", "C" } << 2 << QStringList{ "C", "A", "B" };
+    QTest::newRow("twice in the list") << QStringList{ "A", "C", "B", "C" } << 1 << QStringList{ "C", "A", "B" };
+    QTest::newRow("the first again") << QStringList{ "A", "B" } << 0 << QStringList{ "A", "B" };
+    QTest::newRow("no list") << QStringList() << -1 << QStringList{ "" };
+}
+
+void tst_SettingsPages::startScreenOrder()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(int, chosen);
+    QFETCH(QStringList, order);
+    if (!stored.isEmpty())
+        RuntimeSettings::setValue("ScreenList", stored);
+    auto *page = show<StartScreenPage>();
+    QCOMPARE(page->screenBox()->count(), stored.size());
+    if (!stored.isEmpty())
+        QCOMPARE(page->screenBox()->currentText(), stored.first());
+    page->screenBox()->setCurrentIndex(chosen);
+    QSignalSpy back(page, &StartScreenPage::goback);
+    page->applyButton()->click();
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(RuntimeSettings::getValue("ScreenList").toStringList(), order);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, WaitMs);
+    QCOMPARE(m_messages.first().first, QStringLiteral("ScreenListChange"));
+}
+
+void tst_SettingsPages::languageChoice()
+{
+    HMIMetaInfo::setCurrentI18n(QStringLiteral("fr_FR"));   // an old setting: shown as English
+    auto *page = show<LanguagePage>();
+    QVERIFY(page->button(QStringLiteral("en_US"))->isChecked());
+    QSignalSpy changed(page, &LanguagePage::languageChanged);
+    QSignalSpy back(page, &LanguagePage::goback);
+    page->button(QStringLiteral("zh_TW"))->click();
+    page->applyButton()->click();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), QStringLiteral("zh_TW"));
+    QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("zh_TW"));
+    QCOMPARE(RuntimeSettings::getValue("StartLanguage").toString(), QStringLiteral("zh_TW"));
+    // The language in use again: nothing stored or told, back all the same.
+    page->hide();
+    page->show();
+    QVERIFY(page->button(QStringLiteral("zh_TW"))->isChecked());
+    page->applyButton()->click();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(back.count(), 2);
+}
+
+void tst_SettingsPages::supervisorTextsInChinese_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("security");
+    QTest::addColumn<QString>("yes");
+
+    QTest::newRow("zh_CN") << "zh_CN" << QString::fromUtf8("安全") << QString::fromUtf8("是");
+    QTest::newRow("zh_TW") << "zh_TW" << QString::fromUtf8("安全") << QString::fromUtf8("是");
+}
+
+void tst_SettingsPages::supervisorTextsInChinese()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, security);
+    QFETCH(QString, yes);
+    initSupervisorTranslations();
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/translations/%1.qm").arg(language)));
+    QCoreApplication::installTranslator(&translator);
+    auto *page = show<SecurityPage>();
+    QCOMPARE(page->windowTitle(), security);
+    QCOMPARE(QCoreApplication::translate("MainPanel", "Security"), security);
+    QCOMPARE(QCoreApplication::translate("MessageDlg", "Yes"), yes);
+    // Every text of the pages has its translation.
+    for (const QString &text : { QCoreApplication::translate("BuzzerPage", "Beep for clicked"),
+                                 QCoreApplication::translate("ScreensaverPage", "Enter screensaver time(m):"),
+                                 QCoreApplication::translate("ConfigPanel", "Control Panel"),
+                                 QCoreApplication::translate("LoginPage", "Login") })
+        QVERIFY2(text.at(0).unicode() > 0x2E80, qPrintable(text));
+    QCoreApplication::removeTranslator(&translator);
+    QTRY_COMPARE(page->windowTitle(), QStringLiteral("Security"));
+}
+
+QTEST_MAIN(tst_SettingsPages)
+#include "tst_SettingsPages.moc"
