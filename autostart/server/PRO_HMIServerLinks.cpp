@@ -13,6 +13,7 @@
 #include "ProjectUpdate.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
+#include "SecurityPage.h"
 #include "ServerAutoRun.h"
 #include "TransferEvent.h"
 #include "TransferPasswords.h"
@@ -88,8 +89,9 @@ void PRO_HMIServer::start()
                               { versionText(PanelAutostartMetaDate::autostartVersion()),
                                 versionText(PanelAutostartMetaDate::runtimeVersion()),
                                 versionText(PanelAutostartMetaDate::systemVersion()) });
-    // 5: passwords.
+    // 5: passwords, read anew whenever the security page stores one.
     loadTransferPasswords();
+    SecurityPage::setTransferPasswordsReload([] { loadTransferPasswords(); });
     ServerAutoRun::setDisableUpLoad(disableUpload);
     // 6: callbacks, run in this (the GUI) thread.
     ServerAutoRun::setFuncCheckFile([] {
