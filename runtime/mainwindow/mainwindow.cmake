@@ -28,7 +28,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowRecipeView.cpp)
 # The trend-view functions.
 list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowTrends.cpp)
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowPrint.cpp
+# The connection and panel-setting functions.
+list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowConnections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingField.cpp)
