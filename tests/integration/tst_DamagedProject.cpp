@@ -240,46 +240,75 @@ void tst_DamagedProject::runOnce(int exitCode, int settleMs)
 // itself stays sound: Qt would follow the offsets and lengths inside the
 // catalogue on the first text it translates. The runtime refuses the
 // catalogue, logs it and runs with its texts untranslated.
-void tst_DamagedProject::damagedCatalogue_data()
-{
-    QTest::addColumn<int>("at");   // offset inside the catalogue
-    QTest::addColumn<int>("mask");
+namespace {
 
-    const QByteArray demo = demoResourceFile();
-    const int qm = demo.indexOf(kQmMagic);
-    QVERIFY(qm > 0);
+// Where the fields a damage row names lie inside the catalogue at `qm`, one
+// entry per row; empty when the catalogue lacks the start screen's text.
+QMap<QString, int> catalogueFields(const QByteArray &bin, int qm)
+{
+    QMap<QString, int> fields;
     const int hashes = kQmMagicBytes;
     const int hashEntries = hashes + kQmSectionHeadBytes;
-    const int messages = hashEntries + int(be32(demo, qm + hashes + 1));
+    const int messages = hashEntries + int(be32(bin, qm + hashes + 1));
     // The entry of a text the start screen shows, so it is looked up at once.
     int entry = hashEntries;
-    while (entry < messages && be32(demo, qm + entry) != qmHash("101_text"))
+    while (entry < messages && be32(bin, qm + entry) != qmHash("101_text"))
         entry += kQmHashEntryBytes;
-    QVERIFY(entry < messages);
-    const int message = messages + kQmSectionHeadBytes + int(be32(demo, qm + entry + 4));
-    QCOMPARE(int(demo.at(qm + message)), 3);   // its translation comes first
-
+    if (entry >= messages)
+        return fields;
+    const int message = messages + kQmSectionHeadBytes + int(be32(bin, qm + entry + 4));
+    if (int(bin.at(qm + message)) != 3)   // its translation comes first
+        return fields;
     // Translation, comment, then the source text Qt compares with the key.
     int field = message;
     for (int skipped = 0; skipped < 2; ++skipped)
-        field += 1 + 4 + int(be32(demo, qm + field + 1));
-    QCOMPARE(int(demo.at(qm + field)), 6);
+        field += 1 + 4 + int(be32(bin, qm + field + 1));
+    if (int(bin.at(qm + field)) != 6)
+        return fields;
+    fields.insert(QStringLiteral("source text length of a shown text"), field + 1);
+    fields.insert(QStringLiteral("message offset of a shown text"), entry + 4);
+    fields.insert(QStringLiteral("translation length of a shown text"), message + 1);
+    fields.insert(QStringLiteral("hash table length"), hashes + 3);
+    return fields;
+}
 
-    QTest::newRow("source text length of a shown text") << field + 1 << 0x5A;
-    QTest::newRow("message offset of a shown text") << entry + 4 << 0x5A;
-    QTest::newRow("translation length of a shown text") << message + 1 << 0x5A;
-    QTest::newRow("hash table length") << hashes + 3 << 0x5A;
+QList<int> cataloguesIn(const QByteArray &bin)
+{
+    QList<int> found;
+    for (int at = bin.indexOf(kQmMagic); at >= 0; at = bin.indexOf(kQmMagic, at + 1))
+        found << at;
+    return found;
+}
+
+} // namespace
+
+// The demo's translation catalogues damaged inside their resource file, which
+// itself stays sound: Qt would follow the offsets and lengths inside the
+// catalogue on the first text it translates. The runtime refuses the
+// catalogue, logs it and runs with its texts untranslated. Every catalogue
+// takes the same damage, so the one the project starts in is among them.
+void tst_DamagedProject::damagedCatalogue_data()
+{
+    QTest::addColumn<QString>("field");
+    const QByteArray demo = demoResourceFile();
+    const QList<int> catalogues = cataloguesIn(demo);
+    QVERIFY(!catalogues.isEmpty());
+    for (int qm : catalogues)
+        QCOMPARE(catalogueFields(demo, qm).size(), 4);
+    for (const QString &field : catalogueFields(demo, catalogues.first()).keys())
+        QTest::newRow(qPrintable(field)) << field;
 }
 
 void tst_DamagedProject::damagedCatalogue()
 {
-    QFETCH(int, at);
-    QFETCH(int, mask);
-    QByteArray damaged = demoResourceFile();
-    const int qm = damaged.indexOf(kQmMagic);
-    QVERIFY(qm > 0 && qm + at < damaged.size());
-    QCOMPARE(damaged.at(qm + kQmMagicBytes), char(0x42));
-    damaged[qm + at] = char(damaged.at(qm + at) ^ mask);
+    QFETCH(QString, field);
+    const QByteArray sound = demoResourceFile();
+    QByteArray damaged = sound;
+    for (int qm : cataloguesIn(sound)) {
+        QCOMPARE(sound.at(qm + kQmMagicBytes), char(0x42));
+        const int at = qm + catalogueFields(sound, qm).value(field);
+        damaged[at] = char(damaged.at(at) ^ 0x5A);
+    }
     QVERIFY(m_install->installProject(PanelInstall::demoProject()));
     QFile bin(m_install->projectFolder() + QStringLiteral("/runtime.bin"));
     QVERIFY(bin.open(QIODevice::WriteOnly | QIODevice::Truncate));

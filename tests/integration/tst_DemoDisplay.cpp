@@ -1789,7 +1789,8 @@ QRect whiteBox(const QImage &image)
 } // namespace
 
 // The supervisor started anew and pressed for 2.5 s: its settings panel asks
-// for the local password, the typed default one shows the menu, Back gives the
+// for the local password, the typed default one shows the security page and
+// then the menu, Back gives the
 // runtime's screen back and the demo's "Settings" opens the panel again.
 void tst_DemoDisplay::settingsPanelBehindTheLogon()
 {
@@ -1828,8 +1829,12 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QVERIFY(xdotool({ "windowfocus", "--sync", window }));
     QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
     QVERIFY(xdotool({ "key", "Return" }));
-    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
+    // The built-in password leads to the security page first; Back gives the menu.
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 3"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
     QTest::qWait(SettleMs);
     const QImage menu = grabDisplay();

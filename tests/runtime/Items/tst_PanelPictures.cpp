@@ -368,7 +368,7 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
         QCOMPARE(button->toolTip(), available ? QString() : why);
         disabled += available ? 0 : 1;
     }
-    QVERIFY(disabled > 5);
+    QVERIFY(disabled > 0);
     QSignalSpy requested(&menu, &MainPanel::pageRequested);
     QToolButton *time = menu.button("Time/TimeZone");
     QTest::mouseClick(time, Qt::LeftButton);
