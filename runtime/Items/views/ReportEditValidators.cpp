@@ -1,34 +1,8 @@
 #include "ReportEditValidators.h"
+#include "QLongLongValidator.h"
 
 #include <QDoubleValidator>
 #include <QRegularExpressionValidator>
-
-ReportIntegerValidator::ReportIntegerValidator(qlonglong bottom, qulonglong top, QObject *parent)
-    : QValidator(parent)
-    , m_bottom(bottom)
-    , m_top(top)
-{
-}
-
-QValidator::State ReportIntegerValidator::validate(QString &input, int &) const
-{
-    const QString text = input.trimmed();
-    if (text.isEmpty() || (text == QLatin1String("-") && m_bottom < 0))
-        return Intermediate;
-    bool ok = false;
-    if (text.startsWith(QLatin1Char('-'))) {
-        const qlonglong value = text.toLongLong(&ok);
-        if (!ok || m_bottom >= 0)
-            return Invalid;
-        return value >= m_bottom ? Acceptable : Invalid;
-    }
-    const qulonglong value = text.toULongLong(&ok);
-    if (!ok)
-        return Invalid;
-    if (value > m_top)
-        return Invalid;
-    return m_bottom > 0 && qlonglong(value) < m_bottom ? Intermediate : Acceptable;
-}
 
 QRegularExpressionValidator *reportDateTimeValidator(QObject *parent)
 {
@@ -49,19 +23,19 @@ QRegularExpressionValidator *reportDateTimeValidator(QObject *parent)
 QValidator *reportEditValidator(int dataType, QObject *parent)
 {
     switch (dataType) {
-    case 1: return new ReportIntegerValidator(-128, 127, parent);
-    case 2: return new ReportIntegerValidator(0, 255, parent);
-    case 3: return new ReportIntegerValidator(-32768, 32767, parent);
-    case 4: return new ReportIntegerValidator(0, 65535, parent);
-    case 5: return new ReportIntegerValidator(-2147483648LL, 2147483647ULL, parent);
-    case 6: return new ReportIntegerValidator(0, 4294967295ULL, parent);
+    case 1: return new QLongLongValidator(-128, 127, parent);
+    case 2: return new QLongLongValidator(0, 255, parent);
+    case 3: return new QLongLongValidator(-32768, 32767, parent);
+    case 4: return new QLongLongValidator(0, 65535, parent);
+    case 5: return new QLongLongValidator(-2147483648LL, 2147483647LL, parent);
+    case 6: return new QLongLongValidator(0, 4294967295LL, parent);
     case 7: return new QDoubleValidator(-3.402823e+38, 3.402823e+38, 1000, parent);
     case 8: return new QDoubleValidator(-1.7976931348623e+308, 1.7976931348623e+308, 1000, parent);
-    case 9: return new ReportIntegerValidator(0, 1, parent);
+    case 9: return new QLongLongValidator(0, 1, parent);
     case 11: return reportDateTimeValidator(parent);
-    case 12: return new ReportIntegerValidator(0, 9990000, parent);
-    case 15: return new ReportIntegerValidator(-154325790816159LL, 154325790816159ULL, parent);
-    case 16: return new ReportIntegerValidator(0, 154325790816159ULL, parent);
+    case 12: return new QLongLongValidator(0, 9990000, parent);
+    case 15: return new QLongLongValidator(-154325790816159LL, 154325790816159LL, parent);
+    case 16: return new QLongLongValidator(0, 154325790816159LL, parent);
     default: return nullptr;
     }
 }

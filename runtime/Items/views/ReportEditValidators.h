@@ -5,20 +5,6 @@
 
 class QRegularExpressionValidator;
 
-// A 64-bit integer range check for the report's cell editor.
-class ReportIntegerValidator : public QValidator
-{
-    Q_OBJECT
-
-public:
-    ReportIntegerValidator(qlonglong bottom, qulonglong top, QObject *parent = nullptr);
-    State validate(QString &input, int &position) const override;
-
-private:
-    qlonglong m_bottom;
-    qulonglong m_top;
-};
-
 // The validator the report's cell editor takes for a tag of that data type:
 // null for a type without one. The caller owns it.
 QValidator *reportEditValidator(int dataType, QObject *parent);
