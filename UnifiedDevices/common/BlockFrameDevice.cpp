@@ -484,8 +484,7 @@ bool BlockFrameDevice::sendAndReceive(AbstractCmd *cmd, Exchange &ex, bool lastA
     dev->setTimeout(1, m_timeout);
     pause(m_commDelay);
     const int size = cmd->sendDataSize();
-    QVariant flag;
-    if (dev->getProperty("multiscreenFlag", flag) && flag.toInt() != 0) {
+    if (dev->isMultiScreenSlave()) {
         if (dev->multiScreenWrite(cmd->sendData(), size, cmd->ackLen()) != size)
             return false;
         pause(m_responseDelay);
@@ -494,7 +493,7 @@ bool BlockFrameDevice::sendAndReceive(AbstractCmd *cmd, Exchange &ex, bool lastA
             dev->close();
         return true;
     }
-    if (dev->getProperty("multiscreen_master", flag) && flag.toInt() != 0) {
+    if (dev->isMultiScreenMaster()) {
         // The master's link is shared with the multi-screen service.
         QMutexLocker locker(&m_exchangeLock);
         dev->flush(3);

@@ -9,8 +9,12 @@ namespace UDRuntime {
 
 namespace {
 
+// Room taken at construction, so that a pooled container's first cycles add
+// nothing. A project plans one container for every few tags, mostly with one
+// frame: larger reserves would cost more heap than the tags themselves.
 constexpr size_t InlineBytes = 16;
-constexpr size_t InlineEntries = 16;
+constexpr size_t InlineTags = 4;
+constexpr size_t InlineFrames = 2;
 
 void assignBytes(std::vector<unsigned char> &buffer, const void *data, int n)
 {
@@ -31,8 +35,8 @@ CMDContainer::CMDContainer()
 {
     m_buff.reserve(InlineBytes);
     m_buffTags.reserve(InlineBytes);
-    m_tags.reserve(InlineEntries);
-    m_cmds.reserve(InlineEntries);
+    m_tags.reserve(InlineTags);
+    m_cmds.reserve(InlineFrames);
 }
 
 CMDContainer::~CMDContainer() = default;

@@ -20,6 +20,8 @@ CloneTagNodeSingleton *g_registry = nullptr;
 
 } // namespace
 
+std::atomic<int> CloneTagNodeSingleton::s_cloneCount{ 0 };
+
 CloneTagNodeSingleton *CloneTagNodeSingleton::instance()
 {
     QMutexLocker locker(&registryLock());
@@ -33,6 +35,19 @@ void CloneTagNodeSingleton::setClean()
     QMutexLocker locker(&registryLock());
     delete g_registry;
     g_registry = nullptr;
+    s_cloneCount.store(0, std::memory_order_release);
+}
+
+void CloneTagNodeSingleton::countClones()
+{
+    s_cloneCount.store(m_clones.size(), std::memory_order_release);
+}
+
+void CloneTagNodeSingleton::communicationDone(TagNode *node)
+{
+    if (s_cloneCount.load(std::memory_order_acquire) == 0)
+        return;
+    instance()->setCloneTagNodeCommState(node, false);
 }
 
 CloneTagNodeSingleton::~CloneTagNodeSingleton()
@@ -46,6 +61,7 @@ void CloneTagNodeSingleton::insertCloneTagNode(TagNode *node, CloneTagNodeState 
         return;
     QMutexLocker locker(&registryLock());
     m_clones.insert(node, state);
+    countClones();
 }
 
 void CloneTagNodeSingleton::setCloneTagNodeCommState(TagNode *node, bool on)
@@ -82,6 +98,7 @@ void CloneTagNodeSingleton::releaseCloneTagNode(TagNode **node)
             return;
         done = it.key();
         m_clones.erase(it);
+        countClones();
     }
     delete done;
     *node = nullptr;

@@ -3,6 +3,8 @@
 
 #include <QHash>
 
+#include <atomic>
+
 namespace UDRuntime {
 
 class TagNode;
@@ -24,6 +26,9 @@ public:
 
     void insertCloneTagNode(TagNode *node, CloneTagNodeState state);
     void setCloneTagNodeCommState(TagNode *node, bool on);
+    // Marks a finished exchange of `node`: every tag update calls it, so
+    // while no clone is registered it takes no lock.
+    static void communicationDone(TagNode *node);
     void setCloneTagNodeFuncState(TagNode *node, bool on);
     bool isExist(TagNode *node) const;
     void releaseCloneTagNode(TagNode **node);
@@ -32,7 +37,12 @@ private:
     CloneTagNodeSingleton() = default;
     ~CloneTagNodeSingleton();
 
+    void countClones();
+
     QHash<TagNode *, CloneTagNodeState> m_clones;
+    // m_clones.size(), for a look without the lock: a clone is registered
+    // before its exchange is queued, so an exchange's end sees it counted.
+    static std::atomic<int> s_cloneCount;
 };
 
 } // namespace UDRuntime

@@ -4,6 +4,8 @@
 #include "UDDevice.h"
 #include "Error.h"
 
+#include <atomic>
+
 namespace UDRuntime {
 
 // A transport of a protocol device: a serial port, a network client, or a link a protocol
@@ -32,8 +34,18 @@ public:
     // Waits for an answer and reads it.
     virtual int selectRead(void *buffer, int size) = 0;
 
+    bool setProperty(const char *name, const QVariant &value) override;
+    // "multiscreenFlag" and "multiscreen_master" as last set: the engine asks
+    // before every exchange, a property look-up each time would cost a lock.
+    bool isMultiScreenSlave() const { return m_multiScreenSlave.load(std::memory_order_acquire); }
+    bool isMultiScreenMaster() const { return m_multiScreenMaster.load(std::memory_order_acquire); }
+
     // The last open error, reported by the polling thread when open() fails.
     Error lastError;
+
+private:
+    std::atomic<bool> m_multiScreenSlave{ false };
+    std::atomic<bool> m_multiScreenMaster{ false };
 };
 
 } // namespace UDRuntime

@@ -191,7 +191,7 @@ void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, i
         if (UnifiedDevices *manager = UnifiedDevices::current())
             manager->tagUpdated(op, this);
     }
-    CloneTagNodeSingleton::instance()->setCloneTagNodeCommState(this, false);
+    CloneTagNodeSingleton::communicationDone(this);
 }
 
 int TagNode::byteSize() const

@@ -80,9 +80,9 @@ bool measure(const QString &tty, int words, double seconds, int turns)
         const ExchangeTurn &p = series.lastPanel();
         const ExchangeTurn &b = series.lastReference();
         std::printf("%3d words turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
-                    "   rate %.3f cpu %.3f\n",
+                    "   rate %.3f cpu %.3f   load %.1f\n",
                     words, i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(),
-                    series.lastRateRatio(), series.lastCpuRatio());
+                    series.lastRateRatio(), series.lastCpuRatio(), loadAverageNow());
     }
     panel.close();
     const double rate = series.rateRatio();

@@ -8,7 +8,7 @@
 // the bytes and round trips one cycle of the same tags takes on
 // "MODBUS TCP/IP".
 //
-//   bench_link_poll [seconds per turn] [turns]
+//   bench_link_poll [seconds per turn] [turns]   (0.5 s, 12 turns)
 #include "AbstractCmd.h"
 #include "BenchDeviceManager.h"
 #include "CMDContainer.h"
@@ -228,8 +228,8 @@ int fail(const QString &what)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? qMax(0.2, QByteArray(argv[1]).toDouble()) : 2.0;
-    const int turns = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 3;
+    const double seconds = argc > 1 ? qMax(0.2, QByteArray(argv[1]).toDouble()) : 0.5;
+    const int turns = argc > 2 ? qMax(1, QByteArray(argv[2]).toInt()) : 12;
 
     PanelRootDir root;
     ModbusTestServer server;
@@ -284,15 +284,23 @@ int main(int argc, char **argv)
     std::vector<double> bareRates;
     long failures = 0;
     for (int i = 0; i < turns; ++i) {
-        const Turn p = panel.run(seconds, server, 1);
-        const Turn b = bare.run(seconds);
+        // Each road goes first every other turn: a trend in the load favours neither.
+        Turn p;
+        Turn b;
+        if (i % 2 == 0) {
+            p = panel.run(seconds, server, 1);
+            b = bare.run(seconds);
+        } else {
+            b = bare.run(seconds);
+            p = panel.run(seconds, server, 1);
+        }
         panelRates.push_back(p.rate());
         bareRates.push_back(b.rate());
         failures += p.failures + b.failures;
         const double ratio = b.rate() > 0 ? p.rate() / b.rate() : 0.0;
         ratios.push_back(ratio);
-        std::printf("turn %d: panel %10.0f cycles/s   bare loop %10.0f cycles/s   ratio %.3f\n", i + 1, p.rate(),
-                    b.rate(), ratio);
+        std::printf("turn %2d: panel %10.0f cycles/s   bare loop %10.0f cycles/s   ratio %.3f   load %.1f\n", i + 1,
+                    p.rate(), b.rate(), ratio, loadAverageNow());
     }
     panel.close();
     const double ratio = ExchangeTurn::median(ratios);

@@ -127,9 +127,9 @@ int main(int argc, char **argv)
         const ExchangeTurn &p = series.lastPanel();
         const ExchangeTurn &r = series.lastReference();
         std::printf("turn %2d: panel %7.0f reads/s (%6.1f us CPU)   bare loop %7.0f reads/s (%6.1f us CPU)   "
-                    "ratio %.3f, CPU %.3f\n",
+                    "ratio %.3f, CPU %.3f   load %.1f\n",
                     i + 1, p.rate(), p.cpuMicrosPerFrame(), r.rate(), r.cpuMicrosPerFrame(), series.lastRateRatio(),
-                    series.lastCpuRatio());
+                    series.lastCpuRatio(), loadAverageNow());
     }
     road.close();
     mp3000.writeLine(QStringLiteral("quit"));

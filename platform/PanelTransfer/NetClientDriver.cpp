@@ -73,6 +73,7 @@ void NetClientDriver::close()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_answerPending = false;
 }
 
 int NetClientDriver::read(void *buffer, int length)
@@ -89,8 +90,13 @@ int NetClientDriver::receive(void *buffer, int length, int ms)
 {
     if (!isOpen())
         return -1;
+    // Right after a request its answer cannot be there yet: a read first
+    // would only find nothing, one system call more per exchange.
+    const FdWaiter::Start start = m_answerPending ? FdWaiter::WaitFirst : FdWaiter::ReadFirst;
+    m_answerPending = false;
     const int n = FdWaiter::readSome(m_fd, buffer, length, ms,
-                                  m_protocol == NetGlobal::TCP ? FdWaiter::EmptyReadIsEnd : FdWaiter::EmptyReadIsDatagram);
+                                  m_protocol == NetGlobal::TCP ? FdWaiter::EmptyReadIsEnd : FdWaiter::EmptyReadIsDatagram,
+                                  start);
     // a TCP peer that has gone cannot come back on this socket
     if (n < 0 && m_protocol == NetGlobal::TCP)
         close();
@@ -104,6 +110,7 @@ int NetClientDriver::write(const void *data, int length)
     const int n = FdWaiter::writeAll(m_fd, data, length, qMax(timeout(), 100), true);
     if (n < 0 && m_protocol == NetGlobal::TCP)
         close();
+    m_answerPending = n > 0;
     return n;
 }
 

@@ -42,6 +42,7 @@ private:
     int m_connectTimeoutMs = 3000;
     NetGlobal::eProtocol m_protocol = NetGlobal::TCP;
     int m_fd = -1;
+    bool m_answerPending = false;   // a request went out and nothing was read since
 };
 
 #endif
