@@ -5,6 +5,7 @@
 #include "ScatteredTags.h"
 #include "TestDeviceManager.h"
 
+#include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "CmdMakeInfo.h"
 #include "../common/LoadAverage.h"
@@ -186,7 +187,8 @@ int main(int argc, char** argv)
     printRow("replan (pooled), best wall time", best.wallSeconds, GoalSeconds, "s");
     printRow("heap per tag node", nodeBytes, GoalBytesPerNode, "B");
     printRow("heap per tag node, with its plan", nodeBytes + planBytes, GoalBytesPerNode, "B");
-    std::printf("%-34s %12.3f B\n", "plan (containers, frames) per tag", planBytes);
+    std::printf("%-34s %12.3f B (sizeof container %zu, frame %zu)\n", "plan (containers, frames) per tag", planBytes,
+                sizeof(UDRuntime::CMDContainer), sizeof(UDRuntime::AbstractCmd));
     const NodeBreakdown parts = measureNodeParts();
     std::printf("node bytes by part: object %.1f B (sizeof %zu), read/write buffers %.1f B, name and address "
                 "texts %.1f B\n",
