@@ -3,8 +3,6 @@
 #include "AbstractCmd.h"
 #include "BlockFrameAnswerRun.h"
 #include "ProtocolKoyoSnK.h"
-#include "ProtocolLGXbcCpuDirect.h"
-#include "ProtocolSOHO.h"
 #include "ProtocolYaskawaMP3000Extension.h"
 #include "ProtocolYaskawaUdp.h"
 
@@ -31,26 +29,6 @@ const AnswerScenario kYaskawaScenarios[] = {
     { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 32, 8186, TagType_UInt16, 8, -1, -1 } } },
 };
 
-const AnswerScenario kXbcScenarios[] = {
-    // 0 two words of DW
-    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 38, 100, TagType_UInt16, 2, -1, -1 } } },
-    // 1 bits of TX
-    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 49, 35, TagType_Bit, 8, -1, -1 } } },
-    // 2 a bit of MW set in one frame
-    { CmdOP_WriteBit, 140, 3, "\x01", 1, 1, { { 33, 10, TagType_UInt16, 1, -1, -1 } } },
-    // 3 a word write
-    { CmdOP_Write, 140, -1, "\x34\x12", 2, 1, { { 33, 4, TagType_UInt16, 1, -1, -1 } } },
-};
-
-const AnswerScenario kSohoScenarios[] = {
-    // 0 two words at 0x1010 (doubled DLE)
-    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 32, 0x1010, TagType_UInt16, 2, -1, -1 } } },
-    // 1 double words
-    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 33, 8, TagType_UInt32, 2, -1, -1 } } },
-    // 2 a word write
-    { CmdOP_Write, 140, -1, "\x34\x12", 2, 1, { { 32, 5, TagType_UInt16, 1, -1, -1 } } },
-};
-
 int koyoData(const UDRuntime::AbstractCmd *frame)
 {
     return frame->ackLen() - 9;
@@ -60,16 +38,6 @@ int yaskawaData(const UDRuntime::AbstractCmd *frame)
 {
     // MP23xx answers carry 30 bytes of head, MP3000 answers 22.
     return frame->ackLen() - (frame->sendData()[0] == 0x11 ? 22 : 30);
-}
-
-int xbcData(const UDRuntime::AbstractCmd *frame)
-{
-    return (frame->ackLen() - 4) / 2;
-}
-
-int sohoData(const UDRuntime::AbstractCmd *frame)
-{
-    return (frame->ackLen() - 10) / 2;
 }
 
 BlockFrameRunSetup setupFor(AnswerBound readBound, int ackBytes = 0)
@@ -102,13 +70,4 @@ int runYaskawaAnswerInput(const uint8_t *data, size_t size)
     if (data[0] % 2 == 0)
         return run<ProtocolYaskawaUdp>(kYaskawaScenarios, data + 1, size - 1, setupFor(&yaskawaData));
     return run<ProtocolYaskawaMP3000Extension>(kYaskawaScenarios, data + 1, size - 1, setupFor(&yaskawaData));
-}
-
-int runXbcSohoAnswerInput(const uint8_t *data, size_t size)
-{
-    if (size == 0)
-        return 0;
-    if (data[0] % 2 == 0)
-        return run<ProtocolLGXbcCpuDirect>(kXbcScenarios, data + 1, size - 1, setupFor(&xbcData));
-    return run<ProtocolSOHO>(kSohoScenarios, data + 1, size - 1, setupFor(&sohoData));
 }

@@ -13,7 +13,5 @@
 int runKoyoAnswerInput(const uint8_t *data, size_t size);
 // Yaskawa MP23xx (byte 0 even) and MP3000 (odd).
 int runYaskawaAnswerInput(const uint8_t *data, size_t size);
-// LG XBC loader port (byte 0 even) and SOHO (odd).
-int runXbcSohoAnswerInput(const uint8_t *data, size_t size);
 
 #endif

@@ -8,8 +8,10 @@
 #include "ProtocolKeyence.h"
 #include "ProtocolKeyenceTcp.h"
 #include "ProtocolLGMasterKDirect.h"
+#include "ProtocolLGXbcCpuDirect.h"
 #include "ProtocolPanasonic.h"
 #include "ProtocolPanasonicEthernet.h"
+#include "ProtocolSOHO.h"
 #include "ProtocolYOKOGAWA_FAM3.h"
 #include "ProtocolYOKOGAWA_FAM3_Tcp.h"
 #include "TagNode.h"
@@ -50,6 +52,27 @@ const AnswerScenario kSmallSerialScenarios[] = {
     { CmdOP_Write, 140, -1, "\x34\x12", 2, 1, { { 0, 1, TagType_UInt16, 1, -1, -1 } } },
     // 2 bit 3 of a word written
     { CmdOP_WriteBit, 140, 3, "\x01", 1, 1, { { 0, 1, TagType_Bit, 1, -1, 3 } } },
+};
+
+// LG XBC and SOHO plan their own areas: scenarios of their own.
+const AnswerScenario kXbcScenarios[] = {
+    // 0 two words of DW
+    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 38, 100, TagType_UInt16, 2, -1, -1 } } },
+    // 1 bits of TX
+    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 49, 35, TagType_Bit, 8, -1, -1 } } },
+    // 2 a bit of MW set in one frame
+    { CmdOP_WriteBit, 140, 3, "\x01", 1, 1, { { 33, 10, TagType_UInt16, 1, -1, -1 } } },
+    // 3 a word write
+    { CmdOP_Write, 140, -1, "\x34\x12", 2, 1, { { 33, 4, TagType_UInt16, 1, -1, -1 } } },
+};
+
+const AnswerScenario kSohoScenarios[] = {
+    // 0 two words at 0x1010 (doubled DLE)
+    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 32, 0x1010, TagType_UInt16, 2, -1, -1 } } },
+    // 1 double words
+    { CmdOP_Read, 140, -1, nullptr, 0, 1, { { 33, 8, TagType_UInt32, 2, -1, -1 } } },
+    // 2 a word write
+    { CmdOP_Write, 140, -1, "\x34\x12", 2, 1, { { 32, 5, TagType_UInt16, 1, -1, -1 } } },
 };
 
 int ackBound(const UDRuntime::AbstractCmd *frame)
@@ -101,6 +124,28 @@ int smallSerial(const uint8_t *data, size_t size)
     return runBlockFrameInput<Device>(&scenario, 1, data, size, setupWith(nullptr, &ackBound));
 }
 
+// The data bytes an XBC answer (STX, 2 hex digits a byte, ETX, 4 more) and a
+// SOHO answer (10 bytes of frame) carry.
+int xbcData(const UDRuntime::AbstractCmd *frame)
+{
+    return (frame->ackLen() - 4) / 2;
+}
+
+int sohoData(const UDRuntime::AbstractCmd *frame)
+{
+    return (frame->ackLen() - 10) / 2;
+}
+
+int xbc(const uint8_t *data, size_t size)
+{
+    return runDevice<ProtocolLGXbcCpuDirect>(kXbcScenarios, data, size, setupWith(&xbcData, nullptr));
+}
+
+int soho(const uint8_t *data, size_t size)
+{
+    return runDevice<ProtocolSOHO>(kSohoScenarios, data, size, setupWith(&sohoData, nullptr));
+}
+
 // Row order is part of the corpus format: append, never reorder.
 const FuzzCase kKeyenceCases[] = {
     { "serial", &keyence<ProtocolKeyence> },
@@ -118,6 +163,8 @@ const FuzzCase kSmallSerialCases[] = {
     { "masterk", &smallSerial<ProtocolLGMasterKDirect, 39> },
     { "fam3", &smallSerial<ProtocolYOKOGAWA_FAM3, 37> },
     { "fam3tcp", &smallSerial<ProtocolYOKOGAWA_FAM3_Tcp, 37> },
+    { "xbc", &xbc },
+    { "soho", &soho },
 };
 
 template <size_t N>

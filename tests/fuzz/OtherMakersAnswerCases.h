@@ -14,7 +14,7 @@
 // accepted never passes what was taken nor what the request asked for.
 int runKeyenceAnswerInput(const uint8_t *data, size_t size);
 int runMewtocolAnswerInput(const uint8_t *data, size_t size);
-// FATEK, AI bus, Master-K, FA-M3 serial and FA-M3 TCP.
+// FATEK, AI bus, Master-K, FA-M3 serial, FA-M3 TCP, LG XBC and SOHO.
 int runSmallSerialAnswerInput(const uint8_t *data, size_t size);
 
 #endif

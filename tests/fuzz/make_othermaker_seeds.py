@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the koyo_answer, yaskawa_answer and
-xbc_soho_answer fuzz targets: golden answers that the doubles of
-tests/support/thirdparty give to the requests of the scenarios of
-OtherMakerAnswerCases.cpp.
+"""Writes the seed inputs of the koyo_answer and yaskawa_answer fuzz targets
+and the LG XBC and SOHO ones of small_serial_answer: golden answers that the
+doubles of tests/support/thirdparty give to the requests of the scenarios of
+OtherMakerAnswerCases.cpp and OtherMakersAnswerCases.cpp.
 
 koyo_answer: byte 0 the scenario, then the enquiry reply and the answers.
 yaskawa_answer: byte 0 even MP23xx, odd MP3000; byte 1 the scenario.
-xbc_soho_answer: byte 0 even LG XBC, odd SOHO; byte 1 the scenario.
+small_serial_answer: byte 0 5 LG XBC, 6 SOHO; byte 1 the scenario.
 The files land in corpus/<target>/ beside this script as seed_*.
 """
 import os
@@ -73,16 +73,16 @@ def main():
 
     x = lgxbc.make('lgxbc', {})
     x.memory.put_words('a', 100, [0x1234, 0x5678])
-    write('xbc_soho_answer', 'xbc_read', bytes([0, 0]) + x.answer(xbc_frame(b'raC8000004')))
-    write('xbc_soho_answer', 'xbc_bits', bytes([0, 1]) + x.answer(xbc_frame(b'rl04000002')))
-    write('xbc_soho_answer', 'xbc_bit_set', bytes([0, 2]) + x.answer(xbc_frame(b'oi1400000800')))
-    write('xbc_soho_answer', 'xbc_nak', bytes([0, 0]) + b'\x15r00\x03')
+    write('small_serial_answer', 'xbc_read', bytes([5, 0]) + x.answer(xbc_frame(b'raC8000004')))
+    write('small_serial_answer', 'xbc_bits', bytes([5, 1]) + x.answer(xbc_frame(b'rl04000002')))
+    write('small_serial_answer', 'xbc_bit_set', bytes([5, 2]) + x.answer(xbc_frame(b'oi1400000800')))
+    write('small_serial_answer', 'xbc_nak', bytes([5, 0]) + b'\x15r00\x03')
     s = soho.make('soho', {})
     s.memory.put_words('1', 0x1010, [0x1234, 0x1056])
     req = soho_request(s, bytes.fromhex('80 24 02 31 1010 1011'))
-    write('xbc_soho_answer', 'soho_read', bytes([1, 0]) + s.answer(req))
+    write('small_serial_answer', 'soho_read', bytes([6, 0]) + s.answer(req))
     req = soho_request(s, bytes.fromhex('40 24 01 31 0005 1234'))
-    write('xbc_soho_answer', 'soho_write', bytes([1, 2]) + s.answer(req))
+    write('small_serial_answer', 'soho_write', bytes([6, 2]) + s.answer(req))
 
 
 if __name__ == '__main__':
