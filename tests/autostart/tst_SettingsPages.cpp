@@ -416,7 +416,10 @@ void tst_SettingsPages::supervisorTextsInChinese()
     for (const QString &text : { QCoreApplication::translate("BuzzerPage", "Beep for clicked"),
                                  QCoreApplication::translate("ScreensaverPage", "Enter screensaver time(m):"),
                                  QCoreApplication::translate("ConfigPanel", "Control Panel"),
-                                 QCoreApplication::translate("LoginPage", "Login") })
+                                 QCoreApplication::translate("LoginPage", "Login"),
+                                 QCoreApplication::translate("FlashToolsPage", "read error !"),
+                                 QCoreApplication::translate("PLCSetting", "Power drop behavior:"),
+                                 QCoreApplication::translate("AboutProtocolPage", "file open error!") })
         QVERIFY2(text.at(0).unicode() > 0x2E80, qPrintable(text));
     QCoreApplication::removeTranslator(&translator);
     QTRY_COMPARE(page->windowTitle(), QStringLiteral("Security"));
