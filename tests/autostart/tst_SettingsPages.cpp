@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QDataStream>
@@ -87,6 +88,7 @@ private slots:
     void identityRead();
     void identityWrite_data();
     void identityWrite();
+    void identityOnASmallScreen();
     void plcSettings_data();
     void plcSettings();
     void openSourceStatement();
@@ -518,6 +520,33 @@ void tst_SettingsPages::identityWrite()
     expected.replace(144, qMin(bsn.size(), 16), bsn.toLatin1().left(16));
     QCOMPARE(fileBytes(board("/boot/device.identif")), expected);
     QCOMPARE(fileBytes(board("/etc/device.identif")), expected);
+}
+
+void tst_SettingsPages::identityOnASmallScreen()
+{
+    // No room for the module's fields: hidden, still read and written.
+    HMIMetaInfo::setScreenSize(QSize(480, 272));
+    QVERIFY(m_root->makeDir(QStringLiteral("/boot")));
+    DeviceIdentify stored;
+    stored.deviceType = 4;
+    stored.iotKey = "secret-key";
+    QFile store(board("/boot/device.identif"));
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write(stored.toBytes());
+    store.close();
+    auto *page = show<FlashToolsPage>();
+    QVERIFY(!page->iotGroup()->isVisible());
+    ModalAcceptor accept;
+    page->readButton()->click();
+    QCOMPARE(page->keyEdit()->text(), QStringLiteral("secret-key"));
+    page->serialEdit()->setText(QStringLiteral("S-4"));
+    page->writeButton()->click();
+    QCOMPARE(accept.seen().size(), 2);
+    DeviceIdentify written;
+    QVERIFY(DeviceIdentify::fromBytes(fileBytes(board("/etc/device.identif")), &written));
+    QCOMPARE(written.iotKey, QByteArray("secret-key"));
+    QCOMPARE(written.serialNumber, QByteArray("S-4"));
+    QCOMPARE(int(written.deviceType), 4);
 }
 
 void tst_SettingsPages::plcSettings_data()
