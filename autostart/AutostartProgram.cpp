@@ -188,6 +188,10 @@ void AutostartProgram::withApplication(QApplication &app)
         if (m_watchdog)
             m_watchdog->stopWatching();
     });
+    m_mainWidget->setWatchdogStop([this] {
+        if (m_watchdog)
+            m_watchdog->stopWatching();
+    });
 }
 
 int AutostartProgram::shutDown(int code)

@@ -1,8 +1,10 @@
 #include "ConfigPanel.h"
 
+#include "AboutProtocolPage.h"
 #include "ActivityCounter.h"
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
+#include "FlashToolsPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "LanguagePage.h"
@@ -11,6 +13,7 @@
 #include "MessageDlg.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
+#include "PLCSetting.h"
 #include "PasswordLineEdit.h"
 #include "MainWidget.h"
 #include "RestorePage.h"
@@ -219,6 +222,19 @@ QWidget *ConfigPanel::makePage(int id)
         connect(page, &StartScreenPage::goback, this, &ConfigPanel::slot_pageBack);
         return page;
     }
+    case FlashTools: {
+        auto *page = new FlashToolsPage(this);
+        // With an identity stored the page is no longer offered.
+        connect(page, &FlashToolsPage::identityWritten, this, [this] { m_mainPanel->removeEntry(FlashTools); });
+        return page;
+    }
+    case PlcSettings: {
+        auto *page = new PLCSetting(this);
+        connect(page, &PLCSetting::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case AboutOpenSource:
+        return new AboutProtocolPage(this);
     default:
         return nullptr;
     }

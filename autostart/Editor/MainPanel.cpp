@@ -168,6 +168,18 @@ void MainPanel::setWifiVisible(bool visible)
         wifi->setVisible(visible);
 }
 
+void MainPanel::removeEntry(int pageId)
+{
+    QToolButton *button = qobject_cast<QToolButton *>(m_group->button(pageId));
+    const int at = m_buttons.indexOf(button);
+    if (!button || at < 0)
+        return;
+    m_group->removeButton(button);
+    m_buttons[at] = nullptr;
+    delete button;
+    initLayout();
+}
+
 void MainPanel::retranslate()
 {
     setWindowTitle(tr("Control Panel"));

@@ -33,6 +33,8 @@ public:
     void initLayout();
     void setDownloadEnabled(bool enabled);
     void setWifiVisible(bool visible);
+    // The entry of `pageId` leaves the menu (the page is done with).
+    void removeEntry(int pageId);
     QButtonGroup *buttonGroup() const { return m_group; }
     // The button of a menu entry by its text ("Reboot"), or null.
     QToolButton *button(const char *text) const;

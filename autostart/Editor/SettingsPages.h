@@ -36,7 +36,8 @@ constexpr int kLastPage = AboutOpenSource;
 constexpr bool isAvailable(int id)
 {
     return id == Login || id == Menu || id == Calibrate || id == Reboot || id == Security || id == BlackLight
-           || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore;
+           || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore
+           || id == FlashTools || id == PlcSettings || id == AboutOpenSource;
 }
 
 } // namespace SettingsPages

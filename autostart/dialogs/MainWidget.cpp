@@ -126,13 +126,24 @@ void MainWidget::writeVersionFile()
 
 void MainWidget::applyRotation(bool calibrate)
 {
-    Q_UNUSED(calibrate);
     const int rotation = HMILoader::readRotation();
     if (rotation == m_rotation)
         return;
+    // A quarter turn more or less: the widget stands the other way. On the
+    // panel's screen it takes the screen's turned size (the screen may have
+    // been turned at start-up already).
+    const bool otherWay = (rotation - m_rotation) % 2 != 0;
     m_rotation = rotation;
-    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
+    PanelScreen *screen = PanelAutostartMetaDate::panelScreen();
+    if (screen)
         screen->setRotation(rotation);
+    if (otherWay)
+        resize(screen ? screen->logicalSize() : QSize(height(), width()));
+    m_configPanel->updateLayout();
+    // The touch's axes turned with the picture; this model's touch has no
+    // rotation of its own and is calibrated anew.
+    if (calibrate && HMIMetaInfo::deviceType() == 13)
+        UtilsHelper::calibrate(RuntimeSettings::getValue("CursorVisible").toBool());
 }
 
 QString MainWidget::runtimeTroubleText()

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+
 class BacklightAndSaver;
 class ConfigPanel;
 class DownloadPasswordPage;
@@ -42,8 +44,8 @@ public:
     // The widget's size on a device type (the screen's own for an adaptive
     // project on types 9 and 13), landscape.
     static QSize panelSize(int deviceType);
-    // Applies the project's rotation to the display (calibration on request
-    // is the settings panel's, later).
+    // Applies the project's rotation to the display and re-lays the settings
+    // panel; with `calibrate`, type 13 panels calibrate the touch afterwards.
     void applyRotation(bool calibrate);
     int currentRotation() const { return m_rotation; }
 
@@ -66,6 +68,11 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     ConfigPanel *configPanel() const { return m_configPanel; }
+    // How the watchdog thread is stopped (and waited for): the program owns
+    // it. A T113 board's factory restore stops it first, so the board is not
+    // reset in the middle of the restore.
+    void setWatchdogStop(std::function<void()> stop) { m_stopWatchdog = std::move(stop); }
+    void stopWatchdog();
     // After the board's factory restore: the supervisor ends.
     void endAfterRestore() { quitSupervisor(0); }
     // The idle handling: saver and backlight.
@@ -122,6 +129,7 @@ private:
     ConfigPanel *m_configPanel = nullptr;
     QLabel *m_message = nullptr;
     BacklightAndSaver *m_saver = nullptr;
+    std::function<void()> m_stopWatchdog;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "UtilsHelper.h"
 
 #include <QtCore/QDataStream>
+#include <QtCore/QFile>
 #include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
@@ -190,8 +191,18 @@ void MainWidget::restoreFactorySettings()
             return;
     }
     PanelAutostartMetaDate::log(1, "factory restore");
+    if (QFile::exists(UtilsHelper::boardPath(QStringLiteral("/etc/HMI_T113"))))
+        stopWatchdog();
     if (UtilsHelper::Restore() == 0)
         quitSupervisor(0);
+}
+
+void MainWidget::stopWatchdog()
+{
+    if (m_stopWatchdog) {
+        PanelAutostartMetaDate::log(1, "watchdog stopped");
+        m_stopWatchdog();
+    }
 }
 
 void MainWidget::quitSupervisor(int code)

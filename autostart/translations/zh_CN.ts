@@ -362,4 +362,183 @@ Please retry download project</source>
         <translation>English</translation>
     </message>
 </context>
-<context><name>MessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>确定</translation></message></context><context><name>SMessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>确定</translation></message></context></TS>
+<context><name>MessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>确定</translation></message></context><context><name>SMessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>确定</translation></message></context><context>
+    <name>FlashToolsPage</name>
+    <message>
+        <source>Flash Tools</source>
+        <translation>烧录工具</translation>
+    </message>
+    <message>
+        <source>HMI type:</source>
+        <translation>HMI 型号:</translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>序列号:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>日期:</translation>
+    </message>
+    <message>
+        <source>Sequence:</source>
+        <translation>序列:</translation>
+    </message>
+    <message>
+        <source>RandomCode:</source>
+        <translation>随机码:</translation>
+    </message>
+    <message>
+        <source>Key:</source>
+        <translation>密钥:</translation>
+    </message>
+    <message>
+        <source>ICCID:</source>
+        <translation>ICCID:</translation>
+    </message>
+    <message>
+        <source>BSN:</source>
+        <translation>主板序列号:</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>写入</translation>
+    </message>
+    <message>
+        <source>Product info</source>
+        <translation>产品信息</translation>
+    </message>
+    <message>
+        <source>IOT</source>
+        <translation>物联网</translation>
+    </message>
+    <message>
+        <source>read ok !</source>
+        <translation>读取成功!</translation>
+    </message>
+    <message>
+        <source>read error !</source>
+        <translation>读取失败!</translation>
+    </message>
+    <message>
+        <source>write ok !</source>
+        <translation>写入成功!</translation>
+    </message>
+    <message>
+        <source>write error !</source>
+        <translation>写入失败!</translation>
+    </message>
+</context>
+<context>
+    <name>PLCSetting</name>
+    <message>
+        <source>PLCsetting</source>
+        <translation>PLC设置</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>PLC boot status</source>
+        <translation>PLC启动状态</translation>
+    </message>
+    <message>
+        <source>UPS setting</source>
+        <translation>UPS设置</translation>
+    </message>
+    <message>
+        <source>Power drop time:</source>
+        <translation>掉电时间:</translation>
+    </message>
+    <message>
+        <source>Power drop behavior:</source>
+        <translation>掉电行为:</translation>
+    </message>
+    <message>
+        <source>200ms</source>
+        <translation>200毫秒</translation>
+    </message>
+    <message>
+        <source>400ms</source>
+        <translation>400毫秒</translation>
+    </message>
+    <message>
+        <source>600ms</source>
+        <translation>600毫秒</translation>
+    </message>
+    <message>
+        <source>800ms</source>
+        <translation>800毫秒</translation>
+    </message>
+    <message>
+        <source>1000ms</source>
+        <translation>1000毫秒</translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation>关机</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重启</translation>
+    </message>
+</context>
+<context>
+    <name>AboutProtocolPage</name>
+    <message>
+        <source>About the open source statement</source>
+        <translation>开源声明</translation>
+    </message>
+    <message>
+        <source>About Protocol Info</source>
+        <translation>协议信息</translation>
+    </message>
+    <message>
+        <source>Qt library connection</source>
+        <translation>Qt 库链接</translation>
+    </message>
+    <message>
+        <source>Commercial library connection</source>
+        <translation>商业库链接</translation>
+    </message>
+    <message>
+        <source>Deployment Agreement</source>
+        <translation>部署协议</translation>
+    </message>
+    <message>
+        <source>file open error!</source>
+        <translation>文件打开错误!</translation>
+    </message>
+    <message>
+        <source>The Qt library of this panel is built from the sources at:
+%1</source>
+        <translation>本面板的 Qt 库由以下源码构建:
+%1</translation>
+    </message>
+    <message>
+        <source>Other libraries used by this panel and their licences:
+libmodbus - GNU LGPL 2.1 or later - https://sources.debian.org/src/libmodbus/
+zlib - zlib licence - https://sources.debian.org/src/zlib/
+SQLite - public domain - https://sources.debian.org/src/sqlite3/
+libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</source>
+        <translation>本面板使用的其他库及其许可证:
+libmodbus - GNU LGPL 2.1 or later - https://sources.debian.org/src/libmodbus/
+zlib - zlib licence - https://sources.debian.org/src/zlib/
+SQLite - public domain - https://sources.debian.org/src/sqlite3/
+libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translation>
+    </message>
+</context>
+</TS>

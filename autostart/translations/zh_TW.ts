@@ -362,4 +362,183 @@ Please retry download project</source>
         <translation>English</translation>
     </message>
 </context>
-<context><name>MessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context><context><name>SMessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context></TS>
+<context><name>MessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context><context><name>SMessageDlg</name><message><source>Yes</source><translation>是</translation></message><message><source>No</source><translation>否</translation></message><message><source>OK</source><translation>確定</translation></message></context><context>
+    <name>FlashToolsPage</name>
+    <message>
+        <source>Flash Tools</source>
+        <translation>燒錄工具</translation>
+    </message>
+    <message>
+        <source>HMI type:</source>
+        <translation>HMI 型號:</translation>
+    </message>
+    <message>
+        <source>SN:</source>
+        <translation>序號:</translation>
+    </message>
+    <message>
+        <source>Date:</source>
+        <translation>日期:</translation>
+    </message>
+    <message>
+        <source>Sequence:</source>
+        <translation>序列:</translation>
+    </message>
+    <message>
+        <source>RandomCode:</source>
+        <translation>隨機碼:</translation>
+    </message>
+    <message>
+        <source>Key:</source>
+        <translation>密鑰:</translation>
+    </message>
+    <message>
+        <source>ICCID:</source>
+        <translation>ICCID:</translation>
+    </message>
+    <message>
+        <source>BSN:</source>
+        <translation>主板序號:</translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation>讀取</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>寫入</translation>
+    </message>
+    <message>
+        <source>Product info</source>
+        <translation>產品資訊</translation>
+    </message>
+    <message>
+        <source>IOT</source>
+        <translation>物聯網</translation>
+    </message>
+    <message>
+        <source>read ok !</source>
+        <translation>讀取成功!</translation>
+    </message>
+    <message>
+        <source>read error !</source>
+        <translation>讀取失敗!</translation>
+    </message>
+    <message>
+        <source>write ok !</source>
+        <translation>寫入成功!</translation>
+    </message>
+    <message>
+        <source>write error !</source>
+        <translation>寫入失敗!</translation>
+    </message>
+</context>
+<context>
+    <name>PLCSetting</name>
+    <message>
+        <source>PLCsetting</source>
+        <translation>PLC設定</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>運行</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+    <message>
+        <source>PLC boot status</source>
+        <translation>PLC啟動狀態</translation>
+    </message>
+    <message>
+        <source>UPS setting</source>
+        <translation>UPS設定</translation>
+    </message>
+    <message>
+        <source>Power drop time:</source>
+        <translation>掉電時間:</translation>
+    </message>
+    <message>
+        <source>Power drop behavior:</source>
+        <translation>掉電行為:</translation>
+    </message>
+    <message>
+        <source>200ms</source>
+        <translation>200毫秒</translation>
+    </message>
+    <message>
+        <source>400ms</source>
+        <translation>400毫秒</translation>
+    </message>
+    <message>
+        <source>600ms</source>
+        <translation>600毫秒</translation>
+    </message>
+    <message>
+        <source>800ms</source>
+        <translation>800毫秒</translation>
+    </message>
+    <message>
+        <source>1000ms</source>
+        <translation>1000毫秒</translation>
+    </message>
+    <message>
+        <source>Shutdown</source>
+        <translation>關機</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>重啟</translation>
+    </message>
+</context>
+<context>
+    <name>AboutProtocolPage</name>
+    <message>
+        <source>About the open source statement</source>
+        <translation>開源聲明</translation>
+    </message>
+    <message>
+        <source>About Protocol Info</source>
+        <translation>協議資訊</translation>
+    </message>
+    <message>
+        <source>Qt library connection</source>
+        <translation>Qt 庫連結</translation>
+    </message>
+    <message>
+        <source>Commercial library connection</source>
+        <translation>商業庫連結</translation>
+    </message>
+    <message>
+        <source>Deployment Agreement</source>
+        <translation>部署協議</translation>
+    </message>
+    <message>
+        <source>file open error!</source>
+        <translation>檔案開啟錯誤!</translation>
+    </message>
+    <message>
+        <source>The Qt library of this panel is built from the sources at:
+%1</source>
+        <translation>本面板的 Qt 庫由以下原始碼建置:
+%1</translation>
+    </message>
+    <message>
+        <source>Other libraries used by this panel and their licences:
+libmodbus - GNU LGPL 2.1 or later - https://sources.debian.org/src/libmodbus/
+zlib - zlib licence - https://sources.debian.org/src/zlib/
+SQLite - public domain - https://sources.debian.org/src/sqlite3/
+libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</source>
+        <translation>本面板使用的其他庫及其授權:
+libmodbus - GNU LGPL 2.1 or later - https://sources.debian.org/src/libmodbus/
+zlib - zlib licence - https://sources.debian.org/src/zlib/
+SQLite - public domain - https://sources.debian.org/src/sqlite3/
+libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translation>
+    </message>
+</context>
+</TS>

@@ -96,8 +96,9 @@ void MainWindow::SetLanguage(const QString &arguments)
         HMIMetaInfo::setCurrentI18n(code);
         HMIMetaInfo::setCurrentI18nFont(m_project.languageFonts.value(name));
     }
-    // Day names follow the language; the fields show them at once.
-    DateTimeField::setLocaleName(name);
+    // Day names follow the language; the fields show them at once. A
+    // language's name ("Chinese") names no locale: its code does.
+    DateTimeField::setLocaleName(m_project.languageCodes.value(name, name));
     for (DateTimeField *field : m_polled.dateTimeFields.items())
         field->slot_timeout();
     // Each view takes its own scene's language font.

@@ -1,5 +1,6 @@
 #include "ActivityCounter.h"
 #include "ConfigPanel.h"
+#include "FlashToolsPage.h"
 #include "DeviceIdentify.h"
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
@@ -108,6 +109,7 @@ private slots:
     void logonChecksStoredPassword();
     void menuFollowsTheModel_data();
     void menuFollowsTheModel();
+    void identityWrittenLeavesTheMenu();
     void menuLabelsAreWhole_data();
     void menuLabelsAreWhole();
 
@@ -193,7 +195,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 6, 12, 14, 15, 16, 17, 18, 19, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 6, 12, 16, 17, 18, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -206,6 +208,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("brightness, then Back") << "" << QList<int> { 4, 21 } << 1 << 0 << QStringList();
     QTest::newRow("buzzer to saver") << "" << QList<int> { 5, 11 } << 11 << 0 << QStringList();
     QTest::newRow("language, start screen") << "" << QList<int> { 9, 8 } << 8 << 0 << QStringList();
+    QTest::newRow("identity, controller, statement") << "" << QList<int> { 14, 15, 19 } << 19 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()
@@ -623,6 +626,30 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
     QVERIFY(!menu.button("Download")->isEnabled());   // neither page is in this build
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
+}
+
+void tst_ConfigPanel::identityWrittenLeavesTheMenu()
+{
+    storeLocalPassword(QString());
+    makeLoader(false);
+    makePanel();
+    MainPanel *menu = m_panel->mainPanel();
+    QVERIFY(menu->button("FlashTools"));
+    m_panel->slot_changePage(14);
+    auto *page = m_panel->findChild<FlashToolsPage *>();
+    QVERIFY(page && page->isVisible());
+    // The operator closes the result box.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->hide();
+    });
+    closer.start(20);
+    page->writeButton()->click();
+    QVERIFY(!menu->button("FlashTools"));
+    QVERIFY(menu->button("Reboot") && menu->button("AboutOpenSource"));
+    m_panel->slot_changePage(21);
+    QCOMPARE(m_panel->currentPageId(), 1);
 }
 
 // Every entry of the menu shows its whole picture and its whole label at each

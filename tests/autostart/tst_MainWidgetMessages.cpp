@@ -27,6 +27,7 @@
 #include <QDataStream>
 #include <QFontInfo>
 #include <QFile>
+#include <QGridLayout>
 #include <QSettings>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -114,6 +115,10 @@ private slots:
     void boardPreparedAtStart();
     void timeZoneAtStart_data();
     void timeZoneAtStart();
+    void t113RestoreStopsTheWatchdogFirst_data();
+    void t113RestoreStopsTheWatchdogFirst();
+    void rotationRelaysThePanel_data();
+    void rotationRelaysThePanel();
 
 private:
     void makeWidget();
@@ -505,6 +510,75 @@ void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst()
     QCOMPARE(panel->currentPageId(), logOnFirst ? 1 : 0);
     QCOMPARE(panel->mainPanel()->isVisible(), logOnFirst);
     QCOMPARE(panel->loginPage()->isVisible(), !logOnFirst);
+}
+
+void tst_MainWidgetMessages::t113RestoreStopsTheWatchdogFirst_data()
+{
+    QTest::addColumn<bool>("t113");
+    QTest::newRow("T113 board") << true;
+    QTest::newRow("other board") << false;
+}
+
+void tst_MainWidgetMessages::t113RestoreStopsTheWatchdogFirst()
+{
+    QFETCH(bool, t113);
+    if (t113) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+        QFile marker(m_root->filePath(QStringLiteral("/etc/HMI_T113")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    makeWidget();
+    QSignalSpy quitting(m_widget.get(), &MainWidget::quitting);
+    QStringList stops;   // what had run when the watchdog was stopped
+    m_widget->setWatchdogStop([&] { stops << m_commands.commandLines().join(QLatin1Char('|')); });
+    m_client->sendMessage(QStringLiteral("restoreFactorySettings"), QByteArray());
+    QTRY_COMPARE_WITH_TIMEOUT(quitting.count(), 1, WaitMs);
+    QVERIFY(m_commands.commandLines().contains(QStringLiteral("factory_restore")));
+    QCOMPARE(stops.size(), t113 ? 1 : 0);
+    if (t113)
+        QVERIFY2(!stops.first().contains(QLatin1String("factory_restore")), qPrintable(stops.first()));
+}
+
+void tst_MainWidgetMessages::rotationRelaysThePanel_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("calibrate");
+    QTest::addColumn<int>("columns");      // of the menu afterwards
+    QTest::addColumn<bool>("calibrated");
+
+    QTest::newRow("type 13 upright: calibrated") << 13 << 1 << true << 3 << true;
+    QTest::newRow("type 13 upside down") << 13 << 2 << true << 5 << true;
+    QTest::newRow("type 13 without the request") << 13 << 3 << false << 3 << false;
+    QTest::newRow("other type upright") << 2 << 1 << true << 3 << false;
+    QTest::newRow("unchanged") << 13 << 0 << true << 5 << false;
+}
+
+void tst_MainWidgetMessages::rotationRelaysThePanel()
+{
+    QFETCH(int, deviceType);
+    QFETCH(int, rotation);
+    QFETCH(bool, calibrate);
+    QFETCH(int, columns);
+    QFETCH(bool, calibrated);
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("IsRotate"), rotation);
+    }
+    makeWidget();
+    const int before = HMIMetaInfo::deviceType();
+    HMIMetaInfo::setDeviceType(deviceType);
+    auto typeBack = qScopeGuard([before] { HMIMetaInfo::setDeviceType(before); });
+    m_widget->resize(800, 480);
+    m_commands.clear();
+    m_widget->applyRotation(calibrate);
+    QCOMPARE(m_widget->currentRotation(), rotation);
+    QCOMPARE(m_widget->size(), rotation % 2 ? QSize(480, 800) : QSize(800, 480));
+    auto *menuBox = m_widget->configPanel()->mainPanel()->layout();
+    auto *grid = menuBox ? qobject_cast<QGridLayout *>(menuBox->itemAt(0)->layout()) : nullptr;
+    QVERIFY(grid);
+    QCOMPARE(grid->columnCount(), columns);
+    QCOMPARE(m_commands.commandLines().contains(QStringLiteral("ts_calibrate")), calibrated);
 }
 
 QTEST_MAIN(tst_MainWidgetMessages)

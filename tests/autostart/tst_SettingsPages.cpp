@@ -1,5 +1,8 @@
+#include "AboutProtocolPage.h"
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
+#include "DeviceIdentify.h"
+#include "FlashToolsPage.h"
 #include "HMIMetaInfo.h"
 #include "LanguagePage.h"
 #include "ModalAcceptor.h"
@@ -8,6 +11,7 @@
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
 #include "PasswordLineEdit.h"
+#include "PLCSetting.h"
 #include "RecordingCommandRunner.h"
 #include "RestorePage.h"
 #include "RuntimeSettings.h"
@@ -21,7 +25,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QDataStream>
 #include <QPushButton>
@@ -43,6 +51,12 @@ QString fileText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -70,6 +84,14 @@ private slots:
     void languageChoice();
     void supervisorTextsInChinese_data();
     void supervisorTextsInChinese();
+    void identityRead_data();
+    void identityRead();
+    void identityWrite_data();
+    void identityWrite();
+    void identityOnASmallScreen();
+    void plcSettings_data();
+    void plcSettings();
+    void openSourceStatement();
 
 private:
     QString board(const QString &path) const { return m_root->filePath(path); }
@@ -396,10 +418,225 @@ void tst_SettingsPages::supervisorTextsInChinese()
     for (const QString &text : { QCoreApplication::translate("BuzzerPage", "Beep for clicked"),
                                  QCoreApplication::translate("ScreensaverPage", "Enter screensaver time(m):"),
                                  QCoreApplication::translate("ConfigPanel", "Control Panel"),
-                                 QCoreApplication::translate("LoginPage", "Login") })
+                                 QCoreApplication::translate("LoginPage", "Login"),
+                                 QCoreApplication::translate("FlashToolsPage", "read error !"),
+                                 QCoreApplication::translate("PLCSetting", "Power drop behavior:"),
+                                 QCoreApplication::translate("AboutProtocolPage", "file open error!") })
         QVERIFY2(text.at(0).unicode() > 0x2E80, qPrintable(text));
     QCoreApplication::removeTranslator(&translator);
     QTRY_COMPARE(page->windowTitle(), QStringLiteral("Security"));
+}
+
+void tst_SettingsPages::identityRead_data()
+{
+    QTest::addColumn<int>("storeType");   // -1: the board's store holds no record
+    QTest::addColumn<int>("fileType");    // -1: no identity file
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("model");   // shown afterwards
+    QTest::addColumn<int>("fileAfter");   // type in the identity file afterwards, -1: none
+
+    QTest::newRow("from the store, file renewed") << 3 << 2 << "read ok !" << "KR5100E(1024x600)" << 3;
+    QTest::newRow("store missing: the file") << -1 << 51 << "read ok !" << "KR5150P(1024x768)" << 51;
+    QTest::newRow("type without a model") << 13 << 2 << "read error !" << "KR5070T(800x480)" << 13;
+    QTest::newRow("nothing at all") << -1 << -1 << "read error !" << "KR5070T(800x480)" << -1;
+}
+
+void tst_SettingsPages::identityRead()
+{
+    QFETCH(int, storeType);
+    QFETCH(int, fileType);
+    QFETCH(QString, notice);
+    QFETCH(QString, model);
+    QFETCH(int, fileAfter);
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    QVERIFY(m_root->makeDir(QStringLiteral("/boot")));
+    const auto put = [this](const char *path, int type) {
+        DeviceIdentify record;
+        record.deviceType = quint8(type);
+        record.serialNumber = "SN-" + QByteArray::number(type);
+        record.iotKey = QByteArray(40, 'k');   // fills its field: no zero after it
+        QFile file(board(QLatin1String(path)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(record.toBytes());
+    };
+    if (storeType >= 0)
+        put("/boot/device.identif", storeType);
+    if (fileType >= 0)
+        put("/etc/device.identif", fileType);
+    auto *page = show<FlashToolsPage>();
+    page->serialEdit()->setText(QStringLiteral("typed"));
+    ModalAcceptor accept;
+    page->readButton()->click();
+    QCOMPARE(accept.seen().size(), 1);
+    QVERIFY2(accept.seen().first().texts.contains(notice), qPrintable(accept.seen().first().texts.join(QLatin1Char('|'))));
+    QCOMPARE(page->typeBox()->currentText(), model);
+    const bool ok = notice == QLatin1String("read ok !");
+    QCOMPARE(page->serialEdit()->text(), ok ? QStringLiteral("SN-%1").arg(fileAfter) : QStringLiteral("typed"));
+    QCOMPARE(page->keyEdit()->text(), ok ? QString(40, QLatin1Char('k')) : QString());
+    // A read that fails keeps the identity the panel had.
+    DeviceIdentify after;
+    QCOMPARE(DeviceIdentify::fromBytes(fileBytes(board("/etc/device.identif")), &after), fileAfter >= 0);
+    if (fileAfter >= 0)
+        QCOMPARE(int(after.deviceType), fileAfter);
+}
+
+void tst_SettingsPages::identityWrite_data()
+{
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("bsn");
+    QTest::addColumn<bool>("storeBlocked");   // a file where the store's folder belongs
+    QTest::addColumn<QString>("notice");
+
+    QTest::newRow("empty form") << "" << "" << false << "write ok !";
+    QTest::newRow("texts cut at their fields") << QString(30, QLatin1Char('S')) << "B-0123456789ABCDEFG" << false << "write ok !";
+    QTest::newRow("store not writable") << "S" << "" << true << "write error !";
+}
+
+void tst_SettingsPages::identityWrite()
+{
+    QFETCH(QString, serial);
+    QFETCH(QString, bsn);
+    QFETCH(bool, storeBlocked);
+    QFETCH(QString, notice);
+    if (storeBlocked) {
+        QFile blocker(board("/boot"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    auto *page = show<FlashToolsPage>();
+    QSignalSpy written(page, &FlashToolsPage::identityWritten);
+    page->typeBox()->setCurrentIndex(page->typeBox()->findText(QStringLiteral("KR5150P(1024x768)")));
+    page->serialEdit()->setText(serial);
+    page->bsnEdit()->setText(bsn);
+    ModalAcceptor accept;
+    page->writeButton()->click();
+    QCOMPARE(accept.seen().size(), 1);
+    QVERIFY(accept.seen().first().texts.contains(notice));
+    QCOMPARE(written.count(), storeBlocked ? 0 : 1);
+    if (storeBlocked)
+        return;
+    QByteArray expected(DeviceIdentify::kRecordBytes, '\0');
+    expected[7] = char(51);
+    expected.replace(8, qMin(serial.size(), 24), serial.toLatin1().left(24));
+    expected.replace(144, qMin(bsn.size(), 16), bsn.toLatin1().left(16));
+    QCOMPARE(fileBytes(board("/boot/device.identif")), expected);
+    QCOMPARE(fileBytes(board("/etc/device.identif")), expected);
+}
+
+void tst_SettingsPages::identityOnASmallScreen()
+{
+    // No room for the module's fields: hidden, still read and written.
+    HMIMetaInfo::setScreenSize(QSize(480, 272));
+    QVERIFY(m_root->makeDir(QStringLiteral("/boot")));
+    DeviceIdentify stored;
+    stored.deviceType = 4;
+    stored.iotKey = "secret-key";
+    QFile store(board("/boot/device.identif"));
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write(stored.toBytes());
+    store.close();
+    auto *page = show<FlashToolsPage>();
+    QVERIFY(!page->iotGroup()->isVisible());
+    ModalAcceptor accept;
+    page->readButton()->click();
+    QCOMPARE(page->keyEdit()->text(), QStringLiteral("secret-key"));
+    page->serialEdit()->setText(QStringLiteral("S-4"));
+    page->writeButton()->click();
+    QCOMPARE(accept.seen().size(), 2);
+    DeviceIdentify written;
+    QVERIFY(DeviceIdentify::fromBytes(fileBytes(board("/etc/device.identif")), &written));
+    QCOMPARE(written.iotKey, QByteArray("secret-key"));
+    QCOMPARE(written.serialNumber, QByteArray("S-4"));
+    QCOMPARE(int(written.deviceType), 4);
+}
+
+void tst_SettingsPages::plcSettings_data()
+{
+    QTest::addColumn<QString>("stored");   // the file's lines; empty: no file
+    QTest::addColumn<bool>("start");       // shown
+    QTest::addColumn<int>("dropTime");
+    QTest::addColumn<int>("dropBehavior");
+    QTest::addColumn<QString>("tap");      // box tapped before Apply, or nothing
+    QTest::addColumn<QString>("runStop");  // stored afterwards
+
+    QTest::newRow("no file: stop") << "" << false << 0 << 0 << "" << "0";
+    QTest::newRow("10 reads as start") << "EnableRunStopConfig=10\nUPSDropTime=3\nUPSDropBehavior=1\n"
+                                       << true << 3 << 1 << "" << "1";
+    QTest::newRow("start chosen") << "EnableRunStopConfig=0\n" << false << 0 << 0 << "start" << "1";
+    QTest::newRow("both cleared: stop") << "EnableRunStopConfig=1\n" << true << 0 << 0 << "start" << "0";
+    QTest::newRow("index past the list") << "EnableRunStopConfig=admin\nUPSDropTime=7\nUPSDropBehavior=x\n"
+                                         << false << -1 << 0 << "" << "0";
+}
+
+void tst_SettingsPages::plcSettings()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, start);
+    QFETCH(int, dropTime);
+    QFETCH(int, dropBehavior);
+    QFETCH(QString, tap);
+    QFETCH(QString, runStop);
+    if (!stored.isEmpty()) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/opt/runtime")));
+        QFile file(PLCSetting::configPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored.toLatin1() + "RunTimeOwn=kept\n");
+    }
+    auto *page = show<PLCSetting>();
+    QCOMPARE(page->startBox()->isChecked(), start);
+    QCOMPARE(page->stopBox()->isChecked(), !start);
+    QCOMPARE(page->dropTimeBox()->currentIndex(), dropTime);
+    QCOMPARE(page->dropBehaviorBox()->currentIndex(), dropBehavior);
+    QVERIFY(!page->dropTimeBox()->isEnabled());
+    if (tap == QLatin1String("start"))
+        QTest::mouseClick(page->startBox(), Qt::LeftButton, {}, QPoint(8, page->startBox()->height() / 2));
+    if (!tap.isEmpty())
+        QVERIFY(!page->stopBox()->isChecked());
+    QSignalSpy back(page, &PLCSetting::goback);
+    page->applyButton()->click();
+    QCOMPARE(back.count(), 1);
+    const QSettings file(PLCSetting::configPath(), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("EnableRunStopConfig")).toString(), runStop);
+    QCOMPARE(file.value(QStringLiteral("UPSDropTime")).toInt(), dropTime);
+    QCOMPARE(file.value(QStringLiteral("UPSDropBehavior")).toInt(), dropBehavior);
+    QCOMPARE(file.value(QStringLiteral("RunTimeOwn")).toString(), stored.isEmpty() ? QString() : QStringLiteral("kept"));
+    QVERIFY(!QFile::exists(PLCSetting::configPath() + QStringLiteral(".tmp")));
+}
+
+void tst_SettingsPages::openSourceStatement()
+{
+    const QString before = QDir::currentPath();
+    QVERIFY(m_root->makeDir(QStringLiteral("/program")));
+    QVERIFY(QDir::setCurrent(board("/program")));
+    auto back = qScopeGuard([before] { QDir::setCurrent(before); });
+    auto *page = show<AboutProtocolPage>();
+    QCOMPARE(page->textView()->toPlainText(), QStringLiteral("file open error!"));
+    page->hide();
+    QString licence;
+    for (int i = 0; i < 400; ++i)
+        licence += QStringLiteral("GNU LESSER GENERAL PUBLIC LICENSE line %1\n").arg(i);
+    QFile file(QStringLiteral("LICENSE.LGPL"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(licence.toUtf8());
+    file.close();
+    page->show();
+    QCOMPARE(page->shownText(), int(AboutProtocolPage::Licence));
+    QCOMPARE(page->textView()->toPlainText().trimmed(), licence.trimmed());
+    // The licence's own button again: the reader keeps the place.
+    QScrollBar *bar = page->textView()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    page->licenceButton()->click();
+    QCOMPARE(bar->value(), place);
+    page->qtLinkButton()->click();
+    QVERIFY(page->textView()->toPlainText().contains(QLatin1String("qtbase-opensource-src")));
+    page->commercialLinkButton()->click();
+    QVERIFY(page->textView()->toPlainText().contains(QLatin1String("libmodbus")));
+    // Opened again: the licence first.
+    page->hide();
+    page->show();
+    QCOMPARE(page->shownText(), int(AboutProtocolPage::Licence));
+    QVERIFY(page->textView()->toPlainText().startsWith(QLatin1String("GNU LESSER")));
 }
 
 QTEST_MAIN(tst_SettingsPages)

@@ -1,5 +1,6 @@
 #include "CommandRunner.h"
 #include "HMICustomService.h"
+#include "DateTimeField.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "IOTFunCode.h"
@@ -415,6 +416,8 @@ void tst_PanelSettingFunctions::languageToggleAndTags()
         QCOMPARE(language(), QString::fromLatin1(next));
     }
     QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("zh_CN"));
+    // Date-time fields name the days in the language's own locale.
+    QCOMPARE(DateTimeField::localeName(), QStringLiteral("zh_CN"));
     // A text tag names the language; a number tag numbers it.
     setTag(Text, QStringLiteral("Deutsch"));
     m_window->SetLanguage(QStringLiteral("11%1"));

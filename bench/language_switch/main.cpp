@@ -1,0 +1,202 @@
+// Language switch: SetLanguage("0") toggling between two catalogues on a
+// screen of 300 texts and 50 number fields, timed from the call to the next
+// paint of the main view. Beside it, a bare loop that installs the same two
+// catalogues in turn, sets 350 QGraphicsSimpleTextItems from them and waits
+// for the paint of a plain view. A catalogue installed reaches every widget
+// of the program, so the bare turns run first, before the panel's window
+// exists (its screen would be translated on the bare loop's time).
+// Offscreen platform.
+//
+//   bench_language_switch [turns]
+#include "HMIMetaInfo.h"
+#include "LatencyFigures.h"
+#include "LoadAverage.h"
+#include "MainWindow.h"
+#include "PaintWatch.h"
+#include "PanelRootDir.h"
+#include "ProjectBuilder.h"
+#include "ProjectJson.h"
+#include "ScreenView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ProjectJson::pair;
+using ProjectJson::typed;
+
+constexpr int Texts = 300;
+constexpr int Fields = 50;
+constexpr double GoalRatio = 2.0;
+const QSize kViewSize(800, 480);
+
+QPoint placeOf(int i)
+{
+    return QPoint(5 + (i * 53) % 740, 5 + (i * 17) % 450);
+}
+
+QString textOf(int i, const char *language)
+{
+    return QStringLiteral("%1 %2").arg(QLatin1String(language)).arg(i);
+}
+
+QJsonObject description()
+{
+    QJsonArray objects;
+    QJsonObject english;
+    QJsonObject deutsch;
+    for (int i = 0; i < Texts; ++i) {
+        const int id = 1000 + i;
+        const QPoint p = placeOf(i);
+        objects.append(QJsonObject{ { "classId", 13 }, { "id", id },
+                                    { "props", QJsonArray{ pair("pos", typed("point", QJsonArray{ p.x(), p.y() })),
+                                                           pair("geometry", typed("rect", QJsonArray{ 0, 0, 60, 18 })) } } });
+        english.insert(QStringLiteral("%1_text").arg(id), textOf(i, "English"));
+        deutsch.insert(QStringLiteral("%1_text").arg(id), textOf(i, "Deutsch"));
+    }
+    for (int i = 0; i < Fields; ++i) {
+        const QPoint p = placeOf(Texts + i);
+        objects.append(QJsonObject{ { "classId", 15 }, { "id", 2000 + i },
+                                    { "props", QJsonArray{ pair("pos", typed("point", QJsonArray{ p.x(), p.y() })),
+                                                           pair("geometry", typed("rect", QJsonArray{ 0, 0, 60, 20 })),
+                                                           pair("editMode", 1), pair("showMode", 1), pair("decimals", 0),
+                                                           pair("tagId", "Value"), pair("initialized", true) } } });
+    }
+    const QJsonObject tag{ { "id", 1 }, { "name", "Value" }, { "type", "int16" }, { "connection", 0 },
+                           { "address", "1#100#-1" }, { "initial", "1234" } };
+    const QJsonObject font{ { "family", "Sans" }, { "pixelSize", 14 } };
+    const QJsonObject project{ { "settings", QJsonArray{ QJsonValue(pair("StartLanguage", "English")) } },
+                               { "screens", QJsonArray{ 1 } },
+                               { "languageFonts", QJsonObject{ { "English", font }, { "Deutsch", font } } },
+                               { "languageCodes", QJsonObject{ { "English", "en_US" }, { "Deutsch", "de_DE" } } },
+                               { "alwaysActiveTags", QJsonArray{ "Value" } } };
+    return QJsonObject{ { "tags", QJsonObject{ { "records", QJsonArray{ tag } } } },
+                        { "texts", QJsonObject{ { "English", english }, { "Deutsch", deutsch } } },
+                        { "project", project },
+                        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+                        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } } } } };
+}
+
+// The reference: the same catalogues installed in turn over plain items
+// whose texts are looked up anew, then one paint.
+class BareSwitch
+{
+public:
+    BareSwitch()
+        : m_scene(0, 0, kViewSize.width(), kViewSize.height()), m_view(&m_scene), m_paint(m_view.viewport())
+    {
+        for (const char *language : { "English", "Deutsch" }) {
+            auto translator = std::make_unique<QTranslator>();
+            translator->load(QStringLiteral(":/images/%1.qm").arg(QLatin1String(language)));
+            m_translators.push_back(std::move(translator));
+        }
+        for (int i = 0; i < Texts + Fields; ++i) {
+            QGraphicsSimpleTextItem *item = m_scene.addSimpleText(QString());
+            item->setPos(placeOf(i));
+            m_items.push_back(item);
+            m_keys.push_back(QStringLiteral("%1_text").arg(1000 + i % Texts).toLatin1());
+        }
+        m_view.setFrameShape(QFrame::NoFrame);
+        m_view.setFixedSize(kViewSize);
+        m_view.show();
+        m_paint.waitForPaint();
+    }
+
+    bool turn()
+    {
+        QCoreApplication::removeTranslator(m_translators[m_current].get());
+        m_current = 1 - m_current;
+        QCoreApplication::installTranslator(m_translators[m_current].get());
+        for (size_t i = 0; i < m_items.size(); ++i)
+            m_items[i]->setText(QCoreApplication::translate("ScreenScene", m_keys[i].constData()));
+        return m_paint.waitForPaint();
+    }
+
+    bool loaded() const { return !m_translators[0]->isEmpty() && !m_translators[1]->isEmpty(); }
+    void leave() { QCoreApplication::removeTranslator(m_translators[m_current].get()); }
+
+private:
+    QGraphicsScene m_scene;
+    QGraphicsView m_view;
+    PaintWatch m_paint;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
+    std::vector<QGraphicsSimpleTextItem *> m_items;
+    std::vector<QByteArray> m_keys;
+    int m_current = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int turns = argc > 1 ? std::max(4, atoi(argv[1])) : 100;
+
+    PanelRootDir root;
+    QTemporaryDir project;
+    QString error;
+    if (!ProjectBuilder().build(description(), project.path(), &error)) {
+        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+        return 1;
+    }
+    HMIMetaInfo::setProjectPath(project.path());
+    const QString resource = project.path() + QStringLiteral("/runtime.bin");
+    QElapsedTimer clock;
+    std::vector<double> plain;
+    {
+        QResource::registerResource(resource);
+        BareSwitch bare;
+        if (!bare.loaded()) {
+            std::fprintf(stderr, "the project's catalogues are not readable\n");
+            return 1;
+        }
+        for (int turn = 0; turn < turns; ++turn) {
+            clock.start();
+            if (!bare.turn())
+                return 1;
+            plain.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        bare.leave();
+        QResource::unregisterResource(resource);
+    }
+
+    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    window->resize(kViewSize);
+    window->show();
+    PaintWatch panelPaint(window->mainView()->viewport());
+    panelPaint.waitForPaint();
+    std::vector<double> panel;
+    for (int turn = 0; turn < turns; ++turn) {
+        clock.start();
+        window->SetLanguage(QStringLiteral("0"));
+        if (!panelPaint.waitForPaint())
+            return 1;
+        panel.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    const double medianRatio = middleOf(plain) > 0 ? middleOf(panel) / middleOf(plain) : 0;
+    const double p99Ratio = percentile99(plain) > 0 ? percentile99(panel) / percentile99(plain) : 0;
+    std::printf("language switch, %d texts and %d number fields, %d turns (load average %.2f)\n", Texts, Fields,
+                turns, loadAverageNow());
+    std::printf("  panel SetLanguage to paint: median %.2f ms, p99 %.2f ms\n", middleOf(panel), percentile99(panel));
+    std::printf("  bare translator and %d items: median %.2f ms, p99 %.2f ms\n", Texts + Fields, middleOf(plain),
+                percentile99(plain));
+    std::printf("  ratio: median %.2f, p99 %.2f (goal <= %.1f)\n", medianRatio, p99Ratio, GoalRatio);
+    std::printf("goal: %s\n", medianRatio <= GoalRatio && p99Ratio <= GoalRatio ? "met" : "missed");
+    return 0;
+}
