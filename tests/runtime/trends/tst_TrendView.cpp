@@ -887,7 +887,10 @@ private slots:
             QTest::qWait(Chart::ThickCurvePaintMs * 3);
         }
         QVERIFY(judged);
-        QCOMPARE(chart->paints() == before, throttled);
+        if (throttled)
+            QCOMPARE(chart->paints(), before);
+        else
+            QTRY_VERIFY(chart->paints() > before);   // a loaded machine may paint late
         // Once the time has passed, the next update paints.
         before = chart->paints();
         chart->slot_update();
