@@ -122,6 +122,27 @@ QByteArray connectionTable(const QJsonArray &connections)
     return bytes;
 }
 
+// The tag ids inside a curve's own values: every tag field of each XY channel
+// ({"xyChannels": [...]}) and every tag of each dynamic-curve line
+// ({"dynLines": [[...], ...]}). The items read these tags themselves, so the
+// screen has to poll them like its bound properties.
+QList<int> curveValueTagIds(const QJsonValue &value)
+{
+    static const char *const kChannelTags[] = { "xTagId",    "yTagId",    "controlTagId", "pointCountTagId", "xMinTagId",
+                                                "xMaxTagId", "yMinTagId", "yMaxTagId",    "startTagId" };
+    const QJsonObject o = value.toObject();
+    QList<int> ids;
+    for (const QJsonValue &channel : o.value(QLatin1String("xyChannels")).toArray()) {
+        for (const char *key : kChannelTags)
+            ids.append(channel.toObject().value(QLatin1String(key)).toInt(-1));
+    }
+    for (const QJsonValue &line : o.value(QLatin1String("dynLines")).toArray()) {
+        for (const QJsonValue &tag : line.toArray())
+            ids.append(tag.toInt(-1));
+    }
+    return ids;
+}
+
 } // namespace
 
 QList<int> ScreenFileWriter::screenIds(const QJsonObject &description)
@@ -154,13 +175,19 @@ bool ScreenFileWriter::boundTagIds(const QJsonObject &description, int screenId,
         for (const QJsonValue &object : screen.value(QLatin1String("objects")).toArray()) {
             for (const QJsonValue &entry : object.toObject().value(QLatin1String("props")).toArray()) {
                 const QJsonArray pair = entry.toArray();
-                if (!bound.contains(pair.at(0).toString()))
-                    continue;
-                int id = -1;
-                if (!tags.resolve(pair.at(1), "screen objects", &id, error))
-                    return false;
-                if (id != -1 && !ids->contains(id))
-                    ids->append(id);
+                const QString key = pair.at(0).toString();
+                QList<int> found = curveValueTagIds(pair.at(1));
+                // The control and log-time tags bind by key, not as properties.
+                if (bound.contains(key) || key == QLatin1String("xyContorTagId") || key == QLatin1String("logTimeTag")) {
+                    int id = -1;
+                    if (!tags.resolve(pair.at(1), "screen objects", &id, error))
+                        return false;
+                    found.append(id);
+                }
+                for (int id : qAsConst(found)) {
+                    if (id != -1 && !ids->contains(id))
+                        ids->append(id);
+                }
             }
         }
     }

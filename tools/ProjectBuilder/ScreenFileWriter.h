@@ -20,7 +20,8 @@ public:
     // Ids of the described screens in order, and those that are popups.
     static QList<int> screenIds(const QJsonObject &description);
     static QList<int> popupScreenIds(const QJsonObject &description);
-    // The tags the objects of a screen bind, in order, each once.
+    // The tags the objects of a screen bind or read themselves (curve channels
+    // and lines), in order, each once.
     static bool boundTagIds(const QJsonObject &description, int screenId, const TagIdResolver &tags,
                             QList<int> *ids, QString *error);
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The version the project section states; the builder's own without one.
+// The version the project section states. Without one the runtime reads the
+// project as of no version (the records' oldest layout), so they are written so.
 ShortVersionInfo projectVersionOf(const QJsonObject &description)
 {
     const QJsonArray settings = description.value(QLatin1String("project")).toObject()
@@ -26,7 +27,7 @@ ShortVersionInfo projectVersionOf(const QJsonObject &description)
             return ShortVersionInfo::make(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                                           m.captured(4).toInt());
     }
-    return VERSION_1_4_0_76;
+    return ShortVersionInfo();
 }
 
 int typeOf(const QString &name)

@@ -12,6 +12,7 @@
 #include "Trend.h"
 #include "TrendManager.h"
 #include "TrendView.h"
+#include "XYCurve.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -29,11 +30,21 @@ constexpr int kTrendRunRegister = 12;
 constexpr int kTrendRulerRegister = 13;
 constexpr int kTrendShownRegister = 14;
 constexpr int kTrendAxisRegister = 15;
+constexpr int kXyCurve = 40;
+constexpr int kXyArrayRegister = 20;
+constexpr int kXyControlRegister = 24;
 
 QJsonObject trendTag(int id, const char *name, int address)
 {
     return QJsonObject{ { "id", id },        { "name", name }, { "type", "uint16" },
                         { "connection", 1 }, { "cycle", 100 }, { "address", QStringLiteral("36#%1#-1").arg(address) } };
+}
+
+QJsonObject arrayTag(int id, const char *name, int address, int count)
+{
+    QJsonObject tag = trendTag(id, name, address);
+    tag.insert(QStringLiteral("arrayCount"), count);
+    return tag;
 }
 
 QJsonValue trendRect(int x, int y, int w, int h)
@@ -85,6 +96,8 @@ private slots:
     void tapInThePointPlotWritesTheRuler();
     void scaleRegisterMovesTheAxis();
     void shownScreenSetsTheRunBit();
+    void xyArrayChannelFollowsItsControlTag();
+    void runBitWaitsForAMutedController();
     void cleanupTestCase();
 
 private:
@@ -106,7 +119,8 @@ void tst_TrendsOnScreen::initTestCase()
     const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
     const QJsonArray tags{ trendTag(1, "Level", kTrendLevelRegister),  trendTag(2, "Trigger", kTrendTriggerRegister),
                            trendTag(3, "Run", kTrendRunRegister),      trendTag(4, "RulerX", kTrendRulerRegister),
-                           trendTag(5, "Shown", kTrendShownRegister), trendTag(6, "AxisMax", kTrendAxisRegister) };
+                           trendTag(5, "Shown", kTrendShownRegister), trendTag(6, "AxisMax", kTrendAxisRegister),
+                           arrayTag(7, "XyPairs", kXyArrayRegister, 4),  trendTag(8, "XyControl", kXyControlRegister) };
     const QJsonArray trends{
         QJsonObject{ { "type", "cycle" }, { "key", QJsonArray{ 1, 0 } }, { "style", 3 }, { "max", 100 },
                      { "colour", "#1565c0" }, { "tag", "Level" }, { "cycle", 1 }, { "samples", 100 }, { "name", "Level" } },
@@ -129,7 +143,16 @@ void tst_TrendsOnScreen::initTestCase()
                                pair("pointAmount", 100), pair("trendId", QJsonObject{ { "pointi", QJsonArray{ 2, 0 } } }),
                                pair("trendInfomation", "On trigger,Level"), pair("rulerPositionTagId", "RulerX"),
                                pair("visibleTagId", "Shown") } } };
-    QJsonArray objects{ viewA, viewB };
+    // Its control and array tags are no properties and not always active:
+    // the screen polls them because the curve reads them.
+    const QJsonObject xyCurve{
+        { "classId", 53 }, { "id", kXyCurve },
+        { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 620, 440 } } }),
+                               pair("geometry", trendRect(0, 0, 150, 35)), pair("xyContorTagId", "XyControl"),
+                               pair("xyChannelData", QJsonObject{ { "xyChannels", QJsonArray{ QJsonObject{
+                                   { "xTagId", 7 }, { "interleaved", true }, { "controlTagId", 8 },
+                                   { "pointCount", 2 } } } } }) } } };
+    QJsonArray objects{ viewA, viewB, xyCurve };
     QJsonArray connections;
     for (const TrendFunctionButton &b : kTrendButtons) {
         objects.append(trendButton(b.id, 10 + (b.id - 31) * 48));
@@ -263,6 +286,39 @@ void tst_TrendsOnScreen::scaleRegisterMovesTheAxis()
 void tst_TrendsOnScreen::shownScreenSetsTheRunBit()
 {
     QVERIFY(view(kTrendViewB)->property("display").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(hr(kTrendRunRegister) & 1, 1, kTrendWaitMs);
+}
+
+// Control value 1 re-reads the array channel from the controller, 2 empties it.
+void tst_TrendsOnScreen::xyArrayChannelFollowsItsControlTag()
+{
+    auto *curve = dynamic_cast<XYCurve *>(m_window->itemById(kXyCurve));
+    QVERIFY(curve);
+    const auto points = [curve] { return curve->channels().value(0).points; };
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kXyArrayRegister, { 10, 20, 30, 40 }));
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kXyControlRegister, { 1 }));
+    QTRY_COMPARE_WITH_TIMEOUT(points(), (QList<QPointF>{ { 10, 20 }, { 30, 40 } }), kTrendWaitMs);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kXyControlRegister, { 2 }));
+    QTRY_VERIFY_WITH_TIMEOUT(points().isEmpty(), kTrendWaitMs);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kXyArrayRegister, { 50, 60, 70, 80 }));
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kXyControlRegister, { 1 }));
+    QTRY_COMPARE_WITH_TIMEOUT(points(), (QList<QPointF>{ { 50, 60 }, { 70, 80 } }), kTrendWaitMs);
+}
+
+// A run bit the controller cannot take is tried again every 500 ms and set
+// once the controller answers again.
+void tst_TrendsOnScreen::runBitWaitsForAMutedController()
+{
+    TrendView *b = view(kTrendViewB);
+    b->setDisplay(false);
+    QTRY_COMPARE_WITH_TIMEOUT(hr(kTrendRunRegister) & 1, 0, kTrendWaitMs);
+    QVERIFY(m_server.mute());
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(3).toString(), QStringLiteral("#####"),
+                              kTrendWaitMs);
+    b->setDisplay(true);
+    QTest::qWait(1200);
+    QCOMPARE(hr(kTrendRunRegister) & 1, 0);
+    QVERIFY(m_server.unmute());
     QTRY_COMPARE_WITH_TIMEOUT(hr(kTrendRunRegister) & 1, 1, kTrendWaitMs);
 }
 

@@ -74,6 +74,7 @@ class tst_ProjectRecords : public QObject
 
 private slots:
     void settingsAsWritten();
+    void curveTagsPolledWithTheirScreen();
     void damagedSettings_data();
     void damagedSettings();
     void hotKeys();
@@ -108,6 +109,29 @@ void tst_ProjectRecords::settingsAsWritten()
     QCOMPARE(s.boundScreenIds, QList<int>{ 3 });
     QCOMPARE(s.scriptEngines.value("Mix"), 2);
     QCOMPARE(s.scriptEngines.size(), 2);
+}
+
+// A curve reads its channels' and lines' tags and its control tag itself:
+// the screen polls them with the tags its properties bind.
+void tst_ProjectRecords::curveTagsPolledWithTheirScreen()
+{
+    const QJsonObject description = QJsonDocument::fromJson(R"JSON({
+      "tags": { "records": [ { "id": 4, "name": "Speed", "type": "uint16", "connection": 0, "address": "1#4#-1" },
+                             { "id": 9, "name": "Level", "type": "uint16", "connection": 0, "address": "1#9#-1" } ] },
+      "project": { "settings": [["NewVersion", "1.4.0.76"]] },
+      "screens": [ { "id": 5, "objects": [
+        { "classId": 53, "id": 1, "props": [["tagId", "Speed"], ["xyContorTagId", "Level"], ["logTimeTag", 30],
+          ["xyChannelData", { "xyChannels": [ { "xTagId": 20, "yTagId": 21, "pointCountTagId": 22, "yMaxTagId": 23,
+                                                "startTagId": 24 }, { "xTagId": 25, "interleaved": true } ] }]] },
+        { "classId": 63, "id": 2, "props": [["dynCurveRotationTag", 40],
+          ["dynCurveData", { "dynLines": [[41, 42, -1, -1, -1], [43, 20]] }]] } ] } ] })JSON")
+                                         .object();
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(ProjectSectionWriter::buildSettings(description, bytes, &error), qPrintable(error));
+    ProjectSettings s;
+    QVERIFY(ProjectSettingsFile::read(bytes, &s));
+    QCOMPARE(s.screenTagIds.value(5), (QList<int>{ 4, 9, 30, 20, 21, 22, 23, 24, 25, 40, 41, 42, 43 }));
 }
 
 void tst_ProjectRecords::damagedSettings_data()

@@ -1,5 +1,6 @@
 // ":/trends.dat": the builder's records against an independent Python writer,
 // and what the reader keeps of damaged data.
+#include "HMIMetaInfo.h"
 #include "ResourceBundle.h"
 #include "StreamVersion.h"
 #include "TrendFileWriter.h"
@@ -100,6 +101,23 @@ private slots:
         QCOMPARE(records[3].dataLogNumber(), 2);
         QCOMPARE(records[3].key(), (1 << 16) | 3);
         QCOMPARE(TrendRecord::writeAll(records, v), built);
+    }
+
+    // A project that states no version is read as the runtime reads one
+    // without it: every record comes back whole.
+    void unstatedVersionReadsBack()
+    {
+        QJsonObject description;
+        description.insert(QStringLiteral("trends"), QJsonDocument::fromJson(kEntries).array());
+        ResourceBundle bundle;
+        QString error;
+        QVERIFY2(TrendFileWriter().write(description, QString(), bundle, &error), qPrintable(error));
+        bool complete = false;
+        const QList<TrendRecord> records =
+            TrendRecord::readAll(bundle.file(QStringLiteral("trends.dat")), HMIMetaInfo::projectVersion(), &complete);
+        QVERIFY(complete);
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records[2].ownText, QStringLiteral("Ramp é"));
     }
 
     // A bad type number or a cut record ends the reading; the whole records

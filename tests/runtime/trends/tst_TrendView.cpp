@@ -8,9 +8,11 @@
 #include "TrendManager.h"
 #include "TrendView.h"
 #include "UtilsHelper.h"
+#include "moveElement.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsLinearLayout>
 #include <QGraphicsView>
 #include <QMetaProperty>
 #include <QPainter>
@@ -804,6 +806,97 @@ private slots:
         const int tries = refusing.runBits.size();
         QTest::qWait(700);
         QCOMPARE(refusing.runBits.size(), tries);
+    }
+
+    // The tool sits on the table's top-left corner the first time it shows
+    // and keeps the place the operator dragged it to afterwards; a drag that
+    // would leave the view is refused.
+    void moveToolPlacedOnTheTableOnce()
+    {
+        Screen screen;
+        auto *view = new TrendView;
+        screen.scene.addItem(view);
+        view->resize(400, 300);
+        view->layout()->activate();
+        const TableItem *table = view->tableItem();
+        QVERIFY(table->y() > 0);
+        moveElement *tool = view->moveTool();
+        view->slot_tableMoveToolShow();
+        QVERIFY(!tool->isVisible());   // no curve, nothing to scroll
+        FakeCurve curve;
+        view->chart()->addTrend(&curve, 0);
+        view->slot_tableMoveToolShow();
+        QVERIFY(tool->isVisible());
+        const QPointF placed(table->x(), table->y() - tool->size().height());
+        QCOMPARE(tool->pos(), placed);
+        view->slot_moveToolMovement(QPoint(30, -20));
+        QCOMPARE(tool->pos(), placed + QPointF(30, -20));
+        view->slot_moveToolMovement(QPoint(-1000, 0));
+        QCOMPARE(tool->pos(), placed + QPointF(30, -20));
+        view->slot_tableMoveToolHide();
+        QVERIFY(!tool->isVisible());
+        view->slot_tableMoveToolShow();
+        QCOMPARE(tool->pos(), placed + QPointF(30, -20));
+        screen.scene.removeItem(view);
+        delete view;
+    }
+
+    // A chart drawing more than three thick curves asks for its next paint
+    // no sooner than 25 ms after the last; other charts repaint at once.
+    void thickCurvesThrottleRepaints_data()
+    {
+        QTest::addColumn<int>("curves");
+        QTest::addColumn<bool>("thick");
+        QTest::addColumn<bool>("throttled");
+        QTest::newRow("four thick") << 4 << true << true;
+        QTest::newRow("three thick") << 3 << true << false;
+        QTest::newRow("four thin") << 4 << false << false;
+    }
+
+    void thickCurvesThrottleRepaints()
+    {
+        QFETCH(int, curves);
+        QFETCH(bool, thick);
+        QFETCH(bool, throttled);
+        Screen screen;
+        QGraphicsView window(&screen.scene);
+        window.resize(820, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *chart = new Chart;
+        chart->resize(500, 300);
+        screen.scene.addItem(chart);
+        std::vector<std::unique_ptr<FakeCurve>> owned;
+        for (int i = 0; i < curves; ++i) {
+            owned.push_back(std::make_unique<FakeCurve>(QStringLiteral("c%1").arg(i)));
+            owned.back()->setThick(thick);
+            chart->addTrend(owned.back().get(), i);
+        }
+        QTest::qWait(100);
+        // The update must follow the paint well within the throttle's time
+        // to tell; a machine under load may need another turn.
+        bool judged = false;
+        int before = 0;
+        for (int turn = 0; turn < 10 && !judged; ++turn) {
+            QElapsedTimer since;
+            since.start();
+            paintOnce(*chart);
+            before = chart->paints();
+            chart->slot_update();
+            judged = since.elapsed() < Chart::ThickCurvePaintMs;
+            QTest::qWait(Chart::ThickCurvePaintMs * 3);
+        }
+        QVERIFY(judged);
+        if (throttled)
+            QCOMPARE(chart->paints(), before);
+        else
+            QTRY_VERIFY(chart->paints() > before);   // a loaded machine may paint late
+        // Once the time has passed, the next update paints.
+        before = chart->paints();
+        chart->slot_update();
+        QTRY_VERIFY(chart->paints() > before);
+        screen.scene.removeItem(chart);
+        delete chart;
     }
 
     void deferredDeleteKeepsTheView()

@@ -3,10 +3,13 @@
 #include "MainWindow.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
+#include "ProjectSectionWriter.h"
+#include "ProjectSettings.h"
 #include "ScreenScene.h"
 #include "TableItem.h"
 #include "TrendView.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +20,7 @@ class tst_TrendDemoScreen : public QObject
 
 private slots:
     void screenLoads();
+    void curvesScreenPollsWhatItsCurvesRead();
 };
 
 void tst_TrendDemoScreen::screenLoads()
@@ -43,6 +47,23 @@ void tst_TrendDemoScreen::screenLoads()
     QVERIFY(b->rulerPositionTagId() > 0);
     QVERIFY(b->visibleTagId() > 0);
     QCOMPARE(a->tableItem()->palette().color(QPalette::Base), QColor("#ffffff"));
+}
+
+// The "Curves" screen polls its XY curve's control tag (the array channel
+// re-reads its array only once that tag has said so) and its channels' tags.
+void tst_TrendDemoScreen::curvesScreenPollsWhatItsCurvesRead()
+{
+    QFile file(QStringLiteral(PANEL_DEMO_JSON));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonObject demo = QJsonDocument::fromJson(file.readAll()).object();
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(ProjectSectionWriter::buildSettings(demo, bytes, &error), qPrintable(error));
+    ProjectSettings settings;
+    QVERIFY(ProjectSettingsFile::read(bytes, &settings));
+    const QList<int> polled = settings.screenTagIds.value(41);
+    for (int tagId : { 34, 201, 203, 208, 209 })
+        QVERIFY2(polled.contains(tagId), qPrintable(QString::number(tagId)));
 }
 
 QTEST_MAIN(tst_TrendDemoScreen)
