@@ -78,6 +78,8 @@ private slots:
     void passwordsBecomeVerifiers();
     void downloadInstallsTheProject_data();
     void downloadInstallsTheProject();
+    void firmwareDownload_data();
+    void firmwareDownload();
     void abandonedUploadEndsTheTransfer();
     void factoryTestStarts();
     void uploadReturnsTheProjectWithoutPasswords();
@@ -280,6 +282,69 @@ void tst_PcLinkServer::abandonedUploadEndsTheTransfer()
     TransferEvent::post(m_server, nullptr, TransferEvent::UploadAbandoned, 0);
     QTRY_COMPARE(UpdateServerState::gzmod(), 0);
     QVERIFY(!QFile::exists(parked));
+}
+
+void tst_PcLinkServer::firmwareDownload_data()
+{
+    QTest::addColumn<qint64>("freeKib");
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("commands");
+    // The links stop before the hand-over: the tool sees the panel go.
+    QTest::newRow("handed over") << qint64(1 << 20) << false << "result 9 no update result" << QStringList{ QStringLiteral("/bin/sh") };
+    QTest::newRow("no room, restore accepted") << qint64(0) << true << "result 401 " << QStringList{ QStringLiteral("factory_restore") };
+    QTest::newRow("no room, restore declined") << qint64(0) << false << "result 401 " << QStringList();
+}
+
+void tst_PcLinkServer::firmwareDownload()
+{
+    QFETCH(qint64, freeKib);
+    QFETCH(bool, operatorSays);
+    QFETCH(QString, last);
+    QFETCH(QStringList, commands);
+    const QString keys = m_root->filePath(QStringLiteral("/pc"));
+    QDir().mkpath(keys);
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
+                                                           QStringLiteral("-out"), keys + QStringLiteral("/maker.pem") }), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("pkey"), QStringLiteral("-in"), keys + QStringLiteral("/maker.pem"),
+                                                           QStringLiteral("-pubout"), QStringLiteral("-out"),
+                                                           m_root->filePath(QStringLiteral("/etc/firmware.pub")) }), 0);
+    const QString archive = keys + QStringLiteral("/firmware.zip");
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedChannels);
+    maker.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_FIRMWARE_MAKER), archive, QStringLiteral("--key"),
+                                                      keys + QStringLiteral("/maker.pem"), QStringLiteral("--version"), QStringLiteral("1.4.0.80"),
+                                                      QStringLiteral("--big"), QStringLiteral("rootfs=2097152") });
+    QVERIFY(maker.waitForFinished(30000) && maker.exitCode() == 0);
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    int exitCode = -1;
+    PRO_HMIServer::setExitFunction([&exitCode](int code) { exitCode = code; });
+    startServer();
+    QStringList questions;
+    m_server->setQuestionFunction([&](const QString &text) {
+        questions << text;
+        return operatorSays;
+    });
+    UtilsHelper::setFreeSpaceForTest(freeKib);
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw"), QStringLiteral("download"), archive,
+                                                         QStringLiteral("--kind"), QStringLiteral("firmware") });
+    PRO_HMIServer::setExitFunction({});
+    QCOMPARE(run.lines.value(run.lines.size() - 1), last);
+    QStringList ran;
+    for (const RecordingCommandRunner::Call &call : m_commands.calls()) {
+        if (call.program != QLatin1String("date") && call.program != QLatin1String("sync"))
+            ran << call.program;
+    }
+    QCOMPARE(ran, commands);
+    // Only a firmware short of flash offers the restore.
+    QCOMPARE(questions.size(), freeKib == 0 ? 1 : 0);
+    QCOMPARE(exitCode, freeKib == 0 ? -1 : 0);
+    if (freeKib == 0)
+        QVERIFY(questions.at(0).startsWith(QLatin1String("not enougth disk space")));
 }
 
 void tst_PcLinkServer::factoryTestStarts()
