@@ -10,6 +10,7 @@
 #include "PanelDebug.h"
 #include "PanelAutostartMetaDate.h"
 #include "PendingProjects.h"
+#include "PowerDownCheck.h"
 #include "ProjectUpdate.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
@@ -142,7 +143,8 @@ void PRO_HMIServer::start()
         PanelAutostartMetaDate::log(1, "PC link on TCP port %u", unsigned(m_servers[1]->localPort()));
     if (m_udp->isOpen())
         PanelAutostartMetaDate::log(1, "PC link discovery on UDP port %u", unsigned(m_servers[2]->localPort()));
-    // 11. (The power-down check of device type 51 is not built.)
+    // 11: a data partition the power-down protection left broken.
+    PowerDownCheck::run(qobject_cast<QWidget *>(parent()));
     // 12: projects parked by an earlier update.
     ProjectUpdate update;
     update.setHooks(updateHooks());

@@ -22,19 +22,19 @@
 
 namespace {
 
-QString withoutSeparator(QString folder)
+QString trimmedFolder(QString folder)
 {
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
     return folder;
 }
 
-QString board(const char *path)
+QString stagingBoardPath(const char *path)
 {
     return UtilsHelper::boardPath(QString::fromLatin1(path));
 }
 
-bool clearFolder(const QString &folder)
+bool emptyFolder(const QString &folder)
 {
     bool ok = true;
     const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -47,7 +47,7 @@ bool clearFolder(const QString &folder)
     return ok;
 }
 
-bool moveReplacing(const QString &from, const QString &to)
+bool renameReplacing(const QString &from, const QString &to)
 {
     QFile::remove(to);
     return QFile::rename(from, to);
@@ -88,17 +88,17 @@ FirmwareUpdate::FirmwareUpdate()
 }
 
 FirmwareUpdate::FirmwareUpdate(const QString &tmpFolder, const QString &projectFolder, const QString &firmwareFolder)
-    : m_tmp(withoutSeparator(UtilsHelper::boardPath(tmpFolder))),
-      m_project(withoutSeparator(UtilsHelper::boardPath(projectFolder))),
-      m_firmware(withoutSeparator(UtilsHelper::boardPath(firmwareFolder))),
-      m_publicKey(board(FirmwareSignature::kPublicKeyPath)),
+    : m_tmp(trimmedFolder(UtilsHelper::boardPath(tmpFolder))),
+      m_project(trimmedFolder(UtilsHelper::boardPath(projectFolder))),
+      m_firmware(trimmedFolder(UtilsHelper::boardPath(firmwareFolder))),
+      m_publicKey(stagingBoardPath(FirmwareSignature::kPublicKeyPath)),
       m_runtime(PanelAutostartMetaDate::runtimeVersion())
 {
 }
 
 QString FirmwareUpdate::stagingFolder() const
 {
-    return UtilsHelper::isNewRamFileSystem() ? board("/temp/velantra.update") : m_firmware + QStringLiteral(".update");
+    return UtilsHelper::isNewRamFileSystem() ? stagingBoardPath("/temp/velantra.update") : m_firmware + QStringLiteral(".update");
 }
 
 int FirmwareUpdate::fail(int code, const char *what)
@@ -128,7 +128,7 @@ int FirmwareUpdate::updateFirmware(const QString &archive)
     m_patch = check.firmwarePatch();
     extractParkedFirmwareProject(archive);
     if (const int code = check.checkFlashSpace(archive, ProjectUpdate::FirmwareSpace)) {
-        QFile::remove(board("/logs/newproject.zip"));
+        QFile::remove(stagingBoardPath("/logs/newproject.zip"));
         return fail(code, "flash is not enough");
     }
     if (QFileInfo(archive).absolutePath() == QFileInfo(m_tmp + QLatin1Char('/')).absolutePath())
@@ -178,7 +178,7 @@ int FirmwareUpdate::stage(const QString &staging, bool *patched)
         inner.extractFile(QStringLiteral("update_tips"), QDir(staging).filePath(QStringLiteral("update_tips")));
     stageLogo(inner, staging);
     const QString target = QDir(staging).filePath(QStringLiteral("firmware"));
-    if (!moveReplacing(QDir(m_tmp).filePath(QStringLiteral("firmware")), target)) {
+    if (!renameReplacing(QDir(m_tmp).filePath(QStringLiteral("firmware")), target)) {
         // Across file systems a copy does what the rename cannot.
         if (!QFile::copy(QDir(m_tmp).filePath(QStringLiteral("firmware")), target))
             return fail(ProjectUpdate::ExtractFailed, "the firmware could not be staged");
@@ -190,7 +190,7 @@ int FirmwareUpdate::stage(const QString &staging, bool *patched)
 void FirmwareUpdate::stageLogo(SafeZipExtractor &inner, const QString &staging)
 {
     QString logo;
-    if (!UtilsHelper::isNewRamFileSystem() && QFileInfo::exists(board("/etc/HMI_T113"))) {
+    if (!UtilsHelper::isNewRamFileSystem() && QFileInfo::exists(stagingBoardPath("/etc/HMI_T113"))) {
         // Both sizes are staged; the board's 1024 x 600 one is shown.
         for (const char *name : { "tiplogo_800_480.png", "tiplogo_1024_600.png" }) {
             const QString entry = QString::fromLatin1(name);
@@ -226,10 +226,10 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
     if (!UtilsHelper::isNewRamFileSystem()) {
         ProjectUpdate space(m_tmp, m_project);
         if (space.checkFlashSpace(archive, ProjectUpdate::FirmwareSpace) == ProjectUpdate::Ok)
-            zip.extractFile(QStringLiteral("project"), board("/logs/newproject.zip"));
+            zip.extractFile(QStringLiteral("project"), stagingBoardPath("/logs/newproject.zip"));
         return;
     }
-    clearFolder(m_project);
+    emptyFolder(m_project);
     const QString marker = QDir(m_project).filePath(QStringLiteral("New_Ramfs_UpdatePro_net"));
     {
         QFile file(marker);
@@ -241,7 +241,7 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
     }
     const QString extracted = QDir(m_tmp).filePath(QStringLiteral("project"));
     if (!zip.extractFile(QStringLiteral("project"), extracted)
-        || !moveReplacing(extracted, QDir(m_project).filePath(QStringLiteral("newproject.zip"))))
+        || !renameReplacing(extracted, QDir(m_project).filePath(QStringLiteral("newproject.zip"))))
         return;
     QStringList kept;
     for (const char *name : { "firmware", "newVersion", "version" }) {
@@ -254,11 +254,11 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
     }
     // The archive checked for room no longer carries the project.
     const QString old = QDir(m_tmp).filePath(QStringLiteral("oldfirmware.zip"));
-    if (!moveReplacing(archive, old))
+    if (!renameReplacing(archive, old))
         return;
     if (!JlCompress::compressFiles(archive, kept)) {
         PanelAutostartMetaDate::log(1, "Compress new firmware is fail");
-        moveReplacing(old, archive);
+        renameReplacing(old, archive);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PowerDownCheck.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
 #include "SqliteShell.h"
@@ -82,6 +83,8 @@ private slots:
     void firmwareDownload();
     void abandonedUploadEndsTheTransfer();
     void factoryTestStarts();
+    void powerDownCheck_data();
+    void powerDownCheck();
     void uploadReturnsTheProjectWithoutPasswords();
     void uploadArchiveIsReusedUntilTheProjectChanges();
     void networkFailureIsReported_data();
@@ -345,6 +348,56 @@ void tst_PcLinkServer::firmwareDownload()
     QCOMPARE(exitCode, freeKib == 0 ? -1 : 0);
     if (freeKib == 0)
         QVERIFY(questions.at(0).startsWith(QLatin1String("not enougth disk space")));
+}
+
+void tst_PcLinkServer::powerDownCheck_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("markerKept");
+    const QStringList repair{ QStringLiteral("/sbin/fixveldata"), QStringLiteral("reboot") };
+    QTest::newRow("broken partition repaired") << 51 << QByteArray("0\n") << true << repair << false;
+    QTest::newRow("protection triggered") << 51 << QByteArray("1\n") << true << QStringList() << true;
+    QTest::newRow("partition whole") << 51 << QByteArray("0\n") << false << QStringList() << false;
+    QTest::newRow("no status") << 51 << QByteArray() << true << QStringList() << true;
+    QTest::newRow("other device type") << 2 << QByteArray("0\n") << true << QStringList() << true;
+}
+
+void tst_PcLinkServer::powerDownCheck()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, broken);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, markerKept);
+    HMIMetaInfo::setDeviceType(deviceType);
+    const auto write = [this](const char *path, const QByteArray &bytes) {
+        const QString file = m_root->filePath(QString::fromLatin1(path));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("/sys/vel_sys/ptp0/ptp_status", status));
+    if (broken)
+        QVERIFY(write("/etc/vel_data_breakdown", ""));
+    // The repair tool reports at once.
+    QVERIFY(write("/etc/vel_data_fix_success", ""));
+    QVERIFY(write("/sys/class/leds/beep/brightness", "x"));
+    QWidget parent;
+    PowerDownCheck::run(&parent);
+    QStringList ran;
+    for (const RecordingCommandRunner::Call &call : m_commands.calls()) {
+        if (call.program != QLatin1String("sync"))
+            ran << call.program;
+    }
+    QCOMPARE(ran, commands);
+    QCOMPARE(QFileInfo::exists(m_root->filePath(QStringLiteral("/etc/vel_data_breakdown"))), markerKept);
+    // Only the trigger's warning sounds the buzzer, and leaves it off.
+    QFile beeper(m_root->filePath(QStringLiteral("/sys/class/leds/beep/brightness")));
+    QVERIFY(beeper.open(QIODevice::ReadOnly));
+    QCOMPARE(beeper.readAll().trimmed(), QByteArray(deviceType == 51 && status.startsWith('1') ? "0" : "x"));
 }
 
 void tst_PcLinkServer::factoryTestStarts()
