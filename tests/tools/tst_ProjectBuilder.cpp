@@ -124,6 +124,7 @@ private slots:
     void typedScreenValues_data();
     void typedScreenValues();
     void refusesAnUnsoundResourceFile();
+    void usersWithPeripheralsAndTheNameTrigger();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -404,6 +405,28 @@ void tst_ProjectBuilder::refusesAnUnsoundResourceFile()
     QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin.part")));
 }
 
+
+void tst_ProjectBuilder::usersWithPeripheralsAndTheNameTrigger()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    const QByteArray description = R"({ "users": { "groups": [ { "id": 1, "rights": 3, "name": "Managers" } ],
+        "list": [ { "id": 1, "name": "admin", "password": "1234", "group": 1 } ],
+        "peripheral": [ { "id": 1, "user": 1, "fingerprints": "3,4", "driver1": "d1", "driver2": "" } ] } })";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, description), folder, &output), 0);
+    // Read back and changed by the sqlite3 shell, as the panel's merge meets it.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), { folder + QStringLiteral("/runtime.db"),
+                                             QStringLiteral("SELECT UserId, FingerprintIdList, Driver_1 FROM PeripheralUsers;"
+                                                            "INSERT INTO Users (name, password) VALUES ('x', '');"
+                                                            "SELECT id || ' ' || name FROM Users ORDER BY id;") });
+    QVERIFY(shell.waitForFinished(20000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{ QStringLiteral("1|3,4|d1"), QStringLiteral("1 admin"), QStringLiteral("2 x2") }));
+}
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)
 #include "tst_ProjectBuilder.moc"
