@@ -86,6 +86,8 @@ private slots:
     void powerDownCheck_data();
     void powerDownCheck();
     void uploadReturnsTheProjectWithoutPasswords();
+    void fetchSendsLogsAndHistory_data();
+    void fetchSendsLogsAndHistory();
     void uploadArchiveIsReusedUntilTheProjectChanges();
     void networkFailureIsReported_data();
     void networkFailureIsReported();
@@ -412,6 +414,64 @@ void tst_PcLinkServer::factoryTestStarts()
     QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
     QTRY_VERIFY(m_commands.commandLines().contains(QStringLiteral("gz_test")));
     QCOMPARE(UpdateServerState::gzmod(), 1);
+}
+
+void tst_PcLinkServer::fetchSendsLogsAndHistory_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QStringList>("request");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QByteArray>("fetched");
+    const QStringList logs{ QStringLiteral("fetch"), QStringLiteral("logs") };
+    QTest::newRow("list") << 3 << logs << "file run.log 9" << QByteArray();
+    QTest::newRow("one log") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("run.log") }) << "result 0 fetched 9"
+                             << QByteArray("log lines");
+    QTest::newRow("history as local user") << 0 << QStringList{ QStringLiteral("fetch"), QStringLiteral("history"), QStringLiteral("--name"),
+                                                               QStringLiteral("alarms.db") }
+                                           << "result 0 fetched 7" << QByteArray("history");
+    QTest::newRow("out of the folder") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("../etc/secret") })
+                                       << "result 10 no such file" << QByteArray();
+    QTest::newRow("parent folder") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("..") }) << "result 10 no such file"
+                                   << QByteArray();
+    QTest::newRow("a link") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("link.log") }) << "result 10 no such file"
+                            << QByteArray();
+    QTest::newRow("download right only") << 2 << logs << "result 1 FETCH needs the upload history right" << QByteArray();
+}
+
+void tst_PcLinkServer::fetchSendsLogsAndHistory()
+{
+    QFETCH(int, user);
+    QFETCH(QStringList, request);
+    QFETCH(QString, last);
+    QFETCH(QByteArray, fetched);
+    const auto write = [this](const char *path, const QByteArray &bytes) {
+        const QString file = m_root->filePath(QString::fromLatin1(path));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("/logs/run.log", "log lines"));
+    QVERIFY(write("/history/alarms.db", "history"));
+    QVERIFY(write("/etc/secret", "secret"));
+    QVERIFY(QFile::link(m_root->filePath(QStringLiteral("/etc/secret")), m_root->filePath(QStringLiteral("/logs/link.log"))));
+    const char *const keys[] = { "password/local", "password/upload", "password/download", "password/uploadHistory" };
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QString::fromLatin1(keys[user]), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    startServer();
+    const QString out = m_root->filePath(QStringLiteral("/pc/fetched"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("--password"),
+                                                         QStringLiteral("pw") } + request + QStringList{ QStringLiteral("--out"), out }.mid(request.contains(QStringLiteral("--name")) ? 0 : 2));
+    QVERIFY2(run.lines.value(run.lines.size() - 1) == last, qPrintable(run.lines.join(QLatin1Char('|'))));
+    QFile got(out);
+    if (fetched.isEmpty()) {
+        QVERIFY(!got.exists());
+    } else {
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), fetched);
+    }
 }
 
 void tst_PcLinkServer::uploadReturnsTheProjectWithoutPasswords()
