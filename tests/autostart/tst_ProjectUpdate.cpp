@@ -74,6 +74,8 @@ private slots:
     void archiveChecks_data();
     void archiveChecks();
     void installSwapsTheProject();
+    void builderArchivesInstall_data();
+    void builderArchivesInstall();
     void mergeKeepsTheOldRecords_data();
     void mergeKeepsTheOldRecords();
     void failedMergeRollsBack();
@@ -351,6 +353,43 @@ void tst_ProjectUpdate::parkedProjectAppliesAtStart()
     // Nothing parked: nothing done.
     QCOMPARE(PendingProjects::applyPendingProject(*update), -1);
     QCOMPARE(PendingProjects::applyPendingNetworkProject(*update), -1);
+}
+
+void tst_ProjectUpdate::builderArchivesInstall_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("result");
+    QTest::newRow("long form") << QByteArray(R"({ "form": 40, "version": "1.4.0.70" })") << 0;
+    QTest::newRow("behind the marker") << QByteArray(R"({ "version": "1.4.0.76", "marker": true })") << 0;
+    // The short forms carry no major number: projects older than the 1.x runtimes.
+    QTest::newRow("short form") << QByteArray(R"({ "form": 16, "version": "0.9.0.8" })") << 205;
+    QTest::newRow("newer than the runtime") << QByteArray(R"({ "version": "1.4.0.80" })") << 205;
+    QTest::newRow("other panel model") << QByteArray(R"({ "deviceType": 3 })") << 206;
+    QTest::newRow("wrong CRC") << QByteArray(R"({ "crc": 1 })") << 204;
+}
+
+void tst_ProjectUpdate::builderArchivesInstall()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(int, result);
+    const QString work = m_root->filePath(QStringLiteral("/work"));
+    QDir().mkpath(work);
+    QFile description(work + QStringLiteral("/project.json"));
+    QVERIFY(description.open(QIODevice::WriteOnly));
+    description.write(R"({ "users": { "list": [ { "id": 1, "name": "admin", "password": "1" } ] }, "archive": )" + archive + "}");
+    description.close();
+    const QString zip = work + QStringLiteral("/project.zip");
+    QProcess builder;
+    builder.setProcessChannelMode(QProcess::ForwardedChannels);
+    builder.start(qEnvironmentVariable("PANEL_TEST_BIN") + QStringLiteral("/ProjectBuilder"),
+                  { QStringLiteral("--archive"), zip, description.fileName(), work + QStringLiteral("/built") });
+    QVERIFY(builder.waitForFinished(30000) && builder.exitCode() == 0);
+    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    QCOMPARE(update->updateProject(zip), result);
+    if (result == 0)
+        QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), readAll(work + QStringLiteral("/built/runtime.db")));
+    else
+        QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
 }
 
 void tst_ProjectUpdate::firmwareVersionChecks_data()
