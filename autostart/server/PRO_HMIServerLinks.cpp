@@ -143,7 +143,7 @@ void PRO_HMIServer::start()
         PanelAutostartMetaDate::log(1, "PC link on TCP port %u", unsigned(m_servers[1]->localPort()));
     if (m_udp->isOpen())
         PanelAutostartMetaDate::log(1, "PC link discovery on UDP port %u", unsigned(m_servers[2]->localPort()));
-    // 11: a data partition the power-down protection left broken.
+    // A data partition the power-down protection left broken.
     PowerDownCheck::run(qobject_cast<QWidget *>(parent()));
     // 12: projects parked by an earlier update.
     ProjectUpdate update;
