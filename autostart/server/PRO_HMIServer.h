@@ -49,6 +49,8 @@ public:
     // Asked when a network peer logs on to a right without a password
     // ("Accept a download from <address>?"); refused without an answer.
     void setConfirmFunction(std::function<bool(const QString &address)> confirm) { m_confirm = std::move(confirm); }
+    // Test seam: the modal questions (version reduction, disk space).
+    void setQuestionFunction(std::function<bool(const QString &text)> ask) { m_ask = std::move(ask); }
     void setWatchdogStop(std::function<void()> stop) { m_stopWatchdog = std::move(stop); }
     static constexpr int kConfirmWaitMs = 30000;
     // Test seam: how the process ends.
@@ -67,6 +69,8 @@ private:
     static ProjectUpdate::Hooks updateHooks();
     void transferEnded(int value);
     bool confirmDownload(const QString &address);
+    int updateFirmware(const QString &archive);
+    bool ask(const QString &text);
     bool isRestartEvent(int type) const;
     void handleRestart(int type);
     void releaseDeferred();
@@ -78,6 +82,7 @@ private:
     ServerAutoRun *m_servers[3] = { nullptr, nullptr, nullptr };
     std::function<bool(const QString &)> m_confirm;
     std::function<void()> m_stopWatchdog;
+    std::function<bool(const QString &)> m_ask;
     static std::function<void(int)> s_exit;
     QList<int> m_deferred;
     bool m_handling = false;

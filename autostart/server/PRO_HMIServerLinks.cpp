@@ -1,7 +1,7 @@
 #include "PRO_HMIServer.h"
 
 #include "DlgLoader.h"
-#include "FirmwareSignature.h"
+#include "FirmwareUpdate.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "MainWidget.h"
@@ -10,6 +10,7 @@
 #include "PanelDebug.h"
 #include "PanelAutostartMetaDate.h"
 #include "PendingProjects.h"
+#include "PowerDownCheck.h"
 #include "ProjectUpdate.h"
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
@@ -142,7 +143,8 @@ void PRO_HMIServer::start()
         PanelAutostartMetaDate::log(1, "PC link on TCP port %u", unsigned(m_servers[1]->localPort()));
     if (m_udp->isOpen())
         PanelAutostartMetaDate::log(1, "PC link discovery on UDP port %u", unsigned(m_servers[2]->localPort()));
-    // 11. (The power-down check of device type 51 is not built.)
+    // A data partition the power-down protection left broken.
+    PowerDownCheck::run(qobject_cast<QWidget *>(parent()));
     // 12: projects parked by an earlier update.
     ProjectUpdate update;
     update.setHooks(updateHooks());
@@ -301,20 +303,41 @@ void PRO_HMIServer::handleUpdate(int value)
         update.setHooks(updateHooks());
         result = update.updateProject(QDir(tmp).filePath(QStringLiteral("project.zip")));
     } else if (value == 2) {
-        // Only a signed archive is looked at; the staging and hand-over to its
-        // script are not built yet, so a signed one is refused as unknown.
-        FirmwareSignature signature;
-        result = signature.check(QDir(tmp).filePath(QStringLiteral("firmware.zip")));
-        if (result != 0)
-            PanelAutostartMetaDate::log(0, "firmware refused: %s", qPrintable(signature.errorString()));
-        else
-            result = 200;
-        UpdateServerState::setGzmod(0);
-        restartRuntime();
+        result = updateFirmware(QDir(tmp).filePath(QStringLiteral("firmware.zip")));
     } else {
         result = 200;
     }
     ServerAutoRun::setUpdateResult(quint16(result));
     if (value == 1 && result == ProjectUpdate::Ok)
         MainWidget::applyNetworkSettingsReporting();
+    // Not enough flash for a firmware: the board's restore frees it.
+    if (value == 2 && result == ProjectUpdate::NoSpace && ask(tr("not enougth disk space, are you sure restore system to release space? ")))
+        UtilsHelper::Restore();
+}
+
+int PRO_HMIServer::updateFirmware(const QString &archive)
+{
+    FirmwareUpdate::Hooks hooks;
+    hooks.project = updateHooks();
+    hooks.project.ask = [this](const QString &text) { return ask(text); };
+    hooks.stopRuntime = [] {
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
+    };
+    hooks.stopWatchdog = m_stopWatchdog;
+    hooks.stopLinks = [this] { stopLinkServers(); };
+    hooks.exit = [](int code) { s_exit(code); };
+    FirmwareUpdate update;
+    update.setHooks(hooks);
+    return update.updateFirmware(archive);
+}
+
+bool PRO_HMIServer::ask(const QString &text)
+{
+    if (m_ask)
+        return m_ask(text);
+    MessageDlg question(qobject_cast<QWidget *>(parent()));
+    question.setMessage(text, MessageDlg::Question);
+    question.raise();
+    return question.exec() == QDialog::Accepted;
 }

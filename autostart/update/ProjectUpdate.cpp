@@ -1,5 +1,6 @@
 #include "ProjectUpdate.h"
 
+#include "HMIMetaInfo.h"
 #include "KeptTablesMerge.h"
 #include "PanelAutostartMetaDate.h"
 #include "RuntimeSettings.h"
@@ -23,6 +24,13 @@ QString withoutSeparator(QString folder)
     while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
         folder.chop(1);
     return folder;
+}
+
+// Versions before 1.2.0.1 have texts of their own.
+QString versionText(const LongVersionInfo &version)
+{
+    const LongVersionInfo newForms{ 1, 2, 0, 1 };
+    return version < newForms ? UtilsHelper::versionToString(version) : UtilsHelper::newVersionToString(version, true);
 }
 
 bool replaceCopy(const QString &from, const QString &to)
@@ -88,6 +96,8 @@ int ProjectUpdate::checkZip(const QString &archive, int kind)
     }
     if (record.kind != quint32(kind))
         return BadArchive;
+    // Shown to the operator when the archive is refused for its version.
+    HMIMetaInfo::setProjectAndFrimwareVersion(versionText(record.version), versionText(m_runtime));
 
     QString checked;
     if (kind == ProjectKind) {
@@ -100,11 +110,17 @@ int ProjectUpdate::checkZip(const QString &archive, int kind)
         checked = QStringLiteral("firmware");
         m_firmwarePatch = false;
         if (record.version < m_runtime) {
-            const LongVersionInfo lowest{ 0, 9, 0, 1 };
-            if (record.version < lowest)
+            if (record.version < HMIMetaInfo::exReducedLowerVersion(HMIMetaInfo::deviceType()))
+                return VersionRefused;
+            const LongVersionInfo forcedFrom{ 0, 9, 0, 4 };
+            if (m_runtime == forcedFrom
+                && !(m_hooks.ask && m_hooks.ask(QStringLiteral("The version is incompatible. Do you want to force upgrade?"))))
                 return VersionRefused;
             const LongVersionInfo patchLine{ 1, 2, 0, 30 };
             m_firmwarePatch = record.version < patchLine && !(m_runtime < patchLine);
+            // The older firmware keeps its own version file.
+            if (m_firmwarePatch)
+                QFile::remove(UtilsHelper::boardPath(QStringLiteral("/logs/version.txt")));
             UpdateServerState::setVersionReduction(true);
             UpdateServerState::setGzmod(1);
             const bool yes = m_hooks.ask

@@ -10,5 +10,9 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SafeZipExtractor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UploadArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VersionFileRecord.cpp)
+# Firmware: staging, the tip logo and the hand-over to the update script.
+list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FirmwareUpdate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogoFile.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND PANEL_AUTOSTART_LIBS QuaZip::QuaZip OpenSSL::Crypto)

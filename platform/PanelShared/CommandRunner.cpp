@@ -1,4 +1,5 @@
 #include "CommandRunner.h"
+#include "DetachedStarter.h"
 #include "ProcessCommandRunner.h"
 
 #include <atomic>
@@ -20,6 +21,11 @@ std::atomic<CommandRunner *> &installedRunner()
 } // namespace
 
 CommandRunner::~CommandRunner() = default;
+
+bool CommandRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    return DetachedStarter::start(program, arguments);
+}
 
 CommandRunner *CommandRunner::instance()
 {

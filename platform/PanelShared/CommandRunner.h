@@ -17,6 +17,9 @@ public:
     // (the program is killed after that).
     virtual CommandResult run(const QString &program, const QStringList &arguments,
                               int timeoutMs = kDefaultTimeoutMs) = 0;
+    // Starts `program` to run on after this process (DetachedStarter) and
+    // does not wait; true once it was started (or recorded in its place).
+    virtual bool startDetached(const QString &program, const QStringList &arguments);
 
     // The current instance (a ProcessCommandRunner unless replaced).
     static CommandRunner *instance();

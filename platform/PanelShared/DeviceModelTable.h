@@ -2,6 +2,7 @@
 #define DEVICEMODELTABLE_H
 
 #include "PanelSharedGlobal.h"
+#include "ShortVersionInfo.h"
 #include <QtCore/QSize>
 #include <QtCore/QVector>
 
@@ -28,6 +29,8 @@ struct PANELSHARED_EXPORT DeviceModel
     short width;
     short height;
     unsigned features;
+    // The oldest firmware the model may be taken back to.
+    LongVersionInfo lowestFirmware = { 0, 9, 0, 1 };
 
     QSize screenSize() const { return QSize(width, height); }
     bool has(unsigned feature) const { return (features & feature) != 0; }

@@ -13,6 +13,7 @@ struct MetaValues
     QString projectPath;
     QString projectName = QStringLiteral("default");
     ShortVersionInfo projectVersion;
+    QStringList projectAndFirmwareVersion;
     QByteArray logMD5;
     int deviceType = 0;
     QString deviceTypeName;
@@ -87,6 +88,16 @@ QString HMIMetaInfo::projectName() { return readField(&MetaValues::projectName);
 void HMIMetaInfo::setProjectName(const QString &name) { writeField(&MetaValues::projectName, name); }
 ShortVersionInfo HMIMetaInfo::projectVersion() { return readField(&MetaValues::projectVersion); }
 void HMIMetaInfo::setProjectVersion(const ShortVersionInfo &v) { writeField(&MetaValues::projectVersion, v); }
+QStringList HMIMetaInfo::getProjectAndFrimwareVersion() { return readField(&MetaValues::projectAndFirmwareVersion); }
+void HMIMetaInfo::setProjectAndFrimwareVersion(const QString &archiveVersion, const QString &firmwareVersion)
+{
+    writeField(&MetaValues::projectAndFirmwareVersion, QStringList{ archiveVersion, firmwareVersion });
+}
+LongVersionInfo HMIMetaInfo::exReducedLowerVersion(int type)
+{
+    const DeviceModel *model = DeviceModelTable::find(type);
+    return model ? model->lowestFirmware : LongVersionInfo{ 0, 9, 0, 1 };
+}
 QByteArray HMIMetaInfo::getLogMD5() { return readField(&MetaValues::logMD5); }
 void HMIMetaInfo::setLogMD5(const QByteArray &md5) { writeField(&MetaValues::logMD5, md5); }
 

@@ -29,6 +29,13 @@ public:
     static void setProjectName(const QString &name);
     static ShortVersionInfo projectVersion();
     static void setProjectVersion(const ShortVersionInfo &version);
+    // The texts of the last refused archive's version and of the running
+    // firmware, for the operator's message; empty until an archive is checked.
+    static QStringList getProjectAndFrimwareVersion();
+    static void setProjectAndFrimwareVersion(const QString &archiveVersion, const QString &firmwareVersion);
+    // The oldest firmware a device type may be taken back to (0.9.0.1 for
+    // a type no panel has).
+    static LongVersionInfo exReducedLowerVersion(int type);
     static QByteArray getLogMD5();
     static void setLogMD5(const QByteArray &md5);
 

@@ -58,6 +58,19 @@ CommandResult ProcessCommandRunner::run(const QString &program, const QStringLis
     return execute(program, arguments, timeoutMs);
 }
 
+bool ProcessCommandRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+#ifdef PANEL_HOST_BUILD
+    const QString line = commandLine(program, arguments);
+    qInfo().noquote() << "host build, detached command recorded, not run:" << line;
+    QMutexLocker guard(&m_mutex);
+    m_recorded.append(line);
+    return true;
+#else
+    return CommandRunner::startDetached(program, arguments);
+#endif
+}
+
 CommandResult ProcessCommandRunner::execute(const QString &program, const QStringList &arguments,
                                             int timeoutMs)
 {

@@ -12,6 +12,9 @@ class PANELSHARED_EXPORT ProcessCommandRunner : public CommandRunner
 public:
     CommandResult run(const QString &program, const QStringList &arguments,
                       int timeoutMs = kDefaultTimeoutMs) override;
+    // Recorded, not started, in a host build: what runs on after the
+    // process (an update script) would change the machine.
+    bool startDetached(const QString &program, const QStringList &arguments) override;
 
     // Whether `program` changes the machine and is only recorded in a host build.
     static bool isBoardChanging(const QString &program);

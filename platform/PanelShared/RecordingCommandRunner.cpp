@@ -7,13 +7,20 @@ CommandResult RecordingCommandRunner::run(const QString &program, const QStringL
 {
     Q_UNUSED(timeoutMs);
     QMutexLocker guard(&m_mutex);
-    m_calls.append(Call { program, arguments });
+    m_calls.append(Call { program, arguments, false });
     CommandResult result;
     result.started = true;
     result.recorded = true;
     result.exitCode = m_exitCode;
     result.output = m_output;
     return result;
+}
+
+bool RecordingCommandRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    QMutexLocker guard(&m_mutex);
+    m_calls.append(Call { program, arguments, true });
+    return true;
 }
 
 void RecordingCommandRunner::setResult(int exitCode, const QByteArray &output)

@@ -14,10 +14,13 @@ public:
     {
         QString program;
         QStringList arguments;
+        bool detached = false;
     };
 
     CommandResult run(const QString &program, const QStringList &arguments,
                       int timeoutMs = kDefaultTimeoutMs) override;
+    // Recorded like run(), listed among the calls with `detached` set.
+    bool startDetached(const QString &program, const QStringList &arguments) override;
 
     // Exit code and output returned for the next calls.
     void setResult(int exitCode, const QByteArray &output = QByteArray());

@@ -778,6 +778,14 @@ void UtilsHelper::Uninit()
 
 // --- Texts -----------------------------------------------------------------
 
+QString UtilsHelper::versionToString(const LongVersionInfo &v)
+{
+    QString text = newVersionToString(v, true);
+    if (v.extra != 0)
+        text += QStringLiteral("-%1").arg(v.extra);
+    return text;
+}
+
 QString UtilsHelper::newVersionToString(const LongVersionInfo &v, bool withBuild)
 {
     QString text = QStringLiteral("%1.%2.%3").arg(v.major).arg(v.minor).arg(v.third);

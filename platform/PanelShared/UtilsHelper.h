@@ -173,6 +173,9 @@ public:
     static void Uninit();
 
     // --- Texts -------------------------------------------------------------
+    // Texts of the versions before 1.2.0.1: all four numbers, and the
+    // further version bits those builds used as "-<n>" when set.
+    static QString versionToString(const LongVersionInfo &version);
     static QString newVersionToString(const LongVersionInfo &version, bool withBuild);
     static QString newVersionToString(const ShortVersionInfo &version, bool withBuild);
     static QTextCodec *getTextCodec(const char *name); // null when unknown

@@ -6,6 +6,7 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PowerDownCheck.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
 #include "SqliteShell.h"
@@ -78,9 +79,15 @@ private slots:
     void passwordsBecomeVerifiers();
     void downloadInstallsTheProject_data();
     void downloadInstallsTheProject();
+    void firmwareDownload_data();
+    void firmwareDownload();
     void abandonedUploadEndsTheTransfer();
     void factoryTestStarts();
+    void powerDownCheck_data();
+    void powerDownCheck();
     void uploadReturnsTheProjectWithoutPasswords();
+    void fetchSendsLogsAndHistory_data();
+    void fetchSendsLogsAndHistory();
     void uploadArchiveIsReusedUntilTheProjectChanges();
     void networkFailureIsReported_data();
     void networkFailureIsReported();
@@ -282,6 +289,119 @@ void tst_PcLinkServer::abandonedUploadEndsTheTransfer()
     QVERIFY(!QFile::exists(parked));
 }
 
+void tst_PcLinkServer::firmwareDownload_data()
+{
+    QTest::addColumn<qint64>("freeKib");
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("commands");
+    // The links stop before the hand-over: the tool sees the panel go.
+    QTest::newRow("handed over") << qint64(1 << 20) << false << "result 9 no update result" << QStringList{ QStringLiteral("/bin/sh") };
+    QTest::newRow("no room, restore accepted") << qint64(0) << true << "result 401 " << QStringList{ QStringLiteral("factory_restore") };
+    QTest::newRow("no room, restore declined") << qint64(0) << false << "result 401 " << QStringList();
+}
+
+void tst_PcLinkServer::firmwareDownload()
+{
+    QFETCH(qint64, freeKib);
+    QFETCH(bool, operatorSays);
+    QFETCH(QString, last);
+    QFETCH(QStringList, commands);
+    const QString keys = m_root->filePath(QStringLiteral("/pc"));
+    QDir().mkpath(keys);
+    QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("ed25519"),
+                                                           QStringLiteral("-out"), keys + QStringLiteral("/maker.pem") }), 0);
+    QCOMPARE(QProcess::execute(QStringLiteral("openssl"), { QStringLiteral("pkey"), QStringLiteral("-in"), keys + QStringLiteral("/maker.pem"),
+                                                           QStringLiteral("-pubout"), QStringLiteral("-out"),
+                                                           m_root->filePath(QStringLiteral("/etc/firmware.pub")) }), 0);
+    const QString archive = keys + QStringLiteral("/firmware.zip");
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedChannels);
+    maker.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_FIRMWARE_MAKER), archive, QStringLiteral("--key"),
+                                                      keys + QStringLiteral("/maker.pem"), QStringLiteral("--version"), QStringLiteral("1.4.0.80"),
+                                                      QStringLiteral("--big"), QStringLiteral("rootfs=2097152") });
+    QVERIFY(maker.waitForFinished(30000) && maker.exitCode() == 0);
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    int exitCode = -1;
+    PRO_HMIServer::setExitFunction([&exitCode](int code) { exitCode = code; });
+    startServer();
+    QStringList questions;
+    m_server->setQuestionFunction([&](const QString &text) {
+        questions << text;
+        return operatorSays;
+    });
+    UtilsHelper::setFreeSpaceForTest(freeKib);
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw"), QStringLiteral("download"), archive,
+                                                         QStringLiteral("--kind"), QStringLiteral("firmware") });
+    PRO_HMIServer::setExitFunction({});
+    QCOMPARE(run.lines.value(run.lines.size() - 1), last);
+    QStringList ran;
+    for (const RecordingCommandRunner::Call &call : m_commands.calls()) {
+        if (call.program != QLatin1String("date") && call.program != QLatin1String("sync"))
+            ran << call.program;
+    }
+    QCOMPARE(ran, commands);
+    // Only a firmware short of flash offers the restore.
+    QCOMPARE(questions.size(), freeKib == 0 ? 1 : 0);
+    QCOMPARE(exitCode, freeKib == 0 ? -1 : 0);
+    if (freeKib == 0)
+        QVERIFY(questions.at(0).startsWith(QLatin1String("not enougth disk space")));
+}
+
+void tst_PcLinkServer::powerDownCheck_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("broken");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<bool>("markerKept");
+    const QStringList repair{ QStringLiteral("/sbin/fixveldata"), QStringLiteral("reboot") };
+    QTest::newRow("broken partition repaired") << 51 << QByteArray("0\n") << true << repair << false;
+    QTest::newRow("protection triggered") << 51 << QByteArray("1\n") << true << QStringList() << true;
+    QTest::newRow("partition whole") << 51 << QByteArray("0\n") << false << QStringList() << false;
+    QTest::newRow("no status") << 51 << QByteArray() << true << QStringList() << true;
+    QTest::newRow("other device type") << 2 << QByteArray("0\n") << true << QStringList() << true;
+}
+
+void tst_PcLinkServer::powerDownCheck()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, broken);
+    QFETCH(QStringList, commands);
+    QFETCH(bool, markerKept);
+    HMIMetaInfo::setDeviceType(deviceType);
+    const auto write = [this](const char *path, const QByteArray &bytes) {
+        const QString file = m_root->filePath(QString::fromLatin1(path));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("/sys/vel_sys/ptp0/ptp_status", status));
+    if (broken)
+        QVERIFY(write("/etc/vel_data_breakdown", ""));
+    // The repair tool reports at once.
+    QVERIFY(write("/etc/vel_data_fix_success", ""));
+    QVERIFY(write("/sys/class/leds/beep/brightness", "x"));
+    QWidget parent;
+    PowerDownCheck::run(&parent);
+    QStringList ran;
+    for (const RecordingCommandRunner::Call &call : m_commands.calls()) {
+        if (call.program != QLatin1String("sync"))
+            ran << call.program;
+    }
+    QCOMPARE(ran, commands);
+    QCOMPARE(QFileInfo::exists(m_root->filePath(QStringLiteral("/etc/vel_data_breakdown"))), markerKept);
+    // Only the trigger's warning sounds the buzzer, and leaves it off.
+    QFile beeper(m_root->filePath(QStringLiteral("/sys/class/leds/beep/brightness")));
+    QVERIFY(beeper.open(QIODevice::ReadOnly));
+    QCOMPARE(beeper.readAll().trimmed(), QByteArray(deviceType == 51 && status.startsWith('1') ? "0" : "x"));
+}
+
 void tst_PcLinkServer::factoryTestStarts()
 {
     {
@@ -294,6 +414,64 @@ void tst_PcLinkServer::factoryTestStarts()
     QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
     QTRY_VERIFY(m_commands.commandLines().contains(QStringLiteral("gz_test")));
     QCOMPARE(UpdateServerState::gzmod(), 1);
+}
+
+void tst_PcLinkServer::fetchSendsLogsAndHistory_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QStringList>("request");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QByteArray>("fetched");
+    const QStringList logs{ QStringLiteral("fetch"), QStringLiteral("logs") };
+    QTest::newRow("list") << 3 << logs << "file run.log 9" << QByteArray();
+    QTest::newRow("one log") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("run.log") }) << "result 0 fetched 9"
+                             << QByteArray("log lines");
+    QTest::newRow("history as local user") << 0 << QStringList{ QStringLiteral("fetch"), QStringLiteral("history"), QStringLiteral("--name"),
+                                                               QStringLiteral("alarms.db") }
+                                           << "result 0 fetched 7" << QByteArray("history");
+    QTest::newRow("out of the folder") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("../etc/secret") })
+                                       << "result 10 no such file" << QByteArray();
+    QTest::newRow("parent folder") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("..") }) << "result 10 no such file"
+                                   << QByteArray();
+    QTest::newRow("a link") << 3 << (logs + QStringList{ QStringLiteral("--name"), QStringLiteral("link.log") }) << "result 10 no such file"
+                            << QByteArray();
+    QTest::newRow("download right only") << 2 << logs << "result 1 FETCH needs the upload history right" << QByteArray();
+}
+
+void tst_PcLinkServer::fetchSendsLogsAndHistory()
+{
+    QFETCH(int, user);
+    QFETCH(QStringList, request);
+    QFETCH(QString, last);
+    QFETCH(QByteArray, fetched);
+    const auto write = [this](const char *path, const QByteArray &bytes) {
+        const QString file = m_root->filePath(QString::fromLatin1(path));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write("/logs/run.log", "log lines"));
+    QVERIFY(write("/history/alarms.db", "history"));
+    QVERIFY(write("/etc/secret", "secret"));
+    QVERIFY(QFile::link(m_root->filePath(QStringLiteral("/etc/secret")), m_root->filePath(QStringLiteral("/logs/link.log"))));
+    const char *const keys[] = { "password/local", "password/upload", "password/download", "password/uploadHistory" };
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QString::fromLatin1(keys[user]), PasswordDigest::hash(QStringLiteral("pw")));
+    }
+    startServer();
+    const QString out = m_root->filePath(QStringLiteral("/pc/fetched"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("--password"),
+                                                         QStringLiteral("pw") } + request + QStringList{ QStringLiteral("--out"), out }.mid(request.contains(QStringLiteral("--name")) ? 0 : 2));
+    QVERIFY2(run.lines.value(run.lines.size() - 1) == last, qPrintable(run.lines.join(QLatin1Char('|'))));
+    QFile got(out);
+    if (fetched.isEmpty()) {
+        QVERIFY(!got.exists());
+    } else {
+        QVERIFY(got.open(QIODevice::ReadOnly));
+        QCOMPARE(got.readAll(), fetched);
+    }
 }
 
 void tst_PcLinkServer::uploadReturnsTheProjectWithoutPasswords()

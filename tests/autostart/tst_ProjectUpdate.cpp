@@ -1,4 +1,5 @@
 #include "FirmwareSignature.h"
+#include "HMIMetaInfo.h"
 #include "KeptTablesMerge.h"
 #include "PanelRootDir.h"
 #include "PendingProjects.h"
@@ -73,6 +74,8 @@ private slots:
     void archiveChecks_data();
     void archiveChecks();
     void installSwapsTheProject();
+    void builderArchivesInstall_data();
+    void builderArchivesInstall();
     void mergeKeepsTheOldRecords_data();
     void mergeKeepsTheOldRecords();
     void failedMergeRollsBack();
@@ -81,6 +84,7 @@ private slots:
     void parkedProjectAppliesAtStart();
     void firmwareVersionChecks_data();
     void firmwareVersionChecks();
+    void versionTexts();
     void firmwareSignature_data();
     void firmwareSignature();
 
@@ -351,18 +355,60 @@ void tst_ProjectUpdate::parkedProjectAppliesAtStart()
     QCOMPARE(PendingProjects::applyPendingNetworkProject(*update), -1);
 }
 
+void tst_ProjectUpdate::builderArchivesInstall_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::addColumn<int>("result");
+    QTest::newRow("long form") << QByteArray(R"({ "form": 40, "version": "1.4.0.70" })") << 0;
+    QTest::newRow("behind the marker") << QByteArray(R"({ "version": "1.4.0.76", "marker": true })") << 0;
+    // The short forms carry no major number: projects older than the 1.x runtimes.
+    QTest::newRow("short form") << QByteArray(R"({ "form": 16, "version": "0.9.0.8" })") << 205;
+    QTest::newRow("newer than the runtime") << QByteArray(R"({ "version": "1.4.0.80" })") << 205;
+    QTest::newRow("other panel model") << QByteArray(R"({ "deviceType": 3 })") << 206;
+    QTest::newRow("wrong CRC") << QByteArray(R"({ "crc": 1 })") << 204;
+}
+
+void tst_ProjectUpdate::builderArchivesInstall()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(int, result);
+    const QString work = m_root->filePath(QStringLiteral("/work"));
+    QDir().mkpath(work);
+    QFile description(work + QStringLiteral("/project.json"));
+    QVERIFY(description.open(QIODevice::WriteOnly));
+    description.write(R"({ "users": { "list": [ { "id": 1, "name": "admin", "password": "1" } ] }, "archive": )" + archive + "}");
+    description.close();
+    const QString zip = work + QStringLiteral("/project.zip");
+    QProcess builder;
+    builder.setProcessChannelMode(QProcess::ForwardedChannels);
+    builder.start(qEnvironmentVariable("PANEL_TEST_BIN") + QStringLiteral("/ProjectBuilder"),
+                  { QStringLiteral("--archive"), zip, description.fileName(), work + QStringLiteral("/built") });
+    QVERIFY(builder.waitForFinished(30000) && builder.exitCode() == 0);
+    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    QCOMPARE(update->updateProject(zip), result);
+    if (result == 0)
+        QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), readAll(work + QStringLiteral("/built/runtime.db")));
+    else
+        QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
+}
+
 void tst_ProjectUpdate::firmwareVersionChecks_data()
 {
     QTest::addColumn<QString>("archiveVersion");
     QTest::addColumn<bool>("operatorSays");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("asked");
     QTest::addColumn<bool>("patch");
-    QTest::newRow("newer firmware") << "1.4.0.80" << false << 0 << false << false;
-    QTest::newRow("reduction to 1.2.0.20 accepted") << "1.2.0.20" << true << 0 << true << true;
-    QTest::newRow("reduction to 1.2.0.40 accepted") << "1.2.0.40" << true << 0 << true << false;
-    QTest::newRow("reduction refused") << "1.2.0.20" << false << 205 << true << false;
-    QTest::newRow("below the lowest accepted") << "0.9.0.0" << true << 205 << false << false;
+    QTest::addColumn<QList<int>>("runtime");
+    const QList<int> current{ 1, 4, 0, 76 };
+    QTest::newRow("newer firmware") << "1.4.0.80" << false << 0 << 0 << false << current;
+    QTest::newRow("reduction to 1.2.0.20 accepted") << "1.2.0.20" << true << 0 << 1 << true << current;
+    QTest::newRow("reduction to 1.2.0.40 accepted") << "1.2.0.40" << true << 0 << 1 << false << current;
+    QTest::newRow("reduction refused") << "1.2.0.20" << false << 205 << 1 << false << current;
+    QTest::newRow("below the lowest accepted") << "0.9.0.0" << true << 205 << 0 << false << current;
+    // From 0.9.0.4 a reduction is forced first, then confirmed.
+    QTest::newRow("forced from 0.9.0.4 refused") << "0.9.0.2" << false << 205 << 1 << false << QList<int>{ 0, 9, 0, 4 };
+    QTest::newRow("forced from 0.9.0.4 accepted") << "0.9.0.2" << true << 0 << 2 << false << QList<int>{ 0, 9, 0, 4 };
 }
 
 void tst_ProjectUpdate::firmwareVersionChecks()
@@ -370,11 +416,12 @@ void tst_ProjectUpdate::firmwareVersionChecks()
     QFETCH(QString, archiveVersion);
     QFETCH(bool, operatorSays);
     QFETCH(int, result);
-    QFETCH(bool, asked);
+    QFETCH(int, asked);
     QFETCH(bool, patch);
+    QFETCH(QList<int>, runtime);
     const QString archive = tmp(QStringLiteral("firmware.zip"));
     QVERIFY(makeArchive(archive, { QStringLiteral("--kind"), QStringLiteral("2"), QStringLiteral("--version"), archiveVersion }));
-    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    auto update = makeUpdate(version(runtime[0], runtime[1], runtime[2], runtime[3], 2));
     int questions = 0;
     ProjectUpdate::Hooks hooks;
     hooks.ask = [&](const QString &) {
@@ -383,12 +430,26 @@ void tst_ProjectUpdate::firmwareVersionChecks()
     };
     update->setHooks(hooks);
     QCOMPARE(update->checkZip(archive, ProjectUpdate::FirmwareKind), result);
-    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(questions, asked);
+    // The operator's message names both versions.
+    const QString running = QStringLiteral("%1.%2.%3.%4").arg(runtime[0]).arg(runtime[1]).arg(runtime[2]).arg(runtime[3]);
+    QCOMPARE(HMIMetaInfo::getProjectAndFrimwareVersion(), (QStringList{ archiveVersion, running }));
     QCOMPARE(update->firmwarePatch(), patch);
     // The checked entry stays extracted for the firmware update.
     QCOMPARE(QFileInfo::exists(tmp(QStringLiteral("firmware"))), result == 0);
     // The check alone never touches the running project.
     QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
+}
+
+void tst_ProjectUpdate::versionTexts()
+{
+    LongVersionInfo old{ 0, 9, 0, 4 };
+    old.extra = 5;
+    QCOMPARE(UtilsHelper::versionToString(old), QStringLiteral("0.9.0.4-5"));
+    QCOMPARE(UtilsHelper::versionToString(LongVersionInfo{ 0, 9, 0, 8 }), QStringLiteral("0.9.0.8"));
+    // A type no panel has takes any firmware from 0.9.0.1 on.
+    QCOMPARE(HMIMetaInfo::exReducedLowerVersion(250), (LongVersionInfo{ 0, 9, 0, 1 }));
+    QCOMPARE(HMIMetaInfo::exReducedLowerVersion(2), (LongVersionInfo{ 0, 9, 0, 1 }));
 }
 
 void tst_ProjectUpdate::firmwareSignature_data()

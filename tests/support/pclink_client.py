@@ -7,7 +7,8 @@ library's README (independently of the panel's code).
   pclink_client.py frame TYPE JSON        print one frame as hex, no link
 
 Commands: hello | download FILE [--kind project|firmware] [--kill-after N]
-  [--bad-crc] | upload OUT | clock "yyyy-MM-dd hh:mm:ss" | factory | stop |
+  [--bad-crc] | upload OUT | fetch logs|history [--name FILE --out OUT]
+  (without a name: one "file NAME SIZE" line each) | clock "yyyy-MM-dd hh:mm:ss" | factory | stop |
   start | raw HEX (send bytes, report whether the link closes).
 Each answer is printed on a line: "hello {json}", "auth CODE", "result CODE
 TEXT", "closed"; the exit status is 0 when the last result was 0.
@@ -150,6 +151,39 @@ def download(link, args):
     return link.result()["code"]
 
 
+def receive_file(link, answer):
+    out = b""
+    while True:
+        ftype, payload = link.read_frame()
+        if ftype == TYPES["DATA"]:
+            out += payload
+        else:
+            break
+    if len(out) != answer["size"] or zlib.crc32(out) & 0xFFFFFFFF != answer["crc"]:
+        return None
+    return out
+
+
+def fetch(link, args):
+    request = {"what": args.what}
+    if args.name is not None:
+        request["name"] = args.name
+    answer = link.request(TYPES["FETCH"], request)
+    if answer["code"] != 0:
+        return answer["code"]
+    if args.name is None:
+        for entry in answer["files"]:
+            print("file %s %d" % (entry["name"], entry["size"]), flush=True)
+        return 0
+    out = receive_file(link, answer)
+    if out is None:
+        print("result 6 fetch mismatch", flush=True)
+        return 6
+    open(args.out, "wb").write(out)
+    print("result 0 fetched %d" % len(out), flush=True)
+    return 0
+
+
 def upload(link, args):
     answer = link.request(TYPES["GET"], {"kind": "project"})
     if answer["code"] != 0:
@@ -205,6 +239,10 @@ def main():
     d.add_argument("--pause-seconds", type=float, default=3.0)
     u = sub.add_parser("upload")
     u.add_argument("out")
+    f = sub.add_parser("fetch")
+    f.add_argument("what")
+    f.add_argument("--name")
+    f.add_argument("--out")
     c = sub.add_parser("clock")
     c.add_argument("time")
     sub.add_parser("factory")
@@ -226,6 +264,8 @@ def main():
             return download(link, args)
         if args.command == "upload":
             return upload(link, args)
+        if args.command == "fetch":
+            return fetch(link, args)
         if args.command == "clock":
             return link.request(TYPES["CLOCK"], {"time": args.time})["code"]
         if args.command in ("factory", "stop", "start"):

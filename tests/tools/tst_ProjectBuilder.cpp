@@ -124,6 +124,9 @@ private slots:
     void typedScreenValues_data();
     void typedScreenValues();
     void refusesAnUnsoundResourceFile();
+    void usersWithPeripheralsAndTheNameTrigger();
+    void packsTheArchive_data();
+    void packsTheArchive();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -404,6 +407,70 @@ void tst_ProjectBuilder::refusesAnUnsoundResourceFile()
     QVERIFY(!QFile::exists(folder + QStringLiteral("/runtime.bin.part")));
 }
 
+
+void tst_ProjectBuilder::usersWithPeripheralsAndTheNameTrigger()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    const QByteArray description = R"({ "users": { "groups": [ { "id": 1, "rights": 3, "name": "Managers" } ],
+        "list": [ { "id": 1, "name": "admin", "password": "1234", "group": 1 } ],
+        "peripheral": [ { "id": 1, "user": 1, "fingerprints": "3,4", "driver1": "d1", "driver2": "" } ] } })";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, description), folder, &output), 0);
+    // Read back and changed by the sqlite3 shell, as the panel's merge meets it.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), { folder + QStringLiteral("/runtime.db"),
+                                             QStringLiteral("SELECT UserId, FingerprintIdList, Driver_1 FROM PeripheralUsers;"
+                                                            "INSERT INTO Users (name, password) VALUES ('x', '');"
+                                                            "SELECT id || ' ' || name FROM Users ORDER BY id;") });
+    QVERIFY(shell.waitForFinished(20000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{ QStringLiteral("1|3,4|d1"), QStringLiteral("1 admin"), QStringLiteral("2 x2") }));
+}
+
+void tst_ProjectBuilder::packsTheArchive_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::newRow("long form") << QByteArray(R"({ "form": 40, "version": "1.4.0.70", "deviceType": 2 })");
+    QTest::newRow("short form") << QByteArray(R"({ "form": 16, "version": "1.3.0.100", "deviceType": 8 })");
+    QTest::newRow("172 bytes") << QByteArray(R"({ "form": 172, "version": "1.4.0.76", "deviceType": 2 })");
+    QTest::newRow("marker") << QByteArray(R"({ "form": 16, "version": "1.4.0.76", "deviceType": 2, "marker": true })");
+    QTest::newRow("given CRC") << QByteArray(R"({ "version": "1.4.0.76", "crc": 305419896 })");
+}
+
+void tst_ProjectBuilder::packsTheArchive()
+{
+    QFETCH(QByteArray, archive);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    const QString zip = dir.filePath(QStringLiteral("project.zip"));
+    const QByteArray description = R"({ "users": { "list": [ { "id": 1, "name": "admin", "password": "1" } ] }, "archive": )" + archive + "}";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, description), folder, &output, { QStringLiteral("--archive"), zip }), 0);
+    // Read by Python's zipfile and compared with the test maker's own records.
+    const QString check = QStringLiteral(
+        "import json,sys,zipfile,zlib\n"
+        "sys.path.insert(0,sys.argv[3])\n"
+        "from make_project_archive import record\n"
+        "a=json.loads(sys.argv[2]); z=zipfile.ZipFile(sys.argv[1]); names=set(z.namelist())\n"
+        "db=z.read('runtime.db'); crc=a.get('crc', zlib.crc32(db) & 0xFFFFFFFF)\n"
+        "real=record(a.get('form',40),1,a['version'],a.get('deviceType',2),crc)\n"
+        "if a.get('marker'):\n"
+        "    assert z.read('version')==record(40,1,'0.9.0.9',a.get('deviceType',2),0)\n"
+        "    assert z.read('newVersion')==real\n"
+        "else:\n"
+        "    assert z.read('version')==real and 'newVersion' not in names\n"
+        "assert not any(n.startswith('/') or '..' in n for n in names)\n");
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), check, zip, QString::fromUtf8(archive),
+                                                       QStringLiteral(PANEL_TEST_SUPPORT_DIR) });
+    QVERIFY(python.waitForFinished(20000));
+    QCOMPARE(python.exitCode(), 0);
+}
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)
 #include "tst_ProjectBuilder.moc"

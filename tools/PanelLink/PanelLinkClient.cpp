@@ -143,6 +143,38 @@ int PanelLinkClient::upload(const QString &target)
     const int code = result(&head, 5 * 60 * 1000);
     if (code != 0)
         return code;
+    return receiveFile(head, target);
+}
+
+int PanelLinkClient::fetchList(const QString &what, QList<QPair<QString, qint64>> *files)
+{
+    if (!send(PcLinkFrameCodec::Fetch, QJsonDocument(QJsonObject{ { QStringLiteral("what"), what } }).toJson(QJsonDocument::Compact)))
+        return -1;
+    QJsonObject answer;
+    const int code = result(&answer);
+    if (code != 0)
+        return code;
+    files->clear();
+    const QJsonArray list = answer.value(QStringLiteral("files")).toArray();
+    for (const QJsonValue &entry : list)
+        files->append({ entry[QLatin1String("name")].toString(), qint64(entry[QLatin1String("size")].toDouble()) });
+    return 0;
+}
+
+int PanelLinkClient::fetch(const QString &what, const QString &name, const QString &target)
+{
+    const QJsonObject request{ { QStringLiteral("what"), what }, { QStringLiteral("name"), name } };
+    if (!send(PcLinkFrameCodec::Fetch, QJsonDocument(request).toJson(QJsonDocument::Compact)))
+        return -1;
+    QJsonObject head;
+    const int code = result(&head);
+    if (code != 0)
+        return code;
+    return receiveFile(head, target);
+}
+
+int PanelLinkClient::receiveFile(const QJsonObject &head, const QString &target)
+{
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         m_error = out.errorString();
@@ -161,7 +193,7 @@ int PanelLinkClient::upload(const QString &target)
         out.write(frame.payload);
     }
     if (got != qint64(head.value(QStringLiteral("size")).toDouble()) || crc != quint32(head.value(QStringLiteral("crc")).toDouble())) {
-        m_error = QStringLiteral("the uploaded archive does not match its size or CRC");
+        m_error = QStringLiteral("the received file does not match its size or CRC");
         return 6;
     }
     if (!out.commit()) {

@@ -5,6 +5,8 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QString>
 
 #include <functional>
@@ -24,6 +26,9 @@ public:
     int logon(int user, const QString &password);
     int download(const QString &file, const QString &kind, const std::function<void(int)> &progress = {});
     int upload(const QString &target);
+    // The plain files of the panel's "logs" or "history" folder: names and sizes.
+    int fetchList(const QString &what, QList<QPair<QString, qint64>> *files);
+    int fetch(const QString &what, const QString &name, const QString &target);
     int setClock(const QDateTime &localTime);
     QString errorString() const { return m_error; }
 
@@ -31,6 +36,8 @@ private:
     bool send(quint8 type, const QByteArray &payload);
     bool receive(PcLinkFrameCodec::Frame *frame, int timeoutMs);
     int result(QJsonObject *answer = nullptr, int timeoutMs = 60000);
+    // The DATA frames up to END into `target`, checked against the head's size and CRC.
+    int receiveFile(const QJsonObject &head, const QString &target);
 
     BaseDriver *m_link;
     PcLinkFrameCodec m_codec;

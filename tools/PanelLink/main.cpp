@@ -3,6 +3,7 @@
 //
 //   PanelLink (--tcp HOST[:PORT] | --serial TTY) [--user N] COMMAND
 //     download ARCHIVE [--firmware] | upload TARGET | clock [yyyy-MM-dd hh:mm:ss] | hello
+//     | fetch logs|history [NAME TARGET]
 //
 // The password is read from PANEL_LINK_PASSWORD (never from the command
 // line, where other users could read it). Prints "result CODE [text]".
@@ -86,6 +87,15 @@ int main(int argc, char *argv[])
     }
     if (command == QLatin1String("upload") && args.size() == 2)
         return report(client.upload(args.at(1)), client.errorString());
+    if (command == QLatin1String("fetch") && args.size() == 2) {
+        QList<QPair<QString, qint64>> files;
+        const int code = client.fetchList(args.at(1), &files);
+        for (const auto &file : qAsConst(files))
+            std::printf("file %s %lld\n", qPrintable(file.first), file.second);
+        return report(code, client.errorString());
+    }
+    if (command == QLatin1String("fetch") && args.size() == 4)
+        return report(client.fetch(args.at(1), args.at(2), args.at(3)), client.errorString());
     if (command == QLatin1String("clock")) {
         const QDateTime when = args.size() > 1
             ? QDateTime::fromString(args.mid(1).join(QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd hh:mm:ss"))

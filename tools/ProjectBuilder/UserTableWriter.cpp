@@ -12,6 +12,34 @@
 
 namespace {
 
+// Fingerprints and card readers of a user.
+bool writePeripheralUsers(QSqlQuery &query, const QJsonObject &users, QString *error)
+{
+    for (const QJsonValue &v : users.value(QLatin1String("peripheral")).toArray()) {
+        query.prepare(QStringLiteral("INSERT INTO PeripheralUsers (Id, UserId, FingerprintIdList, Driver_1, Driver_2) "
+                                     "VALUES (?,?,?,?,?)"));
+        query.addBindValue(v[QLatin1String("id")].toInt());
+        query.addBindValue(v[QLatin1String("user")].toInt());
+        query.addBindValue(v[QLatin1String("fingerprints")].toString());
+        query.addBindValue(v[QLatin1String("driver1")].toString());
+        query.addBindValue(v[QLatin1String("driver2")].toString());
+        if (!query.exec())
+            return (*error = query.lastError().text(), false);
+    }
+    return true;
+}
+
+// A user added at the panel gets its number behind its name; made after the
+// project's own users, whose names stay as written.
+bool writeNameTrigger(QSqlQuery &query, QString *error)
+{
+    if (!query.exec(QStringLiteral("DROP TRIGGER IF EXISTS insert_user_name"))
+        || !query.exec(QStringLiteral("CREATE TRIGGER insert_user_name AFTER INSERT ON Users BEGIN UPDATE Users SET "
+                                      "name = name || new.rowid WHERE rowid = new.rowid; END")))
+        return (*error = query.lastError().text(), false);
+    return true;
+}
+
 bool writeTables(QSqlDatabase &db, const QJsonObject &users, QString *error)
 {
     const bool shortLayout = users.value(QLatin1String("shortLayout")).toBool();
@@ -24,6 +52,9 @@ bool writeTables(QSqlDatabase &db, const QJsonObject &users, QString *error)
                          "PasswdChangeable INTEGER)");
     if (!query.exec(QStringLiteral("DROP TABLE IF EXISTS authorizations"))
         || !query.exec(QStringLiteral("DROP TABLE IF EXISTS groups")) || !query.exec(QStringLiteral("DROP TABLE IF EXISTS Users"))
+        || !query.exec(QStringLiteral("DROP TABLE IF EXISTS PeripheralUsers"))
+        || !query.exec(QStringLiteral("CREATE TABLE PeripheralUsers (Id INTEGER PRIMARY KEY, UserId INTEGER, "
+                                      "FingerprintIdList TEXT, Driver_1 TEXT, Driver_2 TEXT)"))
         || !query.exec(QStringLiteral("CREATE TABLE authorizations (id INTEGER PRIMARY KEY, number INTEGER)"))
         || !query.exec(QStringLiteral("CREATE TABLE groups (id INTEGER PRIMARY KEY, authorizationsvalue INTEGER, "
                                       "displayname TEXT)"))
@@ -64,7 +95,7 @@ bool writeTables(QSqlDatabase &db, const QJsonObject &users, QString *error)
         if (!query.exec())
             return (*error = query.lastError().text(), false);
     }
-    return true;
+    return writePeripheralUsers(query, users, error) && writeNameTrigger(query, error);
 }
 
 } // namespace

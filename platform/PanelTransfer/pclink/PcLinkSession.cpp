@@ -206,6 +206,8 @@ PcLinkSession::Step PcLinkSession::handle(const PcLinkFrameCodec::Frame &frame)
         return put(frame.payload);
     case PcLinkFrameCodec::Get:
         return get();
+    case PcLinkFrameCodec::Fetch:
+        return fetch(frame.payload);
     case PcLinkFrameCodec::Clock:
         return clock(frame.payload);
     case PcLinkFrameCodec::Factory:
@@ -397,6 +399,46 @@ PcLinkSession::Step PcLinkSession::get()
     QFile file(tmpFile(QStringLiteral("project.zip")));
     if (!file.open(QIODevice::ReadOnly))
         return sendResult(WriteFailed, QStringLiteral("no upload archive")) ? Step::Go : Step::End;
+    return sendFile(file);
+}
+
+PcLinkSession::Step PcLinkSession::fetch(const QByteArray &payload)
+{
+    if (m_user != ServerAutoRun::UserLocal && m_user != ServerAutoRun::UserUploadHistory)
+        return sendResult(NotAuthorised, QStringLiteral("FETCH needs the upload history right")) ? Step::Go : Step::End;
+    bool ok = false;
+    const QJsonObject request = objectOf(payload, &ok);
+    const QString what = request.value(QStringLiteral("what")).toString();
+    if (!ok || (what != QLatin1String("logs") && what != QLatin1String("history")))
+        return sendResult(BadRequest, QStringLiteral("FETCH takes \"logs\" or \"history\"")) ? Step::Go : Step::End;
+    const QString folder = PcLinkSettings::instance().path(what == QLatin1String("logs") ? ServerAutoRun::PathLogs
+                                                                                           : ServerAutoRun::PathHistory);
+    const QDir dir(UtilsHelper::boardPath(folder));
+    if (!request.contains(QStringLiteral("name"))) {
+        QJsonArray files;
+        const auto entries = dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+        for (const QFileInfo &entry : entries)
+            files.append(QJsonObject{ { QStringLiteral("name"), entry.fileName() }, { QStringLiteral("size"), double(entry.size()) } });
+        const QByteArray list = QJsonDocument(QJsonObject{ { QStringLiteral("files"), files } }).toJson(QJsonDocument::Compact);
+        return sendResult(Ok, QString(), list) ? Step::Go : Step::End;
+    }
+    // One plain file of that folder: the name never leads out of it.
+    const QString name = request.value(QStringLiteral("name")).toString();
+    const QFileInfo info(dir.filePath(name));
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
+        || name == QLatin1String(".") || !info.isFile() || info.isSymLink())
+        return sendResult(NotFound, QStringLiteral("no such file")) ? Step::Go : Step::End;
+    const TransferSlot slot;
+    if (!slot.held())
+        return sendResult(Busy, QStringLiteral("another transfer is running")) ? Step::Go : Step::End;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return sendResult(NotFound, QStringLiteral("cannot read the file")) ? Step::Go : Step::End;
+    return sendFile(file);
+}
+
+PcLinkSession::Step PcLinkSession::sendFile(QFile &file)
+{
     quint32 crc = quint32(::crc32(0L, Z_NULL, 0));
     while (!file.atEnd()) {
         const qint64 n = file.read(m_chunk.data(), m_chunk.size());

@@ -16,6 +16,8 @@ class QObject;
 // thread: HELLO gives the nonce and each user's salt and count, AUTH proves a
 // password, the requests check the right of the user logged on. A frame
 // error ends a network session (the link is closed) and resets a serial one.
+class QFile;
+
 class PcLinkSession
 {
 public:
@@ -29,7 +31,8 @@ public:
         TransferMismatch = 6,
         WriteFailed = 7,
         UploadDisabled = 8,
-        LinkLost = 9
+        LinkLost = 9,
+        NotFound = 10
     };
 
     PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
@@ -50,6 +53,9 @@ private:
     Step auth(const QByteArray &payload);
     Step put(const QByteArray &payload);
     Step get();
+    Step fetch(const QByteArray &payload);
+    // RESULT 0 with size and CRC, DATA frames, END; the GET and FETCH tail.
+    Step sendFile(QFile &file);
     Step clock(const QByteArray &payload);
     Step factory();
     Step uploadSetting(const QByteArray &payload);

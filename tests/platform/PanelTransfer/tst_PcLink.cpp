@@ -500,6 +500,24 @@ void tst_PcLink::panelLinkToolRoundTrip()
              QStringLiteral("result 8"));
     ServerAutoRun::setDisableUpLoad(false);
     ServerAutoRun::setFuncCheckFile({});
+
+    // Logs by the upload history user: listed, then one fetched.
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
+    {
+        QFile log(m_root->filePath(QStringLiteral("/logs/run.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("log lines");
+    }
+    ServerAutoRun::setPath(ServerAutoRun::PathLogs, QStringLiteral("/logs"));
+    const QStringList history{ QStringLiteral("--user"), QStringLiteral("3"), QStringLiteral("fetch"), QStringLiteral("logs") };
+    QCOMPARE(tool(history, QStringLiteral("pw3")), QStringLiteral("file run.log 9\nresult 0"));
+    const QString fetched = m_root->filePath(QStringLiteral("/run.log"));
+    QCOMPARE(tool(history + QStringList{ QStringLiteral("run.log"), fetched }, QStringLiteral("pw3")), QStringLiteral("result 0"));
+    QFile log(fetched);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("log lines"));
+    QCOMPARE(tool(history + QStringList{ QStringLiteral("../source.zip"), fetched }, QStringLiteral("pw3")).left(9),
+             QStringLiteral("result 10"));
 }
 
 void tst_PcLink::failedWriteIsAnError()
