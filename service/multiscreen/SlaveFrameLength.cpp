@@ -4,7 +4,8 @@
 
 namespace {
 
-enum class Layout { None, Mbap, Tpkt, FinsTcp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii, Ntlink };
+enum class Layout { None, Mbap, Tpkt, FinsTcp, FinsUdp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii, Ntlink,
+                    Fx5uSerial };
 
 constexpr int AnswerLengthByte = 1;
 constexpr int LongestFrame = 2048;
@@ -18,6 +19,8 @@ Layout layoutOf(int protocolId)
         return Layout::Tpkt;
     case 18:
         return Layout::FinsTcp;
+    case 61:                           // FINS as one UDP datagram a request
+        return Layout::FinsUdp;
     case 20: case 49:                  // S7-200 point to point
         return Layout::Ppi;
     case 1: case 70: case 45: case 46: case 14: case 54:
@@ -35,6 +38,8 @@ Layout layoutOf(int protocolId)
         return Layout::McAscii;
     case 80:                           // NT Link: code, 16-bit length, body
         return Layout::Ntlink;
+    case 43:                           // FX5U serial: MC 4C frames in ASCII
+        return Layout::Fx5uSerial;
     default:
         return Layout::None;
     }
@@ -244,6 +249,91 @@ int mcAscii(const unsigned char *d, int n, bool answer, int extra)
     return data < 0 ? SlaveFrameLength::OutOfStep : withAnswerByte(lengthAt + 4 + data, n + AnswerLengthByte - extra);
 }
 
+// A FINS datagram carries no length: its command tells it. A memory read
+// is the 10-byte header, the command, area, address and count; a write adds
+// its items, a byte each in a bit area (codes below 0x80), a word each in a
+// word area. Other commands keep the receive whole, as before.
+int finsUdp(const unsigned char *d, int n)
+{
+    constexpr int Header = 10;
+    constexpr int MemoryCommand = Header + 8;
+    if ((d[0] & 0xC0) != 0x80)         // a command frame, not an answer
+        return SlaveFrameLength::OutOfStep;
+    if (n < Header + 2)
+        return SlaveFrameLength::NeedMore;
+    const int command = bigEndian16(d + Header);
+    if (command != 0x0101 && command != 0x0102)
+        return n;
+    if (n < MemoryCommand)
+        return SlaveFrameLength::NeedMore;
+    if (command == 0x0101)
+        return withAnswerByte(MemoryCommand, n);
+    const int unit = (d[Header + 2] & 0x80) ? 2 : 1;
+    return withAnswerByte(MemoryCommand + unit * bigEndian16(d + Header + 6), n);
+}
+
+// ENQ, "F9", station, "00FF00", command and subcommand, the device and
+// count fields, the data, a two-character sum; no end mark. Reads are
+// fixed; a batch write carries its count after the device (one character
+// a bit, four a word, eight a double word), a random write before it (word
+// points, double-word points).
+int fx5uSerial(const unsigned char *d, int n)
+{
+    constexpr int Text = 1;            // after ENQ
+    constexpr int CommandAt = Text + 10;
+    constexpr int Fields = Text + 30;
+    constexpr int Sum = 2;
+    if (d[0] != Enq)
+        return SlaveFrameLength::OutOfStep;
+    static const unsigned char identifier[] = { 'F', '9' };
+    if (!std::equal(d + 1, d + std::min(n, 3), identifier))
+        return SlaveFrameLength::OutOfStep;
+    if (n < CommandAt + 8)
+        return SlaveFrameLength::NeedMore;
+    const auto command = [d](const char *text) { return std::equal(text, text + 8, d + CommandAt); };
+    if (command("04010000") || command("04010001") || command("04030000"))
+        return withAnswerByte(Fields + Sum, n);
+    const bool batch = command("14010000") || command("14010001");
+    if (!batch && !command("14020000"))
+        return n;                      // a command of its own: the receive is the request
+    if (n < Fields)
+        return SlaveFrameLength::NeedMore;
+    int data = 0;
+    if (batch) {
+        const int points = hexDigits(d + Fields - 4, 4);
+        const bool bits = d[CommandAt + 7] == '1';
+        const bool doubleWords = std::equal(d + Text + 18, d + Text + 20, "LN")
+                                 || std::equal(d + Text + 18, d + Text + 20, "LZ");
+        data = points < 0 ? -1 : points * (bits ? 1 : doubleWords ? 8 : 4);
+    } else {
+        const int words = hexDigits(d + Text + 18, 2);
+        const int doubleWords = hexDigits(d + Text + 20, 2);
+        data = words < 0 || doubleWords < 0 ? -1 : 4 * words + 8 * doubleWords;
+    }
+    return data < 0 ? SlaveFrameLength::OutOfStep : withAnswerByte(Fields + data + Sum, n);
+}
+
+// Answers carry no length byte behind them: their whole length without it.
+int answerLength(int whole)
+{
+    return whole > 0 ? whole - AnswerLengthByte : whole;
+}
+
+// FX5U answers: STX, text, ETX and sum for a read; ACK and the ten
+// characters of the routing echo for a write; NAK, the echo and a
+// four-digit error code for a refusal.
+int fx5uSerialAnswer(const unsigned char *d, int n)
+{
+    constexpr int Echo = 10;
+    constexpr int ErrorCode = 4;
+    if (d[0] == Stx)
+        return answerLength(stxEtx(d, n, true, 0));
+    if (d[0] != Ack && d[0] != Nak)
+        return SlaveFrameLength::OutOfStep;
+    const int whole = 1 + Echo + (d[0] == Nak ? ErrorCode : 0);
+    return n >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
 int answerOfLength(long long frame, int have)
 {
     if (frame <= 0 || frame > LongestFrame)
@@ -289,12 +379,6 @@ int rtuAnswer(const unsigned char *d, int n)
     return n >= whole ? whole : SlaveFrameLength::NeedMore;
 }
 
-// Answers carry no length byte behind them: their whole length without it.
-int answerLength(int whole)
-{
-    return whole > 0 ? whole - AnswerLengthByte : whole;
-}
-
 } // namespace
 
 bool SlaveFrameLength::isFramed(int protocolId)
@@ -318,6 +402,8 @@ int SlaveFrameLength::of(int protocolId, const unsigned char *data, int length)
     case Layout::McBinary: return mcBinary(data, length, false, AnswerLengthByte);
     case Layout::McAscii: return mcAscii(data, length, false, AnswerLengthByte);
     case Layout::Ntlink: return ntlink(data, length, AnswerLengthByte);
+    case Layout::FinsUdp: return finsUdp(data, length);
+    case Layout::Fx5uSerial: return fx5uSerial(data, length);
     case Layout::None: break;
     }
     return length;
@@ -345,8 +431,8 @@ int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int le
     case Layout::McAscii: return answerLength(mcAscii(data, length, true, 0));
     case Layout::Ntlink: return answerLength(ntlink(data, length, 0));
     case Layout::Rtu: return rtuAnswer(data, length);
+    case Layout::Fx5uSerial: return fx5uSerialAnswer(data, length);
     default:
-        // The FX5U's serial requests carry no end mark, its answers do.
-        return protocolId == 43 ? answerLength(stxEtx(data, length, true, 0)) : Unknown;
+        return Unknown;
     }
 }

@@ -18,12 +18,14 @@ private slots:
     void requestsAreCutFromTheStream();
     void bytesThatStartNoFrameAreOutOfStep_data();
     void bytesThatStartNoFrameAreOutOfStep();
-    void rtuRequestsWithoutLengthTakeTheReceive_data();
-    void rtuRequestsWithoutLengthTakeTheReceive();
+    void requestsWithoutLengthTakeTheReceive_data();
+    void requestsWithoutLengthTakeTheReceive();
     void answersTellTheirLength_data();
     void answersTellTheirLength();
     void longAnswersAreReadPastTheLengthByte_data();
     void longAnswersAreReadPastTheLengthByte();
+    void answersCutInThreeAreReadOnceWhole_data();
+    void answersCutInThreeAreReadOnceWhole();
 };
 
 namespace {
@@ -169,6 +171,27 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream_data()
                              << QByteArray::fromHex("c4000701002080050171") + char(5);
     QTest::newRow("MC 4E ASCII") << 50 << QByteArray("540012340000" "00FF03FF00" "0018" "001004010000D*0001000005") + char(42)
                                  << QByteArray("540012350000" "00FF03FF00" "0018" "001004010000D*0002000001") + char(26);
+    QTest::newRow("G1m monitor") << 2 << QByteArray("\x02" "E00010002" "\x03" "5A") + char(9)
+                                 << QByteArray("\x02" "E10010002ABCD" "\x03" "D6") + char(1);
+    QTest::newRow("G3m monitor") << 5 << QByteArray("\x02" "E10010002ABCD" "\x03" "D6") + char(1)
+                                 << QByteArray("\x05") + char(1);
+    QTest::newRow("FX1N programming port") << 40 << QByteArray("\x02" "0101408" "\x03" "61") + char(20)
+                                           << QByteArray("\x02" "1101402ABCD" "\x03" "66") + char(1);
+    QTest::newRow("FX3U programming port") << 42 << QByteArray("\x02" "E00010002" "\x03" "5A") + char(9)
+                                           << QByteArray("\x02" "E7" "0503" "\x03" "47") + char(1);
+    QTest::newRow("FX5U serial read, word write")
+        << 43 << QByteArray("\x05" "F90000FF0004010000D*000100000A" "10") + char(54)
+        << QByteArray("\x05" "F90000FF0014010000D*00010000021234ABCD" "D6") + char(11);
+    QTest::newRow("FX5U serial bit write, random write")
+        << 43 << QByteArray("\x05" "F90000FF0014010001X*00001000011" "47") + char(11)
+        << QByteArray("\x05" "F90000FF00140200000002LN0000100000000100000002" "32") + char(11);
+    QTest::newRow("FX5U serial random read") << 43 << QByteArray("\x05" "F90000FF00040300000001LN000010" "2E") + char(22)
+                                             << QByteArray("\x05" "F90000FF0004010001M*0000000002" "0A") + char(22);
+    QTest::newRow("FINS UDP read, word write")
+        << 61 << QByteArray::fromHex("800002000100000a0001" "0101" "82006400" "0002") + char(18)
+        << QByteArray::fromHex("800002000100000a0002" "0102" "82006400" "0002" "1234abcd") + char(14);
+    QTest::newRow("FINS UDP bit write") << 61 << QByteArray::fromHex("800002000100000a0003" "0102" "30006403" "0001" "01") + char(14)
+                                        << QByteArray::fromHex("800002000100000a0004" "0101" "b0000a00" "0001") + char(16);
 }
 
 void tst_SlaveFrameLength::requestsAreCutFromTheStream()
@@ -187,6 +210,9 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream()
     QCOMPARE(cut(protocol, stream, { first.size() - 1, 1, second.size() }), both);
     // byte by byte
     QCOMPARE(cut(protocol, stream, QVector<int>(stream.size(), 1).toList()), both);
+    // one request cut in three: taken once, whole
+    const int third = std::max(first.size() / 3, 1);
+    QCOMPARE(cut(protocol, first, { third, third, first.size() - 2 * third }), QByteArrayList({ first.toHex() }));
     // the second one still short: kept, not sent
     QCOMPARE(cut(protocol, stream, { stream.size() - 1 }),
              QByteArrayList({ first.toHex(), "unfinished " + second.left(second.size() - 1).toHex() }));
@@ -205,6 +231,11 @@ void tst_SlaveFrameLength::bytesThatStartNoFrameAreOutOfStep_data()
     QTest::newRow("PPI unknown start") << 49 << QByteArray::fromHex("55");
     QTest::newRow("PPI lengths differ") << 20 << QByteArray::fromHex("68070868");
     QTest::newRow("ASCII without colon") << 53 << QByteArray("01030000");
+    QTest::newRow("FINS UDP answer frame") << 61 << QByteArray::fromHex("c00002000a000001000101010000");
+    QTest::newRow("FINS UDP write longer than a frame") << 61 << QByteArray::fromHex("800002000100000a00010102820064000fff");
+    QTest::newRow("FX5U serial without ENQ") << 43 << QByteArray("F90000FF0004010000D*000100000A10");
+    QTest::newRow("FX5U serial other frame") << 43 << QByteArray("\x05" "F8");
+    QTest::newRow("FX5U serial count not hex") << 43 << QByteArray("\x05" "F90000FF0014010000D*00010000G2");
 }
 
 void tst_SlaveFrameLength::bytesThatStartNoFrameAreOutOfStep()
@@ -215,20 +246,24 @@ void tst_SlaveFrameLength::bytesThatStartNoFrameAreOutOfStep()
              int(SlaveFrameLength::OutOfStep));
 }
 
-void tst_SlaveFrameLength::rtuRequestsWithoutLengthTakeTheReceive_data()
+void tst_SlaveFrameLength::requestsWithoutLengthTakeTheReceive_data()
 {
+    QTest::addColumn<int>("protocol");
     QTest::addColumn<QByteArray>("bytes");
 
-    QTest::newRow("diagnostics echo") << QByteArray::fromHex("0108000012345678733308");
-    QTest::newRow("encapsulated, not identification") << QByteArray::fromHex("012b0d0001020330bb09");
-    QTest::newRow("function of its own") << QByteArray::fromHex("0141aabbccdd");
+    QTest::newRow("diagnostics echo") << 1 << QByteArray::fromHex("0108000012345678733308");
+    QTest::newRow("encapsulated, not identification") << 1 << QByteArray::fromHex("012b0d0001020330bb09");
+    QTest::newRow("function of its own") << 1 << QByteArray::fromHex("0141aabbccdd");
+    QTest::newRow("FINS UDP run") << 61 << QByteArray::fromHex("800002000100000a00050401ffff0212");
+    QTest::newRow("FX5U serial remote run") << 43 << QByteArray("\x05" "F90000FF00100100000001" "00") + char(11);
 }
 
 // Their length is in no header: one receive stays one request, as before.
-void tst_SlaveFrameLength::rtuRequestsWithoutLengthTakeTheReceive()
+void tst_SlaveFrameLength::requestsWithoutLengthTakeTheReceive()
 {
+    QFETCH(int, protocol);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(SlaveFrameLength::of(1, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()),
+    QCOMPARE(SlaveFrameLength::of(protocol, reinterpret_cast<const unsigned char *>(bytes.constData()), bytes.size()),
              bytes.size());
 }
 
@@ -250,6 +285,8 @@ void tst_SlaveFrameLength::answersTellTheirLength_data()
     QTest::newRow("MC 4E ASCII") << 50 << QByteArray("D40012340000" "00FF03FF00" "0008" "00001234");
     QTest::newRow("NT Link") << 80 << QByteArray::fromHex("4300081234abcd000101d4");
     QTest::newRow("FX5U serial") << 43 << QByteArray("\x02" "00FF0000" "\x03" "C3");
+    QTest::newRow("FX5U serial write") << 43 << QByteArray("\x06" "F90000FF00");
+    QTest::newRow("FX5U serial refusal") << 43 << QByteArray("\x15" "F90000FF00" "C05F");
     QTest::newRow("Modbus RTU read") << 1 << QByteArray::fromHex("010304000a0014dbf2");
     QTest::newRow("Modbus RTU write") << 70 << QByteArray::fromHex("0110000000024009");
     QTest::newRow("Modbus RTU exception") << 14 << QByteArray::fromHex("018302c0f1");
@@ -317,6 +354,32 @@ void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte()
         QCOMPARE(line.timeouts, QList<int>({ ExchangeForwarder::SerialGapMs, 300 }));
     else
         QVERIFY(line.timeouts.isEmpty());
+}
+
+void tst_SlaveFrameLength::answersCutInThreeAreReadOnceWhole_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("FX5U serial write") << 43 << QByteArray("\x06" "F90000FF00");
+    QTest::newRow("FX5U serial refusal") << 43 << QByteArray("\x15" "F90000FF00" "C05F");
+    QTest::newRow("FX5U serial read") << 43 << QByteArray("\x02" "F90000FF00" "1234ABCD" "\x03" "02");
+    QTest::newRow("FX programming port write") << 40 << QByteArray("\x06");
+}
+
+// A serial answer in three pieces with the next answer's bytes behind it
+// goes to the slave whole and alone.
+void tst_SlaveFrameLength::answersCutInThreeAreReadOnceWhole()
+{
+    QFETCH(int, protocol);
+    QFETCH(QByteArray, answer);
+    PieceLine line;
+    const int third = std::max(int(answer.size()) / 3, 1);
+    line.pieces << answer.left(third) << answer.mid(third, third) << answer.mid(2 * third) + "\x06later";
+    line.pieces.removeAll(QByteArray());
+    char buffer[256];
+    const int read = ExchangeForwarder::readAnswer(line, true, protocol, answer.size(), buffer, int(sizeof buffer));
+    QCOMPARE(QByteArray(buffer, std::max(read, 0)), answer);
 }
 
 QTEST_APPLESS_MAIN(tst_SlaveFrameLength)
