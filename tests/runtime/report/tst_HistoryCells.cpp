@@ -124,6 +124,7 @@ private slots:
     void sharedStatistics();
     void emptyRangeBlanksSpecialCellsOnce();
     void unknownRangeSelectsNothing();
+    void queryPublishesStatementWithTitles();
     void destroyedManagerLeavesNoQueuedArea();
 };
 
@@ -442,6 +443,33 @@ void tst_HistoryCells::unknownRangeSelectsNothing()
     QCOMPARE(cell->rowCount(), 0);
     for (const QString &text : blockColumn(manager, 1))
         QVERIFY(text.isEmpty());
+}
+
+void tst_HistoryCells::queryPublishesStatementWithTitles()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("create table grouprecord (GroupId INTEGER, TagName TEXT, SqlCreate TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("insert into grouprecord values (3, 'Speed ,Level', "
+                                      "'CREATE TABLE ''GroupLog_3'' (Id INTEGER PRIMARY KEY,DateTime TEXT  ,"
+                                      "tag_9 TEXT,tag_5 TEXT)')")));
+        ReportManage mine;
+        ReportManage other;
+        mine.init(1, reportWith(recordBlock()));
+        other.init(2, reportWith(recordBlock()));
+        mine.queryHistory(1, QStringLiteral("7"), QStringLiteral("2024-01-01 00:00:00"),
+                          QStringLiteral("2024-01-02 00:00:00"), 1, kBatchTag, kStatusTag);
+        other.queryHistory(1, QStringLiteral("7"), QStringLiteral("2024-01-01 00:00:00"),
+                           QStringLiteral("2024-01-02 00:00:00"), 1, kBatchTag, kStatusTag);
+        QCOMPARE(mine.historyHeader(), QStringLiteral(",-1,Speed,Level"));
+        QCOMPARE(mine.historySql(), QStringLiteral("select DateTime ,DateTime ,Tag_9 ,Tag_5 from GroupLog_3 where id > 0 "
+                                                   "and ## order by  DateTime ASC"));
+        QVERIFY(other.historySql().isEmpty());
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
 }
 
 void tst_HistoryCells::destroyedManagerLeavesNoQueuedArea()
