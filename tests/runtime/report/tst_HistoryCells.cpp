@@ -125,6 +125,7 @@ private slots:
     void emptyRangeBlanksSpecialCellsOnce();
     void unknownRangeSelectsNothing();
     void queryPublishesStatementWithTitles();
+    void queryRunsOnTheTick();
     void destroyedManagerLeavesNoQueuedArea();
 };
 
@@ -470,6 +471,34 @@ void tst_HistoryCells::queryPublishesStatementWithTitles()
         QVERIFY(other.historySql().isEmpty());
     }
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+void tst_HistoryCells::queryRunsOnTheTick()
+{
+    m_tags.logFile = writeLog(m_dir.path(), { 12.3, 12.5, 12.7 });
+    ReportManage::createUpdateThread(nullptr);
+    {
+        ReportManage manager;
+        manager.setTagAccess(&m_tags);
+        manager.setDisplay(true);
+        manager.init(1, reportWith(recordBlock()));
+        manager.queryHistory(1, QStringLiteral("12.5"), QStringLiteral("2024-01-01 00:00:00"),
+                             QStringLiteral("2024-01-01 23:59:59"), 1, kValueTag, kStatusTag);
+        const auto found = [this] {
+            QMutexLocker lock(&m_tags.mutex);
+            return m_tags.statusWrites.contains(qMakePair(kStatusTag, QVariant(4)));
+        };
+        for (int tick = 0; tick < 40 && !found(); ++tick) {
+            ReportManage::updateAllReports(250);
+            QTest::qWait(50);
+        }
+        QVERIFY(found());
+        QTRY_COMPARE(manager.cellText(1, 1), QStringLiteral("12.5"));
+        QCOMPARE(manager.cellText(2, 1), QString());
+        // The query ran once: later ticks leave the area alone until it is reset.
+        QVERIFY(manager.historyCells().first()->queryExecuted());
+    }
+    ReportManage::deleteUpdateThread();
 }
 
 void tst_HistoryCells::destroyedManagerLeavesNoQueuedArea()
