@@ -61,6 +61,11 @@ void tst_ReportDemoScreen::reportScreenLoads()
         QVERIFY(batches);
         batches->changeLanguage();
         QCOMPARE(batches->reportManage()->historyCells().size(), 1);
+        const HistoryCellDefinition &area = batches->reportManage()->historyCells().first()->definition();
+        QCOMPARE(int(area.groupNumber), 3);
+        QCOMPARE(int(area.refreshInterval), 1);
+        QCOMPARE(area.columns.size(), 4);
+        QCOMPARE(area.columns.at(1).tagId, 145);
         QCOMPARE(batches->reportManage()->cellText(0, 1), QStringLiteral("Batch"));
         batches->queryHistoryReport(2, QStringLiteral("7"), QStringLiteral("2024-01-01 00:00:00"),
                                     QStringLiteral("2024-01-01 23:59:59"), 1, 145, 146);
