@@ -4,11 +4,13 @@
 
 #include "ArgumentText.h"
 #include "DataExportThread.h"
+#include "DateTimeField.h"
 #include "ExportTarget.h"
 #include "HMIFunctionType.h"
 #include "HMIService.h"
 #include "ReportQueryTimes.h"
 #include "ReportView.h"
+#include "ScreenScene.h"
 
 namespace {
 
@@ -36,6 +38,24 @@ int tagArgument(const QString &field)
     if (text.endsWith(QLatin1String("%1")))
         text.chop(2);
     return int(text.toDouble());
+}
+
+// How a date-and-time field of a loaded screen shows the tag, if one does.
+ReportQueryTimes::Field timeFieldOf(const QMap<int, ScreenScene *> &scenes, int tagId)
+{
+    if (tagId <= 0)
+        return ReportQueryTimes::NoField;
+    for (ScreenScene *scene : scenes) {
+        if (!scene)
+            continue;
+        for (QGraphicsItem *item : scene->items()) {
+            const auto *field = dynamic_cast<const DateTimeField *>(item);
+            if (field && field->tagId() == tagId)
+                return field->displayDate() && !field->displayTime() ? ReportQueryTimes::DateField
+                                                                     : ReportQueryTimes::MomentField;
+        }
+    }
+    return ReportQueryTimes::NoField;
 }
 
 } // namespace
@@ -69,8 +89,10 @@ void MainWindow::QueryHistoryReport(const QString &arguments)
     }
     m_reportQueryNumber = argumentNumber(args.field(2));
     ReportQueryTimes times;
-    if (ReportQueryTimes::fromValues(tagValueOf(tagArgument(args.field(3))), tagValueOf(tagArgument(args.field(4))),
-                                     &times)
+    const int startTagId = tagArgument(args.field(3));
+    const int endTagId = tagArgument(args.field(4));
+    if (ReportQueryTimes::fromValues(tagValueOf(startTagId), tagValueOf(endTagId), &times, timeFieldOf(m_loadedScenes, startTagId),
+                                     timeFieldOf(m_loadedScenes, endTagId))
         != ReportQueryTimes::Valid) {
         writeReportStatus(statusTagId, kStatusFailed);
         return;
@@ -93,8 +115,10 @@ void MainWindow::ExportDataLogsByQueryParameter(const QString &arguments)
     const int statusArgument = args.hasFields(7) ? tagArgument(args.field(6)) : -1;
     const int statusTagId = statusArgument < 1 ? -1 : statusArgument;
     ReportQueryTimes times;
+    const int startTagId = tagArgument(args.field(4));
+    const int endTagId = tagArgument(args.field(5));
     const ReportQueryTimes::Outcome outcome = ReportQueryTimes::fromValues(
-        tagValueOf(tagArgument(args.field(4))), tagValueOf(tagArgument(args.field(5))), &times);
+        tagValueOf(startTagId), tagValueOf(endTagId), &times, timeFieldOf(m_loadedScenes, startTagId), timeFieldOf(m_loadedScenes, endTagId));
     if (outcome == ReportQueryTimes::StartAfterEnd)
         return; // an end before the start exports nothing and reports nothing
     ExportTarget target = ExportTarget::forStorage(ExportTarget::storageCode(args.field(0)), HMIFunction_LogExport);

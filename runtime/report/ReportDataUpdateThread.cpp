@@ -1,5 +1,6 @@
 #include "ReportDataUpdateThread.h"
 
+#include "HistoryCellItem.h"
 #include "ReportCellItemBasic.h"
 #include "UtilsHelper.h"
 
@@ -67,6 +68,41 @@ void ReportDataUpdateThread::removeCells(const QList<ReportCellItemBasic *> &cel
         m_cells.removeAll(cell);
 }
 
+void ReportDataUpdateThread::queueHistoryCell(HistoryCellItem *cell)
+{
+    {
+        QMutexLocker lock(&m_historyMutex);
+        if (cell->reportId() == m_query.reportId && m_query.isNew) {
+            m_query.pending = true;
+            m_query.isNew = false;
+        }
+        if (!m_historyCells.contains(cell))
+            m_historyCells.append(cell);
+    }
+    wake();
+}
+
+void ReportDataUpdateThread::queueHistoryCells(const QList<HistoryCellItem *> &cells)
+{
+    for (HistoryCellItem *cell : cells)
+        queueHistoryCell(cell);
+}
+
+void ReportDataUpdateThread::removeHistoryCells(const QList<HistoryCellItem *> &cells)
+{
+    QMutexLocker lock(&m_historyMutex);
+    for (HistoryCellItem *cell : cells) {
+        m_historyCells.removeAll(cell);
+        m_processed.removeAll(cell);
+    }
+}
+
+int ReportDataUpdateThread::queuedHistoryCellCount() const
+{
+    QMutexLocker lock(&m_historyMutex);
+    return m_historyCells.size();
+}
+
 int ReportDataUpdateThread::queuedCellCount() const
 {
     QMutexLocker lock(&m_cellMutex);
@@ -126,6 +162,43 @@ bool ReportDataUpdateThread::cellPass(QScriptEngine &engine)
     return changed;
 }
 
+bool ReportDataUpdateThread::historyPass()
+{
+    bool changed = false;
+    int budget = kHistoryBudget;
+    {
+        QMutexLocker lock(&m_historyMutex);
+        while (budget > 0 && !m_historyCells.isEmpty()) {
+            --budget;
+            HistoryCellItem *cell = m_historyCells.takeFirst();
+            if (!cell || m_processed.contains(cell))
+                continue;
+            m_processed.append(cell);
+            if ((m_query.samplingStep > 0 || m_query.conditionTagId > 0)
+                && (cell->reportId() == m_query.reportId || cell->isStatistics()))
+                cell->setQuery(m_query.condition, m_query.start, m_query.end, m_query.samplingStep,
+                               m_query.conditionTagId, m_query.statusTagId, m_query.pending);
+            if (cell->refresh())
+                changed = true;
+            if (m_query.pending && budget % 2 == 0)
+                break;
+        }
+        m_query.pending = false;
+    }
+    if (budget <= 0)
+        wake();
+    return changed;
+}
+
+void ReportDataUpdateThread::endPass()
+{
+    // After the pause a history cell may be refreshed again.
+    QMutexLocker lock(&m_historyMutex);
+    for (HistoryCellItem *cell : qAsConst(m_processed))
+        cell->setQueued(false);
+    m_processed.clear();
+}
+
 void ReportDataUpdateThread::pause()
 {
     // In slices, so that a stop does not wait out the pause.
@@ -140,9 +213,12 @@ void ReportDataUpdateThread::run()
         m_work.acquire();
         if (!m_running)
             break;
-        if (cellPass(engine))
+        const bool historyChanged = historyPass();
+        if (cellPass(engine) || historyChanged)
             emit cellTextChanged();
         ++m_passes;
         pause();
+        endPass();
     }
+    HistoryCellItem::closeConnections();
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+class HistoryCellItem;
 class QScriptEngine;
 class ReportCellItemBasic;
 
@@ -38,6 +39,7 @@ class ReportDataUpdateThread : public QThread
 
 public:
     static constexpr int kCellBudget = 30;
+    static constexpr int kHistoryBudget = 10;
     static constexpr int kPauseMs = 100;
     static constexpr int kStopWaitMs = 10000;
 
@@ -53,6 +55,10 @@ public:
     void queueCells(const QList<ReportCellItemBasic *> &cells);
     void removeCells(const QList<ReportCellItemBasic *> &cells);
     int queuedCellCount() const;
+    void queueHistoryCell(HistoryCellItem *cell);
+    void queueHistoryCells(const QList<HistoryCellItem *> &cells);
+    void removeHistoryCells(const QList<HistoryCellItem *> &cells);
+    int queuedHistoryCellCount() const;
     bool isQueued(const ReportCellItemBasic *cell) const;
     // Passes run so far (each ends with the pause).
     int passCount() const { return m_passes.load(); }
@@ -70,11 +76,15 @@ protected:
 private:
     void wake();
     bool cellPass(QScriptEngine &engine);
+    bool historyPass();
+    void endPass();
     void pause();
 
     QList<ReportCellItemBasic *> m_cells;
+    QList<HistoryCellItem *> m_historyCells;
+    QList<HistoryCellItem *> m_processed; // history cells handled since the last pause
     mutable QMutex m_cellMutex;
-    mutable QMutex m_historyMutex; // the query fields
+    mutable QMutex m_historyMutex; // the history queue and the query fields
     QMutex m_wakeMutex;
     QSemaphore m_work;
     ReportHistoryQuery m_query;

@@ -1,6 +1,7 @@
 #include "ReportManage.h"
 
 #include "HMIMetaInfo.h"
+#include "HistoryCellItem.h"
 #include "ReportCellFactory.h"
 #include "ReportDataUpdateThread.h"
 #include "ReportTagAccess.h"
@@ -70,8 +71,40 @@ ReportDataUpdateThread *ReportManage::updateThread()
     return g_updateThread;
 }
 
-void ReportManage::updateAllReports(int)
+void ReportManage::updateAllReports(int elapsedMs)
 {
+    for (ReportManage *report : qAsConst(managers()))
+        report->queueDueHistoryCells(elapsedMs);
+}
+
+void ReportManage::queueDueHistoryCells(int elapsedMs)
+{
+    if (!m_displayed || !g_updateThread)
+        return;
+    for (HistoryCellItem *cell : qAsConst(m_historyCells)) {
+        if (m_queryRequested)
+            g_updateThread->queueHistoryCell(cell);
+        else if (!cell->queryExecuted() && cell->isDue(elapsedMs))
+            g_updateThread->queueHistoryCell(cell);
+    }
+}
+
+void ReportManage::queueHistoryCell(HistoryCellItem *cell) const
+{
+    if (g_updateThread)
+        g_updateThread->queueHistoryCell(cell);
+}
+
+void ReportManage::shareQueryValues(const QHash<int, QStringList> &values, const QSet<int> &types)
+{
+    m_sharedValues = values;
+    m_sharedTypes = types;
+    for (ReportManage *report : qAsConst(managers())) {
+        if (report == this)
+            continue;
+        for (HistoryCellItem *cell : qAsConst(report->m_historyCells))
+            cell->setSharedValues(values, types);
+    }
 }
 
 void ReportManage::setTagAccess(ReportTagAccess *access)
@@ -82,9 +115,14 @@ void ReportManage::setTagAccess(ReportTagAccess *access)
 void ReportManage::clearCells()
 {
     const QList<ReportCellItemBasic *> cells = m_cells.values();
-    // Off the queue first: the update thread must never reach a deleted cell.
-    if (g_updateThread)
+    const QList<HistoryCellItem *> history = m_historyCells;
+    // Off the queues first: the update thread must never reach a deleted cell.
+    if (g_updateThread) {
         g_updateThread->removeCells(cells);
+        g_updateThread->removeHistoryCells(history);
+    }
+    m_historyCells.clear();
+    qDeleteAll(history);
     {
         QWriteLocker lock(&m_textLock);
         m_cells.clear();
@@ -108,9 +146,17 @@ void ReportManage::init(int reportId, const ReportTemplate &report)
     m_totalHeight = 0;
     m_hiddenRows = qBound(0, m_hiddenRows, m_rowCount);
     buildCells(report, HMIMetaInfo::currentI18n());
+    for (const HistoryCellDefinition &definition : report.history) {
+        auto *cell = new HistoryCellItem(this, this);
+        cell->setDefinition(definition);
+        m_historyCells.append(cell);
+    }
     loadReportCellNodes();
+    loadHistoryCellNodes();
     registerDependencies();
     queueCells(m_cells.values());
+    if (g_updateThread)
+        g_updateThread->queueHistoryCells(m_historyCells);
 }
 
 int ReportManage::columnX(int column) const
@@ -202,6 +248,27 @@ void ReportManage::loadReportCellNodes()
     while (query.next()) {
         if (ReportCellItemBasic *cell = cellByLabel(query.value(0).toString()))
             cell->setNodes(ReportNode::readList(query.value(1).toByteArray()));
+    }
+}
+
+void ReportManage::loadHistoryCellNodes()
+{
+    if (m_historyCells.isEmpty())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (!db.isOpen())
+        return;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select Label,NodeData from HistoryCell where ReportId = ?"));
+    query.addBindValue(m_reportId);
+    if (!query.exec())
+        return;
+    while (query.next()) {
+        const QString label = query.value(0).toString();
+        for (HistoryCellItem *cell : qAsConst(m_historyCells)) {
+            if (cell->label() == label)
+                cell->setConditionNodes(ReportNode::readList(query.value(1).toByteArray()));
+        }
     }
 }
 
@@ -348,6 +415,15 @@ void ReportManage::queryHistory(int reportId, const QString &condition, const QS
         query.statusTagId = statusTagId;
         g_updateThread->setQuery(query);
     }
+    if (m_reportId != reportId)
+        return;
+    for (HistoryCellItem *cell : qAsConst(m_historyCells)) {
+        if (cell->isStatistics())
+            continue;
+        cell->getCellTagInfo();
+        cell->historySqlTemplate(&m_historySql);
+        m_historyHeader = cell->header();
+    }
 }
 
 void ReportManage::resetQuery()
@@ -355,6 +431,14 @@ void ReportManage::resetQuery()
     m_queryRequested = false;
     if (g_updateThread)
         g_updateThread->clearQuery();
+    for (ReportManage *report : qAsConst(managers())) {
+        report->m_sharedValues.clear();
+        report->m_sharedTypes.clear();
+        for (HistoryCellItem *cell : qAsConst(report->m_historyCells)) {
+            cell->setQueued(false);
+            cell->setSharedValues({}, {});
+        }
+    }
 }
 
 void ReportManage::slot_TextChanged(uint key)

@@ -4,7 +4,10 @@
 #include "ReportCellItemBasic.h"
 #include "ReportTemplate.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QMap>
 #include <QObject>
 #include <QReadWriteLock>
@@ -12,6 +15,7 @@
 
 #include <atomic>
 
+class HistoryCellItem;
 class QPainter;
 class ReportDataUpdateThread;
 class ReportTagAccess;
@@ -34,8 +38,7 @@ public:
     // that still runs then is kept, never deleted under its loop.
     static void deleteUpdateThread();
     static ReportDataUpdateThread *updateThread();
-    // The 250 ms tick: history areas due for a refresh (none yet without
-    // the history areas).
+    // The 250 ms tick: every report queues its history areas that are due.
     static void updateAllReports(int elapsedMs);
 
     void init(int reportId, const ReportTemplate &report);
@@ -73,6 +76,11 @@ public:
     int signalLastTagId() const { return m_lastPageTagId; }
     int signalPauseTagId() const { return m_runningStateTagId; }
 
+    const QList<HistoryCellItem *> &historyCells() const { return m_historyCells; }
+    void queueDueHistoryCells(int elapsedMs);
+    void queueHistoryCell(HistoryCellItem *cell) const;
+    // The values a record query shows, handed to the other reports' statistics.
+    void shareQueryValues(const QHash<int, QStringList> &values, const QSet<int> &types);
     void queryHistory(int reportId, const QString &condition, const QString &start, const QString &end,
                       int samplingStep, int conditionTagId, int statusTagId);
     void resetQuery();
@@ -97,6 +105,7 @@ private:
     void buildCells(const ReportTemplate &report, const QString &language);
     void applySpans(const QList<CellSpan> &spans);
     void loadReportCellNodes();
+    void loadHistoryCellNodes();
     void registerDependencies();
     void queueCells(const QList<ReportCellItemBasic *> &cells) const;
     int columnX(int column) const;
@@ -118,6 +127,9 @@ private:
     QList<qint32> m_columnWidths;
     QList<HistoryCellDefinition> m_historyAreas;
     QMap<quint32, ReportCellItemBasic *> m_cells;
+    QList<HistoryCellItem *> m_historyCells;
+    QHash<int, QStringList> m_sharedValues;
+    QSet<int> m_sharedTypes;
     ReportTagDependents m_tagDependents;
     ReportCellDependents m_cellDependents;
     int m_statusTagId = -1;

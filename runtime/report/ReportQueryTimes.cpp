@@ -26,15 +26,17 @@ QDateTime momentOf(const QVariant &value, bool *dateOnly)
 } // namespace
 
 ReportQueryTimes::Outcome ReportQueryTimes::fromValues(const QVariant &startValue, const QVariant &endValue,
-                                                       ReportQueryTimes *times)
+                                                       ReportQueryTimes *times, Field startField, Field endField)
 {
     bool startDay = false;
     bool endDay = false;
-    const QDateTime start = momentOf(startValue, &startDay);
+    QDateTime start = momentOf(startValue, &startDay);
     QDateTime end = momentOf(endValue, &endDay);
     if (!start.isValid() || !end.isValid())
         return Unreadable;
-    if (endDay)
+    if (startField == DateField)
+        start = QDateTime(start.date(), QTime(0, 0));
+    if (endField == DateField || (endField == NoField && endDay))
         end = QDateTime(end.date(), QTime(23, 59, 59));
     if (start.toSecsSinceEpoch() > end.toSecsSinceEpoch())
         return StartAfterEnd;

@@ -2,6 +2,8 @@
 
 #include "HMIService.h"
 
+#include <QSqlDatabase>
+
 QVariant ReportTagAccess::value(int tagId) const
 {
     HMIService *tags = HMIService::getHMIService();
@@ -19,6 +21,25 @@ void ReportTagAccess::write(int tagId, const QVariant &value)
     HMIService *tags = HMIService::getHMIService();
     if (tagId > 0 && tags)
         tags->setTagValue(tagId, value, 0, 0, true, true, 0, false);
+}
+
+void ReportTagAccess::writeStatus(int tagId, const QVariant &value)
+{
+    HMIService *tags = HMIService::getHMIService();
+    if (tagId > 0 && tags)
+        tags->setTagValue(tagId, value, 0, 0, false, true, 0, false);
+}
+
+QString ReportTagAccess::groupLogFile(int groupId) const
+{
+    HMIService *tags = HMIService::getHMIService();
+    if (!tags)
+        return QString();
+    const QSqlDatabase db = tags->getGroupLogDatabase(groupId);
+    // The project database stands in for an unknown group: no log there.
+    if (!db.isValid() || db.connectionName() == QLatin1String(QSqlDatabase::defaultConnection))
+        return QString();
+    return db.databaseName();
 }
 
 ReportTagAccess *ReportTagAccess::service()

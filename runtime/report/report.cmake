@@ -2,6 +2,8 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExpressionCellItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FixedCalculateCellItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryCellItem.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistorySqlBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportCellFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportCellItemBasic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportDataUpdateThread.cpp

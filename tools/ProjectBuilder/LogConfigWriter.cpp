@@ -47,9 +47,14 @@ QList<int> readTagIds(const QJsonValue &value)
 
 QString LogConfigWriter::defaultGroupStatement(int groupId, const QList<int> &tagIds)
 {
+    // "DateTime TEXT  ," (two blanks) starts the tag columns: the report
+    // areas find the column names of a group's titles after it.
     QString sql = QStringLiteral("CREATE TABLE 'GroupLog_%1' (Id INTEGER PRIMARY KEY,DateTime TEXT").arg(groupId);
+    QStringList columns;
     for (int id : tagIds)
-        sql += QStringLiteral(",tag_%1 TEXT").arg(id);
+        columns.append(QStringLiteral("tag_%1 TEXT").arg(id));
+    if (!columns.isEmpty())
+        sql += QStringLiteral("  ,") + columns.join(QLatin1Char(','));
     return sql + QLatin1Char(')');
 }
 

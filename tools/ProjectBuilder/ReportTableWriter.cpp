@@ -114,6 +114,21 @@ bool historyOf(const TagIdResolver &resolver, const QJsonObject &o, HistoryCellD
     h->statistics = quint8(intOf(o, "statistics"));
     h->pagingButtons = quint8(intOf(o, "buttons"));
     h->rangeKind = quint8(intOf(o, "rangeKind"));
+    h->rangeSubKind = quint8(intOf(o, "rangeSubKind"));
+    h->ascending = quint8(intOf(o, "ascending"));
+    h->hour = quint8(intOf(o, "hour"));
+    h->minutes = o.value(QLatin1String("minutes")).toInt(60);
+    h->monthValue = o.value(QLatin1String("month")).toInt(1);
+    // Tags by name or id; -1 (the default) is none.
+    const struct { const char *key; qint32 *target; } tagKeys[] = {
+        { "sortTag", &h->sortTagId }, { "timeTag", &h->timeColumnTagId }, { "monthTag", &h->monthTagId },
+        { "startTag", &h->startTagId }, { "endTag", &h->endTagId },
+    };
+    for (const auto &key : tagKeys) {
+        const QJsonValue value = o.value(QLatin1String(key.key));
+        if (!value.isUndefined() && !tagOf(resolver, value, key.target, error))
+            return false;
+    }
     for (const QJsonValue &value : o.value(QLatin1String("columns")).toArray()) {
         const QJsonArray column = value.toArray();
         HistoryColumn c;

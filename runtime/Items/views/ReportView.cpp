@@ -2,6 +2,7 @@
 
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "HistoryCellItem.h"
 #include "ItemSupport.h"
 #include "LineEditItem.h"
 #include "OperationRecordText.h"
@@ -110,8 +111,21 @@ void ReportView::load()
     }
     m_manager->init(m_reportId, report);
     m_template = report;
+    for (HistoryCellItem *cell : m_manager->historyCells())
+        connectHistoryCell(cell);
     recordGrid();
     computeScale();
+}
+
+void ReportView::connectHistoryCell(HistoryCellItem *cell)
+{
+    connect(this, &ReportView::reportPagePrev, cell, &HistoryCellItem::slot_pagePrevious);
+    connect(this, &ReportView::reportPageNext, cell, &HistoryCellItem::slot_pageNext);
+    connect(this, &ReportView::reportPause, cell, &HistoryCellItem::slot_pagePause);
+    connect(this, &ReportView::controlPause, cell, &HistoryCellItem::slot_controlPause);
+    connect(this, &ReportView::startReportUpdate, cell, &HistoryCellItem::slot_startReportUpdate);
+    connect(cell, &HistoryCellItem::sendPageSignal, this, &ReportView::slot_historyCellItemPageSignal);
+    connect(cell, &HistoryCellItem::sendQueryPauseSignal, this, &ReportView::slot_QueryPauseSignal);
 }
 
 void ReportView::recordGrid()
@@ -419,9 +433,12 @@ void ReportView::slot_historyCellItemPageSignal(bool first, bool last)
     g_forcePageStateWrite = false;
 }
 
-void ReportView::slot_QueryPauseSignal(bool)
+void ReportView::slot_QueryPauseSignal(bool on)
 {
-    // The history areas that would take it are not built yet.
+    for (HistoryCellItem *cell : m_manager->historyCells()) {
+        if (!cell->isStatistics())
+            QMetaObject::invokeMethod(cell, "Invoke_setUpdateState", Qt::QueuedConnection, Q_ARG(bool, !on));
+    }
 }
 
 void ReportView::slot_hiddenRowsTagIdChanged(const QVariant &value, int, int)

@@ -9,6 +9,7 @@
 #include <QPicture>
 #include <QPointer>
 
+class HistoryCellItem;
 class LineEditItem;
 class QValidator;
 class ReportManage;
@@ -120,6 +121,7 @@ protected:
 
 private:
     void load();
+    void connectHistoryCell(HistoryCellItem *cell);
     void recordGrid();
     void computeScale();
     void setCurrentCell(int row, int column);

@@ -9,7 +9,8 @@
 #include <QMutex>
 #include <QPair>
 
-// Tags of a report test: values and data types set by the test, writes recorded.
+// Tags of a report test: values and data types set by the test, writes
+// recorded, the group log a file of the test's own.
 class FakeReportTags : public ReportTagAccess
 {
 public:
@@ -28,6 +29,16 @@ public:
         QMutexLocker lock(&mutex);
         writes.append({ tagId, value });
     }
+    void writeStatus(int tagId, const QVariant &value) override
+    {
+        QMutexLocker lock(&mutex);
+        statusWrites.append({ tagId, value });
+    }
+    QString groupLogFile(int) const override
+    {
+        QMutexLocker lock(&mutex);
+        return logFile;
+    }
     void set(int tagId, const QVariant &value, int type)
     {
         QMutexLocker lock(&mutex);
@@ -39,6 +50,8 @@ public:
     QHash<int, QVariant> values;
     QHash<int, int> types;
     QList<QPair<int, QVariant>> writes;
+    QList<QPair<int, QVariant>> statusWrites;
+    QString logFile;
 };
 
 // A grid of `rows` x `columns` plain cells, 50 x 20 report pixels each.

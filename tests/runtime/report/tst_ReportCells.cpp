@@ -77,6 +77,8 @@ private slots:
     void reloadAndDestroyLeaveNoQueuedCell();
     void queryTimes_data();
     void queryTimes();
+    void queryTimesByField_data();
+    void queryTimesByField();
 };
 
 void tst_ReportCells::initTestCase()
@@ -429,6 +431,36 @@ void tst_ReportCells::queryTimes()
     QFETCH(QString, endText);
     ReportQueryTimes times;
     QCOMPARE(int(ReportQueryTimes::fromValues(start, end, &times)), outcome);
+    QCOMPARE(times.start, startText);
+    QCOMPARE(times.end, endText);
+}
+
+void tst_ReportCells::queryTimesByField_data()
+{
+    QTest::addColumn<int>("startField");
+    QTest::addColumn<int>("endField");
+    QTest::addColumn<QString>("startText");
+    QTest::addColumn<QString>("endText");
+    // Both tags hold moments: 2024-05-01 08:30:15 and 2024-05-03 10:00:00.
+    QTest::newRow("date fields: whole days") << int(ReportQueryTimes::DateField) << int(ReportQueryTimes::DateField)
+                                             << "2024-05-01 00:00:00" << "2024-05-03 23:59:59";
+    QTest::newRow("date-time fields: moments") << int(ReportQueryTimes::MomentField)
+                                               << int(ReportQueryTimes::MomentField) << "2024-05-01 08:30:15"
+                                               << "2024-05-03 10:00:00";
+    QTest::newRow("only the end on a date field") << int(ReportQueryTimes::NoField) << int(ReportQueryTimes::DateField)
+                                                  << "2024-05-01 08:30:15" << "2024-05-03 23:59:59";
+}
+
+void tst_ReportCells::queryTimesByField()
+{
+    QFETCH(int, startField);
+    QFETCH(int, endField);
+    QFETCH(QString, startText);
+    QFETCH(QString, endText);
+    ReportQueryTimes times;
+    QCOMPARE(ReportQueryTimes::fromValues(QVariant("2024-05-01 08:30:15"), QVariant("2024-05-03 10:00:00"), &times,
+                                          ReportQueryTimes::Field(startField), ReportQueryTimes::Field(endField)),
+             ReportQueryTimes::Valid);
     QCOMPARE(times.start, startText);
     QCOMPARE(times.end, endText);
 }

@@ -1,4 +1,5 @@
 #include "HMIMetaInfo.h"
+#include "HistoryCellItem.h"
 #include "MainWindow.h"
 #include "PanelRootDir.h"
 #include "ProjectBuilder.h"
@@ -53,6 +54,23 @@ void tst_ReportDemoScreen::reportScreenLoads()
         QCOMPARE(tags, (QList<int> { 1, 2, 144 }));
         // 640 x 300 item over a 640 x 300 grid.
         QVERIFY(qAbs(view->horizontalScale() - 1.0) < 0.01);
+
+        // The batch log's block: one area over group 3, titled from the
+        // project's group record once a query asks for its statement.
+        ReportView *batches = window.reportView(2);
+        QVERIFY(batches);
+        batches->changeLanguage();
+        QCOMPARE(batches->reportManage()->historyCells().size(), 1);
+        const HistoryCellDefinition &area = batches->reportManage()->historyCells().first()->definition();
+        QCOMPARE(int(area.groupNumber), 3);
+        QCOMPARE(int(area.refreshInterval), 1);
+        QCOMPARE(area.columns.size(), 4);
+        QCOMPARE(area.columns.at(1).tagId, 145);
+        QCOMPARE(batches->reportManage()->cellText(0, 1), QStringLiteral("Batch"));
+        batches->queryHistoryReport(2, QStringLiteral("7"), QStringLiteral("2024-01-01 00:00:00"),
+                                    QStringLiteral("2024-01-01 23:59:59"), 1, 145, 146);
+        QCOMPARE(batches->historyHeader(), QStringLiteral(",-1,Batch,Ramp,Counter"));
+        QVERIFY(batches->historySql().contains(QLatin1String("from GroupLog_3 where id > 0 and ##")));
     }
     SymbolicIOField::releaseSharedObjects();
 }
