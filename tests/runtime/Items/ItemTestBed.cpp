@@ -84,6 +84,11 @@ int RecordingService::setTagValue(int tagId, const QVariant &value, int a, int b
     return result;
 }
 
+bool RecordingService::isRecipeWriteFinished(int recipeId)
+{
+    return !holdRecipeWrites && PanelRuntimeService::isRecipeWriteFinished(recipeId);
+}
+
 RecordingService *RecordingService::install(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                                             const QList<int> &tagIds)
 {

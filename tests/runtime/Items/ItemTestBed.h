@@ -69,6 +69,11 @@ public:
 
     int writeTagValue(int tagId, const QVariant &value, const WriteInfo &info) override;
     int setTagValue(int tagId, const QVariant &value, int a, int b, bool c, bool d, int mode, bool e) override;
+    // Set: recipe writes read as still under way however fast the controller
+    // answers, so a test can act while a transfer runs.
+    bool holdRecipeWrites = false;
+    bool isRecipeWriteFinished(int recipeId) override;
+
     // Makes a recording service the process's tag service.
     static RecordingService *install(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                                      const QList<int> &tagIds);

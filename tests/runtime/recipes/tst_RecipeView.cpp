@@ -93,6 +93,7 @@ void tst_RecipeView::cleanupTestCase()
 void tst_RecipeView::init()
 {
     m_bed.server().unmute();
+    m_bed.service()->holdRecipeWrites = false;
     m_bed.records().records.clear();
     m_bed.users()->granted.clear();
     m_bed.users()->logonOffers.clear();
@@ -499,15 +500,20 @@ void tst_RecipeView::transfers()
     selectRecord(view.get(), 4);
     m_bed.service()->readTagSync(RecipeViewBed::Other);
     view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("66"));
+    // The controller may answer before the first poll (the transfer then ends
+    // at once): the write is held open so the second press meets it running.
+    m_bed.service()->holdRecipeWrites = true;
     view->setDataRecordToPlc(RecipeViewBed::Status);
-    // A second press while the first runs does nothing.
     const QString running = view->statusText();
+    QCOMPARE(running, QStringLiteral("Writing the data record to device,please wait a monment..."));
+    // A second press while the first runs does nothing.
     view->slot_toPlcButtonClicked();
+    m_bed.service()->holdRecipeWrites = false;
     QCOMPARE(view->statusText(), running);
+    QCOMPARE(m_bed.records().actions().count(QStringLiteral("Mix update to device")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(view->statusText(), QStringLiteral("Comparison completed"), 10000);
     QCOMPARE(tagInt(RecipeViewBed::Status), 4);
     QVERIFY(m_bed.waitWord(331, 66));
-    QVERIFY(m_bed.records().actions().contains(QStringLiteral("Mix update to device")));
 
     // From device: the controller's value comes into the entries.
     QVERIFY(m_bed.server().setValues(ModbusTestServer::HoldingRegisters, 331, { 61 }));
