@@ -74,6 +74,18 @@ public:
     bool holdRecipeWrites = false;
     bool isRecipeWriteFinished(int recipeId) override;
 
+    // The recipe reads asked for and the update reads cancelled, in turn.
+    struct RecipeRead
+    {
+        QList<int> tagIds;
+        bool splitArrays;
+        bool wait;
+    };
+    QList<RecipeRead> recipeReads;
+    QList<QList<int>> cancelledReads;
+    void readRecipeTags(const QList<int> &tagIds, bool splitArrays, bool wait) override;
+    int cancelUpdateReads(const QList<int> &tagIds) override;
+
     // Makes a recording service the process's tag service.
     static RecordingService *install(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                                      const QList<int> &tagIds);
