@@ -248,8 +248,15 @@ QVariant EntryTableModel::rowRaw(int row) const
 
 void EntryTableModel::setRowValue(int row, const QVariant &value)
 {
-    RecipeElement &e = m_layout.elements[row];
-    e.defaultValue = shownDateTime(displayFromRaw(value, e.decimals, e.tagType));
+    const RecipeElement &e = m_layout.elements.at(row);
+    setShownValue(row, shownDateTime(displayFromRaw(value, e.decimals, e.tagType)));
+}
+
+void EntryTableModel::setShownValue(int row, const QVariant &shown)
+{
+    // Assigned as a copy: GCC 12 at -O3 takes an inlined move into the
+    // detached vector for a write past an empty one and fails the build.
+    m_layout.elements[row].defaultValue = shown;
 }
 
 void EntryTableModel::valuesChanged()
@@ -303,7 +310,7 @@ void EntryTableModel::setDefaultValues(bool convert)
     // (the road of a tag naming a missing record) would scale them twice.
     Q_UNUSED(convert)
     for (int row = 0; row < m_layout.elements.size(); ++row)
-        m_layout.elements[row].defaultValue = shownDateTime(m_defaults.value(row));
+        setShownValue(row, shownDateTime(m_defaults.value(row)));
     valuesChanged();
     m_modified = true;
 }
