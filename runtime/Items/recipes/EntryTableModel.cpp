@@ -248,11 +248,15 @@ QVariant EntryTableModel::rowRaw(int row) const
 
 void EntryTableModel::setRowValue(int row, const QVariant &value)
 {
-    RecipeElement &e = m_layout.elements[row];
-    // Copied, not moved: GCC 12 at -O3 takes the inlined move into a detached
-    // vector's element for an overflow and fails the Release build.
-    const QVariant shown = shownDateTime(displayFromRaw(value, e.decimals, e.tagType));
-    e.defaultValue = shown;
+    const RecipeElement &e = m_layout.elements.at(row);
+    setShownValue(row, shownDateTime(displayFromRaw(value, e.decimals, e.tagType)));
+}
+
+void EntryTableModel::setShownValue(int row, const QVariant &shown)
+{
+    // Assigned as a copy: GCC 12 at -O3 takes an inlined move into the
+    // detached vector for a write past an empty one and fails the build.
+    m_layout.elements[row].defaultValue = shown;
 }
 
 void EntryTableModel::valuesChanged()
@@ -305,10 +309,8 @@ void EntryTableModel::setDefaultValues(bool convert)
     // The kept defaults are in display form already: converting them again
     // (the road of a tag naming a missing record) would scale them twice.
     Q_UNUSED(convert)
-    for (int row = 0; row < m_layout.elements.size(); ++row) {
-        const QVariant shown = shownDateTime(m_defaults.value(row));
-        m_layout.elements[row].defaultValue = shown;
-    }
+    for (int row = 0; row < m_layout.elements.size(); ++row)
+        setShownValue(row, shownDateTime(m_defaults.value(row)));
     valuesChanged();
     m_modified = true;
 }

@@ -88,6 +88,7 @@ private:
     bool validRow(int row) const { return row >= 0 && row < m_layout.elements.size(); }
     QVariant rowRaw(int row) const;
     void setRowValue(int row, const QVariant &value);
+    void setShownValue(int row, const QVariant &shown);
     void valuesChanged();
 
     bool m_readOnly = false;

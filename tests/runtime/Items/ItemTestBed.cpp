@@ -84,6 +84,23 @@ int RecordingService::setTagValue(int tagId, const QVariant &value, int a, int b
     return result;
 }
 
+bool RecordingService::isRecipeWriteFinished(int recipeId)
+{
+    return !holdRecipeWrites && PanelRuntimeService::isRecipeWriteFinished(recipeId);
+}
+
+void RecordingService::readRecipeTags(const QList<int> &tagIds, bool splitArrays, bool wait)
+{
+    recipeReads.append(RecipeRead{ tagIds, splitArrays, wait });
+    PanelRuntimeService::readRecipeTags(tagIds, splitArrays, wait);
+}
+
+int RecordingService::cancelUpdateReads(const QList<int> &tagIds)
+{
+    cancelledReads.append(tagIds);
+    return PanelRuntimeService::cancelUpdateReads(tagIds);
+}
+
 RecordingService *RecordingService::install(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                                             const QList<int> &tagIds)
 {

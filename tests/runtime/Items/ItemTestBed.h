@@ -69,6 +69,23 @@ public:
 
     int writeTagValue(int tagId, const QVariant &value, const WriteInfo &info) override;
     int setTagValue(int tagId, const QVariant &value, int a, int b, bool c, bool d, int mode, bool e) override;
+    // Set: recipe writes read as still under way however fast the controller
+    // answers, so a test can act while a transfer runs.
+    bool holdRecipeWrites = false;
+    bool isRecipeWriteFinished(int recipeId) override;
+
+    // The recipe reads asked for and the update reads cancelled, in turn.
+    struct RecipeRead
+    {
+        QList<int> tagIds;
+        bool splitArrays;
+        bool wait;
+    };
+    QList<RecipeRead> recipeReads;
+    QList<QList<int>> cancelledReads;
+    void readRecipeTags(const QList<int> &tagIds, bool splitArrays, bool wait) override;
+    int cancelUpdateReads(const QList<int> &tagIds) override;
+
     // Makes a recording service the process's tag service.
     static RecordingService *install(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                                      const QList<int> &tagIds);

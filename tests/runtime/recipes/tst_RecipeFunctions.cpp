@@ -20,6 +20,8 @@
 #include <atomic>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 enum Tag { Water = 1, Status = 4, Name = 5, Status7 = 7, Status9 = 9, Second = 10, Record = 12 };
@@ -33,6 +35,12 @@ QJsonObject tag(int id, const char *name, const char *type, int address, const Q
     record.insert("connection", 0);
     record.insert("address", QStringLiteral("1#%1#-1").arg(address));
     return record;
+}
+
+qint64 modificationTime(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_mtim.tv_sec) : -1;
 }
 
 } // namespace
@@ -50,6 +58,7 @@ private slots:
     void saveAlphaByTagText();
     void recipeOperationFlag();
     void exportTargets();
+    void exportIsStamped();
     void scriptThreadReachesGuiThread();
     void multiTagWrite();
     void dialogFontScales_data();
@@ -194,6 +203,43 @@ void tst_RecipeFunctions::exportTargets()
     set(Status7, 0);
     m_window->ExportDataRecords(QStringLiteral("3,2,UTF-8,0,7"));
     QCOMPARE(value(Status7).toInt(), 12);
+}
+
+// An exported file and its folder carry the panel's local time (its clock in
+// the zone of "/etc/timezone"), not the UTC a FAT medium would show; the
+// mount point is left alone.
+void tst_RecipeFunctions::exportIsStamped()
+{
+    QVERIFY(m_root.makeDir(QStringLiteral("/mnt/udisk")));
+    QFile zone(m_root.filePath(QStringLiteral("/etc/timezone")));
+    QVERIFY(QDir().mkpath(QFileInfo(zone).path()));
+    QVERIFY(zone.open(QIODevice::WriteOnly));
+    zone.write("export TZ='UTC+08:00'\n");
+    zone.close();
+    const QString mount = m_root.filePath(QStringLiteral("/mnt/udisk"));
+    struct Restore
+    {
+        QFile &zone;
+        ~Restore()
+        {
+            UtilsHelper::setTestClockOffset(0);
+            UtilsHelper::setMountedUdiskStatus(false);
+            zone.remove();
+        }
+    } restore{ zone };
+    // Three days back: a stamp taken from the system clock would not pass.
+    UtilsHelper::setTestClockOffset(-3LL * 24 * 3600 * 1000);
+    UtilsHelper::setMountedUdiskStatus(true);
+    set(Status7, 0);
+    m_window->ExportDataRecords(QStringLiteral("3,2,UTF-8,0,7,stamped"));
+    QCOMPARE(value(Status7).toInt(), 4);
+    const qint64 expected = UtilsHelper::getCurrentDateTime().toSecsSinceEpoch() + 8 * 3600;
+    const QString folder = mount + QStringLiteral("/DataRecord");
+    for (const QString &path : { folder + QStringLiteral("/stamped.csv"), folder })
+        QVERIFY2(qAbs(modificationTime(path) - expected) <= 2,
+                 qPrintable(QStringLiteral("%1: %2 against %3").arg(path).arg(modificationTime(path)).arg(expected)));
+    // Creating the folder may touch the mount point's time; a stamp must not.
+    QVERIFY(qAbs(modificationTime(mount) - expected) > 2);
 }
 
 void tst_RecipeFunctions::scriptThreadReachesGuiThread()

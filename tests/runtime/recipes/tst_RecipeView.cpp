@@ -59,6 +59,10 @@ private slots:
     void dialogFonts_data();
     void dialogFonts();
     void languageChangeRetitles();
+    void displayReadsTagsOnce_data();
+    void displayReadsTagsOnce();
+    void leavingScreenCancelsReads_data();
+    void leavingScreenCancelsReads();
     // Last: the tables are renamed and back.
     void brokenTables();
 
@@ -93,6 +97,7 @@ void tst_RecipeView::cleanupTestCase()
 void tst_RecipeView::init()
 {
     m_bed.server().unmute();
+    m_bed.service()->holdRecipeWrites = false;
     m_bed.records().records.clear();
     m_bed.users()->granted.clear();
     m_bed.users()->logonOffers.clear();
@@ -499,15 +504,20 @@ void tst_RecipeView::transfers()
     selectRecord(view.get(), 4);
     m_bed.service()->readTagSync(RecipeViewBed::Other);
     view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("66"));
+    // The controller may answer before the first poll (the transfer then ends
+    // at once): the write is held open so the second press meets it running.
+    m_bed.service()->holdRecipeWrites = true;
     view->setDataRecordToPlc(RecipeViewBed::Status);
-    // A second press while the first runs does nothing.
     const QString running = view->statusText();
+    QCOMPARE(running, QStringLiteral("Writing the data record to device,please wait a monment..."));
+    // A second press while the first runs does nothing.
     view->slot_toPlcButtonClicked();
+    m_bed.service()->holdRecipeWrites = false;
     QCOMPARE(view->statusText(), running);
+    QCOMPARE(m_bed.records().actions().count(QStringLiteral("Mix update to device")), 1);
     QTRY_COMPARE_WITH_TIMEOUT(view->statusText(), QStringLiteral("Comparison completed"), 10000);
     QCOMPARE(tagInt(RecipeViewBed::Status), 4);
     QVERIFY(m_bed.waitWord(331, 66));
-    QVERIFY(m_bed.records().actions().contains(QStringLiteral("Mix update to device")));
 
     // From device: the controller's value comes into the entries.
     QVERIFY(m_bed.server().setValues(ModbusTestServer::HoldingRegisters, 331, { 61 }));
@@ -735,6 +745,69 @@ void tst_RecipeView::languageChangeRetitles()
     QCoreApplication::processEvents();
     QCOMPARE(view->recipeSelector()->itemText(view->recipeSelector()->findData(1, Qt::UserRole)),
              QStringLiteral("Mix"));
+}
+
+void tst_RecipeView::displayReadsTagsOnce_data()
+{
+    QTest::addColumn<int>("recipe");   // 0: none selected
+    QTest::addColumn<bool>("bulk");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("shown") << 1 << false << true << true;
+    QTest::newRow("shown, arrays whole") << 1 << true << true << true;
+    QTest::newRow("hidden") << 1 << false << false << false;
+    QTest::newRow("no recipe") << 0 << false << true << false;
+}
+
+void tst_RecipeView::displayReadsTagsOnce()
+{
+    QFETCH(int, recipe);
+    QFETCH(bool, bulk);
+    QFETCH(bool, display);
+    QFETCH(bool, reads);
+    auto view = makeView();
+    view->setProperty("bulkTransfer", bulk);
+    if (recipe != 0)
+        selectRecipe(view.get(), recipe);
+    QList<RecordingService::RecipeRead> &asked = m_bed.service()->recipeReads;
+    asked.clear();
+    view->setProperty("display", display);
+    // One request, not a poll: nothing more comes while the view stays.
+    QTest::qWait(ItemTestBed::QuietMs);
+    QCOMPARE(asked.size(), reads ? 1 : 0);
+    if (!reads)
+        return;
+    QList<int> ids = asked.first().tagIds;
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (QList<int>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    QCOMPARE(asked.first().splitArrays, bulk);
+    QVERIFY(!asked.first().wait);
+}
+
+void tst_RecipeView::leavingScreenCancelsReads_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<bool>("cancels");
+    QTest::newRow("left") << true << false << true;
+    QTest::newRow("entered") << true << true << false;
+    QTest::newRow("left, no recipe yet") << false << false << false;
+}
+
+void tst_RecipeView::leavingScreenCancelsReads()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, entered);
+    QFETCH(bool, cancels);
+    auto view = makeView();
+    if (selected)
+        selectRecipe(view.get(), 2);
+    QList<QList<int>> &cancelled = m_bed.service()->cancelledReads;
+    cancelled.clear();
+    view->screenLeaveExtUpdate(entered);
+    QCOMPARE(cancelled.size(), cancels ? 1 : 0);
+    if (cancels)
+        QCOMPARE(cancelled.first(), QList<int>{ RecipeViewBed::Other });
 }
 
 void tst_RecipeView::brokenTables()
