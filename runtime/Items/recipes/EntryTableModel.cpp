@@ -249,7 +249,10 @@ QVariant EntryTableModel::rowRaw(int row) const
 void EntryTableModel::setRowValue(int row, const QVariant &value)
 {
     RecipeElement &e = m_layout.elements[row];
-    e.defaultValue = shownDateTime(displayFromRaw(value, e.decimals, e.tagType));
+    // Copied, not moved in: GCC's Release build sees the inlined move into a
+    // vector element as an overflow and stops on the warning.
+    const QVariant shown = shownDateTime(displayFromRaw(value, e.decimals, e.tagType));
+    e.defaultValue = shown;
 }
 
 void EntryTableModel::valuesChanged()
@@ -302,8 +305,10 @@ void EntryTableModel::setDefaultValues(bool convert)
     // The kept defaults are in display form already: converting them again
     // (the road of a tag naming a missing record) would scale them twice.
     Q_UNUSED(convert)
-    for (int row = 0; row < m_layout.elements.size(); ++row)
-        m_layout.elements[row].defaultValue = shownDateTime(m_defaults.value(row));
+    for (int row = 0; row < m_layout.elements.size(); ++row) {
+        const QVariant shown = shownDateTime(m_defaults.value(row));
+        m_layout.elements[row].defaultValue = shown;
+    }
     valuesChanged();
     m_modified = true;
 }
