@@ -5,9 +5,12 @@
 // QMutex/QWaitCondition queue of the same texts calls setTagValue and
 // readTagSync itself. Each turn sends bursts of 1000 (the service's queue
 // limit) until 10,000 ran, then 1000 requests one at a time (idle latency);
-// the two roads take turns so that they see the same load.
+// the two roads take turns, each first on every other turn, so that they see
+// the same load; a run whose turns spread more than twice over takes as many
+// turns again, and the figures are the medians of the turns.
 //
 //   bench_system_calls [turns]
+#include "../common/LoadAverage.h"
 #include "FakeMainWindow.h"
 #include "HMIService.h"
 #include "PanelRootDir.h"
@@ -235,25 +238,50 @@ int main(int argc, char **argv)
                 Requests, TagCount, Burst, IdleRequests, turns);
     std::vector<double> ratios;
     std::vector<double> idleP99;
-    for (int t = 0; t < turns; ++t) {
-        const Turn panel = runTurn(app, [service](int i) {
+    const auto panelTurn = [&app, service] {
+        return runTurn(app, [service](int i) {
             service->addSystemCall({ QStringLiteral("Direct_SetValue:") + requestText(i) });
         });
-        const Turn reference = runTurn(app, [&bare](int i) { bare.add(requestText(i)); });
+    };
+    const auto bareTurn = [&app, &bare] { return runTurn(app, [&bare](int i) { bare.add(requestText(i)); }); };
+    int planned = turns;
+    for (int t = 0; t < planned; ++t) {
+        // Each road first on every other turn: a trend in the load favours neither.
+        Turn panel;
+        Turn reference;
+        if (t % 2 == 0) {
+            panel = panelTurn();
+            reference = bareTurn();
+        } else {
+            reference = bareTurn();
+            panel = panelTurn();
+        }
         ratios.push_back(panel.callsPerSecond / reference.callsPerSecond);
         idleP99.push_back(panel.idleP99Us);
-        std::printf("turn %d: panel %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | "
+        std::printf("turn %d (load %.1f): panel %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | "
                     "bare %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | ratio %.2f\n",
-                    t + 1, panel.callsPerSecond, panel.burstP50Us, panel.burstP99Us, panel.idleP50Us,
+                    t + 1, loadAverageNow(), panel.callsPerSecond, panel.burstP50Us, panel.burstP99Us, panel.idleP50Us,
                     panel.idleP99Us, reference.callsPerSecond, reference.burstP50Us, reference.burstP99Us,
                     reference.idleP50Us, reference.idleP99Us, panel.callsPerSecond / reference.callsPerSecond);
+        std::fflush(stdout);
+        // Turns spread more than twice over (a loaded machine): as many again.
+        if (t + 1 == turns && planned == turns) {
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            if (*high > 2 * *low) {
+                planned = 2 * turns;
+                std::printf("turns spread %.2f to %.2f: %d more turns\n", *low, *high, turns);
+            }
+        }
     }
     bare.stop();
     bare.wait();
     const double ratio = median(ratios);
     const double p99 = median(idleP99);
-    std::printf("median: panel/bare %.2f (goal >= %.1f) %s; idle p99 %.1f us (goal < %.0f us) %s\n", ratio, GoalRatio,
-                ratio >= GoalRatio ? "met" : "NOT met", p99, GoalIdleP99Us, p99 < GoalIdleP99Us ? "met" : "NOT met");
+    printLoadAverage();
+    std::printf("median of %d turns: panel/bare %.2f (goal >= %.1f) %s; idle p99 %.1f us (goal < %.0f us) %s\n", planned,
+                ratio, GoalRatio, ratio >= GoalRatio ? "met" : "NOT met", p99, GoalIdleP99Us,
+                p99 < GoalIdleP99Us ? "met" : "NOT met");
+    std::printf("goal: %s\n", ratio >= GoalRatio && p99 < GoalIdleP99Us ? "met" : "missed");
     HMIService::stop();
     HMIService::setClean();
     project.unregisterResources();

@@ -608,9 +608,14 @@ bool MainWindow::runOnGuiThread(const std::function<void()> &call)
         this,
         [call, state] {
             call();
-            QMutexLocker guard(&state->lock);
-            state->done = true;
-            state->finished.wakeAll();
+            {
+                QMutexLocker guard(&state->lock);
+                state->done = true;
+            }
+            // Woken after the unlock: woken under it, the caller would
+            // run only to wait for the lock once more (a second switch of
+            // threads on every call).
+            state->finished.wakeOne();
         },
         Qt::QueuedConnection);
     // Waits in slices so that the teardown, which stops the script threads

@@ -1,5 +1,7 @@
 #include "RuntimePictures.h"
 
+#include "RuntimeIconEngine.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QtGlobal>
@@ -16,6 +18,6 @@ QIcon runtimeIcon(const QString &path)
     static QHash<QString, QIcon> icons;
     auto found = icons.constFind(path);
     if (found == icons.constEnd())
-        found = icons.insert(path, QIcon(path));
+        found = icons.insert(path, QIcon(new RuntimeIconEngine(path)));
     return *found;
 }

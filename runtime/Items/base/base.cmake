@@ -15,6 +15,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PressGate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeIconEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimePictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScrollBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StyleSheetColors.cpp)

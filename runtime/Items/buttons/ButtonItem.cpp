@@ -69,17 +69,31 @@ struct BevelKey
     int height;
     uint state;
     uint features;
+    // The picture of a key without text, which then lies in the kept face
+    // too (0: the label is drawn over the face).
+    qint64 icon;
+    int iconWidth;
+    int iconHeight;
     bool operator==(const BevelKey &other) const
     {
         return style == other.style && palette == other.palette && width == other.width && height == other.height
-            && state == other.state && features == other.features;
+            && state == other.state && features == other.features && icon == other.icon
+            && iconWidth == other.iconWidth && iconHeight == other.iconHeight;
     }
 };
 
 uint qHash(const BevelKey &key, uint seed = 0)
 {
     return ::qHash(key.palette, seed) ^ ::qHash(quintptr(key.style), seed) ^ uint(key.width << 16) ^ uint(key.height)
-        ^ (key.state << 3) ^ key.features;
+        ^ (key.state << 3) ^ key.features ^ ::qHash(key.icon, seed) ^ (uint(key.iconWidth) << 8) ^ uint(key.iconHeight);
+}
+
+// A key without text looks like every other key with its picture, size,
+// state and colours: its label is kept with the bevel. A text's label is
+// drawn each time (a screen's texts are too many to keep).
+bool labelKept(const QStyleOptionButton &button)
+{
+    return button.text.isEmpty();
 }
 
 // The common style draws a push button's label and focus frame in its own
@@ -122,7 +136,15 @@ void ButtonItem::setUp()
     setBrush(face->palette().brush(QPalette::Current, QPalette::Button));
     setAcceptHoverEvents(true);
     setFlags(flags() | ItemIsSelectable | ItemIsFocusable);
-    setCursor(Qt::PointingHandCursor);
+    // The pointing hand is set on the first hover (showHandCursor): a cursor
+    // of its own costs every key of a screen at its making, and most panels
+    // are never pointed at.
+}
+
+void ButtonItem::showHandCursor()
+{
+    if (!hasCursor())
+        setCursor(Qt::PointingHandCursor);
 }
 
 void ButtonItem::releaseSharedObjects()
@@ -211,7 +233,10 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
 {
     QSSPushButton *face = sharedFace();
     QStyleOptionButton button;
-    button.initFrom(face);
+    // What the face widget would give (initFrom) beyond what the key sets
+    // itself: its palette and font would be replaced at once.
+    button.direction = face->layoutDirection();
+    button.styleObject = face;
     initStyleOption(&button, option);
     QStyle *style = face->style();
     // A scaled painter would blur a kept bevel.
@@ -221,15 +246,20 @@ void ButtonItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     }
     // A push button's face in three layers, as the styles draw it: the bevel
     // (the same for every key of one size, state and colour, so drawn once
-    // and kept), the label, the focus frame.
+    // and kept; with the label of a key without text), the label, the focus
+    // frame.
     painter->drawPixmap(button.rect.topLeft(), bevel(button, style, face));
-    QStyleOptionButton label = button;
-    label.rect = pushButtonRect(style, QStyle::SE_PushButtonContents, button, face);
-    style->drawControl(QStyle::CE_PushButtonLabel, &label, painter, face);
+    const QRect whole = button.rect;
+    if (!labelKept(button)) {
+        button.rect = pushButtonRect(style, QStyle::SE_PushButtonContents, button, face);
+        style->drawControl(QStyle::CE_PushButtonLabel, &button, painter, face);
+        button.rect = whole;
+    }
     if (button.state & QStyle::State_HasFocus) {
+        const QRect focusRect = pushButtonRect(style, QStyle::SE_PushButtonFocusRect, button, face);
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(button);
-        focus.rect = pushButtonRect(style, QStyle::SE_PushButtonFocusRect, button, face);
+        focus.rect = focusRect;
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, face);
     }
 }
@@ -239,8 +269,16 @@ QPixmap ButtonItem::bevel(const QStyleOptionButton &button, QStyle *style, QWidg
     // Named by the palette's identity: keys share one (facePalette), and a
     // palette changed in any colour is another one.
     QHash<BevelKey, QPixmap> &bevels = bevelCache();
-    const BevelKey key { style, button.palette.cacheKey(), button.rect.width(), button.rect.height(),
-                         uint(button.state), uint(button.features) };
+    const bool withLabel = labelKept(button);
+    const BevelKey key { style,
+                         button.palette.cacheKey(),
+                         button.rect.width(),
+                         button.rect.height(),
+                         uint(button.state),
+                         uint(button.features),
+                         withLabel ? button.icon.cacheKey() : 0,
+                         withLabel ? button.iconSize.width() : 0,
+                         withLabel ? button.iconSize.height() : 0 };
     const auto found = bevels.constFind(key);
     if (found != bevels.constEnd())
         return *found;
@@ -254,6 +292,12 @@ QPixmap ButtonItem::bevel(const QStyleOptionButton &button, QStyle *style, QWidg
     bare.icon = QIcon();
     QPainter painter(&pixmap);
     style->drawControl(QStyle::CE_PushButtonBevel, &bare, &painter, face);
+    if (withLabel && !button.icon.isNull()) {
+        QStyleOptionButton label = button;
+        label.rect.moveTo(0, 0);
+        label.rect = pushButtonRect(style, QStyle::SE_PushButtonContents, label, face);
+        style->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, face);
+    }
     painter.end();
     bevels.insert(key, pixmap);
     return pixmap;
@@ -323,6 +367,8 @@ void ButtonItem::focusOutEvent(QFocusEvent *event)
 
 void ButtonItem::hoverEnterEvent(QGraphicsSceneHoverEvent *)
 {
+    // The view looks for the item's cursor once the hover is handled.
+    showHandCursor();
     m_hovered = true;
     updateIfVisible();
 }

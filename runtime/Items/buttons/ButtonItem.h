@@ -78,7 +78,9 @@ protected:
 
 private:
     void setUp();
-    // The face's bevel for the option's size, state and colours, drawn once.
+    void showHandCursor();
+    // The face's bevel for the option's size, state and colours, drawn once;
+    // for a key without text with its picture on it.
     static QPixmap bevel(const QStyleOptionButton &button, QStyle *style, QWidget *face);
 
     QIcon m_icon;
