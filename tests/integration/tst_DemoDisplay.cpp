@@ -1834,6 +1834,7 @@ bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int wai
 // recipe and its first data record (the list dialog opens over the view), the
 // view's tags follow at the controller; Sugar typed on the soft keyboard,
 // Save and its question's OK store it; To device writes it to the controller.
+// The recipes screen's "View" opens it as well.
 void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
 {
     const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
@@ -1930,6 +1931,17 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
 
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
+
+    // The recipes screen leads to the view too: its "View", under its own buttons.
+    const QRect viewButtons(450, 350, 160, 35);   // Save as, From and To device, Print
+    const QPoint recipesButton(285, 95);
+    const QPoint viewOnRecipes(320 + 85, 260 + 22);
+    QVERIFY2(switchScreen(kBackToIndex, kRecipeViewArea), qPrintable(fail("\"Back\" did not leave the view")));
+    QVERIFY2(switchScreen(recipesButton, kRecipeViewArea), qPrintable(fail("the \"Recipes\" screen did not show")));
+    QCOMPARE(darkPixels(grabDisplay(), viewButtons), 0);
+    QVERIFY2(switchScreen(viewOnRecipes, kRecipeViewArea), qPrintable(fail("\"View\" did not open the view")));
+    QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(grabDisplay(), viewButtons) > 100, qPrintable(fail("no view behind \"View\"")),
+                              WaitMs);
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Recipe view\"")));
 }
