@@ -258,6 +258,8 @@ private slots:
     void recipesScreenLoadsAndSaves();
     void entryScreenWritesTheController();
     void viewsScreenShowsTheBits();
+    void recipeViewPicksEditsAndTransfers();
+    void canvasScreenDrawnByItsScript();
     void supervisorHeardTheRuntimeThroughout();
     void settingsPanelBehindTheLogon();
     void rebootAskedThenANewRuntime();
@@ -1744,6 +1746,247 @@ void tst_DemoDisplay::viewsScreenShowsTheBits()
              qPrintable(fail("the rows on are not the first and the last")));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Views\"")));
+}
+
+namespace {
+
+// The "Recipe view" screen's view at (20, 50), 600 x 380, as it lays out its
+// parts: the two selectors, the value column of the entry table (a row of 31
+// from 216: Water, Sugar, ...), its buttons' row and the list dialog that
+// covers the view, with OK on its grey bar.
+const QPoint kRecipeViewButton(560 + 85, 210 + 25);
+const QRect kRecipeViewArea(20, 50, 600, 380);
+const QPoint kRecipeSelector(275, 103);
+const QPoint kRecordSelector(275, 167);
+const QPoint kSugarValue(440, 262);
+const QPoint kViewSaveButton(123, 367);
+const QPoint kViewToDeviceButton(555, 367);
+const QPoint kListFirstRow(120, 79);
+const QPoint kListOk(488, 410);
+const QPoint kListBar(100, 410);
+const QColor kListBarGrey(0xd3, 0xd3, 0xd3);
+const QColor kSelectionBlue(0x30, 0x8c, 0xc6);
+
+// The number keyboard by its lines of ground colour that run across it: a
+// stray pixel of that colour elsewhere (a button's picture) does not widen it.
+QRect keyboardIn(const QImage &image)
+{
+    const QRect area = image.rect().intersected(QRect(0, 0, 800, 480));
+    QVector<int> columns(area.width());
+    QVector<int> rows(area.height());
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (image.pixelColor(x, y) == kKeypadGround) {
+                ++columns[x];
+                ++rows[y];
+            }
+        }
+    }
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < area.width(); ++x) {
+        if (columns.at(x) >= 100) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    }
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < area.height(); ++y) {
+        if (rows.at(y) >= 100) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (left < 0 || right - left < 100 || top < 0 || bottom - top < 100)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool shownWithin(const std::function<bool()> &shown, int waitMs)
+{
+    QElapsedTimer since;
+    since.start();
+    do {
+        if (shown())
+            return true;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < waitMs);
+    return false;
+}
+
+// Taps until the display shows what the tap opens: a tap that lands while the
+// view is still busy with the one before is lost.
+bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int waitMs)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!tap(at.x(), at.y()))
+            return false;
+        if (shownWithin(shown, waitMs / 3))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The "Recipe view" screen behind the index screen: the operator picks the
+// recipe and its first data record (the list dialog opens over the view), the
+// view's tags follow at the controller; Sugar typed on the soft keyboard,
+// Save and its question's OK store it; To device writes it to the controller.
+// The recipes screen's "View" opens it as well.
+void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    const QString failedShot = QStringLiteral("%1/demo_recipe_view_failed.png").arg(shots);
+    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
+    struct ShotOnFailure
+    {
+        QString path;
+        ~ShotOnFailure()
+        {
+            if (QTest::currentTestFailed())
+                grabDisplay().save(path);
+        }
+    } shotOnFailure{ failedShot };
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    for (const char *reset : { "set hr 311 0", "set hr 312 0", "set hr 301 0", "set hr 320 0 0 0 0 0 0 0 0 0 0" })
+        QCOMPARE(m_simulator->request(QString::fromLatin1(reset)), QStringLiteral("ok"));
+    const QByteArray storedA = recordBytes(db, 1);
+    QVERIFY(storedA.size() >= 4);
+    QVERIFY(qFromLittleEndian<qint16>(storedA.constData() + 2) != 500);
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kRecipeViewButton, kRecipeViewArea), qPrintable(fail("the \"Recipe view\" screen did not show")));
+
+    // "Mix": the selector's list opens over it, the recipe's row under the finger.
+    const auto selected = [](const QPoint &at) { return near(grabDisplay().pixelColor(at), kSelectionBlue, 40); };
+    QVERIFY2(tapUntilShown(kRecipeSelector, [&] { return selected(QPoint(200, kRecipeSelector.y())); }, WaitMs),
+             qPrintable(fail("the recipe list did not open")));
+    // A list takes no tap in its first moments (that would be the opening tap's own release).
+    QTest::qWait(SettleMs);
+    QVERIFY2(tapUntilShown(kRecipeSelector, [&] { return !selected(QPoint(200, kRecipeSelector.y())); }, WaitMs),
+             qPrintable(fail("the recipe list stays")));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 311), 1, WaitMs);
+
+    // "Batch A" from the list dialog, over the whole view.
+    QVERIFY2(tapUntilShown(kRecordSelector, [] { return grabDisplay().pixelColor(kListBar) == kListBarGrey; }, WaitMs),
+             qPrintable(fail("the list dialog did not open")));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_list.png"));
+    QVERIFY2(tapUntilShown(kListFirstRow, [&] { return selected(QPoint(300, kListFirstRow.y())); }, WaitMs),
+             qPrintable(fail("the first row was not selected")));
+    QVERIFY(tap(kListOk.x(), kListOk.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().pixelColor(kListBar) != kListBarGrey, qPrintable(fail("the list dialog stays")),
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 312), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch A"), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_batch_a.png"));
+
+    // Sugar (two decimals): a tap opens its editor, a second one the number keyboard;
+    // cleared, 5 and Enter.
+    QVERIFY2(tapUntilShown(kSugarValue, [&] { return selected(QPoint(kSugarValue.x() - 125, kSugarValue.y())); }, WaitMs),
+             qPrintable(fail("Sugar's editor did not open")));
+    QRect keypad;
+    QVERIFY2(tapUntilShown(kSugarValue, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
+             qPrintable(fail("no keyboard for Sugar")));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_keyboard.png"));
+    // "12.34" taken back by Backspace (right of the top row), then 5 and Enter.
+    QList<QPoint> keys;
+    for (int i = 0; i < 6; ++i)
+        keys << keyCentre(keypad, 3, 3);
+    keys << keyCentre(keypad, 1, 2);
+    for (const QPoint &key : qAsConst(keys)) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_typed.png"));
+    const QPoint enter = keyCentre(keypad, 3, 1);
+    QVERIFY(tap(enter.x(), enter.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QTest::qWait(SettleMs);
+    QCOMPARE(recordBytes(db, 1), storedA);   // typed, not yet saved
+
+    // Save asks before it overwrites "Batch A"; OK stores 5.00 as 500.
+    const QImage beforeSave = grabDisplay();
+    QVERIFY(tap(kViewSaveButton.x(), kViewSaveButton.y()));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(beforeSave, grabDisplay())).isValid(), qPrintable(fail("Save asked nothing")),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_question.png"));
+    QVERIFY(tap(box.right() - 130, box.bottom() - 27));   // OK, left of Cancel
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(beforeSave, grabDisplay()).isValid(), qPrintable(fail("the question stays")),
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(qFromLittleEndian<qint16>(recordBytes(db, 1).constData() + 2), qint16(500), WaitMs);
+    QCOMPARE(recordBytes(db, 1).left(2), storedA.left(2));   // Water kept
+
+    // To device: the record's values at the controller.
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(kViewToDeviceButton.x(), kViewToDeviceButton.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 301), 500, WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
+
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
+
+    // The recipes screen leads to the view too: its "View", under its own buttons.
+    const QRect viewButtons(450, 350, 160, 35);   // Save as, From and To device, Print
+    const QPoint recipesButton(285, 95);
+    const QPoint viewOnRecipes(320 + 85, 260 + 22);
+    QVERIFY2(switchScreen(kBackToIndex, kRecipeViewArea), qPrintable(fail("\"Back\" did not leave the view")));
+    QVERIFY2(switchScreen(recipesButton, kRecipeViewArea), qPrintable(fail("the \"Recipes\" screen did not show")));
+    QCOMPARE(darkPixels(grabDisplay(), viewButtons), 0);
+    QVERIFY2(switchScreen(viewOnRecipes, kRecipeViewArea), qPrintable(fail("\"View\" did not open the view")));
+    QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(grabDisplay(), viewButtons) > 100, qPrintable(fail("no view behind \"View\"")),
+                              WaitMs);
+
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Recipe view\"")));
+}
+
+// "Canvas" behind the index screen: the script the canvas runs once loaded
+// draws its picture: the dark ground, the gauge's arc green on its left and
+// grey on its right, the gold squares and the white caption.
+void tst_DemoDisplay::canvasScreenDrawnByItsScript()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    const QRect canvas(20, 90, 400, 300);
+    const QColor ground(20, 40, 80);
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(tap(105, 305));   // "Canvas"
+    QImage image;
+    QElapsedTimer since;
+    since.start();
+    do {
+        image = grabDisplay();
+        if (pixelsNear(image, canvas, ground, 2) > canvas.width() * canvas.height() / 2)
+            break;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < WaitMs);
+    // The script draws once: its picture must be whole in the first frame shown.
+    QTest::qWait(SettleMs);
+    image = grabDisplay();
+    const QString shot = shots + QStringLiteral("/demo_canvas.png");
+    image.save(shot);
+    QVERIFY2(pixelsNear(image, canvas, ground, 2) > canvas.width() * canvas.height() / 2, qPrintable(shot));
+    // The arc of radius 90 round (130, 140) of the canvas, 14 wide.
+    const auto arcAt = [&canvas](double degrees) {
+        const double a = degrees * M_PI / 180.0;
+        return QRect(canvas.left() + 130 + int(std::lround(90 * std::cos(a))) - 3,
+                     canvas.top() + 140 + int(std::lround(90 * std::sin(a))) - 3, 7, 7);
+    };
+    QVERIFY2(pixelsNear(image, arcAt(180), QColor(0, 200, 120), 12) > 20, qPrintable(shot));
+    QVERIFY2(pixelsNear(image, arcAt(270), QColor(0, 200, 120), 12) > 20, qPrintable(shot));
+    QVERIFY2(pixelsNear(image, arcAt(0), QColor(70, 70, 70), 12) > 20, qPrintable(shot));
+    QVERIFY2(pixelsNear(image, arcAt(90), ground, 2) > 40, qPrintable(shot));   // the gap at the bottom
+    // Gold at 80 % over the ground.
+    QVERIFY2(pixelsNear(image, QRect(canvas.left() + 250, canvas.top() + 175, 100, 100), QColor(208, 168, 16), 30) > 100,
+             qPrintable(shot));
+    QVERIFY2(pixelsNear(image, QRect(canvas.left() + 30, canvas.top() + 250, 200, 30), Qt::white, 60) > 30, qPrintable(shot));
+    QVERIFY2(backToStart(), "the start screen did not come back from \"Canvas\"");
 }
 
 namespace {
