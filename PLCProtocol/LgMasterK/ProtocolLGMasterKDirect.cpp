@@ -4,6 +4,7 @@
 #include "CMDContainer.h"
 #include "CmdMakeInfo.h"
 #include "PhysicalDevice.h"
+#include "RuntimeUnifiedDevices.h"
 #include "TagNode.h"
 #include "TextFrame.h"
 
@@ -146,9 +147,13 @@ void ProtocolLGMasterKDirect::readResult(AbstractCmd *cmd, CMDContainer &c, cons
     }
     if (!c.isTheLastCMD(cmd))
         return;
+    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
     for (int i = 0; i < c.tagsCount(); ++i) {
         if (TagNode *tag = c.tagAt(i))
             deliverTag(c, tag, error, data, dataLen);
+        // The response delay paces long deliveries as the engine's own does.
+        if (i % 10 == 0 && m_responseDelay > 0 && manager)
+            manager->sleep(m_responseDelay);
     }
 }
 
