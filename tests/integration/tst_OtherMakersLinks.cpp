@@ -123,6 +123,7 @@ void tst_OtherMakersLinks::roundTrips_data()
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("byteOrder");
 
     const int word = TagType_UInt16;
     const int dword = TagType_UInt32;
@@ -131,9 +132,10 @@ void tst_OtherMakersLinks::roundTrips_data()
     const QByteArray zero("\x00", 1);
     auto row = [&](const QByteArray &name, const char *model, int area, int address, int type, int bitOffset,
                    const char *preset, const QByteArray &read, const QByteArray &written, const char *check,
-                   const char *shown) {
+                   const char *shown, int byteOrder = 0) {
         QTest::newRow(name.constData()) << QByteArray(model) << area << address << type << bitOffset
-                                        << QString(preset) << read << written << QString(check) << QString(shown);
+                                        << QString(preset) << read << written << QString(check) << QString(shown)
+                                        << byteOrder;
     };
     for (const char *model : { "keyence", "keyence-tcp" }) {
         const QByteArray m(model);
@@ -175,6 +177,16 @@ void tst_OtherMakersLinks::roundTrips_data()
         "get M 23553", "ok 22136");
     row("masterk bit 3 in one frame", "masterk", 39, 0x12, bit, 3, "set M 18 0x0108", one, zero, "get M 18",
         "ok 256");
+    // The tag's byte order is how the controller holds the value: read out of
+    // it and written into it once, whatever the type.
+    row("masterk dword as held", "masterk", 39, 0x12, dword, -1, "set M 18 0x5678 0x1234", hex("78563412"),
+        hex("44332211"), "get M 18 2", "ok 13124 4386");
+    row("masterk dword, words swapped", "masterk", 39, 0x12, dword, -1, "set M 18 0x1234 0x5678", hex("78563412"),
+        hex("44332211"), "get M 18 2", "ok 4386 13124", 2);
+    row("masterk word, bytes swapped", "masterk", 39, 0x12, word, -1, "set M 18 0x1234", hex("1234"), hex("7856"),
+        "get M 18", "ok 30806", 1);
+    row("masterk float 1.5, words swapped", "masterk", 39, 0x12, int(TagType_Float), -1, "set M 18 0x3FC0 0",
+        hex("0000c03f"), hex("00002040"), "get M 18 2", "ok 16416 0", 2);
     for (const char *model : { "fam3", "fam3-tcp" }) {
         const QByteArray m(model);
         row(m + " D100", model, 37, 100, word, -1, "set D 100 0x1234", hex("3412"), hex("7856"), "get D 100",
@@ -198,11 +210,13 @@ void tst_OtherMakersLinks::roundTrips()
     QFETCH(QByteArray, written);
     QFETCH(QString, check);
     QFETCH(QString, shown);
+    QFETCH(int, byteOrder);
 
     std::unique_ptr<BlockFrameLinkStand> stand = startStand(model);
     QVERIFY(stand);
     QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
     TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
+    t->byteOrder = byteOrder;
     QVERIFY(stand->start());
     QVERIFY2(TestDeviceManager::waitFor([&] { return t->readDataCopy().left(read.size()) == read; }, WaitMs),
              qPrintable(t->readDataCopy().toHex() + ' ' + errorText(t->readError)));

@@ -94,6 +94,8 @@ private slots:
     void writeAnswers();
     void readFaults_data();
     void readFaults();
+    void masterKByteOrders_data();
+    void masterKByteOrders();
 
 private:
     void start(const QByteArray &model, int resend = 0)
@@ -376,6 +378,74 @@ void tst_SmallSerialFrames::readFaults()
     QVERIFY(!m_device->handleCmd(*c));
     QCOMPARE(tag->readError, tagError);
     QCOMPARE(tag->readDataCopy(), before);
+}
+
+void tst_SmallSerialFrames::masterKByteOrders_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("byteOrder");
+    QTest::addColumn<int>("wordsPerFrame");
+    QTest::addColumn<QByteArray>("value");   // the tag's bytes
+    QTest::addColumn<QByteArray>("held");    // the controller's bytes as the frames carry them
+
+    const int word = TagType_UInt16;
+    const int dword = TagType_UInt32;
+    QTest::newRow("word as held") << word << 1 << 0 << 0 << hex("3412") << QByteArray("3412");
+    QTest::newRow("word, bytes swapped") << word << 1 << 1 << 0 << hex("3412") << QByteArray("1234");
+    QTest::newRow("dword as held") << dword << 1 << 0 << 0 << hex("78563412") << QByteArray("78563412");
+    QTest::newRow("dword, bytes swapped") << dword << 1 << 1 << 0 << hex("78563412") << QByteArray("56781234");
+    QTest::newRow("dword, words swapped") << dword << 1 << 2 << 0 << hex("78563412") << QByteArray("34127856");
+    QTest::newRow("float 1.5, words swapped") << int(TagType_Float) << 1 << 2 << 0 << hex("0000c03f")
+                                              << QByteArray("C03F0000");
+    QTest::newRow("two dwords, words swapped") << dword << 2 << 2 << 0 << hex("78563412 44332211")
+                                               << QByteArray("3412785622114433");
+    QTest::newRow("dword, words swapped, a word a frame") << dword << 1 << 2 << 1 << hex("78563412")
+                                                          << QByteArray("34127856");
+    QTest::newRow("two dwords, words swapped, 3 words a frame") << dword << 2 << 2 << 3 << hex("78563412 44332211")
+                                                                << QByteArray("3412785622114433");
+}
+
+// A tag reads the value the controller holds in the tag's byte order, once
+// reordered, and writing that value back sends the bytes the controller held.
+void tst_SmallSerialFrames::masterKByteOrders()
+{
+    QFETCH(int, type);
+    QFETCH(int, count);
+    QFETCH(int, byteOrder);
+    QFETCH(int, wordsPerFrame);
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, held);
+
+    start("masterk");
+    if (wordsPerFrame > 0)
+        m_device->setProperty("readCount", wordsPerFrame);
+    UDRuntime::TagNode *tag = m_stand.addTag(39, 0x12, TagDataType(type), count);
+    tag->byteOrder = byteOrder;
+    UDRuntime::CMDContainer *read = m_stand.planOne(*m_device, CmdOP_Read);
+    QVERIFY(read);
+    const int chunk = 4 * (wordsPerFrame > 0 ? wordsPerFrame : 500);
+    for (int at = 0; at < held.size(); at += chunk)
+        m_line->queueAnswer(masterK('r', held.mid(at, chunk)));
+    QVERIFY(m_device->handleCmd(*read));
+    QCOMPARE(read->cmdCount(), (held.size() + chunk - 1) / chunk);
+    QCOMPARE(tag->readError, UDRuntime::Error());
+    QCOMPARE(tag->readDataCopy().left(value.size()).toHex(' '), value.toHex(' '));
+
+    // Write frames are cut at whole 4-byte groups, so each frame reorders its
+    // own bytes and together they carry exactly what the controller held.
+    UDRuntime::CMDContainer *write = planWrite(*m_device, *tag, value);
+    QVERIFY(write);
+    QByteArray sent;
+    for (int i = 0; i < write->cmdCount(); ++i) {
+        const QByteArray frame = frameBytes(write->cmdAt(i));
+        const QByteArray text = frame.mid(1, frame.size() - 4);
+        QCOMPARE(frame, QByteArray(STX + text + hex2(sum(text)) + ETX));
+        QVERIFY2(i + 1 == write->cmdCount() || (text.size() - 10) % 8 == 0, text.constData());
+        sent += text.mid(10);
+    }
+    QCOMPARE(frameBytes(write->cmdAt(0)).mid(1, 6), QByteArray("wM1200"));
+    QCOMPARE(sent, held);
 }
 
 QTEST_GUILESS_MAIN(tst_SmallSerialFrames)
