@@ -70,9 +70,11 @@ void MainWindow::tickTimerItems(const QDateTime &now)
 void MainWindow::tickDateTimeFields(const QDateTime &now)
 {
     m_polled.dateTimeFields.prune();
+    // in UTC each field's look at the time is plain arithmetic (see tickTimerItems)
+    const QDateTime utc = now.toUTC();
     const QList<DateTimeField *> fields = m_polled.dateTimeFields.items();
     for (DateTimeField *field : fields) {
-        if (field->needUpdate(now))
+        if (field->needUpdate(utc))
             field->slot_timeout();
     }
 }

@@ -186,15 +186,33 @@ bool DateTimeField::needUpdate(const QDateTime &now)
 {
     if (ItemSupport::sceneIsHidden(this) || !m_systemTime)
         return false;
-    if (!m_dateTime.isValid() || now < m_dateTime) {
-        m_dateTime = now;
+    // Compared as plain milliseconds: each comparison of two local times goes
+    // through the C library's time-zone code (a file check each), a hundred
+    // clocks ten times a second. Only a shown second is turned into local time.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    if (m_clockDateTime != m_dateTime || !m_dateTime.isValid()) {
+        m_clockMs = m_dateTime.isValid() ? m_dateTime.toMSecsSinceEpoch() : nowMs + 1;
+        m_clockDateTime = m_dateTime;
+    }
+    if (nowMs < m_clockMs) {
+        setClock(now.toLocalTime(), nowMs);
         return false;
     }
-    const qint64 behind = m_dateTime.msecsTo(now);
+    const qint64 behind = nowMs - m_clockMs;
     if (behind < 1000)
         return false;
-    m_dateTime = behind > 5000 ? now : m_dateTime.addMSecs(1000);
+    if (behind > 5000)
+        setClock(now.toLocalTime(), nowMs);
+    else
+        setClock(m_dateTime.addMSecs(1000), m_clockMs + 1000);
     return true;
+}
+
+void DateTimeField::setClock(const QDateTime &shown, qint64 ms)
+{
+    m_dateTime = shown;
+    m_clockDateTime = shown;
+    m_clockMs = ms;
 }
 
 void DateTimeField::slot_timeout()

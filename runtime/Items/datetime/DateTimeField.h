@@ -66,6 +66,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    void setClock(const QDateTime &shown, qint64 ms);
     void applyEditMode();
     void updateFormat();
     QString dateTimeText();
@@ -82,6 +83,10 @@ private:
     QString m_shownText;
     QString m_format = QStringLiteral("yyyy-MM-dd hh:mm:ss");
     QDateTime m_dateTime;
+    // The clock's shown moment in milliseconds, valid while m_clockDateTime
+    // is still the shown one (a tag or the constructor may set another).
+    QDateTime m_clockDateTime;
+    qint64 m_clockMs = 0;
     QPointer<CalendarDialog> m_popup;
 };
 

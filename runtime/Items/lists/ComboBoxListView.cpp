@@ -33,6 +33,17 @@ void ComboBoxListView::setOwner(SymbolicIOField *owner)
         connect(owner, &QObject::destroyed, this, &QWidget::hide);
 }
 
+void ComboBoxListView::setEntries(const QStringList &entries)
+{
+    if (entries == m_entries && count() == entries.size()) {
+        scrollToTop();
+        return;
+    }
+    clear();
+    addItems(entries);
+    m_entries = entries;
+}
+
 void ComboBoxListView::mousePressEvent(QMouseEvent *event)
 {
     // Presses on the rows come in viewport coordinates; one below the last row closes the list.

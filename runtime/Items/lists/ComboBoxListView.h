@@ -4,6 +4,7 @@
 #include "QSSListWidget.h"
 
 #include <QPointer>
+#include <QStringList>
 
 class SymbolicIOField;
 
@@ -19,6 +20,9 @@ public:
 
     SymbolicIOField *owner() const;
     void setOwner(SymbolicIOField *owner);
+    // Fills the rows, scrolled to the top; rows that already hold `entries`
+    // stay as they are (a field reopening its list rebuilds nothing).
+    void setEntries(const QStringList &entries);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -31,6 +35,7 @@ private:
     void commit(int row);
 
     QPointer<SymbolicIOField> m_owner;
+    QStringList m_entries;
     int m_rowBeforePress = 0;
     int m_pressedRow = 0;
     int m_pressY = 0;

@@ -465,9 +465,10 @@ void SymbolicIOField::showPopup()
         return;
     list->setOwner(this);
     list->setFont(font());
-    list->setStyleSheet(m_styleSheet);
-    list->clear();
-    list->addItems(entries());
+    // an unchanged style sheet set again re-polishes the list and all its rows
+    if (list->styleSheet() != m_styleSheet)
+        list->setStyleSheet(m_styleSheet);
+    list->setEntries(entries());
     m_popupOpen = true;
     list->setGeometry(popupGeometry(list));
     list->show();
