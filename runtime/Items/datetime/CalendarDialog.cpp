@@ -67,15 +67,12 @@ void CalendarDialog::slot_buttonCancel()
 
 void CalendarDialog::showAt(const QPoint &topLeft)
 {
-    // A menu settles its size as it is shown: the screen test comes after.
+    // A menu settles its size as it is shown: the bounds test comes after.
     move(topLeft);
     show();
-    QScreen *screen = QGuiApplication::screenAt(topLeft);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    const QRect area = placementArea(topLeft);
+    if (area.isEmpty())
         return;
-    const QRect area = screen->geometry();
     const QSize size = geometry().size();
     QPoint pos(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
     if (pos.x() + size.width() - 1 > area.right())
@@ -87,6 +84,22 @@ void CalendarDialog::showAt(const QPoint &topLeft)
         if (QWindow *window = windowHandle())
             window->setPosition(pos);
     }
+}
+
+// The panel's window bounds the pop-up, as it bounds the keypads: where the
+// window is smaller than the screen (a desktop, a wide X screen) a pop-up
+// bounded by the screen alone would hang past the panel's edge.
+QRect CalendarDialog::placementArea(const QPoint &topLeft) const
+{
+    QScreen *screen = QGuiApplication::screenAt(topLeft);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    QRect area = screen ? screen->geometry() : QRect();
+    const QWidget *panel = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!panel || !panel->isVisible())
+        return area;
+    const QRect window(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    return area.intersects(window) ? area & window : window;
 }
 
 // Presses inside belong to the picker, not to the menu's action handling.

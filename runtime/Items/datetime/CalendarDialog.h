@@ -25,7 +25,8 @@ public:
     QSSPushButton *okButton() const { return m_ok; }
     QSSPushButton *cancelButton() const { return m_cancel; }
     // Shows the pop-up with its top-left corner at `topLeft` (global), moved
-    // as little as needed to lie wholly on the screen.
+    // as little as needed to lie wholly on the screen and inside the window
+    // of its parent (the panel's main window).
     void showAt(const QPoint &topLeft);
 
 signals:
@@ -43,6 +44,7 @@ protected:
 
 private:
     void retranslate();
+    QRect placementArea(const QPoint &topLeft) const;
 
     QPointer<QObject> m_owner;
     Calendar *m_calendar;

@@ -2,6 +2,7 @@
 #include "CalendarDialog.h"
 #include "CalendarItem.h"
 #include "CalendarLineEdit.h"
+#include "HMIMetaInfo.h"
 #include "QSSPushButton.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ private slots:
     void monthFitsTheDays();
     void earlyMomentsOpenAtTheFirstYear();
     void popupStaysOnTheScreen();
+    void popupStaysInThePanelWindow_data();
+    void popupStaysInThePanelWindow();
     void cancelChangesNothing();
     void onlyTheOwnerTakesOk();
     void pressInsideKeepsThePopupOpen();
@@ -32,6 +35,7 @@ void tst_DateTimePickers::cleanup()
 {
     CalendarLineEdit::releaseSharedObjects();
     QVERIFY(!CalendarLineEdit::sharedDialog());
+    HMIMetaInfo::setMainWidget(nullptr);
 }
 
 void tst_DateTimePickers::columnWrapsItsNeighbours()
@@ -118,6 +122,52 @@ void tst_DateTimePickers::popupStaysOnTheScreen()
     edit.slot_btnClicked();
     QCOMPARE(dialog->geometry().bottom(), area.bottom());
     QCOMPARE(dialog->geometry().left(), edit.mapToGlobal(QPoint(0, 0)).x());
+    dialog->hide();
+}
+
+void tst_DateTimePickers::popupStaysInThePanelWindow_data()
+{
+    QTest::addColumn<QPoint>("fieldPos");
+    QTest::addColumn<bool>("atRight");
+    QTest::addColumn<bool>("atBottom");
+    // The panel's window: room on the screen right of and below it.
+    const QSize panel(600, 360);
+    QTest::newRow("left") << QPoint(10, 20) << false << false;
+    QTest::newRow("right edge") << QPoint(panel.width() - 130, 20) << true << false;
+    QTest::newRow("bottom") << QPoint(10, panel.height() - 40) << false << true;
+    QTest::newRow("bottom right") << QPoint(panel.width() - 130, panel.height() - 40) << true << true;
+}
+
+void tst_DateTimePickers::popupStaysInThePanelWindow()
+{
+    QFETCH(QPoint, fieldPos);
+    QFETCH(bool, atRight);
+    QFETCH(bool, atBottom);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QWidget mainWindow;
+    mainWindow.setGeometry(screen.left() + 100, screen.top() + 100, 600, 360);
+    QVERIFY(screen.contains(mainWindow.geometry().adjusted(0, 0, 100, 100)));
+    HMIMetaInfo::setMainWidget(&mainWindow);
+    auto *edit = new CalendarLineEdit(&mainWindow);
+    edit->setGeometry(QRect(fieldPos, QSize(120, 30)));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    edit->slot_btnClicked();
+    CalendarDialog *dialog = CalendarLineEdit::sharedDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    const QRect panel = mainWindow.geometry();
+    const QRect shown = dialog->geometry();
+    QVERIFY2(panel.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                                   .arg(shown.width()).arg(shown.height())));
+    const QPoint field = edit->mapToGlobal(QPoint(0, 0));
+    if (atRight)
+        QCOMPARE(shown.right(), panel.right());
+    else
+        QCOMPARE(shown.left(), field.x());
+    if (atBottom)
+        QCOMPARE(shown.bottom(), panel.bottom());
+    else
+        QCOMPARE(shown.top(), field.y() + edit->height() + 1);
     dialog->hide();
 }
 
