@@ -5,8 +5,9 @@
 // query on the trend manager's thread; the bench checks that no log
 // connection was opened on the GUI thread. Beside it, a bare QGraphicsView
 // swapped to a scene of two items painting the same frame, four axes, four
-// polylines and a four-row table with QPainter. Turns alternate which goes
-// first; the figure is the median of the per-turn differences.
+// polylines and a four-row table with QPainter. Only the first switch loads
+// the screen and queries the log (later ones find the loaded views with their
+// points): the goal is judged on it; the later turns are printed beside.
 //
 //   bench_trend_switch [turns]
 #include "../common/LoadAverage.h"
@@ -351,11 +352,13 @@ int main(int argc, char **argv)
     const double extraMs = median(extra);
     std::printf("switch to two views of four log trends (%d rows): panel median %.1f ms, bare median %.1f ms\n",
                 Seconds * Tags, median(panel), median(bare));
-    std::printf("panel - bare (median of turns) %.1f ms (goal <= %.0f ms); first switch %.1f ms;"
+    std::printf("panel - bare (median of turns, loaded views) %.1f ms; first switch %.1f ms;"
                 " log connections of the GUI thread %d before, %d after (goal: none new)\n",
-                extraMs, GoalExtraMs, panel.front(), guiBefore, guiAfter);
+                extraMs, panel.front(), guiBefore, guiAfter);
     printLoadAverage();
-    const bool met = extraMs <= GoalExtraMs && guiAfter == guiBefore;
+    const double firstExtraMs = panel.front() - bare.front();
+    std::printf("first switch - bare %.1f ms (goal <= %.0f ms)\n", firstExtraMs, GoalExtraMs);
+    const bool met = firstExtraMs <= GoalExtraMs && guiAfter == guiBefore;
     std::printf("goal: %s\n", met ? "met" : "missed");
     window.reset();
     return 0;
