@@ -10,6 +10,7 @@
 #include "HistorySqlBuilder.h"
 #include "ReportManage.h"
 #include "ReportTagAccess.h"
+#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,6 +187,8 @@ int main(int argc, char **argv)
         cell->runQuery(0);
         panelPage.push_back(timer.nsecsElapsed() / 1e6);
         barePage.push_back(bareRun(tags.path, builder.pageSql(rows + 1, 0, QDateTime::currentDateTime())));
+        std::printf("page turn %d: panel %.2f ms, bare %.2f ms, load %.1f\n", turn + 1, panelPage.back(),
+                    barePage.back(), loadAverageNow());
     }
     report("25-row page refresh", median(panelPage), median(barePage));
 
@@ -206,6 +209,8 @@ int main(int argc, char **argv)
         cell->refresh();
         panelQuery.push_back(timer.nsecsElapsed() / 1e6);
         bareQuery.push_back(bareRun(tags.path, builder.querySql(query, rows, QDateTime::currentDateTime())));
+        std::printf("query turn %d: panel %.2f ms, bare %.2f ms, load %.1f\n", turn + 1, panelQuery.back(),
+                    bareQuery.back(), loadAverageNow());
     }
     {
         QMutexLocker lock(&tags.mutex);
@@ -214,6 +219,7 @@ int main(int argc, char **argv)
     report("history query to status 4", median(panelQuery), median(bareQuery));
     const long growth = (residentKib() - residentBefore) / 1024;
     std::printf("resident growth %ld MB\ngoal (<= 20 MB): %s\n", growth, growth <= 20 ? "met" : "missed");
+    printLoadAverage();
     HistoryCellItem::closeConnections();
     return 0;
 }

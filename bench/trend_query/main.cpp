@@ -212,8 +212,8 @@ int main(int argc, char **argv)
         memory = std::max(memory, p.memoryMb);
         panelKept = p.kept;
         std::printf("turn %d: panel %.1f ms (%d points), bare %.1f ms (%d rows), ratio %.2f, takeDataByTime %.2f ms,"
-                    " memory +%.1f MB\n",
-                    turn + 1, p.ms, p.kept, b, bareKept, ratios.back(), p.takeMs, p.memoryMb);
+                    " memory +%.1f MB, load %.1f\n",
+                    turn + 1, p.ms, p.kept, b, bareKept, ratios.back(), p.takeMs, p.memoryMb, loadAverageNow());
     }
     const double ratio = median(ratios);
     const double takeMs = median(take);

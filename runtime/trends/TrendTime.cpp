@@ -46,7 +46,17 @@ qint64 parseLogSeconds(const QChar *text, int length)
     const QTime time(fields[3], fields[4], fields[5]);
     if (!date.isValid() || !time.isValid())
         return -1;
-    return QDateTime(date, time, Qt::LocalTime).toSecsSinceEpoch();
+    // Each local-time conversion asks the C library, which looks at the zone
+    // file again: once per row it was most of a log query's time. Zone
+    // offsets change on whole hours, so a thread keeps its last hour's start.
+    thread_local qint64 cachedHour = -1;
+    thread_local qint64 cachedHourStart = 0;
+    const qint64 hour = date.toJulianDay() * 24 + fields[3];
+    if (hour != cachedHour) {
+        cachedHourStart = QDateTime(date, QTime(fields[3], 0), Qt::LocalTime).toSecsSinceEpoch();
+        cachedHour = hour;
+    }
+    return cachedHourStart + fields[4] * 60 + fields[5];
 }
 
 QString format(qint64 ms)
