@@ -1930,6 +1930,11 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 301), 500, WaitMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
 
+    // The controller picks "Batch B": the view follows and writes its name back.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 312 2")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch B"), WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 312), 2);
+
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
 
     // The recipes screen leads to the view too: its "View", under its own buttons.

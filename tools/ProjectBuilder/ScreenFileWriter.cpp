@@ -19,10 +19,20 @@ QJsonArray screensOf(const QJsonObject &description)
     return description.value(kScreens).toArray();
 }
 
+// Tags an item reads by itself instead of through a relay binding: the
+// screen polls them so that a change made at the controller reaches the item
+// (an XY curve's control and log-time tags, a recipe view's recipe and
+// data-record tags, which it follows through the recipe manager).
+bool readByItem(const QString &key)
+{
+    static const QStringList keys{ QStringLiteral("xyContorTagId"), QStringLiteral("logTimeTag"),
+                                   QStringLiteral("recipeTagId"), QStringLiteral("dataRecordTagId") };
+    return keys.contains(key);
+}
+
 bool holdsTagId(const QString &key)
 {
-    return TagIdProperties::names().contains(key) || key == QLatin1String("xyContorTagId")
-        || key == QLatin1String("logTimeTag");
+    return TagIdProperties::names().contains(key) || readByItem(key);
 }
 
 class ObjectStream
@@ -177,8 +187,7 @@ bool ScreenFileWriter::boundTagIds(const QJsonObject &description, int screenId,
                 const QJsonArray pair = entry.toArray();
                 const QString key = pair.at(0).toString();
                 QList<int> found = curveValueTagIds(pair.at(1));
-                // The control and log-time tags bind by key, not as properties.
-                if (bound.contains(key) || key == QLatin1String("xyContorTagId") || key == QLatin1String("logTimeTag")) {
+                if (bound.contains(key) || readByItem(key)) {
                     int id = -1;
                     if (!tags.resolve(pair.at(1), "screen objects", &id, error))
                         return false;

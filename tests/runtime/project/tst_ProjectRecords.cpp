@@ -75,6 +75,7 @@ class tst_ProjectRecords : public QObject
 private slots:
     void settingsAsWritten();
     void curveTagsPolledWithTheirScreen();
+    void recipeViewTagsPolledWithTheirScreen();
     void damagedSettings_data();
     void damagedSettings();
     void hotKeys();
@@ -132,6 +133,25 @@ void tst_ProjectRecords::curveTagsPolledWithTheirScreen()
     ProjectSettings s;
     QVERIFY(ProjectSettingsFile::read(bytes, &s));
     QCOMPARE(s.screenTagIds.value(5), (QList<int>{ 4, 9, 30, 20, 21, 22, 23, 24, 25, 40, 41, 42, 43 }));
+}
+
+// A recipe view follows its recipe and data-record tags when the controller
+// changes them: the screen polls them; a tag it only writes stays unpolled.
+void tst_ProjectRecords::recipeViewTagsPolledWithTheirScreen()
+{
+    const QJsonObject description = QJsonDocument::fromJson(R"JSON({
+      "tags": { "records": [ { "id": 4, "name": "Recipe", "type": "uint16", "connection": 0, "address": "1#4#-1" } ] },
+      "project": { "settings": [["NewVersion", "1.4.0.76"]], "screenTags": { "5": [7] } },
+      "screens": [ { "id": 5, "objects": [
+        { "classId": 38, "id": 1, "props": [["recipeTagId", "Recipe"], ["dataRecordTagId", 12],
+                                           ["dataRecordTagForNameId", 13], ["writeTagId", 14]] } ] } ] })JSON")
+                                         .object();
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(ProjectSectionWriter::buildSettings(description, bytes, &error), qPrintable(error));
+    ProjectSettings s;
+    QVERIFY(ProjectSettingsFile::read(bytes, &s));
+    QCOMPARE(s.screenTagIds.value(5), (QList<int>{ 7, 4, 12, 13 }));
 }
 
 void tst_ProjectRecords::damagedSettings_data()

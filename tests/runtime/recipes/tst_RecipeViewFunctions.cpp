@@ -1,7 +1,9 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "CustomComboBox.h"
 #include "EntryTableModel.h"
 #include "MainWindow.h"
+#include "ModbusTestServer.h"
 #include "QSSComboBox.h"
 #include "PanelRootDir.h"
 #include "RecipeManager.h"
@@ -21,14 +23,30 @@
 
 namespace {
 
-enum Tag { Water = 1, Status = 4, Status9 = 9, Record = 12 };
+enum Tag { Water = 1, Status = 4, Status9 = 9, Record = 12, Flour = 13, PlcRecipe = 14, PlcRecord = 15 };
 constexpr int kViewId = 5;
 constexpr int kTextId = 6;
+// A second screen's view bound to words of the controller.
+constexpr int kPlcScreen = 2;
+constexpr int kPlcViewId = 21;
+constexpr int kPlcRecipeRegister = 11;
+constexpr int kPlcRecordRegister = 12;
 
 QJsonObject tag(int id, const char *name, const char *type, int address)
 {
     return QJsonObject{ { "id", id }, { "name", name }, { "type", type }, { "connection", 0 },
                         { "address", QStringLiteral("1#%1#-1").arg(address) } };
+}
+
+QJsonObject plcTag(int id, const char *name, int address)
+{
+    return QJsonObject{ { "id", id }, { "name", name }, { "type", "uint16" }, { "connection", 1 },
+                        { "cycle", 100 }, { "address", QStringLiteral("36#%1#-1").arg(address) } };
+}
+
+QJsonObject recordOf(int id, const char *name, int flour)
+{
+    return QJsonObject{ { "id", id }, { "name", name }, { "values", QJsonObject{ { "Flour", flour } } } };
 }
 
 // Answers the next modal dialog: a name typed and OK, or Cancel.
@@ -66,6 +84,7 @@ private slots:
     void newDataRecordStatus();
     void setDataRecordToPlcStatus();
     void fromScriptThread();
+    void followsTheControllersTags();
 
 private:
     int value(int tagId) const { return HMIService::getHMIService()->tagValue(tagId).toInt(); }
@@ -76,6 +95,7 @@ private:
     }
 
     PanelRootDir m_root;
+    ModbusTestServer m_server;
     std::unique_ptr<RuntimeProject> m_project;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -83,12 +103,18 @@ private:
 void tst_RecipeViewFunctions::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    const QJsonArray tags{ tag(Water, "Water", "uint16", 400), tag(Status, "Status", "uint16", 401),
-                           tag(Status9, "Status9", "uint16", 403), tag(Record, "Record", "uint16", 405) };
-    const QJsonArray recipes{ QJsonObject{
-        { "id", 3 }, { "name", "Mix" }, { "displayName", "Mix" }, { "synchronizeOffline", 1 },
-        { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Water" }, { "tag", "Water" } } } },
-        { "records", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "R1" }, { "values", QJsonObject{ { "Water", 11 } } } } } } } };
+    QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
+    const QJsonArray tags{ tag(Water, "Water", "uint16", 400),    tag(Status, "Status", "uint16", 401),
+                           tag(Status9, "Status9", "uint16", 403), tag(Record, "Record", "uint16", 405),
+                           tag(Flour, "Flour", "uint16", 406),     plcTag(PlcRecipe, "PlcRecipe", kPlcRecipeRegister),
+                           plcTag(PlcRecord, "PlcRecord", kPlcRecordRegister) };
+    const QJsonArray recipes{
+        QJsonObject{ { "id", 3 }, { "name", "Mix" }, { "displayName", "Mix" }, { "synchronizeOffline", 1 },
+                     { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Water" }, { "tag", "Water" } } } },
+                     { "records", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "R1" }, { "values", QJsonObject{ { "Water", 11 } } } } } } },
+        QJsonObject{ { "id", 4 }, { "name", "Dough" }, { "displayName", "Dough" }, { "synchronizeOffline", 1 },
+                     { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Flour" }, { "tag", "Flour" } } } },
+                     { "records", QJsonArray{ recordOf(1, "Batch A", 41), recordOf(2, "Batch B", 42) } } } };
     const QJsonArray objects{
         QJsonObject{ { "classId", 2 }, { "id", kViewId - 1 }, { "props", QJsonArray() } },
         QJsonObject{ { "classId", 38 }, { "id", kViewId },
@@ -98,12 +124,24 @@ void tst_RecipeViewFunctions::initTestCase()
                      { "props", QJsonArray{ QJsonArray{ "pos", QJsonObject{ { "point", QJsonArray{ 700, 10 } } } },
                                             QJsonArray{ "geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 30 } } } } } } },
     };
+    // Its tags are neither always active nor listed for the screen: the view
+    // binds them, so the screen polls them.
+    const QJsonArray plcObjects{
+        QJsonObject{ { "classId", 2 }, { "id", kPlcViewId - 1 }, { "props", QJsonArray() } },
+        QJsonObject{ { "classId", 38 }, { "id", kPlcViewId },
+                     { "props", QJsonArray{ QJsonArray{ "geometry", QJsonObject{ { "rect", QJsonArray{ 10, 10, 600, 380 } } } },
+                                            QJsonArray{ "recipeTagId", "PlcRecipe" },
+                                            QJsonArray{ "dataRecordTagId", "PlcRecord" } } } },
+    };
+    const QJsonArray connections{ RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort()) };
     const QJsonObject description{
+        { "connections", QJsonObject{ { "records", connections } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } },
+                                 QJsonObject{ { "id", kPlcScreen }, { "objects", plcObjects } } } },
         { "recipes", recipes },
         { "project", QJsonObject{ { "settings", QJsonArray() << QJsonArray{ "NewVersion", "1.4.0.76" } },
-                                  { "screens", QJsonArray{ 1 } },
+                                  { "screens", QJsonArray{ 1, kPlcScreen } },
                                   { "alwaysActiveTags", QJsonArray{ Water, Status, Status9, Record } } } },
     };
     m_project.reset(new RuntimeProject);
@@ -120,6 +158,7 @@ void tst_RecipeViewFunctions::cleanupTestCase()
 {
     m_window.reset();
     m_project.reset();
+    m_server.stop();
 }
 
 void tst_RecipeViewFunctions::viewFoundById()
@@ -188,6 +227,29 @@ void tst_RecipeViewFunctions::fromScriptThread()
     caller->start();
     QTRY_VERIFY(caller->isFinished());
     QCOMPARE(view->statusText(), QStringLiteral("Comparison completed"));
+}
+
+void tst_RecipeViewFunctions::followsTheControllersTags()
+{
+    // The controller changes the words; the view follows with no write of the panel's.
+    m_window->ActivateScreen(QString::number(kPlcScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), kPlcScreen, 8000);
+    QTRY_VERIFY(m_window->recipeViewOf(kPlcViewId));
+    RecipeView *view = m_window->recipeViewOf(kPlcViewId);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kPlcRecipeRegister, { 4 }));
+    QTRY_COMPARE_WITH_TIMEOUT(view->recipeNumberText(), QStringLiteral("4"), 8000);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kPlcRecordRegister, { 2 }));
+    QTRY_COMPARE_WITH_TIMEOUT(view->dataRecordSelector()->currentText(), QStringLiteral("Batch B"), 8000);
+    QCOMPARE(view->dataRecordNumberText(), QStringLiteral("2"));
+    QCOMPARE(view->entryModel()->index(0, 1).data().toString(), QStringLiteral("42"));
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kPlcRecordRegister, { 1 }));
+    QTRY_COMPARE_WITH_TIMEOUT(view->dataRecordSelector()->currentText(), QStringLiteral("Batch A"), 8000);
+    QCOMPARE(view->entryModel()->index(0, 1).data().toString(), QStringLiteral("41"));
+    // Another recipe: its table, the record number kept where the recipe has it.
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kPlcRecipeRegister, { 3 }));
+    QTRY_COMPARE_WITH_TIMEOUT(view->recipeNumberText(), QStringLiteral("3"), 8000);
+    QTRY_COMPARE(view->dataRecordSelector()->currentText(), QStringLiteral("R1"));
+    QCOMPARE(view->entryModel()->index(0, 1).data().toString(), QStringLiteral("11"));
 }
 
 QTEST_MAIN(tst_RecipeViewFunctions)
