@@ -5,6 +5,9 @@
 // which repaints itself, to the end of its paint and a grab. Turns alternate
 // (the panel first on even turns); every turn is printed with the load
 // average, the goal is on the median of the per-turn ratios. Offscreen.
+// The board files stand in a tmpfs folder where there is one: on the panel
+// they are sysfs files, and a file rewritten on a disk file system pays a
+// flush on its close (ext4) that the panel never meets.
 //
 //   bench_saver_wake [turns]
 #include "BacklightAndSaver.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +74,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(4, atoi(argv[1])) : 50;
 
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
     BacklightAndSaver::setMinuteMs(MinuteMs);
     PanelRootDir root;
     root.makeDir(QStringLiteral("/sys/class/gpio/gpio52"));
