@@ -23,7 +23,19 @@
 #include <QTextCodec>
 #include <QTranslator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 constexpr int kLanguageBufferBytes = 256;
 constexpr int kLanguageRegisterBytes = 24;
@@ -123,7 +135,10 @@ void MainWindow::SetLanguage(const QString &arguments)
         ini->setValue(QStringLiteral("StartLanguage"), name);
         ini->sync();
     }
-    UtilsHelper::sync();
+    // The settings' save wrote the file through to the disk before renaming
+    // it in place; only the rename is left to make lasting. A whole-system
+    // sync here waited for every file system's dirty pages on each switch.
+    syncFolder(m_projectPath);
     // Registers 9178 on hold the name, GBK-encoded, in 12 words; a long
     // name is cut at a whole character.
     QByteArray buffer(kLanguageBufferBytes, '\0');
