@@ -93,16 +93,17 @@ void tst_UserEditor::init()
     const QJsonArray rights{ QJsonObject{ { "id", 1 }, { "number", 1 } } };
     const QJsonArray groups{ QJsonObject{ { "id", 1 }, { "rights", 3 } }, QJsonObject{ { "id", 2 }, { "rights", 4 } },
                              QJsonObject{ { "id", 3 }, { "rights", 2 } } };
+    const QJsonArray peripheral{ QJsonObject{ { "id", 1 }, { "user", 4 }, { "fingerprints", "1,2,3,4,5" } },
+                                 QJsonObject{ { "id", 2 }, { "user", 5 }, { "fingerprints", "" } },
+                                 QJsonObject{ { "id", 3 }, { "user", 6 }, { "fingerprints", "7,8" } } };
     QVERIFY2(UserTableWriter().write(QJsonObject{ { "users", QJsonObject{ { "authorizations", rights }, { "groups", groups },
-                                                                          { "list", kUsers } } } },
+                                                                          { "list", kUsers },
+                                                                          { "peripheral", peripheral } } } },
                                      m_dir->path(), bundle, &error),
              qPrintable(error));
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE");
     db.setDatabaseName(m_dir->path() + "/runtime.db");
     QVERIFY(db.open());
-    QSqlQuery query(db);
-    QVERIFY(query.exec("CREATE TABLE PeripheralUsers (userid INTEGER, FingerprintIdList TEXT)"));
-    QVERIFY(query.exec("INSERT INTO PeripheralUsers VALUES (4, '1,2,3,4,5'), (5, ''), (6, '7,8')"));
 }
 
 void tst_UserEditor::cleanup()
