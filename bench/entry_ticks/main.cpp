@@ -11,6 +11,7 @@
 // of the per-turn ratios. Goal: panel at most twice the plain view.
 //
 //   bench_entry_ticks [seconds per turn] [turns]
+#include "BenchFigures.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LoadAverage.h"
@@ -143,21 +144,9 @@ QJsonObject description()
     };
 }
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using BenchFigures::threadCpuMs;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using BenchFigures::median;
 
 // Runs the event loop for `seconds`; the GUI thread's CPU in ms per second.
 double runFor(int seconds)

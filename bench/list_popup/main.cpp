@@ -10,6 +10,7 @@
 // Goal: warm median at most 1.5x the combo box's, first at most 2x.
 //
 //   bench_list_popup [turns]
+#include "BenchFigures.h"
 #include "ComboBoxListView.h"
 #include "HMIMetaInfo.h"
 #include "LoadAverage.h"
@@ -129,12 +130,7 @@ private:
     bool m_painted = false;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using BenchFigures::median;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 // the shell's rows per second; the memory growth at most 32 MB.
 //
 //   bench_log_export [turns]
+#include "BenchFigures.h"
 #include "DataLogCsvFile.h"
 #include "ExportJob.h"
 #include "LoadAverage.h"
@@ -183,11 +184,7 @@ Turn shell(const QString &logPath, const QString &out)
     return turn;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using BenchFigures::median;
 
 } // namespace
 

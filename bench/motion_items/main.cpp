@@ -13,6 +13,7 @@
 // drift from the first cycle to the last.
 //
 //   bench_motion_items [seconds per turn] [turns]
+#include "BenchFigures.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LoadAverage.h"
@@ -208,14 +209,7 @@ double residentMb()
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using BenchFigures::median;
 
 struct TurnCpu
 {

@@ -7,6 +7,7 @@
 // by turn with the load average, then the medians.
 //
 //   bench_scale_items [items] [seconds per turn] [turns]
+#include "BenchFigures.h"
 #include "Bar.h"
 #include "Meter.h"
 #include "PaintCounter.h"
@@ -59,14 +60,7 @@ QPointF placeOf(int i)
     return QPointF(4 + (i * 53) % 900, 4 + (i * 29) % 640);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using BenchFigures::median;
 
 struct Figures
 {

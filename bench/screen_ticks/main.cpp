@@ -9,6 +9,7 @@
 // the load average, then the medians.
 //
 //   bench_screen_ticks [items] [seconds per turn] [turns]
+#include "BenchFigures.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LoadAverage.h"
@@ -82,21 +83,9 @@ QJsonObject description(int items)
                         { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } } } } };
 }
 
-double threadCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using BenchFigures::threadCpuMs;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using BenchFigures::median;
 
 // Runs the event loop for `seconds`; the GUI thread's CPU in ms per second.
 double runFor(int seconds)

@@ -9,6 +9,7 @@
 // median of the turns' ratios.
 //
 //   bench_script_items [turns]
+#include "BenchFigures.h"
 #include "../common/LoadAverage.h"
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
@@ -154,11 +155,7 @@ Turn runTurn(Gauge *mark, Start start)
     return turn;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using BenchFigures::median;
 
 } // namespace
 

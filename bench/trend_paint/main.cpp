@@ -8,6 +8,7 @@
 // wide (their charts repaint at most every 25 ms).
 //
 //   bench_trend_paint [seconds] [fill seconds] [thick]
+#include "BenchFigures.h"
 #include "../common/LoadAverage.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
@@ -47,12 +48,7 @@ constexpr double GoalRatio = 2.0;
 constexpr double GoalTickMs = 30.0;
 constexpr double GoalStallMs = 30.0;
 
-double threadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+using BenchFigures::threadCpuMs;
 
 QJsonObject description(bool thick)
 {

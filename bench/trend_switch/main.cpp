@@ -10,6 +10,7 @@
 // points): the goal is judged on it; the later turns are printed beside.
 //
 //   bench_trend_switch [turns]
+#include "BenchFigures.h"
 #include "../common/LoadAverage.h"
 #include "DataLogThread.h"
 #include "HMIFunctionType.h"
@@ -239,13 +240,7 @@ private:
     int m_count = 0;
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using BenchFigures::median;
 
 } // namespace
 
