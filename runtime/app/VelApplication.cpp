@@ -37,15 +37,18 @@ VelApplication::VelApplication(int &argc, char **argv)
 
 VelApplication::~VelApplication()
 {
-    UtilsHelper::sync();
-    if (m_reboot) {
+    // The record goes first, so the sync below takes it to the disk with the
+    // rest: a sync on a busy disk can take seconds, and a power cut meanwhile
+    // must not lose why the panel went down.
+    if (m_reboot)
         LogerFactory::log(RuntimeLogs::kUserLogger, 1, "%s", "System Reboot");
-        runCommand(QStringLiteral("reboot"), {});
-    }
-    if (m_shutdown) {
+    if (m_shutdown)
         LogerFactory::log(RuntimeLogs::kUserLogger, 1, "%s", "System Shutdown");
+    UtilsHelper::sync();
+    if (m_reboot)
+        runCommand(QStringLiteral("reboot"), {});
+    if (m_shutdown)
         runCommand(QStringLiteral("shutdown"), {});
-    }
 }
 
 void VelApplication::setLogoutInterval(int ms)

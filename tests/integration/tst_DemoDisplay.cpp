@@ -2205,11 +2205,13 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         }
     }
     // The runtime notes the reboot in its operation log as it hands it to the
-    // command interface (which only records it on a PC).
+    // command interface (which only records it on a PC). Its orderly end
+    // (services, threads) is slow on a loaded machine.
+    if (!m_viaSupervisor)
+        QTRY_COMPARE_WITH_TIMEOUT(m_runtime.state(), QProcess::NotRunning, 2 * WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(readLogFrom(userLog, userFrom).contains(QLatin1String("System Reboot")),
-                              qPrintable(readLogFrom(userLog, userFrom)), WaitMs);
+                              qPrintable(readLogFrom(userLog, userFrom)), 2 * WaitMs);
     if (!m_viaSupervisor) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_runtime.state(), QProcess::NotRunning, WaitMs);
         QCOMPARE(m_runtime.exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_runtime.exitCode(), 0);
         // Later cases want the demo on the display again.
