@@ -16,7 +16,13 @@ if(PANEL_GOLD_LINKER)
   endif()
 endif()
 
-add_compile_options(-Wall -Wextra -Werror -Wno-deprecated-declarations)
+# The ThreadSanitizer build (clang) turns this off: clang warns where GCC,
+# the build's compiler, does not, and that run looks for races.
+option(PANEL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+add_compile_options(-Wall -Wextra -Wno-deprecated-declarations)
+if(PANEL_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 add_compile_definitions(QT_NO_FOREACH QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
 if(PANEL_HOST_BUILD)
   add_compile_definitions(PANEL_HOST_BUILD=1)
