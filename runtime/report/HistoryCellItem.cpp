@@ -4,7 +4,9 @@
 #include "ReportDataUpdateThread.h"
 #include "ReportManage.h"
 #include "ReportTagAccess.h"
+#include "RuntimePictures.h"
 #include "UtilsHelper.h"
+#include "moveKeypad.h"
 
 #include <QMutexLocker>
 #include <QPointer>
@@ -634,6 +636,8 @@ bool HistoryCellItem::pageDown(int records)
             const int load = updateState(false);
             if (load != kNoLoad)
                 runQuery(load);
+            // The key's picture belongs to the GUI thread, where the cell lives.
+            QMetaObject::invokeMethod(this, [this] { updatePauseButton(); }, Qt::QueuedConnection);
         }
         m_pageOffset = 0;
         m_pageEnd = 0;
@@ -693,6 +697,62 @@ void HistoryCellItem::Invoke_setUpdateState(bool state)
     lock.unlock();
     if (load != kNoLoad && m_manager)
         m_manager->queueHistoryCell(this);
+    updatePauseButton();
+}
+
+void HistoryCellItem::invokeSetUpdateState(bool state)
+{
+    QMetaObject::invokeMethod(this, "Invoke_setUpdateState", Qt::QueuedConnection, Q_ARG(bool, state));
+}
+
+void HistoryCellItem::setPauseButton(moveKeypad *button)
+{
+    if (m_pauseButton)
+        disconnect(m_pauseButton, nullptr, this, nullptr);
+    m_pauseButton = button;
+    if (!button)
+        return;
+    invokeSetUpdateState(isRunning());
+    connect(button, &moveKeypad::clicked, this, &HistoryCellItem::slot_updateStateChanged);
+}
+
+moveKeypad *HistoryCellItem::pauseButton() const
+{
+    return m_pauseButton;
+}
+
+void HistoryCellItem::showPauseIcon()
+{
+    if (!m_pauseButton)
+        return;
+    if (m_definition.refreshInterval != 0)
+        m_pauseButton->setIcon(runtimeIcon(QStringLiteral(":/images/item_pause.png")));
+    m_pauseButton->stopRepeatTimer(); // a held key must not toggle again
+}
+
+// The pause key shows what a click does: pause while live, play (resume)
+// while held or while a query's records are shown.
+void HistoryCellItem::updatePauseButton()
+{
+    if (!m_pauseButton)
+        return;
+    QMutexLocker lock(&m_mutex);
+    const bool query = queryActive();
+    const bool running = m_running;
+    const bool toggled = m_userToggled;
+    if (!running && !query)
+        m_queryExecuted = false;
+    lock.unlock();
+    if (!running || !toggled || !query) {
+        if (running && !query) {
+            m_pauseButton->setIcon(runtimeIcon(QStringLiteral(":/images/item_pause.png")));
+            m_pauseButton->stopRepeatTimer();
+        } else {
+            m_pauseButton->setIcon(runtimeIcon(QStringLiteral(":/images/item_right.png")));
+        }
+        return;
+    }
+    resetQueryState();
 }
 
 void HistoryCellItem::slot_updateStateChanged()
@@ -718,6 +778,7 @@ void HistoryCellItem::resetQueryState()
         m_queryExecuted = false;
         m_queued = false;
     }
+    showPauseIcon();
     if (m_manager)
         m_manager->resetQuery();
 }
@@ -727,12 +788,12 @@ void HistoryCellItem::slot_pagePause()
     if (queryExecuted())
         slot_updateStateChanged();
     else
-        QMetaObject::invokeMethod(this, "Invoke_setUpdateState", Qt::QueuedConnection, Q_ARG(bool, !isRunning()));
+        invokeSetUpdateState(!isRunning());
 }
 
 void HistoryCellItem::slot_controlPause(bool state)
 {
-    QMetaObject::invokeMethod(this, "Invoke_setUpdateState", Qt::QueuedConnection, Q_ARG(bool, state));
+    invokeSetUpdateState(state);
 }
 
 void HistoryCellItem::slot_startReportUpdate()

@@ -10,12 +10,14 @@
 #include <QMap>
 #include <QRecursiveMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVector>
 
 class ReportManage;
+class moveKeypad;
 
 // A block of report cells filled from a group log: the newest page while
 // live, every record of the range while the operator pages, the records a
@@ -63,6 +65,11 @@ public:
     QString historySqlTemplate(QString *sql);
     QString header() const { return m_header; }
     void setSharedValues(const QHash<int, QStringList> &values, const QSet<int> &types);
+    // The view's pause key: its picture follows the live state (pause while
+    // live, play while held or showing a query); a click toggles live update.
+    void setPauseButton(moveKeypad *button);
+    moveKeypad *pauseButton() const;
+    void invokeSetUpdateState(bool state);
 
     // Closes the read-only log connections the calling thread opened.
     static void closeConnections();
@@ -98,6 +105,8 @@ private:
     bool pageUp(int records);
     int updateState(bool state); // the load it needs, kNoLoad for none
     void resetQueryState();
+    void showPauseIcon();
+    void updatePauseButton();
 
     QSqlDatabase logConnection() const;
     void readRing(const QSqlDatabase &db, int *currentRow, int *ringRows) const;
@@ -133,6 +142,7 @@ private:
     QMap<int, QString> m_tagTitles;
     QString m_header;
     int m_elapsedMs = 0;
+    QPointer<moveKeypad> m_pauseButton; // GUI thread only
 
     // Shared by the GUI and the update thread.
     mutable QRecursiveMutex m_mutex;

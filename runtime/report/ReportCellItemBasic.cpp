@@ -97,7 +97,9 @@ bool ReportCellItemBasic::setCellText(const QString &text, int tagId, bool fromE
         m_lastValue = text;
         m_displayText = shown;
     }
-    emit m_manager->cellTextChanged_S(key());
+    // Only a cell that others read tells of its change (a queued call each).
+    if (m_manager->hasCellDependents(key()))
+        emit m_manager->cellTextChanged_S(key());
     return m_manager->isDisplayed();
 }
 
@@ -108,12 +110,8 @@ QString ReportCellItemBasic::formatted(const QString &text, int tagId) const
     const int type = m_manager ? m_manager->tagAccess()->dataType(tagId) : 0;
     bool isNumber = false;
     double value = 0.0;
-    QString plain = text;
-    if (type != 10) {
+    if (type != 10)
         value = text.toDouble(&isNumber);
-        if (isNumber)
-            plain = QString::number(value, 'g', 16);
-    }
     if (m_definition.onOffEnabled && isNumber)
         return (value <= -0.000001 || value >= 0.000001) ? m_definition.onText : m_definition.offText;
     if (m_definition.decimalsEnabled && isNumber) {
@@ -123,7 +121,7 @@ QString ReportCellItemBasic::formatted(const QString &text, int tagId) const
     }
     if (type == 11 || (!isNumber && isDateTimeText(text)))
         return formattedDateTime(text);
-    return plain;
+    return isNumber ? QString::number(value, 'g', 16) : text;
 }
 
 QString ReportCellItemBasic::formattedDateTime(const QString &text) const

@@ -55,6 +55,8 @@ public:
     QList<ReportCellItemBasic *> cells() const { return m_cells.values(); }
     // The cells recomputed when the cell under `key` changes.
     QList<ReportCellItemBasic *> cellDependents(quint32 key) const { return m_cellDependents.values(key); }
+    // Read by the update thread too: the map changes only while no cell is queued.
+    bool hasCellDependents(quint32 key) const { return m_cellDependents.contains(key); }
 
     void drawGrid(QPainter *painter, const ReportTemplate &report);
     void paintCells(QPainter *painter);

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTcpServer>
@@ -265,6 +266,7 @@ private slots:
     void rebootAskedThenANewRuntime();
     void curvesScreenPlotsAndDraws();
     void trendsScreenMovesPausesAndRules();
+    void reportsScreenQueriesPagesAndPauses();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -2357,4 +2359,253 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     QVERIFY(clickAt(inPlotB.x(), inPlotB.y()));
     QTRY_VERIFY_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), rulerRegister) > 50, WaitMs);
     QVERIFY(clickAt(755, 438));   // back to "More"
+}
+
+namespace {
+
+// The "Reports" screen: its fields above the grids, the batch log's block
+// (four records of date-time, Batch, Ramp, Counter) in the lower view, the
+// block's keys at its right edge while the view has the focus.
+const QPoint kRptReportsButton(285, 165);   // on "More"
+const QRect kRptBlock(20, 352 + 20, 640, 80);   // the four records: Time, Batch, Ramp, Counter
+const QPoint kRptBatchField(290, 32);
+const QPoint kRptFromField(462, 32);
+const QPoint kRptQuery(735, 95);
+const QPoint kRptBlockCell(20 + 265, 352 + 50);   // second record, Batch
+const QPoint kRptForwardKey(650, 441);
+const QPoint kRptPauseKey(650, 401);
+const int kRptKeysLeft = 638;
+
+// The ink of a cell, its frame left out: dark pixels per pixel column, from
+// the first column holding any.
+QVector<int> rptInkProfile(const QImage &image, const QRect &cell, int keep)
+{
+    const QRect inner = QRect(cell.left(), cell.top(), keep, cell.height()).adjusted(3, 3, -3, -3);
+    QVector<int> profile;
+    for (int x = inner.left(); x <= inner.right(); ++x) {
+        int dark = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            dark += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+        if (dark > 0 || !profile.isEmpty())
+            profile.append(dark);
+    }
+    while (!profile.isEmpty() && profile.last() == 0)
+        profile.removeLast();
+    return profile;
+}
+
+// How the report draws `text` in a cell `width` wide: its font, centred, dark on white.
+QImage rptDrawnAlone(const QString &text, int width)
+{
+    QImage cell(width, 20, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    QPainter painter(&cell);
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(QColor("#202020"));
+    painter.drawText(cell.rect().adjusted(2, 2, -4, -4), Qt::AlignCenter | Qt::TextWrapAnywhere, text);
+    painter.end();
+    return cell;
+}
+
+// A cell shows `text` as the report draws it: the same ink column by
+// column, within what the grid's slight scale moves (a pixel's shift). The
+// last column is compared left of the block's keys.
+bool rptCellShows(const QImage &image, const QRect &cell, const QString &text, QString *why)
+{
+    const int keep = qMin(cell.width(), kRptKeysLeft - cell.left());
+    const QVector<int> shown = rptInkProfile(image, cell, keep);
+    const QVector<int> alone = rptInkProfile(rptDrawnAlone(text, cell.width()), QRect(0, 0, cell.width(), 20), keep);
+    int total = 0;
+    int differ = 0;
+    for (int x = 0; x < qMax(shown.size(), alone.size()); ++x) {
+        const int a = shown.value(x);
+        const int b = alone.value(x);
+        total += b;
+        differ += qAbs(a - b);
+    }
+    const bool same = qAbs(shown.size() - alone.size()) <= 2 && differ <= qMax(3, total / 6);
+    if (!same)
+        *why += QStringLiteral(" [\"%1\": %2 columns inked, %3 apart; drawn alone %4 columns, %5 px]")
+                    .arg(text).arg(shown.size()).arg(differ).arg(alone.size()).arg(total);
+    return same;
+}
+
+// Column 0 the time (190 wide), then Batch, Ramp, Counter (150 each).
+QRect rptBlockCell(int record, int column)
+{
+    return column == 0 ? QRect(kRptBlock.left(), kRptBlock.top() + 20 * record, 190, 20)
+                       : QRect(kRptBlock.left() + 190 + 150 * (column - 1), kRptBlock.top() + 20 * record, 150, 20);
+}
+
+// A moment into the four registers of a date-time tag: milliseconds since
+// the epoch, the lowest word first.
+QString rptMomentWords(const QDateTime &moment)
+{
+    const quint64 ms = quint64(moment.toMSecsSinceEpoch());
+    return QStringLiteral("%1 %2 %3 %4").arg(ms & 0xFFFF).arg((ms >> 16) & 0xFFFF).arg((ms >> 32) & 0xFFFF).arg(ms >> 48);
+}
+
+} // namespace
+
+// "More", then "Reports": the batch typed on the soft keyboard goes to the
+// controller and into the batch log; the first day is picked on the picker;
+// "Query" finds the records of batch 7 that the log holds (status 4) and the
+// block shows them as the log has them; a touched record is the current cell;
+// the block's forward key moves it by a record, its pause key ends the query
+// for the live page and holds the page again.
+void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    const QString failedShot = QStringLiteral("%1/demo_reports_failed.png").arg(shots);
+    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
+    struct ShotOnFailure
+    {
+        QString path;
+        ~ShotOnFailure()
+        {
+            if (QTest::currentTestFailed())
+                grabDisplay().save(path);
+        }
+    } shotOnFailure{ failedShot };
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const auto batchRecords = [&db](int batch) {
+        return sqliteQuery(db, QStringLiteral("select count(*) from GroupLog_3 where Tag_145 = %1").arg(batch)).toInt();
+    };
+    // The records as the block shows them, newest first: time, Batch, Ramp, Counter.
+    const auto logged = [&db](const QString &where) {
+        return sqliteQuery(db, QStringLiteral("select substr(DateTime, 1, 19), Tag_145, Tag_2, Tag_1 from GroupLog_3 %1 "
+                                              "order by DateTime desc limit 12")
+                                   .arg(where))
+            .split('\n');
+    };
+    // The block shows four records of `records` in a row, starting within the first `within`: where they start.
+    const auto blockStart = [&](const QStringList &records, int within, QString *why) {
+        const QImage shown = grabDisplay();
+        for (int first = 0; first < within && first + 4 <= records.size(); ++first) {
+            QString miss;
+            for (int record = 0; record < 4; ++record) {
+                const QStringList values = records.at(first + record).split('|');
+                for (int column = 0; column < 4; ++column)
+                    rptCellShows(shown, rptBlockCell(record, column), values.value(column), &miss);
+            }
+            if (miss.isEmpty())
+                return first;
+            *why = miss;
+        }
+        return -1;
+    };
+    const auto waitForBlock = [&](const std::function<QStringList()> &records, int within, QString *why) {
+        QElapsedTimer waited;
+        waited.start();
+        int first = -1;
+        while ((first = blockStart(records(), within, why)) < 0 && waited.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        return first;
+    };
+
+    // The controller logs batch 7 (more than a page of it), then batch 8.
+    const QDate today = QDate::currentDate();
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 146 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(
+                 QStringLiteral("set hr 148 %1").arg(rptMomentWords(QDateTime(today.addYears(-1), QTime(12, 0))))),
+             QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(
+                 QStringLiteral("set hr 152 %1").arg(rptMomentWords(QDateTime(today.addDays(1), QTime(12, 0))))),
+             QStringLiteral("ok"));
+    const int sevens = batchRecords(7);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 145 7")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(batchRecords(7) >= sevens + 6, "the batch log records no batch 7", WaitMs);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 145 8")), QStringLiteral("ok"));
+    const int eights = batchRecords(8);
+    QTRY_VERIFY_WITH_TIMEOUT(batchRecords(8) >= eights + 5, WaitMs);
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kRptReportsButton, kRptBlock), qPrintable(fail("the \"Reports\" screen did not show")));
+
+    // The first day on the picker (a year before today, the tag says): the year one row below the middle, OK.
+    QVERIFY(tap(kRptFromField.x(), kRptFromField.y()));
+    QRect picker;
+    QList<QRect> columns;
+    QImage image;
+    QElapsedTimer since;
+    since.start();
+    do {
+        image = grabDisplay();
+        picker = keypadIn(image);
+        columns = picker.isValid() ? pickerColumns(image, picker) : QList<QRect>();
+        if (columns.size() < 3)
+            QTest::qWait(GrabEveryMs);
+    } while (columns.size() < 3 && since.elapsed() < WaitMs);
+    image.save(shots + QStringLiteral("/demo_reports_picker.png"));
+    QVERIFY2(columns.size() == 3, qPrintable(fail(QStringLiteral("%1 picker columns").arg(columns.size()))));
+    const QRect year = columns.first();
+    const int row = year.height() / 5;
+    QVERIFY(tap(year.center().x(), year.top() + 3 * row + row / 2));
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(picker.right() - 1 - 75 - 6 - 37, picker.bottom() - 11 - 16));   // OK
+    QTRY_COMPARE_WITH_TIMEOUT(registerMoment(148).date(), today, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the picker stays")), WaitMs);
+
+    // The batch to find on the number keyboard: "7", Enter; then "Query" at once.
+    QVERIFY(tap(kRptBatchField.x(), kRptBatchField.y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail("no keyboard")), WaitMs);
+    for (const QPoint &key : { keyCentre(panel, 0, 1), keyCentre(panel, 3, 1) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 145), 7, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QVERIFY(tap(kRptQuery.x(), kRptQuery.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 146), 4, WaitMs);
+
+    // The block: batch 7's newest records as the log holds them, those of
+    // batch 8 left out. Records of 7 logged since the query lie above.
+    QString why;
+    const auto sevensLogged = [&] { return logged(QStringLiteral("where Tag_145 = 7")); };
+    const int queried = waitForBlock(sevensLogged, 8, &why);
+    grabDisplay().save(shots + QStringLiteral("/demo_reports_query.png"));
+    QVERIFY2(queried >= 0, qPrintable(fail(QStringLiteral("the block is not batch 7's records:") + why)));
+    const QStringList shownRecords = sevensLogged().mid(queried, 5);
+    // Its oldest record was logged before batch 8's last: those were left out.
+    const QString lastEight = sqliteQuery(db, QStringLiteral("select substr(max(DateTime), 1, 19) from GroupLog_3 where Tag_145 = 8"));
+    QVERIFY2(shownRecords.value(3).section('|', 0, 0) < lastEight,
+             qPrintable(QStringLiteral("the shown records %1 all follow batch 8's last (%2)").arg(shownRecords.join(' '), lastEight)));
+
+    // A touched record is the view's current cell (1-based: row 3, column 2) and brings the keys.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 880 0 0")), QStringLiteral("ok"));
+    QVERIFY(tap(kRptBlockCell.x(), kRptBlockCell.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 880), 3, WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 881), 2);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().pixelColor(kRptForwardKey) != QColor(Qt::white),
+                              qPrintable(fail("no page keys beside the block")), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_reports_keys.png"));
+
+    // The forward key: one record on.
+    QVERIFY(tap(kRptForwardKey.x(), kRptForwardKey.y()));
+    const int paged = waitForBlock([&] { return shownRecords; }, 2, &why);
+    grabDisplay().save(shots + QStringLiteral("/demo_reports_paged.png"));
+    QVERIFY2(paged == 1, qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
+
+    // The pause key ends the query: the live page shows the log's newest records and moves.
+    QVERIFY(tap(kRptPauseKey.x(), kRptPauseKey.y()));
+    QVERIFY2(waitForBlock([&] { return logged(QString()); }, 3, &why) >= 0,
+             qPrintable(fail(QStringLiteral("the pause key did not bring the live page back:") + why)));
+    const QImage live = grabDisplay().copy(kRptBlock);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRptBlock) != live, qPrintable(fail("the live page stands still")), WaitMs);
+    // Again: the page is held while the log goes on.
+    QVERIFY(tap(kRptPauseKey.x(), kRptPauseKey.y()));
+    QTest::qWait(SettleMs + 1000);
+    const QImage held = grabDisplay().copy(kRptBlock);
+    const auto newestLogged = [&db] { return sqliteQuery(db, QStringLiteral("select max(DateTime) from GroupLog_3")); };
+    const QString newestHeld = newestLogged();
+    QTRY_VERIFY_WITH_TIMEOUT(newestLogged() > newestHeld, WaitMs);
+    QTest::qWait(SettleMs + 1000);
+    QVERIFY2(grabDisplay().copy(kRptBlock) == held, qPrintable(fail("the held page moved")));
+    grabDisplay().save(shots + QStringLiteral("/demo_reports.png"));
+
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Reports\"")));
 }

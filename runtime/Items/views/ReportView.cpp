@@ -12,6 +12,8 @@
 #include "ReportManage.h"
 #include "ReportTagAccess.h"
 #include "ReportTemplateReader.h"
+#include "RuntimePictures.h"
+#include "moveKeypad.h"
 
 #include <QFocusEvent>
 #include <QGraphicsScene>
@@ -21,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyleOptionGraphicsItem>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +88,7 @@ void ReportView::setSignalPauseTagId(int id)
 
 void ReportView::load()
 {
+    clearPageButtons();
     m_grid = QPicture();
     m_template = ReportTemplate();
     m_template.reportId = m_reportId;
@@ -111,10 +115,92 @@ void ReportView::load()
     }
     m_manager->init(m_reportId, report);
     m_template = report;
-    for (HistoryCellItem *cell : m_manager->historyCells())
-        connectHistoryCell(cell);
     recordGrid();
     computeScale();
+    for (HistoryCellItem *cell : m_manager->historyCells()) {
+        if (cell->definition().pagingButtons == 0 || makePageButtons(cell))
+            connectHistoryCell(cell);
+    }
+    showPageButtons(false);
+}
+
+moveKeypad *ReportView::addPageButton(const QString &icon, const QPoint &at)
+{
+    auto *button = new moveKeypad(m_functionBtnWidth, m_functionBtnHeight, this);
+    button->setIconSize(QSizeF(m_functionBtnWidth, m_functionBtnHeight));
+    if (!icon.isEmpty())
+        button->setIcon(runtimeIcon(icon));
+    button->setPos(at);
+    connect(button, &moveKeypad::clicked, this, &ReportView::slot_cellTextChanged);
+    button->installSceneEventFilter(this);
+    m_pageButtons.append(button);
+    return button;
+}
+
+// Back and forward keys on the area's last row (left and right paging) or
+// its last column (up and down paging), each half over the grid's edge; the
+// pause key beside the back key. An area whose corner cells were merged
+// away gets no keys and no paging.
+bool ReportView::makePageButtons(HistoryCellItem *cell)
+{
+    const HistoryCellDefinition &area = cell->definition();
+    const int lastRow = area.firstRow + area.blockRows - 1;
+    const int lastColumn = area.firstColumn + area.blockColumns - 1;
+    const bool across = area.orientation == 1;
+    const ReportCellItemBasic *back = across ? m_manager->cellAt(lastRow, area.firstColumn)
+                                             : m_manager->cellAt(area.firstRow, lastColumn);
+    const ReportCellItemBasic *forward = m_manager->cellAt(lastRow, lastColumn);
+    if (!back || !forward)
+        return false;
+    const int half = m_functionBtnWidth / 2;
+    const QRectF b = back->rect();
+    const QRectF f = forward->rect();
+    QPoint backAt;
+    QPoint forwardAt;
+    QPoint pauseAt;
+    if (across) {
+        backAt = QPoint(int(half + b.x() * m_scaleX), int((b.y() + b.height()) * m_scaleY - half));
+        forwardAt = QPoint(int((f.x() + f.width()) * m_scaleX - half), int((f.y() + f.height()) * m_scaleY - half));
+        pauseAt = backAt + QPoint(m_functionBtnWidth, 0);
+    } else {
+        backAt = QPoint(int((b.x() + b.width()) * m_scaleX - half), int(half + b.y() * m_scaleY));
+        forwardAt = QPoint(int((f.x() + f.width()) * m_scaleX - half), int((f.y() + f.height()) * m_scaleY - half));
+        pauseAt = backAt + QPoint(0, m_functionBtnHeight);
+    }
+    moveKeypad *backKey = addPageButton(across ? QStringLiteral(":/images/item_left.png")
+                                               : QStringLiteral(":/images/item_up.png"), backAt);
+    moveKeypad *forwardKey = addPageButton(across ? QStringLiteral(":/images/item_right.png")
+                                                  : QStringLiteral(":/images/item_down.png"), forwardAt);
+    moveKeypad *pauseKey = addPageButton(QString(), pauseAt);
+    cell->setPauseButton(pauseKey);
+    connect(backKey, &moveKeypad::clicked, cell, qOverload<>(&HistoryCellItem::slot_pageUp));
+    connect(forwardKey, &moveKeypad::clicked, cell, qOverload<>(&HistoryCellItem::slot_pageDown));
+    return true;
+}
+
+void ReportView::clearPageButtons()
+{
+    for (moveKeypad *button : qAsConst(m_pageButtons)) {
+        if (scene())
+            scene()->removeItem(button);
+        delete button;
+    }
+    m_pageButtons.clear();
+}
+
+void ReportView::showPageButtons(bool shown)
+{
+    for (moveKeypad *button : qAsConst(m_pageButtons))
+        button->setVisible(shown);
+}
+
+bool ReportView::pageButtonHasFocus() const
+{
+    for (const moveKeypad *button : m_pageButtons) {
+        if (button->hasFocus())
+            return true;
+    }
+    return false;
 }
 
 void ReportView::connectHistoryCell(HistoryCellItem *cell)
@@ -345,11 +431,27 @@ void ReportView::keyPressEvent(QKeyEvent *event)
 void ReportView::focusInEvent(QFocusEvent *event)
 {
     AbstractItem::focusInEvent(event);
+    showPageButtons(true);
 }
 
 void ReportView::focusOutEvent(QFocusEvent *event)
 {
     AbstractItem::focusOutEvent(event);
+    followFocusLater();
+}
+
+// The scene names the new focus item only after the old one lost it: a
+// touched key takes the focus from the view and the keys stay.
+void ReportView::followFocusLater()
+{
+    QTimer::singleShot(0, this, [this] { showPageButtons(hasFocus() || pageButtonHasFocus()); });
+}
+
+bool ReportView::sceneEventFilter(QGraphicsItem *, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        followFocusLater();
+    return false;
 }
 
 bool ReportView::eventFilter(QObject *watched, QEvent *event)
@@ -437,7 +539,7 @@ void ReportView::slot_QueryPauseSignal(bool on)
 {
     for (HistoryCellItem *cell : m_manager->historyCells()) {
         if (!cell->isStatistics())
-            QMetaObject::invokeMethod(cell, "Invoke_setUpdateState", Qt::QueuedConnection, Q_ARG(bool, !on));
+            cell->invokeSetUpdateState(!on);
     }
 }
 

@@ -11,6 +11,7 @@
 
 class HistoryCellItem;
 class LineEditItem;
+class moveKeypad;
 class QValidator;
 class ReportManage;
 
@@ -82,6 +83,9 @@ public:
     int currentColumn() const { return m_currentColumn; }
     qreal horizontalScale() const { return m_scaleX; }
     qreal verticalScale() const { return m_scaleY; }
+    // The keys of the history areas that asked for them, three per area:
+    // back, forward, pause. Shown while the view or one of them has focus.
+    const QList<moveKeypad *> &pageButtons() const { return m_pageButtons; }
     // The next page-state report writes both tags whatever they held (a
     // fresh program's first report).
     static void forcePageStateWrite();
@@ -90,6 +94,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setGeometry(const QRectF &rect) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool sceneEventFilter(QGraphicsItem *watched, QEvent *event) override;
 
 signals:
     void reportPagePrev();
@@ -122,6 +127,12 @@ protected:
 private:
     void load();
     void connectHistoryCell(HistoryCellItem *cell);
+    bool makePageButtons(HistoryCellItem *cell);
+    moveKeypad *addPageButton(const QString &icon, const QPoint &at);
+    void clearPageButtons();
+    void showPageButtons(bool shown);
+    bool pageButtonHasFocus() const;
+    void followFocusLater();
     void recordGrid();
     void computeScale();
     void setCurrentCell(int row, int column);
@@ -163,6 +174,7 @@ private:
     bool m_lastFirstPage = false;
     bool m_lastLastPage = false;
     ReportTemplate m_template;
+    QList<moveKeypad *> m_pageButtons; // children of the view
 };
 
 #endif

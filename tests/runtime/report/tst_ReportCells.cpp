@@ -165,13 +165,20 @@ void tst_ReportCells::staticTexts()
 
 void tst_ReportCells::sameTextEmitsOnce()
 {
+    // (0, 1) sums (0, 0): only the cell it reads tells of its changes.
+    ReportTemplate report = gridTemplate(1, 2);
+    report.cells[1].calculationKind = 2;
     ReportManage manager;
     manager.setDisplay(true);
-    std::unique_ptr<ReportCellItemBasic> cell(makeCell(manager, ReportCellDefinition()));
+    manager.init(1, report);
+    ReportCellItemBasic *read = manager.cellAt(0, 0);
+    ReportCellItemBasic *sum = manager.cellAt(0, 1);
     QSignalSpy changed(&manager, &ReportManage::cellTextChanged_S);
-    QVERIFY(cell->setCellText(QStringLiteral("7"), -1, false));
-    QVERIFY(!cell->setCellText(QStringLiteral("7"), -1, false));
+    QVERIFY(read->setCellText(QStringLiteral("7"), -1, false));
+    QVERIFY(!read->setCellText(QStringLiteral("7"), -1, false));
+    QVERIFY(sum->setCellText(QStringLiteral("7"), -1, false)); // still repaints
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toUInt(), read->key());
 }
 
 void tst_ReportCells::editorWritesTagOnly()

@@ -1,9 +1,13 @@
+#include "GroupLogFixture.h"
+#include "HistoryCellItem.h"
 #include "LineEditItem.h"
 #include "ModalAcceptor.h"
 #include "ReportEditValidators.h"
 #include "ReportManage.h"
 #include "ReportTestSupport.h"
 #include "ReportView.h"
+#include "RuntimePictures.h"
+#include "moveKeypad.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -14,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStyleOptionGraphicsItem>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The report view offscreen: loading, geometry and scale, touch and the
@@ -25,9 +30,12 @@ class tst_ReportView : public QObject
 private:
     FakeReportTags m_tags;
     QGraphicsScene m_scene;
+    QTemporaryDir m_logDir;
     void store(int id, const ReportTemplate &t);
     ReportView *view(int reportId, const QRectF &geometry = QRectF(0, 0, 400, 160));
     void press(ReportView *view, const QPointF &at);
+    void click(QGraphicsItem *key);
+    static ReportTemplate pagedTemplate(int orientation);
 
 private slots:
     void initTestCase();
@@ -49,6 +57,11 @@ private slots:
     void pageStatesWrittenOnChange();
     void editorWritesTheCellsTag();
     void noRightNoEditor();
+    void pageKeysPlaced_data();
+    void pageKeysPlaced();
+    void pageKeysNeedTheCornerCells();
+    void pageKeysPageAndPause();
+    void pageKeysFollowTheFocus();
 };
 
 void tst_ReportView::initTestCase()
@@ -69,6 +82,47 @@ void tst_ReportView::initTestCase()
     store(2, withArea);
     store(3, ReportTemplate());
     QSqlQuery(db).exec(QStringLiteral("insert into ReportList (Id, StreamData) values (4, x'')"));
+    store(5, pagedTemplate(0));
+    store(6, pagedTemplate(1));
+    ReportTemplate cornerMerged = pagedTemplate(0);
+    cornerMerged.spans.append({ 9, 1, 2, 2 }); // swallows the area's bottom-right cell
+    store(7, cornerMerged);
+    initRuntimePictures();
+    QVERIFY(m_logDir.isValid());
+    m_tags.set(9, 0.0, 8);
+    m_tags.set(5, 0, 4);
+    m_tags.logFile = historyfixture::writeLog(m_logDir.path(), historyfixture::counting(25));
+    QVERIFY(!m_tags.logFile.isEmpty());
+    // Focus needs an active scene.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&m_scene, &activate);
+}
+
+// A 12 x 3 grid (150 x 240 report pixels) whose rows 1 ... 10 show group 3
+// with page keys: date-time, value, count.
+ReportTemplate tst_ReportView::pagedTemplate(int orientation)
+{
+    ReportTemplate t = gridTemplate(12, 3);
+    HistoryCellDefinition area;
+    area.groupNumber = 3;
+    area.firstRow = 1;
+    area.blockRows = 10;
+    area.blockColumns = 3;
+    area.ascending = 1;
+    area.refreshInterval = 1;
+    area.orientation = quint8(orientation);
+    area.pagingButtons = 1;
+    HistoryColumn time;
+    time.tagId = -1;
+    HistoryColumn value;
+    value.tagId = 9;
+    value.position = 1;
+    HistoryColumn count;
+    count.tagId = 5;
+    count.position = 2;
+    area.columns = { time, value, count };
+    t.history.append(area);
+    return t;
 }
 
 void tst_ReportView::init()
@@ -335,6 +389,126 @@ void tst_ReportView::noRightNoEditor()
     QCOMPARE(v->currentColumn(), 2); // the cell is still chosen
     QVERIFY(!v->cellEditor()->isVisible());
     QVERIFY(m_tags.writes.isEmpty());
+}
+
+void tst_ReportView::click(QGraphicsItem *key)
+{
+    for (QEvent::Type type : { QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease }) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setPos(QPointF(5, 5));
+        event.setScenePos(key->mapToScene(QPointF(5, 5)));
+        event.setButton(Qt::LeftButton);
+        m_scene.sendEvent(key, &event);
+    }
+}
+
+void tst_ReportView::pageKeysPlaced_data()
+{
+    QTest::addColumn<int>("reportId");
+    QTest::addColumn<QList<QPoint>>("positions");
+    QTest::addColumn<QStringList>("icons");
+    // The view is twice the grid; keys 30 x 30, half 15. Up and down paging:
+    // back key on the area's top-right corner, forward key on its
+    // bottom-right corner, pause key under the back key.
+    QTest::newRow("up and down") << 5 << QList<QPoint>{ { 285, 55 }, { 285, 425 }, { 285, 85 } }
+                                 << QStringList{ ":/images/item_up.png", ":/images/item_down.png", "" };
+    // Left and right paging: both on the area's last row, pause right of back.
+    QTest::newRow("left and right") << 6 << QList<QPoint>{ { 15, 425 }, { 285, 425 }, { 45, 425 } }
+                                    << QStringList{ ":/images/item_left.png", ":/images/item_right.png", "" };
+}
+
+void tst_ReportView::pageKeysPlaced()
+{
+    QFETCH(int, reportId);
+    QFETCH(QList<QPoint>, positions);
+    QFETCH(QStringList, icons);
+    ReportView *v = view(reportId, QRectF(0, 0, 300, 480));
+    QCOMPARE(v->pageButtons().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const moveKeypad *key = v->pageButtons().at(i);
+        QVERIFY2((key->pos().toPoint() - positions.at(i)).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("key %1 at %2,%3").arg(i).arg(key->pos().x()).arg(key->pos().y())));
+        QCOMPARE(key->parentItem(), v);
+        QVERIFY(!key->isVisible()); // until the view has the focus
+        if (!icons.at(i).isEmpty())
+            QCOMPARE(key->icon().cacheKey(), runtimeIcon(icons.at(i)).cacheKey());
+    }
+    // The third key is the area's pause key.
+    QCOMPARE(v->reportManage()->historyCells().value(0)->pauseButton(), v->pageButtons().at(2));
+    // Loading again replaces the keys.
+    v->setReportId(reportId);
+    QCOMPARE(v->pageButtons().size(), 3);
+    QCOMPARE(v->childItems().size(), 4); // editor and three keys
+}
+
+void tst_ReportView::pageKeysNeedTheCornerCells()
+{
+    ReportView *v = view(7, QRectF(0, 0, 300, 480));
+    QVERIFY(v->pageButtons().isEmpty());
+    HistoryCellItem *area = v->reportManage()->historyCells().value(0);
+    QVERIFY(area);
+    area->refresh();
+    emit v->reportPageNext(); // the area is left out of the view's paging
+    area->refresh();
+    QCOMPARE(area->pageOffset(), 0);
+    QVERIFY(area->isRunning());
+}
+
+void tst_ReportView::pageKeysPageAndPause()
+{
+    ReportView *v = view(5, QRectF(0, 0, 300, 480));
+    HistoryCellItem *area = v->reportManage()->historyCells().value(0);
+    QVERIFY(area);
+    area->refresh();
+    QCoreApplication::processEvents(); // the pause key takes the live state
+    moveKeypad *back = v->pageButtons().at(0);
+    moveKeypad *forward = v->pageButtons().at(1);
+    moveKeypad *pause = v->pageButtons().at(2);
+    const qint64 pausePicture = runtimeIcon(QStringLiteral(":/images/item_pause.png")).cacheKey();
+    const qint64 playPicture = runtimeIcon(QStringLiteral(":/images/item_right.png")).cacheKey();
+    QCOMPARE(pause->icon().cacheKey(), pausePicture);
+    v->setFocus(); // the keys show, and take touches, only then
+
+    // The forward key holds the live page and moves one record.
+    click(forward);
+    area->refresh();
+    QCOMPARE(area->pageOffset(), 1);
+    QVERIFY(!area->isRunning());
+    QTRY_COMPARE(pause->icon().cacheKey(), playPicture);
+    click(back);
+    area->refresh();
+    QCOMPARE(area->pageOffset(), 0);
+
+    // The pause key resumes live update, and holds it again.
+    click(pause);
+    QVERIFY(area->isRunning());
+    QCOMPARE(pause->icon().cacheKey(), pausePicture);
+    click(pause);
+    QVERIFY(!area->isRunning());
+    QCOMPARE(pause->icon().cacheKey(), playPicture);
+}
+
+void tst_ReportView::pageKeysFollowTheFocus()
+{
+    ReportView *v = view(5, QRectF(0, 0, 300, 480));
+    auto *other = new QGraphicsRectItem(0, 0, 10, 10);
+    other->setFlag(QGraphicsItem::ItemIsFocusable);
+    other->setPos(600, 0);
+    m_scene.addItem(other);
+    const auto shown = [v] {
+        int count = 0;
+        for (const moveKeypad *key : v->pageButtons())
+            count += key->isVisible() ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(shown(), 0);
+    v->setFocus();
+    QCOMPARE(shown(), 3);
+    v->pageButtons().at(1)->setFocus(Qt::MouseFocusReason); // a touched key keeps them
+    QCoreApplication::processEvents();
+    QCOMPARE(shown(), 3);
+    other->setFocus();
+    QTRY_COMPARE(shown(), 0);
 }
 
 QTEST_MAIN(tst_ReportView)

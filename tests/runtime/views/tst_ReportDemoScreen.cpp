@@ -52,7 +52,7 @@ void tst_ReportDemoScreen::reportScreenLoads()
         QList<int> tags;
         view->getTagIds(tags);
         QCOMPARE(tags, (QList<int> { 1, 2, 144 }));
-        // 640 x 300 item over a 640 x 300 grid.
+        // 640 x 280 item over a 640 x 300 grid: the width at its own scale.
         QVERIFY(qAbs(view->horizontalScale() - 1.0) < 0.01);
 
         // The batch log's block: one area over group 3, titled from the
@@ -61,6 +61,7 @@ void tst_ReportDemoScreen::reportScreenLoads()
         QVERIFY(batches);
         batches->changeLanguage();
         QCOMPARE(batches->reportManage()->historyCells().size(), 1);
+        QCOMPARE(batches->pageButtons().size(), 3); // back, forward, pause
         const HistoryCellDefinition &area = batches->reportManage()->historyCells().first()->definition();
         QCOMPARE(int(area.groupNumber), 3);
         QCOMPARE(int(area.refreshInterval), 1);
