@@ -1,4 +1,5 @@
 #include "PRO_HMIServer.h"
+#include "InstalledProjectSteps.h"
 
 #include "DlgLoader.h"
 #include "FirmwareUpdate.h"
@@ -160,11 +161,11 @@ ProjectUpdate::Hooks PRO_HMIServer::updateHooks()
 {
     ProjectUpdate::Hooks hooks;
     hooks.restartRuntime = [] { restartRuntime(); };
-    hooks.installed = [] {
-        MainWidget::applyTimeZone();
-        loadTransferPasswords();
-        ServerAutoRun::setDisableUpLoad(RuntimeSettings::getValue("/password/disableUpload").toBool());
+    hooks.stopRuntime = [] {
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
     };
+    hooks.installed = [] { InstalledProjectSteps::run(PanelAutostartMetaDate::mainWidget()); };
     return hooks;
 }
 
