@@ -1,0 +1,222 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
+#include "DemoProject.h"
+#include "FreePort.h"
+#include "OwnXvfb.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProjectArchiveWriter.h"
+#include "ProjectBuilder.h"
+#include "TestTimeScale.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const int StartWaitMs = scaledMs(90000);
+// The variant's mark on its start screen: a block no screen of the demo
+// paints in this colour.
+const QRgb kMarkColour = qRgb(0xff, 0x00, 0xff);
+const QRect kMarkRect(600, 380, 150, 60);
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int markPixels(const QImage &image)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if ((line[x] & 0xffffff) == (kMarkColour & 0xffffff))
+                ++count;
+        }
+    }
+    return count;
+}
+
+QImage grabDisplay()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void saveGrab(const QImage &image, const QString &name)
+{
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name));
+}
+
+// The demo with a magenta block on its start screen, as a project archive
+// the builder makes (device type 2, version 1.4.0.76).
+bool buildVariantArchive(const QString &folder, const QString &zip, quint16 controllerPort, QString *error)
+{
+    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
+    if (!demo.open(QIODevice::ReadOnly)) {
+        *error = demo.errorString();
+        return false;
+    }
+    QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray screens = root.value(QStringLiteral("screens")).toArray();
+    QJsonObject start = screens.at(0).toObject();
+    QJsonArray objects = start.value(QStringLiteral("objects")).toArray();
+    const QJsonArray props{
+        QJsonArray{ QStringLiteral("zValue"), QJsonObject{ { QStringLiteral("double"), 50 } } },
+        QJsonArray{ QStringLiteral("pos"), QJsonObject{ { QStringLiteral("point"), QJsonArray{ kMarkRect.x(), kMarkRect.y() } } } },
+        QJsonArray{ QStringLiteral("rect"), QJsonObject{ { QStringLiteral("rect"), QJsonArray{ 0, 0, kMarkRect.width(), kMarkRect.height() } } } },
+        QJsonArray{ QStringLiteral("pen"), QJsonObject{ { QStringLiteral("pen"), QJsonObject{ { QStringLiteral("color"), QStringLiteral("#ff00ff") }, { QStringLiteral("width"), 1 } } } } },
+        QJsonArray{ QStringLiteral("brush"), QJsonObject{ { QStringLiteral("brush"), QJsonObject{ { QStringLiteral("color"), QStringLiteral("#ff00ff") } } } } },
+        QJsonArray{ QStringLiteral("fillStyle"), 1 },
+    };
+    objects.append(QJsonObject{ { QStringLiteral("classId"), 10 }, { QStringLiteral("id"), 9601 }, { QStringLiteral("props"), props } });
+    start.insert(QStringLiteral("objects"), objects);
+    screens.replace(0, start);
+    root.insert(QStringLiteral("screens"), screens);
+    // The demo's pictures and scripts are found beside its description.
+    const QString project = QDir(folder).filePath(QStringLiteral("project"));
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    QJsonObject connections = root.value(QStringLiteral("connections")).toObject();
+    QJsonArray records = connections.value(QStringLiteral("records")).toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ QStringLiteral("Port"), controllerPort } : pair);
+    }
+    controller.insert(QStringLiteral("properties"), properties);
+    records.replace(0, controller);
+    connections.insert(QStringLiteral("records"), records);
+    root.insert(QStringLiteral("connections"), connections);
+    return builder.build(root, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+}
+
+} // namespace
+
+// A project sent from the PC with PanelLink to the supervisor on a display
+// of its own: the supervisor takes it, the runtime starts again on it, and
+// the display shows the new start screen.
+class tst_SupervisorProjectDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void downloadedProjectIsShown();
+};
+
+void tst_SupervisorProjectDownload::downloadedProjectIsShown()
+{
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    QVERIFY(install.linkKeyboard());
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        // The download password, stored clear as an integrator may have left
+        // it: the supervisor keeps only its digest.
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), QStringLiteral("pw-download"));
+    }
+    const QString archive = root.filePath(QStringLiteral("/pc/variant.zip"));
+    QVERIFY2(buildVariantArchive(root.filePath(QStringLiteral("/pc")), archive, controllerPort, &error), qPrintable(error));
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
+    auto stopSupervisor = qScopeGuard([&supervisor] {
+        ::kill(pid_t(supervisor.processId()), SIGTERM);
+        if (!supervisor.waitForFinished(scaledMs(30000)))
+            supervisor.kill();
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    });
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+    // The old project on the display, without the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!grabDisplay().isNull(), scaledMs(10000));
+    QTest::qWait(scaledMs(2000));
+    const QImage before = grabDisplay();
+    saveGrab(before, QStringLiteral("supervisor_download_before.png"));
+    QCOMPARE(markPixels(before), 0);
+    const qint64 oldRuntime = runtimePid();
+
+    QProcess link;
+    link.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw-download"));
+    link.setProcessEnvironment(linkEnv);
+    link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+               { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("download"), archive });
+    QVERIFY(link.waitForFinished(StartWaitMs));
+    const QString said = QString::fromUtf8(link.readAllStandardOutput()).trimmed();
+    QVERIFY2(said.startsWith(QStringLiteral("result 0")), qPrintable(said + QLatin1Char('\n') + readText(logFile)));
+
+    // A new runtime on the new project, and the display shows its start screen.
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != oldRuntime && client.checkRuntimeStatus(),
+                              qPrintable(readText(logFile)), StartWaitMs);
+    QImage after;
+    QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2,
+                             StartWaitMs);
+    saveGrab(after, QStringLiteral("supervisor_download_after.png"));
+    QVERIFY(QFile::exists(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.db"))));
+    // The received archive is gone from the board's temporary folder with the rest.
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip.part"))));
+}
+
+int main(int argc, char **argv)
+{
+    OwnXvfb display("800x480x24");
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_SupervisorProjectDownload test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SupervisorProjectDownload.moc"
