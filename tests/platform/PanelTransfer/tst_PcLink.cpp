@@ -117,14 +117,15 @@ private slots:
     void failedWriteIsAnError();
     void discoveryAnswersOverUdp();
     void oneTransferAtATime();
+    void tunnelReachesModbusSlave_data();
     void tunnelReachesModbusSlave();
     void tunnelEndsWhenEitherSideGoes_data();
     void tunnelEndsWhenEitherSideGoes();
 
 private:
-    // A tunnel to COM2 (a pty pair's first end), opened by the Python client;
-    // false unless it reports its local port.
-    bool openTunnel(QProcess *client, quint16 *localPort);
+    // A tunnel to COM2 (a pty pair's first end), opened by the Python client
+    // or by PanelLink; false unless it reports its local port.
+    bool openTunnel(QProcess *client, quint16 *localPort, bool panelLink = false);
     bool com2Held() const;
     QStringList lentCalls();
     void startTcp();
@@ -651,12 +652,21 @@ bool tst_PcLink::com2Held() const
     return false;
 }
 
-bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort)
+bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort, bool panelLink)
 {
-    client->start(QStringLiteral("/usr/bin/python3"),
-                  QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
-                      + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("tunnel"),
-                                     QStringLiteral("2"), QStringLiteral("--baud"), QStringLiteral("9600") });
+    if (panelLink) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw2"));
+        client->setProcessEnvironment(env);
+        client->start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                      tcpArgs() + QStringList{ QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("tunnel"),
+                                               QStringLiteral("2") });
+    } else {
+        client->start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
+                          + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("tunnel"),
+                                         QStringLiteral("2"), QStringLiteral("--baud"), QStringLiteral("9600") });
+    }
     QByteArray out;
     QDeadlineTimer deadline(30000);
     const QRegularExpression ready(QStringLiteral("tunnel 127\\.0\\.0\\.1 (\\d+)"));
@@ -673,8 +683,16 @@ bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort)
     return false;
 }
 
+void tst_PcLink::tunnelReachesModbusSlave_data()
+{
+    QTest::addColumn<bool>("panelLink");
+    QTest::newRow("Python client") << false;
+    QTest::newRow("PanelLink") << true;
+}
+
 void tst_PcLink::tunnelReachesModbusSlave()
 {
+    QFETCH(bool, panelLink);
     // COM2 of the panel is one end of a pty pair; a pymodbus RTU slave serves
     // the other. The PC's Modbus master talks RTU through the tunnel.
     PtyPair pty;
@@ -691,7 +709,7 @@ void tst_PcLink::tunnelReachesModbusSlave()
     QProcess tunnel;
     tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     quint16 local = 0;
-    QVERIFY(openTunnel(&tunnel, &local));
+    QVERIFY(openTunnel(&tunnel, &local, panelLink));
     QVERIFY(com2Held());
 
     QProcess master;
