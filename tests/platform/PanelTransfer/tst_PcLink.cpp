@@ -125,7 +125,7 @@ private slots:
 private:
     // A tunnel to COM2 (a pty pair's first end), opened by the Python client
     // or by PanelLink; false unless it reports its local port.
-    bool openTunnel(QProcess *client, quint16 *localPort, bool panelLink = false);
+    bool openTunnel(QProcess *client, quint16 *localPort, bool panelLink = false, QStringList linkArgs = {});
     bool com2Held() const;
     QStringList lentCalls();
     void startTcp();
@@ -652,18 +652,20 @@ bool tst_PcLink::com2Held() const
     return false;
 }
 
-bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort, bool panelLink)
+bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort, bool panelLink, QStringList linkArgs)
 {
+    if (linkArgs.isEmpty())
+        linkArgs = tcpArgs();
     if (panelLink) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw2"));
         client->setProcessEnvironment(env);
         client->start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
-                      tcpArgs() + QStringList{ QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("tunnel"),
+                      linkArgs + QStringList{ QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("tunnel"),
                                                QStringLiteral("2") });
     } else {
         client->start(QStringLiteral("/usr/bin/python3"),
-                      QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
+                      QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + linkArgs
                           + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("tunnel"),
                                          QStringLiteral("2"), QStringLiteral("--baud"), QStringLiteral("9600") });
     }
@@ -686,13 +688,16 @@ bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort, bool panelLink
 void tst_PcLink::tunnelReachesModbusSlave_data()
 {
     QTest::addColumn<bool>("panelLink");
-    QTest::newRow("Python client") << false;
-    QTest::newRow("PanelLink") << true;
+    QTest::addColumn<bool>("serialLink");
+    QTest::newRow("Python client over TCP") << false << false;
+    QTest::newRow("PanelLink over TCP") << true << false;
+    QTest::newRow("Python client over the serial link") << false << true;
 }
 
 void tst_PcLink::tunnelReachesModbusSlave()
 {
     QFETCH(bool, panelLink);
+    QFETCH(bool, serialLink);
     // COM2 of the panel is one end of a pty pair; a pymodbus RTU slave serves
     // the other. The PC's Modbus master talks RTU through the tunnel.
     PtyPair pty;
@@ -705,11 +710,32 @@ void tst_PcLink::tunnelReachesModbusSlave()
                                  { QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--set"),
                                    QStringLiteral("hr:920=11,22,33") }),
              qPrintable(slave.errorString()));
-    startTcp();
+    // The PC link itself on the serial line (COM0, another pty pair), or TCP.
+    PtyPair pcLine;
+    UartDriver uart(UartDriver::getPortName(0));
+    QStringList linkArgs;
+    if (serialLink) {
+        QVERIFY2(pcLine.start(), qPrintable(pcLine.errorString()));
+        QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pcLine.first()));
+        UartDriver::tagConfigInfo cfg;
+        cfg.baudRate = 115200;
+        QVERIFY(uart.config(&cfg));
+        m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+        m_server->setDriver(&uart);
+        QVERIFY(m_server->start());
+        linkArgs = QStringList{ QStringLiteral("--serial"), pcLine.second() };
+    } else {
+        startTcp();
+    }
+    auto stopServer = qScopeGuard([this] {
+        if (m_server)
+            m_server->stop();
+        m_server.reset();
+    });
     QProcess tunnel;
     tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     quint16 local = 0;
-    QVERIFY(openTunnel(&tunnel, &local, panelLink));
+    QVERIFY(openTunnel(&tunnel, &local, panelLink, linkArgs));
     QVERIFY(com2Held());
 
     QProcess master;
