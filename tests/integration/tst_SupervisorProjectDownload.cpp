@@ -54,6 +54,27 @@ int markPixels(const QImage &image)
     return count;
 }
 
+// Where `after` shows white runs of at least 150 pixels that `before` did
+// not: the supervisor's message box; null while none shows.
+QRect newWhiteBox(const QImage &before, const QImage &after)
+{
+    QRect box;
+    const int width = qMin(qMin(after.width(), before.width()), 800);
+    const int height = qMin(qMin(after.height(), before.height()), 480);
+    for (int y = 0; y < height; y += 2) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = after.pixelColor(x, y) == Qt::white && before.pixelColor(x, y) != Qt::white ? run + 1 : 0;
+            if (run >= 150)
+                box |= QRect(x - run + 1, y, run, 2);
+        }
+    }
+    // Centred on the display, as the supervisor places its dialogs (the
+    // runtime's bars that turn white are not).
+    const bool centred = qAbs(box.center().x() - width / 2) <= 8 && qAbs(box.center().y() - height / 2) <= 24;
+    return box.width() > 150 && box.height() > 60 && centred ? box : QRect();
+}
+
 QImage grabDisplay()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -63,7 +84,9 @@ void saveGrab(const QImage &image, const QString &name)
 {
     const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
     QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
+    // One set of pictures per data row.
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    image.save(QDir(folder).filePath(QString(name).replace(QStringLiteral(".png"), QLatin1Char('_') + row + QStringLiteral(".png"))));
 }
 
 // The demo with a magenta block on its start screen, as a project archive
@@ -120,11 +143,21 @@ class tst_SupervisorProjectDownload : public QObject
     Q_OBJECT
 
 private slots:
+    void downloadedProjectIsShown_data();
     void downloadedProjectIsShown();
 };
 
+void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("download password") << QStringLiteral("pw-download");
+    // None set: the operator is asked on the panel and taps Yes.
+    QTest::newRow("operator accepts") << QString();
+}
+
 void tst_SupervisorProjectDownload::downloadedProjectIsShown()
 {
+    QFETCH(QString, password);
     PanelRootDir root;
     PanelInstall install(root);
     QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
@@ -144,7 +177,7 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
         // The download password, stored clear as an integrator may have left
         // it: the supervisor keeps only its digest.
         QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/download"), QStringLiteral("pw-download"));
+        ini.setValue(QStringLiteral("password/download"), password);
     }
     const QString archive = root.filePath(QStringLiteral("/pc/variant.zip"));
     QVERIFY2(buildVariantArchive(root.filePath(QStringLiteral("/pc")), archive, controllerPort, &error), qPrintable(error));
@@ -186,10 +219,29 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     QProcess link;
     link.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
-    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw-download"));
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
     link.setProcessEnvironment(linkEnv);
+    const QImage beforeLink = grabDisplay();
     link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
                { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("download"), archive });
+    if (password.isEmpty()) {
+        // The supervisor's question, a white box over the runtime's screen:
+        // Yes and No side by side under the text, 100 wide, centred.
+        QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 asked at the panel")),
+                                 scaledMs(30000));
+        QRect box;
+        QImage question;
+        const bool shown = QTest::qWaitFor([&] { return (box = newWhiteBox(beforeLink, question = grabDisplay())).isValid(); },
+                                           scaledMs(10000));
+        saveGrab(question, QStringLiteral("supervisor_download_question.png"));
+        QVERIFY2(shown, "no question on the display");
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   { QStringLiteral("mousemove"), QString::number(box.center().x() - 53),
+                                     QString::number(box.bottom() - 41), QStringLiteral("click"), QStringLiteral("1") }),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 accepted at the panel")),
+                                 scaledMs(20000));
+    }
     QVERIFY(link.waitForFinished(StartWaitMs));
     const QString said = QString::fromUtf8(link.readAllStandardOutput()).trimmed();
     QVERIFY2(said.startsWith(QStringLiteral("result 0")), qPrintable(said + QLatin1Char('\n') + readText(logFile)));
