@@ -545,9 +545,15 @@ PcLinkSession::Step PcLinkSession::tunnel(const QByteArray &payload)
     if (!settings.claimPort(port))
         return sendResult(Busy, QStringLiteral("the port is tunnelled already")) ? Step::Go : Step::End;
     const auto lend = settings.lendPort();
-    // Without an answer no runtime holds the port: the tunnel may use it.
+    // Without an answer no runtime holds the port: the tunnel may use it. A
+    // refusal (its Modbus slave serves there) leaves the port to the runtime.
     const int lent = lend ? lend(port, true) : ServerAutoRun::getClientRuntime()->passthroughRequest(port, true);
     PANEL_DEBUG << "PC link" << m_peer << "tunnel to COM" << port << "at" << cfg.baudRate << "baud; runtime answered" << lent;
+    if (lent > 0) {
+        settings.releasePort(port);
+        PANEL_WARNING << "PC link tunnel: the runtime keeps COM" << port;
+        return sendResult(Busy, QStringLiteral("the runtime keeps the port")) ? Step::Go : Step::End;
+    }
     UartDriver uart(UartDriver::getPortName(quint8(port)));
     uart.config(&cfg);
     Step step = Step::Go;

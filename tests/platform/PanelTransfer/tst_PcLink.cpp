@@ -121,6 +121,7 @@ private slots:
     void tunnelReachesModbusSlave();
     void tunnelEndsWhenEitherSideGoes_data();
     void tunnelEndsWhenEitherSideGoes();
+    void tunnelRefusedWhileTheRuntimeKeepsThePort();
 
 private:
     // A tunnel to COM2 (a pty pair's first end), opened by the Python client
@@ -143,6 +144,7 @@ private:
     QMutex m_lentLock;
     QStringList m_lent;
     QString m_com2;
+    int m_lendAnswer = 0;   // the runtime's answer to a lend
 };
 
 void tst_PcLink::init()
@@ -159,11 +161,12 @@ void tst_PcLink::init()
     m_confirmAsked.clear();
     m_lent.clear();
     m_com2.clear();
+    m_lendAnswer = 0;
     // The runtime's side of a lent port, recorded (called in the link's thread).
     ServerAutoRun::setFuncLendPort([this](int port, bool lend) {
         QMutexLocker locker(&m_lentLock);
         m_lent.append(QStringLiteral("%1 %2").arg(port).arg(lend ? QStringLiteral("lent") : QStringLiteral("back")));
-        return 0;
+        return m_lendAnswer;
     });
     ServerAutoRun::setFuncConfirmDownload([this](const QString &address) {
         m_confirmAsked.append(address);
@@ -795,6 +798,23 @@ void tst_PcLink::tunnelEndsWhenEitherSideGoes()
     const ClientRun again = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
                                                                QStringLiteral("hello") });
     QCOMPARE(again.exitCode, 0);
+}
+
+void tst_PcLink::tunnelRefusedWhileTheRuntimeKeepsThePort()
+{
+    // The runtime's own Modbus slave serves on COM2: it refuses to lend it.
+    PtyPair pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), pty.first()));
+    m_com2 = pty.first();
+    m_lendAnswer = 4;
+    startTcp();
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("tunnel"), QStringLiteral("2") });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 5 the runtime keeps the port"));
+    QCOMPARE(lentCalls(), QStringList({ QStringLiteral("2 lent") }));
+    QVERIFY(!com2Held());
 }
 
 QTEST_GUILESS_MAIN(tst_PcLink)
