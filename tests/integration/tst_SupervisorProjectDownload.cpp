@@ -112,6 +112,11 @@ bool buildVariantArchive(const QString &folder, const QString &zip, quint16 cont
     };
     objects.append(QJsonObject{ { QStringLiteral("classId"), 10 }, { QStringLiteral("id"), 9601 }, { QStringLiteral("props"), props } });
     start.insert(QStringLiteral("objects"), objects);
+    // The PC tool's settings carry a download password in the clear; the
+    // panel hands it back to no one.
+    QJsonObject ini = root.value(QStringLiteral("runtimeIni")).toObject();
+    ini.insert(QStringLiteral("password/download"), QStringLiteral("pw-variant"));
+    root.insert(QStringLiteral("runtimeIni"), ini);
     screens.replace(0, start);
     root.insert(QStringLiteral("screens"), screens);
     // The demo's pictures and scripts are found beside its description.
@@ -254,6 +259,30 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
                              StartWaitMs);
     saveGrab(after, QStringLiteral("supervisor_download_after.png"));
     QVERIFY(QFile::exists(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.db"))));
+
+    // The project comes back to the PC (upload right, no password set), as
+    // downloaded but without any password.
+    const QString back = root.filePath(QStringLiteral("/pc/back.zip"));
+    QProcess upload;
+    upload.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QString());
+    upload.setProcessEnvironment(linkEnv);
+    upload.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                 { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--user"),
+                   QStringLiteral("1"), QStringLiteral("upload"), back });
+    QVERIFY(upload.waitForFinished(StartWaitMs));
+    const QString uploaded = QString::fromUtf8(upload.readAllStandardOutput()).trimmed();
+    QVERIFY2(uploaded.startsWith(QStringLiteral("result 0")), qPrintable(uploaded));
+    const auto iniOf = [](const QString &zip) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), zip, QStringLiteral("runtime.ini") });
+        unzip.waitForFinished(scaledMs(10000));
+        return unzip.readAllStandardOutput();
+    };
+    QVERIFY(iniOf(archive).contains("pw-variant"));
+    const QByteArray backIni = iniOf(back);
+    QVERIFY2(backIni.contains("ScreenList"), backIni.constData());
+    QVERIFY2(!backIni.contains("pw-variant") && !backIni.contains("[password]"), backIni.constData());
     // The received archive is gone from the board's temporary folder with the rest.
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip.part"))));
 }
