@@ -8,6 +8,8 @@
 #include "PeerProcess.h"
 #include "ProjectArchiveWriter.h"
 #include "ProjectBuilder.h"
+#include "ModbusTestServer.h"
+#include "PtyPair.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -89,16 +91,41 @@ void saveGrab(const QImage &image, const QString &name)
     image.save(QDir(folder).filePath(QString(name).replace(QStringLiteral(".png"), QLatin1Char('_') + row + QStringLiteral(".png"))));
 }
 
+// The demo's description with its controller on `controllerPort`.
+QJsonObject demoDescription(quint16 controllerPort)
+{
+    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
+    if (!demo.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject connections = root.value(QStringLiteral("connections")).toObject();
+    QJsonArray records = connections.value(QStringLiteral("records")).toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ QStringLiteral("Port"), controllerPort } : pair);
+    }
+    controller.insert(QStringLiteral("properties"), properties);
+    records.replace(0, controller);
+    connections.insert(QStringLiteral("records"), records);
+    root.insert(QStringLiteral("connections"), connections);
+    return root;
+}
+
+bool buildProject(const QJsonObject &description, const QString &folder, QString *error)
+{
+    // The demo's pictures and scripts are found beside its description.
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    return builder.build(description, folder, error);
+}
+
 // The demo with a magenta block on its start screen, as a project archive
 // the builder makes (device type 2, version 1.4.0.76).
 bool buildVariantArchive(const QString &folder, const QString &zip, quint16 controllerPort, QString *error)
 {
-    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
-    if (!demo.open(QIODevice::ReadOnly)) {
-        *error = demo.errorString();
-        return false;
-    }
-    QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject root = demoDescription(controllerPort);
     QJsonArray screens = root.value(QStringLiteral("screens")).toArray();
     QJsonObject start = screens.at(0).toObject();
     QJsonArray objects = start.value(QStringLiteral("objects")).toArray();
@@ -119,23 +146,40 @@ bool buildVariantArchive(const QString &folder, const QString &zip, quint16 cont
     root.insert(QStringLiteral("runtimeIni"), ini);
     screens.replace(0, start);
     root.insert(QStringLiteral("screens"), screens);
-    // The demo's pictures and scripts are found beside its description.
     const QString project = QDir(folder).filePath(QStringLiteral("project"));
-    ProjectBuilder builder;
-    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    return buildProject(root, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+}
+
+// The demo with a Modbus RTU controller on COM2 whose holding register 920
+// the runtime polls on every screen.
+QJsonObject demoWithRtuController(quint16 controllerPort)
+{
+    QJsonObject root = demoDescription(controllerPort);
     QJsonObject connections = root.value(QStringLiteral("connections")).toObject();
     QJsonArray records = connections.value(QStringLiteral("records")).toArray();
-    QJsonObject controller = records.at(0).toObject();
-    QJsonArray properties;
-    for (const QJsonValue &property : controller.value(QStringLiteral("properties")).toArray()) {
-        const QJsonArray pair = property.toArray();
-        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ QStringLiteral("Port"), controllerPort } : pair);
-    }
-    controller.insert(QStringLiteral("properties"), properties);
-    records.replace(0, controller);
+    const auto pair = [](const char *key, const QJsonValue &value) { return QJsonArray{ QLatin1String(key), value }; };
+    records.append(QJsonObject{ { QStringLiteral("kind"), QStringLiteral("physical") }, { QStringLiteral("port"), QStringLiteral("COM2") },
+                                { QStringLiteral("type"), QStringLiteral("SerialPort") },
+                                { QStringLiteral("properties"), QJsonArray{ pair("baudRate", 115200), pair("parity", QStringLiteral("None")),
+                                                                            pair("timeout", 300) } } });
+    records.append(QJsonObject{ { QStringLiteral("id"), 3 }, { QStringLiteral("name"), QStringLiteral("RTU controller") },
+                                { QStringLiteral("port"), QStringLiteral("COM2") }, { QStringLiteral("driver"), QStringLiteral("MODBUS") },
+                                { QStringLiteral("properties"), QJsonArray{ pair("stationNum", 1), pair("timeout", 300), pair("resendCounts", 0) } } });
     connections.insert(QStringLiteral("records"), records);
     root.insert(QStringLiteral("connections"), connections);
-    return builder.build(root, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+    QJsonObject tags = root.value(QStringLiteral("tags")).toObject();
+    QJsonArray tagRecords = tags.value(QStringLiteral("records")).toArray();
+    tagRecords.append(QJsonObject{ { QStringLiteral("id"), 3600 }, { QStringLiteral("name"), QStringLiteral("TunnelWord") },
+                                   { QStringLiteral("type"), QStringLiteral("uint16") }, { QStringLiteral("connection"), 3 },
+                                   { QStringLiteral("address"), QStringLiteral("36#920#-1") }, { QStringLiteral("cycle"), 200 } });
+    tags.insert(QStringLiteral("records"), tagRecords);
+    root.insert(QStringLiteral("tags"), tags);
+    QJsonObject project = root.value(QStringLiteral("project")).toObject();
+    QJsonArray always = project.value(QStringLiteral("alwaysActiveTags")).toArray();
+    always.append(QStringLiteral("TunnelWord"));
+    project.insert(QStringLiteral("alwaysActiveTags"), always);
+    root.insert(QStringLiteral("project"), project);
+    return root;
 }
 
 } // namespace
@@ -150,6 +194,7 @@ class tst_SupervisorProjectDownload : public QObject
 private slots:
     void downloadedProjectIsShown_data();
     void downloadedProjectIsShown();
+    void tunnelBorrowsTheRuntimesPort();
 };
 
 void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
@@ -285,6 +330,109 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     QVERIFY2(!backIni.contains("pw-variant") && !backIni.contains("[password]"), backIni.constData());
     // The received archive is gone from the board's temporary folder with the rest.
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip.part"))));
+}
+
+// The runtime polls a Modbus RTU controller on COM2 (a pymodbus slave on a
+// pty pair). A PC's tunnel to COM2 has the runtime let go of the port while
+// the PC's own master reads through it; once the tunnel closes the runtime
+// polls again.
+void tst_SupervisorProjectDownload::tunnelBorrowsTheRuntimesPort()
+{
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    QVERIFY(install.linkKeyboard());
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    PtyPair com2;
+    QVERIFY2(com2.start(), qPrintable(com2.errorString()));
+    QVERIFY(root.makeDir(QStringLiteral("/dev")));
+    QVERIFY(root.link(QStringLiteral("/dev/ttyS2"), com2.first()));
+    ModbusTestServer slave;
+    QVERIFY2(slave.startPymodbus(ModbusTestServer::Rtu, com2.second(), { QStringLiteral("--set"), QStringLiteral("hr:920=4242") }),
+             qPrintable(slave.errorString()));
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildProject(demoWithRtuController(controllerPort), install.projectFolder(), &error), qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), QStringLiteral("pw-download"));
+    }
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
+    auto stopSupervisor = qScopeGuard([&supervisor] {
+        ::kill(pid_t(supervisor.processId()), SIGTERM);
+        if (!supervisor.waitForFinished(scaledMs(30000)))
+            supervisor.kill();
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    });
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    const auto requests = [&slave] {
+        ModbusTestServer::Stats stats;
+        return slave.stats(&stats) ? stats.requests : 0;
+    };
+    // The runtime polls the controller.
+    QTRY_VERIFY2_WITH_TIMEOUT(requests() >= 3, qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+
+    QProcess tunnel;
+    tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw-download"));
+    tunnel.setProcessEnvironment(linkEnv);
+    tunnel.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                 { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--baud"),
+                   QStringLiteral("115200"), QStringLiteral("tunnel"), QStringLiteral("2") });
+    QByteArray said;
+    quint16 local = 0;
+    QDeadlineTimer deadline(scaledMs(30000));
+    while (local == 0 && !deadline.hasExpired() && tunnel.state() != QProcess::NotRunning) {
+        tunnel.waitForReadyRead(50);
+        said += tunnel.readAllStandardOutput();
+        const int at = said.indexOf("tunnel 127.0.0.1 ");
+        if (at >= 0 && said.indexOf('\n', at) > at)
+            local = quint16(said.mid(at + 17, said.indexOf('\n', at) - at - 17).toUInt());
+    }
+    QVERIFY2(local != 0, said.constData());
+    // The runtime has let go: its polls stop (one already on the line may end).
+    QTest::qWait(scaledMs(1000));
+    const quint64 lent = requests();
+    QTest::qWait(scaledMs(1500));
+    QVERIFY2(requests() <= lent + 1, qPrintable(QStringLiteral("%1 then %2 requests").arg(lent).arg(requests())));
+
+    QProcess master;
+    master.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    master.start(QStringLiteral("/usr/bin/python3"),
+                 { PeerProcess::testProgram(QStringLiteral("modbus_rtu_via_tcp.py")), QStringLiteral("127.0.0.1"),
+                   QString::number(local), QStringLiteral("read:920:1") });
+    QVERIFY(master.waitForFinished(scaledMs(30000)));
+    QCOMPARE(QString::fromUtf8(master.readAllStandardOutput()).trimmed(), QStringLiteral("ok 4242"));
+    QVERIFY(tunnel.waitForFinished(scaledMs(15000)));
+    said += tunnel.readAllStandardOutput();
+    QVERIFY2(said.contains("result 0 tunnel closed"), said.constData());
+
+    // The port is the runtime's again: it polls on.
+    const quint64 closed = requests();
+    QTRY_VERIFY_WITH_TIMEOUT(requests() >= closed + 3, scaledMs(20000));
 }
 
 int main(int argc, char **argv)
