@@ -56,10 +56,25 @@ int BoardCleaner::removeRegularFiles(const QString &folder, const QStringList &k
     return removed;
 }
 
+QString BoardCleaner::tempFolder()
+{
+#ifdef PANEL_HOST_BUILD
+    // On a PC the panel's folders live below PANEL_ROOT; without it "/tmp"
+    // would be the PC's own, which is not the panel's to clear.
+    if (UtilsHelper::panelRoot().isEmpty())
+        return QString();
+#endif
+    return UtilsHelper::boardPath(QStringLiteral("/tmp"));
+}
+
 int BoardCleaner::wipeTempFolder()
 {
-    return removeRegularFiles(UtilsHelper::boardPath(QStringLiteral("/tmp")),
-                              { QString::fromLatin1(kDisplayServerFolder) });
+    const QString folder = tempFolder();
+    if (folder.isEmpty()) {
+        PANEL_DEBUG << "no panel root: the temporary folder is left as it is";
+        return 0;
+    }
+    return removeRegularFiles(folder, { QString::fromLatin1(kDisplayServerFolder) });
 }
 
 int BoardCleaner::clearLogs()

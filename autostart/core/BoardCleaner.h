@@ -17,6 +17,9 @@ public:
     // folder) and anything that is not a regular file (the channel's socket,
     // sub-folders) stay. The number removed.
     static int wipeTempFolder();
+    // The folder wipeTempFolder clears; empty on a host build without
+    // PANEL_ROOT (the PC's own "/tmp" is never cleared).
+    static QString tempFolder();
     // The local log databases (storage functions 0, 1, 2 and 4).
     static int clearLogs();
     // The retained data: "rw.dat" of the data folder, and "rw.dat_bak" too on

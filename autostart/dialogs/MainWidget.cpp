@@ -124,6 +124,15 @@ void MainWidget::writeVersionFile()
     file.write(UtilsHelper::newVersionToString(PanelAutostartMetaDate::autostartVersion(), true).toUtf8());
 }
 
+void MainWidget::resetScreenSaver()
+{
+    m_saverWait = RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt();
+    m_backlightWait = RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt();
+    m_saver->deleteSaverView();
+    m_saver->setSaverTimes(m_saverWait, m_backlightWait);
+    m_saver->wakeUp();
+}
+
 void MainWidget::applyRotation(bool calibrate)
 {
     const int rotation = HMILoader::readRotation();

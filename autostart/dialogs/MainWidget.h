@@ -77,6 +77,10 @@ public:
     void endAfterRestore() { quitSupervisor(0); }
     // The idle handling: saver and backlight.
     BacklightAndSaver *screenSaver() const { return m_saver; }
+    // After a project update: the saver's window goes, its waits are read
+    // again from the new project's settings and the idle time starts anew
+    // (the panel awake).
+    void resetScreenSaver();
     // The start-up calibration countdown of the panel's log-in page runs
     // only when the operator asked for the panel with the long press.
     void stopLoginCountdown();

@@ -1,4 +1,5 @@
 #include "PRO_HMIServer.h"
+#include "InstalledProjectSteps.h"
 
 #include "DlgLoader.h"
 #include "FirmwareUpdate.h"
@@ -9,6 +10,7 @@
 #include "NetServerDriver.h"
 #include "PanelDebug.h"
 #include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
 #include "PendingProjects.h"
 #include "PowerDownCheck.h"
 #include "ProjectUpdate.h"
@@ -27,6 +29,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
@@ -160,11 +163,11 @@ ProjectUpdate::Hooks PRO_HMIServer::updateHooks()
 {
     ProjectUpdate::Hooks hooks;
     hooks.restartRuntime = [] { restartRuntime(); };
-    hooks.installed = [] {
-        MainWidget::applyTimeZone();
-        loadTransferPasswords();
-        ServerAutoRun::setDisableUpLoad(RuntimeSettings::getValue("/password/disableUpload").toBool());
+    hooks.stopRuntime = [] {
+        if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+            loader->stop();
     };
+    hooks.installed = [] { InstalledProjectSteps::run(PanelAutostartMetaDate::mainWidget()); };
     return hooks;
 }
 
@@ -200,16 +203,38 @@ void PRO_HMIServer::quitSupervisor()
     s_exit(0);
 }
 
+namespace {
+
+// A question of the update server on the panel's screen, above everything
+// there (the runtime's picture and the loader included). It is a window of
+// its own, centred: as a child of the main widget it would be shown in the
+// main widget's place, which is hidden while the runtime shows.
+bool askOnPanel(const QString &text, int timeoutMs)
+{
+    MessageDlg question;
+    question.setMessage(text, MessageDlg::Question);
+    if (timeoutMs > 0)
+        QTimer::singleShot(timeoutMs, &question, &QDialog::reject);
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        if (QGraphicsProxyWidget *proxy = screen->embed(&question))
+            proxy->setZValue(PanelScreen::kSupervisorLayer + 2);
+        question.adjustSize();
+        const QSize room = screen->logicalSize();
+        question.move((room.width() - question.width()) / 2, (room.height() - question.height()) / 2);
+    }
+    question.raise();
+    return question.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
 bool PRO_HMIServer::confirmDownload(const QString &address)
 {
     if (m_confirm)
         return m_confirm(address);
     // No download password: the operator at the panel decides, within 30 s.
-    MessageDlg question(qobject_cast<QWidget *>(parent()));
-    question.setMessage(tr("Accept a download from %1?").arg(address), MessageDlg::Question);
-    QTimer::singleShot(kConfirmWaitMs, &question, &QDialog::reject);
-    question.raise();
-    const bool accepted = question.exec() == QDialog::Accepted;
+    PanelAutostartMetaDate::log(1, "download from %s asked at the panel", qPrintable(address));
+    const bool accepted = askOnPanel(tr("Accept a download from %1?").arg(address), kConfirmWaitMs);
     PanelAutostartMetaDate::log(1, "download from %s %s at the panel", qPrintable(address),
                                 accepted ? "accepted" : "refused");
     return accepted;
@@ -336,8 +361,5 @@ bool PRO_HMIServer::ask(const QString &text)
 {
     if (m_ask)
         return m_ask(text);
-    MessageDlg question(qobject_cast<QWidget *>(parent()));
-    question.setMessage(text, MessageDlg::Question);
-    question.raise();
-    return question.exec() == QDialog::Accepted;
+    return askOnPanel(text, -1);
 }

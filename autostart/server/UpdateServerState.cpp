@@ -10,6 +10,7 @@ std::atomic<int> g_gzmod{ 0 };
 std::atomic<bool> g_clearLogs{ false };
 std::atomic<bool> g_clearRetain{ false };
 std::atomic<bool> g_versionReduction{ false };
+std::atomic<bool> g_pendingUpdate{ false };
 std::atomic<bool> g_uploadSubstitution{ true };
 
 } // namespace
@@ -34,6 +35,8 @@ void UpdateServerState::setUpdateClearFlags(bool clearLogs, bool clearRetainData
 
 bool UpdateServerState::versionReduction() { return g_versionReduction.load(); }
 void UpdateServerState::setVersionReduction(bool on) { g_versionReduction = on; }
+bool UpdateServerState::pendingUpdate() { return g_pendingUpdate.load(); }
+void UpdateServerState::setPendingUpdate(bool on) { g_pendingUpdate = on; }
 
 bool UpdateServerState::uploadSubstitution() { return g_uploadSubstitution.load(); }
 void UpdateServerState::setUploadSubstitution(bool on) { g_uploadSubstitution = on; }

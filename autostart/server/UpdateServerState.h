@@ -23,6 +23,10 @@ public:
     static void setUploadSubstitution(bool on);
     static bool versionReduction();
     static void setVersionReduction(bool on);
+    // Set while a project parked by an earlier update is applied, until an
+    // update succeeds.
+    static bool pendingUpdate();
+    static void setPendingUpdate(bool on);
 };
 
 #endif

@@ -1,5 +1,6 @@
 # The update server's restart handling and its process-wide flags.
 list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/InstalledProjectSteps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PRO_HMIServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PRO_HMIServerLinks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PowerDownCheck.cpp

@@ -271,6 +271,13 @@ int ProjectUpdate::install(const QString &archive)
     if (m_hooks.installed)
         m_hooks.installed();
     UpdateServerState::setGzmod(0);
+    // A parked project is applied at start, when a runtime may run already
+    // on the old one.
+    if (UpdateServerState::pendingUpdate()) {
+        UpdateServerState::setPendingUpdate(false);
+        if (m_hooks.stopRuntime)
+            m_hooks.stopRuntime();
+    }
     if (m_hooks.restartRuntime)
         m_hooks.restartRuntime();
     return result;

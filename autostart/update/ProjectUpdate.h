@@ -39,9 +39,12 @@ public:
     // What the update asks of the supervisor; each may be left empty.
     struct Hooks {
         std::function<void()> restartRuntime;
+        // Stops a running runtime (before a parked project's restart).
+        std::function<void()> stopRuntime;
         // A modal question; true when the operator accepts.
         std::function<bool(const QString &text)> ask;
-        // After a successful swap: time zone, passwords, screen saver.
+        // After a successful swap: time zone, passwords, rotation, screen
+        // saver, the supervisor's widgets, the board's temporary folder.
         std::function<void()> installed;
     };
 

@@ -129,9 +129,14 @@ ClientRemoteCall *ServerAutoRun::getClientRuntime()
     return &client;
 }
 
-void ServerAutoRun::setTimeouts(int idleMs, int updateMs)
+void ServerAutoRun::setFuncLendPort(std::function<int(int, bool)> lend)
 {
-    PcLinkSettings::instance().setTimeouts(idleMs, updateMs);
+    PcLinkSettings::instance().setLendPort(std::move(lend));
+}
+
+void ServerAutoRun::setTimeouts(int idleMs, int updateMs, int tunnelIdleMs)
+{
+    PcLinkSettings::instance().setTimeouts(idleMs, updateMs, tunnelIdleMs);
 }
 
 bool ServerAutoRun::prepare()

@@ -77,9 +77,15 @@ public:
     static ClientRemoteCall *getClientRuntime();
     static std::atomic<bool> loadruntime;
 
-    // Test seam: how long a session waits for the next frame, and for an
-    // update's result.
-    static void setTimeouts(int idleMs, int updateMs);
+    // How a TUNNEL borrows a serial port from the runtime and gives it back
+    // (`lend` false); the runtime's answer, negative without one. By default
+    // the runtime's "passthroughRequest".
+    static void setFuncLendPort(std::function<int(int port, bool lend)> lend);
+
+    // Test seam: how long a session waits for the next frame, for an
+    // update's result, and how long a tunnel may stay without traffic.
+    static void setTimeouts(int idleMs, int updateMs, int tunnelIdleMs = kTunnelIdleMs);
+    static constexpr int kTunnelIdleMs = 60000;
 
 protected:
     bool prepare() override;

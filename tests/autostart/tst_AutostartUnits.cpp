@@ -427,6 +427,14 @@ void tst_AutostartUnits::tempWipe()
     QVERIFY(QFile::exists(tmp + QStringLiteral("/qtembedded-0/wayland-panel.lock")));
     QVERIFY(QFile::exists(tmp + QStringLiteral("/sub/kept")));
     QVERIFY(QFile::exists(sentinel.fileName()));
+
+    // Without a panel root a PC's "/tmp" is not the panel's: nothing to clear.
+    const QByteArray root = qgetenv("PANEL_ROOT");
+    qunsetenv("PANEL_ROOT");
+    const QString unrooted = BoardCleaner::tempFolder();
+    qputenv("PANEL_ROOT", root);
+    QVERIFY2(unrooted.isEmpty(), qPrintable(unrooted));
+    QCOMPARE(BoardCleaner::tempFolder(), tmp);
 }
 
 // Steps 1 to 5: runtime.ini repaired, crash dumps pruned, the log file with

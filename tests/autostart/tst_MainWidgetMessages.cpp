@@ -4,6 +4,7 @@
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MainWidget.h"
+#include "InstalledProjectSteps.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
@@ -119,6 +120,7 @@ private slots:
     void t113RestoreStopsTheWatchdogFirst();
     void rotationRelaysThePanel_data();
     void rotationRelaysThePanel();
+    void installedProjectStepsClearTheWay();
 
 private:
     void makeWidget();
@@ -708,4 +710,42 @@ void tst_MainWidgetMessages::timeZoneAtStart()
     QCOMPARE(RuntimeSettings::contains("TimeZone"), !stored.isEmpty());
     if (!stored.isEmpty())
         QCOMPARE(RuntimeSettings::getValue("TimeZone").toString(), stored);
+}
+
+void tst_MainWidgetMessages::installedProjectStepsClearTheWay()
+{
+    makeWidget();
+    m_widget->show();
+    MessageDlg *question = m_widget->configPanel()->messageBox();
+    question->show();
+    QVERIFY(question->isVisible());
+    m_widget->screenSaver()->save();
+    QVERIFY(m_widget->screenSaver()->isAsleep());
+    const QString tmp = m_root->filePath(QStringLiteral("/tmp"));
+    QVERIFY(QDir().mkpath(tmp + QStringLiteral("/qtembedded-0")));
+    for (const QString &name : { QStringLiteral("/project.zip"), QStringLiteral("/qtembedded-0/wayland-panel.lock") }) {
+        QFile file(tmp + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // What the new project brought.
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("IsRotate"), 1);
+        ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 7);
+        ini.setValue(QStringLiteral("ScreenSaver/BLWaitTime"), 9);
+    }
+
+    InstalledProjectSteps::run(m_widget.get());
+    QCOMPARE(m_widget->currentRotation(), 1);
+    QVERIFY(!m_widget->isVisible());
+    QVERIFY(!question->isVisible());
+    QVERIFY(!m_widget->screenSaver()->isAsleep());
+    QCOMPARE(m_widget->screenSaver()->saverMinutes(), 7);
+    QCOMPARE(m_widget->screenSaver()->backlightMinutes(), 9);
+    QCOMPARE(m_widget->screenSaverWait(), 7);
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{ QStringLiteral("channel"), QStringLiteral("qtembedded-0") }));
+    QVERIFY(QFile::exists(tmp + QStringLiteral("/qtembedded-0/wayland-panel.lock")));
+    // The runtime's channel is still there for the runtime that comes next.
+    QVERIFY(TcpServer::instance()->hasClient());
 }

@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -82,6 +84,9 @@ private slots:
     void crcOverBlocksMatchesZlib();
     void parkedProjectAppliesAtStart_data();
     void parkedProjectAppliesAtStart();
+    void parkingOnAFullDiskKeepsTheProject_data();
+    void parkingOnAFullDiskKeepsTheProject();
+    void refusedParkedProjectStaysPending();
     void firmwareVersionChecks_data();
     void firmwareVersionChecks();
     void versionTexts();
@@ -99,6 +104,8 @@ private:
 
     std::unique_ptr<PanelRootDir> m_root;
     int m_restarts = 0;
+    // "stop" and "restart", in the order the update asked for them.
+    QStringList m_runtimeCalls;
 };
 
 void tst_ProjectUpdate::init()
@@ -110,6 +117,8 @@ void tst_ProjectUpdate::init()
     QVERIFY(writeFile(project(QStringLiteral("screen.dat")), "old screen"));
     QVERIFY(writeFile(m_root->filePath(QStringLiteral("/home/velantra/sentinel")), "sentinel"));
     m_restarts = 0;
+    m_runtimeCalls.clear();
+    UpdateServerState::setPendingUpdate(false);
     UtilsHelper::setFreeSpaceForTest(1024 * 1024);
     UpdateServerState::setUpdateClearFlags(false, false);
 }
@@ -126,7 +135,11 @@ std::unique_ptr<ProjectUpdate> tst_ProjectUpdate::makeUpdate(const LongVersionIn
     auto update = std::make_unique<ProjectUpdate>(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
     update->setRuntimeVersion(runtime);
     ProjectUpdate::Hooks hooks;
-    hooks.restartRuntime = [this] { ++m_restarts; };
+    hooks.restartRuntime = [this] {
+        ++m_restarts;
+        m_runtimeCalls << QStringLiteral("restart");
+    };
+    hooks.stopRuntime = [this] { m_runtimeCalls << QStringLiteral("stop"); };
     update->setHooks(hooks);
     return update;
 }
@@ -346,13 +359,72 @@ void tst_ProjectUpdate::parkedProjectAppliesAtStart()
     QVERIFY(PendingProjects::handOverProjectArchive(archive));
     const QString parked = ramFileSystem ? project(QStringLiteral("project.zip")) : m_root->filePath(QStringLiteral("/logs/project.zip"));
     QCOMPARE(readAll(parked), readAll(archive));
+    // Parking leaves the running project as it is until the next start.
+    QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("old screen"));
     auto update = makeUpdate(version(1, 4, 0, 76, 2));
     QCOMPARE(PendingProjects::applyPendingProject(*update), 0);
     QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("parked screen"));
     QVERIFY(!QFileInfo::exists(parked));
+    // The runtime that came up on the old project is stopped first.
+    QCOMPARE(m_runtimeCalls, QStringList({ QStringLiteral("stop"), QStringLiteral("restart") }));
+    QVERIFY(!UpdateServerState::pendingUpdate());
     // Nothing parked: nothing done.
     QCOMPARE(PendingProjects::applyPendingProject(*update), -1);
     QCOMPARE(PendingProjects::applyPendingNetworkProject(*update), -1);
+}
+
+void tst_ProjectUpdate::parkingOnAFullDiskKeepsTheProject_data()
+{
+    QTest::addColumn<bool>("ramFileSystem");
+    QTest::newRow("flash board") << false;
+    QTest::newRow("RAM file system") << true;
+}
+
+void tst_ProjectUpdate::parkingOnAFullDiskKeepsTheProject()
+{
+    QFETCH(bool, ramFileSystem);
+    if (ramFileSystem)
+        QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/HMI_NEWFS")), ""));
+    const QString parked = ramFileSystem ? project(QStringLiteral("project.zip")) : m_root->filePath(QStringLiteral("/logs/project.zip"));
+    // An archive parked before, and a new one too large for the room left.
+    QVERIFY(writeFile(parked, "parked before"));
+    const QString archive = m_root->filePath(QStringLiteral("/mnt/udisk/big.zip"));
+    QVERIFY(writeFile(archive, QByteArray(256 * 1024, 'z')));
+    rlimit old {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool done = PendingProjects::handOverProjectArchive(archive);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    ::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!done);
+    QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
+    QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("old screen"));
+    QCOMPARE(readAll(parked), QByteArray("parked before"));
+    QVERIFY(!QFileInfo::exists(parked + QStringLiteral(".part")));
+    QVERIFY(!QFileInfo::exists(project(QStringLiteral("New_Ramfs_UpdatePro"))));
+}
+
+void tst_ProjectUpdate::refusedParkedProjectStaysPending()
+{
+    // A parked project the update refuses: the old project runs on, the
+    // upload archive is made again, and the pending flag stays until an
+    // update succeeds.
+    const QString archive = m_root->filePath(QStringLiteral("/mnt/udisk/newer.zip"));
+    QDir().mkpath(QFileInfo(archive).absolutePath());
+    QVERIFY(makeArchive(archive, { QStringLiteral("--version"), QStringLiteral("1.4.0.80") }));
+    QVERIFY(PendingProjects::handOverProjectArchive(archive));
+    auto update = makeUpdate(version(1, 4, 0, 76, 2));
+    int remade = 0;
+    QCOMPARE(PendingProjects::applyPendingProject(*update, [&remade] { ++remade; }), 205);
+    QCOMPARE(remade, 1);
+    QVERIFY(UpdateServerState::pendingUpdate());
+    QCOMPARE(m_runtimeCalls, QStringList({ QStringLiteral("restart") }));
+    QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("old screen"));
+    QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("/logs/project.zip"))));
 }
 
 void tst_ProjectUpdate::builderArchivesInstall_data()

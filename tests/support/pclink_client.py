@@ -9,7 +9,12 @@ library's README (independently of the panel's code).
 Commands: hello | download FILE [--kind project|firmware] [--kill-after N]
   [--bad-crc] | upload OUT | fetch logs|history [--name FILE --out OUT]
   (without a name: one "file NAME SIZE" line each) | clock "yyyy-MM-dd hh:mm:ss" | factory | stop |
-  start | raw HEX (send bytes, report whether the link closes).
+  start | raw HEX (send bytes, report whether the link closes) |
+  tunnel COM [--baud N] [--listen PORT] (lends the panel's serial port COM 1..3
+  and serves it on 127.0.0.1:PORT, 0 any free one, printed as "tunnel HOST
+  PORT": the bytes of one TCP connection go to the port and the port's bytes
+  come back; the connection's end closes the tunnel with END, whose result
+  is printed, as is the panel's own closing result).
 Each answer is printed on a line: "hello {json}", "auth CODE", "result CODE
 TEXT", "closed"; the exit status is 0 when the last result was 0.
 """
@@ -93,6 +98,15 @@ class Link:
                         raise SystemExit("bad frame from the panel")
                     return body[2], body[8:]
             self.read_some(timeout)
+
+    def take_frame(self):
+        """A whole frame already read, or None."""
+        if len(self.buf) < 8:
+            return None
+        length = struct.unpack_from("<I", self.buf, 4)[0]
+        if len(self.buf) < 8 + length + 4:
+            return None
+        return self.read_frame(0)
 
     def request(self, ftype, obj=None):
         self.send(frame(ftype, json.dumps(obj).encode() if obj is not None else b""))
@@ -217,6 +231,55 @@ def raw(link, args):
         return 1
 
 
+def tunnel(link, args):
+    request = {"port": args.com, "baud": args.baud}
+    answer = link.request(TYPES["TUNNEL"], request)
+    if answer["code"] != 0:
+        return answer["code"]
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.listen))
+    listener.listen(1)
+    print("tunnel 127.0.0.1 %d" % listener.getsockname()[1], flush=True)
+    conn = None
+    while True:
+        waiting = [link.fd] + ([conn] if conn else [listener])
+        ready, _, _ = select.select(waiting, [], [], 1.0)
+        if listener in ready and conn is None:
+            conn, _ = listener.accept()
+            listener.close()
+        if conn is not None and conn in ready:
+            data = conn.recv(65536)
+            if not data:
+                conn.close()
+                link.send(frame(TYPES["END"]))
+                while True:
+                    ftype, payload = link.read_frame()
+                    if ftype == TYPES["RESULT"]:
+                        return print_result(payload)
+            link.send(frame(TYPES["DATA"], data))
+        if link.fd in ready:
+            link.read_some(0)
+            while True:
+                got = link.take_frame()
+                if got is None:
+                    break
+                ftype, payload = got
+                if ftype == TYPES["DATA"] and conn is not None:
+                    conn.sendall(payload)
+                elif ftype == TYPES["RESULT"]:
+                    # The panel closed the tunnel: idle, or its port failed.
+                    if conn is not None:
+                        conn.close()
+                    return print_result(payload)
+
+
+def print_result(payload):
+    answer = json.loads(payload)
+    print("result %d %s" % (answer["code"], answer.get("text", "")), flush=True)
+    return answer["code"]
+
+
 def main():
     if len(sys.argv) >= 2 and sys.argv[1] == "frame":
         payload = sys.argv[3].encode() if len(sys.argv) > 3 else b""
@@ -248,6 +311,10 @@ def main():
     sub.add_parser("factory")
     sub.add_parser("stop")
     sub.add_parser("start")
+    t = sub.add_parser("tunnel")
+    t.add_argument("com", type=int)
+    t.add_argument("--baud", type=int, default=9600)
+    t.add_argument("--listen", type=int, default=0)
     r = sub.add_parser("raw")
     r.add_argument("hex")
     args = parser.parse_args()
@@ -266,6 +333,8 @@ def main():
             return upload(link, args)
         if args.command == "fetch":
             return fetch(link, args)
+        if args.command == "tunnel":
+            return tunnel(link, args)
         if args.command == "clock":
             return link.request(TYPES["CLOCK"], {"time": args.time})["code"]
         if args.command in ("factory", "stop", "start"):

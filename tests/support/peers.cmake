@@ -13,3 +13,6 @@ cmake_language(DEFER CALL panel_support_needs_peers)
 # The pymodbus slave: a script run by /usr/bin/python3, placed beside the test programs.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pymodbus_test_server.py ${CMAKE_BINARY_DIR}/bin/pymodbus_test_server.py
   COPYONLY)
+# A Modbus RTU master over TCP (pymodbus), as a PC tool through the panel's tunnel.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/modbus_rtu_via_tcp.py ${CMAKE_BINARY_DIR}/bin/modbus_rtu_via_tcp.py
+  COPYONLY)

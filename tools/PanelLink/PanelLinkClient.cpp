@@ -9,7 +9,53 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSaveFile>
 
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const char *data, int length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, size_t(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        length -= int(n);
+    }
+    return true;
+}
+
+} // namespace
 
 PanelLinkClient::PanelLinkClient(BaseDriver *link) : m_link(link) {}
 
@@ -209,4 +255,100 @@ int PanelLinkClient::setClock(const QDateTime &localTime)
     if (!send(PcLinkFrameCodec::Clock, QJsonDocument(request).toJson(QJsonDocument::Compact)))
         return -1;
     return result();
+}
+
+int PanelLinkClient::tunnel(int port, int baud, quint16 listenPort, const std::function<void(quint16)> &listening)
+{
+    const QJsonObject request{ { QStringLiteral("port"), port }, { QStringLiteral("baud"), baud } };
+    if (!send(PcLinkFrameCodec::Tunnel, QJsonDocument(request).toJson(QJsonDocument::Compact)))
+        return -1;
+    const int opened = result();
+    if (opened != 0)
+        return opened;
+    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int yes = 1;
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(listenPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+        || ::listen(listener.get(), 1) != 0
+        || ::getsockname(listener.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        m_error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(listenPort).arg(QString::fromLocal8Bit(std::strerror(errno)));
+        send(PcLinkFrameCodec::End, QByteArray());
+        tunnelResult();
+        return -1;
+    }
+    if (listening)
+        listening(ntohs(address.sin_port));
+    // Both ends are polled in turn with short waits.
+    const int linkTimeout = m_link->timeout();
+    m_link->setTimeout(5);
+    Fd connection;
+    QByteArray buffer(16384, Qt::Uninitialized);
+    int code = -1;
+    for (;;) {
+        PcLinkFrameCodec::Frame frame;
+        PcLinkFrameCodec::Status status;
+        while ((status = m_codec.next(&frame)) == PcLinkFrameCodec::Whole) {
+            if (frame.type == PcLinkFrameCodec::Result) {
+                const QJsonObject answer = QJsonDocument::fromJson(frame.payload).object();
+                m_error = answer.value(QStringLiteral("text")).toString();
+                m_link->setTimeout(linkTimeout);
+                return answer.value(QStringLiteral("code")).toInt(-1);
+            }
+            if (frame.type == PcLinkFrameCodec::Data && connection.get() >= 0
+                && !writeAll(connection.get(), frame.payload.constData(), frame.payload.size()))
+                connection.reset();
+        }
+        if (status == PcLinkFrameCodec::Error) {
+            m_error = m_codec.errorString();
+            break;
+        }
+        const int n = m_link->read(buffer.data(), buffer.size());
+        if (n < 0) {
+            m_error = QStringLiteral("the panel closed the link");
+            break;
+        }
+        m_codec.append(buffer.constData(), n);
+        pollfd local{ connection.get() >= 0 ? connection.get() : listener.get(), POLLIN, 0 };
+        if (::poll(&local, 1, 5) <= 0)
+            continue;
+        if (connection.get() < 0) {
+            connection.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            listener.reset();
+            continue;
+        }
+        const ssize_t got = ::read(connection.get(), buffer.data(), size_t(buffer.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // The local side is done: the tunnel closes.
+            connection.reset();
+            code = send(PcLinkFrameCodec::End, QByteArray()) ? tunnelResult() : -1;
+            break;
+        }
+        if (!send(PcLinkFrameCodec::Data, QByteArray::fromRawData(buffer.constData(), int(got))))
+            break;
+    }
+    m_link->setTimeout(linkTimeout);
+    return code;
+}
+
+int PanelLinkClient::tunnelResult()
+{
+    PcLinkFrameCodec::Frame frame;
+    do {
+        if (!receive(&frame, 10000))
+            return -1;
+    } while (frame.type == PcLinkFrameCodec::Data);
+    if (frame.type != PcLinkFrameCodec::Result) {
+        m_error = QStringLiteral("unexpected frame %1").arg(frame.type);
+        return -1;
+    }
+    const QJsonObject answer = QJsonDocument::fromJson(frame.payload).object();
+    m_error = answer.value(QStringLiteral("text")).toString();
+    return answer.value(QStringLiteral("code")).toInt(-1);
 }

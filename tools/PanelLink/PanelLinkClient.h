@@ -30,6 +30,13 @@ public:
     int fetchList(const QString &what, QList<QPair<QString, qint64>> *files);
     int fetch(const QString &what, const QString &name, const QString &target);
     int setClock(const QDateTime &localTime);
+    // TUNNEL: the panel lends its serial port `port` (1..3) at `baud`, relayed
+    // to a TCP port on 127.0.0.1 (`listenPort`, 0 any free one, told through
+    // `listening` once it listens): the bytes of the one connection taken go
+    // to the panel's port and the port's bytes come back. The connection's
+    // end closes the tunnel (END) and gives the tunnel's result; the panel
+    // may close it first (12 idle, 13 its port failed).
+    int tunnel(int port, int baud, quint16 listenPort, const std::function<void(quint16)> &listening);
     QString errorString() const { return m_error; }
 
 private:
@@ -38,6 +45,8 @@ private:
     int result(QJsonObject *answer = nullptr, int timeoutMs = 60000);
     // The DATA frames up to END into `target`, checked against the head's size and CRC.
     int receiveFile(const QJsonObject &head, const QString &target);
+    // After END: DATA still on its way is dropped up to the RESULT.
+    int tunnelResult();
 
     BaseDriver *m_link;
     PcLinkFrameCodec m_codec;

@@ -3,7 +3,7 @@
 //
 //   PanelLink (--tcp HOST[:PORT] | --serial TTY) [--user N] COMMAND
 //     download ARCHIVE [--firmware] | upload TARGET | clock [yyyy-MM-dd hh:mm:ss] | hello
-//     | fetch logs|history [NAME TARGET]
+//     | fetch logs|history [NAME TARGET] | tunnel COM [--baud N] [--listen PORT]
 //
 // The password is read from PANEL_LINK_PASSWORD (never from the command
 // line, where other users could read it). Prints "result CODE [text]".
@@ -40,7 +40,11 @@ int main(int argc, char *argv[])
     parser.addOption({ QStringLiteral("user"), QStringLiteral("0 local, 1 upload, 2 download (default), 3 history."),
                        QStringLiteral("n"), QStringLiteral("2") });
     parser.addOption({ QStringLiteral("firmware"), QStringLiteral("The archive is firmware.") });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("download ARCHIVE | upload TARGET | clock [TIME] | hello"));
+    parser.addOption({ QStringLiteral("baud"), QStringLiteral("The lent port's speed (tunnel)."), QStringLiteral("n"),
+                       QStringLiteral("9600") });
+    parser.addOption({ QStringLiteral("listen"), QStringLiteral("Local TCP port of the tunnel (0: any free one)."),
+                       QStringLiteral("port"), QStringLiteral("0") });
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("download ARCHIVE | upload TARGET | clock [TIME] | hello | fetch | tunnel COM"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
@@ -96,6 +100,14 @@ int main(int argc, char *argv[])
     }
     if (command == QLatin1String("fetch") && args.size() == 4)
         return report(client.fetch(args.at(1), args.at(2), args.at(3)), client.errorString());
+    if (command == QLatin1String("tunnel") && args.size() == 2) {
+        const int code = client.tunnel(args.at(1).toInt(), parser.value(QStringLiteral("baud")).toInt(),
+                                       quint16(parser.value(QStringLiteral("listen")).toUInt()), [](quint16 port) {
+                                           std::printf("tunnel 127.0.0.1 %u\n", unsigned(port));
+                                           std::fflush(stdout);
+                                       });
+        return report(code, client.errorString());
+    }
     if (command == QLatin1String("clock")) {
         const QDateTime when = args.size() > 1
             ? QDateTime::fromString(args.mid(1).join(QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd hh:mm:ss"))

@@ -3,6 +3,8 @@
 #include "BaseDriver.h"
 #include "PanelDebug.h"
 #include "PcLinkSettings.h"
+#include "ClientRemoteCall.h"
+#include "UartDriver.h"
 #include "UtilsHelper.h"
 #include "HMIMetaInfo.h"
 
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int kNonceBytes = 16;
 constexpr int kChunkBytes = 16384;
+// How long a tunnel waits on either end before it looks at the other.
+constexpr int kTunnelPollMs = 5;
 
 QJsonObject objectOf(const QByteArray &payload, bool *ok)
 {
@@ -218,6 +222,8 @@ PcLinkSession::Step PcLinkSession::handle(const PcLinkFrameCodec::Frame &frame)
         return runtimeControl(false);
     case PcLinkFrameCodec::Start:
         return runtimeControl(true);
+    case PcLinkFrameCodec::Tunnel:
+        return tunnel(frame.payload);
     default:
         return sendResult(Unsupported, QStringLiteral("unsupported request")) ? Step::Go : Step::End;
     }
@@ -516,6 +522,142 @@ PcLinkSession::Step PcLinkSession::runtimeControl(bool start)
     const auto call = start ? PcLinkSettings::instance().startRuntime() : PcLinkSettings::instance().stopRuntime();
     const bool done = call && callInGui([call] { call(); return true; }, 60000, m_stopping);
     return sendResult(done ? Ok : Busy) ? Step::Go : Step::End;
+}
+
+PcLinkSession::Step PcLinkSession::tunnel(const QByteArray &payload)
+{
+    if (!mayDownload())
+        return sendResult(NotAuthorised, QStringLiteral("TUNNEL needs the download right")) ? Step::Go : Step::End;
+    bool ok = false;
+    const QJsonObject request = objectOf(payload, &ok);
+    const int port = request.value(QStringLiteral("port")).toInt(-1);
+    UartDriver::tagConfigInfo cfg;
+    cfg.timeout = kTunnelPollMs;
+    cfg.baudRate = request.value(QStringLiteral("baud")).toInt(9600);
+    cfg.parity = request.value(QStringLiteral("parity")).toInt(0);
+    cfg.dataBits = request.value(QStringLiteral("dataBits")).toInt(8);
+    cfg.stopBits = request.value(QStringLiteral("stopBits")).toInt(0);
+    cfg.mode = request.value(QStringLiteral("mode")).toInt(0);
+    if (!ok || port < 1 || port > 3 || !UartDriver::isValidConfig(cfg))
+        return sendResult(BadRequest, QStringLiteral("TUNNEL takes a port 1..3 and a valid line setting")) ? Step::Go
+                                                                                                            : Step::End;
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    if (!settings.claimPort(port))
+        return sendResult(Busy, QStringLiteral("the port is tunnelled already")) ? Step::Go : Step::End;
+    const auto lend = settings.lendPort();
+    // Without an answer no runtime holds the port: the tunnel may use it. A
+    // refusal (its Modbus slave serves there) leaves the port to the runtime.
+    const int lent = lend ? lend(port, true) : ServerAutoRun::getClientRuntime()->passthroughRequest(port, true);
+    PANEL_DEBUG << "PC link" << m_peer << "tunnel to COM" << port << "at" << cfg.baudRate << "baud; runtime answered" << lent;
+    if (lent > 0) {
+        settings.releasePort(port);
+        PANEL_WARNING << "PC link tunnel: the runtime keeps COM" << port;
+        return sendResult(Busy, QStringLiteral("the runtime keeps the port")) ? Step::Go : Step::End;
+    }
+    UartDriver uart(UartDriver::getPortName(quint8(port)));
+    uart.config(&cfg);
+    Step step = Step::Go;
+    if (!uart.open()) {
+        PANEL_WARNING << "PC link tunnel cannot open" << uart.portName() << std::strerror(errno);
+        step = sendResult(PortUnavailable, QStringLiteral("cannot open the port")) ? Step::Go : Step::End;
+    } else if (!sendResult(Ok)) {
+        step = Step::End;
+    } else {
+        step = relay(&uart, settings.tunnelIdleMs());
+    }
+    uart.close();
+    if (lend)
+        lend(port, false);
+    else
+        ServerAutoRun::getClientRuntime()->passthroughRequest(port, false);
+    settings.releasePort(port);
+    PANEL_DEBUG << "PC link" << m_peer << "tunnel to COM" << port << "closed; the port is given back";
+    return step;
+}
+
+PcLinkSession::Step PcLinkSession::relay(BaseDriver *port, int idleMs)
+{
+    // Both ends are polled in turn with short waits; the link's own wait is
+    // put back when the tunnel ends.
+    const int linkTimeout = m_link->timeout();
+    m_link->setTimeout(kTunnelPollMs);
+    QDeadlineTimer idle(idleMs);
+    PcLinkFrameCodec::Frame frame;
+    Step step = Step::Go;
+    for (;;) {
+        if (m_stopping()) {
+            step = Step::End;
+            break;
+        }
+        const Poll poll = pollFrame(&frame);
+        if (poll == Poll::Failed) {
+            PANEL_WARNING << "PC link" << m_peer << "lost during a tunnel";
+            step = Step::End;
+            break;
+        }
+        if (poll == Poll::Frame) {
+            if (frame.type == PcLinkFrameCodec::End) {
+                step = sendResult(Ok, QStringLiteral("tunnel closed")) ? Step::Go : Step::End;
+                break;
+            }
+            if (frame.type != PcLinkFrameCodec::Data) {
+                step = sendResult(BadRequest, QStringLiteral("DATA or END expected; tunnel closed")) ? Step::Go
+                                                                                                    : Step::End;
+                break;
+            }
+            if (port->write(frame.payload.constData(), frame.payload.size()) != frame.payload.size()) {
+                PANEL_WARNING << "PC link tunnel: the port took no data";
+                step = sendResult(PortLost, QStringLiteral("the port failed; tunnel closed")) ? Step::Go : Step::End;
+                break;
+            }
+            idle = QDeadlineTimer(idleMs);
+        }
+        const int n = port->read(m_chunk.data(), qMin(m_chunk.size(), PcLinkFrameCodec::kMaxPayloadBytes));
+        if (n < 0) {
+            PANEL_WARNING << "PC link tunnel: the port is gone";
+            step = sendResult(PortLost, QStringLiteral("the port failed; tunnel closed")) ? Step::Go : Step::End;
+            break;
+        }
+        if (n > 0) {
+            if (!sendFrame(PcLinkFrameCodec::Data, QByteArray::fromRawData(m_chunk.constData(), n))) {
+                step = Step::End;
+                break;
+            }
+            idle = QDeadlineTimer(idleMs);
+        }
+        if (idle.hasExpired()) {
+            PANEL_DEBUG << "PC link" << m_peer << "tunnel idle for" << idleMs << "ms";
+            step = sendResult(TunnelIdle, QStringLiteral("tunnel idle; closed")) ? Step::Go : Step::End;
+            break;
+        }
+    }
+    m_link->setTimeout(linkTimeout);
+    return step;
+}
+
+PcLinkSession::Poll PcLinkSession::pollFrame(PcLinkFrameCodec::Frame *frame)
+{
+    for (int round = 0; round < 2; ++round) {
+        switch (m_codec.next(frame)) {
+        case PcLinkFrameCodec::Whole:
+            return Poll::Frame;
+        case PcLinkFrameCodec::Error:
+            PANEL_WARNING << "PC link" << m_peer << m_codec.errorString() << "- link closed";
+            m_frameError = true;
+            return Poll::Failed;
+        case PcLinkFrameCodec::NeedMore:
+            break;
+        }
+        if (round == 1)
+            break;
+        const int n = m_link->read(m_chunk.data(), m_chunk.size());
+        if (n < 0)
+            return Poll::Failed;
+        if (n == 0)
+            return Poll::Nothing;
+        m_codec.append(m_chunk.constData(), n);
+    }
+    return Poll::Nothing;
 }
 
 bool PcLinkSession::sendFrame(quint8 type, const QByteArray &payload)

@@ -32,7 +32,10 @@ public:
         WriteFailed = 7,
         UploadDisabled = 8,
         LinkLost = 9,
-        NotFound = 10
+        NotFound = 10,
+        PortUnavailable = 11,
+        TunnelIdle = 12,
+        PortLost = 13
     };
 
     PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
@@ -60,12 +63,20 @@ private:
     Step factory();
     Step uploadSetting(const QByteArray &payload);
     Step runtimeControl(bool start);
+    Step tunnel(const QByteArray &payload);
+    // Relays between the PC and the open port until END, idle time, a lost
+    // port or a lost PC; RESULT says which (none for a lost PC).
+    Step relay(BaseDriver *port, int idleMs);
 
     bool mayDownload() const;
     bool sendFrame(quint8 type, const QByteArray &payload);
     bool sendResult(int code, const QString &text = QString(), const QByteArray &extraJson = QByteArray());
     // The next whole frame; false on link loss, time-out, stop or a frame error.
     bool readFrame(PcLinkFrameCodec::Frame *frame, int idleMs);
+    enum class Poll { Frame, Nothing, Failed };
+    // At most one bounded read of the link: a whole frame, nothing yet, or
+    // link loss / frame error.
+    Poll pollFrame(PcLinkFrameCodec::Frame *frame);
     void post(TransferEvent::eEventType type, int value);
 
     BaseDriver *m_link;

@@ -75,6 +75,7 @@ PCLINK_CALLBACK(uploadCheck, setUploadCheck, m_uploadCheck, std::function<bool()
 PCLINK_CALLBACK(stopRuntime, setStopRuntime, m_stopRuntime, std::function<void()>)
 PCLINK_CALLBACK(startRuntime, setStartRuntime, m_startRuntime, std::function<void()>)
 PCLINK_CALLBACK(confirmDownload, setConfirmDownload, m_confirmDownload, std::function<bool(const QString &)>)
+PCLINK_CALLBACK(lendPort, setLendPort, m_lendPort, std::function<int(int, bool)>)
 
 #undef PCLINK_CALLBACK
 
@@ -132,11 +133,34 @@ int PcLinkSettings::updateMs() const
     return m_updateMs;
 }
 
-void PcLinkSettings::setTimeouts(int idleMs, int updateMs)
+int PcLinkSettings::tunnelIdleMs() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_tunnelIdleMs;
+}
+
+void PcLinkSettings::setTimeouts(int idleMs, int updateMs, int tunnelIdleMs)
 {
     QMutexLocker locker(&m_lock);
     m_idleMs = idleMs;
     m_updateMs = updateMs;
+    m_tunnelIdleMs = tunnelIdleMs;
+}
+
+bool PcLinkSettings::claimPort(int port)
+{
+    QMutexLocker locker(&m_lock);
+    if (port < 1 || port > 3 || m_portsLent[port])
+        return false;
+    m_portsLent[port] = true;
+    return true;
+}
+
+void PcLinkSettings::releasePort(int port)
+{
+    QMutexLocker locker(&m_lock);
+    if (port >= 1 && port <= 3)
+        m_portsLent[port] = false;
 }
 
 bool PcLinkSettings::beginTransfer()

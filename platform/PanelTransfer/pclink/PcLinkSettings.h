@@ -33,12 +33,16 @@ public:
     std::function<void()> stopRuntime() const;
     std::function<void()> startRuntime() const;
     std::function<bool(const QString &)> confirmDownload() const;
+    // Lends a serial port to the tunnel (true) or gives it back; the
+    // runtime's answer, negative when it did not answer.
+    std::function<int(int, bool)> lendPort() const;
     void setCheckFile(std::function<bool()> f);
     void setUploadSettingCheck(std::function<bool(bool)> f);
     void setUploadCheck(std::function<bool()> f);
     void setStopRuntime(std::function<void()> f);
     void setStartRuntime(std::function<void()> f);
     void setConfirmDownload(std::function<bool(const QString &)> f);
+    void setLendPort(std::function<int(int, bool)> f);
 
     // A session takes a ticket before it posts the update event, then waits
     // for a result given after it.
@@ -57,7 +61,12 @@ public:
 
     int idleMs() const;
     int updateMs() const;
-    void setTimeouts(int idleMs, int updateMs);
+    int tunnelIdleMs() const;
+    void setTimeouts(int idleMs, int updateMs, int tunnelIdleMs);
+
+    // One tunnel per serial port (1..3) across the links.
+    bool claimPort(int port);
+    void releasePort(int port);
 
 private:
     PcLinkSettings() = default;
@@ -75,6 +84,7 @@ private:
     std::function<void()> m_stopRuntime;
     std::function<void()> m_startRuntime;
     std::function<bool(const QString &)> m_confirmDownload;
+    std::function<int(int, bool)> m_lendPort;
     quint64 m_resultCount = 0;
     unsigned short m_result = 0;
     bool m_downloadWhole = false;
@@ -82,6 +92,8 @@ private:
     bool m_transferring = false;
     int m_idleMs = 30000;
     int m_updateMs = 15 * 60 * 1000;
+    int m_tunnelIdleMs = 60000;
+    bool m_portsLent[4] = {};
 };
 
 #endif

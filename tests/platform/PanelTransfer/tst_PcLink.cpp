@@ -16,6 +16,8 @@
 
 #include <QUdpSocket>
 
+#include "ModbusTestServer.h"
+
 #include <memory>
 #include <sys/resource.h>
 
@@ -115,8 +117,18 @@ private slots:
     void failedWriteIsAnError();
     void discoveryAnswersOverUdp();
     void oneTransferAtATime();
+    void tunnelReachesModbusSlave_data();
+    void tunnelReachesModbusSlave();
+    void tunnelEndsWhenEitherSideGoes_data();
+    void tunnelEndsWhenEitherSideGoes();
+    void tunnelRefusedWhileTheRuntimeKeepsThePort();
 
 private:
+    // A tunnel to COM2 (a pty pair's first end), opened by the Python client
+    // or by PanelLink; false unless it reports its local port.
+    bool openTunnel(QProcess *client, quint16 *localPort, bool panelLink = false, QStringList linkArgs = {});
+    bool com2Held() const;
+    QStringList lentCalls();
     void startTcp();
     QString tmpPath(const QString &name) const { return m_root->filePath(QStringLiteral("/tmp/") + name); }
     QStringList tcpArgs() const { return { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port) }; }
@@ -129,6 +141,10 @@ private:
     quint16 m_port = 0;
     bool m_confirmAnswer = false;
     QStringList m_confirmAsked;
+    QMutex m_lentLock;
+    QStringList m_lent;
+    QString m_com2;
+    int m_lendAnswer = 0;   // the runtime's answer to a lend
 };
 
 void tst_PcLink::init()
@@ -143,6 +159,15 @@ void tst_PcLink::init()
         ServerAutoRun::setPassword(ServerAutoRun::eUser(user), PasswordDigest::hash(QStringLiteral("pw%1").arg(user)));
     ServerAutoRun::setTimeouts(5000, 20000);
     m_confirmAsked.clear();
+    m_lent.clear();
+    m_com2.clear();
+    m_lendAnswer = 0;
+    // The runtime's side of a lent port, recorded (called in the link's thread).
+    ServerAutoRun::setFuncLendPort([this](int port, bool lend) {
+        QMutexLocker locker(&m_lentLock);
+        m_lent.append(QStringLiteral("%1 %2").arg(port).arg(lend ? QStringLiteral("lent") : QStringLiteral("back")));
+        return m_lendAnswer;
+    });
     ServerAutoRun::setFuncConfirmDownload([this](const QString &address) {
         m_confirmAsked.append(address);
         return m_confirmAnswer;
@@ -610,6 +635,186 @@ void tst_PcLink::oneTransferAtATime()
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), archive);
     QVERIFY(second.stop());
+}
+
+QStringList tst_PcLink::lentCalls()
+{
+    QMutexLocker locker(&m_lentLock);
+    return m_lent;
+}
+
+bool tst_PcLink::com2Held() const
+{
+    // Any descriptor of this process (the server runs in it) on the port.
+    const QString target = QFileInfo(m_com2).canonicalFilePath();
+    const auto fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &fd : fds) {
+        if (!target.isEmpty() && fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+bool tst_PcLink::openTunnel(QProcess *client, quint16 *localPort, bool panelLink, QStringList linkArgs)
+{
+    if (linkArgs.isEmpty())
+        linkArgs = tcpArgs();
+    if (panelLink) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw2"));
+        client->setProcessEnvironment(env);
+        client->start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                      linkArgs + QStringList{ QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("tunnel"),
+                                               QStringLiteral("2") });
+    } else {
+        client->start(QStringLiteral("/usr/bin/python3"),
+                      QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + linkArgs
+                          + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("tunnel"),
+                                         QStringLiteral("2"), QStringLiteral("--baud"), QStringLiteral("9600") });
+    }
+    QByteArray out;
+    QDeadlineTimer deadline(30000);
+    const QRegularExpression ready(QStringLiteral("tunnel 127\\.0\\.0\\.1 (\\d+)"));
+    while (!deadline.hasExpired() && client->state() != QProcess::NotRunning) {
+        client->waitForReadyRead(50);
+        out += client->readAllStandardOutput();
+        const QRegularExpressionMatch match = ready.match(QString::fromUtf8(out));
+        if (match.hasMatch()) {
+            *localPort = quint16(match.captured(1).toUInt());
+            return true;
+        }
+    }
+    qWarning() << "tunnel client said" << out;
+    return false;
+}
+
+void tst_PcLink::tunnelReachesModbusSlave_data()
+{
+    QTest::addColumn<bool>("panelLink");
+    QTest::addColumn<bool>("serialLink");
+    QTest::newRow("Python client over TCP") << false << false;
+    QTest::newRow("PanelLink over TCP") << true << false;
+    QTest::newRow("Python client over the serial link") << false << true;
+}
+
+void tst_PcLink::tunnelReachesModbusSlave()
+{
+    QFETCH(bool, panelLink);
+    QFETCH(bool, serialLink);
+    // COM2 of the panel is one end of a pty pair; a pymodbus RTU slave serves
+    // the other. The PC's Modbus master talks RTU through the tunnel.
+    PtyPair pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), pty.first()));
+    m_com2 = pty.first();
+    ModbusTestServer slave;
+    QVERIFY2(slave.startPymodbus(ModbusTestServer::Rtu, pty.second(),
+                                 { QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--set"),
+                                   QStringLiteral("hr:920=11,22,33") }),
+             qPrintable(slave.errorString()));
+    // The PC link itself on the serial line (COM0, another pty pair), or TCP.
+    PtyPair pcLine;
+    UartDriver uart(UartDriver::getPortName(0));
+    QStringList linkArgs;
+    if (serialLink) {
+        QVERIFY2(pcLine.start(), qPrintable(pcLine.errorString()));
+        QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pcLine.first()));
+        UartDriver::tagConfigInfo cfg;
+        cfg.baudRate = 115200;
+        QVERIFY(uart.config(&cfg));
+        m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+        m_server->setDriver(&uart);
+        QVERIFY(m_server->start());
+        linkArgs = QStringList{ QStringLiteral("--serial"), pcLine.second() };
+    } else {
+        startTcp();
+    }
+    auto stopServer = qScopeGuard([this] {
+        if (m_server)
+            m_server->stop();
+        m_server.reset();
+    });
+    QProcess tunnel;
+    tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    quint16 local = 0;
+    QVERIFY(openTunnel(&tunnel, &local, panelLink, linkArgs));
+    QVERIFY(com2Held());
+
+    QProcess master;
+    master.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    master.start(QStringLiteral("/usr/bin/python3"),
+                 { QStringLiteral(PANEL_MODBUS_RTU_VIA_TCP), QStringLiteral("127.0.0.1"), QString::number(local),
+                   QStringLiteral("read:920:3"), QStringLiteral("write:921:77,78"), QStringLiteral("read:920:3") });
+    QVERIFY(master.waitForFinished(30000));
+    const QStringList answers = QString::fromUtf8(master.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(answers, QStringList({ QStringLiteral("ok 11 22 33"), QStringLiteral("ok"), QStringLiteral("ok 11 77 78") }));
+    QCOMPARE(slave.values(ModbusTestServer::HoldingRegisters, 920, 3), QVector<quint16>({ 11, 77, 78 }));
+
+    // The master's connection closed: END, the tunnel's result, the port back.
+    QVERIFY(tunnel.waitForFinished(15000));
+    QCOMPARE(tunnel.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(tunnel.readAllStandardOutput()).contains(QStringLiteral("result 0 tunnel closed")));
+    QTRY_COMPARE(lentCalls(), QStringList({ QStringLiteral("2 lent"), QStringLiteral("2 back") }));
+    QVERIFY(!com2Held());
+}
+
+void tst_PcLink::tunnelEndsWhenEitherSideGoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("the PC goes") << "kill client" << QString();
+    QTest::newRow("the port goes") << "stop pty" << "result 13 the port failed; tunnel closed";
+    QTest::newRow("nothing moves") << "idle" << "result 12 tunnel idle; closed";
+}
+
+void tst_PcLink::tunnelEndsWhenEitherSideGoes()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, result);
+    ServerAutoRun::setTimeouts(5000, 20000, 1500);
+    PtyPair pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), pty.first()));
+    m_com2 = pty.first();
+    startTcp();
+    QProcess tunnel;
+    tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    quint16 local = 0;
+    QVERIFY(openTunnel(&tunnel, &local));
+    if (how == QLatin1String("kill client")) {
+        tunnel.kill();
+        QVERIFY(tunnel.waitForFinished(5000));
+    } else {
+        if (how == QLatin1String("stop pty"))
+            pty.stop();
+        QVERIFY(tunnel.waitForFinished(15000));
+        QVERIFY2(QString::fromUtf8(tunnel.readAllStandardOutput()).contains(result), qPrintable(result));
+    }
+    // No hang: the port is given back and closed, and the link serves again.
+    QTRY_COMPARE(lentCalls(), QStringList({ QStringLiteral("2 lent"), QStringLiteral("2 back") }));
+    QTRY_VERIFY(!com2Held());
+    const ClientRun again = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                               QStringLiteral("hello") });
+    QCOMPARE(again.exitCode, 0);
+}
+
+void tst_PcLink::tunnelRefusedWhileTheRuntimeKeepsThePort()
+{
+    // The runtime's own Modbus slave serves on COM2: it refuses to lend it.
+    PtyPair pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+    QVERIFY(m_root->link(QStringLiteral("/dev/ttyS2"), pty.first()));
+    m_com2 = pty.first();
+    m_lendAnswer = 4;
+    startTcp();
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("tunnel"), QStringLiteral("2") });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 5 the runtime keeps the port"));
+    QCOMPARE(lentCalls(), QStringList({ QStringLiteral("2 lent") }));
+    QVERIFY(!com2Held());
 }
 
 QTEST_GUILESS_MAIN(tst_PcLink)

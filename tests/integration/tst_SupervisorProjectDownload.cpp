@@ -1,0 +1,451 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
+#include "DemoProject.h"
+#include "FreePort.h"
+#include "OwnXvfb.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProjectArchiveWriter.h"
+#include "ProjectBuilder.h"
+#include "ModbusTestServer.h"
+#include "PtyPair.h"
+#include "TestTimeScale.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+const int StartWaitMs = scaledMs(90000);
+// The variant's mark on its start screen: a block no screen of the demo
+// paints in this colour.
+const QRgb kMarkColour = qRgb(0xff, 0x00, 0xff);
+const QRect kMarkRect(600, 380, 150, 60);
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+int markPixels(const QImage &image)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if ((line[x] & 0xffffff) == (kMarkColour & 0xffffff))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// Where `after` shows white runs of at least 150 pixels that `before` did
+// not: the supervisor's message box; null while none shows.
+QRect newWhiteBox(const QImage &before, const QImage &after)
+{
+    QRect box;
+    const int width = qMin(qMin(after.width(), before.width()), 800);
+    const int height = qMin(qMin(after.height(), before.height()), 480);
+    for (int y = 0; y < height; y += 2) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = after.pixelColor(x, y) == Qt::white && before.pixelColor(x, y) != Qt::white ? run + 1 : 0;
+            if (run >= 150)
+                box |= QRect(x - run + 1, y, run, 2);
+        }
+    }
+    // Centred on the display, as the supervisor places its dialogs (the
+    // runtime's bars that turn white are not).
+    const bool centred = qAbs(box.center().x() - width / 2) <= 8 && qAbs(box.center().y() - height / 2) <= 24;
+    return box.width() > 150 && box.height() > 60 && centred ? box : QRect();
+}
+
+QImage grabDisplay()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void saveGrab(const QImage &image, const QString &name)
+{
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    // One set of pictures per data row.
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    image.save(QDir(folder).filePath(QString(name).replace(QStringLiteral(".png"), QLatin1Char('_') + row + QStringLiteral(".png"))));
+}
+
+// The demo's description with its controller on `controllerPort`.
+QJsonObject demoDescription(quint16 controllerPort)
+{
+    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
+    if (!demo.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject connections = root.value(QStringLiteral("connections")).toObject();
+    QJsonArray records = connections.value(QStringLiteral("records")).toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray{ QStringLiteral("Port"), controllerPort } : pair);
+    }
+    controller.insert(QStringLiteral("properties"), properties);
+    records.replace(0, controller);
+    connections.insert(QStringLiteral("records"), records);
+    root.insert(QStringLiteral("connections"), connections);
+    return root;
+}
+
+bool buildProject(const QJsonObject &description, const QString &folder, QString *error)
+{
+    // The demo's pictures and scripts are found beside its description.
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    return builder.build(description, folder, error);
+}
+
+// The demo with a magenta block on its start screen, as a project archive
+// the builder makes (device type 2, version 1.4.0.76).
+bool buildVariantArchive(const QString &folder, const QString &zip, quint16 controllerPort, QString *error)
+{
+    QJsonObject root = demoDescription(controllerPort);
+    QJsonArray screens = root.value(QStringLiteral("screens")).toArray();
+    QJsonObject start = screens.at(0).toObject();
+    QJsonArray objects = start.value(QStringLiteral("objects")).toArray();
+    const QJsonArray props{
+        QJsonArray{ QStringLiteral("zValue"), QJsonObject{ { QStringLiteral("double"), 50 } } },
+        QJsonArray{ QStringLiteral("pos"), QJsonObject{ { QStringLiteral("point"), QJsonArray{ kMarkRect.x(), kMarkRect.y() } } } },
+        QJsonArray{ QStringLiteral("rect"), QJsonObject{ { QStringLiteral("rect"), QJsonArray{ 0, 0, kMarkRect.width(), kMarkRect.height() } } } },
+        QJsonArray{ QStringLiteral("pen"), QJsonObject{ { QStringLiteral("pen"), QJsonObject{ { QStringLiteral("color"), QStringLiteral("#ff00ff") }, { QStringLiteral("width"), 1 } } } } },
+        QJsonArray{ QStringLiteral("brush"), QJsonObject{ { QStringLiteral("brush"), QJsonObject{ { QStringLiteral("color"), QStringLiteral("#ff00ff") } } } } },
+        QJsonArray{ QStringLiteral("fillStyle"), 1 },
+    };
+    objects.append(QJsonObject{ { QStringLiteral("classId"), 10 }, { QStringLiteral("id"), 9601 }, { QStringLiteral("props"), props } });
+    start.insert(QStringLiteral("objects"), objects);
+    // The PC tool's settings carry a download password in the clear; the
+    // panel hands it back to no one.
+    QJsonObject ini = root.value(QStringLiteral("runtimeIni")).toObject();
+    ini.insert(QStringLiteral("password/download"), QStringLiteral("pw-variant"));
+    root.insert(QStringLiteral("runtimeIni"), ini);
+    screens.replace(0, start);
+    root.insert(QStringLiteral("screens"), screens);
+    const QString project = QDir(folder).filePath(QStringLiteral("project"));
+    return buildProject(root, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+}
+
+// The demo with a Modbus RTU controller on COM2 whose holding register 920
+// the runtime polls on every screen.
+QJsonObject demoWithRtuController(quint16 controllerPort)
+{
+    QJsonObject root = demoDescription(controllerPort);
+    QJsonObject connections = root.value(QStringLiteral("connections")).toObject();
+    QJsonArray records = connections.value(QStringLiteral("records")).toArray();
+    const auto pair = [](const char *key, const QJsonValue &value) { return QJsonArray{ QLatin1String(key), value }; };
+    records.append(QJsonObject{ { QStringLiteral("kind"), QStringLiteral("physical") }, { QStringLiteral("port"), QStringLiteral("COM2") },
+                                { QStringLiteral("type"), QStringLiteral("SerialPort") },
+                                { QStringLiteral("properties"), QJsonArray{ pair("baudRate", 115200), pair("parity", QStringLiteral("None")),
+                                                                            pair("timeout", 300) } } });
+    records.append(QJsonObject{ { QStringLiteral("id"), 3 }, { QStringLiteral("name"), QStringLiteral("RTU controller") },
+                                { QStringLiteral("port"), QStringLiteral("COM2") }, { QStringLiteral("driver"), QStringLiteral("MODBUS") },
+                                { QStringLiteral("properties"), QJsonArray{ pair("stationNum", 1), pair("timeout", 300), pair("resendCounts", 0) } } });
+    connections.insert(QStringLiteral("records"), records);
+    root.insert(QStringLiteral("connections"), connections);
+    QJsonObject tags = root.value(QStringLiteral("tags")).toObject();
+    QJsonArray tagRecords = tags.value(QStringLiteral("records")).toArray();
+    tagRecords.append(QJsonObject{ { QStringLiteral("id"), 3600 }, { QStringLiteral("name"), QStringLiteral("TunnelWord") },
+                                   { QStringLiteral("type"), QStringLiteral("uint16") }, { QStringLiteral("connection"), 3 },
+                                   { QStringLiteral("address"), QStringLiteral("36#920#-1") }, { QStringLiteral("cycle"), 200 } });
+    tags.insert(QStringLiteral("records"), tagRecords);
+    root.insert(QStringLiteral("tags"), tags);
+    QJsonObject project = root.value(QStringLiteral("project")).toObject();
+    QJsonArray always = project.value(QStringLiteral("alwaysActiveTags")).toArray();
+    always.append(QStringLiteral("TunnelWord"));
+    project.insert(QStringLiteral("alwaysActiveTags"), always);
+    root.insert(QStringLiteral("project"), project);
+    return root;
+}
+
+} // namespace
+
+// A project sent from the PC with PanelLink to the supervisor on a display
+// of its own: the supervisor takes it, the runtime starts again on it, and
+// the display shows the new start screen.
+class tst_SupervisorProjectDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void downloadedProjectIsShown_data();
+    void downloadedProjectIsShown();
+    void tunnelBorrowsTheRuntimesPort();
+};
+
+void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("download password") << QStringLiteral("pw-download");
+    // None set: the operator is asked on the panel and taps Yes.
+    QTest::newRow("operator accepts") << QString();
+}
+
+void tst_SupervisorProjectDownload::downloadedProjectIsShown()
+{
+    QFETCH(QString, password);
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    QVERIFY(install.linkKeyboard());
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        // The download password, stored clear as an integrator may have left
+        // it: the supervisor keeps only its digest.
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), password);
+    }
+    const QString archive = root.filePath(QStringLiteral("/pc/variant.zip"));
+    QVERIFY2(buildVariantArchive(root.filePath(QStringLiteral("/pc")), archive, controllerPort, &error), qPrintable(error));
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
+    auto stopSupervisor = qScopeGuard([&supervisor] {
+        ::kill(pid_t(supervisor.processId()), SIGTERM);
+        if (!supervisor.waitForFinished(scaledMs(30000)))
+            supervisor.kill();
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    });
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+    // The old project on the display, without the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!grabDisplay().isNull(), scaledMs(10000));
+    QTest::qWait(scaledMs(2000));
+    const QImage before = grabDisplay();
+    saveGrab(before, QStringLiteral("supervisor_download_before.png"));
+    QCOMPARE(markPixels(before), 0);
+    const qint64 oldRuntime = runtimePid();
+
+    QProcess link;
+    link.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
+    link.setProcessEnvironment(linkEnv);
+    const QImage beforeLink = grabDisplay();
+    link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+               { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("download"), archive });
+    if (password.isEmpty()) {
+        // The supervisor's question, a white box over the runtime's screen:
+        // Yes and No side by side under the text, 100 wide, centred.
+        QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 asked at the panel")),
+                                 scaledMs(30000));
+        QRect box;
+        QImage question;
+        const bool shown = QTest::qWaitFor([&] { return (box = newWhiteBox(beforeLink, question = grabDisplay())).isValid(); },
+                                           scaledMs(10000));
+        saveGrab(question, QStringLiteral("supervisor_download_question.png"));
+        QVERIFY2(shown, "no question on the display");
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"),
+                                   { QStringLiteral("mousemove"), QString::number(box.center().x() - 53),
+                                     QString::number(box.bottom() - 41), QStringLiteral("click"), QStringLiteral("1") }),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 accepted at the panel")),
+                                 scaledMs(20000));
+    }
+    QVERIFY(link.waitForFinished(StartWaitMs));
+    const QString said = QString::fromUtf8(link.readAllStandardOutput()).trimmed();
+    QVERIFY2(said.startsWith(QStringLiteral("result 0")), qPrintable(said + QLatin1Char('\n') + readText(logFile)));
+
+    // A new runtime on the new project, and the display shows its start screen.
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != oldRuntime && client.checkRuntimeStatus(),
+                              qPrintable(readText(logFile)), StartWaitMs);
+    QImage after;
+    QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2,
+                             StartWaitMs);
+    saveGrab(after, QStringLiteral("supervisor_download_after.png"));
+    QVERIFY(QFile::exists(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.db"))));
+
+    // The project comes back to the PC (upload right, no password set), as
+    // downloaded but without any password.
+    const QString back = root.filePath(QStringLiteral("/pc/back.zip"));
+    QProcess upload;
+    upload.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QString());
+    upload.setProcessEnvironment(linkEnv);
+    upload.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                 { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--user"),
+                   QStringLiteral("1"), QStringLiteral("upload"), back });
+    QVERIFY(upload.waitForFinished(StartWaitMs));
+    const QString uploaded = QString::fromUtf8(upload.readAllStandardOutput()).trimmed();
+    QVERIFY2(uploaded.startsWith(QStringLiteral("result 0")), qPrintable(uploaded));
+    const auto iniOf = [](const QString &zip) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), { QStringLiteral("-p"), zip, QStringLiteral("runtime.ini") });
+        unzip.waitForFinished(scaledMs(10000));
+        return unzip.readAllStandardOutput();
+    };
+    QVERIFY(iniOf(archive).contains("pw-variant"));
+    const QByteArray backIni = iniOf(back);
+    QVERIFY2(backIni.contains("ScreenList"), backIni.constData());
+    QVERIFY2(!backIni.contains("pw-variant") && !backIni.contains("[password]"), backIni.constData());
+    // The received archive is gone from the board's temporary folder with the rest.
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip.part"))));
+}
+
+// The runtime polls a Modbus RTU controller on COM2 (a pymodbus slave on a
+// pty pair). A PC's tunnel to COM2 has the runtime let go of the port while
+// the PC's own master reads through it; once the tunnel closes the runtime
+// polls again.
+void tst_SupervisorProjectDownload::tunnelBorrowsTheRuntimesPort()
+{
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    QVERIFY(install.linkKeyboard());
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    PtyPair com2;
+    QVERIFY2(com2.start(), qPrintable(com2.errorString()));
+    QVERIFY(root.makeDir(QStringLiteral("/dev")));
+    QVERIFY(root.link(QStringLiteral("/dev/ttyS2"), com2.first()));
+    ModbusTestServer slave;
+    QVERIFY2(slave.startPymodbus(ModbusTestServer::Rtu, com2.second(), { QStringLiteral("--set"), QStringLiteral("hr:920=4242") }),
+             qPrintable(slave.errorString()));
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildProject(demoWithRtuController(controllerPort), install.projectFolder(), &error), qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/download"), QStringLiteral("pw-download"));
+    }
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
+    auto stopSupervisor = qScopeGuard([&supervisor] {
+        ::kill(pid_t(supervisor.processId()), SIGTERM);
+        if (!supervisor.waitForFinished(scaledMs(30000)))
+            supervisor.kill();
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    });
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    const auto requests = [&slave] {
+        ModbusTestServer::Stats stats;
+        return slave.stats(&stats) ? stats.requests : 0;
+    };
+    // The runtime polls the controller.
+    QTRY_VERIFY2_WITH_TIMEOUT(requests() >= 3, qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+
+    QProcess tunnel;
+    tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw-download"));
+    tunnel.setProcessEnvironment(linkEnv);
+    tunnel.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                 { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--baud"),
+                   QStringLiteral("115200"), QStringLiteral("tunnel"), QStringLiteral("2") });
+    QByteArray said;
+    quint16 local = 0;
+    QDeadlineTimer deadline(scaledMs(30000));
+    while (local == 0 && !deadline.hasExpired() && tunnel.state() != QProcess::NotRunning) {
+        tunnel.waitForReadyRead(50);
+        said += tunnel.readAllStandardOutput();
+        const int at = said.indexOf("tunnel 127.0.0.1 ");
+        if (at >= 0 && said.indexOf('\n', at) > at)
+            local = quint16(said.mid(at + 17, said.indexOf('\n', at) - at - 17).toUInt());
+    }
+    QVERIFY2(local != 0, said.constData());
+    // The runtime has let go: its polls stop (one already on the line may end).
+    QTest::qWait(scaledMs(1000));
+    const quint64 lent = requests();
+    QTest::qWait(scaledMs(1500));
+    QVERIFY2(requests() <= lent + 1, qPrintable(QStringLiteral("%1 then %2 requests").arg(lent).arg(requests())));
+
+    QProcess master;
+    master.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    master.start(QStringLiteral("/usr/bin/python3"),
+                 { PeerProcess::testProgram(QStringLiteral("modbus_rtu_via_tcp.py")), QStringLiteral("127.0.0.1"),
+                   QString::number(local), QStringLiteral("read:920:1") });
+    QVERIFY(master.waitForFinished(scaledMs(30000)));
+    QCOMPARE(QString::fromUtf8(master.readAllStandardOutput()).trimmed(), QStringLiteral("ok 4242"));
+    QVERIFY(tunnel.waitForFinished(scaledMs(15000)));
+    said += tunnel.readAllStandardOutput();
+    QVERIFY2(said.contains("result 0 tunnel closed"), said.constData());
+
+    // The port is the runtime's again: it polls on.
+    const quint64 closed = requests();
+    QTRY_VERIFY_WITH_TIMEOUT(requests() >= closed + 3, scaledMs(20000));
+}
+
+int main(int argc, char **argv)
+{
+    OwnXvfb display("800x480x24");
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_SupervisorProjectDownload test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SupervisorProjectDownload.moc"
