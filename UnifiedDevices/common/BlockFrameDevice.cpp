@@ -444,6 +444,8 @@ bool BlockFrameDevice::splitCmd(const CmdMakeInfo &info, CMDContainer *c, bool f
     }
 
     c->init(info.device ? info.device : this, op);
+    const qint64 blockTotal = total;
+    c->reserveCmds(int(std::min<qint64>((total + frameMax - 1) / std::max<qint64>(frameMax, 1), 0xFFFF)));
 
     const unsigned char *data = reinterpret_cast<const unsigned char *>(info.writeData);
     qint64 dataLeft = data ? std::max(info.writeDataSize, 0) : 0;
@@ -483,6 +485,9 @@ bool BlockFrameDevice::splitCmd(const CmdMakeInfo &info, CMDContainer *c, bool f
         bitsLeft -= n;
         address += quint32(n);
     }
+    // A read over several frames is assembled in the container's buffer:
+    // sized here once, so no poll cycle allocates for it.
+    c->fitToPlan(read && c->cmdCount() > 1 ? int(std::min<qint64>(blockTotal, INT_MAX / 2)) : 0);
     return true;
 }
 
