@@ -27,6 +27,7 @@ ProtocolAIBus::ProtocolAIBus(int id)
     : UDRuntime::BlockFrameDevice(id)
 {
     std::memset(m_frame, 0, sizeof m_frame);
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 bool ProtocolAIBus::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const

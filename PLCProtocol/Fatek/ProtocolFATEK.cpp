@@ -28,6 +28,7 @@ ProtocolFATEK::ProtocolFATEK(int id)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 bool ProtocolFATEK::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const

@@ -46,6 +46,7 @@ ProtocolKeyence::ProtocolKeyence(int id, bool tcp)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 bool ProtocolKeyence::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const

@@ -21,6 +21,7 @@ ProtocolKoyoKBase::ProtocolKoyoKBase(int id)
     std::memset(m_reply, 0, sizeof m_reply);
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 void ProtocolKoyoKBase::pause(int ms)

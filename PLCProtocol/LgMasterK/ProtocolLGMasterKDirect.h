@@ -4,14 +4,12 @@
 #include "BlockFrameDevice.h"
 #include "MasterKText.h"
 
-#include <vector>
-
 // LG Master-K controllers through the loader port (driver "LG Master-K
 // Direct", protocolId 57): "rM"/"wM" byte reads and writes, and a bit of a
 // word set or reset in one "oM"/"nM" frame. NAK answers fail at once.
 // A tag's byteOrder describes how the controller holds the value: writes are
-// put into that order and reads taken back out of it here, since nothing
-// above the driver reorders device tags.
+// put into that order and reads taken back out of it (setReadsInTagOrder),
+// since nothing above the driver reorders device tags.
 class ProtocolLGMasterKDirect : public UDRuntime::BlockFrameDevice
 {
 public:
@@ -25,20 +23,9 @@ public:
     int recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer, int bufferSize) override;
     bool checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code) override;
 
-protected:
-    void readResult(UDRuntime::AbstractCmd *cmd, UDRuntime::CMDContainer &c, const UDRuntime::Error &error,
-                    const unsigned char *answer, int len) override;
-
 private:
-    void assemble(const UDRuntime::AbstractCmd &cmd, UDRuntime::CMDContainer &c, const unsigned char *answer,
-                  int len);
-    void deliverTag(const UDRuntime::CMDContainer &c, UDRuntime::TagNode *tag, const UDRuntime::Error &error,
-                    const unsigned char *data, int len);
-
     unsigned char m_frame[MasterKText::FrameSize];
     unsigned char m_data[MasterKText::MaxBytes];
-    std::vector<unsigned char> m_value;   // one tag's delivered bytes, grown to the largest tag
-    int m_assembled = 0;                  // block bytes received without a gap
 };
 
 #endif

@@ -10,6 +10,7 @@
 ProtocolYaskawaUdp::ProtocolYaskawaUdp(int id)
     : ProtocolYaskawaBase(id)
 {
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 int ProtocolYaskawaUdp::protocolId() const

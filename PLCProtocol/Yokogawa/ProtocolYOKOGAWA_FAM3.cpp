@@ -40,6 +40,7 @@ ProtocolYOKOGAWA_FAM3::ProtocolYOKOGAWA_FAM3(int id, bool tcp)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
+    setReadsInTagOrder(true);   // packCmd writes in the tag's byte order
 }
 
 bool ProtocolYOKOGAWA_FAM3::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const

@@ -8,7 +8,11 @@ namespace UDRuntime {
 
 AbstractCmd::AbstractCmd() = default;
 
-AbstractCmd::~AbstractCmd() = default;
+AbstractCmd::~AbstractCmd()
+{
+    if (m_capacity > kInlineBytes)
+        delete[] m_heap;
+}
 
 int AbstractCmd::cmdType() const
 {
@@ -25,12 +29,12 @@ void AbstractCmd::clear()
 
 unsigned char *AbstractCmd::sendData()
 {
-    return reinterpret_cast<unsigned char *>(m_sendData.data());
+    return storage();
 }
 
 const unsigned char *AbstractCmd::sendData() const
 {
-    return reinterpret_cast<const unsigned char *>(m_sendData.constData());
+    return storage();
 }
 
 unsigned char AbstractCmd::sendDataAt(int i) const
@@ -42,9 +46,15 @@ void AbstractCmd::setSendDataSize(int n)
 {
     if (n < 0)
         n = 0;
-    // The storage only grows: a pooled frame keeps its capacity between plans.
-    if (n > m_sendData.size())
-        m_sendData.resize(n);
+    if (n > m_capacity) {
+        // Grows keeping what the frame held, as a resize would.
+        auto *grown = new unsigned char[size_t(n)]();
+        std::memcpy(grown, storage(), size_t(m_capacity));
+        if (m_capacity > kInlineBytes)
+            delete[] m_heap;
+        m_heap = grown;
+        m_capacity = n;
+    }
     m_sendDataSize = n;
 }
 
@@ -52,7 +62,7 @@ void AbstractCmd::setSendData(const void *data, int n)
 {
     setSendDataSize(n);
     if (data && m_sendDataSize > 0)
-        std::memmove(m_sendData.data(), data, size_t(m_sendDataSize));
+        std::memmove(storage(), data, size_t(m_sendDataSize));
 }
 
 CommunicationDevice *AbstractCmd::commDev() const

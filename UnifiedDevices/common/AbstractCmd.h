@@ -48,10 +48,21 @@ public:
     bool isReadCmd() const;
 
 private:
+    // Most request frames are short: their bytes live inside the frame, a
+    // longer one gets a heap block of its own (freed by the destructor). The
+    // storage only grows, so a pooled frame keeps its capacity between plans.
+    static constexpr int kInlineBytes = 16;
+    unsigned char *storage() { return m_capacity > kInlineBytes ? m_heap : m_inline; }
+    const unsigned char *storage() const { return m_capacity > kInlineBytes ? m_heap : m_inline; }
+
     CMDContainer *m_container = nullptr;
-    QByteArray m_sendData;
+    union {
+        unsigned char m_inline[kInlineBytes] = {};
+        unsigned char *m_heap;   // m_capacity bytes when beyond kInlineBytes
+    };
     qint32 m_sendDataSize = 0;
     qint32 m_ackLen = 0;
+    qint32 m_capacity = kInlineBytes;
 };
 
 } // namespace UDRuntime

@@ -67,6 +67,39 @@ int tagBlockBytes(const TagNode *tag, int u)
     return (u <= 0 || isBitArray(tag)) ? ceilDiv(bytes, 8) : bytes;
 }
 
+// Shortens a write frame of `chunk` bytes from byte `at` of the block so it
+// ends between two values of its tags: each frame is reordered into the tags'
+// byte order on its own, so a value cut in two would go out half unordered.
+// A frame too small for a whole value ends between its 4-byte groups (the
+// widest reordering), and one too small for that keeps its length.
+qint64 wholeValuesCut(const CMDContainer &c, qint64 at, qint64 chunk)
+{
+    const int u = c.unitSize;
+    qint64 end = at + chunk;
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (int i = 0; i < c.tagsCount(); ++i) {
+            const TagNode *tag = c.tagAt(i);
+            const int size = tag ? UD::Address::dataTypeSize(tag->dataType) : 0;
+            if (!tag || tag->dataType == TagType_Bit || size <= u || size % u != 0)
+                continue;
+            const qint64 first = (qint64(tag->effectiveAddress()) - qint64(c.start)) * u;
+            const qint64 last = first + qint64(size) * std::max(tag->count, 1);
+            if (end <= first || end >= last || (end - first) % size == 0)
+                continue;
+            qint64 cut = end - (end - first) % size;
+            if (cut <= at && size > 4 && 4 % u == 0)
+                cut = end - (end - first) % 4;
+            if (cut <= at || cut == end)
+                continue;
+            end = cut;
+            moved = true;
+        }
+    }
+    return end - at;
+}
+
 quint16 clampCount(qint64 n)
 {
     return quint16(std::min<qint64>(std::max<qint64>(n, 0), 0xFFFF));
@@ -411,6 +444,8 @@ bool BlockFrameDevice::splitCmd(const CmdMakeInfo &info, CMDContainer *c, bool f
     }
 
     c->init(info.device ? info.device : this, op);
+    const qint64 blockTotal = total;
+    c->reserveCmds(int(std::min<qint64>((total + frameMax - 1) / std::max<qint64>(frameMax, 1), 0xFFFF)));
 
     const unsigned char *data = reinterpret_cast<const unsigned char *>(info.writeData);
     qint64 dataLeft = data ? std::max(info.writeDataSize, 0) : 0;
@@ -422,7 +457,9 @@ bool BlockFrameDevice::splitCmd(const CmdMakeInfo &info, CMDContainer *c, bool f
     const int frameUnit = tagPhysicalDataType(c->tagAt(0), op);
     quint32 address = c->start;
     while (total > 0) {
-        const qint64 chunk = std::min(total, frameMax);
+        qint64 chunk = std::min(total, frameMax);
+        if (!read && u > 0 && chunk < total)
+            chunk = wholeValuesCut(*c, qint64(address - c->start) * u, chunk);
         const qint64 n = u > 0 ? chunk / u : std::min(8 * chunk, bitsLeft);
         AbstractCmd *frame = manager->newCmd(0);
         if (!frame)
@@ -448,6 +485,9 @@ bool BlockFrameDevice::splitCmd(const CmdMakeInfo &info, CMDContainer *c, bool f
         bitsLeft -= n;
         address += quint32(n);
     }
+    // A read over several frames is assembled in the container's buffer:
+    // sized here once, so no poll cycle allocates for it.
+    c->fitToPlan(read && c->cmdCount() > 1 ? int(std::min<qint64>(blockTotal, INT_MAX / 2)) : 0);
     return true;
 }
 
@@ -698,6 +738,14 @@ void BlockFrameDevice::scatterTag(const CMDContainer &c, TagNode *tag, const Err
             if (!fits) {
                 Error invalid(1, Error::DeviceLayer);
                 tag->update(op, &invalid, true, nullptr, 0);
+                return;
+            }
+            if (m_readsInTagOrder && (tag->byteOrder == 1 || tag->byteOrder == 2)) {
+                // Back out of the order packCmd puts written values into.
+                m_scratch.resize(bytes);
+                auto *value = reinterpret_cast<unsigned char *>(m_scratch.data());
+                swapResultData(tag, data + offset, value, bytes);
+                tag->update(op, &result, c.isForceCycle(), value, bytes);
                 return;
             }
             tag->update(op, &result, c.isForceCycle(), data + offset, bytes);

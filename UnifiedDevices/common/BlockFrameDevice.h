@@ -94,6 +94,11 @@ protected:
     virtual void readResult(AbstractCmd *cmd, CMDContainer &c, const Error &error, const unsigned char *answer,
                             int len);
     virtual void writeResult(CMDContainer &c, const Error &error);
+    // For a device whose packCmd puts write data into the tag's byte order
+    // (swapHLData): word tags are read back out of it, so a value written in
+    // a byte order reads back the same. Bits stay as the controller numbers
+    // them.
+    void setReadsInTagOrder(bool on) { m_readsInTagOrder = on; }
 
 private:
     struct Exchange;
@@ -105,6 +110,7 @@ private:
 
     QByteArray m_scratch;   // per-exchange work bytes, reserved once
     int m_assembled = 0;    // bytes of the current block received without a gap
+    bool m_readsInTagOrder = false;
 };
 
 } // namespace UDRuntime

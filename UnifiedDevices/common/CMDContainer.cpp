@@ -9,13 +9,6 @@ namespace UDRuntime {
 
 namespace {
 
-// Room taken at construction, so that a pooled container's first cycles add
-// nothing. A project plans one container for every few tags, mostly with one
-// frame: larger reserves would cost more heap than the tags themselves.
-constexpr size_t InlineBytes = 16;
-constexpr size_t InlineTags = 4;
-constexpr size_t InlineFrames = 2;
-
 void assignBytes(std::vector<unsigned char> &buffer, const void *data, int n)
 {
     if (!data || n <= 0)
@@ -31,13 +24,10 @@ unsigned char byteAt(const std::vector<unsigned char> &buffer, int i)
 
 } // namespace
 
-CMDContainer::CMDContainer()
-{
-    m_buff.reserve(InlineBytes);
-    m_buffTags.reserve(InlineBytes);
-    m_tags.reserve(InlineTags);
-    m_cmds.reserve(InlineFrames);
-}
+// Nothing is reserved up front: a project plans one container for every few
+// tags, mostly with one frame and no answer buffer, so the planner sizes the
+// lists to what each plan holds (reserveCmds, fitToPlan).
+CMDContainer::CMDContainer() = default;
 
 CMDContainer::~CMDContainer() = default;
 
@@ -71,7 +61,7 @@ bool CMDContainer::isTimeToCycle() const
 
 AbstractCmd *CMDContainer::cmdAt(int i) const
 {
-    return (i >= 0 && i < cmdCount()) ? m_cmds[size_t(i)] : nullptr;
+    return (i >= 0 && i < cmdCount()) ? m_cmds[i] : nullptr;
 }
 
 void CMDContainer::addCmd(AbstractCmd *cmd)
@@ -82,24 +72,59 @@ void CMDContainer::addCmd(AbstractCmd *cmd)
 
 int CMDContainer::addCmdFromContainer(const CMDContainer &other)
 {
-    m_cmds.insert(m_cmds.end(), other.m_cmds.begin(), other.m_cmds.end());
+    m_cmds.append(other.m_cmds.constData(), other.m_cmds.size());
     return other.cmdCount();
+}
+
+void CMDContainer::reserveCmds(int n)
+{
+    m_cmds.reserve(std::max(n, 1));
+}
+
+void CMDContainer::fitToPlan(int answerBytes)
+{
+    m_tags.shrink_to_fit();
+    m_cmds.squeeze();
+    if (answerBytes > 0)
+        bytes().answer.reserve(size_t(answerBytes));
+}
+
+CMDContainer::Bytes &CMDContainer::bytes()
+{
+    if (!m_bytes)
+        m_bytes = std::make_unique<Bytes>();
+    return *m_bytes;
+}
+
+void CMDContainer::buffClear()
+{
+    if (m_bytes)
+        m_bytes->answer.clear();
+}
+
+void CMDContainer::buffClearTags()
+{
+    if (m_bytes)
+        m_bytes->tags.clear();
 }
 
 void CMDContainer::removeCmd()
 {
-    if (!m_cmds.empty())
-        m_cmds.pop_back();
+    if (!m_cmds.isEmpty())
+        m_cmds.removeLast();
 }
 
 void CMDContainer::setCmdLstSize(int n)
 {
-    m_cmds.resize(size_t(std::max(n, 0)), nullptr);
+    const int before = m_cmds.size();
+    m_cmds.resize(std::max(n, 0));
+    for (int i = before; i < m_cmds.size(); ++i)
+        m_cmds[i] = nullptr;
 }
 
 bool CMDContainer::isTheLastCMD(const AbstractCmd *cmd) const
 {
-    return !m_cmds.empty() && m_cmds.back() == cmd;
+    return !m_cmds.isEmpty() && m_cmds.last() == cmd;
 }
 
 TagNode *CMDContainer::tagAt(int i) const
@@ -119,40 +144,44 @@ void CMDContainer::addTagFromContainer(const CMDContainer &other)
 
 unsigned char CMDContainer::buffDataAt(int i) const
 {
-    return byteAt(m_buff, i);
+    return m_bytes ? byteAt(m_bytes->answer, i) : 0;
 }
 
 void CMDContainer::setBuff(const void *data, int n)
 {
-    assignBytes(m_buff, data, n);
+    if (data && n > 0)
+        assignBytes(bytes().answer, data, n);
 }
 
 void CMDContainer::setBuffSize(int n)
 {
-    m_buff.resize(size_t(std::max(n, 0)));
+    if (n > 0 || m_bytes)
+        bytes().answer.resize(size_t(std::max(n, 0)));
 }
 
 unsigned char CMDContainer::buffDataAtTags(int i) const
 {
-    return byteAt(m_buffTags, i);
+    return m_bytes ? byteAt(m_bytes->tags, i) : 0;
 }
 
 void CMDContainer::setBuffTags(const void *data, int n)
 {
-    assignBytes(m_buffTags, data, n);
+    if (data && n > 0)
+        assignBytes(bytes().tags, data, n);
 }
 
 void CMDContainer::setBuffSizeTags(int n)
 {
-    m_buffTags.resize(size_t(std::max(n, 0)));
+    if (n > 0 || m_bytes)
+        bytes().tags.resize(size_t(std::max(n, 0)));
 }
 
 void CMDContainer::push_backBuffTags(const void *data, int n)
 {
     if (!data || n <= 0)
         return;
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    m_buffTags.insert(m_buffTags.end(), bytes, bytes + n);
+    const auto *in = static_cast<const unsigned char *>(data);
+    bytes().tags.insert(bytes().tags.end(), in, in + n);
 }
 
 int CMDContainer::getBit(int bitIndex, quint8 *out, int outBit, const quint8 *src) const
@@ -160,9 +189,9 @@ int CMDContainer::getBit(int bitIndex, quint8 *out, int outBit, const quint8 *sr
     if (bitIndex < 0)
         return 0;
     const int byteIndex = bitIndex / 8;
-    if (!src && size_t(byteIndex) >= m_buff.size())
+    if (!src && byteIndex >= buffSize())
         return 0;
-    const quint8 byte = src ? src[byteIndex] : m_buff[size_t(byteIndex)];
+    const quint8 byte = src ? src[byteIndex] : buffData()[byteIndex];
     const int value = (byte >> (bitIndex % 8)) & 1;
     if (out && value && outBit >= 0)
         out[outBit / 8] |= quint8(1u << (outBit % 8));
@@ -180,7 +209,7 @@ bool CMDContainer::updateCmdList(const CMDContainer &other)
 {
     if (m_cmds.size() != other.m_cmds.size())
         return false;
-    for (size_t i = 0; i < m_cmds.size(); ++i) {
+    for (int i = 0; i < m_cmds.size(); ++i) {
         const AbstractCmd *from = other.m_cmds[i];
         AbstractCmd *to = m_cmds[i];
         if (!from || !to)
@@ -188,17 +217,20 @@ bool CMDContainer::updateCmdList(const CMDContainer &other)
         to->setSendData(from->sendData(), from->sendDataSize());
         to->setAckLen(from->ackLen());
     }
-    m_buffTags = other.m_buffTags;
+    if (other.m_bytes)
+        bytes().tags = other.m_bytes->tags;
+    else
+        buffClearTags();
     return true;
 }
 
 void CMDContainer::reset()
 {
     // clear() keeps the vectors' capacity: a reused container plans without allocating.
-    m_buff.clear();
+    buffClear();
     m_tags.clear();
     m_cmds.clear();
-    m_buffTags.clear();
+    buffClearTags();
     appendedTag = nullptr;
     itemTags.clear();
     m_queued = false;

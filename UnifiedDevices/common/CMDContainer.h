@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QVarLengthArray>
 
+#include <memory>
 #include <vector>
 
 namespace UDRuntime {
@@ -18,8 +20,8 @@ class TagNode;
 
 // One planned block: a contiguous range of one area of one controller, the
 // tags it serves and the frames that cover it. Containers are pooled by the
-// device manager; reset() empties the lists but keeps their storage so that
-// replanning a reused container allocates nothing.
+// device manager; reset() empties the lists but keeps their storage, and a
+// plan ends with its lists sized to what it holds (fitToPlan).
 class CMDContainer : public AbstractTag
 {
 public:
@@ -70,6 +72,12 @@ public:
     int cmdCount() const { return static_cast<int>(m_cmds.size()); }
     AbstractCmd *cmdAt(int i) const;
     void addCmd(AbstractCmd *cmd);
+    // Room for n frames before a plan adds them.
+    void reserveCmds(int n);
+    // Ends a plan: the tag and frame lists shrink to their length and the
+    // answer buffer takes room for answerBytes (a read assembled over several
+    // frames), so that polling the plan allocates nothing.
+    void fitToPlan(int answerBytes);
     int addCmdFromContainer(const CMDContainer &other);
     void removeCmd();
     void setCmdLstSize(int n);
@@ -81,25 +89,26 @@ public:
     void addTag(TagNode *tag);
     void addTagFromContainer(const CMDContainer &other);
 
-    // Answer buffer: the assembled read data of a multi-frame block.
-    unsigned char *buffData() { return m_buff.data(); }
-    const unsigned char *buffData() const { return m_buff.data(); }
-    int buffSize() const { return static_cast<int>(m_buff.size()); }
+    // Answer buffer: the assembled read data of a multi-frame block. Like the
+    // tags buffer below it takes heap only once a container uses it.
+    unsigned char *buffData() { return m_bytes ? m_bytes->answer.data() : nullptr; }
+    const unsigned char *buffData() const { return m_bytes ? m_bytes->answer.data() : nullptr; }
+    int buffSize() const { return m_bytes ? static_cast<int>(m_bytes->answer.size()) : 0; }
     unsigned char buffDataAt(int i) const;
-    void addBuff(unsigned char byte) { m_buff.push_back(byte); }
+    void addBuff(unsigned char byte) { bytes().answer.push_back(byte); }
     void setBuff(const void *data, int n);
     void setBuffSize(int n);
-    void buffClear() { m_buff.clear(); }
+    void buffClear();
 
     // Tags buffer: the write data of a multi-tag write, in block order.
-    unsigned char *buffDataTags() { return m_buffTags.data(); }
-    const unsigned char *buffDataTags() const { return m_buffTags.data(); }
-    int buffSizeTags() const { return static_cast<int>(m_buffTags.size()); }
+    unsigned char *buffDataTags() { return m_bytes ? m_bytes->tags.data() : nullptr; }
+    const unsigned char *buffDataTags() const { return m_bytes ? m_bytes->tags.data() : nullptr; }
+    int buffSizeTags() const { return m_bytes ? static_cast<int>(m_bytes->tags.size()) : 0; }
     unsigned char buffDataAtTags(int i) const;
-    void addBuffTags(unsigned char byte) { m_buffTags.push_back(byte); }
+    void addBuffTags(unsigned char byte) { bytes().tags.push_back(byte); }
     void setBuffTags(const void *data, int n);
     void setBuffSizeTags(int n);
-    void buffClearTags() { m_buffTags.clear(); }
+    void buffClearTags();
     void push_backBuffTags(const void *data, int n);
 
     // A bit block starts on a 16-bit boundary.
@@ -114,22 +123,29 @@ public:
     void reset();
 
 private:
-    std::vector<unsigned char> m_buff;
+    // The two byte buffers most containers never use, made on first use.
+    struct Bytes
+    {
+        std::vector<unsigned char> answer;
+        std::vector<unsigned char> tags;
+    };
+    Bytes &bytes();
+
     std::vector<TagNode *> m_tags;
-    std::vector<AbstractCmd *> m_cmds;
-    std::vector<unsigned char> m_buffTags;
+    QVarLengthArray<AbstractCmd *, 1> m_cmds;   // mostly one frame: no heap for it
+    std::unique_ptr<Bytes> m_bytes;
     CommunicationDevice *m_commDev = nullptr;
     AbstractConnection *m_connection = nullptr;
     CmdOPType m_operationType = CmdOP_None;
-    bool m_updating = false;
     qint32 m_priority = 1;
     quint64 m_cycleTime = 100;
     QElapsedTimer m_cycleTimer;
+    qint32 m_indexTagOffset = 0;
+    bool m_updating = false;
     bool m_forceCycle = false;
     bool m_queued = false;
     bool m_mustWrite = false;
     bool m_relatedIndexTag = false;
-    qint32 m_indexTagOffset = 0;
     bool m_pageFlag = false;
 };
 

@@ -37,17 +37,25 @@ int copyBytes(char *dst, const void *src, int len, int size)
 
 TagNode::TagNode() = default;
 
-TagNode::~TagNode() = default;
+TagNode::~TagNode()
+{
+    if (!isInline())
+        delete[] m_heap;
+}
 
 void TagNode::initData(int size)
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     size = std::max(size, 0);
+    const bool keepHeap = !isInline() && size == m_bufferSize;
+    if (!isInline() && !keepHeap) {
+        delete[] m_heap;
+        m_heap = nullptr;
+        m_bufferSize = 0;
+    }
+    if (2 * size > kInlineBytes && !keepHeap)
+        m_heap = new char[size_t(2 * size)];
     m_bufferSize = size;
-    if (isInline())
-        m_bytes = QByteArray();
-    else if (m_bytes.size() < 2 * size)
-        m_bytes.resize(2 * size);
     if (size > 0)
         std::memset(storage(), 0, size_t(2 * size));
 }
@@ -69,51 +77,51 @@ QByteArray TagNode::getWriteData() const
 
 QByteArray TagNode::readDataCopy() const
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     return QByteArray(readBytes(), m_bufferSize);
 }
 
 QByteArray TagNode::writeDataCopy() const
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     return QByteArray(writeBytes(), m_bufferSize);
 }
 
 int TagNode::copyReadData(void *dst, int size) const
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     return copyBytes(static_cast<char *>(dst), readBytes(), m_bufferSize, size);
 }
 
 int TagNode::copyWriteData(void *dst, int size) const
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     return copyBytes(static_cast<char *>(dst), writeBytes(), m_bufferSize, size);
 }
 
 void TagNode::setReadData(const void *data, int len)
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     if (m_bufferSize > 0)
         copyBytes(storage(), data, len, m_bufferSize);
 }
 
 void TagNode::setWriteData(const void *data, int len)
 {
-    QMutexLocker locker(&m_bufferLock);
+    QMutexLocker locker(&m_lock);
     if (m_bufferSize > 0)
         copyBytes(storage() + m_bufferSize, data, len, m_bufferSize);
 }
 
 void TagNode::setValue(const QVariant &v)
 {
-    QMutexLocker locker(&m_valueLock);
+    QMutexLocker locker(&m_lock);
     m_value = v;
 }
 
 QVariant TagNode::value() const
 {
-    QMutexLocker locker(&m_valueLock);
+    QMutexLocker locker(&m_lock);
     return m_value;
 }
 
@@ -172,7 +180,7 @@ void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, i
     bool changed = false;
 
     if (data) {
-        QMutexLocker locker(&m_bufferLock);
+        QMutexLocker locker(&m_lock);
         if (!sameImage(readBytes(), m_bufferSize, data, len)) {
             char *read = storage();
             const int n = copyBytes(read, data, len, m_bufferSize);

@@ -186,20 +186,24 @@ public:
 
 private:
     // Most tags are a few bytes: their read and write images live inside the
-    // node; larger ones get one heap block. Either way the storage only moves
-    // in initData and cloneValueFromTagNode, so views stay valid in between.
+    // node; larger ones get one heap block (owned here, freed by initData and
+    // the destructor), in the same bytes. Either way the storage only moves in
+    // initData and cloneValueFromTagNode, so views stay valid in between.
     static constexpr int kInlineBytes = 16;
     bool isInline() const { return 2 * m_bufferSize <= kInlineBytes; }
-    char *storage() { return isInline() ? m_inline : m_bytes.data(); }
-    const char *storage() const { return isInline() ? m_inline : m_bytes.constData(); }
+    char *storage() { return isInline() ? m_inline : m_heap; }
+    const char *storage() const { return isInline() ? m_inline : m_heap; }
     const char *readBytes() const { return storage(); }
     const char *writeBytes() const { return storage() + m_bufferSize; }
 
-    QByteArray m_bytes;
+    union {
+        char m_inline[kInlineBytes] = {};
+        char *m_heap;   // 2 x m_bufferSize bytes when !isInline()
+    };
     int m_bufferSize = 0;
-    char m_inline[kInlineBytes] = {};
-    mutable QMutex m_bufferLock;
-    mutable QMutex m_valueLock;
+    // One lock for the byte images and the value: no step holds it while
+    // taking it again, and a node is touched by few threads at once.
+    mutable QMutex m_lock;
     QVariant m_value;
 };
 

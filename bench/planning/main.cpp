@@ -1,6 +1,8 @@
 // Plans a large project of scattered device tags into containers and frames
-// through the real engine (ProtocolModbusRtu::makeCmd) and prints the time and
+// through the real engine (ProtocolModbusRtu::makeCmd), with containers and
+// frames pooled in pages as the runtime pools them, and prints the time and
 // the heap taken per tag node beside their goals.
+#include "ObjectPool.h"
 #include "ProtocolModbusRtu.h"
 #include "ScatteredTags.h"
 #include "TestDeviceManager.h"
@@ -39,6 +41,61 @@ double threadSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
+
+// Containers and frames come from pages of objects as in the runtime's
+// device manager (RuntimeUDManager), not from the test manager's one heap
+// block per object with its in-use sets: the plan's heap is the runtime's.
+class PagedPoolManager : public TestDeviceManager
+{
+public:
+    UDRuntime::AbstractCmd *newCmd(int cmdType) override
+    {
+        if (cmdType != 0)
+            return TestDeviceManager::newCmd(cmdType);
+        UDRuntime::AbstractCmd *cmd = m_frames.take();
+        cmd->setContainer(nullptr);
+        cmd->AbstractTag::reset();
+        cmd->setSendDataSize(0);
+        cmd->setAckLen(0);
+        cmd->clear();
+        return cmd;
+    }
+    void releaseCmd(UDRuntime::AbstractCmd *cmd) override
+    {
+        if (cmd && cmd->cmdType() != 0)
+            TestDeviceManager::releaseCmd(cmd);
+        else if (cmd)
+            m_frames.give(cmd);
+    }
+    UDRuntime::CMDContainer *newContainer() override
+    {
+        UDRuntime::CMDContainer *c = m_containers.take();
+        c->reset();
+        return c;
+    }
+    void releaseContainer(UDRuntime::CMDContainer *&container) override
+    {
+        if (!container)
+            return;
+        for (int i = 0; i < container->cmdCount(); ++i)
+            releaseCmd(container->cmdAt(i));
+        container->reset();
+        m_containers.give(container);
+        container = nullptr;
+    }
+    void releaseContainers(QVector<UDRuntime::CMDContainer *> &containers) override
+    {
+        for (UDRuntime::CMDContainer *c : qAsConst(containers)) {
+            UDRuntime::CMDContainer *released = c;
+            releaseContainer(released);
+        }
+        containers.clear();
+    }
+
+private:
+    ObjectPool<UDRuntime::CMDContainer, 1024> m_containers;
+    ObjectPool<UDRuntime::AbstractCmd, 1024> m_frames;
+};
 
 struct Round
 {
@@ -153,7 +210,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int tagCount = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : DefaultTagCount;
 
-    TestDeviceManager manager;
+    PagedPoolManager manager;
     UD::UnifiedDevices::setUd(&manager);
 
     ScatteredTags tags(0x5eed1234u);

@@ -196,6 +196,41 @@ void tst_OtherMakersLinks::roundTrips_data()
     row("fam3 CPU 2 D100", "fam3-cpu2", 37, 100, word, -1, "set D 100 0x1234", hex("3412"), hex("7856"),
         "get D 100", "ok 22136");
     row("fam3 D5 bit 3 keeps the others", "fam3", 37, 5, bit, 3, "set D 5 0x0108", one, zero, "get D 5", "ok 256");
+    // Every driver here puts written values into the tag's byte order, so it
+    // reads them back out of it: the controller holds what was written.
+    const int bytesSwapped = 1;
+    const int wordsSwapped = 2;
+    for (const char *model : { "keyence", "keyence-tcp" }) {
+        const QByteArray m(model);
+        row(m + " DM dword, words swapped", model, 37, 100, dword, -1, "set DM 100 0x1234 0x5678",
+            hex("78563412"), hex("44332211"), "get DM 100 2", "ok 4386 13124", wordsSwapped);
+    }
+    row("keyence DM word, bytes swapped", "keyence", 37, 100, word, -1, "set DM 100 0x1234", hex("1234"),
+        hex("7856"), "get DM 100", "ok 30806", bytesSwapped);
+    row("keyence TS dword, words swapped", "keyence", 47, 7, dword, -1, "set TS 14 0x1234 0x5678", hex("78563412"),
+        hex("44332211"), "get TS 14 2", "ok 4386 13124", wordsSwapped);
+    for (const char *model : { "mewtocol", "mewtocol-tcp" }) {
+        const QByteArray m(model);
+        row(m + " DT dword, words swapped", model, 29, 100, dword, -1, "set DT 100 0x1234 0x5678", hex("78563412"),
+            hex("44332211"), "get DT 100 2", "ok 4386 13124", wordsSwapped);
+    }
+    row("mewtocol DT word, bytes swapped", "mewtocol", 29, 100, word, -1, "set DT 100 0x1234", hex("1234"),
+        hex("7856"), "get DT 100", "ok 30806", bytesSwapped);
+    row("fatek D100 dword, words swapped", "fatek", 29, 100, dword, -1, "set D 100 0x1234 0x5678", hex("78563412"),
+        hex("44332211"), "get D 100 2", "ok 4386 13124", wordsSwapped);
+    row("fatek R5 word, bytes swapped", "fatek", 28, 5, word, -1, "set R 5 0x1234", hex("1234"), hex("7856"),
+        "get R 5", "ok 30806", bytesSwapped);
+    row("fatek DRT10, words swapped", "fatek", 30, 10, dword, -1, "set DRT 20 0x5678 0x1234", hex("34127856"),
+        hex("44332211"), "get DRT 20 2", "ok 4386 13124", wordsSwapped);
+    row("aibus parameter 5, bytes swapped", "aibus", 32, 5, word, -1, "set P 5 0x1234", hex("1234"), hex("7856"),
+        "get P 5", "ok 30806", bytesSwapped);
+    for (const char *model : { "fam3", "fam3-tcp" }) {
+        const QByteArray m(model);
+        row(m + " D100 dword, words swapped", model, 37, 100, dword, -1, "set D 100 0x1234 0x5678",
+            hex("78563412"), hex("44332211"), "get D 100 2", "ok 4386 13124", wordsSwapped);
+        row(m + " D100 word, bytes swapped", model, 37, 100, word, -1, "set D 100 0x1234", hex("1234"),
+            hex("7856"), "get D 100", "ok 30806", bytesSwapped);
+    }
 }
 
 void tst_OtherMakersLinks::roundTrips()

@@ -91,6 +91,7 @@ void tst_XbcSohoKoyoYaskawaLinks::roundTrips_data()
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("byteOrder");
 
     const int word = TagType_UInt16;
     const int dword = TagType_UInt32;
@@ -99,9 +100,9 @@ void tst_XbcSohoKoyoYaskawaLinks::roundTrips_data()
     const QByteArray zero("\x00", 1);
     auto row = [&](const QByteArray &name, const char *model, int area, int address, int type, int bitOffset,
                    const QString &preset, const QByteArray &read, const QByteArray &written, const QString &check,
-                   const char *shown) {
+                   const char *shown, int byteOrder = 0) {
         QTest::newRow(name.constData()) << QByteArray(model) << area << address << type << bitOffset << preset << read
-                                        << written << check << QString(shown);
+                                        << written << check << QString(shown) << byteOrder;
     };
     // LG XBC: every word area at its letter (memory in bytes, words at twice the address).
     const char *xbcLetters = "hijknoaqpsbcr{de";
@@ -152,6 +153,27 @@ void tst_XbcSohoKoyoYaskawaLinks::roundTrips_data()
         row(QByteArray(model) + " bit keeps the others", model, 35, 7, bit, 3, "set M 7 32769", zero, one,
             "get M 7 1", "ok 32777");
     }
+    // A tag's byte order is how the controller holds the value: the drivers
+    // that write into it read back out of it; SOHO and MP3000 send values as
+    // given both ways, so the order changes nothing there.
+    const int bytesSwapped = 1;
+    const int wordsSwapped = 2;
+    row("XBC DW dword, words swapped", "lgxbc", 38, 100, dword, -1, "set a 100 4660 22136", hex("78563412"),
+        hex("44332211"), "get a 100 2", "ok 4386 13124", wordsSwapped);
+    row("XBC DW word, bytes swapped", "lgxbc", 38, 5, word, -1, "set a 5 4660", hex("1234"), hex("7856"),
+        "get a 5 1", "ok 30806", bytesSwapped);
+    row("Koyo dword, words swapped", "koyo", 41, 2000, dword, -1, "set V 2000 4660 22136", hex("78563412"),
+        hex("44332211"), "get V 2000 2", "ok 4386 13124", wordsSwapped);
+    row("Koyo word, bytes swapped", "koyo", 41, 1000, word, -1, "set V 1000 4660", hex("1234"), hex("7856"),
+        "get V 1000 1", "ok 30806", bytesSwapped);
+    row("mp23 dword, words swapped", "mp23", 35, 1000, dword, -1, "set M 1000 4660 22136", hex("78563412"),
+        hex("44332211"), "get M 1000 2", "ok 4386 13124", wordsSwapped);
+    row("mp23 word, bytes swapped", "mp23", 35, 100, word, -1, "set M 100 4660", hex("1234"), hex("7856"),
+        "get M 100 1", "ok 30806", bytesSwapped);
+    row("mp3000 dword, order not applied", "mp3000", 35, 1000, dword, -1, "set M 1000 4660 22136",
+        hex("34127856"), hex("44332211"), "get M 1000 2", "ok 13124 4386", wordsSwapped);
+    row("SOHO double words, order not applied", "soho", 33, 8, dword, -1, "set 2 16 4660 22136", hex("34127856"),
+        hex("44332211"), "get 2 16 2", "ok 13124 4386", wordsSwapped);
 }
 
 void tst_XbcSohoKoyoYaskawaLinks::roundTrips()
@@ -166,11 +188,13 @@ void tst_XbcSohoKoyoYaskawaLinks::roundTrips()
     QFETCH(QByteArray, written);
     QFETCH(QString, check);
     QFETCH(QString, shown);
+    QFETCH(int, byteOrder);
 
     std::unique_ptr<BlockFrameLinkStand> stand = BlockFrameLinkStand::open(*m_root, linkSetup(model));
     QVERIFY(stand);
     QCOMPARE(stand->ask(preset), QStringLiteral("ok"));
     TagNode *t = stand->addTag(1, area, address, TagDataType(type), bitOffset);
+    t->byteOrder = byteOrder;
     QVERIFY(stand->start());
     QVERIFY2(TestDeviceManager::waitFor(
                  [&] { return t->readError == Error() && t->readDataCopy().left(read.size()) == read; }, WaitMs),

@@ -117,6 +117,8 @@ private slots:
     void planningRefusesReadCountBelowOne();
     void packFailureGivesBackOnlyThisPlan();
     void frameCuttingAndMultiFrameAssembly();
+    void writeFramesEndBetweenValues_data();
+    void writeFramesEndBetweenValues();
     void bitBlockIsAlignedToAWord();
     void noAnswer_data();
     void noAnswer();
@@ -283,6 +285,60 @@ void TestBlockFrameDevice::frameCuttingAndMultiFrameAssembly()
     QCOMPARE(text->readError, Error());
     QCOMPARE(rig.manager.notices.size(), 1);
     QCOMPARE(rig.manager.errors, QVector<Error>({ Error(), Error() }));
+}
+
+void TestBlockFrameDevice::writeFramesEndBetweenValues_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("wordsPerFrame");
+    QTest::addColumn<QVector<int>>("tags");     // address, type, count; ...
+    QTest::addColumn<QVector<int>>("frames");   // words of each frame
+
+    const int w = TagType_Int16, d = TagType_Int32, f = TagType_Double;
+    const int write = CmdOP_Write, read = CmdOP_Read;
+    QTest::newRow("two dwords, 3 words a frame") << write << 3 << QVector<int>{ 0, d, 2 } << QVector<int>{ 2, 2 };
+    QTest::newRow("five dwords, 5 words a frame") << write << 5 << QVector<int>{ 0, d, 5 }
+                                                  << QVector<int>{ 4, 4, 2 };
+    QTest::newRow("word then dword, 2 words a frame") << write << 2 << QVector<int>{ 0, w, 1, 1, d, 1 }
+                                                      << QVector<int>{ 1, 2 };
+    QTest::newRow("double, 3 words a frame: 4-byte groups") << write << 3 << QVector<int>{ 0, f, 1 }
+                                                            << QVector<int>{ 2, 2 };
+    QTest::newRow("dword, 1 word a frame: no smaller cut") << write << 1 << QVector<int>{ 0, d, 1 }
+                                                           << QVector<int>{ 1, 1 };
+    QTest::newRow("words cut anywhere") << write << 3 << QVector<int>{ 0, w, 4 } << QVector<int>{ 3, 1 };
+    QTest::newRow("reads keep their cut") << read << 3 << QVector<int>{ 0, d, 2 } << QVector<int>{ 3, 1 };
+}
+
+// Each write frame is put into the tags' byte order on its own, so no value
+// may straddle two frames; reads are assembled whole and cut anywhere.
+void TestBlockFrameDevice::writeFramesEndBetweenValues()
+{
+    QFETCH(int, op);
+    QFETCH(int, wordsPerFrame);
+    QFETCH(QVector<int>, tags);
+    QFETCH(QVector<int>, frames);
+
+    Rig rig;
+    rig.device.setProperty("readCount", wordsPerFrame);
+    QVector<TagNode *> nodes;
+    QByteArray data;
+    for (int i = 0; i + 2 < tags.size(); i += 3) {
+        nodes.append(rig.tag(Words, tags[i], TagDataType(tags[i + 1]), tags[i + 2]));
+        data += pattern(nodes.last()->byteSize(), i);
+        nodes.last()->setWriteData(data.constData() + data.size() - nodes.last()->byteSize(),
+                                   nodes.last()->byteSize());
+    }
+    QVERIFY(rig.make(CmdOPType(op), nodes, op == CmdOP_Write ? data : QByteArray()));
+    QCOMPARE(rig.plan.size(), 1);
+    const CMDContainer *c = rig.plan.first();
+    QVector<int> counts;
+    quint32 next = c->start;
+    for (int i = 0; i < c->cmdCount(); ++i) {
+        QCOMPARE(c->cmdAt(i)->start, next);
+        counts.append(c->cmdAt(i)->count);
+        next += c->cmdAt(i)->count;
+    }
+    QCOMPARE(counts, frames);
 }
 
 void TestBlockFrameDevice::bitBlockIsAlignedToAWord()

@@ -162,6 +162,17 @@ void TestCMDContainer::sendDataGrowsAndKeepsBytes()
     QCOMPARE(int(frame.sendDataAt(9)), 0);
     frame.setSendData(nullptr, -3);
     QCOMPARE(frame.sendDataSize(), 0);
+
+    // Past the bytes a frame holds itself: the longer storage keeps them.
+    const QByteArray sixteen("0123456789abcdef");
+    frame.setSendData(sixteen.constData(), 16);
+    frame.setSendDataSize(40);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(frame.sendData()), 16), sixteen);
+    QCOMPARE(int(frame.sendDataAt(39)), 0);
+    const QByteArray longer(300, 'x');
+    frame.setSendData(longer.constData(), longer.size());
+    frame.setSendData("ab", 2);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(frame.sendData()), 3), QByteArray("abx"));
 }
 
 QTEST_GUILESS_MAIN(TestCMDContainer)

@@ -24,6 +24,8 @@ private slots:
     void dataTypeSize_data();
     void dataTypeSize();
     void setDataCopiesAtMostTheBuffer();
+    void buffersMoveBetweenNodeAndHeap_data();
+    void buffersMoveBetweenNodeAndHeap();
     void cloneCopiesFieldsAndBuffersButNotValue();
     void cloneRegistryKeepsBusyClones();
     void copiesFromAnotherThreadAreNeverTorn();
@@ -160,6 +162,35 @@ void TestTagNode::setDataCopiesAtMostTheBuffer()
     char out[8] = {};
     QCOMPARE(node.copyWriteData(out, 8), 4);
     QCOMPARE(QByteArray(out, 4), QByteArray::fromHex("11BBCCDD"));
+}
+
+void TestTagNode::buffersMoveBetweenNodeAndHeap_data()
+{
+    QTest::addColumn<QVector<int>>("sizes");   // initData, one after the other
+    QTest::newRow("in the node") << QVector<int>{ 2, 8 };
+    QTest::newRow("on the heap") << QVector<int>{ 9, 9, 200 };
+    QTest::newRow("node to heap and back") << QVector<int>{ 4, 40, 1, 0, 12 };
+}
+
+// Small images live in the node, larger ones on the heap; every size change
+// leaves zeroed images of the new size that keep what is written into them.
+void TestTagNode::buffersMoveBetweenNodeAndHeap()
+{
+    QFETCH(QVector<int>, sizes);
+    TagNode node;
+    for (const int size : sizes) {
+        node.setReadData("\x7F\x7F", 2);
+        node.initData(size);
+        QCOMPARE(node.bufferSize(), size);
+        QCOMPARE(node.readDataCopy(), QByteArray(size, '\0'));
+        QCOMPARE(node.writeDataCopy(), QByteArray(size, '\0'));
+        const QByteArray read(size, 'r');
+        const QByteArray written(size, 'w');
+        node.setReadData(read.constData(), size);
+        node.setWriteData(written.constData(), size);
+        QCOMPARE(node.readDataCopy(), read);
+        QCOMPARE(node.writeDataCopy(), written);
+    }
 }
 
 void TestTagNode::cloneCopiesFieldsAndBuffersButNotValue()
