@@ -11,11 +11,14 @@
 void LogTrend::paint(QPainter &painter, const QString &xText, const QString &, double axisMaximum,
                      double axisMinimum, bool)
 {
-    if (m_dirty) {
+    // A dirty trend takes what was fetched and asks for newer rows; rows a
+    // query just delivered are taken without asking again.
+    const bool fresh = m_data->fresh.exchange(false);
+    if (m_dirty || fresh) {
         if (TrendTime::parseMs(xText) < 0)
-            takeDataByPoint(int(std::floor(xText.toDouble())));
+            takeDataByPoint(int(std::floor(xText.toDouble())), m_dirty);
         else
-            takeDataByTime(xText);
+            takeDataByTime(xText, m_dirty);
         m_dirty = false;
     }
     if (m_lineType == 1 && m_lineWidth > 30)
