@@ -1,6 +1,7 @@
 #include "LogTrend.h"
 
 #include "LogTrendData.h"
+#include "TrendPolyline.h"
 #include "TrendTime.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ void LogTrend::paint(QPainter &painter, const QString &xText, const QString &, d
         if (m_curveStyle == Line) {
             painter.setPen(QPen(colour, m_lineWidth, m_lineType == 1 ? Qt::SolidLine : Qt::DashLine));
             for (const QPolygonF &line : lines)
-                painter.drawPolyline(line);
+                TrendPolyline::drawPolyline(painter, line);
             return;
         }
         painter.setPen(Qt::NoPen);

@@ -11,6 +11,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RealtimeCycleTrendPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Trend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrendPolyline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendTags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendThreadHelper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendTime.cpp
