@@ -134,9 +134,9 @@ bool walkOne(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
     return true;
 }
 
-// Trends of several tags or windows: each trend's count in one pass, then the
-// rows of all their tags over the windows' union, once, each row handed to the
-// trends whose tag and window it falls in.
+// Trends of several tags or windows: the counts, then the rows of all their
+// tags over the windows' union walked once, each row handed to the trends
+// whose tag and window it falls in.
 bool walkMany(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
 {
     QList<int> tagIds;
@@ -153,21 +153,47 @@ bool walkMany(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
         range.append(tagId);
     range << from << end;
     const QString where = whereText(logNumber, tagIds.size());
+    // Each tag's rows over the union, less each trend's rows in the union
+    // but outside its own window: the edges are short index ranges when the
+    // windows nearly agree (views of one screen painted a moment apart).
     {
-        QStringList sums;
-        QVariantList values;
-        for (const RowWalk &w : walks) {
-            sums.append(QStringLiteral("sum(valId = ? and DateTime between ? and ?)"));
-            values << w.data->tagId << w.from << w.end;
-        }
         QSqlQuery count(db);
-        if (!run(count, QStringLiteral("select ") + sums.join(QLatin1Char(',')) + where, values + range)
-            || !count.next())
+        if (!run(count, QStringLiteral("select ValId, count(*)") + where + QStringLiteral(" group by ValId"), range))
             return false;
-        for (size_t i = 0; i < walks.size(); ++i) {
-            walks[i].rows = count.value(int(i)).toInt();
-            walks[i].start();
+        while (count.next()) {
+            const int tagId = count.value(0).toInt();
+            for (RowWalk &w : walks) {
+                if (w.data->tagId == tagId)
+                    w.rows = count.value(1).toInt();
+            }
         }
+    }
+    const QString edge = QStringLiteral("select count(*) from datalog_%1 where TagName != '######' and valId = ?"
+                                        " and DateTime %2 ? and DateTime %3 ?")
+                             .arg(logNumber);
+    QSqlQuery below(db);
+    QSqlQuery above(db);
+    below.setForwardOnly(true);
+    above.setForwardOnly(true);
+    if (!below.prepare(edge.arg(QStringLiteral(">="), QStringLiteral("<")))
+        || !above.prepare(edge.arg(QStringLiteral(">"), QStringLiteral("<="))))
+        return false;
+    const auto outside = [](QSqlQuery &query, int tagId, const QString &low, const QString &high, int *rows) {
+        query.addBindValue(tagId);
+        query.addBindValue(low);
+        query.addBindValue(high);
+        if (!query.exec() || !query.next())
+            return false;
+        *rows -= query.value(0).toInt();
+        query.finish();
+        return true;
+    };
+    for (RowWalk &w : walks) {
+        if (w.rows > 0 && w.from != from && !outside(below, w.data->tagId, from, w.from, &w.rows))
+            return false;
+        if (w.rows > 0 && w.end != end && !outside(above, w.data->tagId, w.end, end, &w.rows))
+            return false;
+        w.start();
     }
     int active = int(std::count_if(walks.begin(), walks.end(), [](const RowWalk &w) { return !w.done; }));
     if (active == 0)
