@@ -12,7 +12,6 @@
 #include <climits>
 #include <cmath>
 
-
 LogTrend::LogTrend(TrendTags *tags, TrendThreadHelper *queryThread)
     : Trend(tags)
     , m_data(std::make_unique<LogTrendData>())
