@@ -2,12 +2,15 @@
 // 100 ms tick and keeping 1,000 samples, on one screen of a builder-made
 // project, offscreen: the GUI thread's CPU per tick (sampling and repaints)
 // once the trends are full, and the longest gap of a 5 ms timer (an event-loop
-// stall). Before it, the reference: a bare QGraphicsView of eight items each
+// stall). Beside it, the reference: a bare QGraphicsView of eight items each
 // drawing eight polylines of 1,000 points with QPainter::drawPolyline,
 // repainted every 100 ms. With "thick", four curves of each chart are 3 px
 // wide (their charts repaint at most every 25 ms).
 //
-//   bench_trend_paint [seconds] [fill seconds] [thick]
+// Turns of the two alternate after the fill; the medians of the turns are
+// judged.
+//
+//   bench_trend_paint [seconds a turn] [fill seconds] [thick] [turns]
 #include "BenchFigures.h"
 #include "../common/LoadAverage.h"
 #include "HMIMetaInfo.h"
@@ -21,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -36,6 +40,7 @@
 #include <functional>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,7 @@ constexpr double GoalRatio = 2.0;
 constexpr double GoalTickMs = 30.0;
 constexpr double GoalStallMs = 30.0;
 
+using BenchFigures::median;
 using BenchFigures::threadCpuMs;
 
 QJsonObject description(bool thick)
@@ -140,10 +146,11 @@ Figures measure(int seconds, const std::function<void(int)> &everyTick)
     const double cpu0 = threadCpuMs();
     probe.start();
     ticker.start();
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // A blocking loop: spinning on processEvents would count the spinning
+    // itself as the GUI thread's CPU.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     Figures f;
     f.cpuPerTickMs = (threadCpuMs() - cpu0) / (seconds * 10.0);
     f.longestGapMs = longest;
@@ -166,25 +173,16 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int fill = argc > 2 ? std::max(0, atoi(argv[2])) : 100;
     const bool thick = argc > 3 && std::strcmp(argv[3], "thick") == 0;
+    const int turns = argc > 4 ? std::max(1, atoi(argv[4])) : 5;
 
-    Figures bare;
-    {
-        QGraphicsScene scene(0, 0, 800, 480);
-        BarePlot plots[Views];
-        for (int v = 0; v < Views; ++v) {
-            plots[v].setPos((v % 4) * 200, (v / 4) * 240);
-            scene.addItem(&plots[v]);
-        }
-        QGraphicsView view(&scene);
-        view.resize(802, 482);
-        view.show();
-        bare = measure(seconds, [&](int tick) {
-            for (BarePlot &p : plots)
-                p.step(tick);
-        });
-        for (BarePlot &p : plots)
-            scene.removeItem(&p);
+    QGraphicsScene scene(0, 0, 800, 480);
+    BarePlot plots[Views];
+    for (int v = 0; v < Views; ++v) {
+        plots[v].setPos((v % 4) * 200, (v / 4) * 240);
+        scene.addItem(&plots[v]);
     }
+    QGraphicsView bareView(&scene);
+    bareView.resize(802, 482);
 
     PanelRootDir root;
     QTemporaryDir folder;
@@ -201,23 +199,62 @@ int main(int argc, char **argv)
                 thick ? " (four 3 px curves per chart)" : "");
     std::fflush(stdout);
     measure(fill, writeWaves);
-    const Figures panel = measure(seconds, writeWaves);
     TrendManager *manager = TrendManager::instance();
     const auto *first = manager && !manager->trends().isEmpty()
         ? dynamic_cast<const RealtimeCycleTrend *>(manager->trends().first())
         : nullptr;
     std::printf("%d trends; the first holds %d samples\n", manager ? int(manager->trends().size()) : 0,
                 first ? int(first->shownSamples().size()) : 0);
-    std::printf("trend views: %.2f ms GUI-thread CPU per tick, longest stall %.1f ms\n", panel.cpuPerTickMs,
-                panel.longestGapMs);
+
+    // Turns alternate, each side shown alone (the panel's trends keep
+    // sampling while the bare view runs: its figures include that).
+    std::vector<double> panelCpu, bareCpu, ratios, panelStall, bareStall;
+    int panelTick = 0;
+    for (int turn = 0; turn < turns; ++turn) {
+        Figures panel;
+        Figures bare;
+        const auto panelTurn = [&] {
+            bareView.hide();
+            window->show();
+            panel = measure(seconds, [&](int) { writeWaves(++panelTick); });
+        };
+        const auto bareTurn = [&] {
+            window->hide();
+            bareView.show();
+            bare = measure(seconds, [&](int tick) {
+                for (BarePlot &p : plots)
+                    p.step(tick);
+            });
+        };
+        if (turn % 2 == 0) {
+            panelTurn();
+            bareTurn();
+        } else {
+            bareTurn();
+            panelTurn();
+        }
+        panelCpu.push_back(panel.cpuPerTickMs);
+        bareCpu.push_back(bare.cpuPerTickMs);
+        ratios.push_back(bare.cpuPerTickMs > 0 ? panel.cpuPerTickMs / bare.cpuPerTickMs : 0);
+        panelStall.push_back(panel.longestGapMs);
+        bareStall.push_back(bare.longestGapMs);
+        std::printf("turn %d: trend views %.2f ms per tick, longest stall %.1f ms; bare %.2f ms per tick, longest"
+                    " stall %.1f ms; ratio %.2f; load %.1f\n",
+                    turn + 1, panel.cpuPerTickMs, panel.longestGapMs, bare.cpuPerTickMs, bare.longestGapMs,
+                    ratios.back(), loadAverageNow());
+        std::fflush(stdout);
+    }
+    const double ratio = median(ratios);
+    const double perTick = median(panelCpu);
+    const double stall = median(panelStall);
+    std::printf("trend views: %.2f ms GUI-thread CPU per tick, longest stall %.1f ms (medians of turns)\n", perTick,
+                stall);
     std::printf("bare QGraphicsView (8 x 8 polylines of %d points): %.2f ms per tick, longest stall %.1f ms\n", Samples,
-                bare.cpuPerTickMs, bare.longestGapMs);
-    const double ratio = bare.cpuPerTickMs > 0 ? panel.cpuPerTickMs / bare.cpuPerTickMs : 0;
+                median(bareCpu), median(bareStall));
     std::printf("ratio %.2f (goal <= %.1f), per tick %.2f ms (goal <= %.0f ms), stall %.1f ms (goal <= %.0f ms)\n",
-                ratio, GoalRatio, panel.cpuPerTickMs, GoalTickMs, panel.longestGapMs, GoalStallMs);
+                ratio, GoalRatio, perTick, GoalTickMs, stall, GoalStallMs);
     printLoadAverage();
-    const bool met = thick ? panel.longestGapMs <= GoalStallMs
-                           : ratio <= GoalRatio && panel.cpuPerTickMs <= GoalTickMs;
+    const bool met = thick ? stall <= GoalStallMs : ratio <= GoalRatio && perTick <= GoalTickMs;
     std::printf("goal: %s\n", met ? "met" : "missed");
     window.reset();
     return 0;

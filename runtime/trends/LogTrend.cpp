@@ -8,20 +8,9 @@
 #include "UtilsHelper.h"
 
 #include <QMutexLocker>
-#include <QSqlQuery>
 
 #include <climits>
 #include <cmath>
-
-namespace {
-
-// At most this many rows of one query are looked at.
-constexpr int kLogTrendRowLimit = 86400;
-
-const QString kLogTrendWhere = QStringLiteral(
-    " from datalog_%1 where TagName != '######' and valId = :tag and DateTime between :from and :end");
-
-} // namespace
 
 LogTrend::LogTrend(TrendTags *tags, TrendThreadHelper *queryThread)
     : Trend(tags)
@@ -87,8 +76,14 @@ bool LogTrend::tick(qint64 elapsedMs, QList<int> &dirtyKeys)
 
 void LogTrend::setShown(bool shown)
 {
-    if (!shown)
+    if (!shown) {
         cancelQuery();
+        return;
+    }
+    // Shown again: the next paint asks for the rows at once instead of
+    // waiting for the refresh period.
+    m_data->cancel = false;
+    m_dirty = true;
 }
 
 void LogTrend::cancelQuery()
@@ -101,123 +96,27 @@ void LogTrend::cancelQuery()
 void LogTrend::setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int pointCount, int xMode,
                            double plotHeight, double pointStep)
 {
+    m_data->pointCount = qMax(0, pointCount);
     {
         QMutexLocker lock(&m_data->mutex);
         m_data->newestFetched = -1;
     }
-    cancelQuery();
+    // A running query works for the old window; a waiting one reads its
+    // window when it starts. The new window is asked for at the next paint.
+    if (m_data->state == LogTrendData::Running)
+        cancelQuery();
+    m_dirty = true;
     const double span = pointStep != 0 ? (xEnd - xStart) / pointStep : 0;
     const int n = std::isfinite(span) ? int(qBound(-1e9, span, 1e9)) : 0;
     m_data->refreshPeriod = n < 1000 ? 1000 : (n <= 10000 ? 2000 : 4000);
     m_xMode = xMode;
     m_accumulator = m_data->refreshPeriod / 2;
     Trend::setGeometry(fromLeft, xStart, xEnd, plotTop, pointCount, xMode, plotHeight, pointStep);
-    m_data->pointCount = qMax(0, pointCount);
 }
 
 void LogTrend::query(const QString &endText)
 {
-    LogTrendData &d = *m_data;
-    d.state = LogTrendData::Running;
-    QSqlDatabase db = m_tags->logDatabase(d.logNumber);
-    const qint64 endMs = TrendTime::parseMs(endText);
-    if (!db.isValid() || (!db.isOpen() && !db.open()) || endMs < 0) {
-        d.state = LogTrendData::Failed;
-        return;
-    }
-    const int points = qMax(1, d.pointCount.load());
-    qint64 newest = -1;
-    qint64 previous = -1;
-    {
-        QMutexLocker lock(&d.mutex);
-        newest = d.newestFetched;
-        if (newest == -1) {
-            d.fetchedValues.clear();
-            d.fetchedTimes.clear();
-            d.reset = true;
-        } else if (!d.fetchedTimes.isEmpty()) {
-            previous = d.fetchedTimes.last();
-        }
-    }
-    const QString from = newest == -1 ? TrendTime::format(endMs - qint64(points - 1) * 1000)
-                                      : TrendTime::format(newest * 1000);
-    const QString where = kLogTrendWhere.arg(d.logNumber);
-
-    // The rows' count first, so that the rows are walked forward once and
-    // only the kept ones are held.
-    int rows = 0;
-    {
-        QSqlQuery count(db);
-        count.setForwardOnly(true);
-        if (!count.prepare(QStringLiteral("select count(*) from (select 1") + where
-                           + QStringLiteral(" limit %1)").arg(kLogTrendRowLimit))) {
-            d.state = LogTrendData::Failed;
-            return;
-        }
-        count.bindValue(QStringLiteral(":tag"), d.tagId);
-        count.bindValue(QStringLiteral(":from"), from);
-        count.bindValue(QStringLiteral(":end"), endText);
-        if (!count.exec() || !count.next()) {
-            d.state = LogTrendData::Failed;
-            return;
-        }
-        rows = count.value(0).toInt();
-    }
-    QSqlQuery select(db);
-    select.setForwardOnly(true);
-    if (!select.prepare(QStringLiteral("select Value,DateTime") + where
-                        + QStringLiteral(" order by DateTime ASC limit %1").arg(kLogTrendRowLimit))) {
-        d.state = LogTrendData::Failed;
-        return;
-    }
-    select.bindValue(QStringLiteral(":tag"), d.tagId);
-    select.bindValue(QStringLiteral(":from"), from);
-    select.bindValue(QStringLiteral(":end"), endText);
-    if (!select.exec()) {
-        d.state = LogTrendData::Failed;
-        return;
-    }
-    QList<qint64> times;
-    QList<double> values;
-    if (rows > 0) {
-        const int cap = qMin(points, rows);
-        const float step = float(rows) / float(cap);
-        int wanted = 0;
-        int at = -1;
-        while (wanted < rows && !d.cancel) {
-            bool reached = true;
-            while (at < wanted && (reached = select.next()))
-                ++at;
-            if (!reached)
-                break;
-            const QString stamp = select.value(1).toString();
-            const qint64 t = TrendTime::parseLogSeconds(stamp.constData(), stamp.size());
-            if (t != -1 && t != previous) {
-                previous = t;
-                const double value = select.value(0).toDouble();
-                times.append(t);
-                values.append(std::isfinite(value) ? value : 0.0);
-                if (float(wanted) > float(rows) - step)
-                    wanted = rows - 1;
-            }
-            wanted = qRound(float(wanted) + step);
-        }
-    }
-    select.clear();
-    select.finish();
-    if (!times.isEmpty()) {
-        QMutexLocker lock(&d.mutex);
-        for (int i = 0; i < times.size(); ++i) {
-            d.newestFetched = qMax(d.newestFetched, times.at(i));
-            d.fetchedTimes.append(times.at(i));
-            d.fetchedValues.append(values.at(i));
-            if (d.fetchedTimes.size() > points) {
-                d.fetchedTimes.removeFirst();
-                d.fetchedValues.removeFirst();
-            }
-        }
-    }
-    d.state = d.cancel || times.isEmpty() ? LogTrendData::NothingNew : LogTrendData::Data;
+    queryAll({ qMakePair(this, endText) });
 }
 
 void LogTrend::resetDrawn()
@@ -240,7 +139,7 @@ void LogTrend::queueQuery(const QString &endText)
         m_queryThread->addJob(this, m_data->tagId, endText);
 }
 
-void LogTrend::takeDataByPoint(int start)
+void LogTrend::takeDataByPoint(int start, bool queueNext)
 {
     if (start < 0)
         return;
@@ -259,10 +158,11 @@ void LogTrend::takeDataByPoint(int start)
         d.drawnPositions.append(i);
     d.highestDrawn = d.pointCount + start;
     d.lowestDrawn = start;
-    queueQuery(TrendTime::format(UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch()));
+    if (queueNext)
+        queueQuery(TrendTime::format(UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch()));
 }
 
-void LogTrend::takeDataByTime(const QString &endText)
+void LogTrend::takeDataByTime(const QString &endText, bool queueNext)
 {
     LogTrendData &d = *m_data;
     const int state = d.state;
@@ -287,7 +187,8 @@ void LogTrend::takeDataByTime(const QString &endText)
         d.highestDrawn = d.drawnPositions.first();
         d.lowestDrawn = d.drawnPositions.last();
     }
-    queueQuery(endText);
+    if (queueNext)
+        queueQuery(endText);
 }
 
 void LogTrend::rulerText(double rulerX, QString &text, bool, bool)

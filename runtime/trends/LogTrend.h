@@ -3,7 +3,10 @@
 
 #include "Trend.h"
 
+#include <QList>
+#include <QPair>
 #include <QPolygonF>
+#include <QString>
 
 #include <memory>
 
@@ -31,9 +34,13 @@ public:
 
     // Query thread: reads the rows up to `endText` into the fetched series.
     void query(const QString &endText);
-    // GUI thread, from the paint of a dirty trend.
-    void takeDataByPoint(int start);
-    void takeDataByTime(const QString &endText);
+    // Query thread: the queries of several trends, each up to its own end
+    // text; trends of one log with the same window walk the rows once.
+    static void queryAll(const QList<QPair<LogTrend *, QString>> &requests);
+    // GUI thread, from the paint of a dirty trend (which queues the next
+    // query) or of one whose query just delivered rows (which does not).
+    void takeDataByPoint(int start, bool queueNext = true);
+    void takeDataByTime(const QString &endText, bool queueNext = true);
     void cancelQuery();
 
     LogTrendData &data() const { return *m_data; }

@@ -20,6 +20,8 @@ public:
     std::atomic<bool> cancel { false };
     std::atomic<int> state { Idle };
     std::atomic<int> pointCount { 0 };
+    // Set by a query that fetched rows, taken by the next paint.
+    std::atomic<bool> fresh { false };
 
     int logNumber = -1;
     int tagId = -1;

@@ -1,6 +1,7 @@
 #include "LogTrend.h"
 
 #include "LogTrendData.h"
+#include "TrendPolyline.h"
 #include "TrendTime.h"
 
 #include <QPainter>
@@ -11,11 +12,14 @@
 void LogTrend::paint(QPainter &painter, const QString &xText, const QString &, double axisMaximum,
                      double axisMinimum, bool)
 {
-    if (m_dirty) {
+    // A dirty trend takes what was fetched and asks for newer rows; rows a
+    // query just delivered are taken without asking again.
+    const bool fresh = m_data->fresh.exchange(false);
+    if (m_dirty || fresh) {
         if (TrendTime::parseMs(xText) < 0)
-            takeDataByPoint(int(std::floor(xText.toDouble())));
+            takeDataByPoint(int(std::floor(xText.toDouble())), m_dirty);
         else
-            takeDataByTime(xText);
+            takeDataByTime(xText, m_dirty);
         m_dirty = false;
     }
     if (m_lineType == 1 && m_lineWidth > 30)
@@ -35,7 +39,7 @@ void LogTrend::paint(QPainter &painter, const QString &xText, const QString &, d
         if (m_curveStyle == Line) {
             painter.setPen(QPen(colour, m_lineWidth, m_lineType == 1 ? Qt::SolidLine : Qt::DashLine));
             for (const QPolygonF &line : lines)
-                painter.drawPolyline(line);
+                TrendPolyline::drawPolyline(painter, line);
             return;
         }
         painter.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "RealtimeCycleTrend.h"
 
+#include "TrendPolyline.h"
 #include "TrendTime.h"
 
 #include <QPainter>
@@ -134,7 +135,7 @@ void RealtimeCycleTrend::drawSamples(QPainter &painter, const TrendSampleList &s
         for (int i = 0; i < c; ++i, x += step)
             points.append(QPointF(x, drawnY(samples.at(first + i))));
         if (m_curveStyle == Line)
-            painter.drawPolyline(points);
+            TrendPolyline::drawPolyline(painter, points);
         else if (m_curveStyle == Points)
             painter.drawPoints(points);
         else if (points.size() > 1) {

@@ -117,6 +117,8 @@ TrendThreadHelper *TrendManager::ensureQueryThread()
 {
     if (!m_queryThread) {
         m_queryThread = new TrendThreadHelper(this);
+        connect(m_queryThread, &TrendThreadHelper::dataReady, this,
+                [this](int key) { updateCharts({ key }); }, Qt::QueuedConnection);
         m_queryThread->start(QThread::InheritPriority);
     }
     return m_queryThread;

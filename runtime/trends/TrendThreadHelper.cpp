@@ -26,7 +26,16 @@ void TrendThreadHelper::addJob(LogTrend *trend, int tagId, const QString &endTex
         }
     }
     m_jobs.append({ trend, tagId, endText });
-    m_wake.wakeOne();
+    // The thread wakes once the caller's event is over, so that the jobs one
+    // paint queues (every curve of every view on the screen) form one batch.
+    if (!m_wakePosted) {
+        m_wakePosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            QMutexLocker lock(&m_mutex);
+            m_wakePosted = false;
+            m_wake.wakeOne();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void TrendThreadHelper::removeJobs(LogTrend *trend)
@@ -49,7 +58,7 @@ int TrendThreadHelper::jobCount() const
 LogTrend *TrendThreadHelper::currentTrend() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_current;
+    return m_current.value(0);
 }
 
 bool TrendThreadHelper::stop()
@@ -58,8 +67,8 @@ bool TrendThreadHelper::stop()
         QMutexLocker lock(&m_mutex);
         m_running = false;
         m_jobs.clear();
-        if (m_current)
-            m_current->data().cancel = true;
+        for (LogTrend *trend : qAsConst(m_current))
+            trend->data().cancel = true;
         m_wake.wakeAll();
     }
     if (!isRunning())
@@ -70,18 +79,30 @@ bool TrendThreadHelper::stop()
 void TrendThreadHelper::run()
 {
     while (m_running) {
-        Job job;
+        QList<QPair<LogTrend *, QString>> batch;
         {
             QMutexLocker lock(&m_mutex);
             while (m_running && m_jobs.isEmpty())
                 m_wake.wait(&m_mutex);
             if (!m_running)
                 break;
-            job = m_jobs.takeFirst();
-            m_current = job.trend;
+            for (const Job &job : qAsConst(m_jobs)) {
+                batch.append({ job.trend, job.endText });
+                m_current.append(job.trend);
+            }
+            m_jobs.clear();
         }
-        job.trend->query(job.endText);
-        QMutexLocker lock(&m_mutex);
-        m_current = nullptr;
+        LogTrend::queryAll(batch);
+        QList<int> keys;
+        for (const auto &request : qAsConst(batch)) {
+            if (request.first->data().fresh && !keys.contains(request.first->key()))
+                keys.append(request.first->key());
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            m_current.clear();
+        }
+        for (int key : qAsConst(keys))
+            emit dataReady(key);
     }
 }

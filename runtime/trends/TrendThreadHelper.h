@@ -11,10 +11,14 @@
 
 class LogTrend;
 
-// The thread that runs the data-log queries of the log trends, one job at a
-// time, so that the GUI thread never waits for SQLite. It sleeps until a job
-// arrives. At most one job per (trend, tag id) waits; a newer end time
-// replaces the waiting one's.
+// The thread that runs the data-log queries of the log trends, so that the
+// GUI thread never waits for SQLite. It sleeps until jobs arrive (woken from
+// the owner's event loop after the event that queued them), then takes every
+// waiting job at once: trends of one log with the same window share one
+// walk through the rows (a view's trends, queued by one paint). At most one
+// job per (trend, tag id) waits; a newer end time replaces the waiting one's.
+// A trend that received rows is announced by dataReady, queued to the
+// receiver's thread.
 class TrendThreadHelper : public QThread
 {
     Q_OBJECT
@@ -31,8 +35,12 @@ public:
     // Cancels the running query and ends the thread; false when it did not
     // end within StopWaitMs (the trend it works on must then stay).
     bool stop();
-    // The trend whose query runs now, or null.
+    // The (first) trend whose query runs now, or null.
     LogTrend *currentTrend() const;
+
+signals:
+    // The trends of this key have fetched rows to draw.
+    void dataReady(int key);
 
 protected:
     void run() override;
@@ -48,7 +56,8 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
     QList<Job> m_jobs;
-    LogTrend *m_current = nullptr;
+    QList<LogTrend *> m_current;
+    bool m_wakePosted = false;
     std::atomic<bool> m_running { true };
 };
 

@@ -5,11 +5,13 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BufferBitTrendPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTrendPaint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogTrendQuery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RealtimeBitTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RealtimeCycleTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RealtimeCycleTrendPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Trend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrendPolyline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendTags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendThreadHelper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrendTime.cpp

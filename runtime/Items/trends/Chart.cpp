@@ -324,6 +324,9 @@ void Chart::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *
         painter->drawPixmap(m_chartRect.topLeft(), *m_background);
     drawScales(painter);
     if (!m_redrawNeeded) {
+        // A chart whose screen just came up asks for its log rows at this
+        // paint, not at the manager's next refresh.
+        syncShown();
         drawCurves(painter);
         if (!m_rulerMarks.isEmpty() && m_showCurveData && m_showRuler)
             drawDataBox(painter);

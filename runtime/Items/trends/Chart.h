@@ -69,6 +69,8 @@ public:
     void redraw();
     void refresh();
     bool isSceneShown() const;
+    // Tells the trends when the chart's screen was shown or hidden; true while shown.
+    bool syncShown();
 
     // ---- settings (the view's properties) ----
     ValueAxis &axis(int i) { return m_axes[i]; }

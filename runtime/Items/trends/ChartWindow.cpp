@@ -582,7 +582,7 @@ void Chart::setDisplayTime(const QDateTime &time)
 
 // ---- the manager's repaint -----------------------------------------------------------------
 
-void Chart::slot_update()
+bool Chart::syncShown()
 {
     const bool visible = isSceneShown();
     // Each chart tells its own trends: a second chart on a hidden screen keeps
@@ -592,6 +592,12 @@ void Chart::slot_update()
         for (Trend *c : qAsConst(m_curves))
             c->setShown(visible);
     }
+    return visible;
+}
+
+void Chart::slot_update()
+{
+    const bool visible = syncShown();
     if (!visible || m_moveState != 0)
         return;
     if (m_lastThickPaint.isValid() && m_lastThickPaint.elapsed() < ThickCurvePaintMs)

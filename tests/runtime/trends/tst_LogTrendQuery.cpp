@@ -228,6 +228,83 @@ private slots:
         QVERIFY2(timer.elapsed() <= 5000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(bed.manager->queryThread()->isFinished());
     }
+
+    // Trends of one log queried together (two tags, two windows, and one
+    // trend that already holds rows) keep what each keeps queried alone.
+    void trendsQueriedTogetherKeepWhatEachKeepsAlone()
+    {
+        QList<QPair<QString, double>> ramp;
+        QList<QPair<QString, double>> level;
+        for (int i = 0; i < 120; ++i) {
+            ramp.append({ stamp(m_base.addMSecs(i * 250)), double(i) });
+            level.append({ stamp(m_base.addMSecs(i * 250 + 100)), 1000.0 + i });
+        }
+        QCOMPARE(sqliteQuery(m_db, rowsSql(ramp) + rowsSql(level, 8)), QString());
+        const QList<TrendRecord> records { logRecord(7, 2), logRecord(8, 2), logRecord(7, 2), logRecord(8, 2) };
+        const QStringList ends { stamp(m_base.addSecs(29)), stamp(m_base.addSecs(29)), stamp(m_base.addMSecs(20500)),
+                                 stamp(m_base.addSecs(40)) };
+        const QList<int> points { 30, 30, 12, 10 };
+        const auto prepare = [&](Bed &bed, int i) {
+            auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(i));
+            trend->setGeometry(true, 0, 400, 0, points.at(i), 1, 200, 400.0 / points.at(i));
+            trend->data().cancel = false;
+            if (i == 3) {
+                QMutexLocker lock(&trend->data().mutex);
+                trend->data().newestFetched = m_base.toSecsSinceEpoch() + 20;
+                trend->data().fetchedTimes = { m_base.toSecsSinceEpoch() + 20 };
+                trend->data().fetchedValues = { -1 };
+            }
+            return trend;
+        };
+        Bed alone(records);
+        alone.tags->logFiles.insert(2, m_db);
+        Bed together(records);
+        together.tags->logFiles.insert(2, m_db);
+        QList<QPair<LogTrend *, QString>> requests;
+        for (int i = 0; i < records.size(); ++i) {
+            prepare(alone, i)->query(ends.at(i));
+            requests.append({ prepare(together, i), ends.at(i) });
+        }
+        LogTrend::queryAll(requests);
+        for (int i = 0; i < records.size(); ++i) {
+            auto *single = static_cast<LogTrend *>(alone.manager->trends().at(i));
+            LogTrend *shared = requests.at(i).first;
+            QVERIFY2(!fetchedTimes(single).isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(fetchedTimes(shared), fetchedTimes(single));
+            QCOMPARE(fetchedValues(shared), fetchedValues(single));
+            QCOMPARE(int(shared->data().state), int(LogTrendData::Data));
+        }
+        QCOMPARE(fetchedValues(requests.at(3).first).first(), -1.0);
+    }
+
+    // A trend laid out on a shown chart asks for its rows at its first paint;
+    // the query thread's delivery repaints the chart, whose next paint takes
+    // the rows without asking again. The manager's refresh never runs.
+    void firstPaintQueriesAndDeliveryRepaints()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(now.addSecs(-3)), 1 }, { stamp(now.addSecs(-2)), 2 },
+                                             { stamp(now.addSecs(-1)), 3 } })),
+                 QString());
+        Bed bed({ logRecord(7, 2) });
+        bed.tags->logFiles.insert(2, m_db);
+        CountingChart chart;
+        bed.manager->registerChart(&chart, QPoint(3, 0));
+        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 0, 400, 0, 60, 0, 200, 400.0 / 60);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        const auto paint = [&] {
+            QPainter painter(&image);
+            trend->paint(painter, stamp(now), QString(), 100, 0, false);
+        };
+        paint();
+        QCOMPARE(bed.manager->queryThread()->jobCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.updates > 0, 10000);
+        paint();
+        QCOMPARE(trend->data().drawnValues, QVector<double>({ 1, 2, 3 }));
+        QCOMPARE(bed.manager->queryThread()->jobCount(), 0);
+        bed.manager->unregisterChart(&chart, QPoint(3, 0));
+    }
 };
 
 int main(int argc, char **argv)

@@ -5,11 +5,15 @@
 #include "PaintRecorder.h"
 #include "RealtimeCycleTrend.h"
 #include "TrendFixtures.h"
+#include "TrendPolyline.h"
 #include "TrendTime.h"
 #include "UtilsHelper.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace TrendFixtures;
 
@@ -111,6 +115,7 @@ private slots:
         auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
         QCOMPARE(trend->gapLimit(), 5);
         trend->setGeometry(true, 0, 400, 0, 40, 1, 200, 10);
+        trend->setDirty(false);   // drawn lists as a taken query leaves them
         LogTrendData &d = trend->data();
         d.drawnPositions = { 0, 1, 2, 10, 11, 12, 13 };
         d.drawnValues = { 0, 10, 20, 30, 40, 50, 60 };
@@ -141,6 +146,76 @@ private slots:
         QCOMPARE(discs.size(), 1);
         QCOMPARE(discs.first().rect, QRectF(67, 137, 6, 6));
         QCOMPARE(discs.first().brush.color(), QColor(Qt::red));
+    }
+
+    void denseCurvesKeepTheirPixels_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("decimated");
+        QTest::newRow("dense 3 px") << 1000 << 160.0 << 3 << int(Qt::SolidLine) << true;
+        QTest::newRow("dense 3 px right to left") << 1000 << -160.0 << 3 << int(Qt::SolidLine) << true;
+        QTest::newRow("dense 6 px") << 1000 << 160.0 << 6 << int(Qt::SolidLine) << true;
+        QTest::newRow("dense 1 px") << 1000 << 160.0 << 1 << int(Qt::SolidLine) << false;
+        QTest::newRow("dense dashed 3 px") << 1000 << 160.0 << 3 << int(Qt::DashLine) << false;
+        QTest::newRow("sparse 3 px") << 10 << 160.0 << 3 << int(Qt::SolidLine) << false;
+    }
+
+    // A thick curve of more samples than pixel columns is drawn decimated, as
+    // short segments, over the pixels the full line covers; thin, dashed and
+    // sparse curves are drawn as they are.
+    void denseCurvesKeepTheirPixels()
+    {
+        QFETCH(int, count);
+        QFETCH(double, span);
+        QFETCH(int, width);
+        QFETCH(int, style);
+        QFETCH(bool, decimated);
+        QPolygonF line;
+        const double x0 = span > 0 ? 20 : 20 - span;
+        for (int i = 0; i < count; ++i)
+            line.append(QPointF(x0 + span * i / count, 120 + 90 * std::sin(i * 0.05)));
+        const QPen pen(Qt::red, width, Qt::PenStyle(style));
+
+        PaintRecorder device;
+        QPainter recording(&device);
+        recording.setPen(pen);
+        TrendPolyline::drawPolyline(recording, line);
+        recording.end();
+        if (decimated) {
+            QVERIFY(device.operations(PaintRecorder::Polyline).isEmpty());
+            const auto segments = device.operations(PaintRecorder::Lines);
+            QCOMPARE(segments.size(), 1);
+            QVERIFY(segments.first().points.size() / 2 <= 4 * int(std::abs(span) + 2));
+        } else {
+            const auto lines = device.operations(PaintRecorder::Polyline);
+            QCOMPARE(lines.size(), 1);
+            QCOMPARE(lines.first().points.size(), count);
+        }
+
+        QImage plain(240, 240, QImage::Format_ARGB32);
+        plain.fill(Qt::white);
+        QImage drawn = plain;
+        {
+            QPainter p(&plain);
+            p.setPen(pen);
+            p.drawPolyline(line);
+            QPainter d(&drawn);
+            d.setPen(pen);
+            TrendPolyline::drawPolyline(d, line);
+        }
+        int covered = 0;
+        int differing = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                covered += plain.pixel(x, y) != QColor(Qt::white).rgb();
+                differing += plain.pixel(x, y) != drawn.pixel(x, y);
+            }
+        }
+        QVERIFY(covered > 100);
+        QVERIFY2(differing * 50 <= covered, qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(covered)));
     }
 };
 
