@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QMouseEvent>
 
 #include <atomic>
 
@@ -78,6 +79,11 @@ BacklightAndSaver::BacklightAndSaver(QObject *parent) : QObject(parent), m_jobTi
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, &BacklightAndSaver::save);
     QCoreApplication::instance()->installEventFilter(this);
+    // A test of the whole supervisor shortens its minute from outside.
+    bool ok = false;
+    const int minute = qEnvironmentVariableIntValue("PANEL_SAVER_MINUTE_MS", &ok);
+    if (ok && minute > 0)
+        setMinuteMs(minute);
 }
 
 BacklightAndSaver::~BacklightAndSaver()
@@ -192,12 +198,29 @@ bool BacklightAndSaver::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     if (m_asleep) {
         restore();
-        m_swallowing = beginsPress(type);
+        m_swallowing = beginsPress(type) ? Swallow::Press : Swallow::None;
+        // A tap where the pointer was not comes as a move first and then the
+        // press on the same spot: that press is part of the waking tap.
+        if (type == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+            m_swallowing = Swallow::PressAtWake;
+            m_wakePosition = static_cast<QMouseEvent *>(event)->globalPos();
+        }
         return true;
     }
-    if (m_swallowing) {
+    if (m_swallowing == Swallow::PressAtWake) {
+        const bool sameTap = type == QEvent::MouseButtonPress
+                             && static_cast<QMouseEvent *>(event)->globalPos() == m_wakePosition;
+        // The same move delivered to the next receiver up is still the waking one.
+        const bool sameMove = type == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->globalPos() == m_wakePosition;
+        if (sameMove)
+            return true;
+        m_swallowing = sameTap ? Swallow::Press : Swallow::None;
+        if (sameTap)
+            return true;
+    }
+    if (m_swallowing == Swallow::Press) {
         if (endsPress(type))
-            m_swallowing = false;
+            m_swallowing = Swallow::None;
         return true;
     }
     restartIdle();

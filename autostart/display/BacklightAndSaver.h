@@ -4,6 +4,7 @@
 #include "JobTimer.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QTimer>
 
 // The panel's idle handling. Every input the supervisor sees (its own
@@ -37,7 +38,8 @@ public:
     void setBacklightOn(bool on);
     const JobTimer &jobTimer() const { return m_jobTimer; }
 
-    // Tests shorten the minute; 60000 on a panel.
+    // Tests shorten the minute; 60000 on a panel (PANEL_SAVER_MINUTE_MS
+    // shortens it for a whole supervisor).
     static void setMinuteMs(int ms);
     static int minuteMs();
 
@@ -53,7 +55,11 @@ private:
     int m_backlightMinutes = 0;
     QTimer m_idle;
     bool m_asleep = false;
-    bool m_swallowing = false;   // the rest of the waking press
+    // The rest of the waking tap: its press, moves and release, or the
+    // press still to come after the move that woke the panel.
+    enum class Swallow { None, Press, PressAtWake };
+    Swallow m_swallowing = Swallow::None;
+    QPoint m_wakePosition;
 };
 
 #endif

@@ -52,6 +52,9 @@ public:
     // Test seam: the modal questions (version reduction, disk space).
     void setQuestionFunction(std::function<bool(const QString &text)> ask) { m_ask = std::move(ask); }
     void setWatchdogStop(std::function<void()> stop) { m_stopWatchdog = std::move(stop); }
+    // Test seam: how a project installed at start turns the panel (by
+    // default the main widget, its parent, applies the rotation with calibration).
+    void setRotationFunction(std::function<void(bool calibrate)> rotate) { m_rotate = std::move(rotate); }
     static constexpr int kConfirmWaitMs = 30000;
     // Test seam: how the process ends.
     static void setExitFunction(std::function<void(int)> exitFunction);
@@ -67,6 +70,7 @@ private:
     void handleTransfer(TransferEvent *event);
     void handleUpdate(int value);
     static ProjectUpdate::Hooks updateHooks();
+    void turnForNewProject();
     void transferEnded(int value);
     bool confirmDownload(const QString &address);
     int updateFirmware(const QString &archive);
@@ -83,6 +87,7 @@ private:
     std::function<bool(const QString &)> m_confirm;
     std::function<void()> m_stopWatchdog;
     std::function<bool(const QString &)> m_ask;
+    std::function<void(bool)> m_rotate;
     static std::function<void(int)> s_exit;
     QList<int> m_deferred;
     bool m_handling = false;

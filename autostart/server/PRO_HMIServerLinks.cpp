@@ -155,8 +155,21 @@ void PRO_HMIServer::start()
         UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(), RuntimeSettings::getValue("/path/project").toString())
             .prepare(UpdateServerState::uploadSubstitution());
     };
-    PendingProjects::applyPendingProject(update, remakeUpload);
-    PendingProjects::applyPendingNetworkProject(update, remakeUpload);
+    const int parked = PendingProjects::applyPendingProject(update, remakeUpload);
+    const int parkedFromNetwork = PendingProjects::applyPendingNetworkProject(update, remakeUpload);
+    // A project installed now may stand the other way than the one before:
+    // the panel turns with it, and a touch that cannot turn is calibrated anew.
+    const auto installed = [](int result) { return result == ProjectUpdate::Ok || result == ProjectUpdate::MergeFailed; };
+    if (installed(parked) || installed(parkedFromNetwork))
+        turnForNewProject();
+}
+
+void PRO_HMIServer::turnForNewProject()
+{
+    if (m_rotate)
+        m_rotate(true);
+    else if (auto *widget = qobject_cast<MainWidget *>(parent()))
+        widget->applyRotation(true);
 }
 
 ProjectUpdate::Hooks PRO_HMIServer::updateHooks()

@@ -182,6 +182,7 @@ int main(int argc, char **argv)
     PaintWatch panelPaint(window->mainView()->viewport());
     panelPaint.waitForPaint();
     std::vector<double> panel;
+    const double bareLoad = loadAverageNow();
     for (int turn = 0; turn < turns; ++turn) {
         clock.start();
         window->SetLanguage(QStringLiteral("0"));
@@ -189,10 +190,15 @@ int main(int argc, char **argv)
             return 1;
         panel.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
+    // Every turn, the panel's beside the bare loop's of the same number.
+    for (int turn = 0; turn < turns; ++turn)
+        std::printf("  turn %d: panel %.2f ms, bare %.2f ms, panel/bare %.2f\n", turn + 1, panel[size_t(turn)],
+                    plain[size_t(turn)], plain[size_t(turn)] > 0 ? panel[size_t(turn)] / plain[size_t(turn)] : 0.0);
     const double medianRatio = middleOf(plain) > 0 ? middleOf(panel) / middleOf(plain) : 0;
     const double p99Ratio = percentile99(plain) > 0 ? percentile99(panel) / percentile99(plain) : 0;
-    std::printf("language switch, %d texts and %d number fields, %d turns (load average %.2f)\n", Texts, Fields,
-                turns, loadAverageNow());
+    std::printf("language switch, %d texts and %d number fields, %d turns (load average %.2f after the bare turns,"
+                " %.2f after the panel's)\n",
+                Texts, Fields, turns, bareLoad, loadAverageNow());
     std::printf("  panel SetLanguage to paint: median %.2f ms, p99 %.2f ms\n", middleOf(panel), percentile99(panel));
     std::printf("  bare translator and %d items: median %.2f ms, p99 %.2f ms\n", Texts + Fields, middleOf(plain),
                 percentile99(plain));

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <memory>
 
@@ -46,6 +47,7 @@ private slots:
     void stepsInTheirOrder();
     void inputPutsTheSaverOff();
     void curvesStayInsideWithAShortTrail();
+    void aTapComingAsAMoveWakesAsOneTap();
 
 private:
     QString backlight() const;
@@ -200,6 +202,42 @@ void tst_BacklightAndSaver::curvesStayInsideWithAShortTrail()
         }
     }
     QCOMPARE(item.trailCurves(), 50);
+}
+
+// A tap where the pointer was not arrives as a move to the spot and then the
+// press there (the window system splits them): the whole tap is the waking
+// one and reaches no window; a press elsewhere after a waking move is the
+// operator's.
+void tst_BacklightAndSaver::aTapComingAsAMoveWakesAsOneTap()
+{
+    QWindow *window = m_client->windowHandle();
+    QVERIFY(window);
+    const auto send = [window](const QPoint &at, Qt::MouseButtons buttons, Qt::MouseButton button, QEvent::Type type) {
+        QWindowSystemInterface::handleMouseEvent(window, QPointF(at), QPointF(window->mapToGlobal(at)), buttons, button,
+                                                 type);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    };
+    const auto tapAt = [&send](const QPoint &at) {
+        send(at, Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+        send(at, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        send(at, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    };
+    BacklightAndSaver idle;
+    idle.setSaverTimes(1, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(idle.isAsleep(), WaitMs);
+    tapAt(QPoint(40, 40));
+    QVERIFY(!idle.isAsleep());
+    QCOMPARE(m_client->presses + m_client->releases, 0);
+    tapAt(QPoint(60, 60));
+    QCOMPARE(m_client->presses, 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(idle.isAsleep(), WaitMs);
+    send(QPoint(10, 10), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
+    QVERIFY(!idle.isAsleep());
+    send(QPoint(90, 90), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    send(QPoint(90, 90), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    QCOMPARE(m_client->presses, 2);
+    QCOMPARE(m_client->releases, 2);
 }
 
 QTEST_MAIN(tst_BacklightAndSaver)

@@ -91,6 +91,8 @@ private slots:
     void uploadArchiveIsReusedUntilTheProjectChanges();
     void networkFailureIsReported_data();
     void networkFailureIsReported();
+    void parkedProjectTurnsThePanel_data();
+    void parkedProjectTurnsThePanel();
 
 private:
     void startServer();
@@ -107,6 +109,7 @@ private:
     RecordingCommandRunner m_commands;
     QStringList m_asked;
     bool m_answer = false;
+    QList<bool> m_rotations;   // the calibrate flags the server turned the panel with
 };
 
 void tst_PcLinkServer::init()
@@ -150,6 +153,8 @@ void tst_PcLinkServer::startServer()
 {
     m_parent = std::make_unique<QWidget>();
     m_server = new PRO_HMIServer(m_parent.get());
+    m_rotations.clear();
+    m_server->setRotationFunction([this](bool calibrate) { m_rotations << calibrate; });
     m_server->setConfirmFunction([this](const QString &address) {
         m_asked << address;
         return m_answer;
@@ -563,6 +568,31 @@ void tst_PcLinkServer::networkFailureIsReported()
     MainWidget::applyNetworkSettings();
     m_commands.setResult(0);
     QCOMPARE(RuntimeSettings::value("setIpFail", false).toBool(), false);
+}
+
+void tst_PcLinkServer::parkedProjectTurnsThePanel_data()
+{
+    QTest::addColumn<QString>("parked");   // empty: nothing parked
+    QTest::addColumn<QList<bool>>("rotations");
+    QTest::newRow("project parked by an update") << "/logs/project.zip" << QList<bool>{ true };
+    QTest::newRow("project parked from the network") << "/logs/newproject.zip" << QList<bool>{ true };
+    QTest::newRow("nothing parked") << QString() << QList<bool>();
+}
+
+// A project parked by an earlier update is installed as the server starts:
+// the panel is turned for it, with calibration; a start without one leaves
+// the panel as the main widget set it.
+void tst_PcLinkServer::parkedProjectTurnsThePanel()
+{
+    QFETCH(QString, parked);
+    QFETCH(QList<bool>, rotations);
+    if (!parked.isEmpty()) {
+        QDir().mkpath(m_root->filePath(QStringLiteral("/logs")));
+        QVERIFY(makeArchive(m_root->filePath(parked), { QStringLiteral("--file"), QStringLiteral("screen.dat=parked screen") }));
+    }
+    startServer();
+    QCOMPARE(m_rotations, rotations);
+    QCOMPARE(QFileInfo::exists(m_install->projectFolder() + QStringLiteral("/screen.dat")), !parked.isEmpty());
 }
 
 QTEST_MAIN(tst_PcLinkServer)

@@ -29,6 +29,8 @@
 #include <QtEndian>
 #include <QTextCodec>
 #include <QtTest>
+#include <QScopeGuard>
+#include <QSettings>
 
 #include <unistd.h>
 
@@ -267,6 +269,9 @@ private slots:
     void curvesScreenPlotsAndDraws();
     void trendsScreenMovesPausesAndRules();
     void reportsScreenQueriesPagesAndPauses();
+    void moreDisplaysFollowTheSimulator();
+    void codesAndMediaFollowTheSimulator();
+    void supervisorMenuInChineseAndSaverWakes();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -2608,4 +2613,370 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     grabDisplay().save(shots + QStringLiteral("/demo_reports.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Reports\"")));
+}
+
+namespace {
+
+// "More displays" and "Codes and media" on the index screen.
+const QPoint kMoreDisplaysButton(105, 235);
+const QPoint kCodesAndMediaButton(285, 235);
+
+QString displayShots()
+{
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Pixels of a clear colour (not grey, white or black) in `rect`: the filled
+// part of a bar, a ring or a lit LED on the screens' grey ground.
+int colouredPixels(const QImage &image, const QRect &rect)
+{
+    int count = 0;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) > 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y)
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+// What zbarimg reads from a part of the display ("CODE-128:..." lines).
+QStringList decodedSymbols(const QImage &image, const QRect &rect, const QString &file)
+{
+    // Twice as large with a white margin: the reader wants a quiet zone and whole modules.
+    QImage part(rect.size() + QSize(40, 40), QImage::Format_RGB32);
+    part.fill(Qt::white);
+    QPainter painter(&part);
+    painter.drawImage(20, 20, image.copy(rect));
+    painter.end();
+    part.scaled(part.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(file);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), { QStringLiteral("-q"), file });
+    if (!zbar.waitForFinished(scaledMs(20000)))
+        return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The words of a 16-byte text tag, its first character in the low byte.
+QString textWords(const QByteArray &text)
+{
+    QByteArray bytes = text.left(16);
+    bytes.append(QByteArray(16 - bytes.size(), '\0'));
+    QStringList words;
+    for (int i = 0; i < 16; i += 2)
+        words << QString::number(quint8(bytes[i]) | quint8(bytes[i + 1]) << 8);
+    return words.join(' ');
+}
+
+} // namespace
+
+// "More", then "More displays": the progress bar and ring, the pie, the flow
+// pipe, the knob and the LED ring follow holding registers 400-406; the knob
+// held right of its needle raises register 404 within its upper limit.
+void tst_DemoDisplay::moreDisplaysFollowTheSimulator()
+{
+    const QRect bar(20, 80, 220, 30);
+    const QRect ring(20, 125, 120, 120);
+    const QRect pie(260, 80, 200, 150);
+    const QRect pipe(25, 287, 440, 146);
+    const QRect leds(480, 280, 160, 160);
+    const QColor slices[] = { QColor("#e04040"), QColor("#40a040"), QColor("#4060e0") };
+    auto set = [this](const QString &line) { return m_simulator->request(line) == QLatin1String("ok"); };
+    QVERIFY(set(QStringLiteral("set hr 400 25 25 50 0 10 0 0")));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(tap(kMoreDisplaysButton.x(), kMoreDisplaysButton.y()));
+    const QString shots = displayShots();
+    // Shown once the pie's largest slice is drawn.
+    const QString firstShot = shots + QStringLiteral("/demo_more_displays_first.png");
+    QTRY_VERIFY2_WITH_TIMEOUT(pixelsNear(grabDisplay(), pie, slices[2], 30) > 500,
+                              qPrintable(grabDisplay().save(firstShot) ? firstShot : QString()), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage quarter = grabDisplay();
+    quarter.save(shots + QStringLiteral("/demo_more_displays_25.png"));
+
+    // Pie of 25, 25, 50: the third slice about as large as the other two together.
+    int share[3];
+    for (int i = 0; i < 3; ++i)
+        share[i] = pixelsNear(quarter, pie, slices[i], 30);
+    const QString shares = QStringLiteral("slices %1, %2, %3 pixels").arg(share[0]).arg(share[1]).arg(share[2]);
+    QVERIFY2(share[0] > 200 && share[1] > 200, qPrintable(shares));
+    QVERIFY2(share[2] > 1.5 * share[0] && share[2] > 1.5 * share[1], qPrintable(shares));
+
+    // 75: the bar and the ring fill three times as far.
+    QVERIFY(set(QStringLiteral("set hr 400 75")));
+    QTRY_VERIFY_WITH_TIMEOUT(colouredPixels(grabDisplay(), bar) > 2 * colouredPixels(quarter, bar), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage threeQuarters = grabDisplay();
+    threeQuarters.save(shots + QStringLiteral("/demo_more_displays_75.png"));
+    const QString filled = QStringLiteral("bar %1 -> %2, ring %3 -> %4 coloured pixels")
+                               .arg(colouredPixels(quarter, bar)).arg(colouredPixels(threeQuarters, bar))
+                               .arg(colouredPixels(quarter, ring)).arg(colouredPixels(threeQuarters, ring));
+    QVERIFY2(colouredPixels(quarter, bar) > 100, qPrintable(filled));
+    QVERIFY2(colouredPixels(threeQuarters, ring) > 2 * colouredPixels(quarter, ring), qPrintable(filled));
+    // The first slice grew with register 400 too.
+    QVERIFY2(pixelsNear(threeQuarters, pie, slices[0], 30) > 3 * share[0] / 2, qPrintable(shares));
+
+    // Flow at 0 stands, at 20 its marks move.
+    QImage before = grabDisplay().copy(pipe);
+    QTest::qWait(1000);
+    QCOMPARE(grabDisplay().copy(pipe), before);
+    QVERIFY(set(QStringLiteral("set hr 403 20")));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(pipe) != before, WaitMs);
+    before = grabDisplay().copy(pipe);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(pipe) != before, WaitMs);
+    QVERIFY(set(QStringLiteral("set hr 403 0")));
+    QTest::qWait(SettleMs);
+
+    // LED ring: lit up to the angle from the top: at 0 the top LED (no "####"
+    // once the tag answered), at 90 on the right side only, at 270 on the left too.
+    const auto litOn = [&leds](const QImage &image, int side) {   // -1 left half, 1 right half, 0 top quarter
+        const QRect half = side == 0 ? QRect(leds.left(), leds.top(), leds.width(), leds.height() / 4)
+                                     : QRect(side < 0 ? leds.left() : leds.center().x() + 20, leds.top(),
+                                             leds.width() / 2 - 20, leds.height());
+        return pixelsNear(image, half, QColor(0, 255, 0), 60);
+    };
+    QVERIFY2(litOn(quarter, 0) > 10, "no LED lit at the top for 0");
+    QVERIFY(set(QStringLiteral("set hr 405 90")));
+    QTRY_VERIFY_WITH_TIMEOUT(litOn(grabDisplay(), 1) > 10 && litOn(grabDisplay(), -1) == 0, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more_displays_leds_90.png"));
+    QVERIFY(set(QStringLiteral("set hr 405 270")));
+    QTRY_VERIFY_WITH_TIMEOUT(litOn(grabDisplay(), -1) > 10, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more_displays_leds_270.png"));
+
+    // The knob at 10, held at its top (50) for a second: the value climbs, never past 80.
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 404), 10);
+    QVERIFY(xdotool({ "mousemove", "560", "92", "mousedown", "1", "sleep", "1", "mouseup", "1" }));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 404) > 10, WaitMs);
+    QTest::qWait(SettleMs);
+    const int turned = simulatorValue(QStringLiteral("hr"), 404);
+    QVERIFY2(turned > 10 && turned <= 80, qPrintable(QString::number(turned)));
+    QVERIFY2(backToStart(), "the start screen did not come back from \"More displays\"");
+}
+
+// "More", then "Codes and media": the bar code and the QR code read back as
+// the text the simulator holds, a new text reads anew; the GIF runs while
+// coil 400 is 1; a rising coil 402, then 401 scroll the embedded screen down
+// and back; the picture follows its position register.
+void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
+{
+    const QRect barCode(20, 80, 320, 120);
+    const QRect qrCode(370, 80, 180, 180);
+    const QRect gif(20, 255, 96, 96);
+    const QRect embedded(140, 255, 320, 150);
+    const QRect pictureArea(470, 262, 240, 146);   // under the QR code's ground
+    auto set = [this](const QString &line) { return m_simulator->request(line) == QLatin1String("ok"); };
+    QVERIFY(set(QStringLiteral("set hr 412 ") + textWords("PANEL-4711")));
+    QVERIFY(set(QStringLiteral("set hr 407 560 260 100 100 0")));
+    QVERIFY(set(QStringLiteral("set co 400 0 0 0")));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(tap(kCodesAndMediaButton.x(), kCodesAndMediaButton.y()));
+    const QString shots = displayShots();
+    const QString shot = shots + QStringLiteral("/demo_codes_and_media.png");
+    const auto reads = [&](const QString &text) {
+        const QImage image = grabDisplay();
+        image.save(shot);
+        const QStringList bar = decodedSymbols(image, barCode, QDir::temp().filePath("demo_barcode.png"));
+        const QStringList qr = decodedSymbols(image, qrCode, QDir::temp().filePath("demo_qrcode.png"));
+        return bar.contains(QStringLiteral("CODE-128:") + text) && qr.contains(QStringLiteral("QR-Code:") + text);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(reads(QStringLiteral("PANEL-4711")), qPrintable(shot), WaitMs);
+    QVERIFY(set(QStringLiteral("set hr 412 ") + textWords("HMI 0815")));
+    QTRY_VERIFY2_WITH_TIMEOUT(reads(QStringLiteral("HMI 0815")), qPrintable(shot), WaitMs);
+
+    // The GIF stands on its first frame at 0 and runs at 1.
+    QImage frame = grabDisplay().copy(gif);
+    QTest::qWait(1000);
+    QCOMPARE(grabDisplay().copy(gif), frame);
+    QVERIFY(set(QStringLiteral("set co 400 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, WaitMs);
+    frame = grabDisplay().copy(gif);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, WaitMs);
+    QVERIFY(set(QStringLiteral("set co 400 0")));
+
+    // Scrolling: a step on each rising edge only.
+    const QImage top = grabDisplay().copy(embedded);
+    QVERIFY(set(QStringLiteral("set co 402 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(embedded) != top, WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage down = grabDisplay().copy(embedded);
+    grabDisplay().save(shots + QStringLiteral("/demo_embedded_scrolled.png"));
+    QTest::qWait(1000);
+    QCOMPARE(grabDisplay().copy(embedded), down);
+    QVERIFY(set(QStringLiteral("set co 402 0")));
+    QVERIFY(set(QStringLiteral("set co 401 1")));
+    QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(embedded), top, WaitMs);
+    QVERIFY(set(QStringLiteral("set co 401 0")));
+
+    // The picture moves 60 to the right with its X register.
+    const QImage placed = grabDisplay().copy(pictureArea);
+    QVERIFY(set(QStringLiteral("set hr 407 620")));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(pictureArea) != placed, WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage moved = grabDisplay().copy(pictureArea);
+    grabDisplay().save(shots + QStringLiteral("/demo_picture_moved.png"));
+    QCOMPARE(moved.copy(60, 0, pictureArea.width() - 60, pictureArea.height()),
+             placed.copy(0, 0, pictureArea.width() - 60, pictureArea.height()));
+    QVERIFY2(backToStart(), "the start screen did not come back from \"Codes and media\"");
+}
+
+namespace {
+
+// The settings menu's "Language" (second row, third column), the header's
+// Back, and on the language page the choices and Apply.
+const QPoint kMenuLanguage(392, 220);
+const QPoint kPanelBack(729, 31);
+const QPoint kChooseSimplified(400, 171);
+const QPoint kChooseEnglish(400, 233);
+const QPoint kLanguageApply(400, 357);
+// "Panel" on the index screen, and "Saver 1 min" on it.
+const QPoint kPanelScreenButton(465, 235);
+const QPoint kSaverOneMinute(105, 165);
+
+// Pixels that differ between two grabs within `rect`.
+int changedWithin(const QImage &a, const QImage &b, const QRect &rect)
+{
+    return differingPixels(a.copy(rect), b.copy(rect));
+}
+
+// The saver's curves on their black ground cover the display.
+bool saverShown(const QImage &image)
+{
+    int black = 0;
+    int total = 0;
+    for (int y = 0; y < 480; y += 4)
+        for (int x = 0; x < 800; x += 4, ++total)
+            black += image.pixelColor(x, y) == Qt::black ? 1 : 0;
+    return black > total * 8 / 10;
+}
+
+} // namespace
+
+// The supervisor started anew with a short minute: on its settings panel the
+// language page switches the menu to "zh_CN" and back; then the demo's
+// "Saver 1 min" puts the saver on after a minute of no input, and a tap on
+// the "Back" of the screen under it wakes the panel without reaching that
+// button. The supervisor is started once more as before at the end.
+void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
+{
+    if (!m_viaSupervisor)
+        QSKIP("the settings panel and the saver are the supervisor's");
+    const Bar &first = m_bars.front();
+    const QPoint frame(first.start.x() + 100, first.start.y() - 19);
+    auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
+    const QString logFile = supervisorLog();
+    auto logFrom = [&logFile](qint64 from) { return readLogFrom(logFile, from); };
+    const QString shots = displayShots();
+    const QString backlight = m_root.filePath(QStringLiteral("/sys/class/gpio/gpio52/value"));
+    QVERIFY(m_root.makeDir(QStringLiteral("/sys/class/gpio/gpio52")));
+    auto restart = [&](bool shortMinute) {
+        m_runtime.terminate();
+        if (!m_runtime.waitForFinished(scaledMs(20000)))
+            m_runtime.kill();
+        if (shortMinute)
+            qputenv("PANEL_SAVER_MINUTE_MS", QByteArray::number(scaledMs(3000)));
+        else
+            qunsetenv("PANEL_SAVER_MINUTE_MS");
+    };
+    auto restartedAsBefore = qScopeGuard([&] {
+        restart(false);
+        // The demo's saver time stays with the project: the runs after this one keep no saver.
+        QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
+        ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+        ini.sync();
+        startThroughSupervisor();
+        QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), 2 * WaitMs);
+    });
+
+    // Logged on through the long press; the built-in password shows the security page first.
+    restart(true);
+    const qint64 from = QFileInfo(logFile).size();
+    QProcess gesture;
+    startSupervisorLongPress(&gesture, logFile, from, QPoint(400, 240), WaitMs);
+    QVERIFY(startThroughSupervisor());
+    QVERIFY2(gesture.waitForFinished(WaitMs) && gesture.exitCode() == 0, "the long press was not given");
+    QTRY_VERIFY2_WITH_TIMEOUT(redPixels(grabDisplay()) > 20, qPrintable(logFrom(from)), WaitMs);
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QTRY_VERIFY2_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 3")), qPrintable(logFrom(from)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 1")), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage english = grabDisplay();
+    english.save(shots + QStringLiteral("/settings_menu_english.png"));
+
+    // The language page: simplified Chinese, Apply: the menu's texts change, its pictures stay.
+    const auto chooseLanguage = [&](const QPoint &choice) {
+        const qint64 at = QFileInfo(logFile).size();
+        if (!clickAt(kMenuLanguage.x(), kMenuLanguage.y()))
+            return false;
+        QElapsedTimer since;
+        since.start();
+        while (!logFrom(at).contains(QLatin1String("settings panel: page 9")) && since.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        QTest::qWait(SettleMs);
+        grabDisplay().save(shots + QStringLiteral("/settings_language_page.png"));
+        return clickAt(choice.x(), choice.y()) && clickAt(kLanguageApply.x(), kLanguageApply.y());
+    };
+    const QRect menuArea(0, 60, 800, 420);
+    QVERIFY(chooseLanguage(kChooseSimplified));
+    QTRY_VERIFY_WITH_TIMEOUT(changedWithin(grabDisplay(), english, menuArea) > 500, WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage chinese = grabDisplay();
+    chinese.save(shots + QStringLiteral("/settings_menu_zh_CN.png"));
+    QVERIFY2(pixelsNear(chinese, menuArea, kPictureGreen, 40) > 150, "the menu's pictures are gone");
+    QVERIFY(chooseLanguage(kChooseEnglish));
+    QTRY_VERIFY_WITH_TIMEOUT(changedWithin(grabDisplay(), english, menuArea) < 50, WaitMs);
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), WaitMs);
+
+    // "Saver 1 min" on the demo's "Panel" screen; then no input for that minute.
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    // The index's "Canvas" goes with it.
+    QVERIFY2(switchScreen(kPanelScreenButton, QRect(20, 280, 170, 50)), "the \"Panel\" screen did not show");
+    QFile::remove(backlight);
+    QVERIFY(QFile(backlight).open(QIODevice::WriteOnly));
+    QVERIFY(tap(kSaverOneMinute.x(), kSaverOneMinute.y()));
+    QTest::qWait(SettleMs);
+    const QImage panelScreen = grabDisplay();
+    panelScreen.save(shots + QStringLiteral("/demo_panel_screen.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(saverShown(grabDisplay()), 3 * WaitMs);
+    QTest::qWait(1000);
+    const QImage curves = grabDisplay();
+    curves.save(shots + QStringLiteral("/supervisor_saver.png"));
+    // The curves move.
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay() != curves, WaitMs);
+
+    // A tap where the screen's "Back" lies: the curves go, the screen stays.
+    QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!saverShown(grabDisplay()), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        QFile file(backlight);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == "1";
+    }(), WaitMs);
+    QTest::qWait(2 * SettleMs);
+    const QImage woken = grabDisplay();
+    woken.save(shots + QStringLiteral("/supervisor_saver_woken.png"));
+    QVERIFY2(changedWithin(woken, panelScreen, QRect(0, 0, 800, 480)) < 800 * 480 / 50,
+             "the waking tap reached the screen under the saver");
+    QVERIFY2(backToStart(), "the start screen did not come back from \"Panel\"");
 }

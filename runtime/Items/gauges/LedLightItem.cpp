@@ -98,8 +98,13 @@ void LedLightItem::slot_tagIdChanged(const QVariant &value, int, int)
         return;
     bool ok = false;
     const uint v = value.toUInt(&ok);
-    if (!ok || int(v) == m_previousAngle)
+    if (!ok)
         return;
+    if (int(v) == m_previousAngle) {
+        if (m_drawnLost)
+            updateIfVisible();
+        return;
+    }
     setAngle(int(v));
     updateIfVisible();
 }
@@ -222,7 +227,8 @@ void LedLightItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
         renderBackground(r.size());
     painter->drawPixmap(r, m_background);
 
-    if (angleTagLost()) {
+    m_drawnLost = angleTagLost();
+    if (m_drawnLost) {
         painter->drawText(m_lowerText, Qt::AlignCenter, QStringLiteral("####"));
         return;
     }

@@ -95,6 +95,9 @@ private:
     float m_degreesPerLed = 360.0f / 25;
     QPixmap m_background;
     bool m_backgroundStale = true;
+    // The last paint showed "####": the first value must repaint even when
+    // it equals the angle the ring started with.
+    mutable bool m_drawnLost = false;
     QRectF m_lowerText;
     QRectF m_upperText;
     bool m_active = false;

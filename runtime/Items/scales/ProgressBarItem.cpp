@@ -1,6 +1,7 @@
 #include "ProgressBarItem.h"
 
 #include "ItemSupport.h"
+#include "ProgressBarPicture.h"
 #include "QSSProgressBar.h"
 #include "ScaleMath.h"
 #include "StyleSheetPalette.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int kTextStrip = 20;
 
 QSSProgressBar *g_sharedBar = nullptr;
+// Made with the shared bar and deleted with it: it holds style colours.
+ProgressBarPicture *g_lastBar = nullptr;
 
 } // namespace
 
@@ -42,6 +45,8 @@ void ProgressBarItem::releaseSharedProgressBar()
 {
     delete g_sharedBar;
     g_sharedBar = nullptr;
+    delete g_lastBar;
+    g_lastBar = nullptr;
 }
 
 void ProgressBarItem::setFormat(const QString &format)
@@ -92,8 +97,11 @@ void ProgressBarItem::setMaximum(double maximum)
     setRange(m_minimum, maximum);
 }
 
+// A tag repeating its value (each poll, each script write) repaints nothing.
 void ProgressBarItem::setValue(double value)
 {
+    if (value == m_value)
+        return;
     m_value = value;
     updateIfVisible();
 }
@@ -210,7 +218,9 @@ void ProgressBarItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *o
         bar.rect.setRight(bar.rect.right() - kTextStrip);
     painter->setPen(pen());
     painter->setFont(font());
-    shared->style()->drawControl(QStyle::CE_ProgressBar, &bar, painter, shared);
+    if (!g_lastBar)
+        g_lastBar = new ProgressBarPicture;
+    g_lastBar->draw(painter, bar, m_styleSheet, shared);
     if (m_textVisible)
         drawText(painter, bar);
 }

@@ -45,6 +45,18 @@ QRectF extended(QRectF rect, int code, qreal by, bool downstream)
     return rect;
 }
 
+// The pixels a rectangle covers without antialiasing (those whose centres
+// lie inside), as a whole-pixel rectangle: the raster engine fills those
+// straight into the surface instead of scan-converting each one.
+QRect coveredPixels(const QRectF &r)
+{
+    const int left = int(std::ceil(r.left() - 0.5));
+    const int top = int(std::ceil(r.top() - 0.5));
+    const int right = int(std::ceil(r.right() - 0.5));
+    const int bottom = int(std::ceil(r.bottom() - 0.5));
+    return QRect(left, top, right - left, bottom - top);
+}
+
 bool sharesLine(const QPointF &a, const QPointF &b)
 {
     return qFuzzyCompare(a.x() + 1, b.x() + 1) || qFuzzyCompare(a.y() + 1, b.y() + 1);
@@ -393,15 +405,22 @@ QVariant FlowBlock::itemChange(GraphicsItemChange change, const QVariant &value)
 
 // ---- painting --------------------------------------------------------------------------------
 
-QVector<QRectF> FlowBlock::flowMarks(const QRectF &track, int code) const
+// Visits the marks on `track` cut to it, shifted by the current frame; the
+// paint takes them one by one, with nothing to allocate.
+template <typename Visit>
+void FlowBlock::forEachFlowMark(const QRectF &track, int code, Visit visit) const
 {
-    QVector<QRectF> marks;
     const qreal length = m_sliderLength;
     const qreal width = m_sliderWidth;
     const qreal period = length + qMax(1, m_sliderInterval);
     const qreal shift = 2.0 * m_frameIndex;
     if (track.isEmpty() || period <= 0)
-        return marks;
+        return;
+    const auto take = [&visit, &track](const QRectF &mark) {
+        const QRectF cut = mark.intersected(track);
+        if (!cut.isEmpty())
+            visit(cut);
+    };
     if (isVertical(code)) {
         const qreal x = track.center().x() - width / 2;
         if (code == Down) {
@@ -409,13 +428,13 @@ QVector<QRectF> FlowBlock::flowMarks(const QRectF &track, int code) const
             while (y > track.top())
                 y -= period;
             for (; y < track.bottom(); y += period)
-                marks.append(QRectF(x, y, width, length).intersected(track));
+                take(QRectF(x, y, width, length));
         } else {
             qreal e = track.bottom() - shift;
             while (e < track.bottom())
                 e += period;
             for (; e > track.top(); e -= period)
-                marks.append(QRectF(x, e - length, width, length).intersected(track));
+                take(QRectF(x, e - length, width, length));
         }
     } else {
         const qreal y = track.center().y() - width / 2;
@@ -424,16 +443,21 @@ QVector<QRectF> FlowBlock::flowMarks(const QRectF &track, int code) const
             while (e < track.right())
                 e += period;
             for (; e > track.left(); e -= period)
-                marks.append(QRectF(e - length, y, length, width).intersected(track));
+                take(QRectF(e - length, y, length, width));
         } else {
             qreal x = track.left() + shift;
             while (x > track.left())
                 x -= period;
             for (; x < track.right(); x += period)
-                marks.append(QRectF(x, y, length, width).intersected(track));
+                take(QRectF(x, y, length, width));
         }
     }
-    marks.erase(std::remove_if(marks.begin(), marks.end(), [](const QRectF &r) { return r.isEmpty(); }), marks.end());
+}
+
+QVector<QRectF> FlowBlock::flowMarks(const QRectF &track, int code) const
+{
+    QVector<QRectF> marks;
+    forEachFlowMark(track, code, [&marks](const QRectF &mark) { marks.append(mark); });
     return marks;
 }
 
@@ -463,14 +487,12 @@ void FlowBlock::drawSegment(QPainter *painter, int i) const
         return;
     }
     const bool joint = i < n - 2;
-    painter->save();
     if (m_backgroundFlag) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(m_pipeColor);
         if (joint)
-            painter->drawRect(QRectF(0, 0, m_conduitWidth, m_conduitWidth).translated(
-                m_ordered[i + 1] - QPointF(m_conduitWidth / 2, m_conduitWidth / 2)));
-        painter->drawRect(m_innerRects[i]);
+            painter->fillRect(coveredPixels(QRectF(0, 0, m_conduitWidth, m_conduitWidth).translated(
+                                  m_ordered[i + 1] - QPointF(m_conduitWidth / 2, m_conduitWidth / 2))),
+                              m_pipeColor);
+        painter->fillRect(coveredPixels(m_innerRects[i]), m_pipeColor);
     }
     if (m_borderFlag) {
         painter->setPen(QPen(m_borderColor, int(m_borderWidth)));
@@ -478,21 +500,19 @@ void FlowBlock::drawSegment(QPainter *painter, int i) const
             if (i + 1 < edge.size())
                 painter->drawLine(edge[i], edge[i + 1]);
     }
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_sliderColor);
-    const QVector<QRectF> marks = flowMarks(m_trackRects[i], code);
-    for (const QRectF &mark : marks)
-        painter->drawRect(mark);
+    forEachFlowMark(m_trackRects[i], code,
+                    [&](const QRectF &mark) { painter->fillRect(coveredPixels(mark), m_sliderColor); });
     if (joint)
-        painter->drawRect(QRectF(0, 0, m_sliderWidth, m_sliderWidth).translated(
-            m_ordered[i + 1] - QPointF(m_sliderWidth / 2, m_sliderWidth / 2)));
-    painter->restore();
+        painter->fillRect(coveredPixels(QRectF(0, 0, m_sliderWidth, m_sliderWidth).translated(
+                              m_ordered[i + 1] - QPointF(m_sliderWidth / 2, m_sliderWidth / 2))),
+                          m_sliderColor);
 }
 
-void FlowBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+// Everything drawn stays inside the bounding rectangle (the marks are cut
+// to their track): no clip of its own, which on a view repainting many
+// rectangles would make the engine build a clip mask for each pipe.
+void FlowBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    if (option)
-        painter->setClipRect(option->exposedRect);
     painter->setPen(QPen(Qt::black, 1));
     if (!m_pipeFlag) {
         if (!m_points.isEmpty())

@@ -111,6 +111,8 @@ private:
     void joinSegments();
     void buildEdges(const QPolygonF &ordered);
     void drawSegment(QPainter *painter, int i) const;
+    template <typename Visit>
+    void forEachFlowMark(const QRectF &track, int code, Visit visit) const;
     void drawLine(QPainter *painter) const;
 
     QPolygonF m_points;

@@ -1,4 +1,5 @@
 #include "ProgressBarItem.h"
+#include "QSSProgressBar.h"
 #include "RoundProgressBarItem.h"
 
 #include <QImage>
@@ -53,6 +54,7 @@ private slots:
     void ringArcSampled();
     void ringEnds();
     void ringPenWidths();
+    void barsRepeatTheStylesDrawing();
 };
 
 void tst_ProgressItems::barTextAndStyleRange_data()
@@ -199,3 +201,45 @@ void tst_ProgressItems::ringPenWidths()
 
 QTEST_MAIN(tst_ProgressItems)
 #include "tst_ProgressItems.moc"
+
+// Bars in turn (a size, a value or a sheet changed, then the first look
+// again) each show what the style itself draws for them, never the look the
+// bar before left.
+void tst_ProgressItems::barsRepeatTheStylesDrawing()
+{
+    struct Look
+    {
+        QSize size;
+        double value;
+        QString sheet;
+    };
+    const QString red = QStringLiteral("QProgressBar::chunk { background: rgb(255, 0, 0); }");
+    const Look looks[] = { { QSize(120, 20), 30, QString() }, { QSize(120, 20), 30, QString() },
+                           { QSize(120, 20), 70, QString() }, { QSize(90, 20), 70, QString() },
+                           { QSize(90, 20), 70, red },        { QSize(120, 20), 30, QString() } };
+    for (const Look &look : looks) {
+        ProgressBarItem bar;
+        bar.setTagId(1);
+        bar.setGeometry(QRectF(QPointF(0, 0), look.size));
+        bar.setRange(0, 100);
+        bar.setValue(look.value);
+        bar.setTextVisible(false);
+        bar.setStyleSheet(look.sheet);
+        const QImage shown = render(bar, look.size + QSize(10, 10));
+
+        QSSProgressBar *shared = ProgressBarItem::sharedProgressBar();
+        QImage direct(shown.size(), QImage::Format_ARGB32);
+        direct.fill(Qt::black);
+        QPainter painter(&direct);
+        QStyleOptionProgressBar option = bar.barOption();
+        shared->style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, shared);
+        painter.end();
+        // The picture is drawn over the ground once, not each edge: antialiased
+        // edges may round a step apart.
+        int off = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                off += near(shown.pixelColor(x, y), direct.pixelColor(x, y), 6) ? 0 : 1;
+        QVERIFY2(off == 0, qPrintable(QStringLiteral("%1 pixels off at %2 wide, value %3").arg(off).arg(look.size.width()).arg(look.value)));
+    }
+}
