@@ -323,6 +323,26 @@ QString ReportManage::cellTextByLabel(const QString &label) const
     return cellText(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
 }
 
+bool ReportManage::cellNumber(int row, int column, double *value, bool *exists) const
+{
+    QReadLocker lock(&m_textLock);
+    const ReportCellItemBasic *cell = m_cells.value(ReportCellItemBasic::keyOf(row, column));
+    if (exists)
+        *exists = cell != nullptr;
+    if (!cell || !cell->m_displayIsNumber)
+        return false;
+    *value = cell->m_displayNumber;
+    return true;
+}
+
+bool ReportManage::cellNumberByLabel(const QString &label, double *value) const
+{
+    const QStringList parts = label.split(QLatin1Char('x'));
+    if (parts.size() < 2)
+        return false;
+    return cellNumber(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), value);
+}
+
 bool ReportManage::setCellText(int row, int column, const QString &text, int tagId)
 {
     ReportCellItemBasic *cell = cellAt(row, column);

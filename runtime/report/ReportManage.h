@@ -49,6 +49,10 @@ public:
     // Thread-safe reads of a cell's display text.
     QString cellText(int row, int column, bool *exists = nullptr) const;
     QString cellTextByLabel(const QString &label) const;
+    // Thread-safe reads of the number a cell's display text shows; false
+    // when the text is no number (or there is no such cell).
+    bool cellNumber(int row, int column, double *value, bool *exists = nullptr) const;
+    bool cellNumberByLabel(const QString &label, double *value) const;
     bool setCellText(int row, int column, const QString &text, int tagId);
     void tagIds(QList<int> &ids) const;
     void changeLanguage(const QString &language);
