@@ -128,11 +128,11 @@ bool ReportCellItemBasic::store(const QString &shown)
     return m_manager != nullptr;
 }
 
-bool ReportCellItemBasic::announce() const
+bool ReportCellItemBasic::announce()
 {
-    // Only a cell that others read tells of its change (a queued call each).
+    // Only a cell that others read tells of its change.
     if (m_manager->hasCellDependents(key()))
-        emit m_manager->cellTextChanged_S(key());
+        m_manager->noteCellChanged(this);
     return m_manager->isDisplayed();
 }
 

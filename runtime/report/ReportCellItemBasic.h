@@ -74,7 +74,7 @@ private:
     QString formatted(const QString &text, int tagId) const;
     QString formattedNumber(double value, int type) const;
     bool store(const QString &shown);
-    bool announce() const;
+    bool announce();
     QString formattedDateTime(const QString &text) const;
     QString paintedText(const QString &shown) const;
     void selectStyle(const QString &language, bool stylesPerLanguage);
@@ -90,6 +90,7 @@ private:
     QString m_displayText;
     double m_displayNumber = 0.0;
     bool m_displayIsNumber = false;
+    bool m_changeNoted = false; // behind the manager's changed-cells mutex
 };
 
 #endif

@@ -185,12 +185,18 @@ void tst_ReportCells::sameTextEmitsOnce()
     manager.init(1, report);
     ReportCellItemBasic *read = manager.cellAt(0, 0);
     ReportCellItemBasic *sum = manager.cellAt(0, 1);
-    QSignalSpy changed(&manager, &ReportManage::cellTextChanged_S);
+    QSignalSpy changed(&manager, &ReportManage::cellTextsChanged_S);
     QVERIFY(read->setCellText(QStringLiteral("7"), -1, false));
     QVERIFY(!read->setCellText(QStringLiteral("7"), -1, false));
     QVERIFY(sum->setCellText(QStringLiteral("7"), -1, false)); // still repaints
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toUInt(), read->key());
+    // Changes not yet taken share the one notice; once taken, the next
+    // change tells again.
+    QVERIFY(read->setCellText(QStringLiteral("8"), -1, false));
+    QCOMPARE(changed.count(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(read->setCellText(QStringLiteral("9"), -1, false));
+    QCOMPARE(changed.count(), 2);
 }
 
 void tst_ReportCells::editorWritesTagOnly()
