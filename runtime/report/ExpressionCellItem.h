@@ -3,6 +3,9 @@
 
 #include "ReportCellItemBasic.h"
 
+#include <QScriptValue>
+#include <QVector>
+
 // A cell computed from tags, other cells and literal script text by the
 // update thread's script engine, each evaluation in a context of its own.
 class ExpressionCellItem : public ReportCellItemBasic
@@ -15,10 +18,12 @@ public:
     void registerDependencies(ReportTagDependents &tags, ReportCellDependents &cells) override;
 
 private:
-    QString singleNodeText(QScriptEngine &engine, const ReportNode &node) const;
-    static QString evaluated(QScriptEngine &engine, const QString &script);
+    bool showSingleNode(QScriptEngine &engine, int index);
+    bool showResult(const QScriptValue &result);
+    static QScriptValue evaluated(QScriptEngine &engine, const QString &script);
 
     QList<ReportNode> m_nodes;
+    QVector<int> m_nodeIds; // per node: its tag id, its cell's (row << 16 | column), else -1
 };
 
 #endif

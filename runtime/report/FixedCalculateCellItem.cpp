@@ -26,12 +26,11 @@ bool FixedCalculateCellItem::compute(QScriptEngine &)
     for (int r = m_definition.startRow - 1; r <= m_definition.endRow - 1; ++r) {
         for (int c = m_definition.startColumn - 1; c <= m_definition.endColumn - 1; ++c) {
             bool exists = false;
-            const QString text = manager()->cellText(r, c, &exists);
+            double value = 0.0;
+            const bool isNumber = manager()->cellNumber(r, c, &value, &exists);
             if (!exists)
                 continue;
             ++cells;
-            bool isNumber = false;
-            const double value = text.toDouble(&isNumber);
             if (!isNumber)
                 continue;
             sum += value;

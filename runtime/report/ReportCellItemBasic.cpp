@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLocale>
 #include <QPainter>
 #include <QReadLocker>
 #include <QRegularExpression>
@@ -80,26 +81,58 @@ bool ReportCellItemBasic::setCellText(const QString &text, int tagId, bool fromE
             m_manager->tagAccess()->write(m_definition.tagId, QVariant(text));
         return m_manager && m_manager->isDisplayed();
     }
-    if (!m_manager) {
-        if (text == m_lastValue)
-            return false;
-        m_lastValue = text;
-        m_displayText = text.isEmpty() ? QString() : formatted(text, tagId);
-        return false;
-    }
     const QString shown = text.isEmpty() ? QString() : formatted(text, tagId);
     {
         // A language change (GUI thread) and a computation (update thread)
         // may set the same cell: the last value and the text change together.
-        QWriteLocker lock(&m_manager->textLock());
-        if (text == m_lastValue)
+        QWriteLocker lock(m_manager ? &m_manager->textLock() : nullptr);
+        if (!m_lastIsNumber && text == m_lastValue)
             return false;
         m_lastValue = text;
-        m_displayText = shown;
+        m_lastIsNumber = false;
+        if (!store(shown))
+            return false;
     }
-    // Only a cell that others read tells of its change (a queued call each).
+    return announce();
+}
+
+bool ReportCellItemBasic::setCellNumber(double value, int tagId)
+{
+    const int type = m_manager && tagId != -1 ? m_manager->tagAccess()->dataType(tagId) : 0;
+    // Where the value's text itself may be shown, the text decides.
+    if (tagId == -1 || type == 10 || type == 11 || !std::isfinite(value))
+        return setCellText(QString::number(value, 'g', QLocale::FloatingPointShortest), tagId, false);
+    {
+        QReadLocker lock(m_manager ? &m_manager->textLock() : nullptr);
+        if (m_lastIsNumber && m_lastNumber == value)
+            return false;
+    }
+    const QString shown = formattedNumber(value, type);
+    {
+        QWriteLocker lock(m_manager ? &m_manager->textLock() : nullptr);
+        m_lastValue.clear();
+        m_lastNumber = value;
+        m_lastIsNumber = true;
+        if (!store(shown))
+            return false;
+    }
+    return announce();
+}
+
+// Under the write lock: the shown text and its number; false without a
+// manager (nothing to tell).
+bool ReportCellItemBasic::store(const QString &shown)
+{
+    m_displayText = shown;
+    m_displayNumber = shown.toDouble(&m_displayIsNumber);
+    return m_manager != nullptr;
+}
+
+bool ReportCellItemBasic::announce()
+{
+    // Only a cell that others read tells of its change.
     if (m_manager->hasCellDependents(key()))
-        emit m_manager->cellTextChanged_S(key());
+        m_manager->noteCellChanged(this);
     return m_manager->isDisplayed();
 }
 
@@ -112,16 +145,23 @@ QString ReportCellItemBasic::formatted(const QString &text, int tagId) const
     double value = 0.0;
     if (type != 10)
         value = text.toDouble(&isNumber);
-    if (m_definition.onOffEnabled && isNumber)
+    if (isNumber && (m_definition.onOffEnabled || m_definition.decimalsEnabled || type != 11))
+        return formattedNumber(value, type);
+    if (type == 11 || (!isNumber && isDateTimeText(text)))
+        return formattedDateTime(text);
+    return text;
+}
+
+QString ReportCellItemBasic::formattedNumber(double value, int type) const
+{
+    if (m_definition.onOffEnabled)
         return (value <= -0.000001 || value >= 0.000001) ? m_definition.onText : m_definition.offText;
-    if (m_definition.decimalsEnabled && isNumber) {
+    if (m_definition.decimalsEnabled) {
         if (scaledByDecimals(type))
             value /= double(std::pow(10.0f, float(m_definition.decimals)));
         return QString::number(value, 'f', m_definition.decimals);
     }
-    if (type == 11 || (!isNumber && isDateTimeText(text)))
-        return formattedDateTime(text);
-    return isNumber ? QString::number(value, 'g', 16) : text;
+    return QString::number(value, 'g', 16);
 }
 
 QString ReportCellItemBasic::formattedDateTime(const QString &text) const
@@ -135,9 +175,7 @@ QString ReportCellItemBasic::formattedDateTime(const QString &text) const
 
 QString ReportCellItemBasic::text() const
 {
-    if (!m_manager)
-        return m_displayText;
-    QReadLocker lock(&m_manager->textLock());
+    QReadLocker lock(m_manager ? &m_manager->textLock() : nullptr);
     return m_displayText;
 }
 

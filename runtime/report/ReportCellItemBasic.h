@@ -41,6 +41,10 @@ public:
     // and nothing else changes; otherwise it becomes the shown text. False
     // when nothing changed, else whether the report is displayed.
     bool setCellText(const QString &text, int tagId, bool fromEditor);
+    // A value that is a number (a tag's, a script's result): compared and
+    // formatted as the number, without a trip through its text. Shows what
+    // setCellText() shows for the number's text.
+    bool setCellNumber(double value, int tagId);
 
     void paint(QPainter *painter);
     void paintSelection(QPainter *painter) const;
@@ -68,14 +72,25 @@ protected:
 
 private:
     QString formatted(const QString &text, int tagId) const;
+    QString formattedNumber(double value, int type) const;
+    bool store(const QString &shown);
+    bool announce();
     QString formattedDateTime(const QString &text) const;
     QString paintedText(const QString &shown) const;
     void selectStyle(const QString &language, bool stylesPerLanguage);
 
     ReportManage *m_manager = nullptr;
     QRectF m_rect;
-    QString m_lastValue;   // with the display text: behind the manager's lock
+    // The last value given and what it shows, behind the manager's lock.
+    // The shown text's number is read once per change, for the sums and
+    // expressions that read this cell.
+    QString m_lastValue;
+    double m_lastNumber = 0.0;
+    bool m_lastIsNumber = false;
     QString m_displayText;
+    double m_displayNumber = 0.0;
+    bool m_displayIsNumber = false;
+    bool m_changeNoted = false; // behind the manager's changed-cells mutex
 };
 
 #endif

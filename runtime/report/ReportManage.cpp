@@ -31,7 +31,7 @@ ReportManage::ReportManage(QObject *parent)
     , m_tagAccess(ReportTagAccess::service())
 {
     managers().append(this);
-    connect(this, &ReportManage::cellTextChanged_S, this, &ReportManage::slot_TextChanged, Qt::QueuedConnection);
+    connect(this, &ReportManage::cellTextsChanged_S, this, &ReportManage::slot_TextsChanged, Qt::QueuedConnection);
     if (g_updateThread)
         connect(g_updateThread, &ReportDataUpdateThread::cellTextChanged, this, &ReportManage::reportIsChanged,
                 Qt::QueuedConnection);
@@ -124,6 +124,10 @@ void ReportManage::clearCells()
     m_historyCells.clear();
     qDeleteAll(history);
     {
+        QMutexLocker lock(&m_changedLock);
+        m_changedCells.clear();
+    }
+    {
         QWriteLocker lock(&m_textLock);
         m_cells.clear();
     }
@@ -146,6 +150,10 @@ void ReportManage::init(int reportId, const ReportTemplate &report)
     m_totalHeight = 0;
     m_hiddenRows = qBound(0, m_hiddenRows, m_rowCount);
     buildCells(report, HMIMetaInfo::currentI18n());
+    {
+        QMutexLocker lock(&m_changedLock);
+        m_changedCells.reserve(size_t(m_cells.size()));
+    }
     for (const HistoryCellDefinition &definition : report.history) {
         auto *cell = new HistoryCellItem(this, this);
         cell->setDefinition(definition);
@@ -323,6 +331,26 @@ QString ReportManage::cellTextByLabel(const QString &label) const
     return cellText(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt());
 }
 
+bool ReportManage::cellNumber(int row, int column, double *value, bool *exists) const
+{
+    QReadLocker lock(&m_textLock);
+    const ReportCellItemBasic *cell = m_cells.value(ReportCellItemBasic::keyOf(row, column));
+    if (exists)
+        *exists = cell != nullptr;
+    if (!cell || !cell->m_displayIsNumber)
+        return false;
+    *value = cell->m_displayNumber;
+    return true;
+}
+
+bool ReportManage::cellNumberByLabel(const QString &label, double *value) const
+{
+    const QStringList parts = label.split(QLatin1Char('x'));
+    if (parts.size() < 2)
+        return false;
+    return cellNumber(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), value);
+}
+
 bool ReportManage::setCellText(int row, int column, const QString &text, int tagId)
 {
     ReportCellItemBasic *cell = cellAt(row, column);
@@ -441,9 +469,33 @@ void ReportManage::resetQuery()
     }
 }
 
-void ReportManage::slot_TextChanged(uint key)
+void ReportManage::noteCellChanged(ReportCellItemBasic *cell)
 {
-    queueCells(m_cellDependents.values(key));
+    bool first = false;
+    {
+        QMutexLocker lock(&m_changedLock);
+        if (cell->m_changeNoted)
+            return;
+        cell->m_changeNoted = true;
+        first = m_changedCells.empty();
+        m_changedCells.push_back(cell);
+    }
+    if (first)
+        emit cellTextsChanged_S();
+}
+
+void ReportManage::slot_TextsChanged()
+{
+    QList<ReportCellItemBasic *> dependents;
+    {
+        QMutexLocker lock(&m_changedLock);
+        for (ReportCellItemBasic *cell : m_changedCells) {
+            cell->m_changeNoted = false;
+            dependents += m_cellDependents.values(cell->key());
+        }
+        m_changedCells.clear(); // keeps its room
+    }
+    queueCells(dependents);
 }
 
 void ReportManage::slot_TagChanged(int tagId)

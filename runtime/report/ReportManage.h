@@ -9,11 +9,13 @@
 #include <QSet>
 #include <QStringList>
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 class HistoryCellItem;
 class QPainter;
@@ -49,6 +51,10 @@ public:
     // Thread-safe reads of a cell's display text.
     QString cellText(int row, int column, bool *exists = nullptr) const;
     QString cellTextByLabel(const QString &label) const;
+    // Thread-safe reads of the number a cell's display text shows; false
+    // when the text is no number (or there is no such cell).
+    bool cellNumber(int row, int column, double *value, bool *exists = nullptr) const;
+    bool cellNumberByLabel(const QString &label, double *value) const;
     bool setCellText(int row, int column, const QString &text, int tagId);
     void tagIds(QList<int> &ids) const;
     void changeLanguage(const QString &language);
@@ -94,12 +100,17 @@ public:
     ReportTagAccess *tagAccess() const { return m_tagAccess; }
     QReadWriteLock &textLock() const { return m_textLock; }
 
+    // From the computing thread: the cell's text changed and others read it.
+    // Changes gather until the GUI thread takes them, with one notice for
+    // the lot and no allocation per change.
+    void noteCellChanged(ReportCellItemBasic *cell);
+
 signals:
-    void cellTextChanged_S(uint key);
+    void cellTextsChanged_S();
     void reportIsChanged();
 
 public slots:
-    void slot_TextChanged(uint key);
+    void slot_TextsChanged();
     void slot_TagChanged(int tagId);
 
 private:
@@ -142,6 +153,8 @@ private:
     int m_totalHeight = 0;
     ReportTagAccess *m_tagAccess;
     mutable QReadWriteLock m_textLock;
+    QMutex m_changedLock;
+    std::vector<ReportCellItemBasic *> m_changedCells; // behind m_changedLock, reserved for every cell
 };
 
 #endif

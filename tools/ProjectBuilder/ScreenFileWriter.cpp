@@ -153,6 +153,50 @@ QList<int> curveValueTagIds(const QJsonValue &value)
     return ids;
 }
 
+// The tags a report view reads itself for the report it shows: its cells'
+// tags, the tags of their expressions, and the tags a history area takes
+// its query from. None of them is a binding of the view, so without this the
+// screen would never poll them and the cells would show the offline text.
+bool reportTagIds(const QJsonObject &description, const QJsonValue &reportId, const TagIdResolver &tags,
+                  QList<int> *found, QString *error)
+{
+    static const char *const kHistoryTags[] = { "sortTag", "timeTag", "monthTag", "startTag", "endTag" };
+    auto add = [&](const QJsonValue &reference) {
+        int id = -1;
+        if (reference.isUndefined() || reference.isNull())
+            return true;
+        if (!tags.resolve(reference, "report tag", &id, error))
+            return false;
+        if (id > 0) // 0 and below: no tag
+            found->append(id);
+        return true;
+    };
+    for (const QJsonValue &v : description.value(QLatin1String("reports")).toArray()) {
+        const QJsonObject report = v.toObject();
+        if (report.value(QLatin1String("id")).toInt(-1) != reportId.toInt(-2))
+            continue;
+        for (const QJsonValue &cell : report.value(QLatin1String("cells")).toArray()) {
+            if (!add(cell.toObject().value(QLatin1String("tag"))))
+                return false;
+        }
+        const QJsonObject nodes = report.value(QLatin1String("nodes")).toObject();
+        for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it) {
+            for (const QJsonValue &node : it.value().toArray()) {
+                const QJsonArray pair = node.toArray();
+                if (pair.at(0).toInt() == 2 && !add(pair.at(1)))
+                    return false;
+            }
+        }
+        for (const QJsonValue &area : report.value(QLatin1String("history")).toArray()) {
+            for (const char *key : kHistoryTags) {
+                if (!add(area.toObject().value(QLatin1String(key))))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QList<int> ScreenFileWriter::screenIds(const QJsonObject &description)
@@ -187,6 +231,8 @@ bool ScreenFileWriter::boundTagIds(const QJsonObject &description, int screenId,
                 const QJsonArray pair = entry.toArray();
                 const QString key = pair.at(0).toString();
                 QList<int> found = curveValueTagIds(pair.at(1));
+                if (key == QLatin1String("reportId") && !reportTagIds(description, pair.at(1), tags, &found, error))
+                    return false;
                 if (bound.contains(key) || readByItem(key)) {
                     int id = -1;
                     if (!tags.resolve(pair.at(1), "screen objects", &id, error))

@@ -21,7 +21,7 @@ public:
     static QList<int> screenIds(const QJsonObject &description);
     static QList<int> popupScreenIds(const QJsonObject &description);
     // The tags the objects of a screen bind or read themselves (curve channels
-    // and lines), in order, each once.
+    // and lines, the tags of the report a report view shows), in order, each once.
     static bool boundTagIds(const QJsonObject &description, int screenId, const TagIdResolver &tags,
                             QList<int> *ids, QString *error);
 

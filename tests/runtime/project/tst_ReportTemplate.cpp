@@ -1,6 +1,10 @@
+#include "ProjectSectionWriter.h"
+#include "ProjectSettings.h"
 #include "ReportTemplateReader.h"
 #include "ReportTemplateWriter.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -26,6 +30,7 @@ private slots:
     void damagedCountIsRefused();
     void builderWritesWhatPythonWrites_data();
     void builderWritesWhatPythonWrites();
+    void screenPollsWhatItsReportReads();
 };
 
 QByteArray tst_ReportTemplate::written(const QString &version, const QStringList &extra)
@@ -233,4 +238,33 @@ void tst_ReportTemplate::builderWritesWhatPythonWrites()
 }
 
 QTEST_GUILESS_MAIN(tst_ReportTemplate)
+// A report view reads its report's tags itself: the screen showing it polls
+// them (else they stay offline, "#####"), and no tag of a report it does not show.
+void tst_ReportTemplate::screenPollsWhatItsReportReads()
+{
+    const QByteArray description = R"({
+      "tags": { "records": [
+        { "id": 41, "name": "Edited", "type": "uint16", "connection": 1, "address": "36#41#-1" },
+        { "id": 42, "name": "Read", "type": "uint16", "connection": 1, "address": "36#42#-1" },
+        { "id": 43, "name": "Sort", "type": "uint16", "connection": 1, "address": "36#43#-1" },
+        { "id": 44, "name": "Elsewhere", "type": "uint16", "connection": 1, "address": "36#44#-1" } ] },
+      "screens": [ { "id": 40, "objects": [ { "classId": 41, "id": 4001, "props": [["reportId", 1]] } ] } ],
+      "reports": [
+        { "id": 1, "cells": [ { "row": 0, "column": 0, "type": 2, "tag": "Edited" } ],
+          "nodes": { "0 x 1": [[2, "Read"], [1, "+"], [3, "0 x 0"]] },
+          "history": [ { "group": 3, "sortTag": "Sort", "timeTag": -1 } ] },
+        { "id": 2, "nodes": { "0 x 0": [[2, "Elsewhere"]] } } ]
+    })";
+    const QJsonObject json = QJsonDocument::fromJson(description).object();
+    QVERIFY(!json.isEmpty());
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(ProjectSectionWriter::buildSettings(json, bytes, &error), qPrintable(error));
+    ProjectSettings settings;
+    QVERIFY(ProjectSettingsFile::read(bytes, &settings));
+    QList<int> polled = settings.screenTagIds.value(40);
+    std::sort(polled.begin(), polled.end());
+    QCOMPARE(polled, (QList<int> { 41, 42, 43 }));
+}
+
 #include "tst_ReportTemplate.moc"

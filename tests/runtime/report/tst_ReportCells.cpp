@@ -67,6 +67,7 @@ private slots:
     void fixedCalculations_data();
     void fixedCalculations();
     void expressionKeepsSign();
+    void tagCellNumberReadByOthers();
     void dependentsQueuedOnce();
     void spanRemovesInnerCells();
     void hiddenRowsBounded_data();
@@ -117,6 +118,8 @@ void tst_ReportCells::tagValueFormats_data()
     QTest::newRow("plain number, 16 digits") << 7 << "0.1" << false << -1 << "0.1";
     QTest::newRow("text type kept") << 10 << "12.50" << false << -1 << "12.50";
     QTest::newRow("date-time type") << 11 << "2024-05-01 08:30:00" << false << -1 << "2024-05-01";
+    QTest::newRow("number of a date-time type kept") << 11 << "5" << false << -1 << "5";
+    QTest::newRow("negative zero") << 7 << "-0" << false << 2 << "0.00";
 }
 
 void tst_ReportCells::tagValueFormats()
@@ -139,6 +142,15 @@ void tst_ReportCells::tagValueFormats()
     std::unique_ptr<ReportCellItemBasic> cell(makeCell(manager, definition));
     cell->setCellText(value, 5, false);
     QCOMPARE(cell->text(), shown);
+    // A value held as a number (a text tag holds none) shows the same
+    // without its text.
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (isNumber && type != 10) {
+        std::unique_ptr<ReportCellItemBasic> numeric(makeCell(manager, definition));
+        numeric->setCellNumber(number, 5);
+        QCOMPARE(numeric->text(), shown);
+    }
 }
 
 void tst_ReportCells::staticTexts_data()
@@ -173,12 +185,18 @@ void tst_ReportCells::sameTextEmitsOnce()
     manager.init(1, report);
     ReportCellItemBasic *read = manager.cellAt(0, 0);
     ReportCellItemBasic *sum = manager.cellAt(0, 1);
-    QSignalSpy changed(&manager, &ReportManage::cellTextChanged_S);
+    QSignalSpy changed(&manager, &ReportManage::cellTextsChanged_S);
     QVERIFY(read->setCellText(QStringLiteral("7"), -1, false));
     QVERIFY(!read->setCellText(QStringLiteral("7"), -1, false));
     QVERIFY(sum->setCellText(QStringLiteral("7"), -1, false)); // still repaints
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(changed.at(0).at(0).toUInt(), read->key());
+    // Changes not yet taken share the one notice; once taken, the next
+    // change tells again.
+    QVERIFY(read->setCellText(QStringLiteral("8"), -1, false));
+    QCOMPARE(changed.count(), 1);
+    QCoreApplication::processEvents();
+    QVERIFY(read->setCellText(QStringLiteral("9"), -1, false));
+    QCOMPARE(changed.count(), 2);
 }
 
 void tst_ReportCells::editorWritesTagOnly()
@@ -269,6 +287,51 @@ void tst_ReportCells::expressionKeepsSign()
     cell->setNodes({ { ReportNode::Literal, QStringLiteral("typeof kept") } });
     QVERIFY(cell->compute(engine));
     QCOMPARE(cell->text(), QStringLiteral("undefined"));
+}
+
+// A tag cell keeps the number it shows: a sum and an expression over it read
+// the shown (rounded) value, and an unchanged tag changes nothing.
+void tst_ReportCells::tagCellNumberReadByOthers()
+{
+    QSqlQuery q(QSqlDatabase::database());
+    q.prepare(QStringLiteral("insert into ReportCell (ReportId, Label, NodeData) values (?, ?, ?)"));
+    const QList<QPair<QString, QByteArray>> nodes {
+        { QStringLiteral("0 x 0"), nodeData({ { 2, QStringLiteral("5") } }) },
+        { QStringLiteral("0 x 2"), nodeData({ { 3, QStringLiteral("0 x 0") }, { 1, QStringLiteral("*2") } }) },
+    };
+    for (const auto &node : nodes) {
+        q.addBindValue(1);
+        q.addBindValue(node.first);
+        q.addBindValue(node.second);
+        QVERIFY(q.exec());
+    }
+    ReportManage manager;
+    manager.setTagAccess(&m_tags);
+    manager.setDisplay(true);
+    ReportTemplate t = gridTemplate(1, 3);
+    t.cells[0].expression = QStringLiteral("e");
+    t.cells[0].decimalsEnabled = 1;
+    t.cells[0].decimals = 1;
+    t.cells[1].calculationKind = 2;
+    t.cells[1].startRow = t.cells[1].endRow = 1;
+    t.cells[1].startColumn = t.cells[1].endColumn = 1;
+    t.cells[2].expression = QStringLiteral("e");
+    manager.init(1, t);
+    m_tags.set(5, 2.26, 8);
+    QScriptEngine engine;
+    QVERIFY(manager.cellAt(0, 0)->compute(engine));
+    QVERIFY(!manager.cellAt(0, 0)->compute(engine));
+    QCOMPARE(manager.cellText(0, 0), QStringLiteral("2.3"));
+    QVERIFY(manager.cellAt(0, 1)->compute(engine));
+    QCOMPARE(manager.cellText(0, 1), QStringLiteral("2.3"));
+    QVERIFY(manager.cellAt(0, 2)->compute(engine));
+    QCOMPARE(manager.cellText(0, 2), QStringLiteral("4.6"));
+    // A text value goes as the text: no number for the readers.
+    m_tags.set(5, QStringLiteral("idle"), 10);
+    QVERIFY(manager.cellAt(0, 0)->compute(engine));
+    QCOMPARE(manager.cellText(0, 0), QStringLiteral("idle"));
+    QVERIFY(manager.cellAt(0, 2)->compute(engine));
+    QCOMPARE(manager.cellText(0, 2), QStringLiteral("0"));
 }
 
 void tst_ReportCells::dependentsQueuedOnce()
