@@ -35,10 +35,13 @@ struct ViewContext
     const char *fixedAction;   // translated in the view's own context; null: the button's name
 };
 
-// Hosted view widgets whose button presses are recorded under their own names.
 // Past this many item repaints in one pass the views would repaint the
 // rectangles' common bounds anyway (SmartViewportUpdate's threshold).
 constexpr int kWholeSceneUpdates = 50;
+// Past this many the views' union of the rectangles costs more than painting.
+constexpr int kManyItemUpdates = 500;
+
+// Hosted view widgets whose button presses are recorded under their own names.
 
 constexpr ViewContext kHostedViews[] = {
     { "OperationRecordView", "Search" }, { "RecipeView", nullptr }, { "DataView", nullptr },
@@ -133,16 +136,32 @@ void ScreenScene::addItem(QGraphicsItem *item)
     QGraphicsScene::addItem(item);
 }
 
-void ScreenScene::noteItemUpdate()
+void ScreenScene::noteItemUpdate(const QRectF &area)
 {
     // Every item repaint adds the item's rectangle to each view's dirty
     // region, a union whose cost grows with the square of the rectangles: a
     // tag that recolours a whole screen, or its blinking, would spend more on
-    // it than on painting. One update of the whole scene makes the views skip it.
-    if (m_itemUpdates++ == 0)
-        QMetaObject::invokeMethod(this, [this] { m_itemUpdates = 0; }, Qt::QueuedConnection);
-    if (m_itemUpdates == kWholeSceneUpdates)
+    // it than on painting. One update of the whole scene makes the views skip
+    // it. Where the repaints keep to a part of the scene (a block of running
+    // texts, a column of clocks) the whole scene would cost more than the
+    // union: every other item painted again with them.
+    if (m_itemUpdates++ == 0) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_itemUpdates = 0;
+            m_itemUpdateBounds = QRectF();
+            m_wholeSceneUpdated = false;
+        }, Qt::QueuedConnection);
+    }
+    if (m_wholeSceneUpdated)
+        return;
+    m_itemUpdateBounds |= area;
+    const QRectF scene = sceneRect();
+    const QRectF covered = m_itemUpdateBounds.intersected(scene);
+    const bool mostOfTheScene = 3 * covered.width() * covered.height() >= 2 * scene.width() * scene.height();
+    if ((m_itemUpdates >= kWholeSceneUpdates && mostOfTheScene) || m_itemUpdates >= kManyItemUpdates) {
+        m_wholeSceneUpdated = true;
         update();
+    }
 }
 
 void ScreenScene::setIsVisible(bool visible)

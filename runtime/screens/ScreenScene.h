@@ -44,9 +44,10 @@ public:
     QStringList templateIds() const { return m_templateIds; }
     void setTemplateIds(const QStringList &ids) { m_templateIds = ids; }
     bool isVisible() const { return m_isVisible; }
-    // An item asked for a repaint (ItemSupport::updateIfVisible); many in one
-    // pass of the event loop repaint the scene whole.
-    void noteItemUpdate();
+    // An item asked for a repaint of `area` (ItemSupport::updateIfVisible);
+    // many in one pass of the event loop that spread over most of the scene,
+    // or very many anywhere, repaint the scene whole.
+    void noteItemUpdate(const QRectF &area);
     // Stores the state and hands it on to the view items that follow it.
     void setIsVisible(bool visible);
     bool isCloseEnabled() const { return m_isCloseEnabled; }
@@ -138,6 +139,8 @@ private:
 
     QStringList m_templateIds;
     int m_itemUpdates = 0;   // repaints asked for since the event loop last came round
+    QRectF m_itemUpdateBounds;   // and where
+    bool m_wholeSceneUpdated = false;
     bool m_isVisible = false;
     bool m_isCloseEnabled = true;
     bool m_isTitleEnabled = true;

@@ -31,6 +31,7 @@
 #include <QtTest>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QClipboard>
 
 #include <unistd.h>
 
@@ -272,6 +273,7 @@ private slots:
     void moreDisplaysFollowTheSimulator();
     void codesAndMediaFollowTheSimulator();
     void supervisorMenuInChineseAndSaverWakes();
+    void servoLookupShowsTheTypedCode();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -2979,4 +2981,169 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QVERIFY2(changedWithin(woken, panelScreen, QRect(0, 0, 800, 480)) < 800 * 480 / 50,
              "the waking tap reached the screen under the saver");
     QVERIFY2(backToStart(), "the start screen did not come back from \"Panel\"");
+}
+
+namespace {
+
+// The "Views" screen's servo lookup at (380, 60), 410 x 340, as its layout
+// places its parts: the code edit in the "Alarm Code" box, the "Search"
+// button beside it, the result table under them with its first row, and the
+// solution box the search lays over the table.
+const QPoint kServoCodeEdit(480, 112);
+const QPoint kServoSearch(690, 106);
+const QRect kServoTable(390, 150, 390, 240);
+const QPoint kServoFirstRow(400, 190);
+const QRect kServoFirstRowBand(392, 184, 386, 24);
+const QPoint kServoSolution(585, 300);
+const QRect kServoSolutionLine(392, 226, 386, 22);
+
+// The runs of dark ink along `band`, left to right, split where `gap` columns
+// running hold none: the texts of a table row's cells, or a line's words
+// taken together.
+QList<QPair<int, int>> servoInkRuns(const QImage &image, const QRect &band, int gap)
+{
+    QList<QPair<int, int>> runs;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        bool ink = false;
+        for (int y = band.top(); y <= band.bottom() && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 90;
+        if (!ink)
+            continue;
+        if (!runs.isEmpty() && x - runs.last().second <= gap)
+            runs.last().second = x;
+        else
+            runs.append({ x, x });
+    }
+    return runs;
+}
+
+// Where a run of ink is not as wide as `text` drawn in the view's font, within
+// a few pixels of bearings and hinting (the other languages' texts differ by
+// far more): the widths; else empty.
+QString servoInkMisfit(const QPair<int, int> &run, const QString &text)
+{
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(16);
+    const int drawn = run.second - run.first + 1;
+    const int expected = QFontMetrics(font).boundingRect(text).width();
+    return qAbs(drawn - expected) <= 3 + expected / 20 ? QString() : QStringLiteral("\"%1\" %2 wide, drawn %3").arg(text).arg(expected).arg(drawn);
+}
+
+// The demo's row of `code` in the servo alarm list of `language` ("en", "cn", "tw").
+QJsonObject servoAlarmRow(const QJsonObject &demo, const QString &language, const QString &code)
+{
+    for (const QJsonValue &row : demo.value("servoAlarms").toObject().value(language).toArray()) {
+        if (row.toObject().value("code").toString() == code)
+            return row.toObject();
+    }
+    return QJsonObject();
+}
+
+// What the panel put on the clipboard after `keys` (the display's clipboard, shared by every client).
+QString servoCopied(const QStringList &keys)
+{
+    QGuiApplication::clipboard()->clear();
+    for (const QString &key : keys) {
+        if (!pressKey(key))
+            return QString();
+    }
+    QElapsedTimer since;
+    since.start();
+    QString copied;
+    while ((copied = QGuiApplication::clipboard()->text()).isEmpty() && since.elapsed() < scaledMs(5000))
+        QTest::qWait(GrabEveryMs);
+    return copied;
+}
+
+} // namespace
+
+// The "Views" screen's servo lookup as the operator uses it: "E101" typed on
+// the soft keyboard and Search show the code's row of the English table (the
+// demo runs in English; the Chinese tables name it otherwise) and its
+// solution in a box over the table, as the builder wrote them into
+// alarmtable.db.
+void tst_DemoDisplay::servoLookupShowsTheTypedCode()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    const QString failedShot = QStringLiteral("%1/demo_servo_failed.png").arg(shots);
+    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
+    struct ShotOnFailure
+    {
+        QString path;
+        ~ShotOnFailure()
+        {
+            if (QTest::currentTestFailed())
+                grabDisplay().save(path);
+        }
+    } shotOnFailure{ failedShot };
+    const QJsonObject demo = readDemo();
+    const QJsonObject english = servoAlarmRow(demo, QStringLiteral("en"), QStringLiteral("E101"));
+    const QString name = english.value("name").toString();
+    const QString solution = english.value("solution").toString();
+    QVERIFY(!name.isEmpty() && !solution.isEmpty());
+    QVERIFY(name != servoAlarmRow(demo, QStringLiteral("cn"), QStringLiteral("E101")).value("name").toString());
+    QCOMPARE(sqliteQuery(m_projectFolder + QStringLiteral("/alarmtable.db"),
+                         QStringLiteral("select ErrorName || '|' || Solution from servoalarmtable_en where Display = 'E101'")),
+             name + QLatin1Char('|') + solution);
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kViewsButton, kMonitor), qPrintable(fail("the \"Views\" screen did not show")));
+    const QImage empty = grabDisplay();
+    empty.save(shots + QStringLiteral("/demo_servo_empty.png"));
+
+    // A first tap gives the edit the focus, the next opens the keyboard's text panel.
+    QRect panel;
+    for (int attempt = 0; attempt < 4 && !panel.isValid(); ++attempt) {
+        QVERIFY(tap(kServoCodeEdit.x(), kServoCodeEdit.y()));
+        QElapsedTimer since;
+        since.start();
+        while (!(panel = keypadIn(grabDisplay())).isValid() && since.elapsed() < scaledMs(3000))
+            QTest::qWait(GrabEveryMs);
+    }
+    QVERIFY2(panel.isValid(), qPrintable(fail("no keyboard for the alarm code")));
+    grabDisplay().save(shots + QStringLiteral("/demo_servo_keyboard.png"));
+    QVERIFY(xdotool({ "type", "--delay", "100", "E101" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+
+    // Search: the row over the table and the solution box over its lower part.
+    QVERIFY(tap(kServoSearch.x(), kServoSearch.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(darkPixels(grabDisplay(), kServoTable) > darkPixels(empty, kServoTable) + 200,
+                              qPrintable(fail("nothing found for E101")), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage found = grabDisplay();
+    found.save(shots + QStringLiteral("/demo_servo_found.png"));
+
+    // The first row's cells "1", "E101", the name, ..., and the solution's
+    // line, as wide as those texts (the Chinese tables' would not be).
+    const auto cells = servoInkRuns(found, kServoFirstRowBand, 8);
+    QVERIFY2(cells.size() >= 3, qPrintable(fail(QStringLiteral("%1 cells in the first row").arg(cells.size()))));
+    for (const QPair<int, QString> &cell : { qMakePair(1, QStringLiteral("E101")), qMakePair(2, name) }) {
+        const QString misfit = servoInkMisfit(cells.at(cell.first), cell.second);
+        QVERIFY2(misfit.isEmpty(), qPrintable(fail(misfit)));
+    }
+    const auto line = servoInkRuns(found, kServoSolutionLine, 8);
+    QVERIFY2(line.size() == 1, qPrintable(fail(QStringLiteral("%1 runs on the solution line").arg(line.size()))));
+    const QString misfit = servoInkMisfit(line.first(), solution);
+    QVERIFY2(misfit.isEmpty(), qPrintable(fail(misfit)));
+
+    // Through the supervisor the runtime is a client of the supervisor's own
+    // display server, whose clipboard stays there.
+    if (m_viaSupervisor) {
+        QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Views\"")));
+        return;
+    }
+    // The texts themselves, as the operator can take them: the solution box's,
+    // and the first row's code and name cells (the table copies its current cell).
+    QVERIFY(tap(kServoSolution.x(), kServoSolution.y()));
+    QTest::qWait(SettleMs);
+    QCOMPARE(servoCopied({ QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c") }), solution);
+    QVERIFY(tap(kServoFirstRow.x(), kServoFirstRow.y()));
+    QTest::qWait(SettleMs);
+    QCOMPARE(servoCopied({ QStringLiteral("Right"), QStringLiteral("ctrl+c") }), QStringLiteral("E101"));
+    QCOMPARE(servoCopied({ QStringLiteral("Right"), QStringLiteral("ctrl+c") }), name);
+    grabDisplay().save(shots + QStringLiteral("/demo_servo.png"));
+
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Views\"")));
 }

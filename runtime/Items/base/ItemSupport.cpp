@@ -39,7 +39,7 @@ void updateIfVisible(QGraphicsItem *item, const QRectF &rect)
         return;
     item->update(rect);
     if (auto *screen = qobject_cast<ScreenScene *>(item->scene()))
-        screen->noteItemUpdate();
+        screen->noteItemUpdate(rect.isNull() ? item->sceneBoundingRect() : item->mapRectToScene(rect));
 }
 
 QPointF keepInsideScene(const QGraphicsItem *item, const QPointF &proposed, const QRectF &bounds)

@@ -109,9 +109,9 @@ struct KeptFrame
     QPixmap picture;
 };
 
-// Focused frames, shared by the fields that look alike, the latest first:
-// the operator taps the same few fields again and again.
-constexpr std::size_t kKeptFrames = 4;
+// Frames shared by the fields that look alike, the latest first: a screen's
+// fields come in a few sizes and looks, focus and hover add a state each.
+constexpr std::size_t kKeptFrames = 16;
 
 std::vector<KeptFrame> &keptFrames()
 {
@@ -457,10 +457,12 @@ void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *
         state |= QStyle::State_MouseOver;
     const QRect rect = boundingRect().toRect();
     const QTransform &transform = painter->transform();
-    // While focused the field repaints for every caret blink and key, and the
-    // style draws its focused frame twice, antialiased: a focused field keeps
-    // its frame. Kept only where a blit lands exactly as the drawing would.
-    const bool keep = hasFocus() && base.style() == Qt::SolidPattern && painter->opacity() == 1.0
+    // The style strokes the frame's rounded rectangle antialiased, the
+    // costliest part of a field's paint, and a polled or running field
+    // repaints on every change (a focused one for every caret blink too):
+    // fields that look alike share one picture of their frame. Kept only
+    // where a blit lands exactly as the drawing would.
+    const bool keep = base.style() == Qt::SolidPattern && painter->opacity() == 1.0
         && transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx())
         && transform.dy() == std::floor(transform.dy());
     FrameKey key;

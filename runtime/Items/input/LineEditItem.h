@@ -88,6 +88,9 @@ public:
 
     void setText(const QString &text) override;
     QFont font() const override;
+    // A field is its box, whatever its text: a screen places it (and keeps
+    // it inside the scene) by the box alone, also before its size is set.
+    QRectF boundingRect() const override { return geometry(); }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     void setBrush(const QBrush &brush) override;
     void setBackgroundColor(const QColor &color) override;

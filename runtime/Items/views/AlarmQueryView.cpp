@@ -99,14 +99,16 @@ void AlarmQueryView::retranslate()
     m_searchButton->setText(servoText("Search"));
 }
 
+// A project names its languages either by number ("i18n_1") or by locale
+// ("en_US", as the panel's own language page does): both find the table.
 void AlarmQueryView::chooseTable()
 {
     const QString language = HMIMetaInfo::currentI18n();
-    if (language == QLatin1String("i18n_1"))
+    if (language == QLatin1String("i18n_1") || language == QLatin1String("en_US"))
         m_tableName = QStringLiteral("servoalarmtable_en");
-    else if (language == QLatin1String("i18n_2"))
+    else if (language == QLatin1String("i18n_2") || language == QLatin1String("zh_CN"))
         m_tableName = QStringLiteral("servoalarmtable");
-    else if (language == QLatin1String("i18n_3"))
+    else if (language == QLatin1String("i18n_3") || language == QLatin1String("zh_TW"))
         m_tableName = QStringLiteral("servoalarmtable_tw");
 }
 

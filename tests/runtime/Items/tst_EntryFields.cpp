@@ -88,6 +88,7 @@ private slots:
     void leapDayTypedAndWritten();
     void popupNeedsATagValue();
     void dayNamesFollowTheLanguage();
+    void fieldsPlacedAtTheEdgeStayThere();
 
 private:
     StringIOField *stringField(int tag, int itemId = 200);
@@ -501,6 +502,23 @@ void tst_EntryFields::dayNamesFollowTheLanguage()
     DateTimeField::setLocaleName(QStringLiteral("de_DE"));
     item.slot_timeout();
     QCOMPARE(item.text(), QStringLiteral("2024-05-06 Mo."));
+}
+
+// A screen places its items before it sizes them: a field's text (a date and
+// time, here wider than the room left of the edge) moved it inward.
+void tst_EntryFields::fieldsPlacedAtTheEdgeStayThere()
+{
+    auto *clock = new DateTimeField;
+    auto *text = new StringIOField;
+    text->setText(QStringLiteral("A text wider than the room left"));
+    const QPointF place(700, 470);
+    for (AbstractItem *item : { static_cast<AbstractItem *>(clock), static_cast<AbstractItem *>(text) }) {
+        m_bed->scene()->addItem(item);
+        item->setPos(place);
+        item->setGeometry(QRectF(0, 0, 100, 10));
+        QCOMPARE(item->pos(), place);
+        QCOMPARE(item->sceneBoundingRect(), QRectF(place, QSizeF(100, 10)));
+    }
 }
 
 QTEST_MAIN(tst_EntryFields)

@@ -1,5 +1,6 @@
 #include "ButtonItem.h"
 #include "HMIMetaInfo.h"
+#include "ItemSupport.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -7,6 +8,8 @@
 #include "UserModel.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -47,6 +50,22 @@ public:
     QString currentUserName() const override { return QStringLiteral("operator"); }
 };
 
+// A box that counts its paints.
+class CountedBox : public QGraphicsRectItem
+{
+public:
+    explicit CountedBox(const QRectF &rect)
+        : QGraphicsRectItem(rect)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        ++paints;
+        QGraphicsRectItem::paint(painter, option, widget);
+    }
+    int paints = 0;
+};
+
 } // namespace
 
 // The screen scene, its view and the popup dialog: auto-hide, transparency,
@@ -67,6 +86,8 @@ private slots:
     void modalPopupShownAgainStartsNoSecondLoop();
     void pressRecords_data();
     void pressRecords();
+    void manyRepaintsInOnePass_data();
+    void manyRepaintsInOnePass();
 };
 
 void tst_ScreenScene::autoHideRepeatsUntilCleared()
@@ -272,6 +293,52 @@ void tst_ScreenScene::pressRecords()
     }
     HMIMetaInfo::setOperationRecordEnabled(false);
     UserModel::releaseInstance();
+}
+
+void tst_ScreenScene::manyRepaintsInOnePass_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<bool>("wholeScene");
+    QTest::newRow("a block in the top third") << 60 << QRectF(0, 0, 800, 150) << false;
+    QTest::newRow("spread over the scene") << 60 << QRectF(0, 0, 800, 470) << true;
+    QTest::newRow("very many in a corner") << 520 << QRectF(0, 0, 200, 100) << true;
+}
+
+// Many items repainting in one pass: spread over most of the scene (or very
+// many anywhere) they repaint it whole, else only where they lie.
+void tst_ScreenScene::manyRepaintsInOnePass()
+{
+    QFETCH(int, count);
+    QFETCH(QRectF, area);
+    QFETCH(bool, wholeScene);
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 800, 480);
+    scene.setIsVisible(true);
+    auto *still = new CountedBox(QRectF(380, 400, 40, 40));
+    scene.addItem(still);
+    QList<QGraphicsItem *> changing;
+    const int columns = 20;
+    const int rows = (count + columns - 1) / columns;
+    const QSizeF cell(area.width() / columns, area.height() / rows);
+    for (int i = 0; i < count; ++i) {
+        auto *box = new QGraphicsRectItem(0, 0, cell.width() / 2, cell.height() / 2);
+        box->setPos(area.left() + (i % columns) * cell.width(), area.top() + (i / columns) * cell.height());
+        scene.addItem(box);
+        changing.append(box);
+    }
+    QGraphicsView view(&scene);
+    view.setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    view.setFixedSize(820, 500);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(still->paints > 0);
+    QTest::qWait(50);
+    const int before = still->paints;
+    for (QGraphicsItem *box : qAsConst(changing))
+        ItemSupport::updateIfVisible(box, QRectF());
+    QTest::qWait(100);
+    QCOMPARE(still->paints > before, wholeScene);
 }
 
 QTEST_MAIN(tst_ScreenScene)

@@ -29,6 +29,8 @@ private slots:
     void typedCodes();
     void tagCodeIsBoundNotSpliced();
     void tableFollowsTheLanguage();
+    void tableByLanguageCode_data();
+    void tableByLanguageCode();
     void solutionBoxOnlyWithASolution();
     void displayModeShowsOnlyTheName();
     void withoutDatabaseNothingShows();
@@ -144,6 +146,29 @@ void tst_AlarmQueryView::tableFollowsTheLanguage()
     HMIMetaInfo::setCurrentI18n(QStringLiteral("i18n_9"));
     QCoreApplication::sendEvent(&view, &change);
     QCOMPARE(view.tableName(), QStringLiteral("servoalarmtable"));
+}
+
+void tst_AlarmQueryView::tableByLanguageCode_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("i18n_1") << "i18n_1" << "Overcurrent_en";
+    QTest::newRow("en_US") << "en_US" << "Overcurrent_en";
+    QTest::newRow("i18n_2") << "i18n_2" << "Overcurrent";
+    QTest::newRow("zh_CN") << "zh_CN" << "Overcurrent";
+    QTest::newRow("zh_TW") << "zh_TW" << "Overcurrent_tw";
+    QTest::newRow("unknown: no table") << "de_DE" << "";
+}
+
+void tst_AlarmQueryView::tableByLanguageCode()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, name);
+    HMIMetaInfo::setCurrentI18n(language);
+    AlarmQueryView view;
+    view.codeEdit()->setText(QStringLiteral("E101"));
+    view.searchButton()->click();
+    QCOMPARE(view.nameEdit()->text(), name);
 }
 
 void tst_AlarmQueryView::solutionBoxOnlyWithASolution()
