@@ -1415,6 +1415,66 @@ QByteArray recordBytes(const QString &db, int id)
 
 QRect questionBox(const QImage &before, const QImage &after);
 
+// The letter keyboard's rectangle by the one-pixel lines of ground colour
+// between its keys, every pixel looked at (the lines may all fall on odd
+// rows and columns); null while fewer than 500 pixels show them.
+QRect letterKeyboardIn(const QImage &image)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < qMin(image.height(), 480); ++y) {
+        for (int x = 0; x < qMin(image.width(), 800); ++x) {
+            if (image.pixelColor(x, y) == kKeypadGround) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+    }
+    return count >= 500 && box.width() > 100 && box.height() > 100 ? box : QRect();
+}
+
+// Into the name box `box` of a new data record (its field right of its label,
+// midway between its title bar and its buttons): a tap opens the soft
+// keyboard, `name` is typed on it and Return closes it; the box stays, its
+// field holding the name. The pictures go to `shots` under `label`.
+bool typeRecordName(const QRect &box, const QString &name, const QString &shots, const QString &label)
+{
+    const QPoint field(box.right() - 100, (box.top() + 32 + box.bottom() - 43) / 2);
+    QRect letters;
+    QElapsedTimer since;
+    since.start();
+    for (int attempt = 0; attempt < 3 && !letters.isValid(); ++attempt) {
+        if (!tap(field.x(), field.y()))
+            return false;
+        do {
+            QTest::qWait(GrabEveryMs);
+            letters = letterKeyboardIn(grabDisplay());
+        } while (!letters.isValid() && since.elapsed() < (attempt + 1) * WaitMs / 3);
+    }
+    if (!letters.isValid()) {
+        grabDisplay().save(QStringLiteral("%1/%2_no_keyboard.png").arg(shots, label));
+        return false;
+    }
+    QTest::qWait(SettleMs);
+    if (!xdotool({ "type", "--delay", "100", name }))
+        return false;
+    QTest::qWait(SettleMs);
+    grabDisplay().save(QStringLiteral("%1/%2_typed.png").arg(shots, label));
+    if (!pressKey(QStringLiteral("Return")))
+        return false;
+    since.restart();
+    while (letterKeyboardIn(grabDisplay()).isValid()) {
+        if (since.elapsed() > WaitMs) {
+            grabDisplay().save(QStringLiteral("%1/%2_keyboard_stays.png").arg(shots, label));
+            return false;
+        }
+        QTest::qWait(GrabEveryMs);
+    }
+    QTest::qWait(SettleMs);
+    grabDisplay().save(QStringLiteral("%1/%2_named.png").arg(shots, label));
+    return true;
+}
+
 } // namespace
 
 // The "Recipes" screen behind "More": Load A puts record "Batch A" into the
@@ -1466,6 +1526,26 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QVERIFY(newB.size() >= 2);
     QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
     QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
+
+    // New asks the name: typed on the soft keyboard, OK stores a record of
+    // that name with the next free id, and 4 in the status register.
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 310 0")), QStringLiteral("ok"));
+    const QImage beforeNew = grabDisplay();
+    QVERIFY(tap(405, 222));   // "New"
+    QRect nameBox;
+    QTRY_VERIFY_WITH_TIMEOUT((nameBox = questionBox(beforeNew, grabDisplay())).isValid(), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch C"), shots, QStringLiteral("demo_recipes_new")),
+             "the name was not typed on the soft keyboard");
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1")), QStringLiteral("2"));
+    QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
+    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(beforeNew, grabDisplay()).isValid(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select Id || '|' || Name || '|' || DisplayName from DataRecords "
+                                            "where recipeId = 1 and Id > 2")),
+             QStringLiteral("3|Batch C|Batch C"));
 
     // Back through "More" to the start screen.
     QVERIFY2(backToStart(), "the start screen did not come back from \"Recipes\"");
@@ -2021,19 +2101,8 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
                               qPrintable(fail("New asked no name")), WaitMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new.png"));
-    // The name field right of its label, midway between the title bar and the buttons.
-    const QPoint nameField(nameBox.right() - 100, (nameBox.top() + 32 + nameBox.bottom() - 43) / 2);
-    QRect letters;
-    QVERIFY2(tapUntilShown(nameField, [&letters] { return (letters = keypadIn(grabDisplay())).isValid(); }, WaitMs),
-             qPrintable(fail("no keyboard for the new name")));
-    QTest::qWait(SettleMs);
-    QVERIFY(xdotool({ "type", "--delay", "100", "Batch C" }));
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_typed.png"));
-    QVERIFY(pressKey(QStringLiteral("Return")));
-    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_named.png"));
+    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch D"), shots, QStringLiteral("demo_recipe_view_new")),
+             qPrintable(fail("the new name was not typed on the soft keyboard")));
     QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1 and Id = %1").arg(newId)),
              QStringLiteral("0"));   // nothing stored before OK
     QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
@@ -2042,12 +2111,12 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QTRY_COMPARE_WITH_TIMEOUT(
         sqliteQuery(db, QStringLiteral("select Name || '|' || DisplayName from DataRecords where recipeId = 1 and Id = %1")
                             .arg(newId)),
-        QStringLiteral("Batch C|Batch C"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch C"), WaitMs);
+        QStringLiteral("Batch D|Batch D"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch D"), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 312), newId, WaitMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_record.png"));
-    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch C"), shots, QStringLiteral("batch_c"), &mismatch),
+    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch D"), shots, QStringLiteral("batch_d"), &mismatch),
              qPrintable(fail(mismatch)));
 
     // The recipes screen leads to the view too: its "View", under its own buttons.
