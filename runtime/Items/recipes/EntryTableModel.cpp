@@ -276,7 +276,7 @@ bool EntryTableModel::loadDataRecord(const QString &recipe, const QString &recor
     // of it on every record switch.
     DataRecord data;
     data.data = QByteArray(m_layout.dataSize, '\0');
-    if (!RecipeRecordStore::loadDataRecord(data, m_recipeId, record.toInt(), false))
+    if (!m_recordReader.read(data, m_recipeId, record.toInt()))
         return false;
     for (int row = 0; row < m_layout.elements.size(); ++row)
         setRowValue(row, RecipeRecordStore::elementValue(m_layout, row, data.data.constData()));
