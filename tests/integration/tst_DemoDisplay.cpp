@@ -2376,6 +2376,9 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QTRY_VERIFY_WITH_TIMEOUT((box = questionBox(shown, grabDisplay())).isValid(), WaitMs);
         if (!yes)
             grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_reboot_question.png"));
+        // A click sent as soon as the box is drawn may reach it before it
+        // takes clicks, on a loaded machine: it is let settle first.
+        QTest::qWait(SettleMs);
         // OK and Cancel at the box's lower right, 80 wide.
         QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
         if (!yes) {
