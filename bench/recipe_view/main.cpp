@@ -1,15 +1,19 @@
 // A recipe of 200 elements (uint16, int16, float, uint32 in turn; its tags
 // take no part: no tag writes on either road) with 5,000 data records. Two
-// figures, each the median and p99 of 30 turns:
+// figures, each the median and p99 of 30 turns (GUI thread CPU time), the
+// two roads taking turns:
 //   recipe chosen: the selector filled with the records and the table painted;
 //   record chosen: the record's values decoded and painted.
+// Each turn ends with the paints either road left pending done.
 // Ours is the RecipeView; the reference a bare QComboBox and QTableView on
 // QStandardItemModels filled from the same statements and the same blob
-// decoding. Also the resident memory each adds. Goal: each median at most
-// twice the bare one; the added memory at most twice the bare widgets' + 8 MB.
+// decoding. Also the resident memory each adds. Goal: each median of the
+// per-turn ratios at most 2; the added memory at most twice the bare widgets' + 8 MB.
 //
 //   bench_recipe_view [turns]
+#include "BenchFigures.h"
 #include "EntryTableModel.h"
+#include "LoadAverage.h"
 #include "PLCDataConverter.h"
 #include "QSSComboBox.h"
 #include "RecipeManager.h"
@@ -20,7 +24,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -174,25 +177,30 @@ private:
     int dataSize = 0;
 };
 
-struct Figures
-{
-    double median = 0;
-    double p99 = 0;
-};
-
-Figures figures(std::vector<double> ms)
+// The p99 of a figure's turns (their largest below 100 turns).
+double p99(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    return Figures{ ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))] };
+    return ms[std::min(ms.size() - 1, size_t(ms.size() * 0.99))];
 }
 
+// The GUI thread's CPU time for one call: what the machine's other work does
+// not add to.
 template <typename F>
 double timed(F &&f)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = BenchFigures::threadCpuMs();
     f();
-    return timer.nsecsElapsed() / 1e6;
+    return BenchFigures::threadCpuMs() - start;
+}
+
+// A choice with every paint it asked for done: a widget marked for a later
+// paint (a selector's new entry) costs its paint on either road.
+template <typename F>
+void painted(F &&f)
+{
+    f();
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -216,52 +224,73 @@ int main(int argc, char **argv)
     QObject owner;
     RecipeManager::loadRecipes(&owner);
 
+    // Each side's widgets made and filled once before the turns, its added
+    // memory taken then; the turns then alternate the two roads, the first
+    // road taking turns about, so that a burst of load falls on both.
     const long before = residentKb();
-    std::vector<double> bareRecipe, bareRecord;
-    {
-        Bare bare;
-        for (int turn = 0; turn < turns; ++turn) {
-            bareRecipe.push_back(timed([&] { bare.chooseRecipe(); }));
-            bareRecord.push_back(timed([&] { bare.chooseRecord(1 + (turn * 97) % Records); }));
-        }
-    }
+    Bare bare;
+    bare.chooseRecipe();
+    bare.chooseRecord(1);
     const long afterBare = residentKb();
-    std::vector<double> ourRecipe, ourRecord;
-    const long beforeOurs = residentKb();
-    long afterOurs = 0;
-    {
-        RecipeView view;
-        view.resize(600, 380);
-        view.show();
-        QApplication::processEvents();
-        const int index = view.recipeSelector()->findData(1, Qt::UserRole);
-        for (int turn = 0; turn < turns; ++turn) {
-            ourRecipe.push_back(timed([&] {
-                view.recipeSelector()->setCurrentIndex(index);
-                view.slot_recipeChanged(index);
-                view.table()->viewport()->repaint();
-                view.dataRecordSelector()->repaint();
-            }));
-            ourRecord.push_back(timed([&] {
-                const int row = (turn * 97) % Records;
-                view.dataRecordSelector()->setCurrentIndex(row);
-                view.slot_dataRecordChanged(row);
-                view.table()->viewport()->repaint();
-            }));
+    RecipeView view;
+    view.resize(600, 380);
+    view.show();
+    QApplication::processEvents();
+    const int index = view.recipeSelector()->findData(1, Qt::UserRole);
+    const auto ourRecipeChosen = [&] {
+        view.recipeSelector()->setCurrentIndex(index);
+        view.slot_recipeChanged(index);
+        view.table()->viewport()->repaint();
+        view.dataRecordSelector()->repaint();
+    };
+    const auto ourRecordChosen = [&](int row) {
+        view.dataRecordSelector()->setCurrentIndex(row);
+        view.slot_dataRecordChanged(row);
+        view.table()->viewport()->repaint();
+    };
+    ourRecipeChosen();
+    ourRecordChosen(0);
+    const long afterOurs = residentKb();
+
+    std::vector<double> bareRecipe, bareRecord, ourRecipe, ourRecord, recipeRatios, recordRatios;
+    std::printf("turn  load  recipe: view ms  bare ms  ratio  record: view ms  bare ms  ratio\n");
+    for (int turn = 0; turn < turns; ++turn) {
+        const int row = (turn * 97) % Records;
+        double br = 0, bd = 0, orr = 0, od = 0;
+        if (turn % 2 == 0) {
+            br = timed([&] { painted([&] { bare.chooseRecipe(); }); });
+            orr = timed([&] { painted(ourRecipeChosen); });
+            bd = timed([&] { painted([&] { bare.chooseRecord(row + 1); }); });
+            od = timed([&] { painted([&] { ourRecordChosen(row); }); });
+        } else {
+            orr = timed([&] { painted(ourRecipeChosen); });
+            br = timed([&] { painted([&] { bare.chooseRecipe(); }); });
+            od = timed([&] { painted([&] { ourRecordChosen(row); }); });
+            bd = timed([&] { painted([&] { bare.chooseRecord(row + 1); }); });
         }
-        afterOurs = residentKb();
+        bareRecipe.push_back(br);
+        ourRecipe.push_back(orr);
+        bareRecord.push_back(bd);
+        ourRecord.push_back(od);
+        recipeRatios.push_back(orr / br);
+        recordRatios.push_back(od / bd);
+        std::printf("%4d  %4.1f  %15.2f  %7.2f  %5.2f  %15.2f  %7.2f  %5.2f\n", turn + 1, loadAverageNow(), orr, br,
+                    orr / br, od, bd, od / bd);
     }
-    const Figures br = figures(bareRecipe), bd = figures(bareRecord);
-    const Figures orr = figures(ourRecipe), od = figures(ourRecord);
+    const double recipeRatio = BenchFigures::median(recipeRatios);
+    const double recordRatio = BenchFigures::median(recordRatios);
     const double bareKb = std::max(0L, afterBare - before);
-    const double ourKb = std::max(0L, afterOurs - beforeOurs);
-    std::printf("recipe chosen: view median %.2f ms p99 %.2f, bare median %.2f ms p99 %.2f, ratio %.2f\n", orr.median,
-                orr.p99, br.median, br.p99, orr.median / br.median);
-    std::printf("record chosen: view median %.2f ms p99 %.2f, bare median %.2f ms p99 %.2f, ratio %.2f\n", od.median,
-                od.p99, bd.median, bd.p99, od.median / bd.median);
-    std::printf("added memory: view %.1f MB, bare %.1f MB (%d turns of %d records x %d elements)\n", ourKb / 1024,
-                bareKb / 1024, turns, Records, Elements);
-    const bool met = orr.median <= 2 * br.median && od.median <= 2 * bd.median && ourKb <= 2 * bareKb + 8 * 1024;
-    std::printf("goal: medians <= 2x bare, memory <= 2x bare + 8 MB: %s\n", met ? "met" : "missed");
+    const double ourKb = std::max(0L, afterOurs - afterBare);
+    std::printf("recipe chosen: view median %.2f ms p99 %.2f, bare median %.2f ms p99 %.2f, median ratio %.2f\n",
+                BenchFigures::median(ourRecipe), p99(ourRecipe), BenchFigures::median(bareRecipe), p99(bareRecipe),
+                recipeRatio);
+    std::printf("record chosen: view median %.2f ms p99 %.2f, bare median %.2f ms p99 %.2f, median ratio %.2f\n",
+                BenchFigures::median(ourRecord), p99(ourRecord), BenchFigures::median(bareRecord), p99(bareRecord),
+                recordRatio);
+    std::printf("added memory: view %.1f MB, bare %.1f MB (%d turns of %d records x %d elements, GUI thread CPU time)\n",
+                ourKb / 1024, bareKb / 1024, turns, Records, Elements);
+    printLoadAverage();
+    const bool met = recipeRatio <= 2 && recordRatio <= 2 && ourKb <= 2 * bareKb + 8 * 1024;
+    std::printf("goal: median ratios <= 2, memory <= 2x bare + 8 MB: %s\n", met ? "met" : "missed");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "ProjectBuilder.h"
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
+#include "ImageCompare.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -1423,6 +1424,66 @@ QByteArray recordBytes(const QString &db, int id)
 
 QRect questionBox(const QImage &before, const QImage &after);
 
+// The letter keyboard's rectangle by the one-pixel lines of ground colour
+// between its keys, every pixel looked at (the lines may all fall on odd
+// rows and columns); null while fewer than 500 pixels show them.
+QRect letterKeyboardIn(const QImage &image)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < qMin(image.height(), 480); ++y) {
+        for (int x = 0; x < qMin(image.width(), 800); ++x) {
+            if (image.pixelColor(x, y) == kKeypadGround) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+        }
+    }
+    return count >= 500 && box.width() > 100 && box.height() > 100 ? box : QRect();
+}
+
+// Into the name box `box` of a new data record (its field right of its label,
+// midway between its title bar and its buttons): a tap opens the soft
+// keyboard, `name` is typed on it and Return closes it; the box stays, its
+// field holding the name. The pictures go to `shots` under `label`.
+bool typeRecordName(const QRect &box, const QString &name, const QString &shots, const QString &label)
+{
+    const QPoint field(box.right() - 100, (box.top() + 32 + box.bottom() - 43) / 2);
+    QRect letters;
+    QElapsedTimer since;
+    since.start();
+    for (int attempt = 0; attempt < 3 && !letters.isValid(); ++attempt) {
+        if (!tap(field.x(), field.y()))
+            return false;
+        do {
+            QTest::qWait(GrabEveryMs);
+            letters = letterKeyboardIn(grabDisplay());
+        } while (!letters.isValid() && since.elapsed() < (attempt + 1) * WaitMs / 3);
+    }
+    if (!letters.isValid()) {
+        grabDisplay().save(QStringLiteral("%1/%2_no_keyboard.png").arg(shots, label));
+        return false;
+    }
+    QTest::qWait(SettleMs);
+    if (!xdotool({ "type", "--delay", "100", name }))
+        return false;
+    QTest::qWait(SettleMs);
+    grabDisplay().save(QStringLiteral("%1/%2_typed.png").arg(shots, label));
+    if (!pressKey(QStringLiteral("Return")))
+        return false;
+    since.restart();
+    while (letterKeyboardIn(grabDisplay()).isValid()) {
+        if (since.elapsed() > WaitMs) {
+            grabDisplay().save(QStringLiteral("%1/%2_keyboard_stays.png").arg(shots, label));
+            return false;
+        }
+        QTest::qWait(GrabEveryMs);
+    }
+    QTest::qWait(SettleMs);
+    grabDisplay().save(QStringLiteral("%1/%2_named.png").arg(shots, label));
+    return true;
+}
+
 } // namespace
 
 // The "Recipes" screen behind "More": Load A puts record "Batch A" into the
@@ -1474,6 +1535,26 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QVERIFY(newB.size() >= 2);
     QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
     QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
+
+    // New asks the name: typed on the soft keyboard, OK stores a record of
+    // that name with the next free id, and 4 in the status register.
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 310 0")), QStringLiteral("ok"));
+    const QImage beforeNew = grabDisplay();
+    QVERIFY(tap(405, 222));   // "New"
+    QRect nameBox;
+    QTRY_VERIFY_WITH_TIMEOUT((nameBox = questionBox(beforeNew, grabDisplay())).isValid(), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch C"), shots, QStringLiteral("demo_recipes_new")),
+             "the name was not typed on the soft keyboard");
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1")), QStringLiteral("2"));
+    QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
+    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(beforeNew, grabDisplay()).isValid(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select Id || '|' || Name || '|' || DisplayName from DataRecords "
+                                            "where recipeId = 1 and Id > 2")),
+             QStringLiteral("3|Batch C|Batch C"));
 
     // Back through "More" to the start screen.
     QVERIFY2(backToStart(), "the start screen did not come back from \"Recipes\"");
@@ -1768,6 +1849,7 @@ const QRect kRecipeViewArea(20, 50, 600, 380);
 const QPoint kRecipeSelector(275, 103);
 const QPoint kRecordSelector(275, 167);
 const QPoint kSugarValue(440, 262);
+const QPoint kViewNewButton(84, 367);
 const QPoint kViewSaveButton(123, 367);
 const QPoint kViewToDeviceButton(555, 367);
 const QPoint kListFirstRow(120, 79);
@@ -1775,6 +1857,8 @@ const QPoint kListOk(488, 410);
 const QPoint kListBar(100, 410);
 const QColor kListBarGrey(0xd3, 0xd3, 0xd3);
 const QColor kSelectionBlue(0x30, 0x8c, 0xc6);
+// The share of the table's pixels that may differ from its offscreen render.
+constexpr double kTableEdgeShare = 0.0002;
 
 // The number keyboard by its lines of ground colour that run across it: a
 // stray pixel of that colour elsewhere (a button's picture) does not widen it.
@@ -1824,6 +1908,65 @@ bool shownWithin(const std::function<bool()> &shown, int waitMs)
     return false;
 }
 
+// The display variables of the running runtime `pid` (its platform, its
+// display or its compositor's socket), the system's others.
+QProcessEnvironment recipeRenderEnvironment(qint64 pid)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return env;
+    for (const QByteArray &entry : file.readAll().split('\0')) {
+        const int equals = entry.indexOf('=');
+        const QString key = QString::fromLocal8Bit(entry.left(equals));
+        if (equals > 0 && (key.startsWith(QLatin1String("QT_")) || key.startsWith(QLatin1String("WAYLAND_"))
+                           || key == QLatin1String("DISPLAY") || key == QLatin1String("XDG_RUNTIME_DIR")))
+            env.insert(key, QString::fromLocal8Bit(entry.mid(equals + 1)));
+    }
+    return env;
+}
+
+// The recipe view's table as the display shows it against the same view
+// rendered by a program of its own, never shown, on the runtime's platform
+// (`runtimePid`: fonts and metrics as the runtime gets them), with the data
+// record `name` of the demo's recipe picked, on a copy of the panel's project
+// database, in the project's start language. Both pictures are kept in
+// `shots`, named after `label`.
+bool recipeTableMatchesRender(qint64 runtimePid, const QString &project, const QString &name, const QString &shots,
+                              const QString &label, QString *message)
+{
+    const QString db = project + QStringLiteral("/runtime.db");
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("runtime.db"));
+    // A consistent copy while the runtime holds the file open.
+    sqliteQuery(db, QStringLiteral(".backup '%1'").arg(copy));
+    const QString reference = QStringLiteral("%1/demo_recipe_table_%2_render.png").arg(shots, label);
+    QProcess render;
+    QProcessEnvironment env = recipeRenderEnvironment(runtimePid);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    render.setProcessEnvironment(env);
+    render.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    render.start(PeerProcess::testProgram(QStringLiteral("demo_recipe_table_render")),
+                 { project, copy, QStringLiteral("English"), QStringLiteral("1"), name, reference });
+    if (!render.waitForFinished(scaledMs(30000)) || render.exitCode() != 0) {
+        render.kill();
+        *message = QStringLiteral("the offscreen render of \"%1\" failed").arg(name);
+        return false;
+    }
+    const QStringList words = QString::fromLatin1(render.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    if (words.size() != 5 || words.first() != QLatin1String("table")) {
+        *message = QStringLiteral("the render named no table: %1").arg(words.join(' '));
+        return false;
+    }
+    const QRect table(kRecipeViewArea.left() + words.at(1).toInt(), kRecipeViewArea.top() + words.at(2).toInt(),
+                      words.at(3).toInt(), words.at(4).toInt());
+    const QImage shown = grabDisplay().copy(table);
+    shown.save(QStringLiteral("%1/demo_recipe_table_%2_shown.png").arg(shots, label));
+    // The two draw alike to the pixel; the tolerance only lets an antialiased
+    // edge land a pixel apart. A digit drawn otherwise is above the share.
+    return ImageCompare::matches(shown, reference, 64, kTableEdgeShare, message);
+}
+
 // Taps until the display shows what the tap opens: a tap that lands while the
 // view is still busy with the one before is lost.
 bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int waitMs)
@@ -1860,6 +2003,8 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
         }
     } shotOnFailure{ failedShot };
     const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    const qint64 runtimePid = m_viaSupervisor ? childPid(m_runtime.processId(), "PanelRuntime") : m_runtime.processId();
+    QVERIFY(runtimePid > 0);
     for (const char *reset : { "set hr 311 0", "set hr 312 0", "set hr 301 0", "set hr 320 0 0 0 0 0 0 0 0 0 0" })
         QCOMPARE(m_simulator->request(QString::fromLatin1(reset)), QStringLiteral("ok"));
     const QByteArray storedA = recordBytes(db, 1);
@@ -1893,6 +2038,13 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch A"), WaitMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_batch_a.png"));
+    // The table as the same view draws it offscreen with "Batch A"; not as it draws "Batch B".
+    QString mismatch;
+    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch A"), shots, QStringLiteral("batch_a"), &mismatch),
+             qPrintable(fail(mismatch)));
+    QVERIFY2(!recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch B"), shots, QStringLiteral("batch_b"), &mismatch),
+             qPrintable(fail(QStringLiteral("the table matched another record's render"))));
+    QVERIFY2(mismatch.contains(QLatin1String("figure pixels differ")), qPrintable(fail(mismatch)));
 
     // Sugar (two decimals): a tap opens its editor, a second one the number keyboard;
     // cleared, 5 and Enter.
@@ -1945,6 +2097,36 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 312), 2);
 
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
+
+    // New: the name typed on the soft keyboard in the box New opens, OK; the
+    // record is stored with the next id, the view picks it and names it at
+    // the controller.
+    const int newId = sqliteQuery(db, QStringLiteral("select max(Id) from DataRecords where recipeId = 1")).toInt() + 1;
+    QVERIFY(newId > 2);
+    const QImage beforeNew = grabDisplay();
+    QVERIFY(tap(kViewNewButton.x(), kViewNewButton.y()));
+    QRect nameBox;
+    QTRY_VERIFY2_WITH_TIMEOUT((nameBox = questionBox(beforeNew, grabDisplay())).isValid(),
+                              qPrintable(fail("New asked no name")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new.png"));
+    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch D"), shots, QStringLiteral("demo_recipe_view_new")),
+             qPrintable(fail("the new name was not typed on the soft keyboard")));
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1 and Id = %1").arg(newId)),
+             QStringLiteral("0"));   // nothing stored before OK
+    QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(beforeNew, grabDisplay()).isValid(), qPrintable(fail("the name box stays")),
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqliteQuery(db, QStringLiteral("select Name || '|' || DisplayName from DataRecords where recipeId = 1 and Id = %1")
+                            .arg(newId)),
+        QStringLiteral("Batch D|Batch D"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch D"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 312), newId, WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_record.png"));
+    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch D"), shots, QStringLiteral("batch_d"), &mismatch),
+             qPrintable(fail(mismatch)));
 
     // The recipes screen leads to the view too: its "View", under its own buttons.
     const QRect viewButtons(450, 350, 160, 35);   // Save as, From and To device, Print
@@ -2203,6 +2385,9 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         QTRY_VERIFY_WITH_TIMEOUT((box = questionBox(shown, grabDisplay())).isValid(), WaitMs);
         if (!yes)
             grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_reboot_question.png"));
+        // A click sent as soon as the box is drawn may reach it before it
+        // takes clicks, on a loaded machine: it is let settle first.
+        QTest::qWait(SettleMs);
         // OK and Cancel at the box's lower right, 80 wide.
         QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
         if (!yes) {

@@ -269,11 +269,17 @@ void EntryTableModel::valuesChanged()
 bool EntryTableModel::loadDataRecord(const QString &recipe, const QString &record)
 {
     reloadLayout(recipe.toInt());
-    RecipeDataRecord data(m_layout);
-    if (!RecipeRecordStore::loadDataRecord(data, m_recipeId, record.toInt(), false) || data.columnCount() < 4)
+    if (m_layout.elements.isEmpty() || m_layout.dataSize == 0)
         return false;
-    for (int c = 3; c < data.columnCount() && validRow(c - 3); ++c)
-        setRowValue(c - 3, data.value(c));
+    // The bytes alone: a record holding its own copy of the layout would
+    // share the element list, and the first value set below would copy all
+    // of it on every record switch.
+    DataRecord data;
+    data.data = QByteArray(m_layout.dataSize, '\0');
+    if (!m_recordReader.read(data, m_recipeId, record.toInt()))
+        return false;
+    for (int row = 0; row < m_layout.elements.size(); ++row)
+        setRowValue(row, RecipeRecordStore::elementValue(m_layout, row, data.data.constData()));
     valuesChanged();
     if (RecipeManager::recipeTagsEnabled(m_recipeId))
         writeToDevice(RecipeManager::recipeTagsOnline(m_recipeId));

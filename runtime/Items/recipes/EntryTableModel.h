@@ -2,6 +2,7 @@
 #define ENTRYTABLEMODEL_H
 
 #include "RecipeLayout.h"
+#include "RecipeRecordReader.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QMap>
@@ -97,6 +98,7 @@ private:
     int m_synchronizeConnection = -1;
     int m_recipeId = -1;
     RecipeLayout m_layout;
+    RecipeRecordReader m_recordReader;
     // The elements' formatted defaults, row by row, as the layout load gave
     // them: the values keep changing, the defaults do not.
     QVector<QVariant> m_defaults;

@@ -7,6 +7,7 @@ add_library(PanelRecipeStore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RecipeCsvReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeDataRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeRecordCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecipeRecordReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecipeRecordStore.cpp
 )
 target_include_directories(PanelRecipeStore PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -1,5 +1,6 @@
 #include "HMIMetaInfo.h"
 #include "RecipeDbFixture.h"
+#include "RecipeRecordReader.h"
 #include "RecipeRecordStore.h"
 
 #include <QProcess>
@@ -26,6 +27,7 @@ private slots:
     void deleteAllKeepsReservedRows();
     void updateOfMissingRowFails();
     void noRecipeTables();
+    void keptReadFollowsItsConnection();
 
 private:
     RecipeDbFixture m_db;
@@ -277,6 +279,44 @@ void tst_RecipeStore::noRecipeTables()
     QVERIFY(!RecipeRecordStore::initDataRecord(record, 1));
     QCOMPARE(record.columnCount(), 3);
     QVERIFY(!RecipeRecordStore::insertDataRecord(record, 1));
+}
+
+// The reader keeps its statement between reads; a closed and reopened
+// connection, or another database on the connection, is read all the same.
+void tst_RecipeStore::keptReadFollowsItsConnection()
+{
+    const auto store = [](const QString &name, char byte) {
+        DataRecord record;
+        record.id = 1;
+        record.name = name;
+        record.displayName = name;
+        record.data = QByteArray(2, byte);
+        return RecipeRecordStore::insertDataRecord(record, 1);
+    };
+    const auto read = [](RecipeRecordReader &reader, int id, QString *name) {
+        DataRecord record;
+        record.data = QByteArray(2, '\0');
+        const bool found = reader.read(record, 1, id);
+        *name = record.displayName + QLatin1Char('/') + QString::number(record.data.at(1));
+        return found;
+    };
+    QVERIFY(m_db.create(QString()));
+    QVERIFY(store(QStringLiteral("One"), 7));
+    RecipeRecordReader reader;
+    QString seen;
+    QVERIFY(read(reader, 1, &seen));
+    QCOMPARE(seen, QStringLiteral("One/7"));
+    QVERIFY(!read(reader, 2, &seen));
+
+    QSqlDatabase::database().close();
+    QVERIFY(QSqlDatabase::database().open());
+    QVERIFY(read(reader, 1, &seen));
+    QCOMPARE(seen, QStringLiteral("One/7"));
+
+    QVERIFY(m_db.create(QString()));
+    QVERIFY(store(QStringLiteral("Two"), 9));
+    QVERIFY(read(reader, 1, &seen));
+    QCOMPARE(seen, QStringLiteral("Two/9"));
 }
 
 QTEST_GUILESS_MAIN(tst_RecipeStore)
