@@ -15,14 +15,21 @@
 #include "UtilsHelper.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QWidget>
 
 PRO_HMIServer::PRO_HMIServer(QWidget *mainWidget)
     : QObject(mainWidget), m_loader(new DlgLoader(mainWidget))
 {
     SupervisorEvents::registerAll();
-    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
-        screen->embed(m_loader);
+    // Centred on the panel's screen, above the main widget: it shows while
+    // the runtime is stopped for a transfer.
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        if (QGraphicsProxyWidget *proxy = screen->embed(m_loader))
+            proxy->setZValue(PanelScreen::kSupervisorLayer + 1);
+        const QSize room = screen->logicalSize();
+        m_loader->move((room.width() - m_loader->width()) / 2, (room.height() - m_loader->height()) / 2);
+    }
     if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
         connect(loader, &HMILoader::idle, this, &PRO_HMIServer::releaseDeferred);
     PullRuntimeThread::instance()->startPulling();

@@ -25,6 +25,7 @@
 #include "UpdateServerState.h"
 #include "UtilsHelper.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -33,6 +34,7 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -55,6 +57,22 @@ QString withSeparator(const QString &folder)
 QString versionText(const LongVersionInfo &v)
 {
     return UtilsHelper::newVersionToString(v, true);
+}
+
+// A box of the update server on the panel's screen, above everything there
+// (the runtime's picture and the loader included). It is a window of its
+// own, centred: as a child of the main widget it would be shown in the main
+// widget's place, which is hidden while the runtime shows.
+void placeOnPanel(QDialog *box)
+{
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        if (QGraphicsProxyWidget *proxy = screen->embed(box))
+            proxy->setZValue(PanelScreen::kSupervisorLayer + 2);
+        box->adjustSize();
+        const QSize room = screen->logicalSize();
+        box->move((room.width() - box->width()) / 2, (room.height() - box->height()) / 2);
+    }
+    box->raise();
 }
 
 } // namespace
@@ -155,7 +173,25 @@ void PRO_HMIServer::start()
         UploadArchive(RuntimeSettings::getValue("/path/tmp").toString(), RuntimeSettings::getValue("/path/project").toString())
             .prepare(UpdateServerState::uploadSubstitution());
     };
-    const int parked = PendingProjects::applyPendingProject(update, remakeUpload);
+    int parked = ProjectUpdate::Missing;
+    {
+        // The start waits for the check and swap of a project parked in the
+        // RAM file system: the operator is told why.
+        std::unique_ptr<MessageDlg> notice;
+        if (parent() && PendingProjects::ramProjectParked()) {
+            notice = std::make_unique<MessageDlg>();
+            notice->setObjectName(QStringLiteral("updatingProjectNotice"));
+            notice->setMessage(tr("Updating project..."), MessageDlg::NoButtons);
+            placeOnPanel(notice.get());
+            notice->show();
+            // Drawn now: the update holds this thread until it ends.
+            QCoreApplication::processEvents();
+            if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
+                screen->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        parked = PendingProjects::applyPendingProject(update, remakeUpload);
+    }
     const int parkedFromNetwork = PendingProjects::applyPendingNetworkProject(update, remakeUpload);
     // A project installed now may stand the other way than the one before:
     // the panel turns with it, and a touch that cannot turn is calibrated anew.
@@ -218,24 +254,13 @@ void PRO_HMIServer::quitSupervisor()
 
 namespace {
 
-// A question of the update server on the panel's screen, above everything
-// there (the runtime's picture and the loader included). It is a window of
-// its own, centred: as a child of the main widget it would be shown in the
-// main widget's place, which is hidden while the runtime shows.
 bool askOnPanel(const QString &text, int timeoutMs)
 {
     MessageDlg question;
     question.setMessage(text, MessageDlg::Question);
     if (timeoutMs > 0)
         QTimer::singleShot(timeoutMs, &question, &QDialog::reject);
-    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
-        if (QGraphicsProxyWidget *proxy = screen->embed(&question))
-            proxy->setZValue(PanelScreen::kSupervisorLayer + 2);
-        question.adjustSize();
-        const QSize room = screen->logicalSize();
-        question.move((room.width() - question.width()) / 2, (room.height() - question.height()) / 2);
-    }
-    question.raise();
+    placeOnPanel(&question);
     return question.exec() == QDialog::Accepted;
 }
 

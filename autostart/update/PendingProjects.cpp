@@ -103,11 +103,17 @@ bool PendingProjects::handOverProjectArchive(const QString &archive)
     return true;
 }
 
+bool PendingProjects::ramProjectParked()
+{
+    return UtilsHelper::isNewRamFileSystem() && QFileInfo::exists(board("/home/velantra/default/project.zip"))
+        && QFileInfo::exists(board(kRamMarker));
+}
+
 int PendingProjects::applyPendingProject(ProjectUpdate &update, const std::function<void()> &failed)
 {
     if (UtilsHelper::isNewRamFileSystem()) {
         const QString parked = board("/home/velantra/default/project.zip");
-        if (!QFileInfo::exists(parked) || !QFileInfo::exists(board(kRamMarker)))
+        if (!ramProjectParked())
             return -1;
         const QString work = board("/tmp/project.zip");
         if (!copyReplacing(parked, work))

@@ -17,6 +17,9 @@ public:
 
     // Parks `archive` for the next start; false when it could not be copied.
     static bool handOverProjectArchive(const QString &archive);
+    // Whether the RAM file system holds a parked project with its marker
+    // (the one applyPendingProject will check and swap in).
+    static bool ramProjectParked();
     // Each applies its parked project, if any, with `update`; `failed` runs
     // when the update refused it (the upload archive is made again then).
     // The result of the update, or -1 when nothing was parked.

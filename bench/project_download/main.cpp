@@ -4,6 +4,8 @@
 // TCP-LISTEN socat -u writing a file, then sync -f; run alternately, medians,
 // the throughput ratio and the server's growth of the peak resident set.
 // Goal: at least 0.7 of the reference's throughput, RSS growth at most 4 MiB.
+#include "BenchFigures.h"
+#include "LoadAverage.h"
 #include "NetGlobal.h"
 #include "NetServerDriver.h"
 #include "PasswordDigest.h"
@@ -26,7 +28,7 @@
 namespace {
 
 constexpr qint64 kBytes = 32 * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 qint64 peakRssKib()
 {
@@ -70,11 +72,6 @@ bool runWithEvents(QProcess &process)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -120,6 +117,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> ours;
     std::vector<double> reference;
+    std::vector<double> ratios;
     const qint64 rssBefore = peakRssKib();
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
@@ -153,15 +151,21 @@ int main(int argc, char *argv[])
         QProcess::execute(QStringLiteral("sync"), { QStringLiteral("-f"), received });
         reference.push_back(t.nsecsElapsed() / 1e6);
         QFile::remove(received);
+        // Throughput ratio of the turn: the reference's time over ours.
+        ratios.push_back(reference.back() / ours.back());
+        std::printf("turn %d: PanelLink %.1f ms, socat -u + sync -f %.1f ms, throughput ratio %.2f, load %.2f\n", round + 1,
+                    ours.back(), reference.back(), ratios.back(), loadAverageNow());
+        std::fflush(stdout);
     }
     const qint64 growthKib = peakRssKib() - rssBefore;
     server.stop();
     NetGlobal::uninit();
     const double mib = double(kBytes) / (1024 * 1024);
-    const double a = mib / (median(ours) / 1000);
-    const double b = mib / (median(reference) / 1000);
-    const double ratio = a / b;
-    std::printf("project_download: %.1f MiB/s (median of %d), socat -u + sync -f: %.1f MiB/s, ratio %.2f\n", a, kRounds, b, ratio);
+    const double a = mib / (BenchFigures::median(ours) / 1000);
+    const double b = mib / (BenchFigures::median(reference) / 1000);
+    const double ratio = BenchFigures::median(ratios);
+    std::printf("project_download: %.1f MiB/s (median of %d), socat -u + sync -f: %.1f MiB/s, median throughput ratio %.2f, load %.2f\n",
+                a, kRounds, b, ratio, loadAverageNow());
     std::printf("server peak RSS growth: %lld KiB\n", growthKib);
     std::printf("goal: %s (ratio >= 0.7, RSS growth <= 4 MiB)\n", ratio >= 0.7 && growthKib <= 4 * 1024 ? "met" : "missed");
     return 0;

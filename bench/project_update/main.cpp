@@ -3,6 +3,8 @@
 // reference `unzip -qo` into an empty folder followed by `sync -f`, run
 // alternately; medians, their ratio, and the growth of the peak resident set.
 // Goal: at most 1.5 times the reference, RSS growth at most 16 MiB.
+#include "BenchFigures.h"
+#include "LoadAverage.h"
 #include "DataChecker.h"
 #include "ProjectUpdate.h"
 #include "UpdateServerState.h"
@@ -28,7 +30,7 @@ namespace {
 
 constexpr int kFiles = 200;
 constexpr qint64 kTotalBytes = 32 * 1024 * 1024;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 qint64 peakRssKib()
 {
@@ -86,11 +88,6 @@ bool makeArchive(const QString &path)
     return ok && zip.getZipError() == 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -107,6 +104,7 @@ int main(int argc, char *argv[])
     UtilsHelper::setFreeSpaceForTest(1024 * 1024 * 1024);
     std::vector<double> ours;
     std::vector<double> reference;
+    std::vector<double> ratios;
     const qint64 rssBefore = peakRssKib();
     for (int round = 0; round < kRounds; ++round) {
         ProjectUpdate update(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
@@ -128,12 +126,17 @@ int main(int argc, char *argv[])
         QProcess::execute(QStringLiteral("sync"), { QStringLiteral("-f"), target });
         reference.push_back(t.nsecsElapsed() / 1e6);
         QDir(target).removeRecursively();
+        ratios.push_back(ours.back() / reference.back());
+        std::printf("turn %d: update %.1f ms, unzip -qo + sync -f %.1f ms, ratio %.2f, load %.2f\n", round + 1, ours.back(),
+                    reference.back(), ratios.back(), loadAverageNow());
+        std::fflush(stdout);
     }
     const qint64 growthKib = peakRssKib() - rssBefore;
-    const double a = median(ours);
-    const double b = median(reference);
-    const double ratio = a / b;
-    std::printf("project_update: %.1f ms (median of %d), unzip -qo + sync -f: %.1f ms, ratio %.2f\n", a, kRounds, b, ratio);
+    const double a = BenchFigures::median(ours);
+    const double b = BenchFigures::median(reference);
+    const double ratio = BenchFigures::median(ratios);
+    std::printf("project_update: %.1f ms (median of %d), unzip -qo + sync -f: %.1f ms, median ratio %.2f, load %.2f\n", a, kRounds,
+                b, ratio, loadAverageNow());
     std::printf("peak RSS growth: %lld KiB\n", growthKib);
     std::printf("goal: %s (ratio <= 1.5, RSS growth <= 16 MiB)\n",
                 ratio <= 1.5 && growthKib <= 16 * 1024 ? "met" : "missed");

@@ -6,6 +6,7 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PcLinkSettings.h"
 #include "PowerDownCheck.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QWidget>
 #include <QtTest>
@@ -82,6 +84,7 @@ private slots:
     void firmwareDownload_data();
     void firmwareDownload();
     void abandonedUploadEndsTheTransfer();
+    void unknownUpdateKindIsRefused();
     void factoryTestStarts();
     void powerDownCheck_data();
     void powerDownCheck();
@@ -241,9 +244,13 @@ void tst_PcLinkServer::downloadInstallsTheProject_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("operatorSays");
     QTest::addColumn<QString>("last");
-    QTest::newRow("project, operator accepts") << "project" << true << "result 0 ";
-    QTest::newRow("operator silent") << "project" << false << "auth 2";
-    QTest::newRow("unsigned firmware refused") << "firmware" << true << "result 204 ";
+    QTest::addColumn<QStringList>("clientOptions");
+    QTest::newRow("project, operator accepts") << "project" << true << "result 0 " << QStringList();
+    QTest::newRow("operator silent") << "project" << false << "auth 2" << QStringList();
+    QTest::newRow("unsigned firmware refused") << "firmware" << true << "result 204 " << QStringList();
+    // The PC goes half way through the archive: nothing of it stays.
+    QTest::newRow("client killed mid-PUT") << "project" << true << QString()
+                                           << QStringList{ QStringLiteral("--kill-after"), QStringLiteral("40000") };
 }
 
 void tst_PcLinkServer::downloadInstallsTheProject()
@@ -251,16 +258,23 @@ void tst_PcLinkServer::downloadInstallsTheProject()
     QFETCH(QString, kind);
     QFETCH(bool, operatorSays);
     QFETCH(QString, last);
+    QFETCH(QStringList, clientOptions);
     m_answer = operatorSays;
     startServer();
     const QString archive = m_root->filePath(QStringLiteral("/pc/project.zip"));
     QDir().mkpath(QFileInfo(archive).absolutePath());
-    QVERIFY(makeArchive(archive, { QStringLiteral("--file"), QStringLiteral("screen.dat=new screen") }));
-    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("download"), archive, QStringLiteral("--kind"), kind });
-    QCOMPARE(run.lines.value(run.lines.size() - 1), last);
+    // Over one DATA frame of the client even packed, so a cut leaves a part written.
+    QByteArray noise(48 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QVERIFY(makeArchive(archive, { QStringLiteral("--file"), QStringLiteral("screen.dat=new screen"), QStringLiteral("--file"),
+                                   QStringLiteral("noise.txt=") + QString::fromLatin1(noise.toHex()) }));
+    const ClientRun run =
+        runClient(tcp() + QStringList{ QStringLiteral("download"), archive, QStringLiteral("--kind"), kind } + clientOptions);
+    if (!last.isEmpty())
+        QCOMPARE(run.lines.value(run.lines.size() - 1), last);
     QCOMPARE(m_asked, QStringList{ QStringLiteral("127.0.0.1") });
     QFile screen(m_install->projectFolder() + QStringLiteral("/screen.dat"));
-    if (last == QLatin1String("result 0 ")) {
+    if (clientOptions.isEmpty() && last == QLatin1String("result 0 ")) {
         QVERIFY(screen.open(QIODevice::ReadOnly));
         QCOMPARE(screen.readAll(), QByteArray("new screen"));
         // The received archive's CRC, kept for the upload check.
@@ -275,6 +289,8 @@ void tst_PcLinkServer::downloadInstallsTheProject()
         QFile db(m_install->projectFolder() + QStringLiteral("/runtime.db"));
         QVERIFY(db.open(QIODevice::ReadOnly));
         QCOMPARE(db.readAll(), QByteArray("old database"));
+        // No part of a received archive is left.
+        QTRY_COMPARE(QDir(m_root->filePath(QStringLiteral("/tmp"))).entryList({ QStringLiteral("project.zip*") }), QStringList());
     }
     QTRY_COMPARE(UpdateServerState::gzmod(), 0);
 }
@@ -292,6 +308,21 @@ void tst_PcLinkServer::abandonedUploadEndsTheTransfer()
     TransferEvent::post(m_server, nullptr, TransferEvent::UploadAbandoned, 0);
     QTRY_COMPARE(UpdateServerState::gzmod(), 0);
     QVERIFY(!QFile::exists(parked));
+}
+
+// An update event of neither project (1) nor firmware (2) answers 200 and
+// touches nothing.
+void tst_PcLinkServer::unknownUpdateKindIsRefused()
+{
+    startServer();
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    const quint64 ticket = settings.resultTicket();
+    TransferEvent::post(m_server, nullptr, TransferEvent::Update, 3);
+    QCoreApplication::sendPostedEvents(m_server);
+    QCOMPARE(settings.waitResult(ticket, 5000, {}), 200);
+    QFile db(m_install->projectFolder() + QStringLiteral("/runtime.db"));
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QCOMPARE(db.readAll(), QByteArray("old database"));
 }
 
 void tst_PcLinkServer::firmwareDownload_data()

@@ -14,6 +14,7 @@
 #include "UtilsHelper.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -77,6 +78,55 @@ QRect newWhiteBox(const QImage &before, const QImage &after)
     return box.width() > 150 && box.height() > 60 && centred ? box : QRect();
 }
 
+// The supervisor's progress bar during a transfer, centred on the display:
+// how far its chunk reaches along the display's middle row from the bar's
+// left end (a quarter of the width in); 0 while no bar shows.
+int progressChunk(const QImage &image)
+{
+    const QColor chunk(0x3c, 0x8d, 0xde);
+    const auto isChunk = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return qAbs(c.red() - chunk.red()) <= 12 && qAbs(c.green() - chunk.green()) <= 12 && qAbs(c.blue() - chunk.blue()) <= 12;
+    };
+    const int y = image.height() / 2;
+    const int left = image.width() / 4;
+    int start = left - 8;
+    while (start <= left + 8 && !isChunk(start, y))
+        ++start;
+    if (start > left + 8)
+        return 0;
+    int end = start;
+    while (end < image.width() * 3 / 4 && isChunk(end, y))
+        ++end;
+    return end - start;
+}
+
+// The supervisor's message box by its grey frame (#9b9b9b), centred on the
+// display: the rectangle between its top and bottom edges; null while none
+// shows. Unlike newWhiteBox it needs no picture from before.
+QRect messageBoxFrame(const QImage &image)
+{
+    const auto isFrame = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return qAbs(c.red() - 0x9b) <= 8 && qAbs(c.green() - 0x9b) <= 8 && qAbs(c.blue() - 0x9b) <= 8;
+    };
+    const int middle = image.width() / 2;
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        if (!isFrame(middle, y))
+            continue;
+        int left = middle;
+        int right = middle;
+        while (left > 0 && isFrame(left - 1, y))
+            --left;
+        while (right < image.width() - 1 && isFrame(right + 1, y))
+            ++right;
+        if (right - left >= 150 && qAbs((left + right) / 2 - middle) <= 8)
+            box |= QRect(QPoint(left, y), QPoint(right, y));
+    }
+    return box.height() > 30 && qAbs(box.center().y() - image.height() / 2) <= 24 ? box : QRect();
+}
+
 QImage grabDisplay()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
@@ -123,7 +173,8 @@ bool buildProject(const QJsonObject &description, const QString &folder, QString
 
 // The demo with a magenta block on its start screen, as a project archive
 // the builder makes (device type 2, version 1.4.0.76).
-bool buildVariantArchive(const QString &folder, const QString &zip, quint16 controllerPort, QString *error)
+bool buildVariantArchive(const QString &folder, const QString &zip, quint16 controllerPort, QString *error,
+                         int paddingBytes = 0)
 {
     QJsonObject root = demoDescription(controllerPort);
     QJsonArray screens = root.value(QStringLiteral("screens")).toArray();
@@ -147,7 +198,24 @@ bool buildVariantArchive(const QString &folder, const QString &zip, quint16 cont
     screens.replace(0, start);
     root.insert(QStringLiteral("screens"), screens);
     const QString project = QDir(folder).filePath(QStringLiteral("project"));
-    return buildProject(root, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+    if (!buildProject(root, project, error))
+        return false;
+    if (paddingBytes > 0) {
+        // Bytes that do not pack, so the archive takes its time to check and unpack.
+        QFile padding(QDir(project).filePath(QStringLiteral("padding.bin")));
+        if (!padding.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes(paddingBytes, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char &c : bytes) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        padding.write(bytes);
+    }
+    return ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
 }
 
 // The demo with a Modbus RTU controller on COM2 whose holding register 920
@@ -195,6 +263,7 @@ private slots:
     void downloadedProjectIsShown_data();
     void downloadedProjectIsShown();
     void tunnelBorrowsTheRuntimesPort();
+    void parkedProjectIsAppliedAtStart();
 };
 
 void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
@@ -272,8 +341,12 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
     link.setProcessEnvironment(linkEnv);
     const QImage beforeLink = grabDisplay();
+    // Paced to take about two seconds, as over a slow line: long enough to
+    // see the panel's progress.
+    const qint64 rateKib = qMax<qint64>(16, QFileInfo(archive).size() / 1024 / 2);
     link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
-               { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("download"), archive });
+               { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--rate"),
+                 QString::number(rateKib), QStringLiteral("download"), archive });
     if (password.isEmpty()) {
         // The supervisor's question, a white box over the runtime's screen:
         // Yes and No side by side under the text, 100 wide, centred.
@@ -292,7 +365,29 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
         QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 accepted at the panel")),
                                  scaledMs(20000));
     }
-    QVERIFY(link.waitForFinished(StartWaitMs));
+    // While the archive comes, the loader's bar, centred on the display,
+    // fills: two grabs before the end, the later one further on.
+    QImage firstProgress;
+    QImage lastProgress;
+    int firstChunk = 0;
+    int lastChunk = 0;
+    QDeadlineTimer progressDeadline(StartWaitMs);
+    while (link.state() != QProcess::NotRunning && !progressDeadline.hasExpired()) {
+        const QImage grab = grabDisplay();
+        const int chunk = progressChunk(grab);
+        if (chunk > 0 && firstChunk == 0) {
+            firstChunk = chunk;
+            firstProgress = grab;
+        } else if (chunk > firstChunk && chunk > lastChunk) {
+            lastChunk = chunk;
+            lastProgress = grab;
+        }
+        QTest::qWait(100);
+    }
+    saveGrab(firstProgress, QStringLiteral("supervisor_download_progress_first.png"));
+    saveGrab(lastProgress, QStringLiteral("supervisor_download_progress_later.png"));
+    QVERIFY2(firstChunk > 0 && lastChunk > firstChunk, qPrintable(QStringLiteral("bar %1 then %2").arg(firstChunk).arg(lastChunk)));
+    QVERIFY(link.state() == QProcess::NotRunning || link.waitForFinished(StartWaitMs));
     const QString said = QString::fromUtf8(link.readAllStandardOutput()).trimmed();
     QVERIFY2(said.startsWith(QStringLiteral("result 0")), qPrintable(said + QLatin1Char('\n') + readText(logFile)));
 
@@ -433,6 +528,87 @@ void tst_SupervisorProjectDownload::tunnelBorrowsTheRuntimesPort()
     // The port is the runtime's again: it polls on.
     const quint64 closed = requests();
     QTRY_VERIFY_WITH_TIMEOUT(requests() >= closed + 3, scaledMs(20000));
+}
+
+// A project parked in the RAM file system (by the import page) is checked
+// and swapped in when the supervisor starts; meanwhile the panel says
+// "Updating project...", and then the runtime shows the parked project.
+void tst_SupervisorProjectDownload::parkedProjectIsAppliedAtStart()
+{
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
+    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    QVERIFY(install.linkKeyboard());
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
+    pointercal.write("1 0 0 0 1 0 0 0 1");
+    pointercal.close();
+    QFile ramFileSystem(root.filePath(QStringLiteral("/etc/HMI_NEWFS")));
+    QVERIFY(ramFileSystem.open(QIODevice::WriteOnly));
+    ramFileSystem.close();
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    QVERIFY(root.makeDir(QStringLiteral("/home/velantra/default")));
+    const QString parked = root.filePath(QStringLiteral("/home/velantra/default/project.zip"));
+    QVERIFY2(buildVariantArchive(root.filePath(QStringLiteral("/pc")), parked, controllerPort, &error, 24 << 20),
+             qPrintable(error));
+    QFile marker(root.filePath(QStringLiteral("/home/velantra/default/New_Ramfs_UpdatePro")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+
+    const quint16 serverPort = freePort();
+    QProcess supervisor;
+    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+    supervisor.setProcessEnvironment(env);
+    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
+    auto stopSupervisor = qScopeGuard([&supervisor] {
+        ::kill(pid_t(supervisor.processId()), SIGTERM);
+        if (!supervisor.waitForFinished(scaledMs(30000)))
+            supervisor.kill();
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    });
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    // The notice shows while the parked archive is checked and swapped in,
+    // which holds the supervisor: watch the display from the start on.
+    QImage notice;
+    QImage grab;
+    QRect box;
+    QDeadlineTimer deadline(StartWaitMs);
+    while (!deadline.hasExpired() && QFileInfo::exists(parked)) {
+        grab = grabDisplay();
+        if (notice.isNull() && (box = messageBoxFrame(grab)).isValid())
+            notice = grab;
+        QTest::qWait(20);
+    }
+    saveGrab(notice.isNull() ? grab : notice, QStringLiteral("supervisor_parked_project_notice.png"));
+    QVERIFY2(!QFileInfo::exists(parked), qPrintable(readText(logFile)));
+    QVERIFY2(!notice.isNull(), "no notice on the display while the parked project was applied");
+    // The notice has no buttons: its box is the text alone.
+    QVERIFY2(box.height() < 120, qPrintable(QStringLiteral("%1 high").arg(box.height())));
+
+    // The runtime shows the parked project; the marker is gone with it.
+    QImage after;
+    QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2,
+                             StartWaitMs);
+    saveGrab(after, QStringLiteral("supervisor_parked_project_after.png"));
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("/home/velantra/default/New_Ramfs_UpdatePro"))));
+    QVERIFY(QFileInfo::exists(QDir(install.projectFolder()).filePath(QStringLiteral("padding.bin"))));
+    // The notice went with the update.
+    QVERIFY(!messageBoxFrame(after).isValid());
 }
 
 int main(int argc, char **argv)

@@ -4,10 +4,12 @@
 #include "PcLinkVerifier.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSaveFile>
+#include <QtCore/QThread>
 
 #include <cstring>
 
@@ -170,7 +172,17 @@ int PanelLinkClient::download(const QString &file, const QString &kind, const st
     if (ready != 0)
         return ready;
     qint64 sent = 0;
-    while ((n = in.read(block.data(), block.size())) > 0) {
+    // Paced: frames of about an eighth of a second each, each sent once its
+    // bytes are due.
+    const int frameBytes = m_rate > 0 ? int(qBound<qint64>(1024, m_rate / 8, block.size())) : block.size();
+    QElapsedTimer clock;
+    clock.start();
+    while ((n = in.read(block.data(), frameBytes)) > 0) {
+        if (m_rate > 0) {
+            const qint64 dueMs = sent * 1000 / m_rate - clock.elapsed();
+            if (dueMs > 0)
+                QThread::msleep(unsigned(dueMs));
+        }
         if (!send(PcLinkFrameCodec::Data, QByteArray::fromRawData(block.constData(), int(n))))
             return -1;
         sent += n;

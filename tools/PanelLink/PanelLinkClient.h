@@ -25,6 +25,9 @@ public:
     bool hello(QJsonObject *answer = nullptr);
     int logon(int user, const QString &password);
     int download(const QString &file, const QString &kind, const std::function<void(int)> &progress = {});
+    // Paces the DATA frames of a download to `bytesPerSecond` (0: as fast
+    // as the link takes them), as over a slow line.
+    void setRateLimit(qint64 bytesPerSecond) { m_rate = qMax<qint64>(0, bytesPerSecond); }
     int upload(const QString &target);
     // The plain files of the panel's "logs" or "history" folder: names and sizes.
     int fetchList(const QString &what, QList<QPair<QString, qint64>> *files);
@@ -52,6 +55,7 @@ private:
     PcLinkFrameCodec m_codec;
     QJsonObject m_hello;
     QString m_error;
+    qint64 m_rate = 0;
 };
 
 #endif

@@ -2,7 +2,7 @@
 // project back, sets its clock.
 //
 //   PanelLink (--tcp HOST[:PORT] | --serial TTY) [--user N] COMMAND
-//     download ARCHIVE [--firmware] | upload TARGET | clock [yyyy-MM-dd hh:mm:ss] | hello
+//     download ARCHIVE [--firmware] [--rate KIB] | upload TARGET | clock [yyyy-MM-dd hh:mm:ss] | hello
 //     | fetch logs|history [NAME TARGET] | tunnel COM [--baud N] [--listen PORT]
 //
 // The password is read from PANEL_LINK_PASSWORD (never from the command
@@ -40,6 +40,8 @@ int main(int argc, char *argv[])
     parser.addOption({ QStringLiteral("user"), QStringLiteral("0 local, 1 upload, 2 download (default), 3 history."),
                        QStringLiteral("n"), QStringLiteral("2") });
     parser.addOption({ QStringLiteral("firmware"), QStringLiteral("The archive is firmware.") });
+    parser.addOption({ QStringLiteral("rate"), QStringLiteral("Paces a download to this many KiB/s (0: no limit)."),
+                       QStringLiteral("kib"), QStringLiteral("0") });
     parser.addOption({ QStringLiteral("baud"), QStringLiteral("The lent port's speed (tunnel)."), QStringLiteral("n"),
                        QStringLiteral("9600") });
     parser.addOption({ QStringLiteral("listen"), QStringLiteral("Local TCP port of the tunnel (0: any free one)."),
@@ -86,6 +88,7 @@ int main(int argc, char *argv[])
         return report(logon, client.errorString().isEmpty() ? QStringLiteral("logon refused") : client.errorString());
     if (command == QLatin1String("download") && args.size() == 2) {
         const QString kind = parser.isSet(QStringLiteral("firmware")) ? QStringLiteral("firmware") : QStringLiteral("project");
+        client.setRateLimit(parser.value(QStringLiteral("rate")).toLongLong() * 1024);
         const int code = client.download(args.at(1), kind);
         return report(code, client.errorString());
     }

@@ -4,7 +4,8 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QMessageAuthenticationCode>
-#include <QtNetwork/QPasswordDigestor>
+
+#include <openssl/evp.h>
 
 PcLinkVerifier PcLinkVerifier::fromStored(const QString &stored)
 {
@@ -37,7 +38,14 @@ bool PcLinkVerifier::check(const QByteArray &nonce, const QByteArray &proof) con
 QByteArray PcLinkVerifier::proof(const QString &password, const QByteArray &salt, int iterations,
                                  const QByteArray &nonce)
 {
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                                              iterations, PasswordDigest::kKeyBytes);
+    // The same PBKDF2-HMAC-SHA256 key the panel keeps, by OpenSSL: several
+    // times quicker than Qt's, which a PC tool pays at every log-on.
+    QByteArray key(PasswordDigest::kKeyBytes, Qt::Uninitialized);
+    const QByteArray secret = password.toUtf8();
+    if (iterations <= 0
+        || PKCS5_PBKDF2_HMAC(secret.constData(), secret.size(), reinterpret_cast<const unsigned char *>(salt.constData()),
+                             salt.size(), iterations, EVP_sha256(), key.size(), reinterpret_cast<unsigned char *>(key.data()))
+            != 1)
+        return QByteArray();
     return QMessageAuthenticationCode::hash(nonce, key, QCryptographicHash::Sha256);
 }
