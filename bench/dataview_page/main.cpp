@@ -94,6 +94,10 @@ public:
         QAbstractItemModel *old = m_view.model();
         m_view.setModel(model);
         delete old;
+        // A new model leaves the view's item layout posted: without it the
+        // repaint would not draw the rows, and the bare side would be timed
+        // without the painting the view's side includes.
+        m_view.doItemsLayout();
         m_view.viewport()->repaint();
     }
 
