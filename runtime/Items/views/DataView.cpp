@@ -21,7 +21,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSqlError>
+#include <QStyle>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
@@ -428,7 +430,13 @@ void DataView::fitColumns()
     const int columns = m_pageModel->columnCount();
     for (int column = 0; column < columns; ++column)
         total += m_table->columnWidth(column);
-    const int spare = m_table->viewport()->width() - total;
+    // The width the rows get once laid out: a fresh model's scroll bar shows
+    // only after this, and the spare width must not shrink when it does.
+    const QSize room = m_table->maximumViewportSize();
+    int width = room.width();
+    if (m_table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && m_table->verticalHeader()->length() > room.height())
+        width -= m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table->verticalScrollBar());
+    const int spare = width - total;
     if (spare > 0) {
         const int extra = spare / columns;
         for (int column = 0; column < columns; ++column)
