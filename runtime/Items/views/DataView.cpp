@@ -25,7 +25,6 @@
 #include <QSqlError>
 #include <QStyle>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -395,6 +394,7 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
     if (!m_pageModel)
         m_pageModel = new DataLogPageModel(this);
     const bool shown = m_table->model() == m_pageModel;
+    const int rowsBefore = m_pageModel->rowCount();
     const bool found = m_pageModel->load(m_pageQuery);
     // no statement stays open on the log between pages
     m_pageQuery.finish();
@@ -404,6 +404,8 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
         showStatus(tr("No more data to be viewed."));
         return false;
     }
+    // a page of another size resets the model: its rows are measured again
+    const bool reset = !shown || m_pageModel->rowCount() != rowsBefore;
     if (!shown) {
         dropTableModel();
         m_table->setModel(m_pageModel);
@@ -414,7 +416,7 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
     }
     m_pageKeys.resize(qMax(m_pageKeys.size(), m_currentPage + 2));
     m_pageKeys[m_currentPage + 1] = qMakePair(m_pageModel->lastDateTime(), m_pageModel->lastRowCount());
-    if (!shown || m_currentPage == 0)
+    if (reset || m_currentPage == 0)
         fitColumns();
     showStatus(tr("Operation succeed!Current Page is %1!").arg(m_currentPage + 1));
     return true;
