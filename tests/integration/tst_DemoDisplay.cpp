@@ -2388,9 +2388,25 @@ int logsChangedPixels(const QImage &a, const QImage &b, const QRect &rect)
     return count;
 }
 
-bool logsKey(const char *key)
+// The title bar of a message box over the view: a solid block of its grey
+// at least 150 pixels wide and 16 high (the screen has that grey only in
+// thin lines); empty when there is none.
+QRect logsBoxTitleBar(const QImage &image)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QLatin1String(key) }) == 0;
+    const QRgb grey = qRgb(184, 184, 184);
+    for (int y = 0; y + 16 < 410; ++y) {
+        int run = 0;
+        for (int x = 0; x < 800; ++x) {
+            run = image.pixel(x, y) == grey && image.pixel(x, y + 16) == grey ? run + 1 : 0;
+            if (run >= 150) {
+                int right = x;
+                while (right + 1 < 800 && image.pixel(right + 1, y) == grey)
+                    ++right;
+                return QRect(QPoint(x - run + 1, y), QPoint(right, y + 16));
+            }
+        }
+    }
+    return QRect();
 }
 
 QStringList logsFileLines(const QString &path)
@@ -2503,10 +2519,17 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
                      >= 1,
                  qPrintable(line));
     }
+    // the outcome's message box, wherever it opens (found by its title bar),
+    // closed by its OK
+    QRect title;
+    since.restart();
+    while ((title = logsBoxTitleBar(grabDisplay())).width() < 150 && since.elapsed() < WaitMs)
+        QTest::qWait(GrabEveryMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_logs_printed.png"));
-    QVERIFY(logsKey("Escape"));   // the print's message box
-    QTest::qWait(SettleMs);
+    QVERIFY2(title.width() >= 150, qPrintable(QStringLiteral("no message box; see %1/demo_logs_printed.png").arg(shots)));
+    QVERIFY(clickAt(title.right() - 41, title.top() + 103));
+    QTRY_VERIFY_WITH_TIMEOUT(logsBoxTitleBar(grabDisplay()).width() < 150, WaitMs);
 
     // "Export" to the USB disk: hr 130 goes 2 (running), then 4 (done).
     QVERIFY(logsMountUsbDisk(true));
@@ -2521,7 +2544,12 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
             statuses.append(status);
         QTest::qWait(50);
     }
-    QCOMPARE(statuses, (QList<int>{ 2, 4 }));
+    grabDisplay().save(shots + QStringLiteral("/demo_logs_exported.png"));
+    QStringList went;
+    for (const int status : qAsConst(statuses))
+        went.append(QString::number(status));
+    QVERIFY2(statuses == (QList<int>{ 2, 4 }), qPrintable(QStringLiteral("hr 130 went 0 %1; see %2/demo_logs_exported.png")
+                                                              .arg(went.join(QLatin1Char(' ')), shots)));
     const QDateTime exported = QDateTime::currentDateTime();
     const QStringList csv = logsFileLines(csvPath);
     QVERIFY2(csv.size() > 10 + 6, qPrintable(csvPath));
@@ -2544,7 +2572,6 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     }
     QVERIFY2(qAbs(newestRow.secsTo(exported)) < 60, qPrintable(newestRow.toString(Qt::ISODate)));
     QVERIFY(qAbs(QFileInfo(csvPath).lastModified().secsTo(exported)) < 60);
-    grabDisplay().save(shots + QStringLiteral("/demo_logs_exported.png"));
     QVERIFY(logsMountUsbDisk(false));
 
     QVERIFY(backToStart());
