@@ -7,6 +7,8 @@ PKGS=(
   # SVG pictures of screens; lrelease for the project builder's translations.
   libqt5svg5-dev qttools5-dev-tools
   libmodbus-dev socat mbpoll sqlite3 procps
+  # The data-log export reads rows through SQLite's own interface (the library Qt's driver uses).
+  libsqlite3-dev
   # pymodbus 3.0 imports serial_asyncio for any client; without recommends it is not pulled in.
   python3 python3-pymodbus python3-serial python3-serial-asyncio
   # The screens' default sans-serif (rendering tests are judged against its metrics;

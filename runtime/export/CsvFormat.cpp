@@ -181,3 +181,12 @@ bool ExportTimeBounds::contains(const QString &field) const
         return false;
     return (m_start.isEmpty() || field >= m_start) && (m_end.isEmpty() || field <= m_end);
 }
+
+bool ExportTimeBounds::contains(QLatin1String field) const
+{
+    if (isEmpty())
+        return true;
+    if (field.isEmpty())
+        return false;
+    return (m_start.isEmpty() || field >= m_start) && (m_end.isEmpty() || field <= m_end);
+}

@@ -51,6 +51,7 @@ public:
     bool isEmpty() const { return m_start.isEmpty() && m_end.isEmpty(); }
     // `field`: a date-time field; an empty one lies outside any bound.
     bool contains(const QString &field) const;
+    bool contains(QLatin1String field) const;
 
 private:
     QString m_start;

@@ -3,15 +3,52 @@
 #include "ExportFileTime.h"
 #include "PanelDebug.h"
 
-#include <QTextCodec>
+namespace {
+
+// Bytes gathered before one write to the file.
+constexpr int kFlushBytes = 64 * 1024;
+
+// UTF-16 to UTF-8 for well-formed text; false (nothing promised about `out`)
+// at an unpaired surrogate, which the codec then replaces as it always did.
+bool appendUtf8(QByteArray &out, const QChar *text, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        const ushort u = text[i].unicode();
+        if (u < 0x80) {
+            out.append(char(u));
+        } else if (u < 0x800) {
+            out.append(char(0xc0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (!QChar::isSurrogate(u)) {
+            out.append(char(0xe0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3f)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            const uint code = QChar::surrogateToUcs4(u, text[++i].unicode());
+            out.append(char(0xf0 | (code >> 18)));
+            out.append(char(0x80 | ((code >> 12) & 0x3f)));
+            out.append(char(0x80 | ((code >> 6) & 0x3f)));
+            out.append(char(0x80 | (code & 0x3f)));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 CsvOutputFile::CsvOutputFile(const QString &codec, const QString &exportRoot)
     : m_exportRoot(exportRoot)
+    , m_state(new QTextCodec::ConverterState(QTextCodec::IgnoreHeader))
 {
     m_codec = QTextCodec::codecForName(codec.toLatin1());
     if (!m_codec)
         m_codec = QTextCodec::codecForName("UTF-8");
+    m_utf8 = m_codec->mibEnum() == 106;
     m_line.reserve(256);
+    m_out.reserve(kFlushBytes + 4096);
+    m_utf8Line.reserve(256);
 }
 
 CsvOutputFile::~CsvOutputFile()
@@ -25,46 +62,83 @@ bool CsvOutputFile::open(const QString &fileName, bool append)
     if (m_file.isOpen())
         close();
     m_file.setFileName(fileName);
-    const QIODevice::OpenMode mode = append ? (QIODevice::WriteOnly | QIODevice::Append)
-                                            : (QIODevice::WriteOnly | QIODevice::Truncate);
+    // the buffer here is the only one: QFile's own would copy every byte again
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+                                     | (append ? QIODevice::Append : QIODevice::Truncate);
     if (!m_file.open(mode)) {
         PANEL_DEBUG << "export file" << fileName << m_file.errorString();
         return false;
     }
-    // a new device resets the stream's codec to the locale's
-    m_stream.setDevice(&m_file);
-    m_stream.setCodec(m_codec);
-    m_stream.setGenerateByteOrderMark(false);
-    m_stream.resetStatus();
+    m_out.resize(0);
+    m_utf8Line.resize(0);
+    // a codec's state belongs to one file
+    m_state.reset(new QTextCodec::ConverterState(QTextCodec::IgnoreHeader));
+    m_failed = false;
     return true;
+}
+
+void CsvOutputFile::encode(const QChar *text, int size)
+{
+    if (m_utf8) {
+        const int before = m_out.size();
+        if (appendUtf8(m_out, text, size))
+            return;
+        m_out.resize(before);
+    }
+    m_out += m_codec->fromUnicode(text, size, m_state.get());
 }
 
 void CsvOutputFile::writeLine()
 {
     m_line += QLatin1Char('\n');
-    m_stream << m_line;
+    encode(m_line.constData(), m_line.size());
     m_line.resize(0);
+    flushIfFull();
 }
 
 void CsvOutputFile::writeLine(const QString &text)
 {
-    m_stream << text << QLatin1Char('\n');
+    encode(text.constData(), text.size());
+    m_out += '\n';
+    flushIfFull();
 }
 
-bool CsvOutputFile::failed() const
+void CsvOutputFile::writeUtf8Line()
 {
-    return m_stream.status() == QTextStream::WriteFailed;
+    if (m_utf8) {
+        m_out += '\n';
+    } else {
+        m_utf8Line += '\n';
+        const QString text = QString::fromUtf8(m_utf8Line);
+        encode(text.constData(), text.size());
+        m_utf8Line.resize(0);
+    }
+    flushIfFull();
+}
+
+void CsvOutputFile::flushIfFull()
+{
+    if (m_out.size() >= kFlushBytes)
+        flush();
+}
+
+void CsvOutputFile::flush()
+{
+    if (m_out.isEmpty() || !m_file.isOpen())
+        return;
+    if (!m_failed && m_file.write(m_out) != m_out.size())
+        m_failed = true;
+    m_out.resize(0);
 }
 
 bool CsvOutputFile::close(bool stamp)
 {
     if (!m_file.isOpen())
         return false;
-    m_stream.flush();
-    const bool written = !failed() && m_file.error() == QFileDevice::NoError;
+    flush();
+    const bool written = !m_failed && m_file.error() == QFileDevice::NoError;
     if (!written)
         PANEL_DEBUG << "export file" << m_file.fileName() << m_file.errorString();
-    m_stream.setDevice(nullptr);
     m_file.close();
     if (stamp)
         fixExportFileTime(m_file.fileName(), true, m_exportRoot);

@@ -3,6 +3,7 @@
 #include "CsvOutputFile.h"
 #include "ExportJob.h"
 #include "PanelDebug.h"
+#include "SqliteCsvRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -49,30 +50,41 @@ void GroupLogCsvFile::appendGroupRow(QString &line, const QSqlQuery &query, int 
     }
 }
 
+bool GroupLogCsvFile::writeQueriedRows(const ExportJob &job, const QSqlDatabase &db, const QString &table,
+                                       CsvOutputFile &file, const ExportTimeBounds &bounds, int &rows)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select * from %1 ").arg(table))) {
+        PANEL_DEBUG << "export group" << table << query.lastError().text();
+        return false;
+    }
+    const int columns = query.record().count();
+    while (query.next()) {
+        if (++rows % ExportJob::kStopCheckRows == 0 && job.stopRequested())
+            return false;
+        const QString dateTime = CsvFormat::dateTimeField(query.value(1).toString());
+        if (!bounds.contains(dateTime))
+            continue;
+        appendGroupRow(file.line(), query, columns, dateTime);
+        file.writeLine();
+        if (file.failed())
+            return false;
+    }
+    return true;
+}
+
 bool GroupLogCsvFile::writeGroupBlocks(const ExportJob &job, const QSqlDatabase &db, CsvOutputFile &file,
                                        int recordId, const ExportTimeBounds &bounds)
 {
     int rows = 0;
+    sqlite3 *const handle = SqliteCsvRows::handleOf(db);
     for (const Group &group : groupsOf(job, recordId)) {
         writeBlockHead(file, group);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select * from %1 ").arg(table(group.id)))) {
-            PANEL_DEBUG << "export group" << group.id << query.lastError().text();
+        const bool written = handle ? SqliteCsvRows::writeGroupRows(job, handle, table(group.id), file, bounds, rows)
+                                    : writeQueriedRows(job, db, table(group.id), file, bounds, rows);
+        if (!written)
             return false;
-        }
-        const int columns = query.record().count();
-        while (query.next()) {
-            if (++rows % ExportJob::kStopCheckRows == 0 && job.stopRequested())
-                return false;
-            const QString dateTime = CsvFormat::dateTimeField(query.value(1).toString());
-            if (!bounds.contains(dateTime))
-                continue;
-            appendGroupRow(file.line(), query, columns, dateTime);
-            file.writeLine();
-            if (file.failed())
-                return false;
-        }
     }
     return true;
 }

@@ -36,6 +36,10 @@ public:
 
     // The blocks of one record within `bounds`. A missing group table fails
     // the record after the block's first three lines.
+    // The rows of one group table through QSqlQuery; the blocks of a SQLite
+    // connection are read by SqliteCsvRows, line for line the same.
+    static bool writeQueriedRows(const ExportJob &job, const QSqlDatabase &db, const QString &table,
+                                 CsvOutputFile &file, const ExportTimeBounds &bounds, int &rows);
     static bool writeGroupBlocks(const ExportJob &job, const QSqlDatabase &db, CsvOutputFile &file, int recordId,
                                  const ExportTimeBounds &bounds);
 };

@@ -3,6 +3,7 @@
 #include "CsvOutputFile.h"
 #include "ExportJob.h"
 #include "PanelDebug.h"
+#include "SqliteCsvRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -120,6 +121,16 @@ void LogCsvRows::appendAlarmRow(QString &line, const QSqlQuery &query)
 
 bool LogCsvRows::writeLogRows(const ExportJob &job, const QSqlDatabase &db, const QString &table, bool alarm,
                               CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds)
+{
+    if (!alarm) {
+        if (sqlite3 *handle = SqliteCsvRows::handleOf(db))
+            return SqliteCsvRows::writeDataRows(job, handle, table, file, first, last, bounds);
+    }
+    return writeQueriedLogRows(job, db, table, alarm, file, first, last, bounds);
+}
+
+bool LogCsvRows::writeQueriedLogRows(const ExportJob &job, const QSqlDatabase &db, const QString &table, bool alarm,
+                                     CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds)
 {
     int rows = 0;
     for (int from = first; from < last; from += ExportJob::kChunkRows) {

@@ -48,8 +48,12 @@ public:
     // One ring range of a record into `file`: data rows within `bounds`, or
     // alarm rows (each after the job's progress step). False on a failed
     // write or a stop request; a failing query gives no rows.
+    // Data rows of a SQLite connection are read by SqliteCsvRows; the rest
+    // through QSqlQuery (writeQueriedLogRows), which gives the same lines.
     static bool writeLogRows(const ExportJob &job, const QSqlDatabase &db, const QString &table, bool alarm,
                              CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds);
+    static bool writeQueriedLogRows(const ExportJob &job, const QSqlDatabase &db, const QString &table, bool alarm,
+                                    CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds);
 };
 
 #endif

@@ -11,6 +11,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GroupQueryExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogCsvRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordCsvFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SqliteCsvRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../mainwindow/MainWindowExports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../mainwindow/MainWindowLogs.cpp
 )

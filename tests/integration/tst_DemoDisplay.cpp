@@ -5,6 +5,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "RemoteCallRecords.h"
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
@@ -275,6 +276,7 @@ private slots:
     void codesAndMediaFollowTheSimulator();
     void supervisorMenuInChineseAndSaverWakes();
     void servoLookupShowsTheTypedCode();
+    void logsScreenPagesPrintsAndExports();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -286,6 +288,7 @@ private:
     bool backToStart();
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
+    bool logsMountUsbDisk(bool mounted);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -419,6 +422,9 @@ bool tst_DemoDisplay::startRuntimeAlone(const QString &projectFolder)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
+    // Its runtime server on a port of this run: the test plays the supervisor's remote calls.
+    m_serverPort = freePort();
+    env.insert("PANEL_RUNTIME_SERVER_PORT", QString::number(m_serverPort));
     m_runtime.setProcessEnvironment(env);
     m_runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_runtime.start(PeerProcess::testProgram("PanelRuntime"), { "-d1", "-l2", projectFolder, "demo" });
@@ -3331,4 +3337,218 @@ void tst_DemoDisplay::servoLookupShowsTheTypedCode()
     grabDisplay().save(shots + QStringLiteral("/demo_servo.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Views\"")));
+}
+
+namespace {
+
+// The "Logs" screen (44) behind "More": its data-log view over the area below
+// the title, and the screen's own buttons.
+const QPoint kMoreToLogs(105, 165);
+const QPoint kLogsSelector(185, 106);
+const QPoint kLogsGo(106, 155);
+const QPoint kLogsPrev(274, 155);
+const QPoint kLogsNext(441, 155);
+const QRect kLogsTable(28, 182, 744, 186);
+const QPoint kLogsExport(80, 445);
+const QPoint kLogsPrint(650, 445);
+
+// Pixels of `rect` that differ between two grabs: rows drawn into an empty
+// table change many, whatever the table's colours.
+int logsChangedPixels(const QImage &a, const QImage &b, const QRect &rect)
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    }
+    return count;
+}
+
+// The title bar of a message box over the view: a solid block of its grey
+// at least 150 pixels wide and 16 high (the screen has that grey only in
+// thin lines); empty when there is none.
+QRect logsBoxTitleBar(const QImage &image)
+{
+    const QRgb grey = qRgb(184, 184, 184);
+    for (int y = 0; y + 16 < 410; ++y) {
+        int run = 0;
+        for (int x = 0; x < 800; ++x) {
+            run = image.pixel(x, y) == grey && image.pixel(x, y + 16) == grey ? run + 1 : 0;
+            if (run >= 150) {
+                int right = x;
+                while (right + 1 < 800 && image.pixel(right + 1, y) == grey)
+                    ++right;
+                return QRect(QPoint(x - run + 1, y), QPoint(right, y + 16));
+            }
+        }
+    }
+    return QRect();
+}
+
+QStringList logsFileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// What the supervisor's disk watch tells the runtime: the USB disk came (1)
+// or went (2). The disk itself is a folder at the panel's mount point.
+bool tst_DemoDisplay::logsMountUsbDisk(bool mounted)
+{
+    const QString mountPoint = m_root.filePath(QStringLiteral("/mnt/udisk"));
+    if (mounted ? !QDir().mkpath(mountPoint) : !QDir(mountPoint).removeRecursively())
+        return false;
+    tagMountStatus status;
+    status.w[0] = mounted ? 1 : 2;
+    const QByteArray record = status.toBytes();
+    return ClientRemoteCall(m_serverPort, 2000).remoteCall("mountStatus", record.constData(), record.size(), false,
+                                                           nullptr, 0)
+        == 0;
+}
+
+// "More", then "Logs": the operator picks the "Tank" log, "Go" shows its
+// rows, which the log file and the simulator's counter (hr 0, seconds since
+// its start) agree with; "Next" and "Prev" page; "Print" records the range's
+// rows; "Export" with a USB disk at the mount point writes the log as CSV to
+// the disk while hr 130 goes 2, then 4.
+void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
+{
+    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(shots);
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    // the demo logs hr 0 and hr 1 every second from its start
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt() >= 6, WaitMs);
+
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    const QImage more = grabDisplay();
+    QVERIFY(clickAt(kMoreToLogs.x(), kMoreToLogs.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kLogsTable) != more.copy(kLogsTable), WaitMs);
+    QTest::qWait(SettleMs);
+
+    // The log is picked in the selector's list: the next log, then back to
+    // it (the list opens with the current entry over the selector, one entry
+    // 30 pixels high); picking it proposes its range, oldest row to newest.
+    for (const int step : { 30, -30 }) {
+        QVERIFY(clickAt(kLogsSelector.x(), kLogsSelector.y()));
+        QTest::qWait(SettleMs);
+        QVERIFY(clickAt(kLogsSelector.x(), kLogsSelector.y() + 5 + step));
+        QTest::qWait(SettleMs);
+    }
+    const QImage empty = grabDisplay();
+    empty.save(shots + QStringLiteral("/demo_logs_picked.png"));
+    QVERIFY(clickAt(kLogsGo.x(), kLogsGo.y()));
+    QElapsedTimer since;
+    since.start();
+    while (logsChangedPixels(grabDisplay(), empty, kLogsTable) <= 1000 && since.elapsed() < WaitMs)
+        QTest::qWait(GrabEveryMs);
+    QTest::qWait(SettleMs);
+    const QImage firstPage = grabDisplay();
+    firstPage.save(shots + QStringLiteral("/demo_logs_page1.png"));
+    QVERIFY2(logsChangedPixels(firstPage, empty, kLogsTable) > 1000,
+             qPrintable(QStringLiteral("no rows shown; see %1/demo_logs_page1.png").arg(shots)));
+
+    // Each logged counter value is the simulator's count at the row's time
+    // (a poll and a log cycle late at most).
+    const QDateTime now = QDateTime::currentDateTime();
+    const int counter = simulatorValue(QStringLiteral("hr"), 0);
+    const QStringList newest = sqliteQuery(db, QStringLiteral("select Value || '|' || DateTime from dataLog_1 "
+                                                              "where TagName = 'TankLevel' order by DateTime desc limit 5"))
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(newest.size(), 5);
+    for (const QString &row : newest) {
+        const QDateTime at = QDateTime::fromString(row.section(QLatin1Char('|'), 1).left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY2(at.isValid() && qAbs(at.secsTo(now)) < 120, qPrintable(row));
+        const int expected = counter - int(at.secsTo(now));
+        QVERIFY2(qAbs(row.section(QLatin1Char('|'), 0, 0).toInt() - expected) <= 3,
+                 qPrintable(QStringLiteral("%1: counter %2 now").arg(row).arg(counter)));
+    }
+
+    // Paging: a second page when the range holds more than one (100 rows).
+    if (sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt() > 100) {
+        QVERIFY(clickAt(kLogsNext.x(), kLogsNext.y()));
+        QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kLogsTable) != firstPage.copy(kLogsTable), WaitMs);
+        QTest::qWait(SettleMs);
+        grabDisplay().save(shots + QStringLiteral("/demo_logs_page2.png"));
+        QVERIFY(logsChangedPixels(grabDisplay(), empty, kLogsTable) > 1000);
+        QVERIFY(clickAt(kLogsPrev.x(), kLogsPrev.y()));
+        QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(kLogsTable), firstPage.copy(kLogsTable), WaitMs);
+    }
+
+    // "Print": the range's rows, one line each after a header, as logged.
+    const QString printout = m_root.filePath(QStringLiteral("/home/temp/printout.txt"));
+    QFile::remove(printout);
+    QVERIFY(clickAt(kLogsPrint.x(), kLogsPrint.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(logsFileLines(printout).size() > 6, WaitMs);
+    const QStringList printed = logsFileLines(printout);
+    QCOMPARE(printed.first(), QStringLiteral("TagName\tValue\tValidity\tDateTime"));
+    for (const QString &line : { printed.at(1), printed.last() }) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.size(), 4);
+        QVERIFY2(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where TagName = '%1' and Value = '%2' "
+                                                "and DateTime = '%3'")
+                                     .arg(fields.at(0), fields.at(1), fields.at(3)))
+                         .toInt()
+                     >= 1,
+                 qPrintable(line));
+    }
+    // the outcome's message box, wherever it opens (found by its title bar),
+    // closed by its OK
+    QRect title;
+    since.restart();
+    while ((title = logsBoxTitleBar(grabDisplay())).width() < 150 && since.elapsed() < WaitMs)
+        QTest::qWait(GrabEveryMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_logs_printed.png"));
+    QVERIFY2(title.width() >= 150, qPrintable(QStringLiteral("no message box; see %1/demo_logs_printed.png").arg(shots)));
+    QVERIFY(clickAt(title.right() - 41, title.top() + 103));
+    QTRY_VERIFY_WITH_TIMEOUT(logsBoxTitleBar(grabDisplay()).width() < 150, WaitMs);
+
+    // "Export" to the USB disk: hr 130 goes 2 (running), then 4 (done).
+    QVERIFY(logsMountUsbDisk(true));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 130 0")), QStringLiteral("ok"));
+    const QString csvPath = m_root.filePath(QStringLiteral("/mnt/udisk/LogRecord/Tank_local_demo.csv"));
+    QVERIFY(clickAt(kLogsExport.x(), kLogsExport.y()));
+    QList<int> statuses;
+    since.restart();
+    while (since.elapsed() < WaitMs && !statuses.contains(4) && !statuses.contains(12)) {
+        const int status = simulatorValue(QStringLiteral("hr"), 130);
+        if (status != 0 && (statuses.isEmpty() || statuses.last() != status))
+            statuses.append(status);
+        QTest::qWait(50);
+    }
+    grabDisplay().save(shots + QStringLiteral("/demo_logs_exported.png"));
+    QStringList went;
+    for (const int status : qAsConst(statuses))
+        went.append(QString::number(status));
+    QVERIFY2(statuses == (QList<int>{ 2, 4 }), qPrintable(QStringLiteral("hr 130 went 0 %1; see %2/demo_logs_exported.png")
+                                                              .arg(went.join(QLatin1Char(' ')), shots)));
+    const QDateTime exported = QDateTime::currentDateTime();
+    const QStringList csv = logsFileLines(csvPath);
+    QVERIFY2(csv.size() > 10 + 6, qPrintable(csvPath));
+    QCOMPARE(csv.at(0), QStringLiteral("#Tank"));
+    QCOMPARE(csv.at(2), QStringLiteral("#Column A:RowCount"));
+    QCOMPARE(csv.at(9), QStringLiteral("RowCount,TagName,Value,Validity,DateTime,ValId"));
+    // every row of the log up to the export, then the group block of both tags
+    const int logged = sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where RowCount <= "
+                                                      "(select LineCount from DataLogFileInfo where Id = 1)")).toInt();
+    const int rows = csv.indexOf(QStringLiteral("Tank"), 10) - 1 - 10;
+    QVERIFY2(rows >= 6 && qAbs(rows - logged) <= 10, qPrintable(QStringLiteral("%1 rows in the file, %2 logged").arg(rows).arg(logged)));
+    QVERIFY(csv.contains(QStringLiteral("Row,DateTime,hr 0 ,hr 1")));
+    // the rows' times are the panel's local time: the newest is the export's minute
+    QDateTime newestRow;
+    for (int i = 10; i < 10 + rows; ++i) {
+        const QDateTime at = QDateTime::fromString(csv.at(i).section(QLatin1Char(','), 4, 4).remove(QLatin1Char('"')),
+                                                   QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QVERIFY2(at.isValid(), qPrintable(csv.at(i)));
+        newestRow = qMax(newestRow, at);
+    }
+    QVERIFY2(qAbs(newestRow.secsTo(exported)) < 60, qPrintable(newestRow.toString(Qt::ISODate)));
+    QVERIFY(qAbs(QFileInfo(csvPath).lastModified().secsTo(exported)) < 60);
+    QVERIFY(logsMountUsbDisk(false));
+
+    QVERIFY(backToStart());
 }

@@ -1,6 +1,7 @@
 #include "DataView.h"
 
 #include "CalendarLineEdit.h"
+#include "DataLogPageModel.h"
 #include "DataLogThread.h"
 #include "HMIMetaInfo.h"
 #include "PrinterServer.h"
@@ -20,11 +21,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSqlError>
+#include <QStyle>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <limits>
 
 namespace {
 
@@ -166,14 +170,16 @@ void DataView::loadLogList(bool force)
     m_logInfoById.clear();
     m_logIdByRow.clear();
     QSqlQuery query(logDatabase());
-    if (query.exec(QStringLiteral("select * from DataLogFileInfo;"))) {
+    query.setForwardOnly(true);
+    // runs before every page: the columns by number, not looked up by name
+    if (query.exec(QStringLiteral("select Id, RecordName, LineCount, MaxCount, CurrPos from DataLogFileInfo;"))) {
         while (query.next()) {
-            const int id = query.value(QStringLiteral("Id")).toInt();
+            const int id = query.value(0).toInt();
             LogInfo info;
-            info.name = query.value(QStringLiteral("RecordName")).toString();
-            info.lineCount = query.value(QStringLiteral("LineCount")).toInt();
-            info.maxCount = query.value(QStringLiteral("MaxCount")).toInt();
-            info.currPos = query.value(QStringLiteral("CurrPos")).toInt();
+            info.name = query.value(1).toString();
+            info.lineCount = query.value(2).toInt();
+            info.maxCount = query.value(3).toInt();
+            info.currPos = query.value(4).toInt();
             m_logInfoById.insert(id, info);
             m_logIdByRow.insert(names.size(), id);
             names.append(info.name);
@@ -324,7 +330,31 @@ void DataView::dropTableModel()
     QItemSelectionModel *selection = m_table->selectionModel();
     m_table->setModel(nullptr);
     delete selection;
-    delete old;
+    if (old != m_pageModel)
+        delete old;
+    m_pageKeys.clear();
+}
+
+void DataView::preparePageQuery(const QSqlDatabase &db, const QString &table)
+{
+    if (m_pageTable == table && m_pageQuery.driver() && m_pageQuery.driver() == db.driver())
+        return;
+    m_pageQuery = QSqlQuery(db);
+    // read once, row by row, into the page model: no cached copy of the rows
+    m_pageQuery.setForwardOnly(true);
+    m_pageTable = table;
+    // Keyset paging: a page starts after the last (DateTime, RowCount) of the
+    // page before, so a far page costs what the first one does; the offset is
+    // only used for a page whose predecessor was never shown.
+    // The start is the key (start, lowest row count): one lower bound, which
+    // the DateTime index seeks to.
+    if (!m_pageQuery.prepare(QStringLiteral("select * from %1 where RowCount<? and DateTime <= ? "
+                                            "and (DateTime, RowCount) > (?, ?) "
+                                            "order by DateTime ASC, RowCount ASC limit ? offset ?")
+                                 .arg(table))) {
+        qDebug() << "DataView:" << m_pageQuery.lastError().text();
+        m_pageTable.clear();
+    }
 }
 
 bool DataView::queryPage(const QString &start, const QString &end, int row)
@@ -332,56 +362,88 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
     if (row < 0)
         return false;
     loadLogList(false);
-    showStatus(tr("Reading Database,Please wait..."));
-    m_status->repaint();
-    QCoreApplication::processEvents();
     const int id = m_logIdByRow.value(row, 0);
     const int lineCount = m_logInfoById.value(id).lineCount;
     if (start.isEmpty() || end.isEmpty() || end < start) {
         showStatus(tr("Operation failed!"));
         return false;
     }
+    const QString table = dataLogTable(id);
+    const QString searchKey = table + QLatin1Char('\n') + start + QLatin1Char('\n') + end;
+    if (m_currentPage == 0 || searchKey != m_pageSearch) {
+        m_pageKeys.clear();
+        m_pageSearch = searchKey;
+    }
     // The range goes in bound: it is the operator's text.
-    QSqlQuery query(logDatabase());
-    query.prepare(QStringLiteral("select * from %1 where RowCount<? and DateTime >= ? and DateTime <= ? "
-                                 "order by DateTime ASC limit ? ,? ")
-                      .arg(dataLogTable(id)));
-    query.addBindValue(lineCount + 1);
-    query.addBindValue(start);
-    query.addBindValue(end);
-    query.addBindValue(m_rowsPerPage * m_currentPage);
-    query.addBindValue(m_rowsPerPage);
-    if (!query.exec())
-        qDebug() << "DataView:" << query.lastError().text();
-    auto *model = new QSqlQueryModel(m_table);
-    model->setQuery(std::move(query));
-    QCoreApplication::processEvents();
-    if (model->rowCount() == 0) {
+    preparePageQuery(logDatabase(), table);
+    const bool keyed = m_currentPage > 0 && m_currentPage < m_pageKeys.size();
+    if (m_currentPage > 0 && !keyed) {
+        // only a page counted from the start can take long enough to be seen
+        showStatus(tr("Reading Database,Please wait..."));
+        m_status->repaint();
+    }
+    m_pageQuery.addBindValue(lineCount + 1);
+    m_pageQuery.addBindValue(end);
+    m_pageQuery.addBindValue(keyed ? m_pageKeys.at(m_currentPage).first : start);
+    m_pageQuery.addBindValue(keyed ? m_pageKeys.at(m_currentPage).second : std::numeric_limits<qint64>::min());
+    m_pageQuery.addBindValue(m_rowsPerPage);
+    m_pageQuery.addBindValue(keyed ? 0 : m_rowsPerPage * m_currentPage);
+    if (!m_pageQuery.exec())
+        qDebug() << "DataView:" << m_pageQuery.lastError().text();
+
+    if (!m_pageModel)
+        m_pageModel = new DataLogPageModel(this);
+    const bool shown = m_table->model() == m_pageModel;
+    const int rowsBefore = m_pageModel->rowCount();
+    const bool found = m_pageModel->load(m_pageQuery);
+    // no statement stays open on the log between pages
+    m_pageQuery.finish();
+    if (!found) {
         if (m_currentPage == 0)
             dropTableModel();
-        delete model;
         showStatus(tr("No more data to be viewed."));
         return false;
     }
-    dropTableModel();
-    m_table->setModel(model);
-    m_table->resizeColumnsToContents();
-    m_table->resizeRowsToContents();
-    m_table->setColumnHidden(0, true);
-    m_table->setColumnHidden(5, true);
-    for (int column = 1; column <= 4; ++column)
-        model->setHeaderData(column, Qt::Horizontal, tr(kDataViewHeaders[column - 1]));
-    int total = 0;
-    for (int column = 0; column < model->columnCount(); ++column)
-        total += m_table->columnWidth(column);
-    const int spare = m_table->viewport()->width() - total;
-    if (spare > 0 && model->columnCount() > 0) {
-        const int extra = spare / model->columnCount();
-        for (int column = 0; column < model->columnCount(); ++column)
-            m_table->setColumnWidth(column, m_table->columnWidth(column) + extra);
+    // a page of another size resets the model: its rows are measured again
+    const bool reset = !shown || m_pageModel->rowCount() != rowsBefore;
+    if (!shown) {
+        dropTableModel();
+        m_table->setModel(m_pageModel);
+        m_table->setColumnHidden(0, true);
+        m_table->setColumnHidden(5, true);
+        for (int column = 1; column <= 4; ++column)
+            m_pageModel->setHeaderData(column, Qt::Horizontal, tr(kDataViewHeaders[column - 1]));
     }
+    m_pageKeys.resize(qMax(m_pageKeys.size(), m_currentPage + 2));
+    m_pageKeys[m_currentPage + 1] = qMakePair(m_pageModel->lastDateTime(), m_pageModel->lastRowCount());
+    if (reset || m_currentPage == 0)
+        fitColumns();
     showStatus(tr("Operation succeed!Current Page is %1!").arg(m_currentPage + 1));
     return true;
+}
+
+// Widths and heights follow the first page of a search; later pages keep
+// them, so paging measures no text.
+void DataView::fitColumns()
+{
+    m_table->resizeColumnsToContents();
+    m_table->resizeRowsToContents();
+    int total = 0;
+    const int columns = m_pageModel->columnCount();
+    for (int column = 0; column < columns; ++column)
+        total += m_table->columnWidth(column);
+    // The width the rows get once laid out: a fresh model's scroll bar shows
+    // only after this, and the spare width must not shrink when it does.
+    const QSize room = m_table->maximumViewportSize();
+    int width = room.width();
+    if (m_table->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && m_table->verticalHeader()->length() > room.height())
+        width -= m_table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table->verticalScrollBar());
+    const int spare = width - total;
+    if (spare > 0) {
+        const int extra = spare / columns;
+        for (int column = 0; column < columns; ++column)
+            m_table->setColumnWidth(column, m_table->columnWidth(column) + extra);
+    }
 }
 
 void DataView::slot_print()

@@ -8,10 +8,14 @@
 #include <QDateTime>
 #include <QMap>
 #include <QPalette>
+#include <QPair>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVector>
 #include <QTimer>
 
 class CalendarLineEdit;
+class DataLogPageModel;
 class QGroupBox;
 class QSSLabel;
 class QSSLineEdit;
@@ -108,6 +112,8 @@ private:
     QString slotDateTime(const QString &table, int slot) const;
     void showStatus(const QString &text);
     void dropTableModel();
+    void preparePageQuery(const QSqlDatabase &db, const QString &table);
+    void fitColumns();
     void retranslate();
     QList<QWidget *> children_() const;
 
@@ -134,6 +140,15 @@ private:
     QString m_styleSheet;
     QBitArray m_buttonStatus;
     DataLogPrintRequest m_printRequest;
+    // The page statement, prepared once per log table and connection.
+    QSqlQuery m_pageQuery;
+    QString m_pageTable;
+    // The shown page's rows; owned by the view, shown by the table.
+    DataLogPageModel *m_pageModel = nullptr;
+    // Where each page visited in the current search starts (after this
+    // DateTime and RowCount); index 0 unused.
+    QVector<QPair<QString, qint64>> m_pageKeys;
+    QString m_pageSearch;
 };
 
 #endif

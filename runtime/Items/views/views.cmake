@@ -3,6 +3,7 @@
 # the tag monitor; the servo alarm lookup.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EmbedScreenView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataLogPageModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OperationRecordView.cpp

@@ -1,11 +1,15 @@
 #include "AlarmLogCsvFile.h"
 #include "CsvFormat.h"
+#include "CsvOutputFile.h"
 #include "DataLogCsvFile.h"
 #include "DayCsvFiles.h"
 #include "ExportJob.h"
+#include "GroupLogCsvFile.h"
+#include "LogCsvRows.h"
 #include "LogFixture.h"
 #include "OperationRecordCsvFile.h"
 #include "PanelRootDir.h"
+#include "SqliteCsvRows.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
@@ -87,6 +91,8 @@ private slots:
     void retention();
     void unreadableAlarmDateGoesToEmptyDay();
     void readOnlyFolderFails();
+    void directRowsMatchQueriedRows_data();
+    void directRowsMatchQueriedRows();
 
 private:
     QSqlDatabase openLog(const QString &script);
@@ -508,3 +514,62 @@ void tst_LogCsvFiles::readOnlyFolderFails()
 
 QTEST_GUILESS_MAIN(tst_LogCsvFiles)
 #include "tst_LogCsvFiles.moc"
+
+void tst_LogCsvFiles::directRowsMatchQueriedRows_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("UTF-8") << "UTF-8" << QString();
+    QTest::newRow("GBK") << "GBK" << QString();
+    QTest::newRow("start bound") << "UTF-8" << "2024-05-01 08:00:02";
+}
+
+// The rows read straight from SQLite give the file, byte for byte, that the
+// rows read through QSqlQuery give: cells of every storage class, quotes,
+// text beyond ASCII and every date-time form.
+void tst_LogCsvFiles::directRowsMatchQueriedRows()
+{
+    QFETCH(QString, codec);
+    QFETCH(QString, start);
+    const QSqlDatabase db = openLog(
+        dataTable(1)
+        + QStringLiteral(
+            "INSERT INTO dataLog_1 VALUES(1,'Level','1.5',1,'2024-05-01 08:00:01',100);\n"
+            "INSERT INTO dataLog_1 VALUES(2,'F\u00fcllstand \u6e29\u5ea6','say \"hi\", twice',0,'2024-05-01T08:00:02.500',-7);\n"
+            "INSERT INTO dataLog_1 VALUES(3,NULL,0.1,1,'2024-5-1 8:0:3',NULL);\n"
+            "INSERT INTO dataLog_1 VALUES(4,'',1.0,1,'junk',9223372036854775807);\n"
+            "INSERT INTO dataLog_1 VALUES(5,42,-2.5e21,1,NULL,-9223372036854775808);\n"
+            "INSERT INTO dataLog_1 VALUES(6,'x',X'4142',1,20240501,1e300);\n"
+            "INSERT INTO dataLog_1 VALUES(7,'late','',1,'2024-05-01 08:00:09',0);\n"
+            "CREATE TABLE GroupLog_2 (Id INTEGER PRIMARY KEY, DateTime TEXT, Tag_0 REAL, Tag_1 REAL, Note TEXT);\n"
+            "INSERT INTO GroupLog_2 VALUES(1,'2024-05-01 08:00:00.250',0.25,1,'a\"b');\n"
+            "INSERT INTO GroupLog_2 VALUES(2,'junk',NULL,1e-7,NULL);\n"
+            "INSERT INTO GroupLog_2 VALUES(3,'2024-05-01 08:00:05',123456789.125,-0.0,'\u00e9');\n"
+            "INSERT INTO GroupLog_2 VALUES(4,NULL,3,4,5);\n"));
+    sqlite3 *handle = SqliteCsvRows::handleOf(db);
+    QVERIFY(handle);
+    const ExportTimeBounds bounds(start, QString());
+    const QString table = LogCsvRows::dataTable(1);
+
+    auto written = [&](const QString &name, bool direct) {
+        const QString path = m_out + QLatin1Char('/') + name;
+        CsvOutputFile out(codec, m_out);
+        if (!out.open(path))
+            return QByteArray("<not opened>");
+        out.writeLine(QStringLiteral("#\u6e29 head"));
+        int rows = 0;
+        const bool ok = direct
+            ? SqliteCsvRows::writeDataRows(job(), handle, table, out, 0, 7, bounds)
+                && SqliteCsvRows::writeGroupRows(job(), handle, GroupLogCsvFile::table(2), out, bounds, rows)
+            : LogCsvRows::writeQueriedLogRows(job(), db, table, false, out, 0, 7, bounds)
+                && GroupLogCsvFile::writeQueriedRows(job(), db, GroupLogCsvFile::table(2), out, bounds, rows);
+        if (!out.close(false) || !ok)
+            return QByteArray("<failed>");
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QByteArray queried = written(QStringLiteral("queried.csv"), false);
+    const QByteArray direct = written(QStringLiteral("direct.csv"), true);
+    QVERIFY2(queried.count('\n') == (start.isEmpty() ? 12 : 5), queried.constData());
+    QCOMPARE(direct, queried);
+}

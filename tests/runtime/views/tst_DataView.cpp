@@ -74,6 +74,7 @@ private slots:
     void operatorRange_data();
     void operatorRange();
     void paging();
+    void shorterLastPage();
     void printButtonHidden();
     void clearedLogSearchedAgain();
     void createdDatabaseSelectsTheConfiguredLog();
@@ -209,6 +210,31 @@ void tst_DataView::paging()
     view.button(DataView::Go)->click();
     QVERIFY(!view.table()->model());
     QCOMPARE(view.statusLine()->text(), QStringLiteral("No more data to be viewed."));
+}
+
+// A last page with fewer rows resets the table's model: the hidden columns
+// stay hidden, and paging back from it finds the page before again.
+void tst_DataView::shorterLastPage()
+{
+    TestDataView view;
+    view.setRowsPerPage(300);
+    pick(view, 1);
+    view.button(DataView::Go)->click();
+    for (int page = 1; page < 4; ++page)
+        view.button(DataView::Next)->click();
+    QCOMPARE(view.currentPage(), 3);
+    QAbstractItemModel *model = view.table()->model();
+    QCOMPARE(model->rowCount(), 100);
+    QCOMPARE(model->index(0, RecordTableView::kDateTimeColumn).data().toString(), at(900));
+    QVERIFY(view.table()->isColumnHidden(0));
+    QVERIFY(view.table()->isColumnHidden(5));
+    QVERIFY(!view.table()->isColumnHidden(1));
+
+    view.button(DataView::Prev)->click();
+    QCOMPARE(model->rowCount(), 300);
+    QCOMPARE(model->index(0, RecordTableView::kDateTimeColumn).data().toString(), at(600));
+    QCOMPARE(model->index(299, RecordTableView::kDateTimeColumn).data().toString(), at(899));
+    QVERIFY(view.table()->isColumnHidden(5));
 }
 
 void tst_DataView::printButtonHidden()
