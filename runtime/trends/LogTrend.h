@@ -45,10 +45,13 @@ public:
 
     LogTrendData &data() const { return *m_data; }
     int gapLimit() const;
+    // The gap limit of the drawn series: at least one summarised column.
+    int drawnGapLimit() const;
     int refreshPeriod() const;
 
 private:
     void resetDrawn();
+    bool rulerTimeDrawn() const;
     void queueQuery(const QString &endText);
     QList<QPolygonF> polylines(double windowHeight) const;
     QList<QPolygonF> staircases() const;
