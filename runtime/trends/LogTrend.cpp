@@ -114,16 +114,22 @@ void LogTrend::setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int
     m_data->pointCount = qMax(0, pointCount);
     m_data->pixelWidth = int(qMin<qint64>(qAbs(qint64(xEnd) - xStart), 1 << 20));
     m_data->xMode = xMode;
+    // A running query works for the old window and is cancelled under the
+    // lock its delivery takes, so none of its rows join the new window; a
+    // waiting one reads its window when it starts. The new window is asked
+    // for at the next paint, or as soon as the cancelled query ends.
+    bool running = false;
     {
         QMutexLocker lock(&m_data->mutex);
         m_data->newestFetched = -1;
+        running = m_data->state == LogTrendData::Running;
+        if (running) {
+            m_data->requery = true;
+            m_data->cancel = true;
+        }
     }
-    // A running query works for the old window; a waiting one reads its
-    // window when it starts. The new window is asked for at the next paint.
-    if (m_data->state == LogTrendData::Running) {
-        m_data->requery = true;
+    if (running)
         cancelQuery();
-    }
     m_dirty = true;
     const double span = pointStep != 0 ? (xEnd - xStart) / pointStep : 0;
     const int n = std::isfinite(span) ? int(qBound(-1e9, span, 1e9)) : 0;

@@ -37,6 +37,10 @@ public:
     // Query thread: the queries of several trends, each up to its own end
     // text; trends of one log with the same window walk the rows once.
     static void queryAll(const QList<QPair<LogTrend *, QString>> &requests);
+    // The statement that summarises one pixel column of a log's rows for
+    // `tags` tags (bound: the tag ids, the column's start and end, the
+    // window's end).
+    static QString columnStatement(int logNumber, int tags);
     // GUI thread, from the paint of a dirty trend (which queues the next
     // query) or of one whose query just delivered rows (which does not).
     void takeDataByPoint(int start, bool queueNext = true);

@@ -272,17 +272,9 @@ bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std
     }
     const qint64 seconds = (endMs - fromMs) / 1000 + 1;
     const int bucket = int(qBound<qint64>(1, (seconds + pixels - 1) / pixels, INT_MAX / 1000));
-    QStringList marks;
-    for (int i = 0; i < tagIds.size(); ++i)
-        marks.append(QStringLiteral("?"));
     QSqlQuery column(db);
     column.setForwardOnly(true);
-    if (!column.prepare(QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)),"
-                                       " min(DateTime || '|' || Value), max(DateTime || '|' || Value), count(*)"
-                                       " from datalog_%1 where TagName != '######' and valId in (%2)"
-                                       " and DateTime >= ? and DateTime < ? and DateTime <= ? group by ValId")
-                            .arg(logNumber)
-                            .arg(marks.join(QLatin1Char(',')))))
+    if (!column.prepare(LogTrend::columnStatement(logNumber, tagIds.size())))
         return false;
     const int lowAt = tagIds.size();
     for (int i = 0; i < lowAt; ++i)
@@ -353,8 +345,9 @@ bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std
 void deliver(RowWalk &w)
 {
     LogTrendData &d = *w.data;
-    if (!w.times.isEmpty()) {
-        QMutexLocker lock(&d.mutex);
+    QMutexLocker lock(&d.mutex);
+    // A cancelled query's rows may belong to a window that is gone.
+    if (!d.cancel && !w.times.isEmpty()) {
         for (int i = 0; i < w.times.size(); ++i) {
             d.newestFetched = qMax(d.newestFetched, w.times.at(i));
             d.fetchedTimes.append(w.times.at(i));
@@ -381,6 +374,19 @@ void deliver(RowWalk &w)
 }
 
 } // namespace
+
+QString LogTrend::columnStatement(int logNumber, int tags)
+{
+    QStringList marks;
+    for (int i = 0; i < tags; ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)),"
+                          " min(DateTime || '|' || Value), max(DateTime || '|' || Value), count(*)"
+                          " from datalog_%1 where TagName != '######' and valId in (%2)"
+                          " and DateTime >= ? and DateTime < ? and DateTime <= ? group by ValId")
+        .arg(logNumber)
+        .arg(marks.join(QLatin1Char(',')));
+}
 
 void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
 {

@@ -388,6 +388,18 @@ private slots:
         trend->rulerText(0.5, text, true, false);
         QVERIFY2(!text.isEmpty() && text != QLatin1String("#####"), qPrintable(text));
     }
+
+    // The column statement reaches the rows through the log's time index.
+    void columnStatementUsesTheTimeIndex()
+    {
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("create index datalog_2_index on datalog_2 (DateTime);")), QString());
+        QString plan = LogTrend::columnStatement(2, 3);
+        for (const char *value : { "7", "8", "9", "'2026-01-10 08:00:00.000'", "'2026-01-10 08:00:30.000'",
+                                   "'2026-01-10 09:00:00.000'" })
+            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
+        const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
+        QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
+    }
 };
 
 int main(int argc, char **argv)
