@@ -272,58 +272,113 @@ bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std
     }
     const qint64 seconds = (endMs - fromMs) / 1000 + 1;
     const int bucket = int(qBound<qint64>(1, (seconds + pixels - 1) / pixels, INT_MAX / 1000));
+    // Per column: the lowest and highest value and the first and last time of
+    // each tag, then the rows at those times (point lookups in the index).
     QSqlQuery column(db);
+    QSqlQuery ends(db);
     column.setForwardOnly(true);
-    if (!column.prepare(LogTrend::columnStatement(logNumber, tagIds.size())))
+    ends.setForwardOnly(true);
+    if (!column.prepare(LogTrend::columnStatement(logNumber, tagIds.size()))
+        || !ends.prepare(LogTrend::columnEndsStatement(logNumber, tagIds.size())))
         return false;
-    const int lowAt = tagIds.size();
-    for (int i = 0; i < lowAt; ++i)
+    const int tags = tagIds.size();
+    for (int i = 0; i < tags; ++i) {
         column.bindValue(i, tagIds.at(i));
-    column.bindValue(lowAt + 2, end);
-    const auto row = [](const QString &text, qint64 *t, double *value) {
-        const int bar = text.indexOf(QLatin1Char('|'));
-        *t = bar < 0 ? -1 : TrendTime::parseLogSeconds(text.constData(), bar);
-        *value = bar < 0 ? 0.0 : QStringRef(&text, bar + 1, text.size() - bar - 1).toDouble();
-        return *t != -1;
+        ends.bindValue(i, tagIds.at(i));
+    }
+    column.bindValue(tags + 2, end);
+    struct Column
+    {
+        int count = 0;
+        double lowest = 0;
+        double highest = 0;
+        QString firstText;
+        QString lastText;
+        bool firstFound = false;
+        bool lastFound = false;
+        double firstValue = 0;
+        double lastValue = 0;
     };
+    std::vector<Column> columns(static_cast<size_t>(tags));
     const qint64 stepMs = qint64(bucket) * 1000;
     for (qint64 low = fromMs; low <= endMs; low += stepMs) {
         if (std::all_of(walks.begin(), walks.end(), [](const RowWalk &w) { return bool(w.data->cancel); }))
             break;
-        column.bindValue(lowAt, TrendTime::format(low));
-        column.bindValue(lowAt + 1, TrendTime::format(low + stepMs));
+        for (Column &c : columns)
+            c.count = 0;
+        column.bindValue(tags, TrendTime::format(low));
+        column.bindValue(tags + 1, TrendTime::format(low + stepMs));
         if (!column.exec())
             return false;
+        int found = 0;
         while (column.next()) {
-            const int tagId = column.value(0).toInt();
-            const double lowest = column.value(1).toDouble();
-            const double highest = column.value(2).toDouble();
-            const int count = column.value(5).toInt();
-            qint64 firstT = -1;
-            qint64 lastT = -1;
-            double firstV = 0;
-            double lastV = 0;
-            if (!row(column.value(3).toString(), &firstT, &firstV) || !row(column.value(4).toString(), &lastT, &lastV))
+            const int at = tagIds.indexOf(column.value(0).toInt());
+            if (at < 0)
+                continue;
+            Column &c = columns[size_t(at)];
+            c.lowest = column.value(1).toDouble();
+            c.highest = column.value(2).toDouble();
+            c.firstText = column.value(3).toString();
+            c.lastText = column.value(4).toString();
+            c.count = column.value(5).toInt();
+            c.firstFound = false;
+            c.lastFound = false;
+            // Every tag's two times are bound; a tag without rows repeats another's.
+            ends.bindValue(tags + 2 * found, c.firstText);
+            ends.bindValue(tags + 2 * found + 1, c.lastText);
+            ++found;
+        }
+        column.finish();
+        if (found == 0)
+            continue;
+        for (int i = found; i < tags; ++i) {
+            ends.bindValue(tags + 2 * i, ends.boundValue(tags));
+            ends.bindValue(tags + 2 * i + 1, ends.boundValue(tags));
+        }
+        if (!ends.exec())
+            return false;
+        while (ends.next()) {
+            const int at = tagIds.indexOf(ends.value(0).toInt());
+            if (at < 0 || columns[size_t(at)].count == 0)
+                continue;
+            Column &c = columns[size_t(at)];
+            const QString stamp = ends.value(1).toString();
+            // Rows of one time come in row order: the first of the first
+            // time, the last of the last.
+            if (!c.firstFound && stamp == c.firstText) {
+                c.firstFound = true;
+                c.firstValue = ends.value(2).toDouble();
+            }
+            if (stamp == c.lastText) {
+                c.lastFound = true;
+                c.lastValue = ends.value(2).toDouble();
+            }
+        }
+        ends.finish();
+        for (int i = 0; i < tags; ++i) {
+            const Column &c = columns[size_t(i)];
+            const qint64 firstT = TrendTime::parseLogSeconds(c.firstText.constData(), c.firstText.size());
+            const qint64 lastT = TrendTime::parseLogSeconds(c.lastText.constData(), c.lastText.size());
+            if (c.count == 0 || !c.firstFound || !c.lastFound || firstT == -1 || lastT == -1)
                 continue;
             // The extremes have no time of their own here: they stand between
             // the first and last row, in the order the column runs.
-            const bool extremes = count > 2 && lastT - firstT >= 3;
+            const bool extremes = c.count > 2 && lastT - firstT >= 3;
             const qint64 third = (lastT - firstT) / 3;
-            const bool rising = firstV <= lastV;
+            const bool rising = c.firstValue <= c.lastValue;
             for (RowWalk &w : walks) {
-                if (w.data->tagId != tagId)
+                if (w.data->tagId != tagIds.at(i))
                     continue;
-                w.rowsSeen += count;
-                w.mostInBucket = qMax(w.mostInBucket, count);
-                w.add(firstT, firstV);
+                w.rowsSeen += c.count;
+                w.mostInBucket = qMax(w.mostInBucket, c.count);
+                w.add(firstT, c.firstValue);
                 if (extremes) {
-                    w.add(firstT + third, rising ? lowest : highest);
-                    w.add(firstT + 2 * third, rising ? highest : lowest);
+                    w.add(firstT + third, rising ? c.lowest : c.highest);
+                    w.add(firstT + 2 * third, rising ? c.highest : c.lowest);
                 }
-                w.add(lastT, lastV);
+                w.add(lastT, c.lastValue);
             }
         }
-        column.finish();
     }
     for (auto it = walks.begin(); it != walks.end();) {
         if (it->mostInBucket > 2 && it->rowsSeen <= it->pixels) {
@@ -380,12 +435,24 @@ QString LogTrend::columnStatement(int logNumber, int tags)
     QStringList marks;
     for (int i = 0; i < tags; ++i)
         marks.append(QStringLiteral("?"));
-    return QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)),"
-                          " min(DateTime || '|' || Value), max(DateTime || '|' || Value), count(*)"
-                          " from datalog_%1 where TagName != '######' and valId in (%2)"
+    return QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)), min(DateTime),"
+                          " max(DateTime), count(*) from datalog_%1 where TagName != '######' and valId in (%2)"
                           " and DateTime >= ? and DateTime < ? and DateTime <= ? group by ValId")
         .arg(logNumber)
         .arg(marks.join(QLatin1Char(',')));
+}
+
+QString LogTrend::columnEndsStatement(int logNumber, int tags)
+{
+    QStringList marks;
+    for (int i = 0; i < tags; ++i)
+        marks.append(QStringLiteral("?"));
+    const QString tagMarks = marks.join(QLatin1Char(','));
+    marks += marks;
+    return QStringLiteral("select ValId, DateTime, Value from datalog_%1 where TagName != '######' and valId in (%2)"
+                          " and DateTime in (%3)")
+        .arg(logNumber)
+        .arg(tagMarks, marks.join(QLatin1Char(',')));
 }
 
 void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)

@@ -330,14 +330,26 @@ private slots:
         QList<QPair<QString, double>> rows;
         for (int s : qAsConst(seconds))
             rows.append({ stamp(m_base.addSecs(s)), valueAt(s) });
-        QCOMPARE(sqliteQuery(m_db, rowsSql(rows) + rowsSql({ { stamp(m_base.addSecs(95)), 9999 } }, 8)), QString());
-        Bed bed({ logRecord(7, 2) });
+        // Another tag logged half a second later, rising.
+        QList<QPair<QString, double>> others;
+        for (int s : qAsConst(seconds))
+            others.append({ stamp(m_base.addMSecs(s * 1000 + 500)), 1000.0 + s });
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(rows) + QStringLiteral("commit;")), QString());
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(others, 8) + QStringLiteral("commit;")), QString());
+        Bed bed({ logRecord(7, 2), logRecord(8, 2) });
         bed.tags->logFiles.insert(2, m_db);
-        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
-        // 600 s on 20 pixels: columns of 30 s.
-        trend->setGeometry(true, 0, 20, 0, 600, 0, 200, 20.0 / 600);
-        trend->data().cancel = false;
-        trend->query(stamp(m_base.addSecs(599)));
+        QList<QPair<LogTrend *, QString>> requests;
+        for (int i = 0; i < 2; ++i) {
+            auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(i));
+            // 600 s on 20 pixels: columns of 30 s.
+            trend->setGeometry(true, 0, 20, 0, 600, 0, 200, 20.0 / 600);
+            trend->data().cancel = false;
+            requests.append({ trend, stamp(m_base.addSecs(599)) });
+        }
+        LogTrend::queryAll(requests);
+        LogTrend *trend = requests.at(0).first;
+        LogTrend *other = requests.at(1).first;
+        QCOMPARE(int(other->data().state), int(LogTrendData::Data));
         QCOMPARE(int(trend->data().state), int(LogTrendData::Data));
         const QList<qint64> times = fetchedTimes(trend);
         const QList<double> values = fetchedValues(trend);
@@ -369,6 +381,15 @@ private slots:
             }
             const QByteArray where = QByteArray::number(column);
             QVERIFY2(!kept.isEmpty(), where);
+            const QList<qint64> otherTimes = fetchedTimes(other);
+            const QList<double> otherValues = fetchedValues(other);
+            const int firstOther = int(otherTimes.indexOf(t0 + column * 30));
+            // Its row at 599.5 s lies past the window's end.
+            const int lastSecond = qMin(column * 30 + 29, 598);
+            const int lastOther = int(otherTimes.indexOf(t0 + lastSecond));
+            QVERIFY2(firstOther >= 0 && lastOther > firstOther, where);
+            QCOMPARE(otherValues.at(firstOther), 1000.0 + column * 30);
+            QCOMPARE(otherValues.at(lastOther), 1000.0 + lastSecond);
             QCOMPARE(keptTimes.first(), t0 + column * 30);
             QCOMPARE(kept.first(), valueAt(column * 30));
             QCOMPARE(keptTimes.last(), t0 + column * 30 + 29);
@@ -389,16 +410,18 @@ private slots:
         QVERIFY2(!text.isEmpty() && text != QLatin1String("#####"), qPrintable(text));
     }
 
-    // The column statement reaches the rows through the log's time index.
+    // The column statements reach the rows through the log's time index.
     void columnStatementUsesTheTimeIndex()
     {
         QCOMPARE(sqliteQuery(m_db, QStringLiteral("create index datalog_2_index on datalog_2 (DateTime);")), QString());
-        QString plan = LogTrend::columnStatement(2, 3);
-        for (const char *value : { "7", "8", "9", "'2026-01-10 08:00:00.000'", "'2026-01-10 08:00:30.000'",
-                                   "'2026-01-10 09:00:00.000'" })
-            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
-        const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
-        QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
+        for (QString plan : { LogTrend::columnStatement(2, 3), LogTrend::columnEndsStatement(2, 3) }) {
+            for (const char *value : { "7", "8", "9" })
+                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
+            for (int i = 0; plan.contains(QLatin1Char('?')); ++i)
+                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QStringLiteral("'%1'").arg(stamp(m_base.addSecs(i * 30))));
+            const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
+            QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
+        }
     }
 };
 
