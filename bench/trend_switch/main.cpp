@@ -1,7 +1,7 @@
 // A switch by ActivateScreenBase to a screen of two trend views, each of four
 // log trends over one data log of 86,400 rows (four tags logged every second
 // for six hours, each view spanning the six hours), timed from the call to the
-// first paint of the main view after every curve holds its points. The views
+// end of the paint in which the last curve took its points. The views
 // query on the trend manager's thread; the bench checks that no log
 // connection was opened on the GUI thread. Beside it, a bare QGraphicsView
 // swapped to a scene of two items painting the same frame, four axes, four
@@ -221,25 +221,6 @@ private:
 };
 
 // Counts the paints of a widget.
-class PaintCount : public QObject
-{
-public:
-    explicit PaintCount(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
-    int count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_widget && event->type() == QEvent::Paint)
-            ++m_count;
-        return false;
-    }
-
-private:
-    QWidget *m_widget;
-    int m_count = 0;
-};
-
 using BenchFigures::median;
 
 } // namespace
@@ -262,7 +243,6 @@ int main(int argc, char **argv)
     window->resize(800, 480);
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
-    PaintCount panelPaints(window->mainView()->viewport());
     const QString logPath = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     if (!panelPaint.waitForPaint()
         || !runUntil([&] { return QFileInfo::exists(logPath) && DataLogThread::isInfoInit(); }, DataLimitMs)) {
@@ -301,16 +281,14 @@ int main(int argc, char **argv)
         const auto panelTurn = [&] {
             clock.start();
             window->ActivateScreenBase(QString::number(TrendScreen));
-            int paintsWithData = -1;
+            // A trend takes its fetched rows only while it paints, and draws
+            // them in that paint: once every trend holds drawn values, every
+            // curve has been painted with its data.
             drawn = runUntil([&] {
-                if (paintsWithData >= 0)
-                    return panelPaints.count() > paintsWithData;
                 const QList<LogTrend *> trends = logTrends();
-                if (trends.size() == 2 * Tags && std::all_of(trends.begin(), trends.end(), [](LogTrend *t) {
-                        return !t->data().drawnValues.isEmpty();
-                    }))
-                    paintsWithData = panelPaints.count();
-                return false;
+                return trends.size() == 2 * Tags && std::all_of(trends.begin(), trends.end(), [](LogTrend *t) {
+                           return !t->data().drawnValues.isEmpty();
+                       });
             }, DataLimitMs);
             p = clock.nsecsElapsed() / 1e6;
             points = logTrends().isEmpty() ? 0 : logTrends().first()->data().drawnValues.size();

@@ -46,6 +46,21 @@ int LogTrend::gapLimit() const
     return m_data->gapLimit;
 }
 
+int LogTrend::drawnGapLimit() const
+{
+    return qMax(m_data->gapLimit, m_data->drawnBucket);
+}
+
+// Rows: the ruler's second must be one of them. A summarised series has no
+// row for most seconds: a ruler inside its span reads it there.
+bool LogTrend::rulerTimeDrawn() const
+{
+    const LogTrendData &d = *m_data;
+    if (d.drawnBucket <= 1 || d.drawnTimes.isEmpty())
+        return d.drawnTimes.contains(m_rulerTime);
+    return m_rulerTime >= d.drawnTimes.first() && m_rulerTime <= d.drawnTimes.last();
+}
+
 int LogTrend::refreshPeriod() const
 {
     return m_data->refreshPeriod;
@@ -97,13 +112,23 @@ void LogTrend::setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int
                            double plotHeight, double pointStep)
 {
     m_data->pointCount = qMax(0, pointCount);
+    m_data->pixelWidth = int(qMin<qint64>(qAbs(qint64(xEnd) - xStart), 1 << 20));
+    m_data->xMode = xMode;
+    // A running query works for the old window and is cancelled under the
+    // lock its delivery takes, so none of its rows join the new window; a
+    // waiting one reads its window when it starts. The new window is asked
+    // for at the next paint, or as soon as the cancelled query ends.
+    bool running = false;
     {
         QMutexLocker lock(&m_data->mutex);
         m_data->newestFetched = -1;
+        running = m_data->state == LogTrendData::Running;
+        if (running) {
+            m_data->requery = true;
+            m_data->cancel = true;
+        }
     }
-    // A running query works for the old window; a waiting one reads its
-    // window when it starts. The new window is asked for at the next paint.
-    if (m_data->state == LogTrendData::Running)
+    if (running)
         cancelQuery();
     m_dirty = true;
     const double span = pointStep != 0 ? (xEnd - xStart) / pointStep : 0;
@@ -127,8 +152,10 @@ void LogTrend::resetDrawn()
     d.drawnValues.clear();
     d.drawnPositions.clear();
     d.drawnTimes.clear();
+    d.drawnBucket = 1;
     QMutexLocker lock(&d.mutex);
     d.newestFetched = -1;
+    d.fetchedBucket = 1;
     d.fetchedValues.clear();
     d.fetchedTimes.clear();
 }
@@ -150,6 +177,7 @@ void LogTrend::takeDataByPoint(int start, bool queueNext)
         QMutexLocker lock(&d.mutex);
         for (int i = d.fetchedValues.size() - 1; i >= start; --i)
             d.drawnValues.append(d.fetchedValues.at(i));
+        d.drawnBucket = 1;
     } else if (state == LogTrendData::Idle) {
         resetDrawn();
     }
@@ -172,6 +200,7 @@ void LogTrend::takeDataByTime(const QString &endText, bool queueNext)
         QMutexLocker lock(&d.mutex);
         d.drawnValues = d.fetchedValues.toVector();
         d.drawnTimes = d.fetchedTimes;
+        d.drawnBucket = d.fetchedBucket;
     } else if (state == LogTrendData::Idle) {
         resetDrawn();
     }
@@ -194,7 +223,7 @@ void LogTrend::takeDataByTime(const QString &endText, bool queueNext)
 void LogTrend::rulerText(double rulerX, QString &text, bool, bool)
 {
     const LogTrendData &d = *m_data;
-    if (m_xMode == 0 && !d.drawnTimes.contains(m_rulerTime))
+    if (m_xMode == 0 && !rulerTimeDrawn())
         return;
     if (d.drawnValues.isEmpty() || d.drawnPositions.isEmpty())
         return;

@@ -37,6 +37,13 @@ public:
     // Query thread: the queries of several trends, each up to its own end
     // text; trends of one log with the same window walk the rows once.
     static void queryAll(const QList<QPair<LogTrend *, QString>> &requests);
+    // The statement that summarises one pixel column of a log's rows for
+    // `tags` tags: lowest and highest value, first and last time, count
+    // (bound: the tag ids, the column's start and end, the window's end).
+    static QString columnStatement(int logNumber, int tags);
+    // The rows at a column's first and last times (bound: the tag ids, then
+    // two times a tag).
+    static QString columnEndsStatement(int logNumber, int tags);
     // GUI thread, from the paint of a dirty trend (which queues the next
     // query) or of one whose query just delivered rows (which does not).
     void takeDataByPoint(int start, bool queueNext = true);
@@ -45,10 +52,13 @@ public:
 
     LogTrendData &data() const { return *m_data; }
     int gapLimit() const;
+    // The gap limit of the drawn series: at least one summarised column.
+    int drawnGapLimit() const;
     int refreshPeriod() const;
 
 private:
     void resetDrawn();
+    bool rulerTimeDrawn() const;
     void queueQuery(const QString &endText);
     QList<QPolygonF> polylines(double windowHeight) const;
     QList<QPolygonF> staircases() const;

@@ -22,6 +22,14 @@ public:
     std::atomic<int> pointCount { 0 };
     // Set by a query that fetched rows, taken by the next paint.
     std::atomic<bool> fresh { false };
+    // Set when the window changed under a running query: once it ends, the
+    // cancel is lifted and the trend repainted, so it asks for its new window.
+    std::atomic<bool> requery { false };
+    // The plot's width in pixels and its x mode, from the layout: a first
+    // query of a time window much longer than the plot is wide fetches one
+    // first, lowest, highest and last value per pixel column instead of rows.
+    std::atomic<int> pixelWidth { 0 };
+    std::atomic<int> xMode { 0 };
 
     int logNumber = -1;
     int tagId = -1;
@@ -34,12 +42,17 @@ public:
     QVector<double> drawnValues;
     QList<int> drawnPositions;
     QList<qint64> drawnTimes;
+    // Seconds a drawn point may stand for (1 for rows): neighbours of a
+    // summarised series lie up to one column apart without a gap between.
+    int drawnBucket = 1;
 
     // Under `mutex`.
     QMutex mutex;
     qint64 newestFetched = -1;
     QList<double> fetchedValues;
     QList<qint64> fetchedTimes;
+    // Seconds of one summarised column of the fetched series; 1 for rows.
+    int fetchedBucket = 1;
 };
 
 #endif

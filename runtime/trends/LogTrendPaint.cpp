@@ -14,13 +14,16 @@ void LogTrend::paint(QPainter &painter, const QString &xText, const QString &, d
 {
     // A dirty trend takes what was fetched and asks for newer rows; rows a
     // query just delivered are taken without asking again.
+    // A dirty trend whose query still runs stays dirty: its next paint (at
+    // the latest when that query ends) asks again.
     const bool fresh = m_data->fresh.exchange(false);
     if (m_dirty || fresh) {
+        const bool running = m_data->state == LogTrendData::Running;
         if (TrendTime::parseMs(xText) < 0)
             takeDataByPoint(int(std::floor(xText.toDouble())), m_dirty);
         else
             takeDataByTime(xText, m_dirty);
-        m_dirty = false;
+        m_dirty = m_dirty && running;
     }
     if (m_lineType == 1 && m_lineWidth > 30)
         m_lineWidth = 1;
@@ -96,10 +99,11 @@ QList<QPolygonF> LogTrend::polylines(double) const
     QList<QPolygonF> result;
     if (count < 2)
         return result;
+    const int gap = drawnGapLimit();
     QPolygonF current;
     current.append(QPointF(xOf(d.drawnPositions.at(1)), flat ? 0 : yOf(d.drawnValues.at(1))));
     for (int i = 2; i < count; ++i) {
-        if (qAbs(d.drawnPositions.at(i) - d.drawnPositions.at(i - 1)) <= d.gapLimit) {
+        if (qAbs(d.drawnPositions.at(i) - d.drawnPositions.at(i - 1)) <= gap) {
             current.append(QPointF(xOf(d.drawnPositions.at(i)), flat ? 0 : yOf(d.drawnValues.at(i))));
             continue;
         }
@@ -119,7 +123,7 @@ QList<QPolygonF> LogTrend::staircases() const
     if (count < 1)
         return result;
     const bool flat = m_maximum == m_minimum;
-    const int gap = flat ? 1 : d.gapLimit;
+    const int gap = flat ? 1 : drawnGapLimit();
     const auto y = [&](int index) { return flat ? m_plotHeight : yOf(d.drawnValues.at(index)); };
     const bool pointMode = m_xMode == 1 && !flat;
     const double half = (pointMode ? -m_step : m_step) / 2;

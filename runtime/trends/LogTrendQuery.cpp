@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,15 @@ struct RowWalk
     QString from;
     QString end;
     int points = 1;
+    qint64 fromMs = 0;
+    qint64 endMs = 0;
+    // A first query (nothing fetched before) of this many plot pixels.
+    bool first = false;
+    int pixels = 0;
+    // Seconds of one summarised column, 1 for rows.
+    int bucket = 1;
+    int rowsSeen = 0;
+    int mostInBucket = 0;
     qint64 previous = -1;
     int rows = 0;
     float step = 1.0f;
@@ -35,6 +45,19 @@ struct RowWalk
     QList<qint64> times;
     QList<double> values;
 
+    // A first time-axis query of a window much longer than the plot is wide:
+    // the rows are summarised per pixel column.
+    bool summarised() const { return first && data->xMode == 0 && pixels > 0 && points > 2 * pixels; }
+    // One summarised point, kept when it lies in this trend's window and
+    // after the last point kept.
+    void add(qint64 t, double value)
+    {
+        if (t <= previous || t < fromMs / 1000 || t > endMs / 1000)
+            return;
+        previous = t;
+        times.append(t);
+        values.append(std::isfinite(value) ? value : 0.0);
+    }
     bool sameWindow(const RowWalk &other) const
     {
         return data->tagId == other.data->tagId && from == other.from && end == other.end;
@@ -224,16 +247,175 @@ bool walkMany(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
     return true;
 }
 
+// The rows of the trends' tags over the windows' union, summarised in SQLite
+// per tag and pixel column (bucket seconds): the first and last row and the
+// lowest and highest value. Each column is an index range of its own, so no
+// row leaves SQLite and nothing is sorted beyond one column's rows. A trend
+// whose window holds no more rows than its plot has pixels is handed back in
+// `exact` to be read row by row.
+bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std::vector<RowWalk> &exact)
+{
+    QList<int> tagIds;
+    qint64 fromMs = walks.front().fromMs;
+    qint64 endMs = walks.front().endMs;
+    int pixels = walks.front().pixels;
+    QString end = walks.front().end;
+    for (const RowWalk &w : walks) {
+        if (!tagIds.contains(w.data->tagId))
+            tagIds.append(w.data->tagId);
+        fromMs = qMin(fromMs, w.fromMs);
+        pixels = qMin(pixels, w.pixels);
+        if (w.endMs > endMs) {
+            endMs = w.endMs;
+            end = w.end;
+        }
+    }
+    const qint64 seconds = (endMs - fromMs) / 1000 + 1;
+    const int bucket = int(qBound<qint64>(1, (seconds + pixels - 1) / pixels, INT_MAX / 1000));
+    // Per column: the lowest and highest value and the first and last time of
+    // each tag, then the rows at those times (point lookups in the index).
+    QSqlQuery column(db);
+    QSqlQuery ends(db);
+    column.setForwardOnly(true);
+    ends.setForwardOnly(true);
+    if (!column.prepare(LogTrend::columnStatement(logNumber, tagIds.size()))
+        || !ends.prepare(LogTrend::columnEndsStatement(logNumber, tagIds.size())))
+        return false;
+    const int tags = tagIds.size();
+    for (int i = 0; i < tags; ++i) {
+        column.bindValue(i, tagIds.at(i));
+        ends.bindValue(i, tagIds.at(i));
+    }
+    column.bindValue(tags + 2, end);
+    struct Column
+    {
+        int count = 0;
+        double lowest = 0;
+        double highest = 0;
+        QString firstText;
+        QString lastText;
+        bool firstFound = false;
+        bool lastFound = false;
+        double firstValue = 0;
+        double lastValue = 0;
+    };
+    std::vector<Column> columns(static_cast<size_t>(tags));
+    const qint64 stepMs = qint64(bucket) * 1000;
+    for (qint64 low = fromMs; low <= endMs; low += stepMs) {
+        if (std::all_of(walks.begin(), walks.end(), [](const RowWalk &w) { return bool(w.data->cancel); }))
+            break;
+        for (Column &c : columns)
+            c.count = 0;
+        column.bindValue(tags, TrendTime::format(low));
+        column.bindValue(tags + 1, TrendTime::format(low + stepMs));
+        if (!column.exec())
+            return false;
+        int found = 0;
+        while (column.next()) {
+            const int at = tagIds.indexOf(column.value(0).toInt());
+            if (at < 0)
+                continue;
+            Column &c = columns[size_t(at)];
+            c.lowest = column.value(1).toDouble();
+            c.highest = column.value(2).toDouble();
+            c.firstText = column.value(3).toString();
+            c.lastText = column.value(4).toString();
+            c.count = column.value(5).toInt();
+            c.firstFound = false;
+            c.lastFound = false;
+            // Every tag's two times are bound; a tag without rows repeats another's.
+            ends.bindValue(tags + 2 * found, c.firstText);
+            ends.bindValue(tags + 2 * found + 1, c.lastText);
+            ++found;
+        }
+        column.finish();
+        if (found == 0)
+            continue;
+        for (int i = found; i < tags; ++i) {
+            ends.bindValue(tags + 2 * i, ends.boundValue(tags));
+            ends.bindValue(tags + 2 * i + 1, ends.boundValue(tags));
+        }
+        if (!ends.exec())
+            return false;
+        while (ends.next()) {
+            const int at = tagIds.indexOf(ends.value(0).toInt());
+            if (at < 0 || columns[size_t(at)].count == 0)
+                continue;
+            Column &c = columns[size_t(at)];
+            const QString stamp = ends.value(1).toString();
+            // Rows of one time come in row order: the first of the first
+            // time, the last of the last.
+            if (!c.firstFound && stamp == c.firstText) {
+                c.firstFound = true;
+                c.firstValue = ends.value(2).toDouble();
+            }
+            if (stamp == c.lastText) {
+                c.lastFound = true;
+                c.lastValue = ends.value(2).toDouble();
+            }
+        }
+        ends.finish();
+        for (int i = 0; i < tags; ++i) {
+            const Column &c = columns[size_t(i)];
+            const qint64 firstT = TrendTime::parseLogSeconds(c.firstText.constData(), c.firstText.size());
+            const qint64 lastT = TrendTime::parseLogSeconds(c.lastText.constData(), c.lastText.size());
+            if (c.count == 0 || !c.firstFound || !c.lastFound || firstT == -1 || lastT == -1)
+                continue;
+            // The extremes have no time of their own here: they stand between
+            // the first and last row, in the order the column runs.
+            const bool extremes = c.count > 2 && lastT - firstT >= 3;
+            const qint64 third = (lastT - firstT) / 3;
+            const bool rising = c.firstValue <= c.lastValue;
+            for (RowWalk &w : walks) {
+                if (w.data->tagId != tagIds.at(i))
+                    continue;
+                w.rowsSeen += c.count;
+                w.mostInBucket = qMax(w.mostInBucket, c.count);
+                w.add(firstT, c.firstValue);
+                if (extremes) {
+                    w.add(firstT + third, rising ? c.lowest : c.highest);
+                    w.add(firstT + 2 * third, rising ? c.highest : c.lowest);
+                }
+                w.add(lastT, c.lastValue);
+            }
+        }
+    }
+    for (auto it = walks.begin(); it != walks.end();) {
+        if (it->mostInBucket > 2 && it->rowsSeen <= it->pixels) {
+            it->times.clear();
+            it->values.clear();
+            it->previous = -1;
+            exact.push_back(std::move(*it));
+            it = walks.erase(it);
+            continue;
+        }
+        // At most two rows a column: the points are the rows themselves.
+        it->bucket = it->mostInBucket > 2 ? bucket : 1;
+        ++it;
+    }
+    return true;
+}
+
 // The kept rows join the fetched series (the newest `points` stay).
 void deliver(RowWalk &w)
 {
     LogTrendData &d = *w.data;
-    if (!w.times.isEmpty()) {
-        QMutexLocker lock(&d.mutex);
+    QMutexLocker lock(&d.mutex);
+    // A cancelled query's rows may belong to a window that is gone.
+    if (!d.cancel && !w.times.isEmpty()) {
         for (int i = 0; i < w.times.size(); ++i) {
             d.newestFetched = qMax(d.newestFetched, w.times.at(i));
             d.fetchedTimes.append(w.times.at(i));
             d.fetchedValues.append(w.values.at(i));
+        }
+        if (w.first)
+            d.fetchedBucket = w.bucket;
+        // A summarised series holds fewer points than seconds: its oldest
+        // leave by time as newer rows join.
+        const qint64 oldest = w.endMs / 1000 - w.points + 1;
+        while (d.fetchedBucket > 1 && !d.fetchedTimes.isEmpty() && d.fetchedTimes.first() < oldest) {
+            d.fetchedTimes.removeFirst();
+            d.fetchedValues.removeFirst();
         }
         const int excess = d.fetchedTimes.size() - w.points;
         if (excess > 0) {
@@ -247,6 +429,31 @@ void deliver(RowWalk &w)
 }
 
 } // namespace
+
+QString LogTrend::columnStatement(int logNumber, int tags)
+{
+    QStringList marks;
+    for (int i = 0; i < tags; ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)), min(DateTime),"
+                          " max(DateTime), count(*) from datalog_%1 where TagName != '######' and valId in (%2)"
+                          " and DateTime >= ? and DateTime < ? and DateTime <= ? group by ValId")
+        .arg(logNumber)
+        .arg(marks.join(QLatin1Char(',')));
+}
+
+QString LogTrend::columnEndsStatement(int logNumber, int tags)
+{
+    QStringList marks;
+    for (int i = 0; i < tags; ++i)
+        marks.append(QStringLiteral("?"));
+    const QString tagMarks = marks.join(QLatin1Char(','));
+    marks += marks;
+    return QStringLiteral("select ValId, DateTime, Value from datalog_%1 where TagName != '######' and valId in (%2)"
+                          " and DateTime in (%3)")
+        .arg(logNumber)
+        .arg(tagMarks, marks.join(QLatin1Char(',')));
+}
 
 void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
 {
@@ -273,13 +480,17 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
             if (newest == -1) {
                 d.fetchedValues.clear();
                 d.fetchedTimes.clear();
+                d.fetchedBucket = 1;
                 d.reset = true;
             } else if (!d.fetchedTimes.isEmpty()) {
                 walk.previous = d.fetchedTimes.last();
             }
         }
-        walk.from = newest == -1 ? TrendTime::format(endMs - qint64(walk.points - 1) * 1000)
-                                 : TrendTime::format(newest * 1000);
+        walk.first = newest == -1;
+        walk.pixels = d.pixelWidth;
+        walk.endMs = endMs;
+        walk.fromMs = newest == -1 ? endMs - qint64(walk.points - 1) * 1000 : newest * 1000;
+        walk.from = TrendTime::format(walk.fromMs);
         auto log = std::find_if(logs.begin(), logs.end(), [&](const auto &l) { return l.first == d.logNumber; });
         if (log == logs.end()) {
             logs.push_back({ d.logNumber, {} });
@@ -288,17 +499,31 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
         log->second.push_back(std::move(walk));
     }
     for (auto &log : logs) {
-        std::vector<RowWalk> &walks = log.second;
-        QSqlDatabase db = walks.front().trend->m_tags->logDatabase(log.first);
-        const bool oneWindow = std::all_of(walks.begin(), walks.end(), [&](const RowWalk &w) {
-            return w.sameWindow(walks.front()) && w.previous == walks.front().previous && w.points == walks.front().points;
-        });
-        const bool ok = db.isValid() && (db.isOpen() || db.open())
-            && (oneWindow ? walkOne(db, log.first, walks) : walkMany(db, log.first, walks));
+        std::vector<RowWalk> &all = log.second;
+        QSqlDatabase db = all.front().trend->m_tags->logDatabase(log.first);
+        if (!db.isValid() || (!db.isOpen() && !db.open())) {
+            fail(all);
+            continue;
+        }
+        std::vector<RowWalk> summary;
+        std::vector<RowWalk> walks;
+        for (RowWalk &w : all)
+            (w.summarised() ? summary : walks).push_back(std::move(w));
+        bool ok = summary.empty() || summarise(db, log.first, summary, walks);
+        if (ok && !walks.empty()) {
+            const bool oneWindow = std::all_of(walks.begin(), walks.end(), [&](const RowWalk &w) {
+                return w.sameWindow(walks.front()) && w.previous == walks.front().previous
+                    && w.points == walks.front().points;
+            });
+            ok = oneWindow ? walkOne(db, log.first, walks) : walkMany(db, log.first, walks);
+        }
         if (!ok) {
+            fail(summary);
             fail(walks);
             continue;
         }
+        for (RowWalk &w : summary)
+            deliver(w);
         for (RowWalk &w : walks)
             deliver(w);
     }

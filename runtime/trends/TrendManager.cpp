@@ -50,6 +50,9 @@ TrendManager::TrendManager(QObject *parent, const QMap<int, int> &cycleLogTags, 
     , m_cycleLogTags(cycleLogTags)
 {
     connect(this, &TrendManager::setTagValue, this, &TrendManager::slot_setTagValue, Qt::QueuedConnection);
+    m_nextChart.setSingleShot(true);
+    m_nextChart.setInterval(0);
+    connect(&m_nextChart, &QTimer::timeout, this, &TrendManager::updateNextChart);
 }
 
 TrendManager::~TrendManager()
@@ -147,6 +150,7 @@ void TrendManager::unregisterChart(TrendChart *chart, const QPoint &trendId)
     const auto it = m_charts.find(key);
     if (it != m_charts.end() && it.value() == chart)
         m_charts.erase(it);
+    m_waitingCharts.removeAll(chart);
 }
 
 void TrendManager::slot_update()
@@ -160,12 +164,25 @@ void TrendManager::slot_update()
     updateCharts(m_dirtyKeys);
 }
 
+// A chart already waiting is repainted once.
 void TrendManager::updateCharts(const QList<int> &keys)
 {
     for (int key : keys) {
-        if (TrendChart *chart = m_charts.value(key))
-            chart->slot_update();
+        TrendChart *chart = m_charts.value(key);
+        if (chart && !m_waitingCharts.contains(chart))
+            m_waitingCharts.append(chart);
     }
+    if (!m_nextChart.isActive())
+        updateNextChart();
+}
+
+void TrendManager::updateNextChart()
+{
+    if (m_waitingCharts.isEmpty())
+        return;
+    m_waitingCharts.takeFirst()->slot_update();
+    if (!m_waitingCharts.isEmpty())
+        m_nextChart.start();
 }
 
 void TrendManager::slot_tagValueChanged(int tagId, int value)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QTimer>
 #include <QMutex>
 #include <QObject>
 #include <QPoint>
@@ -59,6 +60,7 @@ private:
     Trend *createTrend(int type);
     TrendThreadHelper *ensureQueryThread();
     void updateCharts(const QList<int> &keys);
+    void updateNextChart();
 
     std::unique_ptr<TrendTags> m_tags;
     QMap<int, int> m_cycleLogTags;
@@ -68,6 +70,10 @@ private:
     QMutex m_trendLock;
     qint64 m_lastTick = 0;
     QList<int> m_dirtyKeys;
+    // Charts asked to repaint, one a turn of the event loop (the first at
+    // once), so that no single turn paints every chart of a screen.
+    QList<TrendChart *> m_waitingCharts;
+    QTimer m_nextChart;
 };
 
 #endif

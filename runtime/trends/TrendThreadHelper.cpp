@@ -95,7 +95,12 @@ void TrendThreadHelper::run()
         LogTrend::queryAll(batch);
         QList<int> keys;
         for (const auto &request : qAsConst(batch)) {
-            if (request.first->data().fresh && !keys.contains(request.first->key()))
+            LogTrendData &d = request.first->data();
+            if (d.requery.exchange(false))
+                d.cancel = false;
+            else if (!d.fresh)
+                continue;
+            if (!keys.contains(request.first->key()))
                 keys.append(request.first->key());
         }
         {

@@ -39,7 +39,8 @@ public:
     LogTrend *currentTrend() const;
 
 signals:
-    // The trends of this key have fetched rows to draw.
+    // The trends of this key have fetched rows to draw, or one of them asks
+    // for a new window after its running query was cancelled.
     void dataReady(int key);
 
 protected:

@@ -305,6 +305,124 @@ private slots:
         QCOMPARE(bed.manager->queryThread()->jobCount(), 0);
         bed.manager->unregisterChart(&chart, QPoint(3, 0));
     }
+
+
+    // A first time-axis query of a window much longer than the plot is wide
+    // keeps, per pixel column, the column's first and last row and its lowest
+    // and highest value; a window of fewer rows than pixels keeps its rows.
+    void longWindowsAreSummarisedPerPixelColumn_data()
+    {
+        QTest::addColumn<QList<int>>("seconds");
+        QTest::addColumn<bool>("summarised");
+        QList<int> everySecond;
+        for (int i = 0; i < 600; ++i)
+            everySecond.append(i);
+        QTest::newRow("a row a second") << everySecond << true;
+        QTest::newRow("a row a minute") << QList<int>({ 0, 60, 120, 180, 240, 300, 360, 420, 480, 540 }) << false;
+        QTest::newRow("a burst in one column") << QList<int>({ 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 590 }) << false;
+    }
+
+    void longWindowsAreSummarisedPerPixelColumn()
+    {
+        QFETCH(QList<int>, seconds);
+        QFETCH(bool, summarised);
+        const auto valueAt = [](int s) { return s == 95 ? 500.0 : s == 200 ? -300.0 : double(s % 7); };
+        QList<QPair<QString, double>> rows;
+        for (int s : qAsConst(seconds))
+            rows.append({ stamp(m_base.addSecs(s)), valueAt(s) });
+        // Another tag logged half a second later, rising.
+        QList<QPair<QString, double>> others;
+        for (int s : qAsConst(seconds))
+            others.append({ stamp(m_base.addMSecs(s * 1000 + 500)), 1000.0 + s });
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(rows) + QStringLiteral("commit;")), QString());
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(others, 8) + QStringLiteral("commit;")), QString());
+        Bed bed({ logRecord(7, 2), logRecord(8, 2) });
+        bed.tags->logFiles.insert(2, m_db);
+        QList<QPair<LogTrend *, QString>> requests;
+        for (int i = 0; i < 2; ++i) {
+            auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(i));
+            // 600 s on 20 pixels: columns of 30 s.
+            trend->setGeometry(true, 0, 20, 0, 600, 0, 200, 20.0 / 600);
+            trend->data().cancel = false;
+            requests.append({ trend, stamp(m_base.addSecs(599)) });
+        }
+        LogTrend::queryAll(requests);
+        LogTrend *trend = requests.at(0).first;
+        LogTrend *other = requests.at(1).first;
+        QCOMPARE(int(other->data().state), int(LogTrendData::Data));
+        QCOMPARE(int(trend->data().state), int(LogTrendData::Data));
+        const QList<qint64> times = fetchedTimes(trend);
+        const QList<double> values = fetchedValues(trend);
+        const qint64 t0 = m_base.toSecsSinceEpoch();
+        if (!summarised) {
+            QList<qint64> expected;
+            for (int s : qAsConst(seconds))
+                expected.append(t0 + s);
+            QCOMPARE(times, expected);
+            return;
+        }
+        QVERIFY(times.size() <= 4 * 20);
+        QVERIFY(std::is_sorted(times.begin(), times.end()));
+        QVERIFY(std::adjacent_find(times.begin(), times.end()) == times.end());
+        for (int column = 0; column < 20; ++column) {
+            QList<double> kept;
+            QList<qint64> keptTimes;
+            for (int i = 0; i < times.size(); ++i) {
+                if (times.at(i) >= t0 + column * 30 && times.at(i) < t0 + column * 30 + 30) {
+                    kept.append(values.at(i));
+                    keptTimes.append(times.at(i));
+                }
+            }
+            double lowest = valueAt(column * 30);
+            double highest = lowest;
+            for (int s = column * 30; s < column * 30 + 30; ++s) {
+                lowest = qMin(lowest, valueAt(s));
+                highest = qMax(highest, valueAt(s));
+            }
+            const QByteArray where = QByteArray::number(column);
+            QVERIFY2(!kept.isEmpty(), where);
+            const QList<qint64> otherTimes = fetchedTimes(other);
+            const QList<double> otherValues = fetchedValues(other);
+            const int firstOther = int(otherTimes.indexOf(t0 + column * 30));
+            // Its row at 599.5 s lies past the window's end.
+            const int lastSecond = qMin(column * 30 + 29, 598);
+            const int lastOther = int(otherTimes.indexOf(t0 + lastSecond));
+            QVERIFY2(firstOther >= 0 && lastOther > firstOther, where);
+            QCOMPARE(otherValues.at(firstOther), 1000.0 + column * 30);
+            QCOMPARE(otherValues.at(lastOther), 1000.0 + lastSecond);
+            QCOMPARE(keptTimes.first(), t0 + column * 30);
+            QCOMPARE(kept.first(), valueAt(column * 30));
+            QCOMPARE(keptTimes.last(), t0 + column * 30 + 29);
+            QCOMPARE(kept.last(), valueAt(column * 30 + 29));
+            QCOMPARE(*std::min_element(kept.begin(), kept.end()), lowest);
+            QCOMPARE(*std::max_element(kept.begin(), kept.end()), highest);
+        }
+
+        // Drawn, the columns join without gaps, and a ruler between two kept
+        // points reads the curve there.
+        QImage image(20, 200, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        trend->paint(painter, stamp(m_base.addSecs(599)), QString(), 600, -400, false);
+        QVERIFY(trend->drawnGapLimit() >= 30);
+        trend->setRulerTime(t0 + 584);
+        QString text;
+        trend->rulerText(0.5, text, true, false);
+        QVERIFY2(!text.isEmpty() && text != QLatin1String("#####"), qPrintable(text));
+    }
+
+    // The column statements reach the rows through the log's time index.
+    void columnStatementUsesTheTimeIndex()
+    {
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("create index datalog_2_index on datalog_2 (DateTime);")), QString());
+        for (QString plan : { LogTrend::columnStatement(2, 3), LogTrend::columnEndsStatement(2, 3) }) {
+            for (const char *value : { "7", "8", "9" })
+                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
+            for (int i = 0; plan.contains(QLatin1Char('?')); ++i)
+                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QStringLiteral("'%1'").arg(stamp(m_base.addSecs(i * 30))));
+            const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
+            QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
+        }
+    }
 };
 
 int main(int argc, char **argv)

@@ -253,6 +253,36 @@ private slots:
         bed.manager->unregisterChart(&second, QPoint(1, 0));
         QVERIFY(!bed.manager->chartOf(1));
     }
+
+    // Charts repaint one a turn of the event loop, the first at once; a chart
+    // still waiting is repainted once, and one that goes while waiting never.
+    void chartsRepaintOneATurn()
+    {
+        QList<TrendRecord> records;
+        for (int key = 1; key <= 3; ++key) {
+            records.append(cycleRecord(5, 1));
+            records.last().keyLow = key;
+        }
+        Bed bed(records);
+        bed.tags->values.insert(5, 1.0);
+        CountingChart charts[3];
+        for (int i = 0; i < 3; ++i)
+            bed.manager->registerChart(&charts[i], QPoint(i + 1, 0));
+        UtilsHelper::setTestClockOffset(1000);
+        bed.manager->slot_update();
+        QCOMPARE(charts[0].updates, 1);
+        QCOMPARE(charts[1].updates, 0);
+        bed.manager->unregisterChart(&charts[2], QPoint(3, 0));
+        UtilsHelper::setTestClockOffset(2000);
+        bed.manager->slot_update();
+        QCOMPARE(charts[0].updates, 1);
+        QTRY_COMPARE(charts[0].updates, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(charts[1].updates, 1);
+        QCOMPARE(charts[2].updates, 0);
+        bed.manager->unregisterChart(&charts[0], QPoint(1, 0));
+        bed.manager->unregisterChart(&charts[1], QPoint(2, 0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTrends)
