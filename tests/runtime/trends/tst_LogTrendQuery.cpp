@@ -297,8 +297,9 @@ private slots:
             QPainter painter(&image);
             trend->paint(painter, stamp(now), QString(), 100, 0, false);
         };
+        // The query thread may take the job before this thread looks, so only
+        // the delivery's repaint tells that the paint asked for the rows.
         paint();
-        QCOMPARE(bed.manager->queryThread()->jobCount(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(chart.updates > 0, 10000);
         paint();
         QCOMPARE(trend->data().drawnValues, QVector<double>({ 1, 2, 3 }));
