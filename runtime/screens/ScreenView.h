@@ -3,9 +3,14 @@
 
 #include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QPointer>
+
+class RepaintThrottle;
 
 // The view that shows one screen: no scroll bars, no frame, no antialiasing.
 // A press on an empty place released after more than 2 s is a long click.
+// Its repaints are paced by a RepaintThrottle: the scene's changes reach the
+// viewport at once after a quiet frame, then at most once a frame.
 class ScreenView : public QGraphicsView
 {
     Q_OBJECT
@@ -13,6 +18,10 @@ class ScreenView : public QGraphicsView
 public:
     explicit ScreenView(QWidget *parent = nullptr);
     ~ScreenView() override;
+
+    // Shows `scene` and follows its changes (QGraphicsView::setScene is not
+    // virtual: a scene set through the base is picked up at the next paint).
+    void setScene(QGraphicsScene *scene);
 
 signals:
     void longClicked();
@@ -23,8 +32,14 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void followScene();
+    void sceneChanged(const QList<QRectF> &rects);
+
+    RepaintThrottle *m_throttle = nullptr;
+    QPointer<QGraphicsScene> m_followed;
     QElapsedTimer m_pressTimer;
     bool m_pressArmed = false;
 };

@@ -2,6 +2,7 @@
 # its bounded resource reading, display scaling and tag bindings.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DisplayScaling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RepaintThrottle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SaverView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScreenDialog.cpp

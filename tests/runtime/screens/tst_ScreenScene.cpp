@@ -3,6 +3,7 @@
 #include "ItemSupport.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
+#include "RepaintThrottle.h"
 #include "ScreenView.h"
 #include "TextField.h"
 #include "UserModel.h"
@@ -88,6 +89,8 @@ private slots:
     void pressRecords();
     void manyRepaintsInOnePass_data();
     void manyRepaintsInOnePass();
+    void repaintsPacedToFrames();
+    void screenViewRepaintsTheSceneItShows();
 };
 
 void tst_ScreenScene::autoHideRepeatsUntilCleared()
@@ -339,6 +342,121 @@ void tst_ScreenScene::manyRepaintsInOnePass()
         ItemSupport::updateIfVisible(box, QRectF());
     QTest::qWait(100);
     QCOMPARE(still->paints > before, wholeScene);
+}
+
+namespace {
+
+// Counts a widget's paints and unites their regions.
+class ScreenViewPaintRecorder : public QObject
+{
+public:
+    explicit ScreenViewPaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Delivers the repaints asked for so far without running timers: what is
+// painted here was not held for the end of a frame.
+void screenViewPaintsRequestedNow(QWidget *widget)
+{
+    QCoreApplication::sendPostedEvents(widget->window(), QEvent::UpdateRequest);
+}
+
+} // namespace
+
+void tst_ScreenScene::repaintsPacedToFrames()
+{
+    QWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QTest::qWait(50);
+    RepaintThrottle throttle(&widget);
+    ScreenViewPaintRecorder recorder(&widget);
+
+    // A lone change after a quiet spell is painted at once.
+    throttle.request(QRect(0, 0, 10, 10));
+    screenViewPaintsRequestedNow(&widget);
+    QCOMPARE(recorder.paints, 1);
+    QVERIFY(throttle.isPacing());
+
+    // Changes within the frame wait for its end and are painted together.
+    recorder.painted = QRegion();
+    throttle.request(QRect(50, 50, 10, 10));
+    throttle.request(QRect(150, 20, 10, 10));
+    screenViewPaintsRequestedNow(&widget);
+    QCOMPARE(recorder.paints, 1);
+    QTRY_COMPARE(recorder.paints, 2);
+    QVERIFY(recorder.painted.contains(QRect(50, 50, 10, 10)));
+    QVERIFY(recorder.painted.contains(QRect(150, 20, 10, 10)));
+
+    // A frame without changes ends the pacing: the next change is immediate again.
+    QTRY_VERIFY(!throttle.isPacing());
+    QCOMPARE(recorder.paints, 2);
+    throttle.request(QRect(0, 0, 10, 10));
+    screenViewPaintsRequestedNow(&widget);
+    QCOMPARE(recorder.paints, 3);
+}
+
+void tst_ScreenScene::screenViewRepaintsTheSceneItShows()
+{
+    ScreenScene shown, other;
+    shown.setSceneRect(0, 0, 200, 100);
+    other.setSceneRect(0, 0, 200, 100);
+    QGraphicsRectItem *shownItem = shown.addRect(20, 20, 30, 30, QPen(Qt::black), QBrush(Qt::red));
+    QGraphicsRectItem *otherItem = other.addRect(120, 20, 30, 30, QPen(Qt::black), QBrush(Qt::red));
+    ScreenView view;
+    view.setScene(&shown);
+    view.setFixedSize(200, 100);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ScreenViewPaintRecorder recorder(view.viewport());
+    auto settle = [&recorder] {
+        QTest::qWait(150);
+        recorder.paints = 0;
+        recorder.painted = QRegion();
+    };
+
+    // A change of the shown scene reaches the viewport where the item lies.
+    settle();
+    shownItem->setBrush(Qt::green);
+    QTRY_VERIFY(recorder.paints > 0);
+    QVERIFY(recorder.painted.contains(view.mapFromScene(shownItem->sceneBoundingRect()).boundingRect()));
+    QCOMPARE(view.grab().toImage().pixelColor(view.mapFromScene(QPointF(35, 35))), QColor(Qt::green));
+
+    // Another scene's changes do not, until the view shows it; then the one
+    // it left no longer repaints it. Also when set through the base class.
+    int hue = 0;
+    auto recolour = [&hue](QGraphicsRectItem *item) { item->setBrush(QColor::fromHsv(hue += 30, 255, 255)); };
+    for (bool throughBase : { false, true }) {
+        settle();
+        recolour(otherItem);
+        QTest::qWait(100);
+        QCOMPARE(recorder.paints, 0);
+        if (throughBase)
+            static_cast<QGraphicsView &>(view).setScene(&other);
+        else
+            view.setScene(&other);
+        QTRY_VERIFY(recorder.paints > 0);
+        settle();
+        recolour(shownItem);
+        QTest::qWait(100);
+        QCOMPARE(recorder.paints, 0);
+        recolour(otherItem);
+        QTRY_VERIFY(recorder.paints > 0);
+        view.setScene(&shown);
+    }
 }
 
 QTEST_MAIN(tst_ScreenScene)

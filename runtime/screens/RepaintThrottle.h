@@ -1,0 +1,41 @@
+#ifndef REPAINTTHROTTLE_H
+#define REPAINTTHROTTLE_H
+
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+
+class QWidget;
+
+// Paces the repaints of one widget. The first request after a quiet frame is
+// passed on at once, so a lone change (a press, one tag) shows without delay;
+// requests within the following frame period are gathered into one repaint at
+// its end. A frame with no request ends the pacing.
+class RepaintThrottle : public QObject
+{
+    Q_OBJECT
+
+public:
+    // 40 ms, 25 frames a second: smooth enough for flow marks, GIFs and a knob
+    // turned by hand, and well past what an operator reads off a value. Faster
+    // tag changes are merged, not queued, so a panel whose tags change a
+    // hundred times a second paints 25 times, not a hundred.
+    static constexpr int DefaultPeriodMs = 40;
+
+    explicit RepaintThrottle(QWidget *target, int periodMs = DefaultPeriodMs, QObject *parent = nullptr);
+
+    void request(const QRegion &region);
+    // Drops what is gathered (the whole widget is being repainted anyway).
+    void discard();
+    bool isPacing() const { return m_frame.isActive(); }
+
+private:
+    void frameEnded();
+
+    QPointer<QWidget> m_target;
+    QTimer m_frame;
+    QRegion m_pending;
+};
+
+#endif
