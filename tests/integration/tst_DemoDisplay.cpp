@@ -138,6 +138,37 @@ QImage grabDisplay()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+// The folder the steps save their grabs in.
+QString screenshotFolder()
+{
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A step's grab of the display as a check of it fails, and the failure
+// text pointing to it: fail("what") reads "what; see <grab>".
+class FailureShot
+{
+public:
+    explicit FailureShot(const QString &name)
+        : m_path(screenshotFolder() + QLatin1Char('/') + name)
+    {
+    }
+    ~FailureShot()
+    {
+        if (QTest::currentTestFailed())
+            grabDisplay().save(m_path);
+    }
+    FailureShot(const FailureShot &) = delete;
+    FailureShot &operator=(const FailureShot &) = delete;
+
+    QString operator()(const QString &what) const { return QStringLiteral("%1; see %2").arg(what, m_path); }
+
+private:
+    const QString m_path;
+};
+
 // Where the bar ends on the display: one past its last pixel of its colour
 // on its middle row (its fixed end when it is empty).
 int measuredEnd(const QImage &image, const Bar &bar)
@@ -410,8 +441,7 @@ void tst_DemoDisplay::init()
                 return;
         }
     }
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = screenshotFolder();
     const QString shot = QStringLiteral("%1/demo_not_home_before_%2.png").arg(folder, QTest::currentTestFunction());
     grabDisplay().save(shot);
     QFAIL(qPrintable(QStringLiteral("the start screen did not come back; see %1").arg(shot)));
@@ -615,8 +645,7 @@ void tst_DemoDisplay::fieldAndLampShowTheSimulatorsValues()
                 QTest::qWait(GrabEveryMs);
         }
         // The screenshot stays beside the test programs for a look.
-        const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-        QDir().mkpath(folder);
+        const QString folder = screenshotFolder();
         const QString path = QStringLiteral("%1/demo_items_%2.png").arg(folder, text);
         image.save(path);
         QVERIFY2(shown, qPrintable(QStringLiteral("pump %1, speed %2: lamp %3 pixels, ink %4 wide (expected %5); see %6")
@@ -887,8 +916,7 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     QVERIFY(grabDisplay().pixelColor(170, 350) != QColor(Qt::white));
 
     // The screenshot stays beside the test programs for a look.
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = screenshotFolder();
     grabDisplay().save(QStringLiteral("%1/demo_controls.png").arg(folder));
 
     // "Back" returns to the start screen.
@@ -952,8 +980,7 @@ void tst_DemoDisplay::displayItemsScreen()
     QVERIFY(tapDisplay(button));
     QImage image;
     QVERIFY2(waitForPixel(QPoint(220, 420), isRed, &image), "the WMF picture did not show");
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = screenshotFolder();
     const QString shot = folder + QStringLiteral("/demo_display_items.png");
     image.save(shot);
     QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
@@ -1044,8 +1071,7 @@ void tst_DemoDisplay::detailsPopupOpensAndCloses()
         if (!shown)
             QTest::qWait(GrabEveryMs);
     }
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = screenshotFolder();
     image.save(folder + "/demo_popup.png");
     QVERIFY2(shown, qPrintable(QStringLiteral("popup ground %1 pixels, ink %2 wide (expected %3)")
                                    .arg(pixelsOf(image, kPopupScene, kPopupGround))
@@ -1544,8 +1570,7 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
 
     // New asks the name: typed on the soft keyboard, OK stores a record of
     // that name with the next free id, and 4 in the status register.
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
+    const QString shots = screenshotFolder();
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 310 0")), QStringLiteral("ok"));
     const QImage beforeNew = grabDisplay();
     QVERIFY(tap(405, 222));   // "New"
@@ -1720,20 +1745,9 @@ QDateTime tst_DemoDisplay::registerMoment(int first)
 // controller, a pick above the tag's limit does not.
 void tst_DemoDisplay::entryScreenWritesTheController()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
+    const QString shots = screenshotFolder();
     // A failed step leaves the display's picture beside the test programs.
-    const QString failedShot = QStringLiteral("%1/demo_entry_failed.png").arg(shots);
-    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
-    struct ShotOnFailure
-    {
-        QString path;
-        ~ShotOnFailure()
-        {
-            if (QTest::currentTestFailed())
-                grabDisplay().save(path);
-        }
-    } shotOnFailure{ failedShot };
+    const FailureShot fail(QStringLiteral("demo_entry_failed.png"));
     const QDateTime moment(QDate(2024, 5, 6), QTime(12, 30, 0));
     const quint64 ms = quint64(moment.toMSecsSinceEpoch());
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 510 %1 %2 %3 %4")
@@ -1815,18 +1829,8 @@ void tst_DemoDisplay::entryScreenWritesTheController()
 // The "Views" screen: the tag monitor, all off, then 0x81: its first and last rows on.
 void tst_DemoDisplay::viewsScreenShowsTheBits()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    const QString failedShot = QStringLiteral("%1/demo_views_failed.png").arg(shots);
-    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
-    struct ShotOnFailure
-    {
-        QString path;
-        ~ShotOnFailure()
-        {
-            if (QTest::currentTestFailed())
-                grabDisplay().save(path);
-        }
-    } shotOnFailure{ failedShot };
+    const QString shots = screenshotFolder();
+    const FailureShot fail(QStringLiteral("demo_views_failed.png"));
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 520 0")), QStringLiteral("ok"));
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY2(switchScreen(kViewsButton, kMonitor), qPrintable(fail("the \"Views\" screen did not show")));
@@ -1995,19 +1999,8 @@ bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int wai
 // The recipes screen's "View" opens it as well.
 void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
-    const QString failedShot = QStringLiteral("%1/demo_recipe_view_failed.png").arg(shots);
-    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
-    struct ShotOnFailure
-    {
-        QString path;
-        ~ShotOnFailure()
-        {
-            if (QTest::currentTestFailed())
-                grabDisplay().save(path);
-        }
-    } shotOnFailure{ failedShot };
+    const QString shots = screenshotFolder();
+    const FailureShot fail(QStringLiteral("demo_recipe_view_failed.png"));
     const QString db = m_projectFolder + QStringLiteral("/runtime.db");
     const qint64 runtimePid = m_viaSupervisor ? childPid(m_runtime.processId(), "PanelRuntime") : m_runtime.processId();
     QVERIFY(runtimePid > 0);
@@ -2153,8 +2146,7 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
 // grey on its right, the gold squares and the white caption.
 void tst_DemoDisplay::canvasScreenDrawnByItsScript()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
+    const QString shots = screenshotFolder();
     const QRect canvas(20, 90, 400, 300);
     const QColor ground(20, 40, 80);
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
@@ -2522,8 +2514,7 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
     QVERIFY(clickAt(645, 95));   // "Trends"
     QTest::qWait(SettleMs);
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
+    const QString folder = screenshotFolder();
     grabDisplay().save(folder + QStringLiteral("/demo_trends.png"));
     QImage before = plot();
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
@@ -2655,19 +2646,8 @@ QString rptMomentWords(const QDateTime &moment)
 // for the live page and holds the page again.
 void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
-    const QString failedShot = QStringLiteral("%1/demo_reports_failed.png").arg(shots);
-    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
-    struct ShotOnFailure
-    {
-        QString path;
-        ~ShotOnFailure()
-        {
-            if (QTest::currentTestFailed())
-                grabDisplay().save(path);
-        }
-    } shotOnFailure{ failedShot };
+    const QString shots = screenshotFolder();
+    const FailureShot fail(QStringLiteral("demo_reports_failed.png"));
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     const auto batchRecords = [&db](int batch) {
         return sqliteQuery(db, QStringLiteral("select count(*) from GroupLog_3 where Tag_145 = %1").arg(batch)).toInt();
@@ -2814,13 +2794,6 @@ namespace {
 const QPoint kMoreDisplaysButton(105, 235);
 const QPoint kCodesAndMediaButton(285, 235);
 
-QString displayShots()
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Pixels of a clear colour (not grey, white or black) in `rect`: the filled
 // part of a bar, a ring or a lit LED on the screens' grey ground.
 int colouredPixels(const QImage &image, const QRect &rect)
@@ -2890,7 +2863,7 @@ void tst_DemoDisplay::moreDisplaysFollowTheSimulator()
     QVERIFY(set(QStringLiteral("set hr 400 25 25 50 0 10 0 0")));
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY(tap(kMoreDisplaysButton.x(), kMoreDisplaysButton.y()));
-    const QString shots = displayShots();
+    const QString shots = screenshotFolder();
     // Shown once the pie's largest slice is drawn.
     const QString firstShot = shots + QStringLiteral("/demo_more_displays_first.png");
     QTRY_VERIFY2_WITH_TIMEOUT(pixelsNear(grabDisplay(), pie, slices[2], 30) > 500,
@@ -2975,7 +2948,7 @@ void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
     QVERIFY(set(QStringLiteral("set co 400 0 0 0")));
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY(tap(kCodesAndMediaButton.x(), kCodesAndMediaButton.y()));
-    const QString shots = displayShots();
+    const QString shots = screenshotFolder();
     const QString shot = shots + QStringLiteral("/demo_codes_and_media.png");
     const auto reads = [&](const QString &text) {
         const QImage image = grabDisplay();
@@ -3070,7 +3043,7 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
     const QString logFile = supervisorLog();
     auto logFrom = [&logFile](qint64 from) { return readLogFrom(logFile, from); };
-    const QString shots = displayShots();
+    const QString shots = screenshotFolder();
     const QString backlight = m_root.filePath(QStringLiteral("/sys/class/gpio/gpio52/value"));
     QVERIFY(m_root.makeDir(QStringLiteral("/sys/class/gpio/gpio52")));
     auto restart = [&](bool shortMinute) {
@@ -3255,19 +3228,8 @@ QString servoCopied(const QStringList &keys)
 // alarmtable.db.
 void tst_DemoDisplay::servoLookupShowsTheTypedCode()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
-    const QString failedShot = QStringLiteral("%1/demo_servo_failed.png").arg(shots);
-    const auto fail = [&failedShot](const QString &what) { return QStringLiteral("%1; see %2").arg(what, failedShot); };
-    struct ShotOnFailure
-    {
-        QString path;
-        ~ShotOnFailure()
-        {
-            if (QTest::currentTestFailed())
-                grabDisplay().save(path);
-        }
-    } shotOnFailure{ failedShot };
+    const QString shots = screenshotFolder();
+    const FailureShot fail(QStringLiteral("demo_servo_failed.png"));
     const QJsonObject demo = readDemo();
     const QJsonObject english = servoAlarmRow(demo, QStringLiteral("en"), QStringLiteral("E101"));
     const QString name = english.value("name").toString();
@@ -3417,8 +3379,7 @@ bool tst_DemoDisplay::logsMountUsbDisk(bool mounted)
 // the disk while hr 130 goes 2, then 4.
 void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 {
-    const QString shots = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
-    QDir().mkpath(shots);
+    const QString shots = screenshotFolder();
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     // the demo logs hr 0 and hr 1 every second from its start
     QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt() >= 6, WaitMs);
