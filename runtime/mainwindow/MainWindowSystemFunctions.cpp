@@ -35,7 +35,10 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -127,10 +130,12 @@ void queue(const char *name, const QString &text)
 }
 
 // A GUI call handed over from another thread: done once the GUI thread ran it.
+// The standard pair keeps its state inline: nothing more to allocate and set
+// up on every call (scripts touch items thousands of times a second).
 struct GuiCall
 {
-    QMutex lock;
-    QWaitCondition finished;
+    std::mutex lock;
+    std::condition_variable finished;
     bool done = false;
 };
 
@@ -609,20 +614,20 @@ bool MainWindow::runOnGuiThread(const std::function<void()> &call)
         [call, state] {
             call();
             {
-                QMutexLocker guard(&state->lock);
+                const std::lock_guard<std::mutex> guard(state->lock);
                 state->done = true;
             }
             // Woken after the unlock: woken under it, the caller would
             // run only to wait for the lock once more (a second switch of
             // threads on every call).
-            state->finished.wakeOne();
+            state->finished.notify_one();
         },
         Qt::QueuedConnection);
     // Waits in slices so that the teardown, which stops the script threads
     // after closing GUI calls, never waits for a call that cannot run.
-    QDeadlineTimer deadline(kGuiCallWaitMs);
-    QMutexLocker guard(&state->lock);
-    while (!state->done && !m_guiCallsClosed.load() && !deadline.hasExpired())
-        state->finished.wait(&state->lock, QDeadlineTimer(qMin<qint64>(kGuiCallSliceMs, deadline.remainingTime())));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuiCallWaitMs);
+    std::unique_lock<std::mutex> guard(state->lock);
+    while (!state->done && !m_guiCallsClosed.load() && std::chrono::steady_clock::now() < deadline)
+        state->finished.wait_for(guard, std::chrono::milliseconds(kGuiCallSliceMs));
     return true;
 }
