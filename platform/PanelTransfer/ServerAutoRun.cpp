@@ -8,6 +8,7 @@
 #include "PcLinkSession.h"
 #include "PcLinkSettings.h"
 #include "PcLinkSocket.h"
+#include "UtilsHelper.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
