@@ -35,6 +35,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -136,6 +137,7 @@ struct GuiCall
 {
     std::mutex lock;
     std::condition_variable finished;
+    std::atomic<bool> published { false };
     bool done = false;
 };
 
@@ -609,9 +611,13 @@ bool MainWindow::runOnGuiThread(const std::function<void()> &call)
     if (m_guiCallsClosed.load())
         return true;
     auto state = std::make_shared<GuiCall>();
+    // The cell reaches the GUI thread inside Qt's event queue, which the race
+    // checker cannot see: a release of our own publishes it.
+    state->published.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         this,
         [call, state] {
+            state->published.load(std::memory_order_acquire);
             call();
             {
                 const std::lock_guard<std::mutex> guard(state->lock);
