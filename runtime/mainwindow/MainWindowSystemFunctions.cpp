@@ -35,7 +35,11 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -127,10 +131,13 @@ void queue(const char *name, const QString &text)
 }
 
 // A GUI call handed over from another thread: done once the GUI thread ran it.
+// The standard pair keeps its state inline: nothing more to allocate and set
+// up on every call (scripts touch items thousands of times a second).
 struct GuiCall
 {
-    QMutex lock;
-    QWaitCondition finished;
+    std::mutex lock;
+    std::condition_variable finished;
+    std::atomic<bool> published { false };
     bool done = false;
 };
 
@@ -604,25 +611,29 @@ bool MainWindow::runOnGuiThread(const std::function<void()> &call)
     if (m_guiCallsClosed.load())
         return true;
     auto state = std::make_shared<GuiCall>();
+    // The cell reaches the GUI thread inside Qt's event queue, which the race
+    // checker cannot see: a release of our own publishes it.
+    state->published.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
         this,
         [call, state] {
+            state->published.load(std::memory_order_acquire);
             call();
             {
-                QMutexLocker guard(&state->lock);
+                const std::lock_guard<std::mutex> guard(state->lock);
                 state->done = true;
             }
             // Woken after the unlock: woken under it, the caller would
             // run only to wait for the lock once more (a second switch of
             // threads on every call).
-            state->finished.wakeOne();
+            state->finished.notify_one();
         },
         Qt::QueuedConnection);
     // Waits in slices so that the teardown, which stops the script threads
     // after closing GUI calls, never waits for a call that cannot run.
-    QDeadlineTimer deadline(kGuiCallWaitMs);
-    QMutexLocker guard(&state->lock);
-    while (!state->done && !m_guiCallsClosed.load() && !deadline.hasExpired())
-        state->finished.wait(&state->lock, QDeadlineTimer(qMin<qint64>(kGuiCallSliceMs, deadline.remainingTime())));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuiCallWaitMs);
+    std::unique_lock<std::mutex> guard(state->lock);
+    while (!state->done && !m_guiCallsClosed.load() && std::chrono::steady_clock::now() < deadline)
+        state->finished.wait_for(guard, std::chrono::milliseconds(kGuiCallSliceMs));
     return true;
 }

@@ -14,7 +14,9 @@ bool ScriptCallGate::enter()
 void ScriptCallGate::leave()
 {
     const QMutexLocker guard(&m_lock);
-    if (--m_inFlight == 0)
+    // Woken only for a drain waiting: scripts pass the gate thousands of
+    // times a second.
+    if (--m_inFlight == 0 && m_draining > 0)
         m_left.wakeAll();
 }
 
@@ -34,7 +36,9 @@ bool ScriptCallGate::drain(int ms)
 {
     const QDeadlineTimer deadline(qMax(ms, 0));
     const QMutexLocker guard(&m_lock);
+    ++m_draining;
     while (m_inFlight > 0 && m_left.wait(&m_lock, deadline)) {
     }
+    --m_draining;
     return m_inFlight == 0;
 }

@@ -27,6 +27,7 @@ private:
     mutable QMutex m_lock;
     QWaitCondition m_left;
     int m_inFlight = 0;
+    int m_draining = 0;
     bool m_closed = false;
 };
 

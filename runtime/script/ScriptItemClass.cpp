@@ -36,22 +36,66 @@ Q_DECLARE_METATYPE(ScriptSlotRef)
 
 namespace {
 
+// A query's id carries, beside the property index, the wrapper's entry
+// (plus one; 0 when it does not fit), so that the access right after reads
+// it without going back to the wrapper's data.
 constexpr uint kMethodFlag = 0x80000000u;
+constexpr uint kEntryShift = 16;
+constexpr uint kEntryLimit = 0x7fffu;
+constexpr uint kIndexMask = 0xffffu;
 constexpr int kMostArguments = 10;
 
-ScriptItemRef scriptItemRefOf(const QScriptValue &object)
-{
-    return object.data().toVariant().value<ScriptItemRef>();
-}
-
-// A value the GUI thread hands back; a late answer (the wait gave up) is
-// dropped instead of written under the reader.
-class ScriptItemAnswer
+// One property access handed to the GUI thread: what it touches and, for a
+// read, the value it hands back. A late run (the wait gave up) neither reads
+// nor writes.
+class ScriptItemAccess
 {
 public:
     // Made in the script thread and handed to the GUI thread inside Qt's
     // event queue, which the race checker cannot see: the lock taken here
     // publishes the new cell through a lock of our own.
+    ScriptItemAccess(const QPointer<QObject> &item, const QMetaProperty &property, QVariant value = QVariant())
+        : m_item(item)
+        , m_property(property)
+        , m_value(std::move(value))
+    {
+        QMutexLocker guard(&m_lock);
+    }
+
+    // GUI thread.
+    void read()
+    {
+        QMutexLocker guard(&m_lock);
+        if (!m_closed && m_item)
+            m_value = m_property.read(m_item);
+    }
+    void write()
+    {
+        QMutexLocker guard(&m_lock);
+        if (!m_closed && m_item)
+            m_property.write(m_item, m_value);
+    }
+    // Script thread, after the wait.
+    QVariant take()
+    {
+        QMutexLocker guard(&m_lock);
+        m_closed = true;
+        return std::move(m_value);
+    }
+
+private:
+    QMutex m_lock;
+    const QPointer<QObject> m_item;
+    const QMetaProperty m_property;
+    QVariant m_value;
+    bool m_closed = false;
+};
+
+// A slot's answer the GUI thread hands back; a late answer (the wait gave
+// up) is dropped instead of written under the reader.
+class ScriptItemAnswer
+{
+public:
     ScriptItemAnswer() { QMutexLocker guard(&m_lock); }
 
     void set(const QVariant &value)
@@ -137,13 +181,37 @@ ScriptItemClass::ScriptItemClass(QScriptEngine *engine, GuiCall guiCall)
 
 QScriptValue ScriptItemClass::wrap(QObject *item)
 {
-    const ScriptItemRef ref{ item, item->metaObject() };
-    return engine()->newObject(this, engine()->newVariant(QVariant::fromValue(ref)));
+    // An item wrapped before shares its entry; one gone whose address came
+    // back gets a new one, so that its old wrappers still read undefined.
+    auto known = m_wrappedIndex.constFind(item);
+    uint index = 0;
+    if (known != m_wrappedIndex.constEnd() && m_wrapped[known.value()].item == item) {
+        index = known.value();
+    } else {
+        index = uint(m_wrapped.size());
+        m_wrapped.push_back(Wrapped{ item, item->metaObject() });
+        m_wrappedIndex.insert(item, index);
+    }
+    return engine()->newObject(this, QScriptValue(index));
+}
+
+const ScriptItemClass::Wrapped *ScriptItemClass::wrappedOf(const QScriptValue &object, uint id) const
+{
+    const uint entry = (id & ~kMethodFlag) >> kEntryShift;
+    if (entry != 0)
+        return entry <= m_wrapped.size() ? &m_wrapped[entry - 1] : nullptr;
+    const QScriptValue data = object.data();
+    if (!data.isNumber())
+        return nullptr;
+    const uint index = data.toUInt32();
+    return index < m_wrapped.size() ? &m_wrapped[index] : nullptr;
 }
 
 QObject *ScriptItemClass::itemOf(const QScriptValue &wrapper)
 {
-    return scriptItemRefOf(wrapper).item.data();
+    const auto *owner = dynamic_cast<const ScriptItemClass *>(wrapper.scriptClass());
+    const Wrapped *wrapped = owner ? owner->wrappedOf(wrapper) : nullptr;
+    return wrapped ? wrapped->item.data() : nullptr;
 }
 
 QString ScriptItemClass::name() const
@@ -151,56 +219,65 @@ QString ScriptItemClass::name() const
     return QStringLiteral("ScreenItem");
 }
 
+const ScriptItemClass::Query &ScriptItemClass::query(const QMetaObject *meta, const QScriptString &name)
+{
+    // Keyed without copying `name`: the engine hands a stack-held string
+    // whose copy would be registered with the engine on every access.
+    const uint key = qHash(name) ^ uint(qHash(meta));
+    for (auto it = m_queries.constFind(key); it != m_queries.constEnd() && it.key() == key; ++it) {
+        if (it->meta == meta && it->name == name)
+            return *it;
+    }
+    Query answer{ meta, name, {}, 0 };
+    const QByteArray text = name.toString().toLatin1();
+    int index = -1;
+    if (ownItemProperty(meta, text, &index)) {
+        answer.flags = HandlesReadAccess | HandlesWriteAccess;
+        answer.id = uint(index);
+    } else if (ownItemMethod(meta, text)) {
+        answer.flags = HandlesReadAccess;
+        answer.id = kMethodFlag;
+    }
+    return *m_queries.insert(key, answer);
+}
+
 QScriptClass::QueryFlags ScriptItemClass::queryProperty(const QScriptValue &object, const QScriptString &name,
                                                         QueryFlags flags, uint *id)
 {
-    const ScriptItemRef ref = scriptItemRefOf(object);
-    if (!ref.meta)
+    const Wrapped *wrapped = wrappedOf(object);
+    if (!wrapped)
         return {};
-    const QByteArray key = name.toString().toLatin1();
-    int index = -1;
-    if (ownItemProperty(ref.meta, key, &index)) {
-        *id = uint(index);
-        return flags & (HandlesReadAccess | HandlesWriteAccess);
-    }
-    if (ownItemMethod(ref.meta, key)) {
-        *id = kMethodFlag;
-        return flags & HandlesReadAccess;
-    }
-    return {};
+    const Query &known = query(wrapped->meta, name);
+    const auto entry = uint(wrapped - m_wrapped.data()) + 1;
+    *id = known.id | (entry <= kEntryLimit && known.id <= kIndexMask ? entry << kEntryShift : 0);
+    return flags & known.flags;
 }
 
 QScriptValue ScriptItemClass::property(const QScriptValue &object, const QScriptString &name, uint id)
 {
-    const ScriptItemRef ref = scriptItemRefOf(object);
+    const Wrapped *wrapped = wrappedOf(object, id);
+    if (!wrapped)
+        return engine()->undefinedValue();
     if (id & kMethodFlag) {
         QScriptValue function = engine()->newFunction(callSlot);
-        const ScriptSlotRef slot{ ref, name.toString().toLatin1(), this };
+        const ScriptSlotRef slot{ ScriptItemRef{ wrapped->item, wrapped->meta }, name.toString().toLatin1(), this };
         function.setData(engine()->newVariant(QVariant::fromValue(slot)));
         return function;
     }
-    auto answer = std::make_shared<ScriptItemAnswer>();
-    const QMetaProperty property = ref.meta->property(int(id));
-    const QPointer<QObject> item = ref.item;
-    m_guiCall([item, property, answer] {
-        if (item)
-            answer->set(property.read(item));
-    });
-    return toScript(answer->take());
+    const auto access = std::make_shared<ScriptItemAccess>(wrapped->item, wrapped->meta->property(int(id & kIndexMask)));
+    m_guiCall([access] { access->read(); });
+    return toScript(access->take());
 }
 
 void ScriptItemClass::setProperty(QScriptValue &object, const QScriptString &, uint id, const QScriptValue &value)
 {
-    const ScriptItemRef ref = scriptItemRefOf(object);
-    if (id & kMethodFlag)
+    const Wrapped *wrapped = wrappedOf(object, id);
+    if (!wrapped || (id & kMethodFlag))
         return;
-    const QMetaProperty property = ref.meta->property(int(id));
-    const QPointer<QObject> item = ref.item;
-    const QVariant written = value.toVariant();
-    m_guiCall([item, property, written] {
-        if (item)
-            property.write(item, written);
-    });
+    const auto access = std::make_shared<ScriptItemAccess>(wrapped->item, wrapped->meta->property(int(id & kIndexMask)),
+                                                           value.toVariant());
+    m_guiCall([access] { access->write(); });
+    access->take();
 }
 
 QScriptValue::PropertyFlags ScriptItemClass::propertyFlags(const QScriptValue &, const QScriptString &, uint id)
@@ -231,7 +308,22 @@ QScriptValue ScriptItemClass::callSlot(QScriptContext *context, QScriptEngine *e
 
 QScriptValue ScriptItemClass::toScript(const QVariant &value)
 {
-    if (!value.isValid())
+    // Numbers, flags and texts, most of what items hold, directly: the
+    // engine's general conversion builds a temporary on the way.
+    switch (value.userType()) {
+    case QMetaType::UnknownType:
         return engine()->undefinedValue();
-    return engine()->toScriptValue(value);
+    case QMetaType::Double:
+        return QScriptValue(engine(), value.toDouble());
+    case QMetaType::Int:
+        return QScriptValue(engine(), value.toInt());
+    case QMetaType::UInt:
+        return QScriptValue(engine(), value.toUInt());
+    case QMetaType::Bool:
+        return QScriptValue(engine(), value.toBool());
+    case QMetaType::QString:
+        return QScriptValue(engine(), value.toString());
+    default:
+        return engine()->toScriptValue(value);
+    }
 }

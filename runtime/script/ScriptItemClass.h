@@ -1,10 +1,15 @@
 #ifndef SCRIPTITEMCLASS_H
 #define SCRIPTITEMCLASS_H
 
+#include <QHash>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScriptClass>
+#include <QScriptString>
 #include <QScriptValue>
 
 #include <functional>
+#include <vector>
 
 class QObject;
 class QScriptContext;
@@ -44,10 +49,34 @@ public:
     QString name() const override;
 
 private:
+    // What a wrapper stands for: the item, watched, and its class (static
+    // data, safe to read while the item itself may be going). A wrapper's
+    // data is its index here, so an access reads it without a conversion.
+    struct Wrapped
+    {
+        QPointer<QObject> item;
+        const QMetaObject *meta = nullptr;
+    };
+    // A name's meaning for one class, worked out once: scripts touch the
+    // same few properties over and over.
+    struct Query
+    {
+        const QMetaObject *meta = nullptr;
+        QScriptString name;
+        QueryFlags flags;
+        uint id = 0;
+    };
+
     static QScriptValue callSlot(QScriptContext *context, QScriptEngine *engine);
     QScriptValue toScript(const QVariant &value);
+    // The wrapper's entry: from a query's id when it carries one.
+    const Wrapped *wrappedOf(const QScriptValue &object, uint id = 0) const;
+    const Query &query(const QMetaObject *meta, const QScriptString &name);
 
     GuiCall m_guiCall;
+    std::vector<Wrapped> m_wrapped;
+    QHash<QObject *, uint> m_wrappedIndex;
+    QMultiHash<uint, Query> m_queries;
 };
 
 #endif

@@ -126,6 +126,7 @@ void Line::rebuildArrows()
 {
     m_startArrow = arrowHead(m_line.p2(), m_line.p1());
     m_endArrow = arrowHead(m_line.p1(), m_line.p2());
+    m_outline.valid = false;
 }
 
 void Line::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -178,8 +179,19 @@ QPainterPath Line::shape() const
 
 QRectF Line::boundingRect() const
 {
-    if (std::abs(pen().widthF()) > 0.00001)
-        return shape().controlPointRect();
+    const QPen current = pen();
+    if (std::abs(current.widthF()) > 0.00001) {
+        if (!m_outline.valid || m_outline.width != current.widthF() || m_outline.cap != current.capStyle()
+            || m_outline.join != current.joinStyle() || m_outline.miterLimit != current.miterLimit()) {
+            m_outline.bounds = shape().controlPointRect();
+            m_outline.width = current.widthF();
+            m_outline.cap = current.capStyle();
+            m_outline.join = current.joinStyle();
+            m_outline.miterLimit = current.miterLimit();
+            m_outline.valid = true;
+        }
+        return m_outline.bounds;
+    }
     const qreal left = std::min(m_line.x1(), m_line.x2());
     const qreal top = std::min(m_line.y1(), m_line.y2());
     return QRectF(left, top, std::abs(m_line.x2() - m_line.x1()), std::abs(m_line.y2() - m_line.y1()));

@@ -90,6 +90,20 @@ private:
     int m_lineEndStyle = 0;
     int m_lineEndShape = 0;
     bool m_isDynamic = false;
+    // The stroked outline's bounds, kept until the line, its arrows or the
+    // pen's width, caps or joins change: the scene asks for them on every
+    // paint and index pass, and stroking is costly. The outline itself is
+    // not kept (hit tests are rare; a path per line is not small).
+    struct Outline
+    {
+        QRectF bounds;
+        qreal width = -1;
+        Qt::PenCapStyle cap = Qt::SquareCap;
+        Qt::PenJoinStyle join = Qt::BevelJoin;
+        qreal miterLimit = 0;
+        bool valid = false;
+    };
+    mutable Outline m_outline;
 };
 
 #endif

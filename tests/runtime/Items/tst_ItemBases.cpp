@@ -62,6 +62,8 @@ QFont fontOfPixels(int pixels)
 } // namespace
 
 Q_DECLARE_METATYPE(ItemMaker)
+using LineChange = std::function<void(Line &)>;
+Q_DECLARE_METATYPE(LineChange)
 
 // The item bases and the drawn items built on them: type ids, keeping
 // inside the scene, Qt 4 rounding, mirrors, pens, fills, text measurement,
@@ -92,6 +94,8 @@ private slots:
     void rectangleIgnoresFuzzyChanges();
     void groupShowsAndHidesItsChildren();
     void projectPictures();
+    void lineBoundsFollowEveryChange_data();
+    void lineBoundsFollowEveryChange();
 };
 
 void tst_ItemBases::cleanup()
@@ -463,6 +467,36 @@ void tst_ItemBases::projectPictures()
     const QPixmap wmf = AbstractItem::setupPixmap("drawing.wmf", QSize(8, 8));
     QCOMPARE(wmf.size(), QSize(8, 8));
     QCOMPARE(wmf.toImage().pixelColor(4, 4).alpha(), 0);
+}
+
+void tst_ItemBases::lineBoundsFollowEveryChange_data()
+{
+    QTest::addColumn<LineChange>("change");
+
+    QTest::newRow("moved end") << LineChange([](Line &l) { l.setLine(QLineF(0, 0, 40, 90)); });
+    QTest::newRow("wider pen") << LineChange([](Line &l) { l.setPenWidth(12); });
+    QTest::newRow("round caps") << LineChange([](Line &l) {
+        QPen pen = l.pen();
+        pen.setCapStyle(Qt::RoundCap);
+        l.setPen(pen);
+    });
+    QTest::newRow("thinner pen") << LineChange([](Line &l) { l.setPenWidth(1); });
+    QTest::newRow("rect") << LineChange([](Line &l) { l.setRect(QRectF(0, 0, 10, 70)); });
+}
+
+// The bounds are kept between changes: after each change they are those of
+// the outline stroked anew.
+void tst_ItemBases::lineBoundsFollowEveryChange()
+{
+    QFETCH(LineChange, change);
+    Line line;
+    line.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::FlatCap));
+    line.setLine(QLineF(0, 0, 100, 0));
+    const QRectF before = line.boundingRect();
+    QCOMPARE(before, line.shape().controlPointRect());
+    change(line);
+    QCOMPARE(line.boundingRect(), line.shape().controlPointRect());
+    QVERIFY(line.boundingRect() != before);
 }
 
 QTEST_MAIN(tst_ItemBases)
