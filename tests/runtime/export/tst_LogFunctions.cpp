@@ -148,6 +148,9 @@ void tst_LogFunctions::scriptClearsDataLogsOnly()
 {
     QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("dataLog_3")) > 0, kWaitMs);
     m_window->StopLogging(QStringLiteral("Data log,3"));
+    // Rows queued before the stop are still written with the next batch: the
+    // ring is cleared once they are in, or one of them would land after it.
+    settledRows(QStringLiteral("dataLog_3"));
     QScriptEngine engine;
     m_window->JS_ClearLog(QScriptValue(3));
     // a cleared ring starts again at its first slot
