@@ -19,6 +19,7 @@
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,9 +73,10 @@ protected:
 class Bare
 {
 public:
-    Bare()
+    // The bare table gets the view's table size: both paint the same area.
+    explicit Bare(const QSize &size)
     {
-        m_view.resize(600, 380);
+        m_view.resize(size);
         m_view.show();
     }
 
@@ -101,6 +103,7 @@ public:
         m_view.viewport()->repaint();
     }
 
+    QWidget *window() { return &m_view; }
     QString firstTime() const { return m_view.model()->index(0, 4).data().toString(); }
 
 private:
@@ -147,7 +150,17 @@ int main(int argc, char **argv)
     view.button(DataView::Go)->click();
     const QString start = view.rangeStart();
     const QString end = view.rangeEnd();
-    Bare bare;
+    Bare bare(view.table()->size());
+    // A window paints only once the platform has exposed it, which happens
+    // in the event loop: without this the bare table would be timed without
+    // painting anything.
+    if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitForWindowExposed(bare.window())) {
+        std::fprintf(stderr, "the windows were not exposed\n");
+        return 1;
+    }
+
+    std::printf("table area: view %dx%d, bare %dx%d\n", view.table()->width(), view.table()->height(),
+                bare.window()->width(), bare.window()->height());
 
     // Each turn steps back one page (untimed) and times "Next" to the page.
     auto measure = [&](int page, std::vector<double> &ours, std::vector<double> &plain) {

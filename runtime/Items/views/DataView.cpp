@@ -294,7 +294,7 @@ void DataView::slot_navigatePrev()
 {
     if (m_currentPage > 0) {
         --m_currentPage;
-        queryPage(m_rangeStart, m_rangeEnd, m_selector->currentIndex());
+        queryPage(m_rangeStart, m_rangeEnd, m_selector->currentIndex(), true);
     } else {
         showStatus(tr("No more data to be viewed."));
     }
@@ -357,7 +357,7 @@ void DataView::preparePageQuery(const QSqlDatabase &db, const QString &table)
     }
 }
 
-bool DataView::queryPage(const QString &start, const QString &end, int row)
+bool DataView::queryPage(const QString &start, const QString &end, int row, bool turningBack)
 {
     if (row < 0)
         return false;
@@ -370,7 +370,10 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
     }
     const QString table = dataLogTable(id);
     const QString searchKey = table + QLatin1Char('\n') + start + QLatin1Char('\n') + end;
-    if (m_currentPage == 0 || searchKey != m_pageSearch) {
+    // Paging back to the first page stays in the search: its keys and the
+    // widths fitted to that page still hold.
+    const bool newSearch = (m_currentPage == 0 && !turningBack) || searchKey != m_pageSearch;
+    if (newSearch) {
         m_pageKeys.clear();
         m_pageSearch = searchKey;
     }
@@ -416,14 +419,14 @@ bool DataView::queryPage(const QString &start, const QString &end, int row)
     }
     m_pageKeys.resize(qMax(m_pageKeys.size(), m_currentPage + 2));
     m_pageKeys[m_currentPage + 1] = qMakePair(m_pageModel->lastDateTime(), m_pageModel->lastRowCount());
-    if (reset || m_currentPage == 0)
+    if (reset || newSearch)
         fitColumns();
     showStatus(tr("Operation succeed!Current Page is %1!").arg(m_currentPage + 1));
     return true;
 }
 
-// Widths and heights follow the first page of a search; later pages keep
-// them, so paging measures no text.
+// Widths and heights follow the first page of a search; later pages, and
+// that page when paged back to, keep them, so paging measures no text.
 void DataView::fitColumns()
 {
     m_table->resizeColumnsToContents();

@@ -107,7 +107,7 @@ private:
         int currPos = 0;
     };
 
-    bool queryPage(const QString &start, const QString &end, int row);
+    bool queryPage(const QString &start, const QString &end, int row, bool turningBack = false);
     void search(const QDateTime &start, const QDateTime &end);
     QString slotDateTime(const QString &table, int slot) const;
     void showStatus(const QString &text);

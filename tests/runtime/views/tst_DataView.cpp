@@ -1,8 +1,8 @@
 // The data-log view over log databases made by the sqlite3 program: the range
 // proposed for a wrapped ring and for logged milliseconds, the operator's
 // range parsed and rewritten or refused, paging and its end, the hidden
-// Print button, a cleared log searched again, and the print request that
-// outlives its view.
+// Print button, a cleared log searched again, the print request that
+// outlives its view, and the widths kept when paging back to the first page.
 
 #include "CalendarLineEdit.h"
 #include "DataView.h"
@@ -79,6 +79,7 @@ private slots:
     void clearedLogSearchedAgain();
     void createdDatabaseSelectsTheConfiguredLog();
     void printRequestOutlivesView();
+    void pagingBackKeepsFirstPageWidths();
 
 private:
     void pick(DataView &view, int logId);
@@ -314,6 +315,33 @@ void tst_DataView::printRequestOutlivesView()
     QCOMPARE(lines.size(), 1 + 1000);
     QCOMPARE(lines.at(1), QStringLiteral("hr0\t0\t1\t") + at(0));
     QCOMPARE(lines.last(), QStringLiteral("hr0\t999\t1\t") + at(999));
+}
+
+// Paging back to the first page stays in the search: the widths stay as they
+// are (an operator's widened column too) and "Next" goes on from the kept
+// page keys; "Go" is a new search and fits the widths again.
+void tst_DataView::pagingBackKeepsFirstPageWidths()
+{
+    TestDataView view;
+    view.setRowsPerPage(100);
+    pick(view, 1);
+    view.button(DataView::Go)->click();
+    RecordTableView *table = view.table();
+    const int fitted = table->columnWidth(RecordTableView::kDateTimeColumn);
+    view.button(DataView::Next)->click();
+    table->setColumnWidth(RecordTableView::kDateTimeColumn, fitted + 50);
+
+    view.button(DataView::Prev)->click();
+    QCOMPARE(view.statusLine()->text(), QStringLiteral("Operation succeed!Current Page is 1!"));
+    QCOMPARE(table->model()->index(0, RecordTableView::kDateTimeColumn).data().toString(), at(0));
+    QCOMPARE(table->columnWidth(RecordTableView::kDateTimeColumn), fitted + 50);
+    view.button(DataView::Next)->click();
+    QCOMPARE(table->model()->index(0, RecordTableView::kDateTimeColumn).data().toString(), at(100));
+    QCOMPARE(table->model()->index(99, RecordTableView::kDateTimeColumn).data().toString(), at(199));
+
+    view.button(DataView::Go)->click();
+    QCOMPARE(view.currentPage(), 0);
+    QCOMPARE(table->columnWidth(RecordTableView::kDateTimeColumn), fitted);
 }
 
 QTEST_MAIN(tst_DataView)
