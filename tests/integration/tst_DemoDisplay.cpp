@@ -3106,10 +3106,12 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     const QRect menuArea(0, 60, 800, 420);
     QVERIFY(chooseLanguage(kChooseSimplified));
     QTRY_VERIFY_WITH_TIMEOUT(changedWithin(grabDisplay(), english, menuArea) > 500, WaitMs);
+    // The menu is laid out anew in the other language: its pictures come back with it.
+    QTRY_VERIFY2_WITH_TIMEOUT(pixelsNear(grabDisplay(), menuArea, kPictureGreen, 40) > 150, "the menu's pictures are gone",
+                              WaitMs);
     QTest::qWait(SettleMs);
     const QImage chinese = grabDisplay();
     chinese.save(shots + QStringLiteral("/settings_menu_zh_CN.png"));
-    QVERIFY2(pixelsNear(chinese, menuArea, kPictureGreen, 40) > 150, "the menu's pictures are gone");
     QVERIFY(chooseLanguage(kChooseEnglish));
     QTRY_VERIFY_WITH_TIMEOUT(changedWithin(grabDisplay(), english, menuArea) < 50, WaitMs);
     QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
@@ -3142,7 +3144,9 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QTest::qWait(2 * SettleMs);
     const QImage woken = grabDisplay();
     woken.save(shots + QStringLiteral("/supervisor_saver_woken.png"));
-    QVERIFY2(changedWithin(woken, panelScreen, QRect(0, 0, 800, 480)) < 800 * 480 / 50,
+    // A tap that went through would have left "Panel" for the index screen;
+    // the focus frame of the "Saver 1 min" key tapped before may have come since.
+    QVERIFY2(changedWithin(woken, panelScreen, QRect(0, 0, 800, 480)) < 800 * 480 / 10,
              "the waking tap reached the screen under the saver");
     QVERIFY2(backToStart(), "the start screen did not come back from \"Panel\"");
 }
