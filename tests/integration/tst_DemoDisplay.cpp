@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -2463,7 +2464,36 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    return QTest::qExec(&test, argc, argv);
+    // CTest runs the steps in two parts, each on a panel of its own: the whole
+    // run would outlast one test's time on a slow machine. PANEL_DEMO_PART
+    // "later" runs the steps named here, "first" every other step.
+    static const char *const laterSteps[] = {
+        "settingsPanelBehindTheLogon",      "rebootAskedThenANewRuntime",
+        "curvesScreenPlotsAndDraws",        "trendsScreenMovesPausesAndRules",
+        "reportsScreenQueriesPagesAndPauses", "moreDisplaysFollowTheSimulator",
+        "codesAndMediaFollowTheSimulator",  "supervisorMenuInChineseAndSaverWakes",
+        "servoLookupShowsTheTypedCode",     "logsScreenPagesPrintsAndExports",
+    };
+    const QByteArray part = qgetenv("PANEL_DEMO_PART");
+    QList<QByteArray> steps;
+    if (argc == 1 && (part == "first" || part == "later")) {
+        const QMetaObject *meta = test.metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            const QByteArray name = method.name();
+            if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
+                || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
+                continue;
+            const bool later = std::any_of(std::begin(laterSteps), std::end(laterSteps),
+                                           [&name](const char *step) { return name == step; });
+            if (later == (part == "later"))
+                steps.append(name);
+        }
+    }
+    std::vector<char *> args(argv, argv + argc);
+    for (QByteArray &step : steps)
+        args.push_back(step.data());
+    return QTest::qExec(&test, int(args.size()), args.data());
 }
 
 #include "tst_DemoDisplay.moc"
