@@ -173,6 +173,10 @@ void ComPhyDevice::flush(int mode)
 void ComPhyDevice::setTimeout(int kind, int milliseconds)
 {
     Q_UNUSED(kind);
+    // The engine sets it before every frame: an unchanged time-out is left
+    // alone.
+    if (m_uart.timeout() == milliseconds && m_uart.configInfo().timeout == milliseconds)
+        return;
     if (!probeOwnsLine())
         m_uart.setTimeout(milliseconds);
 }
