@@ -54,6 +54,9 @@ ProtocolOmronHostlink::ProtocolOmronHostlink(int id)
 {
     std::memset(m_frame, 0, sizeof m_frame);
     std::memset(m_data, 0, sizeof m_data);
+    // An answer is read to its CR and must have the exact length asked for:
+    // a good one leaves nothing behind on the line.
+    setFlushesAfterFailuresOnly(true);
 }
 
 bool ProtocolOmronHostlink::tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType, AddrTypeInfo &info) const

@@ -27,16 +27,6 @@ void AbstractCmd::clear()
 {
 }
 
-unsigned char *AbstractCmd::sendData()
-{
-    return storage();
-}
-
-const unsigned char *AbstractCmd::sendData() const
-{
-    return storage();
-}
-
 unsigned char AbstractCmd::sendDataAt(int i) const
 {
     return (i >= 0 && i < m_sendDataSize) ? sendData()[i] : 0;

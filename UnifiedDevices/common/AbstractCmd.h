@@ -27,8 +27,8 @@ public:
     virtual void setUpdating(bool on);
     virtual void clear();
 
-    unsigned char *sendData();
-    const unsigned char *sendData() const;
+    unsigned char *sendData() { return storage(); }
+    const unsigned char *sendData() const { return storage(); }
     unsigned char sendDataAt(int i) const;
     int sendDataSize() const { return m_sendDataSize; }
     void setSendDataSize(int n);

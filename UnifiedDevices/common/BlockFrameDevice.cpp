@@ -546,7 +546,10 @@ bool BlockFrameDevice::sendAndReceive(AbstractCmd *cmd, Exchange &ex, bool lastA
         QThread::usleep(100);
         return sent;
     }
-    dev->flush(3);
+    if (!m_flushesAfterFailuresOnly || m_settledLine != dev)
+        dev->flush(3);
+    // Until an answer is taken whole, the line may hold bytes of this exchange.
+    m_settledLine = nullptr;
     if (dev->write(cmd->sendData(), size) != size)
         return false;
     pause(m_responseDelay);
@@ -610,6 +613,7 @@ bool BlockFrameDevice::handle(AbstractCmd *cmd)
         code = std::min<int>(code, AnswerBufferSize);
         error = Error();
         result = true;
+        m_settledLine = m_physicalDevice;
         if (c->operationType() == CmdOP_WriteBit && !repacked) {
             // The word was read: merge the bit and send the same frame as a write.
             repacked = true;

@@ -99,6 +99,13 @@ protected:
     // a byte order reads back the same. Bits stay as the controller numbers
     // them.
     void setReadsInTagOrder(bool on) { m_readsInTagOrder = on; }
+    // For a device whose answers are taken whole to their exact end: the
+    // line is flushed before a request only when the exchange before it
+    // ended without a good answer (time-out, damage, refusal, a new line),
+    // so that a late or broken answer never meets the next request; after a
+    // good answer the flush, a system call a frame, is left out. Noise that
+    // comes in between fails that answer's check and is flushed on the retry.
+    void setFlushesAfterFailuresOnly(bool on) { m_flushesAfterFailuresOnly = on; }
 
 private:
     struct Exchange;
@@ -111,6 +118,9 @@ private:
     QByteArray m_scratch;   // per-exchange work bytes, reserved once
     int m_assembled = 0;    // bytes of the current block received without a gap
     bool m_readsInTagOrder = false;
+    bool m_flushesAfterFailuresOnly = false;
+    // The line whose last exchange ended with a good answer, if any.
+    const PhysicalDevice *m_settledLine = nullptr;
 };
 
 } // namespace UDRuntime

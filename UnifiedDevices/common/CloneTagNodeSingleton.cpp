@@ -43,10 +43,8 @@ void CloneTagNodeSingleton::countClones()
     s_cloneCount.store(m_clones.size(), std::memory_order_release);
 }
 
-void CloneTagNodeSingleton::communicationDone(TagNode *node)
+void CloneTagNodeSingleton::cloneCommunicationDone(TagNode *node)
 {
-    if (s_cloneCount.load(std::memory_order_acquire) == 0)
-        return;
     instance()->setCloneTagNodeCommState(node, false);
 }
 

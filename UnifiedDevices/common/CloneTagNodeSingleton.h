@@ -27,8 +27,12 @@ public:
     void insertCloneTagNode(TagNode *node, CloneTagNodeState state);
     void setCloneTagNodeCommState(TagNode *node, bool on);
     // Marks a finished exchange of `node`: every tag update calls it, so
-    // while no clone is registered it takes no lock.
-    static void communicationDone(TagNode *node);
+    // while no clone is registered it takes no lock and makes no call.
+    static void communicationDone(TagNode *node)
+    {
+        if (s_cloneCount.load(std::memory_order_acquire) != 0)
+            cloneCommunicationDone(node);
+    }
     void setCloneTagNodeFuncState(TagNode *node, bool on);
     bool isExist(TagNode *node) const;
     void releaseCloneTagNode(TagNode **node);
@@ -38,6 +42,7 @@ private:
     ~CloneTagNodeSingleton();
 
     void countClones();
+    static void cloneCommunicationDone(TagNode *node);
 
     QHash<TagNode *, CloneTagNodeState> m_clones;
     // m_clones.size(), for a look without the lock: a clone is registered

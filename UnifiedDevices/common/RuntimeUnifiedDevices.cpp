@@ -8,7 +8,7 @@ UnifiedDevices::~UnifiedDevices() = default;
 
 UnifiedDevices *UnifiedDevices::current()
 {
-    return dynamic_cast<UnifiedDevices *>(UD::UnifiedDevices::ud());
+    return UD::UnifiedDevices::ud()->runtimeManager();
 }
 
 } // namespace UDRuntime

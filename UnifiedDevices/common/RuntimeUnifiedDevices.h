@@ -27,6 +27,7 @@ public:
     // The current manager when it is a runtime manager, else nullptr (the library's
     // default registry is installed: nothing runs).
     static UnifiedDevices *current();
+    UnifiedDevices *runtimeManager() final { return this; }
 
     virtual void sleep(int ms) = 0;
     // No effect for an unknown device id.

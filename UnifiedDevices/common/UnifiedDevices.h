@@ -7,6 +7,10 @@
 
 #include <memory>
 
+namespace UDRuntime {
+class UnifiedDevices;
+}
+
 namespace UD {
 
 class AbstractObject;
@@ -39,6 +43,9 @@ public:
 
     // The current manager; the library's default instance until setUd() installs another.
     static UnifiedDevices *ud();
+    // This manager as the running system's one, or nullptr: asked on every
+    // exchange, so a virtual call rather than a cast.
+    virtual UDRuntime::UnifiedDevices *runtimeManager() { return nullptr; }
     // Installs a manager; nullptr restores the default instance.
     static void setUd(UnifiedDevices *manager);
 

@@ -4,8 +4,9 @@
 #include "CommConnection.h"
 #include "TestDeviceManager.h"
 
-// The test manager without its record of every exchange result: the
-// runtime's manager only hands each result to the connection.
+// The test manager without its record of every exchange result and its
+// running overrides: the runtime's manager only hands each result to the
+// connection and asks the connection whether it polls.
 class BenchDeviceManager : public TestDeviceManager
 {
 public:
@@ -13,6 +14,12 @@ public:
     {
         if (CommConnection *c = connection(deviceId))
             c->onError(error, container);
+    }
+    // As the runtime asks it: the connection's polling flag, no test override.
+    bool isDeviceRunning(int deviceId) override
+    {
+        const CommConnection *c = connection(deviceId);
+        return c && c->isPolling();
     }
 };
 

@@ -7,7 +7,7 @@
 #include "CommDriver.h"
 #include "ExchangeTurn.h"
 #include "TagNode.h"
-#include "TestDeviceManager.h"
+#include "BenchDeviceManager.h"
 
 #include <QVector>
 
@@ -37,7 +37,8 @@ public:
 private:
     Q_DISABLE_COPY(SerialRoad)
 
-    TestDeviceManager m_manager;
+    // As the runtime's manager: results go to the connection, none is kept.
+    BenchDeviceManager m_manager;
     CommDriver m_driver;
     CommConnection m_connection;
     UDRuntime::TagNode m_tag;

@@ -14,9 +14,11 @@ FdWaiter::Result waitFor(int fd, short events, int ms)
     if (fd < 0)
         return FdWaiter::Failed;
     QDeadlineTimer deadline(ms > 0 ? ms : 0);
+    // The first wait takes the whole time without asking the clock again.
+    int wait = ms > 0 ? ms : 0;
     for (;;) {
         struct pollfd p { fd, events, 0 };
-        const int n = ::poll(&p, 1, int(deadline.remainingTime()));
+        const int n = ::poll(&p, 1, wait);
         if (n > 0) {
             if (p.revents & events)
                 return FdWaiter::Ready; // data (or end of file) to be read by the caller
@@ -28,6 +30,7 @@ FdWaiter::Result waitFor(int fd, short events, int ms)
             return FdWaiter::Failed;
         if (deadline.hasExpired())
             return FdWaiter::TimedOut;
+        wait = int(deadline.remainingTime());
     }
 }
 
@@ -94,7 +97,10 @@ int FdWaiter::writeAll(int fd, const void *data, int length, int ms, bool socket
     if (!data || length <= 0)
         return 0;
     const auto *p = static_cast<const char *>(data);
-    QDeadlineTimer deadline(ms > 0 ? ms : 0);
+    // The time starts at the first full queue: a write that goes through at
+    // once, as nearly every frame does, reads no clock.
+    QDeadlineTimer deadline;
+    bool waiting = false;
     int done = 0;
     while (done < length) {
         const ssize_t n = socket ? ::send(fd, p + done, size_t(length - done), MSG_NOSIGNAL)
@@ -107,6 +113,10 @@ int FdWaiter::writeAll(int fd, const void *data, int length, int ms, bool socket
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return done > 0 ? done : -1;
+        if (!waiting) {
+            deadline.setRemainingTime(ms > 0 ? ms : 0);
+            waiting = true;
+        }
         if (deadline.hasExpired() || waitWritable(fd, int(deadline.remainingTime())) != Ready)
             break;
     }

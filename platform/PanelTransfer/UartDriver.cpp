@@ -172,6 +172,11 @@ void UartDriver::close()
 
 int UartDriver::read(void *buffer, int length)
 {
+    return readFor(buffer, length, timeout());
+}
+
+int UartDriver::readFor(void *buffer, int length, int ms)
+{
     if (!isOpen())
         return -1;
     if (!buffer || length <= 0)
@@ -181,9 +186,8 @@ int UartDriver::read(void *buffer, int length)
         const FdWaiter::Start start = m_answerPending ? FdWaiter::WaitFirst : FdWaiter::ReadFirst;
         m_answerPending = false;
         if (length >= kReadAheadSize)
-            return FdWaiter::readSome(m_fd, buffer, length, timeout(), FdWaiter::EmptyReadIsNoData, start);
-        const int n =
-            FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, timeout(), FdWaiter::EmptyReadIsNoData, start);
+            return FdWaiter::readSome(m_fd, buffer, length, ms, FdWaiter::EmptyReadIsNoData, start);
+        const int n = FdWaiter::readSome(m_fd, m_ahead, kReadAheadSize, ms, FdWaiter::EmptyReadIsNoData, start);
         if (n <= 0)
             return n;
         m_aheadLen = n;

@@ -39,6 +39,8 @@ public:
     bool open() override;
     void close() override;
     int read(void *buffer, int length) override;
+    // read() waiting at most `ms` for the first byte, the time-out left as it is.
+    int readFor(void *buffer, int length, int ms);
     int write(const void *data, int length) override;
     void flush(flushMod mode) override;
     void setTimeout(int ms) override;

@@ -143,13 +143,7 @@ int ComPhyDevice::read(void *buffer, int size)
         if (ready > 0)
             return ready;
     }
-    const int total = m_uart.timeout();
-    return readInSlices(total, [this, buffer, size, total](int ms) {
-        m_uart.setTimeout(ms);
-        const int n = m_uart.read(buffer, size);
-        m_uart.setTimeout(total);
-        return n;
-    });
+    return readInSlices(m_uart.timeout(), [this, buffer, size](int ms) { return m_uart.readFor(buffer, size, ms); });
 }
 
 int ComPhyDevice::write(const void *data, int size)
@@ -179,6 +173,10 @@ void ComPhyDevice::flush(int mode)
 void ComPhyDevice::setTimeout(int kind, int milliseconds)
 {
     Q_UNUSED(kind);
+    // The engine sets it before every frame: an unchanged time-out is left
+    // alone.
+    if (m_uart.timeout() == milliseconds && m_uart.configInfo().timeout == milliseconds)
+        return;
     if (!probeOwnsLine())
         m_uart.setTimeout(milliseconds);
 }

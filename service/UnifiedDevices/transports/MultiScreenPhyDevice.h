@@ -49,14 +49,22 @@ protected:
     template <typename Read>
     int readInSlices(int totalMs, Read &&readFor) const
     {
-        const QDeadlineTimer deadline(std::max(totalMs, 0));
-        for (;;) {
+        // An answer nearly always comes within the first slice: the clock
+        // is read only once it did not, for the time left after it.
+        const int total = std::max(totalMs, 0);
+        int left = std::min(total, int(ReadSliceMs));
+        QDeadlineTimer deadline;
+        for (bool first = true;; first = false) {
             if (m_cut.load())
                 return 0;
-            const int left = int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs));
-            const int n = readFor(std::max(left, 0));
-            if (n != 0 || deadline.hasExpired())
+            const int n = readFor(left);
+            if (n != 0)
                 return n;
+            if (first)
+                deadline.setRemainingTime(total - left);
+            if (deadline.hasExpired())
+                return n;
+            left = std::max(int(std::min<qint64>(deadline.remainingTime(), ReadSliceMs)), 0);
         }
     }
 

@@ -90,6 +90,7 @@ private slots:
     void handshakeRefusals();
     void multiItemReadsHoldThirtyItems();
     void multiItemReadScattersAndTakesAnAppend();
+    void hostLinkFlushesOnlyAfterAFailedExchange();
 
 private:
     void start(const QByteArray &model, int station = 1, int resend = 0)
@@ -435,4 +436,29 @@ void tst_OmronFrames::multiItemReadScattersAndTakesAnAppend()
 }
 
 QTEST_GUILESS_MAIN(tst_OmronFrames)
+// Good answers are taken whole, so the line is flushed only on a new line and
+// before the request after a refusal or a time-out, where a late or broken
+// answer may still come in.
+void tst_OmronFrames::hostLinkFlushesOnlyAfterAFailedExchange()
+{
+    start("hostlink", 5, 1);
+    UDRuntime::TagNode *tag = m_stand.addTag(41, 0, TagType_UInt16, 2);
+    UDRuntime::CMDContainer *c = m_stand.planOne(*m_device, CmdOP_Read);
+    QVERIFY(c);
+    const QByteArray good = withFcs("@05RD00BEEF0102");
+    for (const QByteArray &answer : { good, good, withFcs("@05RD15"), good, QByteArray(), QByteArray(), good })
+        m_line->queueAnswer(answer);
+    QVERIFY(m_device->handleCmd(*c));
+    QVERIFY(m_device->handleCmd(*c));
+    QVERIFY(m_device->handleCmd(*c)); // refused, then answered on the retry
+    QVERIFY(!m_device->handleCmd(*c)); // no answer to either attempt
+    QVERIFY(m_device->handleCmd(*c));
+    QCOMPARE(m_line->requests().size(), 7);
+    QCOMPARE(m_line->flushes(), QList<int>({ 0, 3, 5, 6 }));
+    QCOMPARE(tag->readDataCopy(), hex("EFBE 0201"));
+    // Every request went out as the first one did.
+    for (const QByteArray &request : m_line->requests())
+        QCOMPARE(request, m_line->requests().first());
+}
+
 #include "tst_OmronFrames.moc"

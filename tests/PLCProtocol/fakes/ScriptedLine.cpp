@@ -33,6 +33,7 @@ void ScriptedLine::reset()
     m_streaming = false;
     m_script.clear();
     m_requests.clear();
+    m_flushes.clear();
     m_pending.clear();
     m_readPos = 0;
     m_readCalls = 0;

@@ -28,6 +28,8 @@ public:
 
     const QList<QByteArray> &requests() const { return m_requests; }
     int readCalls() const { return m_readCalls; }
+    // For each flush, the number of requests written before it.
+    const QList<int> &flushes() const { return m_flushes; }
 
     bool open() override { return true; }
     void close() override {}
@@ -37,7 +39,7 @@ public:
     // As a line probe hands it over: the request out, then up to the asked
     // length of the scripted answer; 0 when nothing came.
     int writeAndRead(const void *request, int size, void *answer, int *answerLen, int sendDelay) override;
-    void flush(int) override {}
+    void flush(int) override { m_flushes.append(m_requests.size()); }
     void setTimeout(int, int) override {}
     int multiScreenWrite(const void *data, int size, int) override { return write(data, size); }
     int selectRead(void *buffer, int size) override { return read(buffer, size); }
@@ -45,6 +47,7 @@ public:
 private:
     QList<QByteArray> m_script;
     QList<QByteArray> m_requests;
+    QList<int> m_flushes;
     QByteArray m_pending;
     int m_readPos = 0;
     int m_readCalls = 0;
