@@ -1,0 +1,39 @@
+#ifndef RUNTIMEINIWRITER_H
+#define RUNTIMEINIWRITER_H
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+
+// Writes keys of the project's "runtime.ini" on a thread of its own: a write
+// waits for the disk (the file, then its folder, are synced), which the GUI
+// thread must not. Values set before the thread reaches them are merged, so
+// the last value set for a key is the one that stays. Whatever is still
+// pending when the writer goes, or when flush() is called, is written then.
+class RuntimeIniWriter
+{
+public:
+    explicit RuntimeIniWriter(const QString &projectFolder);
+    ~RuntimeIniWriter();
+    RuntimeIniWriter(const RuntimeIniWriter &) = delete;
+    RuntimeIniWriter &operator=(const RuntimeIniWriter &) = delete;
+
+    void setValue(const QString &key, const QVariant &value);
+    // Returns once every value set so far is on the disk.
+    void flush();
+
+private:
+    void writePending();
+
+    const QString m_projectFolder;
+    QMutex m_pendingLock;   // guards m_pending
+    QMap<QString, QVariant> m_pending;
+    QMutex m_writeLock;   // one write at a time, in the order the values were taken
+    QThread m_thread;
+    QObject m_worker;   // lives in m_thread; the writes are queued to it
+};
+
+#endif
