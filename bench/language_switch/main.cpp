@@ -6,7 +6,8 @@
 // of the program, so the bare loop runs in a child process of its own
 // (its turns would otherwise retranslate the panel's screen). The turns go
 // in blocks, a bare block then a panel block, so that a change of the
-// machine's load meets both. Offscreen platform.
+// machine's load meets both; each block begins with two untimed turns.
+// Offscreen platform.
 //
 //   bench_language_switch [turns]
 //   bench_language_switch --bare <project folder> <turns>   (the child)
@@ -47,6 +48,7 @@ constexpr int Texts = 300;
 constexpr int Fields = 50;
 constexpr double GoalRatio = 2.0;
 constexpr int BlockTurns = 10;
+constexpr int SettleMs = 100;
 const QSize kViewSize(800, 480);
 
 QPoint placeOf(int i)
@@ -224,12 +226,20 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the bare block failed\n");
             return 1;
         }
-        for (int turn = 0; turn < BlockTurns; ++turn) {
+        // The panel's timers held up while the child ran fire here, and two
+        // turns warm its caches again after the child's: untimed, as the
+        // child's first two turns are.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < SettleMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int turn = -2; turn < BlockTurns; ++turn) {
             clock.start();
             window->SetLanguage(QStringLiteral("0"));
             if (!panelPaint.waitForPaint())
                 return 1;
-            panel.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (turn >= 0)
+                panel.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
     }
     // Every turn, the panel's beside the bare loop's of the same number.

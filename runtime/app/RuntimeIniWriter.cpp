@@ -24,17 +24,25 @@ void syncFolder(const QString &path)
 
 } // namespace
 
-RuntimeIniWriter::RuntimeIniWriter(const QString &projectFolder)
+RuntimeIniWriter::RuntimeIniWriter(const QString &projectFolder, int delayMs)
     : m_projectFolder(projectFolder)
+    , m_delay(new QTimer(&m_worker))
 {
     m_thread.setObjectName(QStringLiteral("RuntimeIniWriter"));
+    m_delay->setSingleShot(true);
+    m_delay->setInterval(delayMs);
+    QObject::connect(m_delay, &QTimer::timeout, &m_worker, [this] { writePending(); });
     m_worker.moveToThread(&m_thread);
 }
 
 RuntimeIniWriter::~RuntimeIniWriter()
 {
-    m_thread.quit();
-    m_thread.wait();
+    if (m_thread.isRunning()) {
+        // The timer stops in its own thread; the pending values are written here.
+        QMetaObject::invokeMethod(m_delay, &QTimer::stop, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
     writePending();
 }
 
@@ -50,7 +58,7 @@ void RuntimeIniWriter::setValue(const QString &key, const QVariant &value)
         return;
     if (!m_thread.isRunning())
         m_thread.start(QThread::LowPriority);
-    QMetaObject::invokeMethod(&m_worker, [this] { writePending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_delay, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }
 
 void RuntimeIniWriter::flush()

@@ -6,17 +6,22 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 
 // Writes keys of the project's "runtime.ini" on a thread of its own: a write
 // waits for the disk (the file, then its folder, are synced), which the GUI
-// thread must not. Values set before the thread reaches them are merged, so
-// the last value set for a key is the one that stays. Whatever is still
-// pending when the writer goes, or when flush() is called, is written then.
+// thread must not. A write follows the first value set by a short delay;
+// values set meanwhile are merged into it, so a burst of changes (an
+// operator stepping through languages) costs one write and the last value
+// set for a key is the one that stays. Whatever is still pending when the
+// writer goes, or when flush() is called, is written then.
 class RuntimeIniWriter
 {
 public:
-    explicit RuntimeIniWriter(const QString &projectFolder);
+    static constexpr int kDelayMs = 1000;
+
+    explicit RuntimeIniWriter(const QString &projectFolder, int delayMs = kDelayMs);
     ~RuntimeIniWriter();
     RuntimeIniWriter(const RuntimeIniWriter &) = delete;
     RuntimeIniWriter &operator=(const RuntimeIniWriter &) = delete;
@@ -33,7 +38,8 @@ private:
     QMap<QString, QVariant> m_pending;
     QMutex m_writeLock;   // one write at a time, in the order the values were taken
     QThread m_thread;
-    QObject m_worker;   // lives in m_thread; the writes are queued to it
+    QObject m_worker;   // lives in m_thread with its timer; the writes are queued to it
+    QTimer *m_delay;    // owned by m_worker
 };
 
 #endif
