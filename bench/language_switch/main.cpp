@@ -3,11 +3,14 @@
 // paint of the main view. Beside it, a bare loop that installs the same two
 // catalogues in turn, sets 350 QGraphicsSimpleTextItems from them and waits
 // for the paint of a plain view. A catalogue installed reaches every widget
-// of the program, so the bare turns run first, before the panel's window
-// exists (its screen would be translated on the bare loop's time).
+// of the program, so the bare loop runs in a child process of its own
+// (its turns would otherwise retranslate the panel's screen). The turns go
+// in blocks, a bare block then a panel block, so that a change of the
+// machine's load meets both; each block begins with two untimed turns.
 // Offscreen platform.
 //
 //   bench_language_switch [turns]
+//   bench_language_switch --bare <project folder> <turns>   (the child)
 #include "HMIMetaInfo.h"
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
@@ -26,6 +29,7 @@
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QResource>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -43,6 +47,8 @@ using ProjectJson::typed;
 constexpr int Texts = 300;
 constexpr int Fields = 50;
 constexpr double GoalRatio = 2.0;
+constexpr int BlockTurns = 10;
+constexpr int SettleMs = 100;
 const QSize kViewSize(800, 480);
 
 QPoint placeOf(int i)
@@ -140,13 +146,61 @@ private:
     int m_current = 0;
 };
 
+// The child: a block of bare turns over the project's catalogues, one time
+// in milliseconds a line. Two turns first, untimed, so that both catalogues
+// were met as the panel's were.
+int runBareBlock(const QString &projectFolder, int turns)
+{
+    const QString resource = projectFolder + QStringLiteral("/runtime.bin");
+    if (!QResource::registerResource(resource))
+        return 1;
+    BareSwitch bare;
+    if (!bare.loaded()) {
+        std::fprintf(stderr, "the project's catalogues are not readable\n");
+        return 1;
+    }
+    QElapsedTimer clock;
+    for (int turn = -2; turn < turns; ++turn) {
+        clock.start();
+        if (!bare.turn())
+            return 1;
+        if (turn >= 0)
+            std::printf("%.4f\n", double(clock.nsecsElapsed()) / 1e6);
+    }
+    bare.leave();
+    return 0;
+}
+
+bool bareBlock(const QString &projectFolder, int turns, std::vector<double> *times)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--bare"), projectFolder, QString::number(turns) });
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    int read = 0;
+    for (const QByteArray &line : lines) {
+        bool ok = false;
+        const double ms = line.trimmed().toDouble(&ok);
+        if (ok) {
+            times->push_back(ms);
+            ++read;
+        }
+    }
+    return read == turns;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int turns = argc > 1 ? std::max(4, atoi(argv[1])) : 100;
+    if (argc > 3 && qstrcmp(argv[1], "--bare") == 0)
+        return runBareBlock(QString::fromLocal8Bit(argv[2]), std::max(1, atoi(argv[3])));
+    const int turns = argc > 1 ? std::max(BlockTurns, atoi(argv[1]) / BlockTurns * BlockTurns) : 100;
 
     PanelRootDir root;
     QTemporaryDir project;
@@ -156,53 +210,56 @@ int main(int argc, char **argv)
         return 1;
     }
     HMIMetaInfo::setProjectPath(project.path());
-    const QString resource = project.path() + QStringLiteral("/runtime.bin");
-    QElapsedTimer clock;
-    std::vector<double> plain;
-    {
-        QResource::registerResource(resource);
-        BareSwitch bare;
-        if (!bare.loaded()) {
-            std::fprintf(stderr, "the project's catalogues are not readable\n");
-            return 1;
-        }
-        for (int turn = 0; turn < turns; ++turn) {
-            clock.start();
-            if (!bare.turn())
-                return 1;
-            plain.push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
-        bare.leave();
-        QResource::unregisterResource(resource);
-    }
-
     auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
     window->resize(kViewSize);
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     panelPaint.waitForPaint();
+
+    QElapsedTimer clock;
+    std::vector<double> plain;
     std::vector<double> panel;
-    const double bareLoad = loadAverageNow();
-    for (int turn = 0; turn < turns; ++turn) {
-        clock.start();
-        window->SetLanguage(QStringLiteral("0"));
-        if (!panelPaint.waitForPaint())
+    std::vector<double> loads;
+    while (int(panel.size()) < turns) {
+        loads.push_back(loadAverageNow());
+        if (!bareBlock(project.path(), BlockTurns, &plain)) {
+            std::fprintf(stderr, "the bare block failed\n");
             return 1;
-        panel.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        // The panel's timers held up while the child ran fire here, and two
+        // turns warm its caches again after the child's: untimed, as the
+        // child's first two turns are.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < SettleMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int turn = -2; turn < BlockTurns; ++turn) {
+            clock.start();
+            window->SetLanguage(QStringLiteral("0"));
+            if (!panelPaint.waitForPaint())
+                return 1;
+            if (turn >= 0)
+                panel.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
     }
     // Every turn, the panel's beside the bare loop's of the same number.
-    for (int turn = 0; turn < turns; ++turn)
-        std::printf("  turn %d: panel %.2f ms, bare %.2f ms, panel/bare %.2f\n", turn + 1, panel[size_t(turn)],
-                    plain[size_t(turn)], plain[size_t(turn)] > 0 ? panel[size_t(turn)] / plain[size_t(turn)] : 0.0);
+    std::vector<double> ratios;
+    for (size_t turn = 0; turn < panel.size(); ++turn) {
+        const double ratio = plain[turn] > 0 ? panel[turn] / plain[turn] : 0.0;
+        ratios.push_back(ratio);
+        std::printf("  turn %zu: panel %.2f ms, bare %.2f ms, panel/bare %.2f, load %.2f\n", turn + 1, panel[turn],
+                    plain[turn], ratio, loads[turn / BlockTurns]);
+    }
     const double medianRatio = middleOf(plain) > 0 ? middleOf(panel) / middleOf(plain) : 0;
     const double p99Ratio = percentile99(plain) > 0 ? percentile99(panel) / percentile99(plain) : 0;
-    std::printf("language switch, %d texts and %d number fields, %d turns (load average %.2f after the bare turns,"
-                " %.2f after the panel's)\n",
-                Texts, Fields, turns, bareLoad, loadAverageNow());
+    std::printf("language switch, %d texts and %d number fields, %d turns in blocks of %d, bare and panel alternating"
+                " (load average %.2f at the start, %.2f at the end)\n",
+                Texts, Fields, turns, BlockTurns, loads.front(), loadAverageNow());
     std::printf("  panel SetLanguage to paint: median %.2f ms, p99 %.2f ms\n", middleOf(panel), percentile99(panel));
     std::printf("  bare translator and %d items: median %.2f ms, p99 %.2f ms\n", Texts + Fields, middleOf(plain),
                 percentile99(plain));
-    std::printf("  ratio: median %.2f, p99 %.2f (goal <= %.1f)\n", medianRatio, p99Ratio, GoalRatio);
+    std::printf("  ratio: median %.2f, p99 %.2f (goal <= %.1f); median of per-turn ratios %.2f\n", medianRatio,
+                p99Ratio, GoalRatio, middleOf(ratios));
     std::printf("goal: %s\n", medianRatio <= GoalRatio && p99Ratio <= GoalRatio ? "met" : "missed");
     return 0;
 }

@@ -6,6 +6,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NetworkRetry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeIni.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeIniWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeLogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SetIPAddressThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StartupSettings.cpp

@@ -37,6 +37,7 @@
 #include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
+#include "RuntimeIniWriter.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -133,6 +134,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     , m_startScreenId(startScreenId)
     , m_scaleToDisplay(adaptiveResolution)
     , m_softKeyboard(softKeyboard)
+    , m_iniWriter(std::make_unique<RuntimeIniWriter>(projectPath))
 {
     VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);

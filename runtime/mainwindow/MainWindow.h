@@ -58,6 +58,7 @@ class QSignalMapper;
 class QTranslator;
 class RemoteDBManager;
 class RemoteDBThread;
+class RuntimeIniWriter;
 class RecipeView;
 class ReportView;
 class ScreenDialog;
@@ -729,6 +730,8 @@ private:
     QPixmap m_oldScreenPixmap;
     QTranslator *m_translator = nullptr;
     QString m_currentLanguage;
+    // The chosen start language is saved off the GUI thread: the save waits for the disk.
+    std::unique_ptr<RuntimeIniWriter> m_iniWriter;
     QString m_currentStyleFile;           // "<name>.css" or "original.css"
     int m_currentScreenId = -1;
     int m_screenBeforeSaver = -1;

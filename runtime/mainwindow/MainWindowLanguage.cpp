@@ -6,7 +6,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
-#include "RuntimeIni.h"
+#include "RuntimeIniWriter.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -23,19 +23,7 @@
 #include <QTextCodec>
 #include <QTranslator>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-void syncFolder(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 constexpr int kLanguageBufferBytes = 256;
 constexpr int kLanguageRegisterBytes = 24;
@@ -91,7 +79,9 @@ void MainWindow::SetLanguage(const QString &arguments)
         PANEL_DEBUG << file << "does not exist!";
         return;
     }
-    setUpdatesEnabled(false);
+    // No paint comes between the steps below; the items' own updates repaint
+    // the screen once. Updates switched off and on again repainted the whole
+    // window a second time.
     m_currentLanguage = name;
     QCoreApplication::removeTranslator(m_translator);
     // Qt trusts the offsets inside a catalogue and follows them on every
@@ -130,15 +120,8 @@ void MainWindow::SetLanguage(const QString &arguments)
         view->setFont(font);
         view->viewport()->setFont(font);
     }
-    {
-        const auto ini = RuntimeIni::open(m_projectPath);
-        ini->setValue(QStringLiteral("StartLanguage"), name);
-        ini->sync();
-    }
-    // The settings' save wrote the file through to the disk before renaming
-    // it in place; only the rename is left to make lasting. A whole-system
-    // sync here waited for every file system's dirty pages on each switch.
-    syncFolder(m_projectPath);
+    // Saved for the next start off the GUI thread: the save waits for the disk.
+    m_iniWriter->setValue(QStringLiteral("StartLanguage"), name);
     // Registers 9178 on hold the name, GBK-encoded, in 12 words; a long
     // name is cut at a whole character.
     QByteArray buffer(kLanguageBufferBytes, '\0');
@@ -147,7 +130,6 @@ void MainWindow::SetLanguage(const QString &arguments)
         buffer.replace(0, encoded.size(), encoded);
     }
     writeRegisters(kRegisterLanguage, buffer.left(kLanguageRegisterBytes), kTextRegisters);
-    setUpdatesEnabled(true);
 }
 
 void MainWindow::changeEvent(QEvent *event)

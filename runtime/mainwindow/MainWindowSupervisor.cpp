@@ -8,6 +8,7 @@
 #include "PanelDebug.h"
 #include "QSSMessageBox.h"
 #include "RuntimeIni.h"
+#include "RuntimeIniWriter.h"
 #include "SaverView.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -43,6 +44,7 @@ bool isA40i()
 
 void MainWindow::slot_panelAutostartConnected()
 {
+    m_iniWriter->flush();   // the start language chosen last
     const auto ini = RuntimeIni::open(m_projectPath);
     const qint32 saverWait = ini->value(QStringLiteral("ScreenSaver/SCRWaitTime"), 3).toInt();
     const qint32 backlightWait = ini->value(QStringLiteral("ScreenSaver/BLWaitTime"), 5).toInt();

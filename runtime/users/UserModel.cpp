@@ -585,8 +585,13 @@ void UserModel::retranslateDialogs()
         m_logonDialog = new LogonDialog(HMIMetaInfo::mainWidget());
     if (!m_superDialog)
         m_superDialog = new SuperPwdDialog(HMIMetaInfo::mainWidget());
-    m_logonDialog->setUsers(userNames());
-    m_superDialog->setUsers(userNames());
+    // A hidden dialog takes its users when it is next shown. Listing them
+    // read runtime.ini at every language switch, which waited for any
+    // settings save under way on another thread.
+    if (m_logonDialog->isVisible())
+        m_logonDialog->setUsers(userNames());
+    if (m_superDialog->isVisible())
+        m_superDialog->setUsers(userNames());
     m_logonDialog->languageChange();
     m_superDialog->languageChange();
 }

@@ -82,7 +82,19 @@ void AbstractItem::setText(const QString &text)
     m_lastTextFont = font();
 }
 
+// An item with a geometry of its own is bounded by it: the text's extent is
+// laid out only for an item that has none. Laying out every text at each
+// change (a language switch sets hundreds) doubled the shaping of the paint.
 void AbstractItem::updateTextRect()
+{
+    if (hasGeometry()) {
+        updateIfVisible();
+        return;
+    }
+    measureTextRect();
+}
+
+void AbstractItem::measureTextRect()
 {
     QRectF rect(0, 0, 0, 0);
     if (!m_text.isEmpty()) {
@@ -92,8 +104,13 @@ void AbstractItem::updateTextRect()
     if (!ItemSupport::fuzzyEqual(rect, cachedBoundingRect())) {
         prepareGeometryChange();
         setCachedBoundingRect(rect);
-        updateIfVisible();
     }
+    updateIfVisible();
+}
+
+bool AbstractItem::hasGeometry() const
+{
+    return m_geometry.width() != 0 || m_geometry.height() != 0;
 }
 
 void AbstractItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -126,6 +143,8 @@ void AbstractItem::setGeometry(const QRectF &rect)
     prepareGeometryChange();
     m_geometry = rect;
     m_geometrySize = QSize(int(rect.width()), int(rect.height()));
+    if (!hasGeometry())
+        measureTextRect();   // the text bounds the item again
     updateIfVisible();
 }
 
@@ -144,9 +163,7 @@ void AbstractItem::setAutoResize(bool on)
 
 QRectF AbstractItem::boundingRect() const
 {
-    if (m_geometry.width() != 0 || m_geometry.height() != 0)
-        return m_geometry;
-    return cachedBoundingRect();
+    return hasGeometry() ? m_geometry : cachedBoundingRect();
 }
 
 bool AbstractItem::contains(const QPointF &point) const

@@ -108,12 +108,16 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
-    // Measures the text again into the cached text rectangle.
+    // After a change of text or font: measures the text again into the
+    // cached text rectangle when that bounds the item, and repaints.
     void updateTextRect();
     bool styleSheetDirty() const { return m_styleSheetDirty; }
     void setStyleSheetDirty(bool dirty) { m_styleSheetDirty = dirty; }
 
 private:
+    void measureTextRect();
+    bool hasGeometry() const;
+
     QString m_text;
     QFont m_lastTextFont;
     QRectF m_geometry { 0, 0, 0, 0 };

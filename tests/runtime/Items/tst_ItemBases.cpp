@@ -52,6 +52,18 @@ public:
     }
 };
 
+// A text item that counts its paints.
+class TextPaintCounter : public AbstractItem
+{
+public:
+    int paints = 0;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override
+    {
+        ++paints;
+        AbstractItem::paint(painter, option, widget);
+    }
+};
+
 QFont fontOfPixels(int pixels)
 {
     QFont font;
@@ -96,6 +108,7 @@ private slots:
     void projectPictures();
     void lineBoundsFollowEveryChange_data();
     void lineBoundsFollowEveryChange();
+    void textBoundsWithAndWithoutGeometry();
 };
 
 void tst_ItemBases::cleanup()
@@ -497,6 +510,40 @@ void tst_ItemBases::lineBoundsFollowEveryChange()
     change(line);
     QCOMPARE(line.boundingRect(), line.shape().controlPointRect());
     QVERIFY(line.boundingRect() != before);
+}
+
+// Without a geometry the text bounds the item; with one, the text is not
+// measured at each change but still repainted, and is measured again when
+// the geometry goes.
+void tst_ItemBases::textBoundsWithAndWithoutGeometry()
+{
+    ScreenScene scene;
+    scene.setSceneRect(0, 0, 200, 100);
+    scene.setFont(fontOfPixels(12));
+    scene.setIsVisible(true);
+    auto *item = new TextPaintCounter;
+    scene.addItem(item);
+    item->setText("ab");
+    const QRectF shortText = item->boundingRect();
+    QVERIFY(!shortText.isEmpty());
+    item->setText("a rather long caption");
+    QVERIFY(item->boundingRect().width() > shortText.width());
+
+    const QRectF geometry(0, 0, 80, 20);
+    item->setGeometry(geometry);
+    QGraphicsView view(&scene);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(item->paints > 0);
+    QTest::qWait(50);
+    item->paints = 0;
+    item->setText("ba");
+    QCOMPARE(item->boundingRect(), geometry);
+    QTRY_VERIFY(item->paints > 0);
+
+    item->setText("ab");
+    item->setGeometry(QRectF());
+    QCOMPARE(item->boundingRect(), shortText);
 }
 
 QTEST_MAIN(tst_ItemBases)

@@ -6,6 +6,8 @@
 #include "PanelRootDir.h"
 #include "ProjectFolder.h"
 #include "RecordingCommandRunner.h"
+#include "RuntimeIni.h"
+#include "RuntimeIniWriter.h"
 #include "RuntimeLogs.h"
 #include "SetIPAddressThread.h"
 #include "StartupSettings.h"
@@ -59,6 +61,7 @@ private slots:
     void logFilesAndLevels();
     void logoffAtFirstTickAfterInterval();
     void missingProjectFolderIsShown();
+    void iniWritesKeepTheLastValue();
 };
 
 void tst_Startup::commandLine_data()
@@ -280,6 +283,30 @@ void tst_Startup::missingProjectFolderIsShown()
     QTemporaryDir existing;
     QVERIFY(ProjectFolder::check(existing.path()));
     QCOMPARE(acceptor.seen().size(), 1);
+}
+
+// Values saved off the GUI thread: a burst of switches ends with the last
+// one on the disk, a key written meanwhile by others stays, and what is
+// still pending when the writer goes is written then.
+void tst_Startup::iniWritesKeepTheLastValue()
+{
+    QTemporaryDir dir;
+    const auto valueOf = [&dir](const char *key) { return RuntimeIni::open(dir.path())->value(QLatin1String(key)); };
+    {
+        RuntimeIniWriter writer(dir.path());
+        for (int i = 0; i < 200; ++i) {
+            writer.setValue(QStringLiteral("StartLanguage"), i % 2 ? QStringLiteral("Deutsch") : QStringLiteral("English"));
+            if (i == 100)
+                RuntimeIni::open(dir.path())->setValue(QStringLiteral("Volume"), 40);
+        }
+        QTRY_COMPARE(valueOf("StartLanguage").toString(), QStringLiteral("Deutsch"));
+        QCOMPARE(valueOf("Volume").toInt(), 40);
+        writer.setValue(QStringLiteral("StartLanguage"), QStringLiteral("Chinese"));
+        writer.setValue(QStringLiteral("StartStyle"), QStringLiteral("Blue"));
+    }
+    QCOMPARE(valueOf("StartLanguage").toString(), QStringLiteral("Chinese"));
+    QCOMPARE(valueOf("StartStyle").toString(), QStringLiteral("Blue"));
+    QCOMPARE(valueOf("Volume").toInt(), 40);
 }
 
 int main(int argc, char **argv)

@@ -375,8 +375,9 @@ void tst_ScreenSwitching::languageByNameOrNumber()
     QByteArray name(24, '\0');
     HMIService::getHMIService()->readInternalRegisters(addr, name.data(), name.size());
     QCOMPARE(name, QByteArray("Deutsch").leftJustified(24, '\0'));
-    QSettings ini(m_project->path() + "/runtime.ini", QSettings::IniFormat);
-    QCOMPARE(ini.value("StartLanguage").toString(), QStringLiteral("Deutsch"));
+    // Saved off the GUI thread: on the disk a little later.
+    QTRY_COMPARE(QSettings(m_project->path() + "/runtime.ini", QSettings::IniFormat).value("StartLanguage").toString(),
+                 QStringLiteral("Deutsch"));
     window->ActivateScreenBase("2");   // loaded now, translated by the loader
     QCOMPARE(text(20), QStringLiteral("Ventil"));
 

@@ -409,11 +409,11 @@ void tst_PanelSettingFunctions::languageToggleAndTags()
 {
     const auto language = [this] { return iniValue(QStringLiteral("StartLanguage")).toString(); };
     m_window->SetLanguage(QStringLiteral("1"));
-    QCOMPARE(language(), QStringLiteral("English"));
+    QTRY_COMPARE(language(), QStringLiteral("English"));
     // In name order, wrapping: Chinese, Deutsch, English.
     for (const char *next : { "Chinese", "Deutsch", "English", "Chinese" }) {
         m_window->SetLanguage(QStringLiteral("0"));
-        QCOMPARE(language(), QString::fromLatin1(next));
+        QTRY_COMPARE(language(), QString::fromLatin1(next));
     }
     QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("zh_CN"));
     // Date-time fields name the days in the language's own locale.
@@ -421,13 +421,13 @@ void tst_PanelSettingFunctions::languageToggleAndTags()
     // A text tag names the language; a number tag numbers it.
     setTag(Text, QStringLiteral("Deutsch"));
     m_window->SetLanguage(QStringLiteral("11%1"));
-    QCOMPARE(language(), QStringLiteral("Deutsch"));
+    QTRY_COMPARE(language(), QStringLiteral("Deutsch"));
     setTag(Text, QStringLiteral("Klingon"));
     m_window->SetLanguage(QStringLiteral("11%1"));
-    QCOMPARE(language(), QStringLiteral("Deutsch"));
+    QTRY_COMPARE(language(), QStringLiteral("Deutsch"));
     setTag(Number, 1);
     m_window->SetLanguage(QStringLiteral("12%1"));
-    QCOMPARE(language(), QStringLiteral("English"));
+    QTRY_COMPARE(language(), QStringLiteral("English"));
     // Registers 9178 on hold the name.
     RegAddr addr;
     addr.area = 1;
