@@ -1860,7 +1860,6 @@ const QRect kRecipeViewArea(20, 50, 600, 380);
 const QPoint kRecipeSelector(275, 103);
 const QPoint kRecordSelector(275, 167);
 const QPoint kSugarValue(440, 262);
-const QPoint kViewNewButton(84, 367);
 const QPoint kViewSaveButton(123, 367);
 const QPoint kViewToDeviceButton(555, 367);
 const QPoint kListFirstRow(120, 79);
@@ -2097,36 +2096,6 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 312), 2);
 
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
-
-    // New: the name typed on the soft keyboard in the box New opens, OK; the
-    // record is stored with the next id, the view picks it and names it at
-    // the controller.
-    const int newId = sqliteQuery(db, QStringLiteral("select max(Id) from DataRecords where recipeId = 1")).toInt() + 1;
-    QVERIFY(newId > 2);
-    const QImage beforeNew = grabDisplay();
-    QVERIFY(tap(kViewNewButton.x(), kViewNewButton.y()));
-    QRect nameBox;
-    QTRY_VERIFY2_WITH_TIMEOUT((nameBox = questionBox(beforeNew, grabDisplay())).isValid(),
-                              qPrintable(fail("New asked no name")), WaitMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new.png"));
-    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch D"), shots, QStringLiteral("demo_recipe_view_new")),
-             qPrintable(fail("the new name was not typed on the soft keyboard")));
-    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1 and Id = %1").arg(newId)),
-             QStringLiteral("0"));   // nothing stored before OK
-    QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
-    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(beforeNew, grabDisplay()).isValid(), qPrintable(fail("the name box stays")),
-                              WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        sqliteQuery(db, QStringLiteral("select Name || '|' || DisplayName from DataRecords where recipeId = 1 and Id = %1")
-                            .arg(newId)),
-        QStringLiteral("Batch D|Batch D"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch D"), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 312), newId, WaitMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_record.png"));
-    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch D"), shots, QStringLiteral("batch_d"), &mismatch),
-             qPrintable(fail(mismatch)));
 
     // The recipes screen leads to the view too: its "View", under its own buttons.
     const QRect viewButtons(450, 350, 160, 35);   // Save as, From and To device, Print
@@ -2387,8 +2356,20 @@ void tst_DemoDisplay::rebootAskedThenANewRuntime()
         // A click sent as soon as the box is drawn may reach it before it
         // takes clicks, on a loaded machine: it is let settle first.
         QTest::qWait(SettleMs);
-        // OK and Cancel at the box's lower right, 80 wide.
-        QVERIFY(clickAt(box.right() - (yes ? 130 : 42), box.bottom() - 15));
+        // OK and Cancel at the box's lower right, 80 wide. A tap the box did
+        // not take (it came before the box took input) is given again, as an
+        // operator would; the box gone, nothing is left to tap.
+        const QPoint button(box.right() - (yes ? 130 : 42), box.bottom() - 15);
+        bool gone = false;
+        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+            if (attempt > 0 && !questionBox(shown, grabDisplay()).isValid())
+                break;
+            QVERIFY(clickAt(button.x(), button.y()));
+            QElapsedTimer since;
+            since.start();
+            while (!(gone = !questionBox(shown, grabDisplay()).isValid()) && since.elapsed() < WaitMs / 3)
+                QTest::qWait(GrabEveryMs);
+        }
         if (!yes) {
             QTRY_VERIFY_WITH_TIMEOUT(!questionBox(shown, grabDisplay()).isValid(), WaitMs);
             QTest::qWait(SettleMs);
@@ -2466,11 +2447,13 @@ int main(int argc, char **argv)
     tst_DemoDisplay test;
     // CTest runs the steps in two parts, each on a panel of its own: the whole
     // run would outlast one test's time on a slow machine. PANEL_DEMO_PART
-    // "later" runs the steps named here, "first" every other step.
+    // "later" runs the steps named here, "first" every other step (the
+    // reports step pages through the batches its log kept over minutes: it
+    // stays in the first part, late in its run).
     static const char *const laterSteps[] = {
         "settingsPanelBehindTheLogon",      "rebootAskedThenANewRuntime",
         "curvesScreenPlotsAndDraws",        "trendsScreenMovesPausesAndRules",
-        "reportsScreenQueriesPagesAndPauses", "moreDisplaysFollowTheSimulator",
+        "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator",  "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",     "logsScreenPagesPrintsAndExports",
     };

@@ -550,15 +550,14 @@ void RecipeView::slot_dataRecordChanged(int index)
         info.priority = 2;
         if (s && m_dataRecordTagId != -1 && m_operatorAction) {
             if (s->writeTagValue(m_dataRecordTagId, idText.toInt(), info)) {
-                noteRecordWritten(idText.toInt());
                 s->readTagSync(m_dataRecordTagId);
                 ReadInfo read;
                 read.op = 103;
                 s->refreshTag(m_dataRecordTagId, read);
             }
         }
-        if (s && m_nameTagId != -1 && s->writeTagValue(m_nameTagId, m_names->displayName(index), info))
-            noteRecordNameWritten(m_names->displayName(index));
+        if (s && m_nameTagId != -1)
+            s->writeTagValue(m_nameTagId, m_names->displayName(index), info);
         setStatus(tr("The data record is read"));
         record(QCoreApplication::translate("QObject", "record Load :") + m_names->displayName(index));
     }
@@ -689,8 +688,7 @@ void RecipeView::recipeTagChanged(int tagId, int value)
                 view->followDataRecordTag(value);
             }
         } else if (tagId == view->m_dataRecordTagId) {
-            if (!view->holdsWrittenRecord(value))
-                view->followDataRecordTag(value);
+            view->followDataRecordTag(value);
         } else if (textTag) {
             const QString key = QStringLiteral("%1_%2").arg(view->m_recipeId).arg(view->m_recordBox->currentIndex());
             if (s->getRecipeTextMap(key).values().contains(tagId)) {
@@ -698,8 +696,7 @@ void RecipeView::recipeTagChanged(int tagId, int value)
                 view->m_recordBox->setCurrentIndex(-1);
                 view->m_recordBox->setCurrentIndex(current);
             }
-            if (view->m_nameTagId != -1 && !sameName
-                && !view->holdsWrittenRecordName(s->tagValue(view->m_nameTagId).toString())) {
+            if (view->m_nameTagId != -1 && !sameName) {
                 view->slot_dataRecordTagForNameIdChanged(s->tagValue(view->m_nameTagId));
                 view->m_entries->setModified(false);
             }
@@ -708,43 +705,6 @@ void RecipeView::recipeTagChanged(int tagId, int value)
 }
 
 // ---- over all views ------------------------------------------------------------------------
-
-// A read of the record tag that disagrees with what this view wrote there a
-// moment ago was sent before the write: it is let pass once the write is read
-// back, or after two seconds (the controller may have changed it since).
-void RecipeView::noteRecordWritten(int id)
-{
-    m_writtenRecord = id;
-    m_writtenRecordClock.start();
-}
-
-bool RecipeView::holdsWrittenRecord(int value)
-{
-    if (m_writtenRecord == -1)
-        return false;
-    if (value == m_writtenRecord || m_writtenRecordClock.elapsed() > 2000) {
-        m_writtenRecord = -1;
-        return false;
-    }
-    return true;
-}
-
-void RecipeView::noteRecordNameWritten(const QString &name)
-{
-    m_writtenRecordName = name;
-    m_writtenRecordNameClock.start();
-}
-
-bool RecipeView::holdsWrittenRecordName(const QString &name)
-{
-    if (m_writtenRecordName.isNull())
-        return false;
-    if (name == m_writtenRecordName || m_writtenRecordNameClock.elapsed() > 2000) {
-        m_writtenRecordName = QString();
-        return false;
-    }
-    return true;
-}
 
 void RecipeView::clearDataRecordTagOfDeleted(int recipeId, int dataRecordId)
 {

@@ -198,10 +198,6 @@ private:
     void setStatus(const QString &text, bool paintNow = false);
     void writeTag(int tagId, const QVariant &value);
     void writeRecordTags(int id, const QString &name);
-    void noteRecordWritten(int id);
-    void noteRecordNameWritten(const QString &name);
-    bool holdsWrittenRecord(int value);
-    bool holdsWrittenRecordName(const QString &name);
     void record(const QString &component, const QString &action);
     void record(const QString &action) { record(currentRecipeText(), action); }
     QString currentRecipeText() const;
@@ -248,12 +244,6 @@ private:
     QString m_notes;
     int m_transferStatusTag = -1;
     QElapsedTimer m_transferClock;
-    // The record number this view wrote to the controller, until a read gives
-    // it back: a cyclic read sent before the write still carries the old one.
-    int m_writtenRecord = -1;
-    QElapsedTimer m_writtenRecordClock;
-    QString m_writtenRecordName;
-    QElapsedTimer m_writtenRecordNameClock;
 
     QSSLabel *m_recipeLabel = nullptr;
     QSSComboBox *m_recipeBox = nullptr;

@@ -95,14 +95,10 @@ void RecipeView::writeTag(int tagId, const QVariant &value)
 
 void RecipeView::writeRecordTags(int id, const QString &name)
 {
-    if (m_dataRecordTagId != -1) {
+    if (m_dataRecordTagId != -1)
         writeTag(m_dataRecordTagId, id);
-        noteRecordWritten(id);
-    }
-    if (m_nameTagId != -1) {
+    if (m_nameTagId != -1)
         writeTag(m_nameTagId, name);
-        noteRecordNameWritten(name);
-    }
 }
 
 void RecipeView::record(const QString &component, const QString &action)
