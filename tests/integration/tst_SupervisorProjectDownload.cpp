@@ -250,6 +250,41 @@ QJsonObject demoWithRtuController(quint16 controllerPort)
     return root;
 }
 
+// The supervisor from the installed programs' folder on an X display, its
+// runtime server on `serverPort` and its PC link on `linkPort` (0: any free
+// port); stopped as the system stops it, its shared segment removed, when
+// it goes.
+class TestSupervisor
+{
+public:
+    TestSupervisor(const PanelInstall &install, quint16 serverPort, quint16 linkPort)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
+        env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
+        env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
+        process.setProcessEnvironment(env);
+        process.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
+    }
+    ~TestSupervisor()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(pid_t(process.processId()), SIGTERM);
+            if (!process.waitForFinished(scaledMs(30000)))
+                process.kill();
+        }
+        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
+    }
+    TestSupervisor(const TestSupervisor &) = delete;
+    TestSupervisor &operator=(const TestSupervisor &) = delete;
+
+    bool started() { return process.waitForStarted(scaledMs(10000)); }
+
+    QProcess process;
+};
+
 } // namespace
 
 // A project sent from the PC with PanelLink to the supervisor on a display
@@ -306,22 +341,9 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
 
     const quint16 serverPort = freePort();
     const quint16 linkPort = freePort();
-    QProcess supervisor;
-    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
-    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
-    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
-    supervisor.setProcessEnvironment(env);
-    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
-    auto stopSupervisor = qScopeGuard([&supervisor] {
-        ::kill(pid_t(supervisor.processId()), SIGTERM);
-        if (!supervisor.waitForFinished(scaledMs(30000)))
-            supervisor.kill();
-        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
-    });
+    TestSupervisor running(install, serverPort, linkPort);
+    QVERIFY(running.started());
+    QProcess &supervisor = running.process;
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
     const ClientRemoteCall client(serverPort, 1000);
@@ -464,22 +486,8 @@ void tst_SupervisorProjectDownload::tunnelBorrowsTheRuntimesPort()
 
     const quint16 serverPort = freePort();
     const quint16 linkPort = freePort();
-    QProcess supervisor;
-    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
-    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QString::number(linkPort));
-    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
-    supervisor.setProcessEnvironment(env);
-    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
-    auto stopSupervisor = qScopeGuard([&supervisor] {
-        ::kill(pid_t(supervisor.processId()), SIGTERM);
-        if (!supervisor.waitForFinished(scaledMs(30000)))
-            supervisor.kill();
-        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
-    });
+    TestSupervisor running(install, serverPort, linkPort);
+    QVERIFY(running.started());
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     const auto requests = [&slave] {
         ModbusTestServer::Stats stats;
@@ -565,22 +573,8 @@ void tst_SupervisorProjectDownload::parkedProjectIsAppliedAtStart()
     QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
 
     const quint16 serverPort = freePort();
-    QProcess supervisor;
-    supervisor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
-    env.insert(QStringLiteral("PANEL_PCLINK_TCP_PORT"), QStringLiteral("0"));
-    env.insert(QStringLiteral("PANEL_PCLINK_UDP_PORT"), QStringLiteral("0"));
-    supervisor.setProcessEnvironment(env);
-    supervisor.start(install.programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
-    QVERIFY(supervisor.waitForStarted(scaledMs(10000)));
-    auto stopSupervisor = qScopeGuard([&supervisor] {
-        ::kill(pid_t(supervisor.processId()), SIGTERM);
-        if (!supervisor.waitForFinished(scaledMs(30000)))
-            supervisor.kill();
-        UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
-    });
+    TestSupervisor running(install, serverPort, 0);
+    QVERIFY(running.started());
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     // The notice shows while the parked archive is checked and swapped in,
     // which holds the supervisor: watch the display from the start on.
