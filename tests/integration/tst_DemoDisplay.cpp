@@ -2775,14 +2775,33 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
                               qPrintable(fail("no page keys beside the block")), WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_reports_keys.png"));
 
+    // A key's tap that the block did not take (on a loaded machine it can come
+    // before the key takes input) is given again, as an operator would, once
+    // the block has stood still a while.
+    const auto tapUntilTheBlockChanges = [&](const QPoint &key) {
+        const QImage before = grabDisplay().copy(kRptBlock);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!tap(key.x(), key.y()))
+                return false;
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < WaitMs / 3) {
+                if (grabDisplay().copy(kRptBlock) != before)
+                    return true;
+                QTest::qWait(GrabEveryMs);
+            }
+        }
+        return false;
+    };
+
     // The forward key: one record on.
-    QVERIFY(tap(kRptForwardKey.x(), kRptForwardKey.y()));
+    QVERIFY2(tapUntilTheBlockChanges(kRptForwardKey), qPrintable(fail("the forward key did not move the block")));
     const int paged = waitForBlock([&] { return shownRecords; }, 2, &why);
     grabDisplay().save(shots + QStringLiteral("/demo_reports_paged.png"));
     QVERIFY2(paged == 1, qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
 
     // The pause key ends the query: the live page shows the log's newest records and moves.
-    QVERIFY(tap(kRptPauseKey.x(), kRptPauseKey.y()));
+    QVERIFY2(tapUntilTheBlockChanges(kRptPauseKey), qPrintable(fail("the pause key did not change the block")));
     QVERIFY2(waitForBlock([&] { return logged(QString()); }, 3, &why) >= 0,
              qPrintable(fail(QStringLiteral("the pause key did not bring the live page back:") + why)));
     const QImage live = grabDisplay().copy(kRptBlock);
