@@ -2450,12 +2450,14 @@ int main(int argc, char **argv)
     // "later" runs the steps named here, "first" every other step (the
     // reports step pages through the batches its log kept over minutes: it
     // stays in the first part, late in its run).
+    // They run in this order: the reboot comes last, well after the runtime's
+    // start (a question asked during a loaded start took no taps for 30 s).
     static const char *const laterSteps[] = {
-        "settingsPanelBehindTheLogon",      "rebootAskedThenANewRuntime",
-        "curvesScreenPlotsAndDraws",        "trendsScreenMovesPausesAndRules",
-        "moreDisplaysFollowTheSimulator",
-        "codesAndMediaFollowTheSimulator",  "supervisorMenuInChineseAndSaverWakes",
-        "servoLookupShowsTheTypedCode",     "logsScreenPagesPrintsAndExports",
+        "settingsPanelBehindTheLogon",     "curvesScreenPlotsAndDraws",
+        "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
+        "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
+        "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
+        "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     QList<QByteArray> steps;
@@ -2469,8 +2471,12 @@ int main(int argc, char **argv)
                 continue;
             const bool later = std::any_of(std::begin(laterSteps), std::end(laterSteps),
                                            [&name](const char *step) { return name == step; });
-            if (later == (part == "later"))
+            if (!later && part == "first")
                 steps.append(name);
+        }
+        if (part == "later") {
+            for (const char *step : laterSteps)
+                steps.append(step);
         }
     }
     std::vector<char *> args(argv, argv + argc);
