@@ -13,6 +13,10 @@ namespace {
 
 constexpr int FlushInput = 1;
 constexpr int LengthByteRange = 256;
+constexpr int NtlinkProtocol = 80;
+// Code, two length bytes and the sum: no NT Link answer is shorter, so a
+// smaller length byte stands for 256 more.
+constexpr int ShortestNtlinkAnswer = 5;
 
 } // namespace
 
@@ -36,6 +40,11 @@ int ExchangeForwarder::exchange(UDRuntime::BlockFrameDevice &device, const char 
 int ExchangeForwarder::attempt(UDRuntime::PhysicalDevice &link, bool serial, int protocolId, const char *request,
                                int size, int expected, char *answer, int answerSize)
 {
+    if (protocolId == NtlinkProtocol) {
+        const int answered = exchangeAtTurn(link, request, size, expected, answer, answerSize);
+        if (answered > 0)
+            return answered;
+    }
     // whatever a late answer left behind must not pass for this one
     link.flush(FlushInput);
     if (link.write(request, size) != size)
@@ -88,4 +97,15 @@ int ExchangeForwarder::readOnWithinGap(UDRuntime::PhysicalDevice &link, char *an
     }
     link.setTimeout(0, configured.toInt());
     return received;
+}
+
+int ExchangeForwarder::exchangeAtTurn(UDRuntime::PhysicalDevice &link, const char *request, int size, int expected,
+                                      char *answer, int answerSize)
+{
+    int length = expected < ShortestNtlinkAnswer ? expected + LengthByteRange : expected;
+    if (length > answerSize)
+        return 0;
+    if (link.writeAndRead(request, size, answer, &length, 0) == 0)
+        return 0;
+    return length;
 }

@@ -17,6 +17,10 @@ class PhysicalDevice;
 // that byte while more comes (a serial line: within a short gap; a network
 // link: until the length agrees with the byte), each read within the link's
 // time-out.
+//
+// On an NT Link line the controller polls: the line probe owning it sends the
+// request at this panel's turn and reads the answer of the length expected;
+// a line without a probe is written and read as any other.
 class ExchangeForwarder
 {
 public:
@@ -38,6 +42,10 @@ public:
 private:
     static int attempt(UDRuntime::PhysicalDevice &link, bool serial, int protocolId, const char *request, int size,
                        int expected, char *answer, int answerSize);
+    // The exchange through the NT Link probe; 0 when no probe owns the line
+    // or it got no answer.
+    static int exchangeAtTurn(UDRuntime::PhysicalDevice &link, const char *request, int size, int expected,
+                              char *answer, int answerSize);
     // Reads on after an answer of unknown length reached the length byte:
     // a serial line while bytes follow within SerialGapMs.
     static int readOnWithinGap(UDRuntime::PhysicalDevice &link, char *answer, int received, int answerSize);

@@ -379,6 +379,17 @@ int rtuAnswer(const unsigned char *d, int n)
     return n >= whole ? whole : SlaveFrameLength::NeedMore;
 }
 
+// A FINS answer datagram tells no length, and needs none: one read of the
+// link is one datagram, so what it brought is the whole answer, even one
+// the slave's length byte does not give (a refusal carries its end code
+// only). Reading on would wait out the link's time-out and glue a later
+// datagram to it.
+int finsUdpAnswer(const unsigned char *d, int n)
+{
+    constexpr int ResponseBit = 0x40;
+    return (d[0] & ResponseBit) ? n : SlaveFrameLength::OutOfStep;
+}
+
 } // namespace
 
 bool SlaveFrameLength::isFramed(int protocolId)
@@ -431,6 +442,7 @@ int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int le
     case Layout::McAscii: return answerLength(mcAscii(data, length, true, 0));
     case Layout::Ntlink: return answerLength(ntlink(data, length, 0));
     case Layout::Rtu: return rtuAnswer(data, length);
+    case Layout::FinsUdp: return finsUdpAnswer(data, length);
     case Layout::Fx5uSerial: return fx5uSerialAnswer(data, length);
     default:
         return Unknown;

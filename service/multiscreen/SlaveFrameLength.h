@@ -18,9 +18,10 @@ public:
     // the bytes cannot start a frame of that protocol.
     static int of(int protocolId, const unsigned char *data, int length);
     // The length of the controller's answer at the start of data, as its
-    // header or end mark tells: NeedMore while it is not whole, OutOfStep
-    // when the bytes cannot start an answer of that protocol, Unknown for a
-    // protocol whose answers tell no length.
+    // header or end mark tells (a datagram protocol's: the datagram read):
+    // NeedMore while it is not whole, OutOfStep when the bytes cannot start
+    // an answer of that protocol, Unknown for a protocol whose answers tell
+    // no length.
     static int answerOf(int protocolId, const unsigned char *data, int length);
 };
 

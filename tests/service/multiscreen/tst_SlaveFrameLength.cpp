@@ -26,6 +26,7 @@ private slots:
     void longAnswersAreReadPastTheLengthByte();
     void answersCutInThreeAreReadOnceWhole_data();
     void answersCutInThreeAreReadOnceWhole();
+    void finsUdpAnswerIsOneDatagram();
 };
 
 namespace {
@@ -380,6 +381,27 @@ void tst_SlaveFrameLength::answersCutInThreeAreReadOnceWhole()
     char buffer[256];
     const int read = ExchangeForwarder::readAnswer(line, true, protocol, answer.size(), buffer, int(sizeof buffer));
     QCOMPARE(QByteArray(buffer, std::max(read, 0)), answer);
+}
+
+// A FINS answer datagram is whole as read, whatever the slave's length byte
+// says: a refusal (end code only) is not held for the link's time-out, nor a
+// later datagram glued to it.
+void tst_SlaveFrameLength::finsUdpAnswerIsOneDatagram()
+{
+    const QByteArray refusal = QByteArray::fromHex("c00002000a0000010002" "0101" "1101");
+    const QByteArray read = QByteArray::fromHex("c00002000a0000010003" "0101" "0000" "12345678");
+    PieceLine line;
+    line.pieces << refusal << read;
+    char buffer[256];
+    const int asked = 14 + 2 * 2;
+    QCOMPARE(QByteArray(buffer, ExchangeForwarder::readAnswer(line, false, 61, asked, buffer, 256)).toHex(),
+             refusal.toHex());
+    QCOMPARE(line.reads, 1);
+    QCOMPARE(QByteArray(buffer, ExchangeForwarder::readAnswer(line, false, 61, asked, buffer, 256)).toHex(),
+             read.toHex());
+    // a command frame where an answer belongs goes back as it came: the slave judges it
+    line.pieces << QByteArray::fromHex("800002000100000a0001" "0101" "82006400" "0002");
+    QCOMPARE(ExchangeForwarder::readAnswer(line, false, 61, asked, buffer, 256), 18);
 }
 
 QTEST_APPLESS_MAIN(tst_SlaveFrameLength)
