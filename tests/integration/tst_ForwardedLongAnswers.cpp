@@ -320,6 +320,7 @@ void tst_ForwardedLongAnswers::requestsAreAnsweredWholeAndInOrder_data()
     QTest::addColumn<QByteArray>("secondAnswer");
     QTest::addColumn<int>("secondAsked");    // the answer length the slave expects
 
+    // One row for each framing the master knows, named by its driver.
     const auto row = [](const char *name, Double controller, const char *model, int protocol, const char *preset,
                         const QByteArray &first, const QByteArray &firstAnswer, const QByteArray &second,
                         const QByteArray &secondAnswer, int secondAsked = -1) {
@@ -327,35 +328,35 @@ void tst_ForwardedLongAnswers::requestsAreAnsweredWholeAndInOrder_data()
                             << QString::fromLatin1(preset) << first << firstAnswer << second << secondAnswer
                             << (secondAsked < 0 ? secondAnswer.size() : secondAsked);
     };
-    row("G-series monitor", Double::FxSerial, "g1m", 2, "set 256 12345678", stxFrame("E00010004"),
+    row("Velantra G1m", Double::FxSerial, "g1m", 2, "set 256 12345678", stxFrame("E00010004"),
         stxFrame("12345678"), QByteArray("\x05"), QByteArray("\x06"));
-    row("FINS on Host Link", Double::OmronSerial, "", 17, "set 82 0 12345678",
+    row("Omron FINS", Double::OmronSerial, "", 17, "set 82 0 12345678",
         withFcs("@01FA0" "80000200000000000001" "0101" "820000" "00" "0002"),
         withFcs("@01FA00" "C0000200000000000001" "0101" "0000" "12345678"),
         withFcs("@01FA0" "80000200000000000002" "0102" "820010" "00" "0001" "ABCD"),
         withFcs("@01FA00" "C0000200000000000002" "0102" "0000"));
-    row("Host Link", Double::OmronSerial, "", 19, "set 82 0 12345678", withFcs("@01RD00000002"),
+    row("Omron Hostlink", Double::OmronSerial, "", 19, "set 82 0 12345678", withFcs("@01RD00000002"),
         withFcs("@01RD0012345678"), withFcs("@01WD0010ABCD"), withFcs("@01WD00"));
-    row("MC 3E binary", Double::Mc, "", 36, "set D 0 12345678", mcRead(2),
+    row("Mitsubishi MelSec-Q\\L(Binary)", Double::Mc, "", 36, "set D 0 12345678", mcRead(2),
         QByteArray::fromHex("d00000ffff0300" "0600" "0000" "34127856"),
         QByteArray::fromHex("500000ffff0300" "0e00" "1000" "0114" "0000" "100000" "a8" "0100" "cdab"),
         QByteArray::fromHex("d00000ffff030002000000"));
-    row("MC 3E ASCII", Double::Mc, "", 37, "set D 100 12345678",
+    row("Mitsubishi MelSec-Q\\L(ASCII)", Double::Mc, "", 37, "set D 100 12345678",
         QByteArray("500000FF03FF000018001004010000D*0001000002"),
         QByteArray("D00000FF03FF00000C000012345678"),
         QByteArray("500000FF03FF00001C001014010000D*0002000001ABCD"), QByteArray("D00000FF03FF0000040000"));
-    row("FX programming port", Double::FxSerial, "fx1n", 40, "set 256 12345678", stxFrame("0010004"),
+    row("Mitsubishi FX1N", Double::FxSerial, "fx1n", 40, "set 256 12345678", stxFrame("0010004"),
         stxFrame("12345678"), stxFrame("1012002ABCD"), QByteArray("\x06"));
-    row("FX5U serial", Double::FxSerial, "fx5u", 43, "wset D* 100 12345678",
+    row("Mitsubishi FX5U", Double::FxSerial, "fx5u", 43, "wset D* 100 12345678",
         enqFrame("F90000FF00" "0401" "0000" "D*" "000100" "0002"), '\x02' + withSum("F90000FF00" "12345678" "\x03"),
         enqFrame("F90000FF00" "1401" "0000" "D*" "000200" "0001" "ABCD"), QByteArray("\x06" "F90000FF00"));
     // A refused read carries its end code only, shorter than the slave asked for.
-    row("FINS UDP", Double::OmronNet, "", 61, "set 82 100 12345678",
+    row("Omron FINS UDP", Double::OmronNet, "", 61, "set 82 100 12345678",
         QByteArray::fromHex("800002000100000a0001" "0101" "82006400" "0002"),
         QByteArray::fromHex("c00002000a0000010001" "0101" "0000" "12345678"),
         QByteArray::fromHex("800002000100000a0002" "0101" "01006400" "0002"),
         QByteArray::fromHex("c00002000a0000010002" "0101" "1101"), 18);
-    row("NT Link", Double::Ntlink, "", 80, "set 0 65568 12345678",
+    row("Omron Ntlink", Double::Ntlink, "", 80, "set 0 65568 12345678",
         ntlinkFrame(QByteArray::fromHex("c3" "010020" "04")), ntlinkFrame(QByteArray::fromHex("43" "12345678")),
         ntlinkFrame(QByteArray::fromHex("c4" "010021" "80" "05")), ntlinkFrame(QByteArray::fromHex("44")));
 }
