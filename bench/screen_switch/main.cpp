@@ -8,12 +8,10 @@
 //
 //   bench_screen_switch [items] [turns]
 #include "../common/LoadAverage.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 
@@ -25,11 +23,9 @@
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -151,15 +147,10 @@ int main(int argc, char **argv)
     const int items = argc > 1 ? std::max(3, atoi(argv[1])) : 1000;
     const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 200;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(items), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(items), StartScreen))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", StartScreen, false, false);
+    MainWindow *window = hmi.window();
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     const auto noPaint = [](const char *what) {
@@ -225,7 +216,7 @@ int main(int argc, char **argv)
     std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
     std::printf("  resident memory of both screens: %ld kB, %.2f kB per item\n", rssAfter - rssBefore,
                 double(rssAfter - rssBefore) / double(2 * items));
-    window.reset();
+    hmi.close();
     printLoadAverage();
     return 0;
 }

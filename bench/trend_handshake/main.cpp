@@ -8,13 +8,11 @@
 //
 //   bench_trend_handshake [turns]
 #include "../common/LoadAverage.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "HMIService.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "TagObj.h"
 
@@ -22,11 +20,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -84,20 +80,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    PanelRootDir root;
     ModbusTestServer server;
-    if (!root.isValid() || !server.startTcp()) {
+    if (!server.startTcp()) {
         std::fprintf(stderr, "no test server: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    QTemporaryDir folder;
-    QString error;
-    if (!ProjectBuilder().build(description(server.tcpPort()), folder.path(), &error)) {
-        std::fprintf(stderr, "project not built: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(server.tcpPort()), -1, BenchPanel::Keypad::Soft))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(folder.path());
-    auto window = std::make_unique<MainWindow>(folder.path(), "bench", -1, false, true);
+    MainWindow *window = hmi.window();
     window->resize(800, 480);
     window->show();
     const auto word = [&] { return int(server.values(ModbusTestServer::HoldingRegisters, TriggerRegister, 1).value(0, -1)); };
@@ -163,7 +154,7 @@ int main(int argc, char **argv)
     printLoadAverage();
     const bool met = panelMedian - bareMedian <= GoalMedianExtraMs && panelP99 - bareP99 <= GoalP99ExtraMs;
     std::printf("goal: %s\n", met ? "met" : "missed");
-    window.reset();
+    hmi.close();
     server.stop();
     return 0;
 }
