@@ -19,6 +19,7 @@
 #include "NumberIOField.h"
 #include "PaintCounter.h"
 #include "ProjectJson.h"
+#include "RunUntil.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 
@@ -128,15 +129,6 @@ bool hasSpeedRow(const AlarmModel *model)
             return true;
     }
     return false;
-}
-
-bool runUntil(const std::function<bool()> &done, qint64 limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "ProjectJson.h"
+#include "RunUntil.h"
 #include "TagObj.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ constexpr int RunRegister = 12;
 constexpr double GoalMedianExtraMs = 10.0;
 constexpr double GoalP99ExtraMs = 30.0;
 constexpr qint64 kTurnLimitMs = 15000;
+// The event loop's slices while a turn waits: short, as they bound the
+// figure's grain.
+constexpr int SliceMs = 2;
 
 QJsonObject tag(int id, const char *name, int address)
 {
@@ -64,15 +68,6 @@ QJsonObject description(int port)
                         { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray() } } } } };
 }
 
-bool runUntil(const std::function<bool()> &done, qint64 limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,7 +93,7 @@ int main(int argc, char **argv)
     };
     TagObj *relay = nullptr;
     if (!runUntil([&] { return (relay = window->tagRelay(TriggerTag)) && panelWord() == QLatin1String("0"); },
-                  kTurnLimitMs)) {
+                  kTurnLimitMs, SliceMs)) {
         std::fprintf(stderr, "the trigger word is not read\n");
         return 1;
     }
@@ -113,10 +108,10 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         server.setValues(ModbusTestServer::HoldingRegisters, TriggerRegister, { quint16(bare ? 0x0004 : 0x8004) });
-        const bool answered = runUntil([&] { return word() == 0; }, kTurnLimitMs);
+        const bool answered = runUntil([&] { return word() == 0; }, kTurnLimitMs, SliceMs);
         const double ms = clock.nsecsElapsed() / 1e6;
         // The panel sees 0 before the next turn, so that turn's word is a change.
-        runUntil([&] { return panelWord() == QLatin1String("0"); }, kTurnLimitMs);
+        runUntil([&] { return panelWord() == QLatin1String("0"); }, kTurnLimitMs, SliceMs);
         bareActive = false;
         return answered ? ms : -1.0;
     };
