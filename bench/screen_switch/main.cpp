@@ -7,13 +7,14 @@
 // timed alike. Both run on the offscreen platform, turn by turn.
 //
 //   bench_screen_switch [items] [turns]
-#include "../common/LoadAverage.h"
 #include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
+#include "ProcessMemory.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
+#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,18 +107,6 @@ QJsonObject description(int items)
     };
 }
 
-long residentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 void fillPlainScene(QGraphicsScene &scene, int items)
 {
     for (int i = 0; i < items; ++i) {
@@ -162,7 +151,7 @@ int main(int argc, char **argv)
 
 
     // First loads: each big screen is loaded by its first activation.
-    const long rssBefore = residentKb();
+    const long rssBefore = residentKib();
     QElapsedTimer clock;
     std::vector<double> firstLoads;
     for (int id : { ScreenA, ScreenB }) {
@@ -172,7 +161,7 @@ int main(int argc, char **argv)
             return noPaint("a first screen");
         firstLoads.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    const long rssAfter = residentKb();
+    const long rssAfter = residentKib();
 
     QGraphicsScene plainA(0, 0, 800, 480);
     QGraphicsScene plainB(0, 0, 800, 480);
