@@ -12,15 +12,14 @@
 #include "AlarmManager.h"
 #include "AlarmModel.h"
 #include "AlarmView.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
 #include "NumberIOField.h"
 #include "PaintCounter.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
+#include "RunUntil.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 
@@ -30,12 +29,10 @@
 #include <QJsonObject>
 #include <QPaintEvent>
 #include <QRegion>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -134,15 +131,6 @@ bool hasSpeedRow(const AlarmModel *model)
     return false;
 }
 
-bool runUntil(const std::function<bool()> &done, qint64 limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -150,20 +138,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    PanelRootDir root;
     ModbusTestServer server;
-    if (!root.isValid() || !server.startTcp()) {
+    if (!server.startTcp()) {
         std::fprintf(stderr, "no test server: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    QTemporaryDir folder;
-    QString error;
-    if (!ProjectBuilder().build(description(server.tcpPort()), folder.path(), &error)) {
-        std::fprintf(stderr, "project not built: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(server.tcpPort()), -1, BenchPanel::Keypad::Soft))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(folder.path());
-    auto window = std::make_unique<MainWindow>(folder.path(), "bench", -1, false, true);
+    MainWindow *window = hmi.window();
     window->resize(800, 480);
     window->show();
     if (!runUntil([&] { return itemOn<AlarmView>(*window) && itemOn<NumberIOField>(*window); }, kTurnLimitMs)) {
@@ -240,8 +223,10 @@ int main(int argc, char **argv)
     std::printf("ratio of medians (row / field): %.2f; row - field: median %.1f ms (goal <= %.0f), p99 %.1f ms (goal <= %.0f)\n",
                 fieldMedian > 0 ? rowMedian / fieldMedian : 0.0, rowMedian - fieldMedian, GoalMedianExtraMs,
                 rowP99 - fieldP99, GoalP99ExtraMs);
+    const bool met = rowMedian - fieldMedian <= GoalMedianExtraMs && rowP99 - fieldP99 <= GoalP99ExtraMs;
+    std::printf("goal: %s\n", met ? "met" : "missed");
     printLoadAverage();
-    window.reset();
+    hmi.close();
     server.stop();
     return 0;
 }

@@ -9,6 +9,7 @@
 //
 //   bench_brisk_list [seconds per turn] [turns]
 #include "AbstractCmd.h"
+#include "BareLoopSeries.h"
 #include "BareSerialLoop.h"
 #include "CMDContainer.h"
 #include "ComPhyDevice.h"
@@ -22,7 +23,6 @@
 #include "PtyPair.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
-#include "TurnSeries.h"
 #include "ZLinkCmd.h"
 
 #include <QCoreApplication>
@@ -170,26 +170,10 @@ int main(int argc, char **argv)
 
     std::printf("Brisk list of %d words and %d bits (%d-byte frame, %d-byte answer) on a socat pty, %d turns of %.1f s\n",
                 Words, Bits, list.sendDataSize(), list.ackLen(), turns, seconds);
-    TurnSeries series;
-    for (int i = 0; i < turns; ++i) {
-        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
-        const ExchangeTurn &p = series.lastPanel();
-        const ExchangeTurn &b = series.lastReference();
-        std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
-                    "   rate %.3f cpu %.3f\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), series.lastRateRatio(),
-                    series.lastCpuRatio());
-    }
+    BareLoopSeries series(GoalRate, GoalCpu);
+    series.run(panel, bare, isAnswer, seconds, turns);
     panel.close();
-    const double rate = series.rateRatio();
-    const double cpu = series.cpuRatio();
-    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
-                series.panelCpu());
-    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", series.referenceRate(),
-                series.referenceCpu());
-    std::printf("%-34s %7.3f   goal >= %.2f\n", "frames/s ratio to the bare loop", rate, GoalRate);
-    std::printf("%-34s %7.3f   goal <= %.2f\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu);
-    std::printf("goal: %s\n", rate >= GoalRate && cpu <= GoalCpu ? "met" : "missed");
+    series.printMedians();
     printLoadAverage();
     brisk.writeLine(QStringLiteral("quit"));
     return 0;

@@ -11,13 +11,11 @@
 //
 //   bench_display_items [items] [turns]
 #include "../common/LoadAverage.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "HMIService.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 
@@ -38,7 +36,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -251,20 +248,15 @@ int main(int argc, char **argv)
     const int items = argc > 1 ? std::max(7, atoi(argv[1])) : 1000;
     const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 100;
 
-    PanelRootDir root;
-    QTemporaryDir project;
     QTemporaryDir metafiles;
     if (QProcess::execute(QStringLiteral("python3"), { QStringLiteral(PANEL_METAFILE_MAKER), metafiles.path() }) != 0) {
         std::fprintf(stderr, "cannot write the metafiles\n");
         return 1;
     }
-    QString error;
-    if (!ProjectBuilder().build(description(items, metafiles.path()), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(items, metafiles.path()), StartScreen))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", StartScreen, false, false);
+    MainWindow *window = hmi.window();
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     const auto noPaint = [](const char *what) {
@@ -356,6 +348,6 @@ int main(int argc, char **argv)
     report("(b) screen switch, ActivateScreenBase to painted", panel, plain, SwitchGoalMs);
     std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
     printLoadAverage();
-    window.reset();
+    hmi.close();
     return 0;
 }

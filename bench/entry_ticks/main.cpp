@@ -12,20 +12,18 @@
 //
 //   bench_entry_ticks [seconds per turn] [turns]
 #include "BenchFigures.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
+#include "EventLoopCpu.h"
 #include "HMIService.h"
 #include "LoadAverage.h"
 #include "MainWindow.h"
 #include "PaintCounter.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -34,13 +32,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -144,19 +140,7 @@ QJsonObject description()
     };
 }
 
-using BenchFigures::threadCpuMs;
-
 using BenchFigures::median;
-
-// Runs the event loop for `seconds`; the GUI thread's CPU in ms per second.
-double runFor(int seconds)
-{
-    const double before = threadCpuMs();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return (threadCpuMs() - before) / seconds;
-}
 
 // The plain scene: what the fields show, changed as often by plain timers.
 class Bare
@@ -258,15 +242,10 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     int turns = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description()))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    MainWindow *window = hmi.window();
     HMIService *service = HMIService::getHMIService();
     service->setTagValue(TextTag, QString::fromLatin1(MarqueeText), 0, 0, true, true, 0, false);
     int value = 0;
@@ -332,6 +311,6 @@ int main(int argc, char **argv)
                 median(bareCpus));
     printLoadAverage();
     std::printf("goal: panel/plain %.2f <= %.1f: %s\n", ratioMedian, GoalRatio, ratioMedian <= GoalRatio ? "met" : "missed");
-    window.reset();
+    hmi.close();
     return 0;
 }

@@ -7,6 +7,7 @@
 // medians of the per-turn ratios.
 //
 //   bench_fx_serial [seconds per turn] [turns]
+#include "BareLoopSeries.h"
 #include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
@@ -15,7 +16,6 @@
 #include "ProtocolFX3U.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
-#include "TurnSeries.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -89,26 +89,11 @@ int main(int argc, char **argv)
 
     std::printf("FX3U read of %d D words (%d-character answer) on a socat pty, %d turns of %.1f s\n", Words,
                 AnswerSize, turns, seconds);
-    TurnSeries series;
-    for (int i = 0; i < turns; ++i) {
-        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
-        const ExchangeTurn &p = series.lastPanel();
-        const ExchangeTurn &b = series.lastReference();
-        std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)\n", i + 1,
-                    p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame());
-    }
+    BareLoopSeries series(GoalRate, GoalCpu);
+    series.run(panel, bare, isAnswer, seconds, turns);
     panel.close();
     fx.writeLine(QStringLiteral("quit"));
-    const double rate = series.rateRatio();
-    const double cpu = series.cpuRatio();
-    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
-                series.panelCpu());
-    std::printf("%-30s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", series.referenceRate(),
-                series.referenceCpu());
-    std::printf("%-30s %7.3f   goal >= %.2f %s\n", "frames/s ratio to the bare loop", rate, GoalRate,
-                rate >= GoalRate ? "(met)" : "(MISSED)");
-    std::printf("%-30s %7.3f   goal <= %.2f %s\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu,
-                cpu <= GoalCpu ? "(met)" : "(MISSED)");
+    series.printMedians();
     printLoadAverage();
     return 0;
 }

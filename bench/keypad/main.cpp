@@ -12,6 +12,7 @@
 #include "ScreenView.h"
 #include "SoftKeypadSetup.h"
 #include "StringInputPanel.h"
+#include "../common/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -98,18 +99,6 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // A child process: "plugin" shows both panels, "bare" shows the bare grid,
 // "none" shows the editors only; prints its resident memory.
 int rssChild(int argc, char *argv[], const QString &mode)
@@ -143,7 +132,7 @@ int rssChild(int argc, char *argv[], const QString &mode)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
     }
-    std::printf("%ld\n", residentKiB());
+    std::printf("%ld\n", residentKib());
     if (InputContext *keyboard = InputContext::instance())
         keyboard->quit();
     return 0;

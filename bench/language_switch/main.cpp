@@ -11,13 +11,11 @@
 //
 //   bench_language_switch [turns]
 //   bench_language_switch --bare <project folder> <turns>   (the child)
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 
@@ -31,7 +29,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QResource>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <algorithm>
@@ -202,15 +199,10 @@ int main(int argc, char **argv)
         return runBareBlock(QString::fromLocal8Bit(argv[2]), std::max(1, atoi(argv[3])));
     const int turns = argc > 1 ? std::max(BlockTurns, atoi(argv[1]) / BlockTurns * BlockTurns) : 100;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description()))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    MainWindow *window = hmi.window();
     window->resize(kViewSize);
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
@@ -222,7 +214,7 @@ int main(int argc, char **argv)
     std::vector<double> loads;
     while (int(panel.size()) < turns) {
         loads.push_back(loadAverageNow());
-        if (!bareBlock(project.path(), BlockTurns, &plain)) {
+        if (!bareBlock(hmi.projectPath(), BlockTurns, &plain)) {
             std::fprintf(stderr, "the bare block failed\n");
             return 1;
         }

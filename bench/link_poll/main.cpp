@@ -20,6 +20,7 @@
 #include "PanelRootDir.h"
 #include "ProtocolCX405ZLinkTcp.h"
 #include "ProtocolModbusTcp.h"
+#include "ServerCountedTurn.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
 #include "ZLinkCmd.h"
@@ -118,21 +119,7 @@ public:
 
     Turn run(double seconds, ModbusTestServer &server, int requestsPerCycle)
     {
-        Turn turn;
-        ModbusTestServer::Stats before;
-        ModbusTestServer::Stats after;
-        m_driver.start();
-        QThread::msleep(50);
-        server.stats(&before);
-        QElapsedTimer timer;
-        timer.start();
-        QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
-        server.stats(&after);
-        turn.seconds = double(timer.nsecsElapsed()) / 1e9;
-        m_driver.stop(true);
-        turn.cycles = double(after.answered - before.answered) / requestsPerCycle;
-        turn.failures = long(after.requests - before.requests) - long(after.answered - before.answered);
-        return turn;
+        return serverCountedTurn<Turn>(m_driver, server, seconds, requestsPerCycle);
     }
 
     QByteArray value(int tag) const { return m_tags[size_t(tag)]->readDataCopy(); }

@@ -11,12 +11,10 @@
 //
 //   bench_list_popup [turns]
 #include "BenchFigures.h"
+#include "BenchPanel.h"
 #include "ComboBoxListView.h"
-#include "HMIMetaInfo.h"
 #include "LoadAverage.h"
 #include "MainWindow.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 #include "SymbolicIOField.h"
@@ -27,13 +25,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -140,15 +136,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description()))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    MainWindow *window = hmi.window();
     window->show();
     QTest::qWait(500);
     auto *field = dynamic_cast<SymbolicIOField *>(window->itemById(FieldId));
@@ -246,6 +237,6 @@ int main(int argc, char **argv)
     std::printf("goal: warm %.2f <= 1.5x, first %.2f <= 2x the combo box: %s\n", warmRatio, firstRatio,
                 met ? "met" : "missed");
     SymbolicIOField::releaseSharedObjects();
-    window.reset();
+    hmi.close();
     return 0;
 }

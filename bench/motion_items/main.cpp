@@ -20,6 +20,7 @@
 #include "MainWindow.h"
 #include "PaintCounter.h"
 #include "PanelRootDir.h"
+#include "ProcessMemory.h"
 #include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
@@ -202,11 +202,7 @@ double cpuMs(clockid_t clock)
 
 double residentMb()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+    return residentKib() / 1024.0;
 }
 
 using BenchFigures::median;

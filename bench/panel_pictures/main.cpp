@@ -12,14 +12,14 @@
 // screen, not to the keys. Offscreen.
 //
 //   bench_panel_pictures [turns] [faces]
-#include "../common/LoadAverage.h"
 #include "ButtonItem.h"
 #include "RuntimePictures.h"
+#include "../common/LoadAverage.h"
+#include "../common/ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QImage>
@@ -48,11 +48,7 @@ QStringList pictureNames()
 
 qint64 residentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * 4096;
+    return qint64(residentKib()) * 1024;
 }
 
 QPointF placeOf(int i)

@@ -6,13 +6,11 @@
 // shown and hidden alike. Offscreen platform, turn by turn.
 //
 //   bench_popup_show [items] [turns]
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenDialog.h"
 #include "ScreenView.h"
@@ -26,12 +24,10 @@
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -82,15 +78,10 @@ int main(int argc, char **argv)
     const int items = argc > 1 ? std::max(2, atoi(argv[1])) : 200;
     const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 100;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(items), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(items)))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    MainWindow *window = hmi.window();
     window->show();
     QCoreApplication::processEvents();
 
@@ -154,6 +145,6 @@ int main(int argc, char **argv)
                 percentile99(plain));
     std::printf("  (panel - %.0f ms) / bare: %.2f   goal <= %.1f: %s\n", SizingDelayMs, ratio, GoalRatio,
                 ratio <= GoalRatio ? "met" : "MISSED");
-    window.reset();
+    hmi.close();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "PasswordDigest.h"
 #include "ServerAutoRun.h"
 #include "TransferEvent.h"
+#include "../common/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,18 +30,6 @@ namespace {
 
 constexpr qint64 kBytes = 32 * 1024 * 1024;
 constexpr int kRounds = 9;
-
-qint64 peakRssKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Answers every update at once: only the transfer is measured.
 class UpdateAnswer : public QObject
@@ -118,7 +107,7 @@ int main(int argc, char *argv[])
     std::vector<double> ours;
     std::vector<double> reference;
     std::vector<double> ratios;
-    const qint64 rssBefore = peakRssKib();
+    const qint64 rssBefore = peakResidentKib();
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer t;
         t.start();
@@ -157,7 +146,7 @@ int main(int argc, char *argv[])
                     ours.back(), reference.back(), ratios.back(), loadAverageNow());
         std::fflush(stdout);
     }
-    const qint64 growthKib = peakRssKib() - rssBefore;
+    const qint64 growthKib = peakResidentKib() - rssBefore;
     server.stop();
     NetGlobal::uninit();
     const double mib = double(kBytes) / (1024 * 1024);

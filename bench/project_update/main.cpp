@@ -4,12 +4,13 @@
 // alternately; medians, their ratio, and the growth of the peak resident set.
 // Goal: at most 1.5 times the reference, RSS growth at most 16 MiB.
 #include "BenchFigures.h"
-#include "LoadAverage.h"
 #include "DataChecker.h"
+#include "LoadAverage.h"
 #include "ProjectUpdate.h"
 #include "UpdateServerState.h"
 #include "UtilsHelper.h"
 #include "VersionFileRecord.h"
+#include "../common/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,18 +32,6 @@ namespace {
 constexpr int kFiles = 200;
 constexpr qint64 kTotalBytes = 32 * 1024 * 1024;
 constexpr int kRounds = 9;
-
-qint64 peakRssKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 // Content that compresses about as a project's pictures and tables do.
 QByteArray content(int index, qint64 size)
@@ -105,7 +94,7 @@ int main(int argc, char *argv[])
     std::vector<double> ours;
     std::vector<double> reference;
     std::vector<double> ratios;
-    const qint64 rssBefore = peakRssKib();
+    const qint64 rssBefore = peakResidentKib();
     for (int round = 0; round < kRounds; ++round) {
         ProjectUpdate update(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
         LongVersionInfo runtime{ 1, 4, 0, 76 };
@@ -131,7 +120,7 @@ int main(int argc, char *argv[])
                     reference.back(), ratios.back(), loadAverageNow());
         std::fflush(stdout);
     }
-    const qint64 growthKib = peakRssKib() - rssBefore;
+    const qint64 growthKib = peakResidentKib() - rssBefore;
     const double a = BenchFigures::median(ours);
     const double b = BenchFigures::median(reference);
     const double ratio = BenchFigures::median(ratios);

@@ -11,6 +11,7 @@
 #include "ReportManage.h"
 #include "ReportTagAccess.h"
 #include "../common/LoadAverage.h"
+#include "../common/ProcessMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,18 +46,6 @@ public:
     int lastStatus = -1;
     QString path;
 };
-
-long residentKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return 0;
-}
 
 bool writeLog(const QString &path, int rows)
 {

@@ -15,6 +15,7 @@
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
 #include "PanelRootDir.h"
+#include "RunUntil.h"
 #include "SaverView.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
@@ -35,6 +36,7 @@
 namespace {
 
 constexpr int MinuteMs = 40;
+constexpr qint64 WaitMs = 5000;
 constexpr double GoalRatio = 1.5;
 const char *const BacklightFile = "/sys/class/gpio/gpio52/value";
 
@@ -56,15 +58,6 @@ protected:
 private:
     bool m_shade = false;
 };
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 } // namespace
 
@@ -96,7 +89,7 @@ int main(int argc, char **argv)
         return 1;
     }
     TcpClient runtime(socket);
-    waitFor([] { return TcpServer::instance()->hasClient(); });
+    runUntil([] { return TcpServer::instance()->hasClient(); }, WaitMs);
     Client client;
     client.resize(800, 480);
     client.show();
@@ -112,7 +105,7 @@ int main(int argc, char **argv)
     idle->setSaverTimes(0, 1);
     QElapsedTimer clock;
     const auto panelTurn = [&]() -> double {
-        if (!waitFor([&] { return idle->isAsleep() && backlight() == "0"; }))
+        if (!runUntil([&] { return idle->isAsleep() && backlight() == "0"; }, WaitMs))
             return -1;
         clock.start();
         QTest::mouseClick(&client, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
@@ -126,12 +119,12 @@ int main(int argc, char **argv)
     };
     const auto bareTurn = [&]() -> double {
         // Awake: the panel's idle time is restarted by this tap as well.
-        if (!waitFor([&] { return !idle->isAsleep(); }))
+        if (!runUntil([&] { return !idle->isAsleep(); }, WaitMs))
             return -1;
         client.painted = false;
         clock.start();
         QTest::mouseClick(&client, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-        if (!waitFor([&] { return client.painted; }))
+        if (!runUntil([&] { return client.painted; }, WaitMs))
             return -1;
         const QPixmap grab = client.grab();
         return grab.isNull() ? -1 : double(clock.nsecsElapsed()) / 1e6;

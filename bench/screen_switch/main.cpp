@@ -7,15 +7,14 @@
 // timed alike. Both run on the offscreen platform, turn by turn.
 //
 //   bench_screen_switch [items] [turns]
-#include "../common/LoadAverage.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
+#include "ProcessMemory.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
+#include "../common/LoadAverage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,11 +24,9 @@
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -110,18 +107,6 @@ QJsonObject description(int items)
     };
 }
 
-long residentKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
 void fillPlainScene(QGraphicsScene &scene, int items)
 {
     for (int i = 0; i < items; ++i) {
@@ -151,15 +136,10 @@ int main(int argc, char **argv)
     const int items = argc > 1 ? std::max(3, atoi(argv[1])) : 1000;
     const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 200;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(items), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(items), StartScreen))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", StartScreen, false, false);
+    MainWindow *window = hmi.window();
     window->show();
     PaintWatch panelPaint(window->mainView()->viewport());
     const auto noPaint = [](const char *what) {
@@ -171,7 +151,7 @@ int main(int argc, char **argv)
 
 
     // First loads: each big screen is loaded by its first activation.
-    const long rssBefore = residentKb();
+    const long rssBefore = residentKib();
     QElapsedTimer clock;
     std::vector<double> firstLoads;
     for (int id : { ScreenA, ScreenB }) {
@@ -181,7 +161,7 @@ int main(int argc, char **argv)
             return noPaint("a first screen");
         firstLoads.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    const long rssAfter = residentKb();
+    const long rssAfter = residentKib();
 
     QGraphicsScene plainA(0, 0, 800, 480);
     QGraphicsScene plainB(0, 0, 800, 480);
@@ -225,7 +205,7 @@ int main(int argc, char **argv)
     std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
     std::printf("  resident memory of both screens: %ld kB, %.2f kB per item\n", rssAfter - rssBefore,
                 double(rssAfter - rssBefore) / double(2 * items));
-    window.reset();
+    hmi.close();
     printLoadAverage();
     return 0;
 }

@@ -10,32 +10,28 @@
 //
 //   bench_screen_ticks [items] [seconds per turn] [turns]
 #include "BenchFigures.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
+#include "EventLoopCpu.h"
 #include "HMIService.h"
 #include "LoadAverage.h"
 #include "MainWindow.h"
 #include "PaintCounter.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
 #include "ScreenView.h"
 #include "TimerItem.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -83,19 +79,7 @@ QJsonObject description(int items)
                         { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", objects } } } } };
 }
 
-using BenchFigures::threadCpuMs;
-
 using BenchFigures::median;
-
-// Runs the event loop for `seconds`; the GUI thread's CPU in ms per second.
-double runFor(int seconds)
-{
-    const double before = threadCpuMs();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return (threadCpuMs() - before) / seconds;
-}
 
 } // namespace
 
@@ -107,15 +91,10 @@ int main(int argc, char **argv)
     const int seconds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     const int turns = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
 
-    PanelRootDir root;
-    QTemporaryDir project;
-    QString error;
-    if (!ProjectBuilder().build(description(items), project.path(), &error)) {
-        std::fprintf(stderr, "cannot build the project: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(items)))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(project.path());
-    auto window = std::make_unique<MainWindow>(project.path(), "bench", 1, false, false);
+    MainWindow *window = hmi.window();
     HMIService *service = HMIService::getHMIService();
     service->setTagValue(RunTag, 1, 0, 0, true, true, 0, false);
     int value = 0;
@@ -188,6 +167,6 @@ int main(int argc, char **argv)
     std::printf("  plain view, colours swapped by a 1000 ms timer: %.1f ms CPU per second\n", median(bareCpus));
     std::printf("  bare / panel: %.2f   goal >= %.1f: %s\n", ratioMedian, GoalRatio,
                 ratioMedian >= GoalRatio ? "met" : "MISSED");
-    window.reset();
+    hmi.close();
     return 0;
 }

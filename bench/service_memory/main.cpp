@@ -10,6 +10,7 @@
 #include "PanelRootDir.h"
 #include "ServiceProject.h"
 #include "../common/LoadAverage.h"
+#include "../common/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,18 +24,6 @@
 namespace {
 
 constexpr double GoalMb = 150.0;
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 QJsonArray pair(const char *name, const QJsonValue &value)
 {
@@ -92,7 +81,7 @@ int main(int argc, char **argv)
         project.tags.clear();
         project.tags.squeeze();
         malloc_trim(0);
-        const double before = residentMb();
+        const double before = residentKib() / 1024.0;
 
         FakeMainWindow window;
         FakeAlarmManager alarms;
@@ -107,7 +96,7 @@ int main(int argc, char **argv)
         }
         app.processEvents();
         malloc_trim(0);
-        totalMb = residentMb();
+        totalMb = residentKib() / 1024.0;
         serviceMb = totalMb - before;
         HMIService::stop();
         HMIService::setClean();

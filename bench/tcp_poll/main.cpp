@@ -19,6 +19,7 @@
 #include "NetPhyDevice.h"
 #include "PanelRootDir.h"
 #include "ProtocolModbusTcp.h"
+#include "ServerCountedTurn.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
 #include "../common/LoadAverage.h"
@@ -153,21 +154,7 @@ public:
     // Polls for the given time; cycles counted by the slave's answers.
     Turn run(double seconds, ModbusTestServer &server, int framesPerCycle)
     {
-        Turn turn;
-        ModbusTestServer::Stats before;
-        ModbusTestServer::Stats after;
-        m_driver.start();
-        QThread::msleep(50);
-        server.stats(&before);
-        QElapsedTimer timer;
-        timer.start();
-        QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
-        server.stats(&after);
-        turn.seconds = double(timer.nsecsElapsed()) / 1e9;
-        m_driver.stop(true);
-        turn.cycles = double(after.answered - before.answered) / framesPerCycle;
-        turn.failures = long(after.requests - before.requests) - long(after.answered - before.answered);
-        return turn;
+        return serverCountedTurn<Turn>(m_driver, server, seconds, framesPerCycle);
     }
 
     QByteArray lastAnswer(int tag) const { return m_tags[size_t(tag)]->readDataCopy(); }
@@ -321,8 +308,8 @@ int main(int argc, char **argv)
         bareRates.push_back(b.tagsPerSecond());
         failures += p.failures + b.failures;
         ratios.push_back(b.tagsPerSecond() > 0 ? p.tagsPerSecond() / b.tagsPerSecond() : 0.0);
-        std::printf("turn %d: panel %10.0f tags/s   libmodbus %10.0f tags/s   ratio %.3f\n", i + 1, p.tagsPerSecond(),
-                    b.tagsPerSecond(), b.tagsPerSecond() > 0 ? p.tagsPerSecond() / b.tagsPerSecond() : 0.0);
+        std::printf("turn %d: panel %10.0f tags/s   libmodbus %10.0f tags/s   ratio %.3f   load %.1f\n", i + 1,
+                    p.tagsPerSecond(), b.tagsPerSecond(), ratios.back(), loadAverageNow());
     }
     panel.close();
 
@@ -336,6 +323,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %10.3f   goal >= %.2f %s\n", "ratio (median of turns)", ratio, GoalRatio, ratio >= GoalRatio ? "(met)" : "(MISSED)");
     if (failures)
         std::printf("failed exchanges: %ld\n", failures);
+    std::printf("goal: %s\n", ratio >= GoalRatio ? "met" : "missed");
     printLoadAverage();
     return 0;
 }

@@ -8,6 +8,7 @@
 // per-turn ratios.
 //
 //   bench_text_serial [seconds per turn] [turns]
+#include "BareLoopSeries.h"
 #include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
@@ -16,7 +17,6 @@
 #include "ProtocolKeyence.h"
 #include "PtyPair.h"
 #include "SerialRoad.h"
-#include "TurnSeries.h"
 
 #include <QCoreApplication>
 
@@ -66,26 +66,10 @@ bool measure(const QString &tty, double seconds, int turns)
     std::printf("Keyence KV read of %d DM words (%d-character answer) on a socat pty, %d turns of %.1f s\n", Words,
                 AnswerLength, turns, seconds);
     printLoadAverage();
-    TurnSeries series;
-    for (int i = 0; i < turns; ++i) {
-        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
-        const ExchangeTurn &p = series.lastPanel();
-        const ExchangeTurn &b = series.lastReference();
-        std::printf("turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
-                    "   rate %.3f cpu %.3f\n",
-                    i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(), series.lastRateRatio(),
-                    series.lastCpuRatio());
-    }
+    BareLoopSeries series(GoalRate, GoalCpu);
+    series.run(panel, bare, isAnswer, seconds, turns);
     panel.close();
-    const double rate = series.rateRatio();
-    const double cpu = series.cpuRatio();
-    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "panel road (median)", series.panelRate(),
-                series.panelCpu());
-    std::printf("%-34s %7.0f frames/s %7.1f us CPU/frame\n", "bare loop (median)", series.referenceRate(),
-                series.referenceCpu());
-    std::printf("%-34s %7.3f   goal >= %.2f\n", "frames/s ratio to the bare loop", rate, GoalRate);
-    std::printf("%-34s %7.3f   goal <= %.2f\n", "CPU/frame ratio to the bare loop", cpu, GoalCpu);
-    std::printf("goal: %s\n", rate >= GoalRate && cpu <= GoalCpu ? "met" : "missed");
+    series.printMedians();
     printLoadAverage();
     return true;
 }

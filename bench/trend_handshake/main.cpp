@@ -8,25 +8,22 @@
 //
 //   bench_trend_handshake [turns]
 #include "../common/LoadAverage.h"
-#include "HMIMetaInfo.h"
+#include "BenchPanel.h"
 #include "HMIService.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
 #include "ModbusTestServer.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ProjectJson.h"
+#include "RunUntil.h"
 #include "TagObj.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -40,6 +37,9 @@ constexpr int RunRegister = 12;
 constexpr double GoalMedianExtraMs = 10.0;
 constexpr double GoalP99ExtraMs = 30.0;
 constexpr qint64 kTurnLimitMs = 15000;
+// The event loop's slices while a turn waits: short, as they bound the
+// figure's grain.
+constexpr int SliceMs = 2;
 
 QJsonObject tag(int id, const char *name, int address)
 {
@@ -68,15 +68,6 @@ QJsonObject description(int port)
                         { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray() } } } } };
 }
 
-bool runUntil(const std::function<bool()> &done, qint64 limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,20 +75,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
-    PanelRootDir root;
     ModbusTestServer server;
-    if (!root.isValid() || !server.startTcp()) {
+    if (!server.startTcp()) {
         std::fprintf(stderr, "no test server: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    QTemporaryDir folder;
-    QString error;
-    if (!ProjectBuilder().build(description(server.tcpPort()), folder.path(), &error)) {
-        std::fprintf(stderr, "project not built: %s\n", qPrintable(error));
+    BenchPanel hmi;
+    if (!hmi.open(description(server.tcpPort()), -1, BenchPanel::Keypad::Soft))
         return 1;
-    }
-    HMIMetaInfo::setProjectPath(folder.path());
-    auto window = std::make_unique<MainWindow>(folder.path(), "bench", -1, false, true);
+    MainWindow *window = hmi.window();
     window->resize(800, 480);
     window->show();
     const auto word = [&] { return int(server.values(ModbusTestServer::HoldingRegisters, TriggerRegister, 1).value(0, -1)); };
@@ -107,7 +93,7 @@ int main(int argc, char **argv)
     };
     TagObj *relay = nullptr;
     if (!runUntil([&] { return (relay = window->tagRelay(TriggerTag)) && panelWord() == QLatin1String("0"); },
-                  kTurnLimitMs)) {
+                  kTurnLimitMs, SliceMs)) {
         std::fprintf(stderr, "the trigger word is not read\n");
         return 1;
     }
@@ -122,10 +108,10 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         server.setValues(ModbusTestServer::HoldingRegisters, TriggerRegister, { quint16(bare ? 0x0004 : 0x8004) });
-        const bool answered = runUntil([&] { return word() == 0; }, kTurnLimitMs);
+        const bool answered = runUntil([&] { return word() == 0; }, kTurnLimitMs, SliceMs);
         const double ms = clock.nsecsElapsed() / 1e6;
         // The panel sees 0 before the next turn, so that turn's word is a change.
-        runUntil([&] { return panelWord() == QLatin1String("0"); }, kTurnLimitMs);
+        runUntil([&] { return panelWord() == QLatin1String("0"); }, kTurnLimitMs, SliceMs);
         bareActive = false;
         return answered ? ms : -1.0;
     };
@@ -163,7 +149,7 @@ int main(int argc, char **argv)
     printLoadAverage();
     const bool met = panelMedian - bareMedian <= GoalMedianExtraMs && panelP99 - bareP99 <= GoalP99ExtraMs;
     std::printf("goal: %s\n", met ? "met" : "missed");
-    window.reset();
+    hmi.close();
     server.stop();
     return 0;
 }

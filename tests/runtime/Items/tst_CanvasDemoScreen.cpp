@@ -1,13 +1,10 @@
 #include "CanvasItem.h"
-#include "HMIMetaInfo.h"
+#include "DemoWindowBed.h"
 #include "MainWindow.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ScreenScene.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The demo's "Canvas" screen: shown in the running window, its canvas is
@@ -46,14 +43,9 @@ QImage painted(CanvasItem *item)
 
 void tst_CanvasDemoScreen::scriptDrawsOnShow()
 {
-    PanelRootDir root;
-    QVERIFY(root.isValid());
-    QTemporaryDir project;
-    ProjectBuilder builder;
-    QString error;
-    QVERIFY2(builder.buildFromFile(QStringLiteral(PANEL_DEMO_JSON), project.path(), &error), qPrintable(error));
-    HMIMetaInfo::setProjectPath(project.path());
-    MainWindow window(project.path(), "test", -1, false, true);
+    DemoWindowBed bed;
+    QVERIFY(bed.build(QStringLiteral(PANEL_DEMO_JSON)));
+    MainWindow &window = bed.window();
     QTRY_VERIFY_WITH_TIMEOUT(window.currentScreenId() > 0, 10000);
     window.ActivateScreen(QStringLiteral("53"));
     QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 53, 10000);

@@ -1,12 +1,12 @@
-#include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
-#include "RegAddr.h"
 #include "ProjectJsonPair.h"
+#include "RegAddr.h"
 #include "RuntimeProject.h"
+#include "RuntimeWindowBed.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -14,8 +14,6 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -81,8 +79,7 @@ private:
     MainWindow *open(const QJsonArray &extraScreens, const QJsonObject &more = QJsonObject());
 
     PanelRootDir m_root;
-    std::unique_ptr<RuntimeProject> m_project;
-    std::unique_ptr<MainWindow> m_window;
+    RuntimeWindowBed m_bed;
 };
 
 void tst_Popups::initTestCase()
@@ -92,8 +89,7 @@ void tst_Popups::initTestCase()
 
 void tst_Popups::cleanup()
 {
-    m_window.reset();
-    m_project.reset();
+    m_bed.close();
 }
 
 MainWindow *tst_Popups::open(const QJsonArray &extraScreens, const QJsonObject &more)
@@ -109,12 +105,7 @@ MainWindow *tst_Popups::open(const QJsonArray &extraScreens, const QJsonObject &
                                 { "address", "1#310#-1" } });
     tags.insert("records", records);
     description.insert("tags", tags);
-    m_project.reset(new RuntimeProject);
-    if (!m_project->write(description))
-        return nullptr;
-    HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    return m_window.get();
+    return m_bed.open(description);
 }
 
 void tst_Popups::placement_data()
@@ -276,11 +267,8 @@ void tst_Popups::embeddedScreenTagsFollowTheirHost()
         QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ rect(30, pair("tagId", "A")) } } },
     };
     description.insert("screens", screens);
-    m_project.reset(new RuntimeProject);
-    QVERIFY(m_project->write(description));
-    HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    MainWindow *window = m_window.get();
+    MainWindow *window = m_bed.open(description);
+    QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(requestsOf(server) > 2, PopupWaitMs);   // shown inside screen 1
 
     window->ActivateScreenBase("2");

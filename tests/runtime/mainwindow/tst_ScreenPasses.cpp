@@ -1,6 +1,5 @@
 #include "AbstractItem.h"
 #include "AnimationItem.h"
-#include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "ItemType.h"
 #include "KeyObj.h"
@@ -8,6 +7,7 @@
 #include "PanelRootDir.h"
 #include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
+#include "RuntimeWindowBed.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
@@ -26,7 +26,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -93,7 +92,6 @@ QColor penOf(MainWindow *window, int id)
 {
     return window->itemById(id)->toGraphicsObject()->property("pen").value<QPen>().color();
 }
-
 
 // Runs `work` in `thread` (which has no event loop of its own, only posted
 // events between passes) and waits for it, bounded. The caller and the work
@@ -162,8 +160,7 @@ private:
     MainWindow *open(QJsonObject description);
 
     PanelRootDir m_root;
-    std::unique_ptr<RuntimeProject> m_project;
-    std::unique_ptr<MainWindow> m_window;
+    RuntimeWindowBed m_bed;
     TableUserModel *m_users = nullptr;
 };
 
@@ -174,20 +171,16 @@ void tst_ScreenPasses::initTestCase()
 
 void tst_ScreenPasses::cleanup()
 {
-    m_window.reset();
-    m_project.reset();
+    m_bed.close();
 }
 
 MainWindow *tst_ScreenPasses::open(QJsonObject description)
 {
-    m_project.reset(new RuntimeProject);
-    if (!m_project->write(description))
+    if (!m_bed.open(description))
         return nullptr;
-    HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
     m_users = new TableUserModel;
     UserModel::installInstance(m_users);
-    return m_window.get();
+    return m_bed.window();
 }
 
 void tst_ScreenPasses::rightsVisibility_data()

@@ -8,9 +8,10 @@
 #include "MessageLog.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
-#include "RegAddr.h"
 #include "ProjectJsonPair.h"
+#include "RegAddr.h"
 #include "RuntimeProject.h"
+#include "RuntimeWindowBed.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "TextField.h"
@@ -22,8 +23,6 @@
 #include <QTcpServer>
 #include <QtEndian>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -118,8 +117,7 @@ private:
     MainWindow *open(QJsonObject description, const QJsonArray &screenIds);
 
     PanelRootDir m_root;
-    std::unique_ptr<RuntimeProject> m_project;
-    std::unique_ptr<MainWindow> m_window;
+    RuntimeWindowBed m_bed;
 };
 
 void tst_ScreenSwitching::initTestCase()
@@ -129,8 +127,7 @@ void tst_ScreenSwitching::initTestCase()
 
 void tst_ScreenSwitching::cleanup()
 {
-    m_window.reset();
-    m_project.reset();
+    m_bed.close();
     HMIMetaInfo::setPreReadType(0);
 }
 
@@ -144,12 +141,7 @@ MainWindow *tst_ScreenSwitching::open(QJsonObject description, const QJsonArray 
                                 { "connection", 0 }, { "address", "1#300#-1" } });
     tags.insert("records", records);
     description.insert("tags", tags);
-    m_project.reset(new RuntimeProject);
-    if (!m_project->write(description))
-        return nullptr;
-    HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    return m_window.get();
+    return m_bed.open(description);
 }
 
 void tst_ScreenSwitching::switchesAndPublishesTheScreen()
@@ -376,7 +368,7 @@ void tst_ScreenSwitching::languageByNameOrNumber()
     HMIService::getHMIService()->readInternalRegisters(addr, name.data(), name.size());
     QCOMPARE(name, QByteArray("Deutsch").leftJustified(24, '\0'));
     // Saved off the GUI thread: on the disk a little later.
-    QTRY_COMPARE(QSettings(m_project->path() + "/runtime.ini", QSettings::IniFormat).value("StartLanguage").toString(),
+    QTRY_COMPARE(QSettings(m_bed.projectPath() + "/runtime.ini", QSettings::IniFormat).value("StartLanguage").toString(),
                  QStringLiteral("Deutsch"));
     window->ActivateScreenBase("2");   // loaded now, translated by the loader
     QCOMPARE(text(20), QStringLiteral("Ventil"));

@@ -1,12 +1,11 @@
 #include "EmbedScreenView.h"
 #include "GraphicsProxyWidget.h"
 #include "Group.h"
-#include "HMIMetaInfo.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "PanelRootDir.h"
 #include "ProjectJsonPair.h"
-#include "RuntimeProject.h"
+#include "RuntimeWindowBed.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "ScriptThread.h"
@@ -101,8 +100,7 @@ private:
     MainWindow *open(const QJsonArray &screens, const QJsonObject &extras = QJsonObject());
 
     PanelRootDir m_root;
-    std::unique_ptr<RuntimeProject> m_project;
-    std::unique_ptr<MainWindow> m_window;
+    RuntimeWindowBed m_bed;
 };
 
 void tst_ScreenLoader::initTestCase()
@@ -112,8 +110,7 @@ void tst_ScreenLoader::initTestCase()
 
 void tst_ScreenLoader::cleanup()
 {
-    m_window.reset();
-    m_project.reset();
+    m_bed.close();
 }
 
 MainWindow *tst_ScreenLoader::open(const QJsonArray &screens, const QJsonObject &extras)
@@ -123,12 +120,7 @@ MainWindow *tst_ScreenLoader::open(const QJsonArray &screens, const QJsonObject 
     description.insert("tags", QJsonObject{ { "records", QJsonArray{ QJsonObject{
                                                 { "id", 5 }, { "name", "Level" }, { "type", "uint16" },
                                                 { "connection", 0 }, { "address", "1#200#-1" } } } } });
-    m_project.reset(new RuntimeProject);
-    if (!m_project->write(description))
-        return nullptr;
-    HMIMetaInfo::setProjectPath(m_project->path());
-    m_window.reset(new MainWindow(m_project->path(), "test", -1, false, true));
-    return m_window.get();
+    return m_bed.open(description);
 }
 
 void tst_ScreenLoader::loadsAScreen()

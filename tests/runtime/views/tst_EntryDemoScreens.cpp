@@ -1,10 +1,8 @@
 #include "AlarmQueryView.h"
 #include "DateTimeField.h"
+#include "DemoWindowBed.h"
 #include "GraphicIOField.h"
-#include "HMIMetaInfo.h"
 #include "MainWindow.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ScreenScene.h"
 #include "StringIOField.h"
 #include "SymbolicIOField.h"
@@ -12,7 +10,6 @@
 #include "TagMonitorView.h"
 
 #include <QGraphicsProxyWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -61,15 +58,10 @@ T *widgetOf(ScreenScene *scene)
 
 void tst_EntryDemoScreens::screensLoad()
 {
-    PanelRootDir root;
-    QVERIFY(root.isValid());
-    QTemporaryDir project;
-    ProjectBuilder builder;
-    QString error;
-    QVERIFY2(builder.buildFromFile(QStringLiteral(PANEL_DEMO_JSON), project.path(), &error), qPrintable(error));
-    HMIMetaInfo::setProjectPath(project.path());
     {
-        MainWindow window(project.path(), "test", -1, false, true);
+        DemoWindowBed bed;
+        QVERIFY(bed.build(QStringLiteral(PANEL_DEMO_JSON)));
+        MainWindow &window = bed.window();
         window.loadScreens(60);
         window.loadScreens(61);
         ScreenScene *entry = window.loadedScene(60);

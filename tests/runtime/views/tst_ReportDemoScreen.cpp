@@ -1,15 +1,12 @@
-#include "HMIMetaInfo.h"
+#include "DemoWindowBed.h"
 #include "HistoryCellItem.h"
 #include "MainWindow.h"
-#include "PanelRootDir.h"
-#include "ProjectBuilder.h"
 #include "ReportCellItemBasic.h"
 #include "ReportManage.h"
 #include "ReportView.h"
 #include "ScreenScene.h"
 #include "SymbolicIOField.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The demo's "Reports" screen: the builder's template and cell nodes reach
@@ -24,15 +21,10 @@ private slots:
 
 void tst_ReportDemoScreen::reportScreenLoads()
 {
-    PanelRootDir root;
-    QVERIFY(root.isValid());
-    QTemporaryDir project;
-    ProjectBuilder builder;
-    QString error;
-    QVERIFY2(builder.buildFromFile(QStringLiteral(PANEL_DEMO_JSON), project.path(), &error), qPrintable(error));
-    HMIMetaInfo::setProjectPath(project.path());
     {
-        MainWindow window(project.path(), "test", -1, false, true);
+        DemoWindowBed bed;
+        QVERIFY(bed.build(QStringLiteral(PANEL_DEMO_JSON)));
+        MainWindow &window = bed.window();
         window.loadScreens(40);
         ScreenScene *scene = window.loadedScene(40);
         QVERIFY(scene);
