@@ -7,6 +7,9 @@
 // and the medians of the per-turn ratios.
 //
 //   bench_hostlink_exchange [seconds per turn] [turns]
+//   bench_hostlink_exchange SECONDS 1 panel|bare WORDS
+// The second form runs one side alone for one turn, for a profiler
+// (perf stat, strace -c) to count what that side does per frame.
 #include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
@@ -99,6 +102,30 @@ bool measure(const QString &tty, int words, double seconds, int turns)
     return true;
 }
 
+// One side alone, one turn, its frames and CPU per frame.
+bool profileOne(const QString &tty, const QByteArray &side, int words, double seconds)
+{
+    ExchangeTurn turn;
+    if (side == "panel") {
+        SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
+        QString error;
+        if (!panel.open(0, words, 115200, &error, 41)) {
+            fail(error);
+            return false;
+        }
+        turn = panel.run(seconds);
+        panel.close();
+    } else {
+        BareSerialLoop bare;
+        if (!bare.open(tty, readRequest(words), ProtocolOmronHostlink::AnswerFrame + 4 * words))
+            return false;
+        turn = bare.run(seconds, isAnswer);
+    }
+    std::printf("%3d words %s alone: %ld frames, %ld failed, %7.0f frames/s, %6.1f us CPU/frame   load %.1f\n", words,
+                side.constData(), turn.frames, turn.failures, turn.rate(), turn.cpuMicrosPerFrame(), loadAverageNow());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,6 +144,12 @@ int main(int argc, char **argv)
     if (!omron.start())
         return fail(omron.errorString());
     omron.request(QStringLiteral("set 82 0 a55a"));
+    if (argc > 4) {
+        const bool done = profileOne(pty.first(), QByteArray(argv[3]), qBound(1, QByteArray(argv[4]).toInt(), 255),
+                                     seconds);
+        omron.writeLine(QStringLiteral("quit"));
+        return done ? 0 : 2;
+    }
     for (const int words : { 10, 100 }) {
         if (!measure(pty.first(), words, seconds, turns))
             return 2;
