@@ -3,8 +3,8 @@
 // through the block-frame engine, as SerialRoad drives it) beside a bare loop
 // that writes the same request and reads each answer to its length with
 // poll(2), against the same double (tests/support/omron_test_double.py), in
-// alternating turns. Figures per size: frames/s and CPU per frame of each,
-// and the medians of the per-turn ratios.
+// turns whose slices alternate. Figures per size: frames/s and CPU per frame
+// of each, and the medians of the per-turn ratios.
 //
 //   bench_hostlink_exchange [seconds per turn] [turns]
 //   bench_hostlink_exchange SECONDS 1 panel|bare WORDS
@@ -24,6 +24,7 @@
 #include <QFile>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -54,9 +55,53 @@ int fail(const QString &what)
     return 2;
 }
 
-// One size: turns of the panel's road and of the bare loop.
-bool measure(const QString &tty, int words, double seconds, int turns)
+// The largest value over the smallest (of positive values).
+double spread(const std::vector<double> &values)
 {
+    double low = 0, high = 0;
+    for (const double v : values) {
+        if (v <= 0)
+            continue;
+        low = low > 0 ? std::min(low, v) : v;
+        high = std::max(high, v);
+    }
+    return low > 0 ? high / low : 0;
+}
+
+struct SidesTurn
+{
+    ExchangeTurn panel;
+    ExchangeTurn bare;
+};
+
+// One turn: `seconds` of each side, taken in slices that alternate
+// (panel-bare, bare-panel, ...), so that both sides meet the same mix of
+// the machine's load, which on a shared machine changes within a second.
+// No request is in flight at the end of a slice that had no failure; after
+// one that had, the line is settled before the next.
+SidesTurn interleavedTurn(SerialRoad &panel, BareSerialLoop &bare, double seconds, int turn)
+{
+    constexpr double Slice = 0.05;
+    const int slices = std::max(1, int(seconds / Slice + 0.5));
+    SidesTurn sides;
+    bare.settle();
+    for (int s = 0; s < slices; ++s) {
+        const bool panelFirst = (s + turn) % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const ExchangeTurn piece = (k == 0) == panelFirst ? panel.run(seconds / slices)
+                                                               : bare.run(seconds / slices, isAnswer);
+            ((k == 0) == panelFirst ? sides.panel : sides.bare) += piece;
+            if (piece.failures > 0)
+                bare.settle();
+        }
+    }
+    return sides;
+}
+
+// One size: turns of the panel's road and of the bare loop.
+bool measure(const QString &tty, int words, double seconds, const int requestedTurns)
+{
+    int turns = requestedTurns;
     SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
     QString error;
     if (!panel.open(0, words, 115200, &error, 41)) {
@@ -78,14 +123,24 @@ bool measure(const QString &tty, int words, double seconds, int turns)
                 ProtocolOmronHostlink::AnswerFrame + 4 * words, turns, seconds);
     printLoadAverage();
     TurnSeries series;
+    std::vector<double> cpuRatios;
     for (int i = 0; i < turns; ++i) {
-        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
-        const ExchangeTurn &p = series.lastPanel();
-        const ExchangeTurn &b = series.lastReference();
+        const SidesTurn turn = interleavedTurn(panel, bare, seconds, i);
+        series.add(turn.panel, turn.bare);
+        const ExchangeTurn &p = turn.panel;
+        const ExchangeTurn &b = turn.bare;
         std::printf("%3d words turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
-                    "   rate %.3f cpu %.3f   load %.1f\n",
+                    "   rate %.3f cpu %.3f   failed %ld/%ld   load %.1f\n",
                     words, i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(),
-                    series.lastRateRatio(), series.lastCpuRatio(), loadAverageNow());
+                    series.lastRateRatio(), series.lastCpuRatio(), p.failures, b.failures, loadAverageNow());
+        cpuRatios.push_back(series.lastCpuRatio());
+        // Turns that spread more than twofold: as many again, up to three
+        // times the turns asked for.
+        if (i + 1 == turns && turns < 3 * requestedTurns && spread(cpuRatios) > 2.0) {
+            std::printf("%3d words: CPU ratios spread %.2f-fold, %d more turns\n", words, spread(cpuRatios),
+                        requestedTurns);
+            turns += requestedTurns;
+        }
     }
     panel.close();
     const double rate = series.rateRatio();
