@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -157,6 +158,50 @@ bool measure(const QString &tty, int words, double seconds, const int requestedT
     return true;
 }
 
+// The CPU time of the calling thread in nanoseconds.
+qint64 threadCpuNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Both sides frame by frame, each frame after the caches were filled with
+// other data, as after a context switch on a loaded machine: the CPU per
+// frame of each, the time spent evicting left out.
+bool coldFrames(const QString &tty, int words, int frames)
+{
+    SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
+    QString error;
+    BareSerialLoop bare;
+    if (!panel.open(0, words, 115200, &error, 41)
+        || !bare.open(tty, readRequest(words), ProtocolOmronHostlink::AnswerFrame + 4 * words))
+        return false;
+    std::vector<char> other(8 << 20, 1);
+    volatile char sink = 0;
+    auto evict = [&] {
+        for (size_t i = 0; i < other.size(); i += 64)
+            sink = char(sink + other[i]++);
+    };
+    qint64 panelNs = 0, bareNs = 0;
+    long panelFrames = 0, bareFrames = 0;
+    for (int i = 0; i < frames; ++i) {
+        evict();
+        qint64 t0 = threadCpuNanos();
+        panelFrames += panel.exchangeOnce() ? 1 : 0;
+        panelNs += threadCpuNanos() - t0;
+        evict();
+        t0 = threadCpuNanos();
+        bareFrames += bare.exchange(isAnswer) ? 1 : 0;
+        bareNs += threadCpuNanos() - t0;
+    }
+    std::printf("%3d words, caches evicted before each frame: panel %.1f us CPU/frame (%ld), bare loop %.1f us "
+                "(%ld), ratio %.3f   load %.1f\n",
+                words, panelNs / 1e3 / frames, panelFrames, bareNs / 1e3 / frames, bareFrames,
+                double(panelNs) / double(bareNs), loadAverageNow());
+    return true;
+}
+
 // One side alone, one turn, its frames and CPU per frame.
 bool profileOne(const QString &tty, const QByteArray &side, int words, double seconds)
 {
@@ -199,6 +244,11 @@ int main(int argc, char **argv)
     if (!omron.start())
         return fail(omron.errorString());
     omron.request(QStringLiteral("set 82 0 a55a"));
+    if (argc > 4 && QByteArray(argv[3]) == "cold") {
+        const bool done = coldFrames(pty.first(), qBound(1, QByteArray(argv[4]).toInt(), 255), int(seconds * 1000));
+        omron.writeLine(QStringLiteral("quit"));
+        return done ? 0 : 2;
+    }
     if (argc > 4) {
         const bool done = profileOne(pty.first(), QByteArray(argv[3]), qBound(1, QByteArray(argv[4]).toInt(), 255),
                                      seconds);

@@ -70,6 +70,11 @@ ExchangeTurn SerialRoad::run(double seconds)
     return turn;
 }
 
+bool SerialRoad::exchangeOnce()
+{
+    return m_device->handleCmd(*m_plan.first());
+}
+
 void SerialRoad::close()
 {
     m_manager.releaseContainers(m_plan);
