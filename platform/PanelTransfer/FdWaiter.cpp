@@ -68,7 +68,7 @@ int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead empty
     bool waitNow = start == WaitFirst;
     for (;;) {
         if (waitNow) {
-            switch (waitReadable(fd, ms)) {
+            switch (waitFor(fd, POLLIN, ms)) {
             case TimedOut:
                 return 0;
             case Failed:
