@@ -8,8 +8,11 @@
 //
 //   bench_hostlink_exchange [seconds per turn] [turns]
 //   bench_hostlink_exchange SECONDS 1 panel|bare WORDS
+//   bench_hostlink_exchange SECONDS 1 cold WORDS
 // The second form runs one side alone for one turn, for a profiler
-// (perf stat, strace -c) to count what that side does per frame.
+// (perf stat, strace -c, valgrind) to count what that side does per frame;
+// the third takes SECONDS x 1000 frames of each side in turn, the caches
+// filled with other data before each, and prints the CPU per frame of both.
 #include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
