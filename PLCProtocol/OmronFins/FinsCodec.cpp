@@ -3,6 +3,8 @@
 #include "AbstractCmd.h"
 #include "CmdOPType.h"
 
+#include <QtCore/QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -212,21 +214,99 @@ unsigned char *putHex(unsigned char *p, unsigned value, int digits)
     return p;
 }
 
+namespace {
+
+// The value of each upper-case hex digit, and NoDigit for every other
+// character: a table look-up in place of two range tests per character, as
+// the answers of a 255-word read carry over a thousand of them.
+struct HexDigits
+{
+    static constexpr quint8 NoDigit = 0xFF;
+    quint8 value[256];
+    constexpr HexDigits() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? quint8(c - '0') : (c >= 'A' && c <= 'F' ? quint8(c - 'A' + 10) : NoDigit);
+    }
+};
+
+constexpr HexDigits kHexDigits;
+
+} // namespace
+
 bool hexValue(const unsigned char *p, int digits, unsigned *value)
 {
     unsigned v = 0;
     for (int i = 0; i < digits; ++i) {
-        const unsigned char c = p[i];
-        unsigned d = 0;
-        if (c >= '0' && c <= '9')
-            d = unsigned(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = unsigned(c - 'A' + 10);
-        else
+        const unsigned d = kHexDigits.value[p[i]];
+        if (d > 0xF)
             return false;
         v = v << 4 | d;
     }
     *value = v;
+    return true;
+}
+
+namespace {
+
+constexpr quint64 bytesOf(quint8 b)
+{
+    return quint64(b) * 0x0101010101010101ull;
+}
+
+// Two words of four hex digits, `t` their eight characters as loaded low
+// byte first, into *words: the low byte of the first word, its high byte,
+// then those of the second. False when a character is no upper-case hex
+// digit. Each byte's range tests add a bias that carries into its top bit
+// only, once bytes with that bit set are refused.
+bool twoHexWords(quint64 t, quint32 *words)
+{
+    const quint64 top = bytesOf(0x80);
+    const quint64 atLeast0 = t + bytesOf(0x80 - '0');
+    const quint64 past9 = t + bytesOf(0x80 - '9' - 1);
+    const quint64 atLeastA = t + bytesOf(0x80 - 'A');
+    const quint64 pastF = t + bytesOf(0x80 - 'F' - 1);
+    const quint64 letter = atLeastA & ~pastF & top;
+    const quint64 digit = atLeast0 & ~past9 & top;
+    if ((t & top) != 0 || (digit | letter) != top)
+        return false;
+    // Digit values, one a byte ('A' & 0xF is 1: a letter adds 9), then each
+    // pair of digits into the low byte of its 16 bits.
+    const quint64 nibbles = (t & bytesOf(0x0F)) + (letter >> 7) * 9;
+    const quint64 pairs = ((nibbles & 0x000F000F000F000Full) << 4) | ((nibbles >> 8) & 0x000F000F000F000Full);
+    // The four bytes together, in the characters' order, then each word's
+    // two bytes swapped: the first pair of digits is the high byte.
+    quint64 packed = (pairs | (pairs >> 8)) & 0x0000FFFF0000FFFFull;
+    packed = (packed | (packed >> 16)) & 0xFFFFFFFFull;
+    *words = quint32(((packed & 0x00FF00FFu) << 8) | ((packed >> 8) & 0x00FF00FFu));
+    return true;
+}
+
+} // namespace
+
+bool hexWords(const unsigned char *text, int words, unsigned char *out)
+{
+    // Two words at a time: a 255-word answer has over a thousand digits.
+    for (; words >= 2; words -= 2, text += 8, out += 4) {
+        quint64 t;
+        std::memcpy(&t, text, sizeof t);
+        t = qFromLittleEndian(t);
+        quint32 pair;
+        if (!twoHexWords(t, &pair))
+            return false;
+        pair = qToLittleEndian(pair);
+        std::memcpy(out, &pair, sizeof pair);
+    }
+    if (words == 1) {
+        const unsigned a = kHexDigits.value[text[0]];
+        const unsigned b = kHexDigits.value[text[1]];
+        const unsigned c = kHexDigits.value[text[2]];
+        const unsigned d = kHexDigits.value[text[3]];
+        if ((a | b | c | d) > 0xF)
+            return false;
+        out[0] = quint8(c << 4 | d);
+        out[1] = quint8(a << 4 | b);
+    }
     return true;
 }
 

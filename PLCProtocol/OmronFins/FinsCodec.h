@@ -65,6 +65,10 @@ int storeBits(const unsigned char *items, int count, int unitBytes, unsigned cha
 // Text helpers of the serial frames.
 unsigned char *putHex(unsigned char *p, unsigned value, int digits);
 bool hexValue(const unsigned char *p, int digits, unsigned *value);
+// `words` words of four hex digits each into `out`, low byte first; false at
+// the first character that is no upper-case hex digit. `out` may be `text`
+// or lie before it: each word is read before its bytes are written.
+bool hexWords(const unsigned char *text, int words, unsigned char *out);
 quint8 fcs(const unsigned char *p, int len);
 
 } // namespace FinsCodec

@@ -96,12 +96,5 @@ int ProtocolOmronFinsBase::storeData(const UDRuntime::AbstractCmd *cmd, unsigned
     // Text: four characters a word.
     if (data % 4 != 0)
         return -1;
-    for (int i = 0; i < data / 4; ++i) {
-        unsigned v = 0;
-        if (!FinsCodec::hexValue(answer + at + 4 * i, 4, &v))
-            return -1;
-        answer[2 * i] = quint8(v);
-        answer[2 * i + 1] = quint8(v >> 8);
-    }
-    return data / 2;
+    return FinsCodec::hexWords(answer + at, data / 4, answer) ? data / 2 : -1;
 }

@@ -12,6 +12,7 @@
 using UDRuntime::AbstractCmd;
 using FinsCodec::fcs;
 using FinsCodec::hexValue;
+using FinsCodec::hexWords;
 using FinsCodec::putHex;
 
 namespace {
@@ -187,15 +188,6 @@ bool ProtocolOmronHostlink::checkAnswer(AbstractCmd *cmd, unsigned char *answer,
         return true;
     }
     const int words = (len - AnswerFrame) / 4;
-    for (int i = 0; i < words; ++i) {
-        unsigned v = 0;
-        if (!hexValue(answer + 7 + 4 * i, 4, &v)) {
-            *code = Damaged;
-            return true;
-        }
-        answer[2 * i] = quint8(v);
-        answer[2 * i + 1] = quint8(v >> 8);
-    }
-    *code = 2 * words;
+    *code = hexWords(answer + 7, words, answer) ? 2 * words : Damaged;
     return true;
 }

@@ -571,9 +571,19 @@ bool BlockFrameDevice::handle(AbstractCmd *cmd)
     int code = 0;
     bool checked = false;
 
+    // Looked up once for the whole exchange: it is asked before every
+    // attempt and after the last whether the polling still runs, and takes
+    // the result.
+    UnifiedDevices *const manager = UnifiedDevices::current();
+    const auto running = [manager, this] { return manager && manager->isDeviceRunning(m_deviceId); };
+    const auto report = [manager, this](const Error &e) {
+        if (manager)
+            manager->updateDeviceError(m_deviceId, e, nullptr);
+    };
+
     changeStationNum(cmd, quint8(m_stationNum & 0xFF));
     for (int attempts = 0;;) {
-        if (!isRuning())
+        if (!running())
             break;
         if (attempts > m_resendCounts) {
             usedUp = true;
@@ -629,12 +639,12 @@ bool BlockFrameDevice::handle(AbstractCmd *cmd)
         break;
     }
 
-    if (!isRuning())
+    if (!running())
         return result;
 
     if (usedUp) {
         const Error last = error;
-        updateError(Error(1, Error::RetriesUsedUp), nullptr);
+        report(Error(1, Error::RetriesUsedUp));
         if (last.kind == 2) {
             stampTags(*c, c->operationType(), last);
             return false;
@@ -648,7 +658,7 @@ bool BlockFrameDevice::handle(AbstractCmd *cmd)
         return result;
     }
 
-    updateError(error, nullptr);
+    report(error);
     cmdResult(cmd, &error, ex.buffer, checked ? code : ex.len);
     return result;
 }

@@ -43,10 +43,42 @@ public:
         return true;
     }
 
+    // Reads and drops whatever comes until the line stays quiet for
+    // `quietMs`: an answer that came too late for its exchange (a loaded
+    // machine can hold the double back past the time-out) would otherwise
+    // be taken for the answer to the next request, and every later request
+    // would find an answer waiting, one in flight ahead of it.
+    void settle(int quietMs = 50)
+    {
+        char drop[256];
+        for (;;) {
+            pollfd p{ m_fd, POLLIN, 0 };
+            if (::poll(&p, 1, quietMs) <= 0 || ::read(m_fd, drop, sizeof drop) <= 0)
+                return;
+        }
+    }
+
     // One request and its whole answer; `isAnswer` judges the answer's
-    // bytes (its frame marks).
+    // bytes (its frame marks). After a failed one the line is settled
+    // before the next request, as a sound master does.
     template <typename Check>
     bool exchange(Check isAnswer)
+    {
+        if (m_failed)
+            settle();
+        m_failed = !exchangeOnce(isAnswer);
+        return !m_failed;
+    }
+
+    template <typename Check>
+    ExchangeTurn run(double seconds, Check isAnswer)
+    {
+        return ExchangeTurn::runFor(seconds, [&] { return exchange(isAnswer); });
+    }
+
+private:
+    template <typename Check>
+    bool exchangeOnce(Check isAnswer)
     {
         if (::write(m_fd, m_request.constData(), size_t(m_request.size())) != m_request.size())
             return false;
@@ -65,14 +97,8 @@ public:
         return isAnswer(m_answer.constData(), size);
     }
 
-    template <typename Check>
-    ExchangeTurn run(double seconds, Check isAnswer)
-    {
-        return ExchangeTurn::runFor(seconds, [&] { return exchange(isAnswer); });
-    }
-
-private:
     int m_fd = -1;
+    bool m_failed = false;
     QByteArray m_request;
     QByteArray m_answer;
 };

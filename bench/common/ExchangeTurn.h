@@ -19,6 +19,16 @@ struct ExchangeTurn
     double cpuSeconds = 0;
 
     double rate() const { return seconds > 0 ? frames / seconds : 0; }
+
+    // Sums the figures of pieces of one turn.
+    ExchangeTurn &operator+=(const ExchangeTurn &piece)
+    {
+        frames += piece.frames;
+        failures += piece.failures;
+        seconds += piece.seconds;
+        cpuSeconds += piece.cpuSeconds;
+        return *this;
+    }
     double cpuMicrosPerFrame() const { return frames > 0 ? cpuSeconds * 1e6 / frames : 0; }
 
     static double threadCpuSeconds()

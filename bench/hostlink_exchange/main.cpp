@@ -3,10 +3,16 @@
 // through the block-frame engine, as SerialRoad drives it) beside a bare loop
 // that writes the same request and reads each answer to its length with
 // poll(2), against the same double (tests/support/omron_test_double.py), in
-// alternating turns. Figures per size: frames/s and CPU per frame of each,
-// and the medians of the per-turn ratios.
+// turns whose slices alternate. Figures per size: frames/s and CPU per frame
+// of each, and the medians of the per-turn ratios.
 //
 //   bench_hostlink_exchange [seconds per turn] [turns]
+//   bench_hostlink_exchange SECONDS 1 panel|bare WORDS
+//   bench_hostlink_exchange SECONDS 1 cold WORDS
+// The second form runs one side alone for one turn, for a profiler
+// (perf stat, strace -c, valgrind) to count what that side does per frame;
+// the third takes SECONDS x 1000 frames of each side in turn, the caches
+// filled with other data before each, and prints the CPU per frame of both.
 #include "BareSerialLoop.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
@@ -21,7 +27,9 @@
 #include <QFile>
 
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -51,9 +59,53 @@ int fail(const QString &what)
     return 2;
 }
 
-// One size: turns of the panel's road and of the bare loop.
-bool measure(const QString &tty, int words, double seconds, int turns)
+// The largest value over the smallest (of positive values).
+double spread(const std::vector<double> &values)
 {
+    double low = 0, high = 0;
+    for (const double v : values) {
+        if (v <= 0)
+            continue;
+        low = low > 0 ? std::min(low, v) : v;
+        high = std::max(high, v);
+    }
+    return low > 0 ? high / low : 0;
+}
+
+struct SidesTurn
+{
+    ExchangeTurn panel;
+    ExchangeTurn bare;
+};
+
+// One turn: `seconds` of each side, taken in slices that alternate
+// (panel-bare, bare-panel, ...), so that both sides meet the same mix of
+// the machine's load, which on a shared machine changes within a second.
+// No request is in flight at the end of a slice that had no failure; after
+// one that had, the line is settled before the next.
+SidesTurn interleavedTurn(SerialRoad &panel, BareSerialLoop &bare, double seconds, int turn)
+{
+    constexpr double Slice = 0.05;
+    const int slices = std::max(1, int(seconds / Slice + 0.5));
+    SidesTurn sides;
+    bare.settle();
+    for (int s = 0; s < slices; ++s) {
+        const bool panelFirst = (s + turn) % 2 == 0;
+        for (int k = 0; k < 2; ++k) {
+            const ExchangeTurn piece = (k == 0) == panelFirst ? panel.run(seconds / slices)
+                                                               : bare.run(seconds / slices, isAnswer);
+            ((k == 0) == panelFirst ? sides.panel : sides.bare) += piece;
+            if (piece.failures > 0)
+                bare.settle();
+        }
+    }
+    return sides;
+}
+
+// One size: turns of the panel's road and of the bare loop.
+bool measure(const QString &tty, int words, double seconds, const int requestedTurns)
+{
+    int turns = requestedTurns;
     SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
     QString error;
     if (!panel.open(0, words, 115200, &error, 41)) {
@@ -75,14 +127,24 @@ bool measure(const QString &tty, int words, double seconds, int turns)
                 ProtocolOmronHostlink::AnswerFrame + 4 * words, turns, seconds);
     printLoadAverage();
     TurnSeries series;
+    std::vector<double> cpuRatios;
     for (int i = 0; i < turns; ++i) {
-        series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
-        const ExchangeTurn &p = series.lastPanel();
-        const ExchangeTurn &b = series.lastReference();
+        const SidesTurn turn = interleavedTurn(panel, bare, seconds, i);
+        series.add(turn.panel, turn.bare);
+        const ExchangeTurn &p = turn.panel;
+        const ExchangeTurn &b = turn.bare;
         std::printf("%3d words turn %2d: panel %7.0f frames/s (%6.1f us CPU)   bare loop %7.0f frames/s (%6.1f us CPU)"
-                    "   rate %.3f cpu %.3f   load %.1f\n",
+                    "   rate %.3f cpu %.3f   failed %ld/%ld   load %.1f\n",
                     words, i + 1, p.rate(), p.cpuMicrosPerFrame(), b.rate(), b.cpuMicrosPerFrame(),
-                    series.lastRateRatio(), series.lastCpuRatio(), loadAverageNow());
+                    series.lastRateRatio(), series.lastCpuRatio(), p.failures, b.failures, loadAverageNow());
+        cpuRatios.push_back(series.lastCpuRatio());
+        // Turns that spread more than twofold: as many again, up to three
+        // times the turns asked for.
+        if (i + 1 == turns && turns < 3 * requestedTurns && spread(cpuRatios) > 2.0) {
+            std::printf("%3d words: CPU ratios spread %.2f-fold, %d more turns\n", words, spread(cpuRatios),
+                        requestedTurns);
+            turns += requestedTurns;
+        }
     }
     panel.close();
     const double rate = series.rateRatio();
@@ -96,6 +158,74 @@ bool measure(const QString &tty, int words, double seconds, int turns)
     std::printf("%3d words %-30s %7.3f   goal <= %.2f %s\n", words, "CPU/frame ratio to the bare loop", cpu, GoalCpu,
                 cpu <= GoalCpu ? "(met)" : "(MISSED)");
     printLoadAverage();
+    return true;
+}
+
+// The CPU time of the calling thread in nanoseconds.
+qint64 threadCpuNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Both sides frame by frame, each frame after the caches were filled with
+// other data, as after a context switch on a loaded machine: the CPU per
+// frame of each, the time spent evicting left out.
+bool coldFrames(const QString &tty, int words, int frames)
+{
+    SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
+    QString error;
+    BareSerialLoop bare;
+    if (!panel.open(0, words, 115200, &error, 41)
+        || !bare.open(tty, readRequest(words), ProtocolOmronHostlink::AnswerFrame + 4 * words))
+        return false;
+    std::vector<char> other(8 << 20, 1);
+    volatile char sink = 0;
+    auto evict = [&] {
+        for (size_t i = 0; i < other.size(); i += 64)
+            sink = char(sink + other[i]++);
+    };
+    qint64 panelNs = 0, bareNs = 0;
+    long panelFrames = 0, bareFrames = 0;
+    for (int i = 0; i < frames; ++i) {
+        evict();
+        qint64 t0 = threadCpuNanos();
+        panelFrames += panel.exchangeOnce() ? 1 : 0;
+        panelNs += threadCpuNanos() - t0;
+        evict();
+        t0 = threadCpuNanos();
+        bareFrames += bare.exchange(isAnswer) ? 1 : 0;
+        bareNs += threadCpuNanos() - t0;
+    }
+    std::printf("%3d words, caches evicted before each frame: panel %.1f us CPU/frame (%ld), bare loop %.1f us "
+                "(%ld), ratio %.3f   load %.1f\n",
+                words, panelNs / 1e3 / frames, panelFrames, bareNs / 1e3 / frames, bareFrames,
+                double(panelNs) / double(bareNs), loadAverageNow());
+    return true;
+}
+
+// One side alone, one turn, its frames and CPU per frame.
+bool profileOne(const QString &tty, const QByteArray &side, int words, double seconds)
+{
+    ExchangeTurn turn;
+    if (side == "panel") {
+        SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
+        QString error;
+        if (!panel.open(0, words, 115200, &error, 41)) {
+            fail(error);
+            return false;
+        }
+        turn = panel.run(seconds);
+        panel.close();
+    } else {
+        BareSerialLoop bare;
+        if (!bare.open(tty, readRequest(words), ProtocolOmronHostlink::AnswerFrame + 4 * words))
+            return false;
+        turn = bare.run(seconds, isAnswer);
+    }
+    std::printf("%3d words %s alone: %ld frames, %ld failed, %7.0f frames/s, %6.1f us CPU/frame   load %.1f\n", words,
+                side.constData(), turn.frames, turn.failures, turn.rate(), turn.cpuMicrosPerFrame(), loadAverageNow());
     return true;
 }
 
@@ -117,6 +247,17 @@ int main(int argc, char **argv)
     if (!omron.start())
         return fail(omron.errorString());
     omron.request(QStringLiteral("set 82 0 a55a"));
+    if (argc > 4 && QByteArray(argv[3]) == "cold") {
+        const bool done = coldFrames(pty.first(), qBound(1, QByteArray(argv[4]).toInt(), 255), int(seconds * 1000));
+        omron.writeLine(QStringLiteral("quit"));
+        return done ? 0 : 2;
+    }
+    if (argc > 4) {
+        const bool done = profileOne(pty.first(), QByteArray(argv[3]), qBound(1, QByteArray(argv[4]).toInt(), 255),
+                                     seconds);
+        omron.writeLine(QStringLiteral("quit"));
+        return done ? 0 : 2;
+    }
     for (const int words : { 10, 100 }) {
         if (!measure(pty.first(), words, seconds, turns))
             return 2;

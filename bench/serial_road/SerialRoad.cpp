@@ -38,6 +38,7 @@ bool SerialRoad::open(int firstRegister, int registers, int baud, QString *error
     m_manager.addDriver(&m_driver);
     m_connection.attach(&m_driver, m_device.get(), "PLC", m_driverName, QByteArray());
     m_manager.addConnection(&m_connection);
+    m_manager.indexConnections();
 
     m_tag.id = 1;
     m_tag.connectionId = 1;
@@ -67,6 +68,11 @@ ExchangeTurn SerialRoad::run(double seconds)
     const ExchangeTurn turn = ExchangeTurn::runFor(seconds, [&] { return m_device->handleCmd(block); });
     m_manager.clearRecords();
     return turn;
+}
+
+bool SerialRoad::exchangeOnce()
+{
+    return m_device->handleCmd(*m_plan.first());
 }
 
 void SerialRoad::close()

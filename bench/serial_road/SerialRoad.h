@@ -30,6 +30,8 @@ public:
     // `area`: the tag area of the block (36, holding registers, unless given).
     bool open(int firstRegister, int registers, int baud, QString *error, int area = 36);
     ExchangeTurn run(double seconds);
+    // One exchange of the block, true when it was answered.
+    bool exchangeOnce();
     // The bytes of the block's tag as the last answer left them.
     QByteArray lastAnswer() const { return m_tag.readDataCopy(); }
     void close();

@@ -13,9 +13,13 @@ FdWaiter::Result waitFor(int fd, short events, int ms)
 {
     if (fd < 0)
         return FdWaiter::Failed;
-    QDeadlineTimer deadline(ms > 0 ? ms : 0);
-    // The first wait takes the whole time without asking the clock again.
+    // The first wait takes the whole time without asking the clock: a wait
+    // is nearly always ended by its descriptor, and the clock is read only
+    // when a signal cuts it short. The time left then counts from that
+    // moment, so a wait cut by signals lasts at most twice `ms`.
     int wait = ms > 0 ? ms : 0;
+    QDeadlineTimer deadline;
+    bool interrupted = false;
     for (;;) {
         struct pollfd p { fd, events, 0 };
         const int n = ::poll(&p, 1, wait);
@@ -28,6 +32,10 @@ FdWaiter::Result waitFor(int fd, short events, int ms)
             return FdWaiter::TimedOut;
         if (errno != EINTR)
             return FdWaiter::Failed;
+        if (!interrupted) {
+            deadline.setRemainingTime(wait);
+            interrupted = true;
+        }
         if (deadline.hasExpired())
             return FdWaiter::TimedOut;
         wait = int(deadline.remainingTime());
@@ -60,7 +68,7 @@ int FdWaiter::readSome(int fd, void *buffer, int length, int ms, EmptyRead empty
     bool waitNow = start == WaitFirst;
     for (;;) {
         if (waitNow) {
-            switch (waitReadable(fd, ms)) {
+            switch (waitFor(fd, POLLIN, ms)) {
             case TimedOut:
                 return 0;
             case Failed:

@@ -195,18 +195,6 @@ int UartDriver::readFor(void *buffer, int length, int ms)
     return takeReadAhead(buffer, length);
 }
 
-int UartDriver::takeReadAhead(void *buffer, int length)
-{
-    if (!buffer || length <= 0)
-        return 0;
-    const int n = qMin(length, m_aheadLen - m_aheadPos);
-    if (n <= 0)
-        return 0;
-    std::memcpy(buffer, m_ahead + m_aheadPos, size_t(n));
-    m_aheadPos += n;
-    return n;
-}
-
 int UartDriver::write(const void *data, int length)
 {
     if (!isOpen())

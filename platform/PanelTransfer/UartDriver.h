@@ -5,6 +5,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QtGlobal>
 
+#include <cstring>
+
 // A serial port (termios). The port name is the board's device file
 // (e.g. "/dev/ttyS1"); open() resolves it below PANEL_ROOT.
 class PANELTRANSFER_EXPORT UartDriver : public BaseDriver
@@ -45,8 +47,17 @@ public:
     void flush(flushMod mode) override;
     void setTimeout(int ms) override;
     // Bytes already read from the line and not handed out yet, without any
-    // wait or system call; 0 when there are none.
-    int takeReadAhead(void *buffer, int length);
+    // wait or system call; 0 when there are none. Inline: every read of an
+    // answer asks it first.
+    int takeReadAhead(void *buffer, int length)
+    {
+        const int n = qMin(length, m_aheadLen - m_aheadPos);
+        if (!buffer || n <= 0)
+            return 0;
+        std::memcpy(buffer, m_ahead + m_aheadPos, size_t(n));
+        m_aheadPos += n;
+        return n;
+    }
 
     // Device file of serial port n (1 to 3); empty for any other n.
     static const char *getPortName(unsigned char n);

@@ -74,9 +74,9 @@ int ComPhyDevice::startNtlinkProbe(int unit)
     return m_probe->start(unit, timeout.toInt());
 }
 
-bool ComPhyDevice::probeOwnsLine() const
+bool ComPhyDevice::probeRunning() const
 {
-    return m_probe && m_probe->isRunning();
+    return m_probe->isRunning();
 }
 
 QByteArray ComPhyDevice::configBytes(const UartDriver::tagConfigInfo &cfg)

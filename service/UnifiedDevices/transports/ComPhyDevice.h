@@ -41,7 +41,10 @@ private:
     bool openLine() override;
     void storeConfig();
 
-    bool probeOwnsLine() const;
+    // Asked before every read and write: a port without a probe answers
+    // without a call.
+    bool probeOwnsLine() const { return m_probe && probeRunning(); }
+    bool probeRunning() const;
 
     UartDriver m_uart;
     int m_port = 0;

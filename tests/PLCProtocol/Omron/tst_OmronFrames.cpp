@@ -3,6 +3,7 @@
 // from the frame tables, answers decoded into the tags, the FINS/TCP node
 // handshake, and what refused, damaged or foreign answers leave behind.
 #include "ErrorToString.h"
+#include "FinsCodec.h"
 #include "ProtocolOmronFINS.h"
 #include "ProtocolOmronFINSTcp.h"
 #include "ProtocolOmronFINSUdp.h"
@@ -91,6 +92,7 @@ private slots:
     void multiItemReadsHoldThirtyItems();
     void multiItemReadScattersAndTakesAnAppend();
     void hostLinkFlushesOnlyAfterAFailedExchange();
+    void textWordsDecodeEveryValueAndNoOtherCharacter();
 
 private:
     void start(const QByteArray &model, int station = 1, int resend = 0)
@@ -291,6 +293,13 @@ void tst_OmronFrames::answerFaults_data()
     QTest::newRow("Host Link bad FCS") << QByteArray("hostlink") << badSum << 3 << usedUp << UDRuntime::Error(2, 3);
     QTest::newRow("Host Link wrong unit") << QByteArray("hostlink") << withFcs("@06RD001234") << 3 << usedUp
                                           << UDRuntime::Error(2, 3);
+    // Data must be upper-case hex digits, whatever the FCS says.
+    QTest::newRow("Host Link lower-case data") << QByteArray("hostlink") << withFcs("@05RD00beef") << 3 << usedUp
+                                               << UDRuntime::Error(2, 3);
+    QTest::newRow("Host Link no digit in the data") << QByteArray("hostlink") << withFcs("@05RD0012G4") << 3
+                                                    << usedUp << UDRuntime::Error(2, 3);
+    QTest::newRow("serial no digit in the data") << QByteArray("serial") << serialAnswer("0101", "0000", "12:4")
+                                                 << 3 << usedUp << UDRuntime::Error(2, 17);
 }
 
 void tst_OmronFrames::answerFaults()
@@ -459,6 +468,43 @@ void tst_OmronFrames::hostLinkFlushesOnlyAfterAFailedExchange()
     // Every request went out as the first one did.
     for (const QByteArray &request : m_line->requests())
         QCOMPARE(request, m_line->requests().first());
+}
+
+// The text answers' words, four hex digits each, are decoded eight
+// characters at a time: every value of each word of a pair and of an odd last
+// word comes out, decoded in place as the devices do, and every character
+// that is no upper-case hex digit is refused wherever it stands.
+void tst_OmronFrames::textWordsDecodeEveryValueAndNoOtherCharacter()
+{
+    const QByteArray head = "@05RD00";
+    for (int v = 0; v <= 0xFFFF; ++v) {
+        const unsigned words[3] = { unsigned(v), unsigned(v) ^ 0xFFFFu, unsigned(v * 7 + 3) & 0xFFFFu };
+        QByteArray text = head;
+        QByteArray expected;
+        for (const unsigned w : words) {
+            text += QByteArray::number(w, 16).toUpper().rightJustified(4, '0');
+            expected += char(w & 0xFF);
+            expected += char(w >> 8);
+        }
+        auto *bytes = reinterpret_cast<unsigned char *>(text.data());
+        if (!FinsCodec::hexWords(bytes + head.size(), 3, bytes))
+            QFAIL(qPrintable(QStringLiteral("refused %1").arg(v, 4, 16)));
+        if (text.left(6) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 read as %2").arg(v, 4, 16).arg(QString::fromLatin1(text.left(6).toHex(' ')))));
+    }
+    const QByteArray good = "0123456789AB";
+    const QByteArray digits = "0123456789ABCDEF";
+    for (int c = 0; c < 256; ++c) {
+        if (digits.contains(char(c)))
+            continue;
+        for (int at = 0; at < good.size(); ++at) {
+            QByteArray text = good;
+            text[at] = char(c);
+            unsigned char out[6];
+            if (FinsCodec::hexWords(reinterpret_cast<const unsigned char *>(text.constData()), 3, out))
+                QFAIL(qPrintable(QStringLiteral("character %1 at %2 taken").arg(c).arg(at)));
+        }
+    }
 }
 
 #include "tst_OmronFrames.moc"
