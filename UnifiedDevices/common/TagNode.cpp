@@ -3,6 +3,7 @@
 #include "CloneTagNodeSingleton.h"
 #include "RuntimeUnifiedDevices.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -23,6 +24,34 @@ bool sameImage(const char *buffer, int size, const void *data, int len)
     if (n > 0 && std::memcmp(buffer, data, size_t(n)) != 0)
         return false;
     return std::all_of(buffer + n, buffer + size, [](char c) { return c == 0; });
+}
+
+// One sequence for every node and thread; 0 means none.
+std::atomic<quint32> g_writeSequence{ 0 };
+thread_local quint32 t_exchangeStart = 0;
+
+quint32 nextMark()
+{
+    quint32 mark = ++g_writeSequence;
+    while (mark == 0)
+        mark = ++g_writeSequence;
+    return mark;
+}
+
+// a after b, across the wrap of the sequence.
+bool after(quint32 a, quint32 b)
+{
+    return qint32(a - b) > 0;
+}
+
+quint32 nowMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return quint32(clock.elapsed());
 }
 
 int copyBytes(char *dst, const void *src, int len, int size)
@@ -173,11 +202,51 @@ void TagNode::cloneValueFromTagNode(const TagNode &other)
     setWriteData(otherWrite.constData(), otherWrite.size());
 }
 
+TagNode::Exchange::Exchange()
+{
+    t_exchangeStart = nextMark();
+}
+
+TagNode::Exchange::~Exchange()
+{
+    t_exchangeStart = 0;
+}
+
+quint32 TagNode::noteWriteQueued()
+{
+    m_writeQueuedAtMs.store(nowMs(), std::memory_order_relaxed);
+    return m_writeQueued.exchange(nextMark());
+}
+
+void TagNode::withdrawWrite(quint32 previous)
+{
+    m_writeQueued.store(previous);
+}
+
+bool TagNode::holdsWrite() const
+{
+    const quint32 queued = m_writeQueued.load();
+    if (queued == 0 || !after(queued, m_writeAnswered.load()))
+        return false;
+    return nowMs() - m_writeQueuedAtMs.load(std::memory_order_relaxed) < WriteHoldMs;
+}
+
 void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, int len)
 {
     const Error result = error ? *error : Error();
     TagError &slot = reportsIntoReadError(op) ? readError : writeError;
     bool changed = false;
+
+    if (op == CmdOP_Write || op == CmdOP_WriteBit) {
+        // Outside a marked exchange the answer is taken to cover what was
+        // queued until now.
+        const quint32 start = t_exchangeStart != 0 ? t_exchangeStart : nextMark();
+        quint32 answered = m_writeAnswered.load();
+        while ((answered == 0 || after(start, answered)) && !m_writeAnswered.compare_exchange_weak(answered, start)) {
+        }
+    } else if (data && isReadOperation(op) && holdsWrite()) {
+        data = nullptr;
+    }
 
     if (data) {
         QMutexLocker locker(&m_lock);

@@ -177,7 +177,31 @@ public:
 
     // Hands the node the result of an exchange; notifies the manager when the
     // bytes or the error changed, or when forced (never for a bit write, 102).
+    // While a write of the panel is queued or running, a read's bytes are
+    // not taken: on the node's line that read went out before the write, so
+    // it still carries the value the write replaces.
     void update(CmdOPType op, Error *error, bool force, const void *data, int len);
+
+    // Called before a write of this node is handed to its polling thread;
+    // returns the mark it replaced, for withdrawWrite when the queue refused.
+    quint32 noteWriteQueued();
+    void withdrawWrite(quint32 previous);
+    // True while a write queued by noteWriteQueued has not been answered (at
+    // most WriteHoldMs: a write dropped without an answer holds reads no longer).
+    bool holdsWrite() const;
+    static constexpr quint32 WriteHoldMs = 10000;
+
+    // Marks the exchange the calling polling thread starts: a write answered
+    // in it covers every write queued before it began. One per thread, ended
+    // by the guard's destruction.
+    class Exchange
+    {
+    public:
+        Exchange();
+        ~Exchange();
+        Exchange(const Exchange &) = delete;
+        Exchange &operator=(const Exchange &) = delete;
+    };
 
     // dataTypeSize(dataType) * count.
     int byteSize() const;
@@ -205,6 +229,12 @@ private:
     // taking it again, and a node is touched by few threads at once.
     mutable QMutex m_lock;
     QVariant m_value;
+    // Write marks from one process-wide sequence: the last write queued, the
+    // start of the last exchange that answered a write, and when the queued
+    // one was handed over (ms of a monotonic clock).
+    std::atomic<quint32> m_writeQueued{ 0 };
+    std::atomic<quint32> m_writeAnswered{ 0 };
+    std::atomic<quint32> m_writeQueuedAtMs{ 0 };
 };
 
 } // namespace UDRuntime

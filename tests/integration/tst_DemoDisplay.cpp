@@ -1860,6 +1860,7 @@ const QRect kRecipeViewArea(20, 50, 600, 380);
 const QPoint kRecipeSelector(275, 103);
 const QPoint kRecordSelector(275, 167);
 const QPoint kSugarValue(440, 262);
+const QPoint kViewNewButton(84, 367);
 const QPoint kViewSaveButton(123, 367);
 const QPoint kViewToDeviceButton(555, 367);
 const QPoint kListFirstRow(120, 79);
@@ -2096,6 +2097,40 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 312), 2);
 
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_view.png"));
+
+    // New: the name typed on the soft keyboard in the box New opens, OK; the
+    // record is stored with the next id, the view picks it and names it at
+    // the controller.
+    const int newId = sqliteQuery(db, QStringLiteral("select max(Id) from DataRecords where recipeId = 1")).toInt() + 1;
+    QVERIFY(newId > 2);
+    const QImage beforeNew = grabDisplay();
+    QVERIFY(tap(kViewNewButton.x(), kViewNewButton.y()));
+    QRect nameBox;
+    QTRY_VERIFY2_WITH_TIMEOUT((nameBox = questionBox(beforeNew, grabDisplay())).isValid(),
+                              qPrintable(fail("New asked no name")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new.png"));
+    QVERIFY2(typeRecordName(nameBox, QStringLiteral("Batch D"), shots, QStringLiteral("demo_recipe_view_new")),
+             qPrintable(fail("the new name was not typed on the soft keyboard")));
+    QCOMPARE(sqliteQuery(db, QStringLiteral("select count(*) from DataRecords where recipeId = 1 and Id = %1").arg(newId)),
+             QStringLiteral("0"));   // nothing stored before OK
+    QVERIFY(tap(nameBox.right() - 130, nameBox.bottom() - 27));   // OK, left of Cancel
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(beforeNew, grabDisplay()).isValid(), qPrintable(fail("the name box stays")),
+                              WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        sqliteQuery(db, QStringLiteral("select Name || '|' || DisplayName from DataRecords where recipeId = 1 and Id = %1")
+                            .arg(newId)),
+        QStringLiteral("Batch D|Batch D"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch D"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 312), newId, WaitMs);
+    // It stays chosen: a poll answered with the record shown before must not
+    // take the view and the controller back to it.
+    QTest::qWait(qMax(SettleMs, 4 * PollMs));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 312), newId);
+    QCOMPARE(registerText(320, 10), QStringLiteral("Batch D"));
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_new_record.png"));
+    QVERIFY2(recipeTableMatchesRender(runtimePid, m_projectFolder, QStringLiteral("Batch D"), shots, QStringLiteral("batch_d"), &mismatch),
+             qPrintable(fail(mismatch)));
 
     // The recipes screen leads to the view too: its "View", under its own buttons.
     const QRect viewButtons(450, 350, 160, 35);   // Save as, From and To device, Print

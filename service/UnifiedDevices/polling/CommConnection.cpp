@@ -542,10 +542,15 @@ bool CommConnection::writeTag(TagNode *tag, const char *data, int len, const Wri
     return queueTagWrite(tag, planned, out, info);
 }
 
-// A write the queue refuses must not stay marked as pending on its tag.
+// A write the queue refuses must not stay marked as pending on its tag. The
+// write mark comes first: the polling thread may answer the write before
+// queuePlan returns.
 bool CommConnection::queueTagWrite(TagNode *tag, bool planned, QVector<CMDContainer *> &out, const WriteInfo &info)
 {
+    const quint32 previous = planned ? tag->noteWriteQueued() : 0;
     if (!planned || !queuePlan(out, &info, nullptr)) {
+        if (planned)
+            tag->withdrawWrite(previous);
         giveBack(out);
         unmarkPending(tag->writeError, NotQueuedError);
         return false;
@@ -595,10 +600,19 @@ bool CommConnection::writeTags(const QList<TagNode *> &tags, const WriteInfo &in
         c->forceCycle(true);
         c->setMustWrite(info.mustWrite);
     }
+    QVector<quint32> previous;
+    if (planned) {
+        previous.reserve(list.size());
+        for (TagNode *tag : qAsConst(list))
+            previous.append(tag->noteWriteQueued());
+    }
     if (!planned || !queuePlan(out, nullptr, nullptr)) {
         giveBack(out);
-        for (TagNode *tag : qAsConst(list))
-            unmarkPending(tag->writeError, NotQueuedError);
+        for (int i = 0; i < list.size(); ++i) {
+            if (planned)
+                list.at(i)->withdrawWrite(previous.at(i));
+            unmarkPending(list.at(i)->writeError, NotQueuedError);
+        }
         return false;
     }
     return true;

@@ -437,6 +437,8 @@ void CommDriver::run()
 
 void CommDriver::handleOne(CMDContainer *c, OpenState &open)
 {
+    // A write answered here covers the writes queued before this point.
+    const TagNode::Exchange exchange;
     c->resetCycleTime();
     CommConnection *connection = connectionOf(c);
     UDRuntime::CommunicationDevice *device = connection ? connection->device() : nullptr;

@@ -43,6 +43,7 @@ private slots:
     void batchReachesTheDeviceInAddressOrder();
     void bitWriteIsSentAsBitOperation();
     void waitingReadFinishes();
+    void readSentBeforeAWriteDoesNotUndoIt();
 };
 
 void tst_ReadWritePolling::scaledWriteReachesTheDevice()
@@ -118,6 +119,69 @@ void tst_ReadWritePolling::waitingReadFinishes()
     QVERIFY(node->readError.isOk());
     QVERIFY(stand.reader.isArrayTagFinishReading(1));
     QCOMPARE(int(stand.device()->runs().first().op), int(CmdOP_OnceRead));
+}
+
+// The panel writes a tag while a read of it is out at the controller: that
+// read answers the value the write replaces. Once the panel showed what it
+// wrote, the late answer must not take it back (a view following the tag
+// would jump back to what it showed before), and the controller's own later
+// change must still come through.
+void tst_ReadWritePolling::readSentBeforeAWriteDoesNotUndoIt()
+{
+    PolledStand stand;
+    UDRuntime::TagNode *node = stand.addTag(1, 10);
+    stand.connection->onError(UDRuntime::Error(), nullptr);   // connected
+    FakeProtocolDevice *controller = stand.device();
+    controller->keepsWords = true;
+    controller->setWord(10, 2);
+    stand.driver->start();
+    auto started = [&](int runs) {
+        return TestDeviceManager::waitFor([&] { return controller->runCount() >= runs; }, WaitMs);
+    };
+
+    ReadInfo once;
+    once.op = 103;
+    once.wait = true;
+    QCOMPARE(stand.reader.requestTagRead(1, once), 1);
+    stand.reader.tagReadSuccess(1);
+    QCOMPARE(node->value().toInt(), 2);
+
+    // A read goes out and is held at the controller.
+    controller->holdsRuns = true;
+    once.wait = false;
+    QCOMPARE(stand.reader.requestTagRead(1, once), 1);
+    QVERIFY(started(2));
+
+    // The write queues behind it; a result of the tag handled meanwhile shows it.
+    QCOMPARE(stand.writer.writeTagValue(1, 7, TagWriter::standardWrite()), 1);
+    stand.reader.tagReadSuccess(1);
+    QCOMPARE(node->value().toInt(), 7);
+
+    // The held read answers the old 2; the write's run has begun, not ended.
+    controller->letRun();
+    QVERIFY(started(3));
+    QCOMPARE(int(controller->runs().at(2).op), int(CmdOP_Write));
+    stand.reader.tagReadSuccess(1);
+    QCOMPARE(node->value().toInt(), 7);
+
+    controller->letRun();
+    QCOMPARE(stand.reader.waitTagWritten(1), 1);
+    stand.reader.tagReadSuccess(1);
+    QCOMPARE(node->value().toInt(), 7);
+    QCOMPARE(controller->word(10), quint16(7));
+
+    // A read sent after the write brings the controller's own change.
+    controller->holdsRuns = false;
+    controller->setWord(10, 9);
+    once.wait = true;
+    QCOMPARE(stand.reader.requestTagRead(1, once), 1);
+    stand.reader.tagReadSuccess(1);
+    QCOMPARE(node->value().toInt(), 9);
+
+    QList<int> followed;
+    for (const FakeTagService::Call &call : stand.service.callsOf(QStringLiteral("arrayTag")))
+        followed.append(call.value.toInt());
+    QCOMPARE(followed, (QList<int>{ 2, 7, 9 }));
 }
 
 QTEST_GUILESS_MAIN(tst_ReadWritePolling)

@@ -29,6 +29,7 @@ private slots:
     void cloneCopiesFieldsAndBuffersButNotValue();
     void cloneRegistryKeepsBusyClones();
     void copiesFromAnotherThreadAreNeverTorn();
+    void queuedWriteHoldsReadsUntilAnswered();
 };
 
 void TestTagNode::update_data()
@@ -274,4 +275,50 @@ void TestTagNode::copiesFromAnotherThreadAreNeverTorn()
 }
 
 QTEST_GUILESS_MAIN(TestTagNode)
+// A read answered while a write of the node is queued or running went out
+// before that write: its bytes are the value the write replaces.
+void TestTagNode::queuedWriteHoldsReadsUntilAnswered()
+{
+    FakeRuntimeManager manager;
+    TagNode node;
+    node.initData(2);
+    const QByteArray written = QByteArray::fromHex("0700");
+    const QByteArray old = QByteArray::fromHex("0200");
+    const QByteArray later = QByteArray::fromHex("0900");
+    auto answer = [&node](CmdOPType op, const QByteArray &bytes) {
+        Error ok;
+        node.update(op, &ok, false, bytes.constData(), bytes.size());
+    };
+
+    // Queued, its bytes shown at once; the read that was out answers the old value.
+    node.noteWriteQueued();
+    node.setReadData(written.constData(), written.size());
+    answer(CmdOP_Read, old);
+    QCOMPARE(node.readDataCopy(), written);
+
+    // A second write queued while the first is on the line outlives its answer.
+    {
+        const TagNode::Exchange exchange;
+        node.noteWriteQueued();
+        answer(CmdOP_Write, written);
+    }
+    QVERIFY(node.holdsWrite());
+    answer(CmdOP_OnceRead, old);
+    QCOMPARE(node.readDataCopy(), written);
+    {
+        const TagNode::Exchange exchange;
+        answer(CmdOP_Write, written);
+    }
+    QVERIFY(!node.holdsWrite());
+    answer(CmdOP_Read, later);
+    QCOMPARE(node.readDataCopy(), later);
+
+    // A write the queue refused holds nothing.
+    const quint32 before = node.noteWriteQueued();
+    node.withdrawWrite(before);
+    QVERIFY(!node.holdsWrite());
+    answer(CmdOP_Read, old);
+    QCOMPARE(node.readDataCopy(), old);
+}
+
 #include "tst_TagNode.moc"

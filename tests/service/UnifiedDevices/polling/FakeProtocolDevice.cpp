@@ -80,6 +80,8 @@ bool FakeProtocolDevice::handleCmd(CMDContainer &c)
         for (int attempt = 0; attempt < blockingAttempts.load() && isRuning(); ++attempt)
             t->read(buffer, sizeof(buffer));
     }
+    while (holdsRuns.load() && isRuning() && !m_passes.tryAcquire(1, 10)) {
+    }
     if (!isRuning())
         return false;
     Error error = nextResult();
@@ -90,14 +92,28 @@ bool FakeProtocolDevice::handleCmd(CMDContainer &c)
         if (!error.isOk()) {
             tag->update(c.operationType(), &e, c.isForceCycle(), nullptr, 0);
         } else if (isReadOperation(c.operationType())) {
-            const quint16 value = static_cast<quint16>(c.start);
+            const quint16 value = keepsWords.load() ? word(c.start) : static_cast<quint16>(c.start);
             tag->update(c.operationType(), &e, c.isForceCycle(), &value, sizeof(value));
         } else {
             const QByteArray bytes = tag->writeDataCopy();
+            if (keepsWords.load() && bytes.size() >= 2)
+                setWord(c.start, quint16(quint8(bytes.at(0)) | quint8(bytes.at(1)) << 8));
             tag->update(c.operationType(), &e, c.isForceCycle(), bytes.constData(), bytes.size());
         }
     }
     return error.isOk();
+}
+
+void FakeProtocolDevice::setWord(quint32 start, quint16 value)
+{
+    QMutexLocker lock(&m_lock);
+    m_words.insert(start, value);
+}
+
+quint16 FakeProtocolDevice::word(quint32 start) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_words.value(start, static_cast<quint16>(start));
 }
 
 void FakeProtocolDevice::script(const QVector<Error> &results)

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QVector>
@@ -40,6 +42,16 @@ public:
     std::atomic<int> blockingAttempts{0};
     std::atomic<bool> failPlanning{false};
 
+    // A controller's word memory: writes store their first word at the block
+    // start, reads answer it (the block start while nothing was stored).
+    std::atomic<bool> keepsWords{false};
+    void setWord(quint32 start, quint16 value);
+    quint16 word(quint32 start) const;
+    // Held runs: each run, once recorded, waits for a pass (letRun) before it
+    // is answered, so a test orders the exchanges around its own calls.
+    std::atomic<bool> holdsRuns{false};
+    void letRun(int count = 1) { m_passes.release(count); }
+
     QVector<Run> runs() const;
     int runCount() const;
     int runCount(int tagId) const;
@@ -53,6 +65,8 @@ private:
     QVector<UDRuntime::Error> m_script;
     QVector<Run> m_runs;
     QSet<QThread *> m_planningThreads;
+    QHash<quint32, quint16> m_words;
+    QSemaphore m_passes;
 };
 
 #endif
