@@ -4,6 +4,7 @@
 #include "RuntimeUnifiedDevices.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -54,6 +55,88 @@ quint32 nowMs()
     return quint32(clock.elapsed());
 }
 
+// The writes queued and not yet answered, kept beside the nodes rather than
+// in them: a panel holds hundreds of thousands of nodes and few writes in
+// flight, and a read's check costs one atomic load while none is.
+class PendingWrites
+{
+public:
+    struct Mark
+    {
+        quint32 queued = 0;
+        quint32 atMs = 0;
+    };
+
+    static PendingWrites &instance()
+    {
+        static PendingWrites marks;
+        return marks;
+    }
+
+    quint32 queue(const TagNode *node)
+    {
+        QMutexLocker locker(&m_lock);
+        Mark &mark = m_marks[node];
+        const quint32 previous = mark.queued;
+        mark = Mark{ nextMark(), nowMs() };
+        m_count.store(m_marks.size(), std::memory_order_release);
+        return previous;
+    }
+
+    void restore(const TagNode *node, quint32 previous)
+    {
+        QMutexLocker locker(&m_lock);
+        if (previous == 0)
+            m_marks.remove(node);
+        else
+            m_marks[node].queued = previous;
+        m_count.store(m_marks.size(), std::memory_order_release);
+    }
+
+    // A write answered in an exchange begun at start covers the writes
+    // queued before it; one queued during the exchange still holds reads.
+    void answered(const TagNode *node, quint32 start)
+    {
+        if (m_count.load(std::memory_order_acquire) == 0)
+            return;
+        QMutexLocker locker(&m_lock);
+        const auto it = m_marks.find(node);
+        if (it != m_marks.end() && !after(it->queued, start))
+            eraseLocked(it);
+    }
+
+    bool holds(const TagNode *node)
+    {
+        if (m_count.load(std::memory_order_acquire) == 0)
+            return false;
+        QMutexLocker locker(&m_lock);
+        const auto it = m_marks.find(node);
+        if (it == m_marks.end())
+            return false;
+        if (nowMs() - it->atMs < TagNode::WriteHoldMs)
+            return true;
+        eraseLocked(it);
+        return false;
+    }
+
+    void forget(const TagNode *node)
+    {
+        if (m_count.load(std::memory_order_acquire) != 0)
+            restore(node, 0);
+    }
+
+private:
+    void eraseLocked(QHash<const TagNode *, Mark>::iterator it)
+    {
+        m_marks.erase(it);
+        m_count.store(m_marks.size(), std::memory_order_release);
+    }
+
+    QMutex m_lock;
+    QHash<const TagNode *, Mark> m_marks;
+    std::atomic<int> m_count{ 0 };
+};
+
 int copyBytes(char *dst, const void *src, int len, int size)
 {
     const int n = std::min(std::max(len, 0), size);
@@ -68,6 +151,7 @@ TagNode::TagNode() = default;
 
 TagNode::~TagNode()
 {
+    PendingWrites::instance().forget(this);
     if (!isInline())
         delete[] m_heap;
 }
@@ -214,21 +298,17 @@ TagNode::Exchange::~Exchange()
 
 quint32 TagNode::noteWriteQueued()
 {
-    m_writeQueuedAtMs.store(nowMs(), std::memory_order_relaxed);
-    return m_writeQueued.exchange(nextMark());
+    return PendingWrites::instance().queue(this);
 }
 
 void TagNode::withdrawWrite(quint32 previous)
 {
-    m_writeQueued.store(previous);
+    PendingWrites::instance().restore(this, previous);
 }
 
 bool TagNode::holdsWrite() const
 {
-    const quint32 queued = m_writeQueued.load();
-    if (queued == 0 || !after(queued, m_writeAnswered.load()))
-        return false;
-    return nowMs() - m_writeQueuedAtMs.load(std::memory_order_relaxed) < WriteHoldMs;
+    return PendingWrites::instance().holds(this);
 }
 
 void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, int len)
@@ -241,9 +321,7 @@ void TagNode::update(CmdOPType op, Error *error, bool force, const void *data, i
         // Outside a marked exchange the answer is taken to cover what was
         // queued until now.
         const quint32 start = t_exchangeStart != 0 ? t_exchangeStart : nextMark();
-        quint32 answered = m_writeAnswered.load();
-        while ((answered == 0 || after(start, answered)) && !m_writeAnswered.compare_exchange_weak(answered, start)) {
-        }
+        PendingWrites::instance().answered(this, start);
     } else if (data && isReadOperation(op) && holdsWrite()) {
         data = nullptr;
     }

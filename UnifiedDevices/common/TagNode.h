@@ -229,12 +229,6 @@ private:
     // taking it again, and a node is touched by few threads at once.
     mutable QMutex m_lock;
     QVariant m_value;
-    // Write marks from one process-wide sequence: the last write queued, the
-    // start of the last exchange that answered a write, and when the queued
-    // one was handed over (ms of a monotonic clock).
-    std::atomic<quint32> m_writeQueued{ 0 };
-    std::atomic<quint32> m_writeAnswered{ 0 };
-    std::atomic<quint32> m_writeQueuedAtMs{ 0 };
 };
 
 } // namespace UDRuntime
