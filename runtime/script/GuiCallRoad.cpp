@@ -15,7 +15,11 @@ QEvent::Type callEventType()
 // One posted call: the cell and the ticket it was posted under. The event is
 // made in the calling thread and read in the GUI thread after Qt's queue,
 // which the race checker does not see, handed it over: the ticket's release
-// publishes the event's own fields.
+// publishes the event's own fields to its serving, while what Qt and the
+// application's event filters read of it before (its type) is a hand-over
+// inside QCoreApplication::postEvent, under Qt's post-queue lock
+// (scripts/tsan.supp names postGuiCallEvent). The cell's own data never
+// passes here.
 class GuiCallEvent : public QEvent
 {
 public:
@@ -39,6 +43,11 @@ private:
     std::atomic<quint32> m_ticket { 0 };
 };
 
+void postGuiCallEvent(QObject *receiver, std::shared_ptr<GuiCallCell> cell, quint32 ticket)
+{
+    QCoreApplication::postEvent(receiver, new GuiCallEvent(std::move(cell), ticket));
+}
+
 } // namespace
 
 GuiCallRoad::GuiCallRoad(QObject *parent)
@@ -54,7 +63,7 @@ GuiCallCell::Outcome GuiCallRoad::call(const std::shared_ptr<GuiCallCell> &cell,
     }
     if (m_closed.load())
         return GuiCallCell::Outcome::NotRun;
-    QCoreApplication::postEvent(this, new GuiCallEvent(cell, cell->post()));
+    postGuiCallEvent(this, cell, cell->post());
     return cell->wait(m_closed, ms);
 }
 
