@@ -6,7 +6,9 @@
 // 100 ms timer whose lateness is recorded on both roads. The roads take
 // turns, each first on every other turn; a run whose panel figures spread
 // more than twice over takes as many turns again, and the figure is the
-// median of the turns' ratios.
+// median of the turns' ratios. Beside the time, each turn's CPU time of the
+// whole process: the work each road makes, which the machine's load
+// disturbs much less than the hand-overs' wake-ups (told, not a goal).
 //
 //   bench_script_items [turns]
 #include "BenchFigures.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -118,8 +121,16 @@ private:
 struct Turn
 {
     double ms = 0;
+    double cpuMs = 0;
     qint64 worstLateMs = 0;
 };
+
+double processCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 // Runs `start` and the GUI thread's event loop until the mark holds the sum,
 // with the 100 ms tick beside it.
@@ -146,12 +157,14 @@ Turn runTurn(Gauge *mark, Start start)
     poll.start(1);
     limit.start(TurnLimitMs);
     QElapsedTimer clock;
+    const double cpuBefore = processCpuMs();
     clock.start();
     tickClock.start();
     tick.start(TickMs);
     start();
     loop.exec();
     turn.ms = double(clock.nsecsElapsed()) / 1e6;
+    turn.cpuMs = processCpuMs() - cpuBefore;
     return turn;
 }
 
@@ -199,6 +212,7 @@ int main(int argc, char **argv)
         return turn;
     };
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     std::vector<double> panelMs;
     std::vector<double> bareMs;
     qint64 panelLate = 0;
@@ -215,14 +229,16 @@ int main(int argc, char **argv)
             panel = panelTurn();
         }
         ratios.push_back(panel.ms / bare.ms);
+        cpuRatios.push_back(panel.cpuMs / bare.cpuMs);
         panelMs.push_back(panel.ms);
         bareMs.push_back(bare.ms);
         panelLate = std::max(panelLate, panel.worstLateMs);
         bareLate = std::max(bareLate, bare.worstLateMs);
-        std::printf("turn %d (load %.1f): panel %.0f ms, tick late up to %lld ms | bare %.0f ms, tick late up to %lld ms"
-                    " | panel/bare %.2f\n",
-                    t + 1, loadAverageNow(), panel.ms, static_cast<long long>(panel.worstLateMs), bare.ms,
-                    static_cast<long long>(bare.worstLateMs), panel.ms / bare.ms);
+        std::printf("turn %d (load %.1f): panel %.0f ms (CPU %.0f ms), tick late up to %lld ms | bare %.0f ms"
+                    " (CPU %.0f ms), tick late up to %lld ms | panel/bare %.2f (CPU %.2f)\n",
+                    t + 1, loadAverageNow(), panel.ms, panel.cpuMs, static_cast<long long>(panel.worstLateMs),
+                    bare.ms, bare.cpuMs, static_cast<long long>(bare.worstLateMs), panel.ms / bare.ms,
+                    panel.cpuMs / bare.cpuMs);
         std::fflush(stdout);
         // A loaded machine spreads the turns: take as many again once.
         if (t + 1 == turns && planned == turns) {
@@ -239,6 +255,7 @@ int main(int argc, char **argv)
     printLoadAverage();
     std::printf("median of %d turns: panel %.0f ms, bare %.0f ms; panel/bare %.2f (goal <= %.1f)\n", planned,
                 median(panelMs), median(bareMs), ratio, GoalRatio);
+    std::printf("process CPU time panel/bare %.2f (median of the turns; told, not a goal)\n", median(cpuRatios));
     std::printf("100 ms tick late at most %lld ms beside the script (goal < %lld ms), %lld ms beside the bare loop\n",
                 static_cast<long long>(panelLate), static_cast<long long>(GoalLateMs), static_cast<long long>(bareLate));
     std::printf("goal: %s\n", timeMet && tickMet ? "met" : "missed");

@@ -41,6 +41,7 @@
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "GuiCallRoad.h"
 #include "ScriptCallGate.h"
 #include "ScriptLibrary.h"
 #include "ScriptThread.h"
@@ -135,6 +136,7 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     , m_scaleToDisplay(adaptiveResolution)
     , m_softKeyboard(softKeyboard)
     , m_iniWriter(std::make_unique<RuntimeIniWriter>(projectPath))
+    , m_guiRoad(std::make_unique<GuiCallRoad>())
 {
     VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);
@@ -451,7 +453,7 @@ MainWindow::~MainWindow()
 {
     // Scripts waiting for a GUI call return now, so their threads can stop;
     // a script calling into the window or the service from now on ends there.
-    m_guiCallsClosed = true;
+    m_guiRoad->close();
     if (m_scriptCalls)
         m_scriptCalls->close();
     qApp->removeEventFilter(this);

@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include "DisplayScaling.h"
+#include "GuiCallCell.h"
 #include "OperationRecordItem.h"
 #include "PolledItems.h"
 #include "PrinterStatus.h"
@@ -30,6 +31,7 @@
 #include <memory>
 
 class SaverView;
+class GuiCallRoad;
 class ScriptCallGate;
 class AlarmLogObj;
 class AlarmManager;
@@ -186,12 +188,13 @@ public:
     // (sub-folders stay).
     static void keepNewestFiles(const QString &folder, int keep);
     // Off the GUI thread: runs `call` there and waits for it (bounded, and
-    // no longer once the teardown began); true then, and the caller returns.
+    // no longer once the teardown began; m_guiRoad); true then, and the
+    // caller returns.
     // On the GUI thread: false, and the caller does the work itself.
     bool runOnGuiThread(const std::function<void()> &call);
-    // runOnGuiThread for a script's item access, passing its thread's gate
-    // (the call type of ScriptItemClass).
-    std::function<void(const std::function<void()> &)> scriptGuiCall();
+    // How a script's item access reaches the GUI thread, passing its
+    // thread's gate (the call type of ScriptItemClass).
+    std::function<GuiCallCell::Outcome(const std::shared_ptr<GuiCallCell> &)> scriptGuiCall();
     // The 100 ms tick's look at the time jobs (none without a scheduler).
     void checkJobs();
     // The script engine that runs a script name (the project's table; 0
@@ -738,8 +741,9 @@ private:
     SaverView *m_saverView = nullptr;     // made at the first saver screen, kept
     int m_alarmPopupScreenId = -1;
     std::unique_ptr<ScriptLibrary> m_scriptLibrary;
-    // Set when the teardown begins: no script waits on the GUI thread after it.
-    std::atomic<bool> m_guiCallsClosed { false };
+    // Carries other threads' calls into the GUI thread; closed when the
+    // teardown begins: no script waits on the GUI thread after it.
+    const std::unique_ptr<GuiCallRoad> m_guiRoad;
 };
 
 #endif

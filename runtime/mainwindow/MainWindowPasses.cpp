@@ -5,6 +5,7 @@
 #include "ItemType.h"
 #include "QSSWidget.h"
 #include "ScreenScene.h"
+#include "GuiCallRoad.h"
 #include "ScriptCallGate.h"
 #include "ScriptThread.h"
 #include "ShapeItemAnimation.h"
@@ -151,15 +152,15 @@ QScriptValue MainWindow::JS_ScreenItem(int itemId)
 // teardown never deletes the window under one; refused once it is closed.
 ScriptItemClass::GuiCall MainWindow::scriptGuiCall()
 {
-    return [this](const std::function<void()> &call) {
+    return [this](const std::shared_ptr<GuiCallCell> &cell) {
         auto *thread = qobject_cast<ScriptThread *>(QThread::currentThread());
         ScriptCallGate *gate = thread ? thread->callGate() : nullptr;
         if (gate && !gate->enter())
-            return;
-        if (!runOnGuiThread(call))
-            call();
+            return GuiCallCell::Outcome::NotRun;
+        const GuiCallCell::Outcome outcome = m_guiRoad->call(cell, kGuiCallWaitMs);
         if (gate)
             gate->leave();
+        return outcome;
     };
 }
 

@@ -11,6 +11,7 @@
 #include "JobObj.h"
 #include "Scheduler.h"
 #include "ScriptCall.h"
+#include "GuiCallRoad.h"
 #include "ScriptCallGate.h"
 #include "ScriptLibrary.h"
 #include "ScriptNumberFormat.h"
@@ -36,15 +37,11 @@
 #include <QWaitCondition>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace {
 
 constexpr int kFreeBufferBytes = 2560;
-constexpr int kGuiCallSliceMs = 20;
 
 // On a script thread whose call gate is closed (the main window's teardown
 // began): true, and the calling script ends here. Its thread is stopping,
@@ -130,15 +127,21 @@ void queue(const char *name, const QString &text)
         service->addSystemCall({ QStringLiteral("Direct_%1:%2").arg(QLatin1String(name), text) });
 }
 
-// A GUI call handed over from another thread: done once the GUI thread ran it.
-// The standard pair keeps its state inline: nothing more to allocate and set
-// up on every call (scripts touch items thousands of times a second).
-struct GuiCall
+// A GUI call handed over from another thread with its function: one cell per
+// call, which the GUI thread may keep past a caller that gave up on it.
+class GuiFunctionCall : public GuiCallCell
 {
-    std::mutex lock;
-    std::condition_variable finished;
-    std::atomic<bool> published { false };
-    bool done = false;
+public:
+    explicit GuiFunctionCall(const std::function<void()> &call)
+        : m_call(call)
+    {
+    }
+
+protected:
+    void run() override { m_call(); }
+
+private:
+    const std::function<void()> m_call;
 };
 
 } // namespace
@@ -608,32 +611,9 @@ bool MainWindow::runOnGuiThread(const std::function<void()> &call)
         return true;
     if (QThread::currentThread() == thread())
         return false;
-    if (m_guiCallsClosed.load())
-        return true;
-    auto state = std::make_shared<GuiCall>();
-    // The cell reaches the GUI thread inside Qt's event queue, which the race
-    // checker cannot see: a release of our own publishes it.
-    state->published.store(true, std::memory_order_release);
-    QMetaObject::invokeMethod(
-        this,
-        [call, state] {
-            state->published.load(std::memory_order_acquire);
-            call();
-            {
-                const std::lock_guard<std::mutex> guard(state->lock);
-                state->done = true;
-            }
-            // Woken after the unlock: woken under it, the caller would
-            // run only to wait for the lock once more (a second switch of
-            // threads on every call).
-            state->finished.notify_one();
-        },
-        Qt::QueuedConnection);
-    // Waits in slices so that the teardown, which stops the script threads
-    // after closing GUI calls, never waits for a call that cannot run.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuiCallWaitMs);
-    std::unique_lock<std::mutex> guard(state->lock);
-    while (!state->done && !m_guiCallsClosed.load() && std::chrono::steady_clock::now() < deadline)
-        state->finished.wait_for(guard, std::chrono::milliseconds(kGuiCallSliceMs));
+    // Bounded, and no longer once the teardown began: it stops the script
+    // threads after closing the road, and never waits for a call that
+    // cannot run.
+    m_guiRoad->call(std::make_shared<GuiFunctionCall>(call), kGuiCallWaitMs);
     return true;
 }

@@ -4,41 +4,44 @@
 
 bool ScriptCallGate::enter()
 {
-    const QMutexLocker guard(&m_lock);
-    if (m_closed)
-        return false;
-    ++m_inFlight;
+    unsigned state = m_state.load();
+    do {
+        if (state & kClosed)
+            return false;
+    } while (!m_state.compare_exchange_weak(state, state + 1));
     return true;
 }
 
 void ScriptCallGate::leave()
 {
-    const QMutexLocker guard(&m_lock);
-    // Woken only for a drain waiting: scripts pass the gate thousands of
-    // times a second.
-    if (--m_inFlight == 0 && m_draining > 0)
+    // The count and the drain's mark are both sequentially consistent: of a
+    // last call leaving and a drain beginning, at least one sees the other.
+    const unsigned left = m_state.fetch_sub(1) - 1;
+    if ((left & ~kClosed) == 0 && m_draining.load() > 0) {
+        // Under the lock: a drain between its look at the count and its wait
+        // holds it, so the wake cannot come in between.
+        const QMutexLocker guard(&m_lock);
         m_left.wakeAll();
+    }
 }
 
 void ScriptCallGate::close()
 {
-    const QMutexLocker guard(&m_lock);
-    m_closed = true;
+    m_state.fetch_or(kClosed);
 }
 
 bool ScriptCallGate::isClosed() const
 {
-    const QMutexLocker guard(&m_lock);
-    return m_closed;
+    return m_state.load() & kClosed;
 }
 
 bool ScriptCallGate::drain(int ms)
 {
     const QDeadlineTimer deadline(qMax(ms, 0));
     const QMutexLocker guard(&m_lock);
-    ++m_draining;
-    while (m_inFlight > 0 && m_left.wait(&m_lock, deadline)) {
+    m_draining.fetch_add(1);
+    while ((m_state.load() & ~kClosed) > 0 && m_left.wait(&m_lock, deadline)) {
     }
-    --m_draining;
-    return m_inFlight == 0;
+    m_draining.fetch_sub(1);
+    return (m_state.load() & ~kClosed) == 0;
 }

@@ -4,12 +4,17 @@
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <atomic>
+
 // Counts the calls script threads make into the tag service. The main
 // window closes it as its teardown starts and drains it before the service
 // goes: a script thread that outlives its stop (a script still running)
 // never finds the service deleted under a call it has begun, and a call it
 // begins later is refused. Shared by the main window and its script threads
 // (a thread kept past its stop keeps its gate).
+//
+// Entering and leaving take no lock (scripts pass the gate thousands of
+// times a second); only a drain waits, and only a drain is woken.
 class ScriptCallGate
 {
 public:
@@ -24,11 +29,13 @@ public:
     bool drain(int ms);
 
 private:
-    mutable QMutex m_lock;
+    static constexpr unsigned kClosed = 0x80000000u;
+
+    // The calls under way, with kClosed once closed.
+    std::atomic<unsigned> m_state { 0 };
+    std::atomic<int> m_draining { 0 };
+    QMutex m_lock;
     QWaitCondition m_left;
-    int m_inFlight = 0;
-    int m_draining = 0;
-    bool m_closed = false;
 };
 
 #endif

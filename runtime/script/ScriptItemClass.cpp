@@ -2,7 +2,6 @@
 
 #include <QMetaMethod>
 #include <QMetaProperty>
-#include <QMutex>
 #include <QPointer>
 #include <QScriptContext>
 #include <QScriptEngine>
@@ -11,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,77 +45,13 @@ constexpr uint kEntryLimit = 0x7fffu;
 constexpr uint kIndexMask = 0xffffu;
 constexpr int kMostArguments = 10;
 
-// One property access handed to the GUI thread: what it touches and, for a
-// read, the value it hands back. A late run (the wait gave up) neither reads
-// nor writes.
-class ScriptItemAccess
+// Points a call at `item`; copied only when it changed (a script mostly
+// touches one item over and over).
+void setItem(QPointer<QObject> &target, const QPointer<QObject> &item)
 {
-public:
-    // Made in the script thread and handed to the GUI thread inside Qt's
-    // event queue, which the race checker cannot see: the lock taken here
-    // publishes the new cell through a lock of our own.
-    ScriptItemAccess(const QPointer<QObject> &item, const QMetaProperty &property, QVariant value = QVariant())
-        : m_item(item)
-        , m_property(property)
-        , m_value(std::move(value))
-    {
-        QMutexLocker guard(&m_lock);
-    }
-
-    // GUI thread.
-    void read()
-    {
-        QMutexLocker guard(&m_lock);
-        if (!m_closed && m_item)
-            m_value = m_property.read(m_item);
-    }
-    void write()
-    {
-        QMutexLocker guard(&m_lock);
-        if (!m_closed && m_item)
-            m_property.write(m_item, m_value);
-    }
-    // Script thread, after the wait.
-    QVariant take()
-    {
-        QMutexLocker guard(&m_lock);
-        m_closed = true;
-        return std::move(m_value);
-    }
-
-private:
-    QMutex m_lock;
-    const QPointer<QObject> m_item;
-    const QMetaProperty m_property;
-    QVariant m_value;
-    bool m_closed = false;
-};
-
-// A slot's answer the GUI thread hands back; a late answer (the wait gave
-// up) is dropped instead of written under the reader.
-class ScriptItemAnswer
-{
-public:
-    ScriptItemAnswer() { QMutexLocker guard(&m_lock); }
-
-    void set(const QVariant &value)
-    {
-        QMutexLocker guard(&m_lock);
-        if (!m_closed)
-            m_value = value;
-    }
-    QVariant take()
-    {
-        QMutexLocker guard(&m_lock);
-        m_closed = true;
-        return m_value;
-    }
-
-private:
-    QMutex m_lock;
-    QVariant m_value;
-    bool m_closed = false;
-};
+    if (target != item)
+        target = item;
+}
 
 bool ownItemProperty(const QMetaObject *meta, const QByteArray &name, int *index)
 {
@@ -173,10 +109,66 @@ QVariant invokeOwnMethod(QObject *item, const QMetaObject *meta, const QByteArra
 
 } // namespace
 
+// One access of a script to an item, run in the GUI thread: a property read
+// or write, or a slot call. The class keeps one and fills it anew for each
+// access; the item is looked at only in the GUI thread, where it is deleted.
+class ScriptItemClass::Call : public GuiCallCell
+{
+public:
+    enum Kind { Read, Write, Invoke };
+
+    Kind kind = Read;
+    QPointer<QObject> item;
+    const QMetaObject *meta = nullptr;
+    int property = -1;
+    // Written, read, or a slot's answer; invalid (undefined) for a gone item.
+    QVariant value;
+    QByteArray slot;
+    QVariantList arguments;
+
+protected:
+    void run() override
+    {
+        QObject *const object = item.data();
+        if (!object) {
+            value = QVariant();
+            return;
+        }
+        switch (kind) {
+        case Read:
+            value = meta->property(property).read(object);
+            break;
+        case Write:
+            meta->property(property).write(object, value);
+            break;
+        case Invoke:
+            value = invokeOwnMethod(object, meta, slot, arguments);
+            break;
+        }
+    }
+};
+
 ScriptItemClass::ScriptItemClass(QScriptEngine *engine, GuiCall guiCall)
     : QScriptClass(engine)
     , m_guiCall(std::move(guiCall))
+    , m_call(std::make_shared<Call>())
 {
+}
+
+QVariant ScriptItemClass::callOnGui()
+{
+    const GuiCallCell::Outcome outcome = m_guiCall(m_call);
+    if (outcome == GuiCallCell::Outcome::LeftRunning) {
+        // The GUI thread still works in the cell: the next access takes another.
+        m_call = std::make_shared<Call>();
+        return QVariant();
+    }
+    // What the call was given and gave back leaves the cell: it holds no
+    // value of an item's (a canvas's frame handle) past the access.
+    Call &call = *m_call;
+    call.arguments.clear();
+    QVariant answer = std::move(call.value);
+    return outcome == GuiCallCell::Outcome::Ran ? answer : QVariant();
 }
 
 QScriptValue ScriptItemClass::wrap(QObject *item)
@@ -264,9 +256,12 @@ QScriptValue ScriptItemClass::property(const QScriptValue &object, const QScript
         function.setData(engine()->newVariant(QVariant::fromValue(slot)));
         return function;
     }
-    const auto access = std::make_shared<ScriptItemAccess>(wrapped->item, wrapped->meta->property(int(id & kIndexMask)));
-    m_guiCall([access] { access->read(); });
-    return toScript(access->take());
+    Call &call = *m_call;
+    call.kind = Call::Read;
+    setItem(call.item, wrapped->item);
+    call.meta = wrapped->meta;
+    call.property = int(id & kIndexMask);
+    return toScript(callOnGui());
 }
 
 void ScriptItemClass::setProperty(QScriptValue &object, const QScriptString &, uint id, const QScriptValue &value)
@@ -274,10 +269,13 @@ void ScriptItemClass::setProperty(QScriptValue &object, const QScriptString &, u
     const Wrapped *wrapped = wrappedOf(object, id);
     if (!wrapped || (id & kMethodFlag))
         return;
-    const auto access = std::make_shared<ScriptItemAccess>(wrapped->item, wrapped->meta->property(int(id & kIndexMask)),
-                                                           value.toVariant());
-    m_guiCall([access] { access->write(); });
-    access->take();
+    Call &call = *m_call;
+    call.kind = Call::Write;
+    setItem(call.item, wrapped->item);
+    call.meta = wrapped->meta;
+    call.property = int(id & kIndexMask);
+    call.value = value.toVariant();
+    callOnGui();
 }
 
 QScriptValue::PropertyFlags ScriptItemClass::propertyFlags(const QScriptValue &, const QScriptString &, uint id)
@@ -292,18 +290,16 @@ QScriptValue ScriptItemClass::callSlot(QScriptContext *context, QScriptEngine *e
     const ScriptSlotRef slot = context->callee().data().toVariant().value<ScriptSlotRef>();
     if (!slot.owner || !slot.item.meta || context->argumentCount() > kMostArguments)
         return engine->undefinedValue();
-    QVariantList arguments;
+    ScriptItemClass *const owner = slot.owner;
+    Call &call = *owner->m_call;
+    call.kind = Call::Invoke;
+    setItem(call.item, slot.item.item);
+    call.meta = slot.item.meta;
+    call.slot = slot.name;
+    call.arguments.clear();
     for (int i = 0; i < context->argumentCount(); ++i)
-        arguments.append(context->argument(i).toVariant());
-    auto answer = std::make_shared<ScriptItemAnswer>();
-    const QPointer<QObject> item = slot.item.item;
-    const QMetaObject *meta = slot.item.meta;
-    const QByteArray name = slot.name;
-    slot.owner->m_guiCall([item, meta, name, arguments, answer] {
-        if (item)
-            answer->set(invokeOwnMethod(item, meta, name, arguments));
-    });
-    return slot.owner->toScript(answer->take());
+        call.arguments.append(context->argument(i).toVariant());
+    return owner->toScript(owner->callOnGui());
 }
 
 QScriptValue ScriptItemClass::toScript(const QVariant &value)

@@ -1,19 +1,18 @@
 #include "CanvasFrame.h"
 #include "CanvasItem.h"
 #include "Draw2D.h"
+#include "GuiCallRoad.h"
 #include "ImageCompare.h"
 #include "ScriptItemClass.h"
 #include "ScriptThread.h"
 #include "VelScriptEngine.h"
 
 #include <QGraphicsScene>
-#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
-#include <QWaitCondition>
 #include <QtMath>
 #include <QtTest>
 
@@ -46,29 +45,10 @@ QImage paintedItem(CanvasItem *item)
 }
 
 // The calls of a script thread into the GUI thread, waited for as the main
-// window waits for them. The call is posted and run under a lock of our own:
-// the race checker does not see the hand-over inside Qt's event queue.
-void onGuiThread(const std::function<void()> &call)
+// window waits for them: on a road living in the GUI thread.
+ScriptItemClass::GuiCall onGuiThread(GuiCallRoad *road)
 {
-    struct Handover
-    {
-        QMutex lock;
-        QWaitCondition done;
-        bool finished = false;
-    };
-    auto handover = std::make_shared<Handover>();
-    QMutexLocker guard(&handover->lock);
-    QMetaObject::invokeMethod(
-        qApp,
-        [call, handover] {
-            QMutexLocker inside(&handover->lock);
-            call();
-            handover->finished = true;
-            handover->done.wakeAll();
-        },
-        Qt::QueuedConnection);
-    while (!handover->finished)
-        handover->done.wait(&handover->lock);
+    return [road](const std::shared_ptr<GuiCallCell> &cell) { return road->call(cell, 10000); };
 }
 
 } // namespace
@@ -339,10 +319,11 @@ void tst_CanvasItem::scriptThreadDrawsThroughTheItem()
     scene.addItem(item);
     QSignalSpy repaints(&scene, &QGraphicsScene::changed);
 
+    GuiCallRoad road;
     auto *engine = new VelScriptEngine;
     QString errors;
     connect(engine, &VelScriptEngine::handleErrorMessage, this, [&errors](const QString &m) { errors += m; });
-    engine->globalObject().setProperty("canvas", engine->itemClass(onGuiThread)->wrap(item));
+    engine->globalObject().setProperty("canvas", engine->itemClass(onGuiThread(&road))->wrap(item));
     ScriptThread thread(engine, 0);
     engine->moveToThread(&thread);
     thread.start();
@@ -371,10 +352,11 @@ void tst_CanvasItem::itemDeletedWhileScriptDraws()
     scene.addItem(item);
     const std::weak_ptr<CanvasFrame> frame = item->draw2d().frame;
 
+    GuiCallRoad road;
     auto *engine = new VelScriptEngine;
     QString errors;
     connect(engine, &VelScriptEngine::handleErrorMessage, this, [&errors](const QString &m) { errors += m; });
-    engine->globalObject().setProperty("canvas", engine->itemClass(onGuiThread)->wrap(item));
+    engine->globalObject().setProperty("canvas", engine->itemClass(onGuiThread(&road))->wrap(item));
     ScriptThread thread(engine, 0);
     engine->moveToThread(&thread);
     thread.start();
