@@ -2,6 +2,7 @@
 
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QCheckBox>
@@ -108,7 +109,8 @@ bool PLCSetting::writePlcConfig() const
     const bool renamed = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
     if (!renamed)
         QFile::remove(temporary);
-    UtilsHelper::sync();
+    else
+        FileSync::syncFile(path);
     return renamed;
 }
 

@@ -4,6 +4,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelDebug.h"
 #include "PasswordDigest.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QCoreApplication>
@@ -211,6 +212,8 @@ bool RuntimeSettings::setValue(const char *key, const QVariant &value)
     if (!key)
         return false;
     const QString name = QString::fromLatin1(key);
+    // Only the file written is synced: a whole-disk flush holds the GUI
+    // thread for seconds when the disk is busy.
     if (isProjectKey(key)) {
         if (!projectIniKnown()) {
             PanelAutostartMetaDate::log(0, "no project folder yet: %s not written", key);
@@ -220,13 +223,14 @@ bool RuntimeSettings::setValue(const char *key, const QVariant &value)
         RuntimeSettings project;
         project.QSettings::setValue(name, value);
         project.sync();
+        FileSync::syncFile(project.fileName());
     } else {
         QMutexLocker guard(&g_systemLock);
         QSettings &own = systemSettings();
         own.setValue(name, value);
         own.sync();
+        FileSync::syncFile(own.fileName());
     }
-    UtilsHelper::sync();
     return true;
 }
 
@@ -267,11 +271,15 @@ QString RuntimeSettings::systemSettingsFile()
 
 void RuntimeSettings::releaseSystemSettings()
 {
+    QString file;
     {
         QMutexLocker guard(&g_systemLock);
+        if (g_system)
+            file = g_system->fileName();
         g_system.reset();
     }
-    UtilsHelper::sync();
+    if (!file.isEmpty())
+        FileSync::syncFile(file);
 }
 
 QString RuntimeSettings::modelName(int deviceType)
@@ -307,7 +315,7 @@ bool RuntimeSettings::checkRuntimeIni()
         return false;
     }
     PanelAutostartMetaDate::log(1, "runtime.ini restored from runtime.ini.bk");
-    UtilsHelper::sync();
+    FileSync::syncFile(path);
     return true;
 }
 

@@ -13,10 +13,13 @@
 #include "SupervisorTranslations.h"
 #include "TcpServer.h"
 #include "UpdateServerState.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 
@@ -70,9 +73,16 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
     } else if (name == QLatin1String("deleteSaver")) {
         m_saver->wakeUp();
     } else if (name == QLatin1String("exportAlarmResult")) {
-        // What was exported is made durable before the operator is told.
-        UtilsHelper::sync();
-        showExportResult(payload);
+        // What was exported is made durable before the operator is told. The
+        // flush runs beside the GUI thread: on a busy disk it takes seconds.
+        const QPointer<MainWidget> self(this);
+        QThreadPool::globalInstance()->start([self, payload] {
+            UtilsHelper::sync();
+            QMetaObject::invokeMethod(qApp, [self, payload] {
+                if (self)
+                    self->showExportResult(payload);
+            });
+        });
     }
     // The IoT messages (no IoT value
     // store on this board) and unknown names: nothing to do.
@@ -169,7 +179,8 @@ void MainWidget::rereadSoundSettings()
 {
     HMIMetaInfo::setBeepClickEnabled(RuntimeSettings::getValue("BeepWhenClicked").toBool());
     HMIMetaInfo::setBeepACKEnabled(RuntimeSettings::getValue("BeepWhenAlarm").toBool());
-    UtilsHelper::sync();
+    // The runtime made its file durable; the rest is flushed beside the GUI thread.
+    FileSync::syncAllInBackground();
 }
 
 void MainWidget::startFactoryMode()
@@ -236,7 +247,9 @@ void MainWidget::applyNetworkSettings()
 void MainWidget::applyNetworkSettingsReporting()
 {
     applyNetworkPorts(true);
-    UtilsHelper::sync();
+    // Every file written above was synced on its own; the rest is flushed
+    // beside the GUI thread.
+    FileSync::syncAllInBackground();
 }
 
 void MainWidget::applyNetworkPorts(bool reporting)

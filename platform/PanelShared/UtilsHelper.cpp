@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include "CommandRunner.h"
+#include "FileSync.h"
 #include "HMIMetaInfo.h"
 
 #include <QtCore/QDebug>
@@ -484,6 +485,7 @@ qint64 UtilsHelper::flashCapacity()
 
 void UtilsHelper::sync()
 {
+    FileSync::countWholeDiskSync();
     ::sync();
 }
 
@@ -618,7 +620,7 @@ int UtilsHelper::SetStaticIP(const QString &ip, const QString &mask, const QStri
     if (!runCommand(QStringLiteral("route"), { QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("gw"),
                                                gateway, eth }).ok())
         return -1;
-    ::sync();
+    FileSync::syncFile(netConfPath(secondPort));
     return 0;
 }
 
@@ -629,7 +631,7 @@ int UtilsHelper::SetAutoIP(bool secondPort)
     const QString eth = interfaceName(secondPort);
     if (!runCommand(QStringLiteral("udhcpc"), { QStringLiteral("-i"), eth, QStringLiteral("-n"), QStringLiteral("-q") }).ok())
         return -1;
-    ::sync();
+    FileSync::syncFile(netConfPath(secondPort));
     return 0;
 }
 
@@ -660,7 +662,7 @@ bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
     qWarning().noquote() << "runtime.ini of" << projectFolder << "is damaged: restored from runtime.ini.bk";
     if (!replaceFile(path, backup.readAll()))
         return false;
-    ::sync();
+    FileSync::syncFile(path);
     return true;
 }
 
@@ -722,7 +724,10 @@ bool UtilsHelper::setDeviceIdentify(const DeviceIdentify &record)
     const QByteArray bytes = record.toBytes();
     const bool stored = replaceFile(boardPath(QLatin1String(kIdentityStore)), bytes)
         && replaceFile(boardPath(QLatin1String(kIdentityFile)), bytes);
-    sync();
+    if (stored) {
+        FileSync::syncFile(boardPath(QLatin1String(kIdentityStore)));
+        FileSync::syncFile(boardPath(QLatin1String(kIdentityFile)));
+    }
     return stored;
 }
 

@@ -1,6 +1,7 @@
 #include "NetworkRetry.h"
 
 #include "PanelDebug.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QSettings>
@@ -38,7 +39,7 @@ int NetworkRetry::apply(QSettings &ini)
     if (result != -1) {
         ini.setValue(QStringLiteral("setIpFail"), false);
         ini.sync();
+        FileSync::syncFile(ini.fileName());
     }
-    UtilsHelper::sync();
     return result;
 }

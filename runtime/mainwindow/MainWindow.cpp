@@ -54,6 +54,7 @@
 #include "ThreadDisposal.h"
 #include "TimerThread.h"
 #include "UserModel.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 #include "VelApplication.h"
 #include "VelScriptEngine.h"
@@ -321,7 +322,7 @@ void MainWindow::connectRunningProject()
         // them leaves the board's own in place.
         if (UtilsHelper::installFromProject(UtilsHelper::boardPath(QStringLiteral("/home/velantra/default/iot.ini")),
                                             UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini"))))
-            UtilsHelper::sync();
+            FileSync::syncFile(UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini")));
         QFile ntp(UtilsHelper::boardPath(QStringLiteral("/tmp/NTP")));
         ntp.open(QIODevice::WriteOnly | QIODevice::Append);
     }

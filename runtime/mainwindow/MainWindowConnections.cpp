@@ -14,6 +14,7 @@
 #include "RuntimeIni.h"
 #include "ScriptServiceUse.h"
 #include "SettingField.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 #include "VelApplication.h"
 
@@ -221,8 +222,8 @@ void MainWindow::SetConnectionEnabledMode(const QString &arguments)
             }
         }
         ini->sync();
+        FileSync::syncFile(ini->fileName());
     }
-    UtilsHelper::sync();
     QCoreApplication::processEvents();
     if (!written)
         return;

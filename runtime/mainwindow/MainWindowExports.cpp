@@ -13,6 +13,7 @@
 #include "PanelDebug.h"
 #include "StreamVersion.h"
 #include "TcpClient.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QDataStream>
@@ -117,7 +118,8 @@ bool moveFileInto(const QString &source, const QString &folder)
         QFile::remove(partial);
         return false;
     }
-    UtilsHelper::sync();
+    // The copy lasts before its source goes.
+    FileSync::syncFile(target);
     return QFile::remove(source);
 }
 

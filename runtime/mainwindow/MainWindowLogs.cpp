@@ -5,6 +5,7 @@
 #include "ArgumentText.h"
 #include "DataView.h"
 #include "HMIService.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QDateTime>
@@ -62,7 +63,8 @@ void MainWindow::StopLogging(const QString &arguments)
         service->startDataLogging(args.integer(1), false);
     else
         service->startAlarmLogging(args.integer(1), false);
-    UtilsHelper::sync();
+    // The closed databases reach the storage; nothing here waits for it.
+    FileSync::syncAllInBackground();
 }
 
 void MainWindow::ClearLog(const QString &arguments)
@@ -117,7 +119,7 @@ void MainWindow::CloseAllLogs(const QString &)
         return;
     if (HMIService *service = HMIService::getHMIService())
         service->stopLoggingSystem();
-    UtilsHelper::sync();
+    FileSync::syncAllInBackground();
 }
 
 void MainWindow::JS_LogTag(int tagId)

@@ -14,6 +14,7 @@
 #include "RuntimeLogs.h"
 #include "ScriptThread.h"
 #include "TcpClient.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QEventLoop>
@@ -86,7 +87,7 @@ void MainWindow::ChangeModbusMode(const QString &argument)
         const auto ini = RuntimeIni::open(m_projectPath);
         ini->setValue(QStringLiteral("connect/com%1_slave").arg(port + 1), mode == 1);
         ini->sync();
-        UtilsHelper::sync();
+        FileSync::syncFile(ini->fileName());
     }
     if (reboot != 0)
         Reboot();

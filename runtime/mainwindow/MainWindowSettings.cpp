@@ -18,6 +18,7 @@
 #include "SettingField.h"
 #include "StreamVersion.h"
 #include "TcpClient.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
@@ -131,8 +132,8 @@ void MainWindow::SetHMITimeZone(const QString &arguments)
         const auto ini = RuntimeIni::open(m_projectPath);
         ini->setValue(QStringLiteral("TimeZone"), zone);
         ini->sync();
+        FileSync::syncFile(ini->fileName());
     }
-    UtilsHelper::sync();
     UtilsHelper::SetHMITimeZone(zone);
 }
 
@@ -198,8 +199,8 @@ void MainWindow::setWaitTime(const QString &arguments, const QString &key, const
         const auto ini = RuntimeIni::open(m_projectPath);
         ini->setValue(key, minutes);
         ini->sync();
+        FileSync::syncFile(ini->fileName());
     }
-    UtilsHelper::sync();
     sendInt(message, minutes);
 }
 
@@ -220,7 +221,7 @@ void MainWindow::SetGlobalSoundControl(const QString &arguments)
     ini->sync();
     HMIMetaInfo::setBeepClickEnabled(on);
     HMIMetaInfo::setBeepACKEnabled(on);
-    UtilsHelper::sync();
+    FileSync::syncFile(ini->fileName());
     TcpClient::instance()->sendMessage(QStringLiteral("SetGlobalSoundControl"), QByteArray());
     UtilsHelper::SetVolume(on ? kFullVolume : 0);
 }
@@ -265,8 +266,8 @@ void MainWindow::setNetworkAddress(const QString &arguments, bool secondPort)
             }
         }
         ini->sync();
+        FileSync::syncFile(ini->fileName());
     }
-    UtilsHelper::sync();
     // The outcome of the apply is the status: it comes back from the worker.
     auto *worker = new SetIPAddressThread(mode, address, mask, gateway, secondPort);
     connect(worker, &QThread::finished, this, [worker, resultTag] {

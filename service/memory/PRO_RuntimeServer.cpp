@@ -17,6 +17,7 @@
 #include "TagNode.h"
 #include "UartModbusDriver.h"
 #include "UnifiedDevices.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDataStream>
@@ -466,7 +467,7 @@ void PRO_RuntimeServer::setSlaveStation(const QByteArray &driverName, const QByt
     m_serialSlaves[size_t(n - 1)]->setStation(quint8(station));
     settings->setValue(stationKey(slaveIndex), station);
     settings->sync();
-    UtilsHelper::sync();
+    FileSync::syncFile(settings->fileName());
 }
 
 bool PRO_RuntimeServer::isSlaveRunningOnPort(int n) const

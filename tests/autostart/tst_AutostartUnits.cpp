@@ -1,5 +1,6 @@
 #include "AutostartProgram.h"
 #include "BoardCleaner.h"
+#include "FileSync.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
@@ -156,9 +157,13 @@ void tst_AutostartUnits::projectKeysNeedAProjectFolder()
 
 void tst_AutostartUnits::keysGoToTheirFiles()
 {
+    // Each save syncs its own file only: the whole disk's flush would hold
+    // the settings panel until every other writer's pages are on the disk.
+    const int wholeDisk = FileSync::wholeDiskSyncCount();
     RuntimeSettings::setValue("TimeZone", QStringLiteral("UTC+08:00"));
     RuntimeSettings::setValue("/path/temp", QStringLiteral("/temp2/"));
     RuntimeSettings::setValue("setIpFail", true);
+    QCOMPARE(FileSync::wholeDiskSyncCount(), wholeDisk);
     QSettings project(projectFile(QStringLiteral("runtime.ini")), QSettings::IniFormat);
     QSettings own(RuntimeSettings::systemSettingsFile(), QSettings::IniFormat);
     QCOMPARE(QFileInfo(own.fileName()).absolutePath(), m_install->programFolder());

@@ -151,7 +151,12 @@ void BlockFrameLinkStand::expectLossReportedOnce(UDRuntime::TagNode *t, const Pa
     stopDouble();
     QVERIFY(TestDeviceManager::waitForState(m_connection, StateError, WaitMs));
     QTest::qWait(1000);
-    QCOMPARE(m_manager.statusReports().size(), before + 1);
+    const QVector<TestDeviceManager::StatusReport> reports = m_manager.statusReports();
+    QString seen;
+    for (int i = 0; i < reports.size(); ++i)
+        seen += QStringLiteral("%1%2:%3/%4").arg(i == before ? QStringLiteral(" | ") : QStringLiteral(" "))
+                    .arg(reports.at(i).connectionId).arg(reports.at(i).error.kind).arg(reports.at(i).error.code, 0, 16);
+    QVERIFY2(reports.size() == before + 1, qPrintable(QStringLiteral("reports (id:kind/code), the loss's after |:") + seen));
     QCOMPARE(t->readDataCopy(), hex("3412"));
     QVERIFY(startDouble(root, port));
     QCOMPARE(ask(change), QStringLiteral("ok"));

@@ -2366,7 +2366,8 @@ QRect questionBox(const QImage &before, const QImage &after)
 void tst_DemoDisplay::rebootAskedThenANewRuntime()
 {
     // On the runtime alone its Cancel was at times not taken in full runs
-    // (three taps, the box drawn and kept); the cause is not found. The
+    // under load (three taps, the box drawn and kept), also with no flush of
+    // the whole disk on the runtime's GUI thread: the cause is not found. The
     // supervisor's road, the one a panel has, runs the whole step.
     if (!m_viaSupervisor)
         QSKIP("the reboot is asked and carried out through the supervisor");
@@ -3210,7 +3211,13 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     const QImage curves = grabDisplay();
     curves.save(shots + QStringLiteral("/supervisor_saver.png"));
     // The curves move.
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay() != curves, WaitMs);
+    {
+        const FailureShot still(QStringLiteral("supervisor_saver_still.png"));
+        QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay() != curves,
+                                  qPrintable(still(saverShown(curves) ? QStringLiteral("the curves stood still")
+                                                                      : QStringLiteral("the saver went before its grab"))),
+                                  WaitMs);
+    }
 
     // A tap where the screen's "Back" lies: the curves go, the screen stays.
     QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));

@@ -6,6 +6,7 @@
 #include "RecipeCsvRules.h"
 #include "RecipeRecordCache.h"
 #include "RecipeRecordStore.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDateTime>
@@ -339,7 +340,8 @@ bool RecipeCsvReader::storeAll()
         db.rollback();
         allStored = false;
     }
-    UtilsHelper::sync();
+    // The database's file and its folder (where the journal went) only.
+    FileSync::syncFile(db.databaseName());
     if (m_map) {
         m_mapFile.unmap(m_map);
         m_map = nullptr;

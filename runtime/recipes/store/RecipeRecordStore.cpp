@@ -3,6 +3,7 @@
 #include "HMIMetaInfo.h"
 #include "PLCDataConverter.h"
 #include "PanelDebug.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDateTime>
@@ -199,8 +200,9 @@ bool RecipeRecordStore::deleteDataRecords(int recipeId, int id, bool sync)
         ok = runBound(q, QStringLiteral("delete from DataRecords where Id > 0 and recipeId=?"), { recipeId });
     else
         ok = runBound(q, QStringLiteral("delete from DataRecords where Id > 0"), {});
+    // The database's file and its folder (where the journal went) only.
     if (sync)
-        UtilsHelper::sync();
+        FileSync::syncFile(database().databaseName());
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "RecordingCommandRunner.h"
 #include "ShortVersionInfo.h"
 #include "StreamVersion.h"
+#include "FileSync.h"
 #include "UtilsHelper.h"
 
 #include <QTemporaryDir>
@@ -50,6 +51,8 @@ private slots:
     void deviceIdentifyStore();
     void programVersion_data();
     void programVersion();
+    void syncFile_data();
+    void syncFile();
 };
 
 void tst_UtilsHelper::boardPathWithRoot_data()
@@ -611,4 +614,35 @@ void tst_UtilsHelper::programVersion()
     if (!version.isEmpty())
         QCOMPARE(UtilsHelper::newVersionToString(read, true), version);
     QVERIFY(!UtilsHelper::getVersion(dir.filePath(QStringLiteral("missing")), &read));
+}
+
+void tst_UtilsHelper::syncFile_data()
+{
+    QTest::addColumn<QString>("name");   // in a fresh folder; "" for no path at all
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("synced");
+
+    QTest::newRow("settings file") << "runtime.ini" << true << true;
+    QTest::newRow("missing file") << "runtime.ini" << false << false;
+    QTest::newRow("missing folder") << "gone/runtime.ini" << false << false;
+    QTest::newRow("no path") << "" << false << false;
+}
+
+// One file's flush, not the whole disk's; a path that is not there is an
+// error, not a crash.
+void tst_UtilsHelper::syncFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, present);
+    QFETCH(bool, synced);
+    QTemporaryDir dir;
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    if (present) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[ScreenSaver]\nSCRWaitTime=1\n");
+    }
+    const int wholeDisk = FileSync::wholeDiskSyncCount();
+    QCOMPARE(FileSync::syncFile(path), synced);
+    QCOMPARE(FileSync::wholeDiskSyncCount(), wholeDisk);
 }
