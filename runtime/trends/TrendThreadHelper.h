@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -59,6 +60,9 @@ private:
     QList<Job> m_jobs;
     QList<LogTrend *> m_current;
     bool m_wakePosted = false;
+    // One thread that reads the later half of a long summarised window, on
+    // its own log connection, while this one reads the earlier half.
+    QThreadPool m_partner;
     std::atomic<bool> m_running { true };
 };
 
