@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QThreadPool>
@@ -73,6 +74,41 @@ int copyStamp(char *to, const unsigned char *text, int size)
     return kept;
 }
 
+// This thread's own read-only connection to a log file. Used by this thread
+// alone, it goes without SQLite's connection mutex, which the statement would
+// otherwise take for every value it hands out; closed when the thread ends.
+class ReadOnlyLog
+{
+public:
+    ReadOnlyLog() = default;
+    ~ReadOnlyLog() { sqlite3_close(m_db); }
+
+    sqlite3 *open(const QString &path)
+    {
+        if (m_db && path == m_path)
+            return m_db;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_path = path;
+        if (path.isEmpty()
+            || sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+                != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return nullptr;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        return m_db;
+    }
+
+private:
+    Q_DISABLE_COPY(ReadOnlyLog)
+    static constexpr int kBusyTimeoutMs = 2000;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
 qint64 secondsOf(const char *text, int size)
 {
     const QString stamp = QString::fromLatin1(text, size);
@@ -110,12 +146,23 @@ bool LogTrendColumns::read(const QSqlDatabase &db, qint64 fromMs, qint64 stepMs,
                            int firstColumn, int endColumn, std::vector<Column> &columns,
                            const std::function<bool()> &stop) const
 {
-    sqlite3 *handle = SqliteCsvRows::handleOf(db);
     endColumn = qMin(endColumn, columnCount(fromMs, stepMs, endText));
-    if (!handle || m_tagIds.isEmpty() || firstColumn < 0 || firstColumn >= endColumn)
-        return handle != nullptr;
-    const ColumnStatement statement(handle, this->statement().toUtf8());
-    sqlite3_stmt *const s = statement.get();
+    if (!db.isOpen() || m_tagIds.isEmpty() || firstColumn < 0 || firstColumn >= endColumn)
+        return db.isOpen();
+    // The file of the given connection, read over this thread's own; the
+    // given one when that cannot be opened.
+    thread_local ReadOnlyLog own;
+    const QByteArray sql = statement().toUtf8();
+    std::unique_ptr<ColumnStatement> statement;
+    if (sqlite3 *handle = own.open(db.databaseName()))
+        statement = std::make_unique<ColumnStatement>(handle, sql);
+    if (!statement || !statement->get()) {
+        sqlite3 *handle = SqliteCsvRows::handleOf(db);
+        if (!handle)
+            return false;
+        statement = std::make_unique<ColumnStatement>(handle, sql);
+    }
+    sqlite3_stmt *const s = statement->get();
     if (!s)
         return false;
     const QByteArray from = TrendTime::format(fromMs + firstColumn * stepMs).toUtf8();
