@@ -110,7 +110,7 @@ void TrendThreadHelper::run()
             QMutexLocker lock(&m_mutex);
             m_current.clear();
         }
-        for (int key : qAsConst(keys))
-            emit dataReady(key);
+        if (!keys.isEmpty())
+            emit dataReady(keys);
     }
 }

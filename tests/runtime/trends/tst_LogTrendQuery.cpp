@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 
 using namespace TrendFixtures;
 
@@ -311,6 +312,50 @@ private slots:
         bed.manager->unregisterChart(&chart, QPoint(3, 0));
     }
 
+
+    // The charts whose trends took rows in one batch repaint in the same turn
+    // of the event loop: a turn apart, the later would wait a whole repaint
+    // frame for the earlier.
+    void chartsOfOneDeliveryRepaintTogether()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(now.addSecs(-2)), 1 }, { stamp(now.addSecs(-1)), 2 } })),
+                 QString());
+        TrendRecord other = logRecord(7, 2);
+        other.keyLow = 4;
+        Bed bed({ logRecord(7, 2), other });
+        bed.tags->logFiles.insert(2, m_db);
+        // The first chart repainted posts a marker; the second tells whether
+        // the marker ran before its own repaint.
+        bool markerRan = false;
+        bool laterTurn = true;
+        struct MarkingChart : CountingChart
+        {
+            std::function<void()> onUpdate;
+            void slot_update() override
+            {
+                ++updates;
+                onUpdate();
+            }
+        } first, second;
+        first.onUpdate = [&] {
+            if (second.updates == 0)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { markerRan = true; }, Qt::QueuedConnection);
+        };
+        second.onUpdate = [&] { laterTurn = first.updates > 0 && markerRan; };
+        MarkingChart *charts[] = { &first, &second };
+        for (int i = 0; i < 2; ++i) {
+            bed.manager->registerChart(charts[i], QPoint(3 + i, 0));
+            auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(i));
+            trend->setGeometry(true, 0, 400, 0, 60, 0, 200, 400.0 / 60);
+            trend->data().cancel = false;
+            bed.manager->queryThread()->addJob(trend, 7, stamp(now));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(first.updates > 0 && second.updates > 0, 10000);
+        QVERIFY(!laterTurn);
+        for (int i = 0; i < 2; ++i)
+            bed.manager->unregisterChart(charts[i], QPoint(3 + i, 0));
+    }
 
     // A first time-axis query of a window much longer than the plot is wide
     // keeps, per pixel column, the column's first and last row and its lowest
