@@ -41,6 +41,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -100,14 +101,19 @@ QJsonObject description()
                                                  QJsonObject{ { "id", TrendScreen }, { "objects", objects } } } } };
 }
 
+// Sleeps in the event loop between events, as a panel's GUI thread does
+// while the query thread works: a spinning wait would take a core from it.
+// The timer wakes the loop to look at the limit when no event comes.
 bool runUntil(const std::function<bool()> &done, qint64 limitMs)
 {
+    QTimer wake;
+    wake.start(5);
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
         if (waited.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -61,6 +61,14 @@ bool LogTrend::rulerTimeDrawn() const
     return m_rulerTime >= d.drawnTimes.first() && m_rulerTime <= d.drawnTimes.last();
 }
 
+// The ruler's second goes with the next query, which looks up its row when
+// the series is summarised.
+void LogTrend::setRulerTime(qint64 seconds)
+{
+    m_rulerTime = seconds;
+    m_data->rulerWanted = seconds;
+}
+
 int LogTrend::refreshPeriod() const
 {
     return m_data->refreshPeriod;
@@ -153,9 +161,11 @@ void LogTrend::resetDrawn()
     d.drawnPositions.clear();
     d.drawnTimes.clear();
     d.drawnBucket = 1;
+    d.rulerDrawnSecond = -1;
     QMutexLocker lock(&d.mutex);
     d.newestFetched = -1;
     d.fetchedBucket = 1;
+    d.rulerFetchedSecond = -1;
     d.fetchedValues.clear();
     d.fetchedTimes.clear();
 }
@@ -193,6 +203,7 @@ void LogTrend::takeDataByPoint(int start, bool queueNext)
 void LogTrend::takeDataByTime(const QString &endText, bool queueNext)
 {
     LogTrendData &d = *m_data;
+    m_windowEnd = endText;
     const int state = d.state;
     if (state == LogTrendData::Data) {
         d.drawnValues.clear();
@@ -201,6 +212,9 @@ void LogTrend::takeDataByTime(const QString &endText, bool queueNext)
         d.drawnValues = d.fetchedValues.toVector();
         d.drawnTimes = d.fetchedTimes;
         d.drawnBucket = d.fetchedBucket;
+        d.rulerDrawnSecond = d.rulerFetchedSecond;
+        d.rulerDrawnFound = d.rulerFetchedFound;
+        d.rulerDrawnValue = d.rulerFetchedValue;
     } else if (state == LogTrendData::Idle) {
         resetDrawn();
     }
@@ -231,6 +245,10 @@ void LogTrend::rulerText(double rulerX, QString &text, bool, bool)
         const int index = d.drawnPositions.indexOf(d.lowestDrawn);
         if (index >= 0 && index < d.drawnValues.size())
             text = QString::number(d.drawnValues.at(index), 'g', 6);
+        return;
+    }
+    if (m_xMode == 0 && d.drawnBucket > 1) {
+        summarisedRulerText(text);
         return;
     }
     const double step = qAbs(m_step) > 0 ? qAbs(m_step) : 1.0;
@@ -275,4 +293,20 @@ void LogTrend::rulerText(double rulerX, QString &text, bool, bool)
         else
             hi = mid;
     }
+}
+
+// The points of a summarised series between a column's first and last row
+// stand for its extremes, not for rows at their seconds: the ruler reads the
+// row logged at its own second, looked up by the query thread, and shows
+// nothing until that has come (or when no row was logged in that second).
+void LogTrend::summarisedRulerText(QString &text)
+{
+    const LogTrendData &d = *m_data;
+    if (d.rulerDrawnSecond == m_rulerTime) {
+        if (d.rulerDrawnFound)
+            text = QString::number(d.rulerDrawnValue, 'g', 6);
+        return;
+    }
+    if (!m_windowEnd.isEmpty())
+        queueQuery(m_windowEnd);
 }

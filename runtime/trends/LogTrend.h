@@ -11,6 +11,7 @@
 #include <memory>
 
 class LogTrendData;
+class QThreadPool;
 class TrendThreadHelper;
 
 // The rows of one tag in a data-log table, fetched by the query thread and
@@ -30,20 +31,14 @@ public:
                      double plotHeight, double pointStep) override;
     void rulerText(double rulerX, QString &text, bool historyMode, bool sweep) override;
     bool isValid() const override;
-    void setRulerTime(qint64 seconds) override { m_rulerTime = seconds; }
+    void setRulerTime(qint64 seconds) override;
 
     // Query thread: reads the rows up to `endText` into the fetched series.
     void query(const QString &endText);
     // Query thread: the queries of several trends, each up to its own end
-    // text; trends of one log with the same window walk the rows once.
-    static void queryAll(const QList<QPair<LogTrend *, QString>> &requests);
-    // The statement that summarises one pixel column of a log's rows for
-    // `tags` tags: lowest and highest value, first and last time, count
-    // (bound: the tag ids, the column's start and end, the window's end).
-    static QString columnStatement(int logNumber, int tags);
-    // The rows at a column's first and last times (bound: the tag ids, then
-    // two times a tag).
-    static QString columnEndsStatement(int logNumber, int tags);
+    // text; trends of one log with the same window walk the rows once. With
+    // a partner pool, long summarised windows are read in two halves at once.
+    static void queryAll(const QList<QPair<LogTrend *, QString>> &requests, QThreadPool *partner = nullptr);
     // GUI thread, from the paint of a dirty trend (which queues the next
     // query) or of one whose query just delivered rows (which does not).
     void takeDataByPoint(int start, bool queueNext = true);
@@ -59,6 +54,7 @@ public:
 private:
     void resetDrawn();
     bool rulerTimeDrawn() const;
+    void summarisedRulerText(QString &text);
     void queueQuery(const QString &endText);
     QList<QPolygonF> polylines(double windowHeight) const;
     QList<QPolygonF> staircases() const;
@@ -68,6 +64,8 @@ private:
     std::unique_ptr<LogTrendData> m_data;
     TrendThreadHelper *m_queryThread;
     qint64 m_rulerTime = 0;
+    // The end of the window the drawn series was taken for.
+    QString m_windowEnd;
 };
 
 #endif

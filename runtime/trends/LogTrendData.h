@@ -31,6 +31,11 @@ public:
     std::atomic<int> pixelWidth { 0 };
     std::atomic<int> xMode { 0 };
 
+    // A summarised series holds few of its rows: the row at the ruler's
+    // second is looked up on its own, so that the ruler reads a logged value.
+    // The second asked for by the GUI thread, -1 for none.
+    std::atomic<qint64> rulerWanted { -1 };
+
     int logNumber = -1;
     int tagId = -1;
     int refreshPeriod = 2000;
@@ -45,6 +50,10 @@ public:
     // Seconds a drawn point may stand for (1 for rows): neighbours of a
     // summarised series lie up to one column apart without a gap between.
     int drawnBucket = 1;
+    // The row at a second of a summarised series (found or not), -1 for none.
+    qint64 rulerDrawnSecond = -1;
+    bool rulerDrawnFound = false;
+    double rulerDrawnValue = 0;
 
     // Under `mutex`.
     QMutex mutex;
@@ -53,6 +62,9 @@ public:
     QList<qint64> fetchedTimes;
     // Seconds of one summarised column of the fetched series; 1 for rows.
     int fetchedBucket = 1;
+    qint64 rulerFetchedSecond = -1;
+    bool rulerFetchedFound = false;
+    double rulerFetchedValue = 0;
 };
 
 #endif

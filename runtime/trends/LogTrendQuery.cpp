@@ -1,5 +1,6 @@
 #include "LogTrend.h"
 
+#include "LogTrendColumns.h"
 #include "LogTrendData.h"
 #include "TrendTags.h"
 #include "TrendTime.h"
@@ -24,6 +25,7 @@ struct RowWalk
 {
     LogTrend *trend = nullptr;
     LogTrendData *data = nullptr;
+    TrendTags *tags = nullptr;
     QString from;
     QString end;
     int points = 1;
@@ -44,6 +46,12 @@ struct RowWalk
     bool done = false;
     QList<qint64> times;
     QList<double> values;
+    // The row at the ruler's second of a summarised series.
+    qint64 rulerSecond = -1;
+    int fetchedBucket = 1;
+    bool rulerLooked = false;
+    bool rulerFound = false;
+    double rulerValue = 0;
 
     // A first time-axis query of a window much longer than the plot is wide:
     // the rows are summarised per pixel column.
@@ -247,13 +255,13 @@ bool walkMany(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
     return true;
 }
 
-// The rows of the trends' tags over the windows' union, summarised in SQLite
-// per tag and pixel column (bucket seconds): the first and last row and the
-// lowest and highest value. Each column is an index range of its own, so no
-// row leaves SQLite and nothing is sorted beyond one column's rows. A trend
-// whose window holds no more rows than its plot has pixels is handed back in
+// The rows of the trends' tags over the windows' union, summarised per tag
+// and pixel column (bucket seconds) in one pass along the log's time index:
+// the first and last row and the lowest and highest value. A trend whose
+// window holds no more rows than its plot has pixels is handed back in
 // `exact` to be read row by row.
-bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std::vector<RowWalk> &exact)
+bool summarise(QSqlDatabase &db, QThreadPool *partner, int logNumber, std::vector<RowWalk> &walks,
+               std::vector<RowWalk> &exact)
 {
     QList<int> tagIds;
     qint64 fromMs = walks.front().fromMs;
@@ -272,114 +280,43 @@ bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std
     }
     const qint64 seconds = (endMs - fromMs) / 1000 + 1;
     const int bucket = int(qBound<qint64>(1, (seconds + pixels - 1) / pixels, INT_MAX / 1000));
-    // Per column: the lowest and highest value and the first and last time of
-    // each tag, then the rows at those times (point lookups in the index).
-    QSqlQuery column(db);
-    QSqlQuery ends(db);
-    column.setForwardOnly(true);
-    ends.setForwardOnly(true);
-    if (!column.prepare(LogTrend::columnStatement(logNumber, tagIds.size()))
-        || !ends.prepare(LogTrend::columnEndsStatement(logNumber, tagIds.size())))
-        return false;
-    const int tags = tagIds.size();
-    for (int i = 0; i < tags; ++i) {
-        column.bindValue(i, tagIds.at(i));
-        ends.bindValue(i, tagIds.at(i));
-    }
-    column.bindValue(tags + 2, end);
-    struct Column
-    {
-        int count = 0;
-        double lowest = 0;
-        double highest = 0;
-        QString firstText;
-        QString lastText;
-        bool firstFound = false;
-        bool lastFound = false;
-        double firstValue = 0;
-        double lastValue = 0;
+    const auto take = [&](const LogTrendColumns::Column &c) {
+        if (c.firstTime == -1 || c.lastTime == -1)
+            return;
+        // The extremes have no time of their own here: they stand between
+        // the first and last row, in the order the column runs.
+        const bool extremes = c.count > 2 && c.lastTime - c.firstTime >= 3;
+        const qint64 third = (c.lastTime - c.firstTime) / 3;
+        const bool rising = c.firstValue <= c.lastValue;
+        for (RowWalk &w : walks) {
+            if (w.data->tagId != tagIds.at(c.tag))
+                continue;
+            w.rowsSeen += c.count;
+            w.mostInBucket = qMax(w.mostInBucket, c.count);
+            w.add(c.firstTime, c.firstValue);
+            if (extremes) {
+                w.add(c.firstTime + third, rising ? c.lowest : c.highest);
+                w.add(c.firstTime + 2 * third, rising ? c.highest : c.lowest);
+            }
+            w.add(c.lastTime, c.lastValue);
+        }
     };
-    std::vector<Column> columns(static_cast<size_t>(tags));
-    const qint64 stepMs = qint64(bucket) * 1000;
-    for (qint64 low = fromMs; low <= endMs; low += stepMs) {
-        if (std::all_of(walks.begin(), walks.end(), [](const RowWalk &w) { return bool(w.data->cancel); }))
-            break;
-        for (Column &c : columns)
-            c.count = 0;
-        column.bindValue(tags, TrendTime::format(low));
-        column.bindValue(tags + 1, TrendTime::format(low + stepMs));
-        if (!column.exec())
-            return false;
-        int found = 0;
-        while (column.next()) {
-            const int at = tagIds.indexOf(column.value(0).toInt());
-            if (at < 0)
-                continue;
-            Column &c = columns[size_t(at)];
-            c.lowest = column.value(1).toDouble();
-            c.highest = column.value(2).toDouble();
-            c.firstText = column.value(3).toString();
-            c.lastText = column.value(4).toString();
-            c.count = column.value(5).toInt();
-            c.firstFound = false;
-            c.lastFound = false;
-            // Every tag's two times are bound; a tag without rows repeats another's.
-            ends.bindValue(tags + 2 * found, c.firstText);
-            ends.bindValue(tags + 2 * found + 1, c.lastText);
-            ++found;
-        }
-        column.finish();
-        if (found == 0)
-            continue;
-        for (int i = found; i < tags; ++i) {
-            ends.bindValue(tags + 2 * i, ends.boundValue(tags));
-            ends.bindValue(tags + 2 * i + 1, ends.boundValue(tags));
-        }
-        if (!ends.exec())
-            return false;
-        while (ends.next()) {
-            const int at = tagIds.indexOf(ends.value(0).toInt());
-            if (at < 0 || columns[size_t(at)].count == 0)
-                continue;
-            Column &c = columns[size_t(at)];
-            const QString stamp = ends.value(1).toString();
-            // Rows of one time come in row order: the first of the first
-            // time, the last of the last.
-            if (!c.firstFound && stamp == c.firstText) {
-                c.firstFound = true;
-                c.firstValue = ends.value(2).toDouble();
-            }
-            if (stamp == c.lastText) {
-                c.lastFound = true;
-                c.lastValue = ends.value(2).toDouble();
-            }
-        }
-        ends.finish();
-        for (int i = 0; i < tags; ++i) {
-            const Column &c = columns[size_t(i)];
-            const qint64 firstT = TrendTime::parseLogSeconds(c.firstText.constData(), c.firstText.size());
-            const qint64 lastT = TrendTime::parseLogSeconds(c.lastText.constData(), c.lastText.size());
-            if (c.count == 0 || !c.firstFound || !c.lastFound || firstT == -1 || lastT == -1)
-                continue;
-            // The extremes have no time of their own here: they stand between
-            // the first and last row, in the order the column runs.
-            const bool extremes = c.count > 2 && lastT - firstT >= 3;
-            const qint64 third = (lastT - firstT) / 3;
-            const bool rising = c.firstValue <= c.lastValue;
-            for (RowWalk &w : walks) {
-                if (w.data->tagId != tagIds.at(i))
-                    continue;
-                w.rowsSeen += c.count;
-                w.mostInBucket = qMax(w.mostInBucket, c.count);
-                w.add(firstT, c.firstValue);
-                if (extremes) {
-                    w.add(firstT + third, rising ? c.lowest : c.highest);
-                    w.add(firstT + 2 * third, rising ? c.highest : c.lowest);
-                }
-                w.add(lastT, c.lastValue);
-            }
-        }
-    }
+    const auto cancelled = [&] {
+        return std::all_of(walks.begin(), walks.end(), [](const RowWalk &w) { return bool(w.data->cancel); });
+    };
+    TrendTags *tags = walks.front().tags;
+    const auto connect = [tags, logNumber] {
+        QSqlDatabase own = tags->logDatabase(logNumber);
+        if (own.isValid() && !own.isOpen())
+            own.open();
+        return own;
+    };
+    std::vector<LogTrendColumns::Column> columns;
+    if (!LogTrendColumns(logNumber, tagIds)
+             .readAll(db, partner, connect, fromMs, qint64(bucket) * 1000, end, columns, cancelled))
+        return false;
+    for (const LogTrendColumns::Column &c : columns)
+        take(c);
     for (auto it = walks.begin(); it != walks.end();) {
         if (it->mostInBucket > 2 && it->rowsSeen <= it->pixels) {
             it->times.clear();
@@ -392,6 +329,38 @@ bool summarise(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks, std
         // At most two rows a column: the points are the rows themselves.
         it->bucket = it->mostInBucket > 2 ? bucket : 1;
         ++it;
+    }
+    return true;
+}
+
+// The rows at the ruler's seconds of the summarised series: point lookups in
+// the time index. Rows of one second come in row order; the first counts, as
+// for a series of rows.
+bool lookUpRulerRows(QSqlDatabase &db, int logNumber, std::vector<RowWalk> &walks)
+{
+    QSqlQuery row(db);
+    row.setForwardOnly(true);
+    bool prepared = false;
+    for (RowWalk &w : walks) {
+        const int bucket = w.first ? w.bucket : w.fetchedBucket;
+        if (bucket <= 1 || w.rulerSecond < 0 || w.data->cancel)
+            continue;
+        if (!prepared
+            && !(prepared = row.prepare(QStringLiteral("select Value from datalog_%1 where TagName != '######'"
+                                                       " and valId = ? and DateTime >= ? and DateTime < ?"
+                                                       " order by DateTime limit 1")
+                                            .arg(logNumber))))
+            return false;
+        row.addBindValue(w.data->tagId);
+        row.addBindValue(TrendTime::format(w.rulerSecond * 1000));
+        row.addBindValue(TrendTime::format((w.rulerSecond + 1) * 1000));
+        if (!row.exec())
+            return false;
+        w.rulerLooked = true;
+        w.rulerFound = row.next();
+        const double value = w.rulerFound ? row.value(0).toDouble() : 0.0;
+        w.rulerValue = std::isfinite(value) ? value : 0.0;
+        row.finish();
     }
     return true;
 }
@@ -423,39 +392,23 @@ void deliver(RowWalk &w)
             d.fetchedValues.erase(d.fetchedValues.begin(), d.fetchedValues.begin() + excess);
         }
     }
-    const bool data = !d.cancel && !w.times.isEmpty();
+    // A new ruler row alone is news to draw too.
+    bool rulerNews = false;
+    if (!d.cancel && w.rulerLooked) {
+        rulerNews = d.rulerFetchedSecond != w.rulerSecond || d.rulerFetchedFound != w.rulerFound
+            || d.rulerFetchedValue != w.rulerValue;
+        d.rulerFetchedSecond = w.rulerSecond;
+        d.rulerFetchedFound = w.rulerFound;
+        d.rulerFetchedValue = w.rulerValue;
+    }
+    const bool data = !d.cancel && (!w.times.isEmpty() || rulerNews);
     d.state = data ? LogTrendData::Data : LogTrendData::NothingNew;
     d.fresh = data;
 }
 
 } // namespace
 
-QString LogTrend::columnStatement(int logNumber, int tags)
-{
-    QStringList marks;
-    for (int i = 0; i < tags; ++i)
-        marks.append(QStringLiteral("?"));
-    return QStringLiteral("select ValId, min(cast(Value as real)), max(cast(Value as real)), min(DateTime),"
-                          " max(DateTime), count(*) from datalog_%1 where TagName != '######' and valId in (%2)"
-                          " and DateTime >= ? and DateTime < ? and DateTime <= ? group by ValId")
-        .arg(logNumber)
-        .arg(marks.join(QLatin1Char(',')));
-}
-
-QString LogTrend::columnEndsStatement(int logNumber, int tags)
-{
-    QStringList marks;
-    for (int i = 0; i < tags; ++i)
-        marks.append(QStringLiteral("?"));
-    const QString tagMarks = marks.join(QLatin1Char(','));
-    marks += marks;
-    return QStringLiteral("select ValId, DateTime, Value from datalog_%1 where TagName != '######' and valId in (%2)"
-                          " and DateTime in (%3)")
-        .arg(logNumber)
-        .arg(tagMarks, marks.join(QLatin1Char(',')));
-}
-
-void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
+void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests, QThreadPool *partner)
 {
     // The trends of one log walk its rows together.
     std::vector<std::pair<int, std::vector<RowWalk>>> logs;
@@ -471,6 +424,7 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
         RowWalk walk;
         walk.trend = trend;
         walk.data = &d;
+        walk.tags = trend->m_tags;
         walk.end = request.second;
         walk.points = qMax(1, d.pointCount.load());
         qint64 newest = -1;
@@ -485,8 +439,10 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
             } else if (!d.fetchedTimes.isEmpty()) {
                 walk.previous = d.fetchedTimes.last();
             }
+            walk.fetchedBucket = d.fetchedBucket;
         }
         walk.first = newest == -1;
+        walk.rulerSecond = d.rulerWanted;
         walk.pixels = d.pixelWidth;
         walk.endMs = endMs;
         walk.fromMs = newest == -1 ? endMs - qint64(walk.points - 1) * 1000 : newest * 1000;
@@ -509,7 +465,7 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
         std::vector<RowWalk> walks;
         for (RowWalk &w : all)
             (w.summarised() ? summary : walks).push_back(std::move(w));
-        bool ok = summary.empty() || summarise(db, log.first, summary, walks);
+        bool ok = summary.empty() || summarise(db, partner, log.first, summary, walks);
         if (ok && !walks.empty()) {
             const bool oneWindow = std::all_of(walks.begin(), walks.end(), [&](const RowWalk &w) {
                 return w.sameWindow(walks.front()) && w.previous == walks.front().previous
@@ -517,6 +473,7 @@ void LogTrend::queryAll(const QList<QPair<LogTrend *, QString>> &requests)
             });
             ok = oneWindow ? walkOne(db, log.first, walks) : walkMany(db, log.first, walks);
         }
+        ok = ok && lookUpRulerRows(db, log.first, summary) && lookUpRulerRows(db, log.first, walks);
         if (!ok) {
             fail(summary);
             fail(walks);

@@ -120,8 +120,8 @@ TrendThreadHelper *TrendManager::ensureQueryThread()
 {
     if (!m_queryThread) {
         m_queryThread = new TrendThreadHelper(this);
-        connect(m_queryThread, &TrendThreadHelper::dataReady, this,
-                [this](int key) { updateCharts({ key }); }, Qt::QueuedConnection);
+        connect(m_queryThread, &TrendThreadHelper::dataReady, this, &TrendManager::updateDelivered,
+                Qt::QueuedConnection);
         m_queryThread->start(QThread::InheritPriority);
     }
     return m_queryThread;
@@ -174,6 +174,19 @@ void TrendManager::updateCharts(const QList<int> &keys)
     }
     if (!m_nextChart.isActive())
         updateNextChart();
+}
+
+// The charts of one query's rows repaint in the same turn: asked a turn
+// apart, the later would wait a whole repaint frame for the earlier.
+void TrendManager::updateDelivered(const QList<int> &keys)
+{
+    for (int key : keys) {
+        TrendChart *chart = m_charts.value(key);
+        if (!chart)
+            continue;
+        m_waitingCharts.removeAll(chart);
+        chart->slot_update();
+    }
 }
 
 void TrendManager::updateNextChart()

@@ -60,6 +60,7 @@ private:
     Trend *createTrend(int type);
     TrendThreadHelper *ensureQueryThread();
     void updateCharts(const QList<int> &keys);
+    void updateDelivered(const QList<int> &keys);
     void updateNextChart();
 
     std::unique_ptr<TrendTags> m_tags;

@@ -9,6 +9,9 @@ TrendThreadHelper::TrendThreadHelper(QObject *parent)
     : QThread(parent)
 {
     setObjectName(QStringLiteral("TrendThreadHelper"));
+    m_partner.setMaxThreadCount(1);
+    // The partner keeps its thread, and so its log connection.
+    m_partner.setExpiryTimeout(-1);
 }
 
 TrendThreadHelper::~TrendThreadHelper()
@@ -92,7 +95,7 @@ void TrendThreadHelper::run()
             }
             m_jobs.clear();
         }
-        LogTrend::queryAll(batch);
+        LogTrend::queryAll(batch, QThread::idealThreadCount() > 1 ? &m_partner : nullptr);
         QList<int> keys;
         for (const auto &request : qAsConst(batch)) {
             LogTrendData &d = request.first->data();
@@ -107,7 +110,7 @@ void TrendThreadHelper::run()
             QMutexLocker lock(&m_mutex);
             m_current.clear();
         }
-        for (int key : qAsConst(keys))
-            emit dataReady(key);
+        if (!keys.isEmpty())
+            emit dataReady(keys);
     }
 }

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -17,8 +18,8 @@ class LogTrend;
 // waiting job at once: trends of one log with the same window share one
 // walk through the rows (a view's trends, queued by one paint). At most one
 // job per (trend, tag id) waits; a newer end time replaces the waiting one's.
-// A trend that received rows is announced by dataReady, queued to the
-// receiver's thread.
+// The keys of the trends that received rows in a batch are announced by one
+// dataReady, queued to the receiver's thread.
 class TrendThreadHelper : public QThread
 {
     Q_OBJECT
@@ -39,9 +40,10 @@ public:
     LogTrend *currentTrend() const;
 
 signals:
-    // The trends of this key have fetched rows to draw, or one of them asks
-    // for a new window after its running query was cancelled.
-    void dataReady(int key);
+    // The trends of these keys have fetched rows to draw, or one of them
+    // asks for a new window after its running query was cancelled: one
+    // signal for a batch, so that its charts repaint together.
+    void dataReady(const QList<int> &keys);
 
 protected:
     void run() override;
@@ -59,6 +61,9 @@ private:
     QList<Job> m_jobs;
     QList<LogTrend *> m_current;
     bool m_wakePosted = false;
+    // One thread that reads the later half of a long summarised window, on
+    // its own log connection, while this one reads the earlier half.
+    QThreadPool m_partner;
     std::atomic<bool> m_running { true };
 };
 

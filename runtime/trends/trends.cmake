@@ -4,6 +4,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BufferBitTrend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BufferBitTrendPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTrend.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LogTrendColumns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTrendPaint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogTrendQuery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RealtimeBitTrend.cpp

@@ -121,7 +121,8 @@ void TableItem::setHeaderPalette(const QPalette &palette)
 void TableItem::refreshBody()
 {
     m_bodyDirty = true;
-    slot_update();
+    if (!m_paintPending)
+        slot_update();
 }
 
 void TableItem::fontChanged()
@@ -134,6 +135,7 @@ void TableItem::fontChanged()
 
 void TableItem::slot_update()
 {
+    m_paintPending = true;
     updateIfVisible();
 }
 
@@ -182,6 +184,7 @@ int TableItem::shownRows() const
 
 void TableItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
+    m_paintPending = false;
     if (m_columnWidths.isEmpty())
         layoutColumns();
     const int total = std::max(1, totalWidth());

@@ -105,6 +105,10 @@ private:
     double m_dragRest = 0.0;
     bool m_headerDirty = true;
     bool m_bodyDirty = true;
+    // A paint of the whole table is still to come (the first one, or one
+    // asked for since the last paint): a new body waits for it instead of
+    // asking again, which would paint the table once more a frame later.
+    bool m_paintPending = true;
     bool m_resizing = false;
     bool m_showGrid = true;
     int m_bodyRenders = 0;

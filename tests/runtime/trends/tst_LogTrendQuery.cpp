@@ -2,6 +2,7 @@
 // newest second, cancelling, failures, summer time and a bounded stop, on
 // tables written by the sqlite3 program.
 #include "LogTrend.h"
+#include "LogTrendColumns.h"
 #include "LogTrendData.h"
 #include "SqliteShell.h"
 #include "TrendFixtures.h"
@@ -13,11 +14,13 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 
 using namespace TrendFixtures;
 
@@ -239,7 +242,9 @@ private slots:
             ramp.append({ stamp(m_base.addMSecs(i * 250)), double(i) });
             level.append({ stamp(m_base.addMSecs(i * 250 + 100)), 1000.0 + i });
         }
-        QCOMPARE(sqliteQuery(m_db, rowsSql(ramp) + rowsSql(level, 8)), QString());
+        // One transaction: 240 rows each committed alone take seconds on a busy disk.
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(ramp) + rowsSql(level, 8) + QStringLiteral("commit;")),
+                 QString());
         const QList<TrendRecord> records { logRecord(7, 2), logRecord(8, 2), logRecord(7, 2), logRecord(8, 2) };
         const QStringList ends { stamp(m_base.addSecs(29)), stamp(m_base.addSecs(29)), stamp(m_base.addMSecs(20500)),
                                  stamp(m_base.addSecs(40)) };
@@ -307,6 +312,50 @@ private slots:
         bed.manager->unregisterChart(&chart, QPoint(3, 0));
     }
 
+
+    // The charts whose trends took rows in one batch repaint in the same turn
+    // of the event loop: a turn apart, the later would wait a whole repaint
+    // frame for the earlier.
+    void chartsOfOneDeliveryRepaintTogether()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(now.addSecs(-2)), 1 }, { stamp(now.addSecs(-1)), 2 } })),
+                 QString());
+        TrendRecord other = logRecord(7, 2);
+        other.keyLow = 4;
+        Bed bed({ logRecord(7, 2), other });
+        bed.tags->logFiles.insert(2, m_db);
+        // The first chart repainted posts a marker; the second tells whether
+        // the marker ran before its own repaint.
+        bool markerRan = false;
+        bool laterTurn = true;
+        struct MarkingChart : CountingChart
+        {
+            std::function<void()> onUpdate;
+            void slot_update() override
+            {
+                ++updates;
+                onUpdate();
+            }
+        } first, second;
+        first.onUpdate = [&] {
+            if (second.updates == 0)
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { markerRan = true; }, Qt::QueuedConnection);
+        };
+        second.onUpdate = [&] { laterTurn = first.updates > 0 && markerRan; };
+        MarkingChart *charts[] = { &first, &second };
+        for (int i = 0; i < 2; ++i) {
+            bed.manager->registerChart(charts[i], QPoint(3 + i, 0));
+            auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(i));
+            trend->setGeometry(true, 0, 400, 0, 60, 0, 200, 400.0 / 60);
+            trend->data().cancel = false;
+            bed.manager->queryThread()->addJob(trend, 7, stamp(now));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(first.updates > 0 && second.updates > 0, 10000);
+        QVERIFY(!laterTurn);
+        for (int i = 0; i < 2; ++i)
+            bed.manager->unregisterChart(charts[i], QPoint(3 + i, 0));
+    }
 
     // A first time-axis query of a window much longer than the plot is wide
     // keeps, per pixel column, the column's first and last row and its lowest
@@ -399,30 +448,124 @@ private slots:
             QCOMPARE(*std::max_element(kept.begin(), kept.end()), highest);
         }
 
-        // Drawn, the columns join without gaps, and a ruler between two kept
-        // points reads the curve there.
+        // Drawn, the columns join without gaps.
         QImage image(20, 200, QImage::Format_ARGB32);
         QPainter painter(&image);
         trend->paint(painter, stamp(m_base.addSecs(599)), QString(), 600, -400, false);
         QVERIFY(trend->drawnGapLimit() >= 30);
-        trend->setRulerTime(t0 + 584);
-        QString text;
-        trend->rulerText(0.5, text, true, false);
-        QVERIFY2(!text.isEmpty() && text != QLatin1String("#####"), qPrintable(text));
     }
 
-    // The column statements reach the rows through the log's time index.
+    // The points between a column's first and last row stand for its
+    // extremes: the ruler of a summarised series reads the row logged at its
+    // own second (looked up by the query thread), never a value between two
+    // points, and nothing where that second holds no row.
+    void rulerOfASummarisedSeriesReadsTheLoggedRow_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<QString>("expected");
+        // Values: the second mod 7, 500 at 95; no row at 203.
+        QTest::newRow("a column's extreme") << 95 << QStringLiteral("500");
+        QTest::newRow("inside a column") << 584 << QStringLiteral("3");
+        QTest::newRow("a column's first row") << 90 << QStringLiteral("6");
+        QTest::newRow("no row in that second") << 203 << QString();
+    }
+
+    void rulerOfASummarisedSeriesReadsTheLoggedRow()
+    {
+        QFETCH(int, second);
+        QFETCH(QString, expected);
+        QList<QPair<QString, double>> rows;
+        for (int s = 0; s < 600; ++s) {
+            if (s != 203)
+                rows.append({ stamp(m_base.addMSecs(s * 1000 + 250)), s == 95 ? 500.0 : double(s % 7) });
+        }
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral("begin;") + rowsSql(rows) + QStringLiteral("commit;")), QString());
+        Bed bed({ logRecord(7, 2) });
+        bed.tags->logFiles.insert(2, m_db);
+        CountingChart chart;
+        bed.manager->registerChart(&chart, QPoint(3, 0));
+        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
+        // 600 s on 20 pixels: columns of 30 s.
+        trend->setGeometry(true, 0, 20, 0, 600, 0, 200, 20.0 / 600);
+        trend->data().cancel = false;
+        trend->query(stamp(m_base.addSecs(599)));
+        QCOMPARE(trend->data().fetchedBucket, 30);
+        QImage image(20, 200, QImage::Format_ARGB32);
+        const auto paintAndRead = [&] {
+            QPainter painter(&image);
+            trend->paint(painter, stamp(m_base.addSecs(599)), QString(), 600, -400, false);
+            trend->setRulerTime(m_base.toSecsSinceEpoch() + second);
+            QString text;
+            trend->rulerText(1, text, true, false);
+            return text;
+        };
+        // Not looked up yet: nothing, and the lookup is asked for.
+        QCOMPARE(paintAndRead(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(chart.updates > 0, 10000);
+        QCOMPARE(paintAndRead(), expected);
+        QCOMPARE(trend->data().drawnBucket, 30);
+        bed.manager->unregisterChart(&chart, QPoint(3, 0));
+    }
+
+    // A window of many columns is read in two halves at once, the later on a
+    // partner thread over its own connection: the series is the one a single
+    // reader gives.
+    void aWindowReadInTwoHalvesKeepsWhatOneReaderKeeps()
+    {
+        // Tag 7 a ramp, tag 8 falling half a second later, a row a second.
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral(
+                     "with recursive n(i) as (select 0 union all select i + 1 from n where i < 3599)"
+                     " insert into datalog_2 (TagName, Value, Validity, DateTime, ValId)"
+                     " select 'Ramp', (i * 37) % 101, 1, strftime('%Y-%m-%d %H:%M:%f', '%1', i || ' seconds'), 7 from n"
+                     " union all select 'Level', 1000 - i, 1,"
+                     " strftime('%Y-%m-%d %H:%M:%f', '%1', (i + 0.5) || ' seconds'), 8 from n;")
+                                       .arg(m_base.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))),
+                 QString());
+        QVERIFY(LogTrendColumns::SplitColumns <= 200);
+        const QList<TrendRecord> records { logRecord(7, 2), logRecord(8, 2) };
+        Bed alone(records);
+        Bed halves(records);
+        QThreadPool partner;
+        partner.setMaxThreadCount(1);
+        QList<QPair<LogTrend *, QString>> single;
+        QList<QPair<LogTrend *, QString>> split;
+        for (Bed *bed : { &alone, &halves }) {
+            bed->tags->logFiles.insert(2, m_db);
+            for (int i = 0; i < 2; ++i) {
+                auto *trend = static_cast<LogTrend *>(bed->manager->trends().at(i));
+                // An hour on 200 pixels: 18 s a column, 200 columns.
+                trend->setGeometry(true, 0, 200, 0, 3600, 0, 200, 200.0 / 3600);
+                trend->data().cancel = false;
+                (bed == &alone ? single : split).append({ trend, stamp(m_base.addSecs(3599)) });
+            }
+        }
+        LogTrend::queryAll(single);
+        LogTrend::queryAll(split, &partner);
+        QVERIFY(partner.waitForDone(10000));
+        for (int i = 0; i < 2; ++i) {
+            LogTrend *one = single.at(i).first;
+            LogTrend *two = split.at(i).first;
+            QCOMPARE(int(two->data().state), int(LogTrendData::Data));
+            QCOMPARE(two->data().fetchedBucket, 18);
+            QVERIFY(fetchedTimes(one).size() > 400);
+            QCOMPARE(fetchedTimes(two), fetchedTimes(one));
+            QCOMPARE(fetchedValues(two), fetchedValues(one));
+        }
+    }
+
+    // The summary's statement walks the log's time index in its order: no
+    // table scan, no sort.
     void columnStatementUsesTheTimeIndex()
     {
         QCOMPARE(sqliteQuery(m_db, QStringLiteral("create index datalog_2_index on datalog_2 (DateTime);")), QString());
-        for (QString plan : { LogTrend::columnStatement(2, 3), LogTrend::columnEndsStatement(2, 3) }) {
-            for (const char *value : { "7", "8", "9" })
-                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
-            for (int i = 0; plan.contains(QLatin1Char('?')); ++i)
-                plan.replace(plan.indexOf(QLatin1Char('?')), 1, QStringLiteral("'%1'").arg(stamp(m_base.addSecs(i * 30))));
-            const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
-            QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
-        }
+        QString plan = LogTrendColumns(2, { 7, 8, 9 }).statement();
+        for (const char *value : { "7", "8", "9" })
+            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
+        for (int i = 0; plan.contains(QLatin1Char('?')); ++i)
+            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QStringLiteral("'%1'").arg(stamp(m_base.addSecs(i * 30))));
+        const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
+        QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
+        QVERIFY2(!answer.contains(QLatin1String("TEMP B-TREE")), qPrintable(answer));
     }
 };
 
