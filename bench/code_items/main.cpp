@@ -14,6 +14,7 @@
 #include "BarCode.h"
 #include "CanvasFrame.h"
 #include "CanvasItem.h"
+#include "GuiCallRoad.h"
 #include "QRCodeItem.h"
 #include "ScriptThread.h"
 #include "VelScriptEngine.h"
@@ -252,9 +253,8 @@ double panelCanvasMs()
     scene.addItem(item);
     auto *engine = new VelScriptEngine;
     Finish finish;
-    const auto guiCall = [](const std::function<void()> &call) {
-        QMetaObject::invokeMethod(qApp, call, Qt::BlockingQueuedConnection);
-    };
+    GuiCallRoad road;
+    const auto guiCall = [&road](const std::shared_ptr<GuiCallCell> &cell) { return road.call(cell, 10000); };
     engine->globalObject().setProperty("canvas", engine->itemClass(guiCall)->wrap(item));
     engine->globalObject().setProperty("finish", engine->newQObject(&finish));
     ScriptThread thread(engine, 0);
