@@ -2807,7 +2807,8 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     const int queried = waitForBlock(sevensLogged, 8, &why);
     grabDisplay().save(shots + QStringLiteral("/demo_reports_query.png"));
     QVERIFY2(queried >= 0, qPrintable(fail(QStringLiteral("the block is not batch 7's records:") + why)));
-    const QStringList shownRecords = sevensLogged().mid(queried, 5);
+    // Four shown, and those the forward key's taps (up to three) bring in.
+    const QStringList shownRecords = sevensLogged().mid(queried, 4 + 3);
     // Its oldest record was logged before batch 8's last: those were left out.
     const QString lastEight = sqliteQuery(db, QStringLiteral("select substr(max(DateTime), 1, 19) from GroupLog_3 where Tag_145 = 8"));
     QVERIFY2(shownRecords.value(3).section('|', 0, 0) < lastEight,
@@ -2824,31 +2825,34 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
 
     // A key's tap that the block did not take (on a loaded machine it can come
     // before the key takes input) is given again, as an operator would, once
-    // the block has stood still a while.
+    // the block has stood still a while. Returns the taps given (0: the block
+    // never changed); a slow first tap may still be taken after the second.
     const auto tapUntilTheBlockChanges = [&](const QPoint &key) {
         const QImage before = grabDisplay().copy(kRptBlock);
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
             if (!tap(key.x(), key.y()))
-                return false;
+                return 0;
             QElapsedTimer since;
             since.start();
             while (since.elapsed() < WaitMs / 3) {
                 if (grabDisplay().copy(kRptBlock) != before)
-                    return true;
+                    return attempt;
                 QTest::qWait(GrabEveryMs);
             }
         }
-        return false;
+        return 0;
     };
 
-    // The forward key: one record on.
-    QVERIFY2(tapUntilTheBlockChanges(kRptForwardKey), qPrintable(fail("the forward key did not move the block")));
-    const int paged = waitForBlock([&] { return shownRecords; }, 2, &why);
+    // The forward key: one record on for each tap taken.
+    const int forwardTaps = tapUntilTheBlockChanges(kRptForwardKey);
+    QVERIFY2(forwardTaps > 0, qPrintable(fail("the forward key did not move the block")));
+    const int paged = waitForBlock([&] { return shownRecords; }, 1 + forwardTaps, &why);
     grabDisplay().save(shots + QStringLiteral("/demo_reports_paged.png"));
-    QVERIFY2(paged == 1, qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
+    QVERIFY2(paged == 1 || (paged > 1 && paged <= forwardTaps),
+             qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
 
     // The pause key ends the query: the live page shows the log's newest records and moves.
-    QVERIFY2(tapUntilTheBlockChanges(kRptPauseKey), qPrintable(fail("the pause key did not change the block")));
+    QVERIFY2(tapUntilTheBlockChanges(kRptPauseKey) > 0, qPrintable(fail("the pause key did not change the block")));
     QVERIFY2(waitForBlock([&] { return logged(QString()); }, 3, &why) >= 0,
              qPrintable(fail(QStringLiteral("the pause key did not bring the live page back:") + why)));
     const QImage live = grabDisplay().copy(kRptBlock);

@@ -1,6 +1,7 @@
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
 #include "MainWindow.h"
+#include "ScriptsEndClock.h"
 #include "ModalAcceptor.h"
 #include "PanelRootDir.h"
 #include "ProjectJsonPair.h"
@@ -228,10 +229,10 @@ void tst_ScriptGuiCalls::delayEndsWithTheTeardown()
     m_window->execScript("sleepy");
     QTRY_VERIFY(m_window->scriptThread(3)->pendingRequests().isEmpty());
     QTest::qWait(200);
-    QElapsedTimer timer;
-    timer.start();
+    const ScriptsEndClock scripts(m_window.get());
+    QVERIFY(scripts.running() > 0);
     m_window.reset();
-    QVERIFY2(timer.elapsed() < DelayTeardownMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(scripts.lastEndMs() >= 0 && scripts.lastEndMs() < DelayTeardownMs, qPrintable(QString::number(scripts.lastEndMs())));
     m_project.reset();
 }
 

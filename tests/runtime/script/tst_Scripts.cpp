@@ -2,6 +2,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
+#include "ScriptsEndClock.h"
 #include "MessageLog.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
@@ -273,10 +274,10 @@ void tst_Scripts::teardownDoesNotWaitForASleepingScript()
     m_window->execScript("sleepy");
     QTRY_VERIFY(m_window->scriptThread(3)->pendingRequests().isEmpty());
     QTest::qWait(100);
-    QElapsedTimer timer;
-    timer.start();
+    const ScriptsEndClock scripts(m_window.get());
+    QVERIFY(scripts.running() > 0);
     m_window.reset();
-    QVERIFY2(timer.elapsed() < TeardownMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(scripts.lastEndMs() >= 0 && scripts.lastEndMs() < TeardownMs, qPrintable(QString::number(scripts.lastEndMs())));
     m_project.reset();
 }
 
@@ -325,10 +326,10 @@ void tst_Scripts::teardownEndsAScriptLoopingOverServiceCalls()
     HMIService *service = HMIService::getHMIService();
     QVERIFY(service);
     QTRY_VERIFY_WITH_TIMEOUT(service->tagValue(12).toInt() > 0, ScriptWaitMs);
-    QElapsedTimer timer;
-    timer.start();
+    const ScriptsEndClock scripts(m_window.get());
+    QVERIFY(scripts.running() > 0);
     m_window.reset();
-    QVERIFY2(timer.elapsed() < TeardownMs, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(scripts.lastEndMs() >= 0 && scripts.lastEndMs() < TeardownMs, qPrintable(QString::number(scripts.lastEndMs())));
     m_project.reset();
 }
 
