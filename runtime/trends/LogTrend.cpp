@@ -109,6 +109,20 @@ void LogTrend::setShown(bool shown)
     m_dirty = true;
 }
 
+// The rows of a screen just shown are asked for as soon as the chart knows
+// its window, so that the query runs while the GUI thread lays the screen out
+// and paints it; the paint takes them when they are delivered.
+void LogTrend::prefetch(const QString &xText)
+{
+    if (!m_dirty || m_data->cancel || m_data->state == LogTrendData::Running || !m_queryThread)
+        return;
+    const bool byTime = TrendTime::parseMs(xText) >= 0;
+    if (byTime)
+        m_windowEnd = xText;
+    queueQuery(byTime ? xText : TrendTime::format(UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch()));
+    m_dirty = false;
+}
+
 void LogTrend::cancelQuery()
 {
     m_data->cancel = true;
@@ -119,9 +133,18 @@ void LogTrend::cancelQuery()
 void LogTrend::setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int pointCount, int xMode,
                            double plotHeight, double pointStep)
 {
-    m_data->pointCount = qMax(0, pointCount);
-    m_data->pixelWidth = int(qMin<qint64>(qAbs(qint64(xEnd) - xStart), 1 << 20));
+    const int count = qMax(0, pointCount);
+    const int width = int(qMin<qint64>(qAbs(qint64(xEnd) - xStart), 1 << 20));
+    const bool sameWindow = count > 0 && m_data->pointCount == count && m_data->pixelWidth == width && m_data->xMode == xMode;
+    m_data->pointCount = count;
+    m_data->pixelWidth = width;
     m_data->xMode = xMode;
+    // The same columns laid out again (the chart's first paint after the rows
+    // were asked for): the rows fetched or on their way still fit.
+    if (sameWindow) {
+        Trend::setGeometry(fromLeft, xStart, xEnd, plotTop, pointCount, xMode, plotHeight, pointStep);
+        return;
+    }
     // A running query works for the old window and is cancelled under the
     // lock its delivery takes, so none of its rows join the new window; a
     // waiting one reads its window when it starts. The new window is asked

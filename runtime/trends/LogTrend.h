@@ -26,6 +26,7 @@ public:
     void paint(QPainter &painter, const QString &xText, const QString &unused, double axisMaximum,
                double axisMinimum, bool sweep) override;
     void setShown(bool shown) override;
+    void prefetch(const QString &xText) override;
     void read(const TrendRecord &record) override;
     void setGeometry(bool fromLeft, int xStart, int xEnd, int plotTop, int pointCount, int xMode,
                      double plotHeight, double pointStep) override;

@@ -32,6 +32,9 @@ public:
     virtual void paint(QPainter &painter, const QString &xText, const QString &unused, double axisMaximum,
                        double axisMinimum, bool sweep) = 0;
     virtual void setShown(bool shown);
+    // The window the next paint shows, known before that paint: a trend that
+    // fetches its points elsewhere asks for them now.
+    virtual void prefetch(const QString &xText) { Q_UNUSED(xText) }
     // The common block, then the type's own fields.
     virtual void read(const TrendRecord &record);
     // A trigger word of the controller; handled bits and dirty keys are added

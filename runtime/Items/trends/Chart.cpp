@@ -302,6 +302,8 @@ void Chart::layoutButtons()
     m_redrawNeeded = true;
     m_chartWidth = m_chartRect.right() - m_chartRect.left() + 1;
     m_zoomChanged = true;
+    if (isSceneShown())
+        prefetchRows();
     updateIfVisible();
 }
 

@@ -71,6 +71,9 @@ public:
     bool isSceneShown() const;
     // Tells the trends when the chart's screen was shown or hidden; true while shown.
     bool syncShown();
+    // Lays the plot out and asks the trends for the window's rows ahead of
+    // the first paint of a shown chart.
+    void prefetchRows();
 
     // ---- settings (the view's properties) ----
     ValueAxis &axis(int i) { return m_axes[i]; }
@@ -243,6 +246,7 @@ private:
     void updateWindow();
     void layoutCurves();
     void drawCurves(QPainter *painter);
+    QString curveWindowText() const;
     void drawRuler(QPainter *painter, QString &text);
     void drawDataBox(QPainter *painter);
     int rulerTextWidth() const;

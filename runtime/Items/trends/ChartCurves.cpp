@@ -38,6 +38,34 @@ void Chart::layoutCurves()
     m_zoomChanged = false;
 }
 
+QString Chart::curveWindowText() const
+{
+    if (m_displayChecked && m_xMode == 0)
+        return m_currentTime.toString(kCurveTimeFormat);
+    return m_xPositionText;
+}
+
+// The plot's columns are known once the background is drawn (the axes take
+// their room first) and the window as soon as the screen is shown: the rows
+// are asked for then, and the query runs while the screen is laid out and
+// painted instead of after its first paint.
+void Chart::prefetchRows()
+{
+    if (!m_background || m_chartWidth <= 1 || !syncShown())
+        return;
+    if (m_redrawNeeded) {
+        drawBackground();
+        m_redrawNeeded = false;
+    }
+    if (m_zoomChanged)
+        layoutCurves();
+    if (m_xMode == 0)
+        updateWindow();
+    const QString windowText = curveWindowText();
+    for (Trend *c : qAsConst(m_curves))
+        c->prefetch(windowText);
+}
+
 void Chart::drawCurves(QPainter *painter)
 {
     if (m_zoomChanged)
@@ -55,9 +83,7 @@ void Chart::drawCurves(QPainter *painter)
     if (m_xMode == 1 || m_xMode == 2)
         r = QString::number(qint64(r.toDouble()));
     const bool live = !m_historyMode && !m_paused && !m_displayChecked;
-    QString windowText = m_xPositionText;
-    if (m_displayChecked && m_xMode == 0)
-        windowText = m_currentTime.toString(kCurveTimeFormat);
+    const QString windowText = curveWindowText();
     const qint64 rulerSeconds = QDateTime::fromString(r, kCurveTimeFormat).toSecsSinceEpoch();
     int multiPixel = 0;
     for (int i = 0; i < m_curves.size(); ++i) {

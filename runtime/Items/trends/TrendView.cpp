@@ -1023,7 +1023,11 @@ bool TrendView::display() const
 
 void TrendView::setDisplay(bool v)
 {
-    m_display = v; slot_setDisplay();
+    m_display = v;
+    slot_setDisplay();
+    // The screen is being shown: the log rows are asked for before its paint.
+    if (v)
+        m_chart->prefetchRows();
 }
 
 // ---- tag slots ------------------------------------------------------------------------------
