@@ -81,6 +81,8 @@ bool TrendThreadHelper::stop()
 
 void TrendThreadHelper::run()
 {
+    // Read once: the count comes from a file under /sys.
+    const int cores = QThread::idealThreadCount();
     while (m_running) {
         QList<QPair<LogTrend *, QString>> batch;
         {
@@ -95,7 +97,7 @@ void TrendThreadHelper::run()
             }
             m_jobs.clear();
         }
-        LogTrend::queryAll(batch, QThread::idealThreadCount() > 1 ? &m_partner : nullptr);
+        LogTrend::queryAll(batch, cores > 1 ? &m_partner : nullptr);
         QList<int> keys;
         for (const auto &request : qAsConst(batch)) {
             LogTrendData &d = request.first->data();

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace TrendTime {
 
 const QString kFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz");
@@ -61,7 +63,20 @@ qint64 parseLogSeconds(const QChar *text, int length)
 
 QString format(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(kFormat);
+    // A local time from the C library takes its zone lock and looks at the
+    // zone file again (a query formats a column bound per pixel, on two
+    // threads at once, beside the GUI thread). Zone offsets change on quarter
+    // hours of UTC at most, so a thread keeps its last quarter's offset and
+    // formats the shifted time as UTC, which asks the C library nothing.
+    constexpr qint64 kQuarterMs = 15 * 60 * 1000;
+    thread_local qint64 cachedQuarter = std::numeric_limits<qint64>::min();
+    thread_local qint64 cachedOffsetMs = 0;
+    const qint64 quarter = ms >= 0 ? ms / kQuarterMs : -((-ms + kQuarterMs - 1) / kQuarterMs);
+    if (quarter != cachedQuarter) {
+        cachedOffsetMs = qint64(QDateTime::fromMSecsSinceEpoch(quarter * kQuarterMs).offsetFromUtc()) * 1000;
+        cachedQuarter = quarter;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms + cachedOffsetMs, Qt::UTC).toString(kFormat);
 }
 
 } // namespace TrendTime
