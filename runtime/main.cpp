@@ -8,6 +8,7 @@
 #include "HMIJobMonitorService.h"
 #include "HMIMetaInfo.h"
 #include "HMIStyle.h"
+#include "LogTrendColumns.h"
 #include "MainWindow.h"
 #include "NetworkRetry.h"
 #include "PanelDebug.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     std::printf("%s", kVersionTag);
     std::fflush(stdout);
     std::signal(SIGPIPE, SIG_IGN);
+    LogTrendColumns::prepareProcess();
     installCrashHandler();
     QElapsedTimer loadTime;
     loadTime.start();

@@ -117,6 +117,12 @@ qint64 secondsOf(const char *text, int size)
 
 } // namespace
 
+void LogTrendColumns::prepareProcess()
+{
+    // Refused (and harmless) once SQLite has been initialised.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 LogTrendColumns::LogTrendColumns(int logNumber, const QList<int> &tagIds)
     : m_logNumber(logNumber)
     , m_tagIds(tagIds)

@@ -19,6 +19,12 @@ class QThreadPool;
 class LogTrendColumns
 {
 public:
+    // Before the process opens any database: SQLite's memory statistics off.
+    // They keep one process-wide mutex taken at every allocation, on which
+    // the two column readers (and the log writer) waited for each other's
+    // page loads. Nothing here reads those statistics.
+    static void prepareProcess();
+
     struct Column
     {
         int index = 0;      // of the column in the window
