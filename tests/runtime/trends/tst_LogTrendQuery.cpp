@@ -567,6 +567,65 @@ private slots:
         QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
         QVERIFY2(!answer.contains(QLatin1String("TEMP B-TREE")), qPrintable(answer));
     }
+
+    // A chart that knows its window before its first paint hands it to the
+    // trend, which asks for the rows at once; the same columns laid out
+    // again at that paint leave the query be, and the paint after the
+    // delivery takes the rows without asking again.
+    void prefetchAsksBeforeThePaint()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        QCOMPARE(sqliteQuery(m_db, rowsSql({ { stamp(now.addSecs(-3)), 1 }, { stamp(now.addSecs(-2)), 2 },
+                                             { stamp(now.addSecs(-1)), 3 } })),
+                 QString());
+        Bed bed({ logRecord(7, 2) });
+        bed.tags->logFiles.insert(2, m_db);
+        CountingChart chart;
+        bed.manager->registerChart(&chart, QPoint(3, 0));
+        auto *trend = static_cast<LogTrend *>(bed.manager->trends().at(0));
+        trend->setGeometry(true, 0, 400, 0, 60, 0, 200, 400.0 / 60);
+        trend->setShown(true);
+        trend->prefetch(stamp(now));
+        trend->setGeometry(true, 0, 400, 0, 60, 0, 200, 400.0 / 60);
+        QTRY_VERIFY_WITH_TIMEOUT(chart.updates > 0, 10000);
+        QImage image(400, 200, QImage::Format_ARGB32);
+        {
+            QPainter painter(&image);
+            trend->paint(painter, stamp(now), QString(), 100, 0, false);
+        }
+        QCOMPARE(trend->data().drawnValues, QVector<double>({ 1, 2, 3 }));
+        QCOMPARE(bed.manager->queryThread()->jobCount(), 0);
+        bed.manager->unregisterChart(&chart, QPoint(3, 0));
+    }
+
+    // Window texts are written from a zone offset kept per quarter hour:
+    // they read as the C library's local time on both sides of a summer-time
+    // change, in zones with whole, half-hour and half-hour-shifting offsets.
+    void formatMatchesLocalTimeAcrossZoneChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("change");
+        QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC);
+        QTest::newRow("Berlin, autumn") << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 10, 25), QTime(1, 0), Qt::UTC);
+        QTest::newRow("St John's") << QByteArray("America/St_Johns") << QDateTime(QDate(2026, 3, 8), QTime(5, 30), Qt::UTC);
+        QTest::newRow("Lord Howe") << QByteArray("Australia/Lord_Howe") << QDateTime(QDate(2026, 4, 4), QTime(15, 0), Qt::UTC);
+    }
+
+    void formatMatchesLocalTimeAcrossZoneChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, change);
+        qputenv("TZ", zone);
+        tzset();
+        const qint64 at = change.toMSecsSinceEpoch();
+        for (qint64 ms : { at - 3600001, at - 1, at, at + 1, at + 20 * 60000 + 123, at + 3600000 }) {
+            QCOMPARE(TrendTime::format(ms), QDateTime::fromMSecsSinceEpoch(ms).toString(TrendTime::kFormat));
+            QCOMPARE(TrendTime::parseMs(TrendTime::format(ms)) == ms,
+                     QDateTime::fromString(TrendTime::format(ms), TrendTime::kFormat).toMSecsSinceEpoch() == ms);
+        }
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
 };
 
 int main(int argc, char **argv)
