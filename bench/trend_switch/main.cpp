@@ -5,9 +5,12 @@
 // query on the trend manager's thread; the bench checks that no log
 // connection was opened on the GUI thread. Beside it, a bare QGraphicsView
 // swapped to a scene of two items painting the same frame, four axes, four
-// polylines and a four-row table with QPainter. Only the first switch loads
-// the screen and queries the log (later ones find the loaded views with their
-// points): the goal is judged on it; the later turns are printed beside.
+// polylines and a four-row table with QPainter.
+//
+// Only a process's first switch loads the screen and queries the log (later
+// ones find the loaded views with their points), so each turn is a process of
+// its own: the bench runs itself once a turn (panel first in odd turns, bare
+// first in even ones) and judges the median of the turns' first switches.
 //
 //   bench_trend_switch [turns]
 #include "BenchFigures.h"
@@ -16,6 +19,7 @@
 #include "HMIFunctionType.h"
 #include "HMIMetaInfo.h"
 #include "LogTrend.h"
+#include "LogTrendColumns.h"
 #include "LogTrendData.h"
 #include "MainWindow.h"
 #include "PaintWatch.h"
@@ -37,6 +41,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -226,17 +231,17 @@ private:
     QVector<QPointF> m_lines[Tags];
 };
 
-// Counts the paints of a widget.
 using BenchFigures::median;
 
-} // namespace
-
-int main(int argc, char **argv)
+// One turn in this process: the first switch to the trend screen and the bare
+// view's swap, in the given order. Prints "switch <panel ms> <bare ms>
+// <points a curve> <new GUI-thread log connections>".
+int oneTurn(int argc, char **argv, bool panelFirst)
 {
+    // As the runtime's main() does before any database is opened.
+    LogTrendColumns::prepareProcess();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
-
     PanelRootDir root;
     QTemporaryDir folder;
     QString error;
@@ -278,67 +283,96 @@ int main(int argc, char **argv)
     barePaint.waitForPaint();
 
     const int guiBefore = guiLogConnections();
+    double p = 0;
+    double b = 0;
+    bool drawn = true;
+    const auto panelTurn = [&] {
+        clock.start();
+        window->ActivateScreenBase(QString::number(TrendScreen));
+        // A trend takes its fetched rows only while it paints, and draws
+        // them in that paint: once every trend holds drawn values, every
+        // curve has been painted with its data.
+        drawn = runUntil([&] {
+            const QList<LogTrend *> trends = logTrends();
+            return trends.size() == 2 * Tags && std::all_of(trends.begin(), trends.end(), [](LogTrend *t) {
+                       return !t->data().drawnValues.isEmpty();
+                   });
+        }, DataLimitMs);
+        p = clock.nsecsElapsed() / 1e6;
+    };
+    const auto bareTurn = [&] {
+        clock.start();
+        bareView.setScene(&bareTrends);
+        barePaint.waitForPaint();
+        b = clock.nsecsElapsed() / 1e6;
+    };
+    if (panelFirst) {
+        panelTurn();
+        bareTurn();
+    } else {
+        bareTurn();
+        panelTurn();
+    }
+    if (!drawn) {
+        std::fprintf(stderr, "the curves were not drawn within %lld ms\n", DataLimitMs);
+        return 1;
+    }
+    const int points = logTrends().isEmpty() ? 0 : logTrends().first()->data().drawnValues.size();
+    std::printf("switch %.3f %.3f %d %d\n", p, b, points, guiLogConnections() - guiBefore);
+    std::fflush(stdout);
+    window.reset();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], "--one") == 0)
+        return oneTurn(argc, argv, qstrcmp(argv[2], "panel-first") == 0);
+    const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     std::vector<double> panel, bare, extra;
-    int points = 0;
+    int newConnections = 0;
     for (int turn = 0; turn < turns; ++turn) {
-        double p = 0;
-        double b = 0;
-        bool drawn = true;
-        const auto panelTurn = [&] {
-            clock.start();
-            window->ActivateScreenBase(QString::number(TrendScreen));
-            // A trend takes its fetched rows only while it paints, and draws
-            // them in that paint: once every trend holds drawn values, every
-            // curve has been painted with its data.
-            drawn = runUntil([&] {
-                const QList<LogTrend *> trends = logTrends();
-                return trends.size() == 2 * Tags && std::all_of(trends.begin(), trends.end(), [](LogTrend *t) {
-                           return !t->data().drawnValues.isEmpty();
-                       });
-            }, DataLimitMs);
-            p = clock.nsecsElapsed() / 1e6;
-            points = logTrends().isEmpty() ? 0 : logTrends().first()->data().drawnValues.size();
-            window->ActivateScreenBase(QString::number(StartScreen));
-            panelPaint.waitForPaint();
-        };
-        const auto bareTurn = [&] {
-            clock.start();
-            bareView.setScene(&bareTrends);
-            barePaint.waitForPaint();
-            b = clock.nsecsElapsed() / 1e6;
-            bareView.setScene(&bareEmpty);
-            barePaint.waitForPaint();
-        };
-        if (turn % 2 == 0) {
-            panelTurn();
-            bareTurn();
-        } else {
-            bareTurn();
-            panelTurn();
-        }
-        if (!drawn) {
-            std::fprintf(stderr, "turn %d: the curves were not drawn within %lld ms\n", turn + 1, DataLimitMs);
+        // The child's start-up chatter is shown only when it fails.
+        QProcess child;
+        const bool panelFirst = turn % 2 == 0;
+        child.start(QString::fromLocal8Bit(argv[0]),
+                    { QStringLiteral("--one"), panelFirst ? QStringLiteral("panel-first") : QStringLiteral("bare-first") });
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::fprintf(stderr, "%s\nturn %d: the switching process failed\n", child.readAllStandardError().constData(),
+                         turn + 1);
             return 1;
         }
+        double p = -1;
+        double b = -1;
+        int points = 0;
+        int connections = 0;
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("switch "))
+                std::sscanf(line.constData(), "switch %lf %lf %d %d", &p, &b, &points, &connections);
+        }
+        if (p < 0 || b < 0) {
+            std::fprintf(stderr, "turn %d: no figures from the switching process\n", turn + 1);
+            return 1;
+        }
+        newConnections += connections;
         panel.push_back(p);
         bare.push_back(b);
         extra.push_back(p - b);
-        std::printf("turn %d: panel %.1f ms (%d points a curve), bare %.1f ms, panel - bare %.1f ms, load %.1f\n",
-                    turn + 1, p, points, b, p - b, loadAverageNow());
+        std::printf("turn %d (%s first): first switch panel %.1f ms (%d points a curve), bare %.1f ms,"
+                    " panel - bare %.1f ms, load %.1f\n",
+                    turn + 1, panelFirst ? "panel" : "bare", p, points, b, p - b, loadAverageNow());
         std::fflush(stdout);
     }
-    const int guiAfter = guiLogConnections();
     const double extraMs = median(extra);
-    std::printf("switch to two views of four log trends (%d rows): panel median %.1f ms, bare median %.1f ms\n",
+    std::printf("first switch to two views of four log trends (%d rows), one process a turn: panel median %.1f ms,"
+                " bare median %.1f ms\n",
                 Seconds * Tags, median(panel), median(bare));
-    std::printf("panel - bare (median of turns, loaded views) %.1f ms; first switch %.1f ms;"
-                " log connections of the GUI thread %d before, %d after (goal: none new)\n",
-                extraMs, panel.front(), guiBefore, guiAfter);
+    std::printf("log connections opened on the GUI thread during the switches: %d (goal: none)\n", newConnections);
     printLoadAverage();
-    const double firstExtraMs = panel.front() - bare.front();
-    std::printf("first switch - bare %.1f ms (goal <= %.0f ms)\n", firstExtraMs, GoalExtraMs);
-    const bool met = firstExtraMs <= GoalExtraMs && guiAfter == guiBefore;
+    std::printf("panel - bare, median of %d first switches: %.1f ms (goal <= %.0f ms)\n", turns, extraMs, GoalExtraMs);
+    const bool met = extraMs <= GoalExtraMs && newConnections == 0;
     std::printf("goal: %s\n", met ? "met" : "missed");
-    window.reset();
     return 0;
 }
