@@ -4,6 +4,7 @@
 #include "CsvOutputFile.h"
 #include "ExportJob.h"
 #include "PanelDebug.h"
+#include "SqliteStatement.h"
 
 #include <QDate>
 #include <QLocale>
@@ -12,29 +13,7 @@
 
 #include <cstring>
 
-#include <sqlite3.h>
-
 namespace {
-
-// A prepared statement finalized when it goes out of scope.
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const QByteArray &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &m_statement, nullptr) != SQLITE_OK) {
-            PANEL_DEBUG << "export rows" << sql << sqlite3_errmsg(db);
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    sqlite3_stmt *get() const { return m_statement; }
-
-private:
-    Q_DISABLE_COPY(Statement)
-    sqlite3_stmt *m_statement = nullptr;
-};
 
 bool digitsAt(const char *text, int from, int count, int *value)
 {
@@ -175,10 +154,12 @@ bool SqliteCsvRows::writeDataRows(const ExportJob &job, sqlite3 *db, const QStri
     dateTime.reserve(32);
     int rows = 0;
     for (int from = first; from < last; from += ExportJob::kChunkRows) {
-        const Statement statement(db, sql);
+        const SqliteStatement statement(db, sql);
         sqlite3_stmt *const s = statement.get();
-        if (!s)
+        if (!s) {
+            PANEL_DEBUG << "export rows" << sql << sqlite3_errmsg(db);
             continue;
+        }
         sqlite3_bind_int64(s, 1, from);
         sqlite3_bind_int64(s, 2, qMin(last, from + ExportJob::kChunkRows));
         const int columns = qMin(6, sqlite3_column_count(s));
@@ -208,10 +189,13 @@ bool SqliteCsvRows::writeDataRows(const ExportJob &job, sqlite3 *db, const QStri
 bool SqliteCsvRows::writeGroupRows(const ExportJob &job, sqlite3 *db, const QString &table, CsvOutputFile &file,
                                    const ExportTimeBounds &bounds, int &rows)
 {
-    const Statement statement(db, QStringLiteral("select * from %1 ").arg(table).toUtf8());
+    const QByteArray sql = QStringLiteral("select * from %1 ").arg(table).toUtf8();
+    const SqliteStatement statement(db, sql);
     sqlite3_stmt *const s = statement.get();
-    if (!s)
+    if (!s) {
+        PANEL_DEBUG << "export rows" << sql << sqlite3_errmsg(db);
         return false;
+    }
     const int columns = sqlite3_column_count(s);
     QByteArray dateTime;
     dateTime.reserve(32);

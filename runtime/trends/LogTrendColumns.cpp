@@ -1,6 +1,7 @@
 #include "LogTrendColumns.h"
 
 #include "SqliteCsvRows.h"
+#include "SqliteStatement.h"
 #include "TrendTime.h"
 
 #include <QByteArray>
@@ -38,25 +39,6 @@ struct ColumnRows
     char last[kStampBytes];
     int lastSize = 0;
     double lastValue = 0;
-};
-
-// A prepared statement finalized when it goes out of scope.
-class ColumnStatement
-{
-public:
-    ColumnStatement(sqlite3 *db, const QByteArray &sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.constData(), sql.size(), &m_statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(m_statement);
-            m_statement = nullptr;
-        }
-    }
-    ~ColumnStatement() { sqlite3_finalize(m_statement); }
-    sqlite3_stmt *get() const { return m_statement; }
-
-private:
-    Q_DISABLE_COPY(ColumnStatement)
-    sqlite3_stmt *m_statement = nullptr;
 };
 
 // Text order as SQLite compares the stored times (bytes, then length).
@@ -159,14 +141,14 @@ bool LogTrendColumns::read(const QSqlDatabase &db, qint64 fromMs, qint64 stepMs,
     // given one when that cannot be opened.
     thread_local ReadOnlyLog own;
     const QByteArray sql = statement().toUtf8();
-    std::unique_ptr<ColumnStatement> statement;
+    std::unique_ptr<SqliteStatement> statement;
     if (sqlite3 *handle = own.open(db.databaseName()))
-        statement = std::make_unique<ColumnStatement>(handle, sql);
+        statement = std::make_unique<SqliteStatement>(handle, sql);
     if (!statement || !statement->get()) {
         sqlite3 *handle = SqliteCsvRows::handleOf(db);
         if (!handle)
             return false;
-        statement = std::make_unique<ColumnStatement>(handle, sql);
+        statement = std::make_unique<SqliteStatement>(handle, sql);
     }
     sqlite3_stmt *const s = statement->get();
     if (!s)
