@@ -71,7 +71,9 @@ void JobTimer::switchSaverView(bool wake)
         if (onScreen == kSupervisorSaver) {
             if (!m_saverView) {
                 m_saverView = std::make_unique<Supervisor::SaverView>(screenRect(), [this] { m_saver->wakeUp(); });
-                // Above the clients on the supervisor's own screen, where there is one.
+                // Above the clients on the supervisor's own screen, where there
+                // is one, and only there: taken into the scene before it is ever
+                // shown, it never maps a window of its own over that screen.
                 if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen())
                     screen->embed(m_saverView.get());
             }

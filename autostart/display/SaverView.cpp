@@ -2,7 +2,6 @@
 
 #include "BezierItem.h"
 
-#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 
@@ -25,8 +24,6 @@ SaverView::SaverView(const QRect &screen, const std::function<void()> &wakeUp, Q
     scene->addItem(m_curveItem);
     setScene(scene);
     setGeometry(screen);
-    showFullScreen();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     setCursor(Qt::BlankCursor);
     setMouseTracking(true);
 }

@@ -10,7 +10,9 @@ namespace Supervisor {
 class BezierItem;
 
 // The supervisor's own screen saver: black, full screen, the bouncing
-// curves. Any input hides it; a move first wakes the panel.
+// curves. Any input hides it; a move first wakes the panel. It is made
+// hidden: the owner puts it where it belongs (the panel screen's scene)
+// before it shows it.
 class SaverView : public QGraphicsView
 {
     Q_OBJECT

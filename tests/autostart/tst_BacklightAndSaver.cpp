@@ -1,12 +1,15 @@
 #include "BacklightAndSaver.h"
 #include "BezierItem.h"
 #include "HMIMetaInfo.h"
+#include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
 #include "PanelRootDir.h"
 #include "RuntimeSettings.h"
 #include "SaverView.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
 
+#include <QGraphicsProxyWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,6 +51,7 @@ private slots:
     void inputPutsTheSaverOff();
     void curvesStayInsideWithAShortTrail();
     void aTapComingAsAMoveWakesAsOneTap();
+    void saverShowsOnlyInThePanelScreen();
 
 private:
     QString backlight() const;
@@ -238,6 +242,69 @@ void tst_BacklightAndSaver::aTapComingAsAMoveWakesAsOneTap()
     send(QPoint(90, 90), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
     QCOMPARE(m_client->presses, 2);
     QCOMPARE(m_client->releases, 2);
+}
+
+namespace {
+
+// Counts the windows of the window system that are shown, but for `known`.
+class WindowShowCounter : public QObject
+{
+public:
+    explicit WindowShowCounter(QList<QWindow *> known) : m_known(std::move(known)) {}
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (event->type() == QEvent::Show && window && !m_known.contains(window))
+            ++shown;
+        return false;
+    }
+
+private:
+    QList<QWindow *> m_known;
+};
+
+} // namespace
+
+// On the supervisor's own screen the saver lies in its scene above the
+// clients, at the screen's logical size, and never as a window of its own:
+// one shown first and then taken into the scene was mapped and at once
+// unmapped again (its first frame flashed over the screen, and on a loaded
+// display that window's late events came after it was gone), and it kept the
+// size of the platform's whole screen. It shows in the scene again after a
+// wake.
+void tst_BacklightAndSaver::saverShowsOnlyInThePanelScreen()
+{
+    PanelScreen screen(QSize(320, 200));
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    PanelAutostartMetaDate::setPanelScreen(&screen);
+    auto forget = qScopeGuard([] { PanelAutostartMetaDate::setPanelScreen(nullptr); });
+    WindowShowCounter counter({ screen.windowHandle(), m_client->windowHandle() });
+    qApp->installEventFilter(&counter);
+    auto unwatch = qScopeGuard([&counter] { qApp->removeEventFilter(&counter); });
+
+    BacklightAndSaver idle;
+    idle.setSaverTimes(1, 0);
+    for (int turn = 0; turn < 2; ++turn) {
+        QTRY_VERIFY_WITH_TIMEOUT(idle.isAsleep(), WaitMs);
+        const Supervisor::SaverView *view = idle.jobTimer().saverView();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(counter.shown, 0);
+        QGraphicsProxyWidget *proxy = view->graphicsProxyWidget();
+        QVERIFY(proxy);
+        QCOMPARE(proxy->scene(), screen.scene());
+        QVERIFY(proxy->isVisible());
+        QCOMPARE(proxy->zValue(), PanelScreen::kSupervisorLayer);
+        QCOMPARE(view->size(), QSize(320, 200));
+        // The screen draws the black saver over its whole face.
+        QTRY_COMPARE_WITH_TIMEOUT(screen.grab().toImage().pixelColor(300, 180), QColor(Qt::black), WaitMs);
+        idle.wakeUp();
+        QVERIFY(!view->isVisible() && !proxy->isVisible());
+    }
+    QCOMPARE(counter.shown, 0);
 }
 
 QTEST_MAIN(tst_BacklightAndSaver)
