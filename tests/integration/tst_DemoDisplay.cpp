@@ -1665,6 +1665,24 @@ QList<QRect> pickerColumns(const QImage &image, const QRect &picker)
     return columns;
 }
 
+// Waits for the date-time picker with `count` wheels: their rectangles (fewer
+// when it did not show in time); the picker's rectangle and the last grab
+// into `picker` and `image`.
+QList<QRect> waitForPicker(int count, QRect *picker, QImage *image)
+{
+    QList<QRect> columns;
+    QElapsedTimer since;
+    since.start();
+    do {
+        *image = grabDisplay();
+        *picker = keypadIn(*image);
+        columns = picker->isValid() ? pickerColumns(*image, *picker) : QList<QRect>();
+        if (columns.size() < count)
+            QTest::qWait(GrabEveryMs);
+    } while (columns.size() < count && since.elapsed() < WaitMs);
+    return columns;
+}
+
 
 } // namespace
 
@@ -1772,17 +1790,8 @@ void tst_DemoDisplay::entryScreenWritesTheController()
     // The date-time field: the picker opens at the tag's moment; the next year and OK write it.
     QVERIFY(tap(kWhenField.center().x(), kWhenField.center().y()));
     QRect picker;
-    QList<QRect> columns;
     QImage image;
-    QElapsedTimer since;
-    since.start();
-    do {
-        image = grabDisplay();
-        picker = keypadIn(image);
-        columns = picker.isValid() ? pickerColumns(image, picker) : QList<QRect>();
-        if (columns.size() < 6)
-            QTest::qWait(GrabEveryMs);
-    } while (columns.size() < 6 && since.elapsed() < WaitMs);
+    const QList<QRect> columns = waitForPicker(6, &picker, &image);
     image.save(shots + QStringLiteral("/demo_entry_picker.png"));
     QVERIFY2(columns.size() == 6, qPrintable(fail(QStringLiteral("%1 picker columns").arg(columns.size()))));
     const QRect year = columns.first();
@@ -1800,7 +1809,8 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         const QImage before = grabDisplay();
         QVERIFY(tap(kStepField.center().x(), kStepField.center().y()));
         QRect list;
-        since.restart();
+        QElapsedTimer since;
+        since.start();
         do {
             QTest::qWait(GrabEveryMs);
             image = grabDisplay();
@@ -2766,17 +2776,8 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     // The first day on the picker (a year before today, the tag says): the year one row below the middle, OK.
     QVERIFY(tap(kRptFromField.x(), kRptFromField.y()));
     QRect picker;
-    QList<QRect> columns;
     QImage image;
-    QElapsedTimer since;
-    since.start();
-    do {
-        image = grabDisplay();
-        picker = keypadIn(image);
-        columns = picker.isValid() ? pickerColumns(image, picker) : QList<QRect>();
-        if (columns.size() < 3)
-            QTest::qWait(GrabEveryMs);
-    } while (columns.size() < 3 && since.elapsed() < WaitMs);
+    const QList<QRect> columns = waitForPicker(3, &picker, &image);
     image.save(shots + QStringLiteral("/demo_reports_picker.png"));
     QVERIFY2(columns.size() == 3, qPrintable(fail(QStringLiteral("%1 picker columns").arg(columns.size()))));
     const QRect year = columns.first();

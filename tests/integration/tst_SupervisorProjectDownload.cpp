@@ -285,6 +285,19 @@ public:
     QProcess process;
 };
 
+// The supervisor and the runtime with the link plugin and the keyboard, on a
+// touch screen calibrated as it comes.
+bool installSupervisedPanel(PanelRootDir &root, PanelInstall &install)
+{
+    if (!install.installProgram(QStringLiteral("PanelAutoStart")) || !install.installProgram(QStringLiteral("PanelRuntime"))
+        || !install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")) || !install.linkKeyboard())
+        return false;
+    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
+    if (!root.makeDir(QStringLiteral("/etc")) || !pointercal.open(QIODevice::WriteOnly))
+        return false;
+    return pointercal.write("1 0 0 0 1 0 0 0 1") > 0;
+}
+
 } // namespace
 
 // A project sent from the PC with PanelLink to the supervisor on a display
@@ -314,14 +327,7 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     QFETCH(QString, password);
     PanelRootDir root;
     PanelInstall install(root);
-    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
-    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
-    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
-    QVERIFY(install.linkKeyboard());
-    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
-    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
-    pointercal.write("1 0 0 0 1 0 0 0 1");
-    pointercal.close();
+    QVERIFY(installSupervisedPanel(root, install));
     const quint16 controllerPort = freePort();
     QString error;
     QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
@@ -457,14 +463,7 @@ void tst_SupervisorProjectDownload::tunnelBorrowsTheRuntimesPort()
 {
     PanelRootDir root;
     PanelInstall install(root);
-    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
-    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
-    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
-    QVERIFY(install.linkKeyboard());
-    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
-    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
-    pointercal.write("1 0 0 0 1 0 0 0 1");
-    pointercal.close();
+    QVERIFY(installSupervisedPanel(root, install));
     PtyPair com2;
     QVERIFY2(com2.start(), qPrintable(com2.errorString()));
     QVERIFY(root.makeDir(QStringLiteral("/dev")));
@@ -545,14 +544,7 @@ void tst_SupervisorProjectDownload::parkedProjectIsAppliedAtStart()
 {
     PanelRootDir root;
     PanelInstall install(root);
-    QVERIFY(install.installProgram(QStringLiteral("PanelAutoStart")));
-    QVERIFY(install.installProgram(QStringLiteral("PanelRuntime")));
-    QVERIFY(install.linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
-    QVERIFY(install.linkKeyboard());
-    QFile pointercal(root.filePath(QStringLiteral("/etc/pointercal")));
-    QVERIFY(root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
-    pointercal.write("1 0 0 0 1 0 0 0 1");
-    pointercal.close();
+    QVERIFY(installSupervisedPanel(root, install));
     QFile ramFileSystem(root.filePath(QStringLiteral("/etc/HMI_NEWFS")));
     QVERIFY(ramFileSystem.open(QIODevice::WriteOnly));
     ramFileSystem.close();
