@@ -2729,10 +2729,11 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
                                    .arg(where))
             .split('\n');
     };
-    // The block shows four records of `records` in a row, starting within the first `within`: where they start.
-    const auto blockStart = [&](const QStringList &records, int within, QString *why) {
+    // The block shows four records of `records` in a row, starting at `from` or
+    // later but before `within`: where they start.
+    const auto blockStart = [&](const QStringList &records, int from, int within, QString *why) {
         const QImage shown = grabDisplay();
-        for (int first = 0; first < within && first + 4 <= records.size(); ++first) {
+        for (int first = from; first < within && first + 4 <= records.size(); ++first) {
             QString miss;
             for (int record = 0; record < 4; ++record) {
                 const QStringList values = records.at(first + record).split('|');
@@ -2745,13 +2746,17 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
         }
         return -1;
     };
-    const auto waitForBlock = [&](const std::function<QStringList()> &records, int within, QString *why) {
+    const auto waitForBlockFrom = [&](const std::function<QStringList()> &records, int from, int within, QString *why,
+                                      int timeoutMs) {
         QElapsedTimer waited;
         waited.start();
         int first = -1;
-        while ((first = blockStart(records(), within, why)) < 0 && waited.elapsed() < WaitMs)
+        while ((first = blockStart(records(), from, within, why)) < 0 && waited.elapsed() < timeoutMs)
             QTest::qWait(GrabEveryMs);
         return first;
+    };
+    const auto waitForBlock = [&](const std::function<QStringList()> &records, int within, QString *why) {
+        return waitForBlockFrom(records, 0, within, why, WaitMs);
     };
 
     // The controller logs batch 7 (more than a page of it), then batch 8.
@@ -2844,12 +2849,18 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
         return 0;
     };
 
-    // The forward key: one record on for each tap taken.
-    const int forwardTaps = tapUntilTheBlockChanges(kRptForwardKey);
-    QVERIFY2(forwardTaps > 0, qPrintable(fail("the forward key did not move the block")));
-    const int paged = waitForBlock([&] { return shownRecords; }, 1 + forwardTaps, &why);
+    // The forward key: one record on for each tap taken. The key lies over the
+    // block's edge, so its own pressed look changes the block's grab: what
+    // counts is the records moving. A tap not taken is given again, as above.
+    int forwardTaps = 0;
+    int paged = -1;
+    while (paged < 1 && forwardTaps < 3) {
+        ++forwardTaps;
+        QVERIFY(tap(kRptForwardKey.x(), kRptForwardKey.y()));
+        paged = waitForBlockFrom([&] { return shownRecords; }, 1, 1 + forwardTaps, &why, WaitMs / 3);
+    }
     grabDisplay().save(shots + QStringLiteral("/demo_reports_paged.png"));
-    QVERIFY2(paged == 1 || (paged > 1 && paged <= forwardTaps),
+    QVERIFY2(paged >= 1 && paged <= forwardTaps,
              qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
 
     // The pause key ends the query: the live page shows the log's newest records and moves.
