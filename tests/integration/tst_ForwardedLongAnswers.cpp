@@ -20,10 +20,16 @@
 #include "PanelRootDir.h"
 #include "PhysicalDevice.h"
 #include "ProtocolFX1N.h"
+#include "ProtocolFX2N.h"
+#include "ProtocolFX3U.h"
 #include "ProtocolFX5U.h"
+#include "ProtocolFX5UTcpASCII.h"
+#include "ProtocolFX5UTcpBinary.h"
 #include "ProtocolMelSecAscll.h"
 #include "ProtocolMelSecTcp.h"
 #include "ProtocolMonitorG1M.h"
+#include "ProtocolMonitorG2M.h"
+#include "ProtocolMonitorG3M.h"
 #include "ProtocolOmronFINS.h"
 #include "ProtocolOmronFINSUdp.h"
 #include "ProtocolOmronHostlink.h"
@@ -330,6 +336,10 @@ void tst_ForwardedLongAnswers::requestsAreAnsweredWholeAndInOrder_data()
     };
     row("Velantra G1m", Double::FxSerial, "g1m", 2, "set 256 12345678", stxFrame("E00010004"),
         stxFrame("12345678"), QByteArray("\x05"), QByteArray("\x06"));
+    row("Velantra G2m", Double::FxSerial, "g2m", 3, "set 256 12345678", stxFrame("E00010004"),
+        stxFrame("12345678"), stxFrame("E10012002ABCD"), QByteArray("\x06"));
+    row("Velantra G3m", Double::FxSerial, "g3m", 5, "set 256 12345678", stxFrame("E00010004"),
+        stxFrame("12345678"), QByteArray("\x05"), QByteArray("\x06"));
     row("Omron FINS", Double::OmronSerial, "", 17, "set 82 0 12345678",
         withFcs("@01FA0" "80000200000000000001" "0101" "820000" "00" "0002"),
         withFcs("@01FA00" "C0000200000000000001" "0101" "0000" "12345678"),
@@ -347,9 +357,24 @@ void tst_ForwardedLongAnswers::requestsAreAnsweredWholeAndInOrder_data()
         QByteArray("500000FF03FF00001C001014010000D*0002000001ABCD"), QByteArray("D00000FF03FF0000040000"));
     row("Mitsubishi FX1N", Double::FxSerial, "fx1n", 40, "set 256 12345678", stxFrame("0010004"),
         stxFrame("12345678"), stxFrame("1012002ABCD"), QByteArray("\x06"));
+    row("Mitsubishi FX2N", Double::FxSerial, "fx2n", 41, "set 256 12345678", stxFrame("E00010004"),
+        stxFrame("12345678"), stxFrame("E10012002ABCD"), QByteArray("\x06"));
+    row("Mitsubishi FX3U", Double::FxSerial, "fx3u", 42, "set 256 12345678", stxFrame("E00010004"),
+        stxFrame("12345678"), stxFrame("E10012002ABCD"), QByteArray("\x06"));
     row("Mitsubishi FX5U", Double::FxSerial, "fx5u", 43, "wset D* 100 12345678",
         enqFrame("F90000FF00" "0401" "0000" "D*" "000100" "0002"), '\x02' + withSum("F90000FF00" "12345678" "\x03"),
         enqFrame("F90000FF00" "1401" "0000" "D*" "000200" "0001" "ABCD"), QByteArray("\x06" "F90000FF00"));
+    // 4E frames: the 3E body behind a serial number, which the answer repeats.
+    row("Mitsubishi FX5U-ETHERNET(ASCII)", Double::Mc, "", 50, "set D 100 12345678",
+        QByteArray("5400" "1234" "0000" "00FF03FF00" "0018" "0010" "0401" "0000" "D*000100" "0002"),
+        QByteArray("D400" "1234" "0000" "00FF03FF00" "000C" "0000" "12345678"),
+        QByteArray("5400" "1235" "0000" "00FF03FF00" "001C" "0010" "1401" "0000" "D*000110" "0001" "ABCD"),
+        QByteArray("D400" "1235" "0000" "00FF03FF00" "0004" "0000"));
+    row("Mitsubishi FX5U-ETHERNET(Binary)", Double::Mc, "", 51, "set D 100 12345678",
+        QByteArray::fromHex("5400" "3412" "0000" "00ffff0300" "0c00" "1000" "0104" "0000" "640000" "a8" "0200"),
+        QByteArray::fromHex("d400" "3412" "0000" "00ffff0300" "0600" "0000" "34127856"),
+        QByteArray::fromHex("5400" "3512" "0000" "00ffff0300" "0e00" "1000" "0114" "0000" "6e0000" "a8" "0100" "cdab"),
+        QByteArray::fromHex("d400" "3512" "0000" "00ffff0300" "0200" "0000"));
     // A refused read carries its end code only, shorter than the slave asked for.
     row("Omron FINS UDP", Double::OmronNet, "", 61, "set 82 100 12345678",
         QByteArray::fromHex("800002000100000a0001" "0101" "82006400" "0002"),
@@ -367,12 +392,18 @@ UDRuntime::BlockFrameDevice *forwardedDevice(int protocol)
 {
     switch (protocol) {
     case 2: return new ProtocolMonitorG1M(ConnectionId);
+    case 3: return new ProtocolMonitorG2M(ConnectionId);
+    case 5: return new ProtocolMonitorG3M(ConnectionId);
     case 17: return new ProtocolOmronFINS(ConnectionId);
     case 19: return new ProtocolOmronHostlink(ConnectionId);
     case 36: return new ProtocolMelSecTcp(ConnectionId);
     case 37: return new ProtocolMelSecAscll(ConnectionId);
     case 40: return new ProtocolFX1N(ConnectionId);
+    case 41: return new ProtocolFX2N(ConnectionId);
+    case 42: return new ProtocolFX3U(ConnectionId);
     case 43: return new ProtocolFX5U(ConnectionId);
+    case 50: return new ProtocolFX5UTcpASCII(ConnectionId);
+    case 51: return new ProtocolFX5UTcpBinary(ConnectionId);
     case 61: return new ProtocolOmronFINSUdp(ConnectionId);
     default: return new ProtocolOmronNtlink(ConnectionId);
     }

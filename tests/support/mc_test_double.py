@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""A Mitsubishi controller on TCP, for the tests: MC protocol 3E frames in
-binary and ASCII codes (batch read 0401 and write 1401, word and bit units;
-random read 0403 and write 1402 of the FX5U's LN and LZ) and 1E binary
-frames, written from the frame tables of the panel's drivers. Every 3E
+"""A Mitsubishi controller on TCP, for the tests: MC protocol 3E and 4E
+frames in binary and ASCII codes (batch read 0401 and write 1401, word and
+bit units; random read 0403 and write 1402 of the FX5U's LN and LZ) and 1E
+binary frames, written from the frame tables of the panel's drivers. A 4E
+frame is a 3E frame behind a serial number, which its answer repeats. Every 3E
 device of the MELSEC-Q/L and FX5U tables is kept, 16-bit words per device
 (bit devices packed 16 a word).
 
@@ -214,6 +215,10 @@ class Double(FaultCounts):
             return 9 + (b[7] | (b[8] << 8)) if len(b) >= 9 else 0
         if b[:4] == b'5000':
             return 18 + int(b[14:18], 16) if len(b) >= 18 else 0
+        if b[:2] == b'\x54\x00':
+            return 13 + (b[11] | (b[12] << 8)) if len(b) >= 13 else 0
+        if b[:4] == b'5400':
+            return 26 + int(b[22:26], 16) if len(b) >= 26 else 0
         if b[:1] and b[0] in (0x01, 0x03, 0x17, 0x18):
             if len(b) < 12:
                 return 0
@@ -222,6 +227,15 @@ class Double(FaultCounts):
 
     def answer(self, frame):
         self.log.append(frame.hex())
+        # 4E: subheader, serial number, two reserved zero bytes, then the 3E
+        # frame's body; the answer comes back the same way.
+        if frame[:2] == b'\x54\x00':
+            return b'\xD4\x00' + frame[2:6] + self.answer3e(b'\x50\x00' + frame[6:])[2:]
+        if frame[:4] == b'5400':
+            return b'D400' + frame[4:12] + self.answer3e(b'5000' + frame[12:])[4:]
+        return self.answer3e(frame)
+
+    def answer3e(self, frame):
         self.octal = False
         if frame[:2] == b'\x50\x00':
             try:
