@@ -30,7 +30,12 @@ bool FileSync::syncFile(const QString &path)
     if (path.isEmpty())
         return false;
     const bool file = fsyncPath(path, 0);
-    return fsyncPath(QFileInfo(path).absolutePath(), O_DIRECTORY) && file;
+    return syncFolder(QFileInfo(path).absolutePath()) && file;
+}
+
+bool FileSync::syncFolder(const QString &path)
+{
+    return !path.isEmpty() && fsyncPath(path, O_DIRECTORY);
 }
 
 void FileSync::syncAllInBackground()

@@ -23,6 +23,9 @@ public:
     // until its folder is synced too). False when either cannot be synced,
     // a missing file included.
     static bool syncFile(const QString &path);
+    // Writes the names in a folder through to the disk: a file renamed into
+    // place there lasts a power cut once this returns true.
+    static bool syncFolder(const QString &path);
     // `UtilsHelper::sync` on a worker thread of the global pool (waited for
     // when the application object goes).
     static void syncAllInBackground();

@@ -1,28 +1,10 @@
 #include "RuntimeIniWriter.h"
 
+#include "FileSync.h"
 #include "RuntimeIni.h"
 
-#include <QFile>
 #include <QMutexLocker>
 #include <QSettings>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// The settings' save writes the file through to the disk before renaming it
-// in place; the rename lasts once the folder is synced too.
-void syncFolder(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
 
 RuntimeIniWriter::RuntimeIniWriter(const QString &projectFolder, int delayMs)
     : m_projectFolder(projectFolder)
@@ -84,5 +66,7 @@ void RuntimeIniWriter::writePending()
             ini->setValue(it.key(), it.value());
         ini->sync();
     }
-    syncFolder(m_projectFolder);
+    // The settings' save writes the file through before renaming it in
+    // place; the rename lasts once the folder is synced too.
+    FileSync::syncFolder(m_projectFolder);
 }

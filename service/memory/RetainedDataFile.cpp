@@ -1,5 +1,6 @@
 #include "RetainedDataFile.h"
 
+#include "FileSync.h"
 #include "HMIFunctionType.h"
 #include "PanelDebug.h"
 #include "StreamVersion.h"
@@ -59,14 +60,6 @@ bool writeAll(int fd, const char *data, qint64 size)
         size -= n;
     }
     return true;
-}
-
-// Makes the renames in `directory` durable.
-void syncDirectory(const QString &directory)
-{
-    FileDescriptor dir(::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
 }
 
 } // namespace
@@ -216,7 +209,8 @@ bool RetainedDataFile::save(const QByteArray &retained)
         m_error = systemError(QStringLiteral("cannot replace"), filePath());
         return false;
     }
-    syncDirectory(m_directory);
+    // The renames last once the folder is synced.
+    FileSync::syncFolder(m_directory);
     return true;
 }
 

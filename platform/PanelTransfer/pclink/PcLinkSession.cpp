@@ -4,6 +4,7 @@
 #include "PanelDebug.h"
 #include "PcLinkSettings.h"
 #include "ClientRemoteCall.h"
+#include "FileSync.h"
 #include "UartDriver.h"
 #include "UtilsHelper.h"
 #include "HMIMetaInfo.h"
@@ -97,12 +98,7 @@ public:
             return false;
         }
         m_done = true;
-        const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        FileSync::syncFolder(QFileInfo(m_target).absolutePath());
         return true;
     }
     quint32 crc() const { return m_crc; }
