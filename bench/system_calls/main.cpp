@@ -9,6 +9,12 @@
 // the same load; a run whose turns spread more than twice over takes as many
 // turns again, and the figures are the medians of the turns.
 //
+// Both workers run on one processor in a turn (another one each turn) and
+// the GUI thread on the next: on a virtual machine the processors do not
+// run at one speed (the same worker's CPU time a call differs by 2x from one
+// processor to another), and a road whose worker happened to land on a slow
+// one would be judged for it. Each road's worker CPU time a call is printed.
+//
 //   bench_system_calls [turns]
 #include "../common/LoadAverage.h"
 #include "FakeMainWindow.h"
@@ -23,6 +29,10 @@
 #include <QQueue>
 #include <QThread>
 #include <QWaitCondition>
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +108,45 @@ private:
 
 Clock g_clock;
 
+// The thread that ran the last Direct_Hello request.
+std::atomic<pthread_t> g_serviceWorker{};
+std::atomic<bool> g_helloDone{ false };
+
+bool pinThread(pthread_t thread, int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return pthread_setaffinity_np(thread, sizeof set, &set) == 0;
+}
+
+// The processors this process may run on.
+std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+        }
+    }
+    if (cpus.empty())
+        cpus.push_back(0);
+    return cpus;
+}
+
+// The CPU time a thread of this process has used, in microseconds.
+double threadCpuUs(pthread_t thread)
+{
+    clockid_t clock;
+    timespec t{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &t) != 0)
+        return 0;
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // The service's target: the main window's system function, as it stands.
 class Target : public FakeMainWindow
 {
@@ -108,6 +157,12 @@ public slots:
     {
         TagFunctions(HMIService::getHMIService()).setValue(text);
         g_clock.done();
+    }
+    // Tells the bench which thread runs the service's requests.
+    void Direct_Hello(const QString &)
+    {
+        g_serviceWorker.store(pthread_self());
+        g_helloDone.store(true);
     }
 };
 
@@ -121,6 +176,7 @@ public:
         m_queue.enqueue(text);
         m_wake.wakeOne();
     }
+    pthread_t thread() const { return m_thread.load(); }
     void stop()
     {
         QMutexLocker guard(&m_lock);
@@ -131,6 +187,7 @@ public:
 protected:
     void run() override
     {
+        m_thread.store(pthread_self());
         HMIService *service = HMIService::getHMIService();
         for (;;) {
             QString text;
@@ -155,6 +212,7 @@ private:
     QWaitCondition m_wake;
     QQueue<QString> m_queue;
     bool m_stop = false;
+    std::atomic<pthread_t> m_thread{};
 };
 
 struct Turn
@@ -164,12 +222,14 @@ struct Turn
     double burstP99Us = 0;
     double idleP50Us = 0;
     double idleP99Us = 0;
+    double workerCpuUs = 0;   // the worker's CPU time a call of the bursts
 };
 
 template <typename Send>
-Turn runTurn(QCoreApplication &app, Send send)
+Turn runTurn(QCoreApplication &app, pthread_t worker, Send send)
 {
     g_clock.reset(Requests + IdleRequests);
+    const double cpu0 = threadCpuUs(worker);
     int i = 0;
     while (i < Requests) {
         const int end = std::min(Requests, i + Burst);
@@ -180,6 +240,7 @@ Turn runTurn(QCoreApplication &app, Send send)
         while (g_clock.finished() < end)
             app.processEvents(QEventLoop::AllEvents, 1);
     }
+    const double burstCpu = threadCpuUs(worker) - cpu0;
     for (; i < Requests + IdleRequests; ++i) {
         g_clock.sent(i);
         send(i);
@@ -187,6 +248,7 @@ Turn runTurn(QCoreApplication &app, Send send)
             QThread::yieldCurrentThread();
     }
     Turn turn;
+    turn.workerCpuUs = burstCpu / Requests;
     turn.callsPerSecond = Requests * 1e9 / double(g_clock.span(0, Requests));
     const std::vector<qint64> burst = g_clock.latencies(0, Requests);
     const std::vector<qint64> idle = g_clock.latencies(Requests, Requests + IdleRequests);
@@ -234,18 +296,29 @@ int main(int argc, char **argv)
 
     BareWorker bare;
     bare.start();
+    service->addSystemCall({ QStringLiteral("Direct_Hello:") });
+    while (!g_helloDone.load() || !bare.thread())
+        QThread::yieldCurrentThread();
+    const pthread_t serviceWorker = g_serviceWorker.load();
+    const std::vector<int> cpus = allowedCpus();
     std::printf("%d SetValue requests on %d internal tags per turn (bursts of %d), then %d one at a time; %d turns\n",
                 Requests, TagCount, Burst, IdleRequests, turns);
     std::vector<double> ratios;
     std::vector<double> idleP99;
-    const auto panelTurn = [&app, service] {
-        return runTurn(app, [service](int i) {
+    std::vector<double> cpuRatios;
+    const auto panelTurn = [&app, service, serviceWorker] {
+        return runTurn(app, serviceWorker, [service](int i) {
             service->addSystemCall({ QStringLiteral("Direct_SetValue:") + requestText(i) });
         });
     };
-    const auto bareTurn = [&app, &bare] { return runTurn(app, [&bare](int i) { bare.add(requestText(i)); }); };
+    const auto bareTurn = [&app, &bare] {
+        return runTurn(app, bare.thread(), [&bare](int i) { bare.add(requestText(i)); });
+    };
     int planned = turns;
     for (int t = 0; t < planned; ++t) {
+        const int workerCpu = cpus[size_t(t) % cpus.size()];
+        const bool pinned = cpus.size() > 1 && pinThread(serviceWorker, workerCpu)
+            && pinThread(bare.thread(), workerCpu) && pinThread(pthread_self(), cpus[size_t(t + 1) % cpus.size()]);
         // Each road first on every other turn: a trend in the load favours neither.
         Turn panel;
         Turn reference;
@@ -258,10 +331,13 @@ int main(int argc, char **argv)
         }
         ratios.push_back(panel.callsPerSecond / reference.callsPerSecond);
         idleP99.push_back(panel.idleP99Us);
-        std::printf("turn %d (load %.1f): panel %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | "
-                    "bare %.0f calls/s (burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | ratio %.2f\n",
-                    t + 1, loadAverageNow(), panel.callsPerSecond, panel.burstP50Us, panel.burstP99Us, panel.idleP50Us,
-                    panel.idleP99Us, reference.callsPerSecond, reference.burstP50Us, reference.burstP99Us,
+        cpuRatios.push_back(reference.workerCpuUs > 0 ? panel.workerCpuUs / reference.workerCpuUs : 0);
+        std::printf("turn %d (load %.1f, workers on cpu %d%s): panel %.0f calls/s, worker %.2f us CPU a call (burst p50 %.0f "
+                    "us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | bare %.0f calls/s, worker %.2f us CPU a call "
+                    "(burst p50 %.0f us, p99 %.0f us; idle p50 %.1f us, p99 %.1f us) | ratio %.2f\n",
+                    t + 1, loadAverageNow(), workerCpu, pinned ? "" : " NOT pinned", panel.callsPerSecond,
+                    panel.workerCpuUs, panel.burstP50Us, panel.burstP99Us, panel.idleP50Us, panel.idleP99Us,
+                    reference.callsPerSecond, reference.workerCpuUs, reference.burstP50Us, reference.burstP99Us,
                     reference.idleP50Us, reference.idleP99Us, panel.callsPerSecond / reference.callsPerSecond);
         std::fflush(stdout);
         // Turns spread more than twice over (a loaded machine): as many again.
@@ -278,6 +354,7 @@ int main(int argc, char **argv)
     const double ratio = median(ratios);
     const double p99 = median(idleP99);
     printLoadAverage();
+    std::printf("median of %d turns: worker CPU a call panel/bare %.2f\n", planned, median(cpuRatios));
     std::printf("median of %d turns: panel/bare %.2f (goal >= %.1f) %s; idle p99 %.1f us (goal < %.0f us) %s\n", planned,
                 ratio, GoalRatio, ratio >= GoalRatio ? "met" : "NOT met", p99, GoalIdleP99Us,
                 p99 < GoalIdleP99Us ? "met" : "NOT met");

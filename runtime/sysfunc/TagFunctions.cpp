@@ -178,7 +178,7 @@ void TagFunctions::setValue(const QString &text)
     if (!m_service)
         return;
     const int comma = text.indexOf(QLatin1Char(','));
-    const int tagId = (comma < 0 ? text : text.left(comma)).toInt(nullptr, 10);
+    const int tagId = text.midRef(0, comma).toInt(nullptr, 10);
     QString valueText = comma < 0 ? text : text.mid(comma + 1);
     if (valueText.contains(kDisconnected))
         return;
@@ -188,13 +188,11 @@ void TagFunctions::setValue(const QString &text)
         m_service->readTagSync(source);
         value = m_service->tagValue(source);
     } else {
-        valueText = decodeEscapes(valueText);
-        if (!isTextType(m_service->tagDataType(tagId))) {
-            if (valueText == QLatin1String("true"))
-                valueText = QStringLiteral("1");
-            else if (valueText == QLatin1String("false"))
-                valueText = QStringLiteral("0");
-        }
+        if (valueText.contains(QLatin1Char('&')))
+            valueText = decodeEscapes(valueText);
+        const bool isTrue = valueText == QLatin1String("true");
+        if ((isTrue || valueText == QLatin1String("false")) && !isTextType(m_service->tagDataType(tagId)))
+            valueText = isTrue ? QStringLiteral("1") : QStringLiteral("0");
         value = QVariant(valueText);
     }
     const int elements = m_service->tagArrayNum(tagId);

@@ -11,12 +11,13 @@ const QLatin1String kDirectPrefix("Direct_");
 
 // Only the main window's system functions may be named by a request: any
 // other slot (deleteLater, close, ...) is refused.
-bool isSystemFunction(const QObject *target, const QString &slotName)
+QMetaMethod findSystemFunction(const QObject *target, const QString &slotName)
 {
     if (!slotName.startsWith(kDirectPrefix))
-        return false;
+        return QMetaMethod();
     const QByteArray signature = slotName.toLatin1() + "(QString)";
-    return target->metaObject()->indexOfMethod(signature.constData()) >= 0;
+    const QMetaObject *meta = target->metaObject();
+    return meta->method(meta->indexOfMethod(signature.constData()));
 }
 
 } // namespace
@@ -37,19 +38,23 @@ int SystemCallThread::addSystemCalls(const QStringList &texts)
     bool report = false;
     {
         QMutexLocker guard(&m_queueLock);
-        if (!m_running)
+        if (!m_running.load())
             return 0;
-        for (const QString &text : texts) {
-            if (m_queue.size() >= MaxQueued)
-                break;
-            m_queue.enqueue(text);
-            ++accepted;
-        }
+        // Requests of the batch in hand that have not started still wait;
+        // how many have is read only when it can make a difference.
+        int waiting = m_queue.size() + m_batchSize;
+        if (waiting + texts.size() > MaxQueued)
+            waiting -= m_started.load(std::memory_order_acquire);
+        const int room = MaxQueued - waiting;
+        accepted = qBound(0, room, texts.size());
+        for (int i = 0; i < accepted; ++i)
+            m_queue.enqueue(texts.at(i));
         if (accepted < texts.size()) {
             report = !m_overflowReported;
             m_overflowReported = true;
         }
-        if (accepted > 0)
+        // A busy thread comes back for the queue by itself.
+        if (accepted > 0 && m_idle)
             m_queueWake.wakeOne();
     }
     if (accepted < texts.size())
@@ -64,14 +69,14 @@ int SystemCallThread::addSystemCalls(const QStringList &texts)
 int SystemCallThread::pendingCount() const
 {
     QMutexLocker guard(&m_queueLock);
-    return m_queue.size();
+    return m_queue.size() + m_batchSize - m_started.load(std::memory_order_acquire);
 }
 
 bool SystemCallThread::stop(int timeoutMs)
 {
     {
         QMutexLocker guard(&m_queueLock);
-        m_running = false;
+        m_running.store(false);
         m_queue.clear();
         m_queueWake.wakeAll();
     }
@@ -86,34 +91,59 @@ void SystemCallThread::dispose(SystemCallThread *thread, int timeoutMs)
     ThreadDisposal::dispose(thread);
 }
 
-bool SystemCallThread::splitRequest(const QString &text, QString *slotName, QString *argument)
+bool SystemCallThread::takeBatch(QQueue<QString> *batch)
 {
-    const int colon = text.indexOf(QLatin1Char(':'));
-    if (colon <= 0)
+    QMutexLocker guard(&m_queueLock);
+    m_batchSize = 0;
+    m_started.store(0, std::memory_order_relaxed);
+    // Everything taken before has run: the next overflow is a new one.
+    if (m_queue.isEmpty())
+        m_overflowReported = false;
+    while (m_running.load() && m_queue.isEmpty()) {
+        m_idle = true;
+        m_queueWake.wait(&m_queueLock);
+        m_idle = false;
+    }
+    if (!m_running.load())
         return false;
-    *slotName = text.left(colon);
-    *argument = text.mid(colon + 1);
+    batch->swap(m_queue);
+    m_batchSize = batch->size();
     return true;
 }
 
-bool SystemCallThread::takeNext(QString *text)
+void SystemCallThread::runBatch(QQueue<QString> *batch)
 {
-    QMutexLocker guard(&m_queueLock);
-    while (m_running && m_queue.isEmpty())
-        m_queueWake.wait(&m_queueLock);
-    if (!m_running)
-        return false;
-    *text = m_queue.dequeue();
-    if (m_queue.isEmpty())
-        m_overflowReported = false;
-    return true;
+    int started = 0;
+    for (const QString &text : qAsConst(*batch)) {
+        // stop() drops what waits, taken or not.
+        if (!m_running.load(std::memory_order_relaxed))
+            break;
+        m_started.store(++started, std::memory_order_release);
+        execute(text);
+    }
+    batch->clear();
 }
 
 void SystemCallThread::run()
 {
-    QString text;
-    while (takeNext(&text))
-        execute(text);
+    QQueue<QString> batch;
+    while (takeBatch(&batch))
+        runBatch(&batch);
+}
+
+QMetaMethod SystemCallThread::systemFunction(const QObject *target, const QString &text, int length)
+{
+    if (m_lastName.size() == length && QStringRef(&text, 0, length) == m_lastName)
+        return m_lastMethod;
+    m_lastName = text.left(length);
+    m_lastMethod = m_methods.value(m_lastName);
+    if (!m_lastMethod.isValid()) {
+        // Only found functions are kept: names from outside do not grow it.
+        m_lastMethod = findSystemFunction(target, m_lastName);
+        if (m_lastMethod.isValid())
+            m_methods.insert(m_lastName, m_lastMethod);
+    }
+    return m_lastMethod;
 }
 
 void SystemCallThread::execute(const QString &text)
@@ -121,13 +151,12 @@ void SystemCallThread::execute(const QString &text)
     QObject *target = m_target.data();
     if (!target)
         return;
-    QString slotName;
-    QString argument;
-    if (!splitRequest(text, &slotName, &argument) || !isSystemFunction(target, slotName)) {
-        const QString shown = slotName.isEmpty() ? text.left(64) : slotName;
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const QMetaMethod function = colon > 0 ? systemFunction(target, text, colon) : QMetaMethod();
+    if (!function.isValid()) {
+        const QString shown = colon > 0 ? text.left(colon) : text.left(64);
         qWarning().noquote() << QStringLiteral("SystemCallThread: refused request \"%1\"").arg(shown);
         return;
     }
-    const QByteArray method = slotName.toLatin1();
-    QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection, Q_ARG(QString, argument));
+    function.invoke(target, Qt::DirectConnection, Q_ARG(QString, text.mid(colon + 1)));
 }

@@ -1,6 +1,8 @@
 #ifndef SYSTEMCALLTHREAD_H
 #define SYSTEMCALLTHREAD_H
 
+#include <QtCore/QHash>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QQueue>
@@ -8,6 +10,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QThread>
 #include <QtCore/QWaitCondition>
+
+#include <atomic>
 
 // Runs the runtime program's system functions in order on a thread of their
 // own. A request is the text "<slot>:<argument>": the name of a slot of the
@@ -18,6 +22,10 @@
 // At most MaxQueued requests wait; requests beyond that are refused (the
 // ones already waiting keep their place) and reported once per overflow
 // through systemAlarm().
+//
+// The thread takes all waiting requests at once and runs them outside the
+// queue's lock, so a burst costs one hand-over, not one per request; a
+// request's slot is looked up once per name.
 class SystemCallThread : public QThread
 {
     Q_OBJECT
@@ -40,10 +48,6 @@ public:
     // still runs after the time limit.
     static void dispose(SystemCallThread *thread, int timeoutMs = StopTimeoutMs);
 
-    // Splits "<slot>:<argument>" at the first ":"; false for a text without
-    // one or with an empty slot name.
-    static bool splitRequest(const QString &text, QString *slotName, QString *argument);
-
 signals:
     // A system alarm for HMIService::handleSystemAlarm (any thread).
     void systemAlarm(int id, const QString &connectName, const QString &content);
@@ -52,15 +56,28 @@ protected:
     void run() override;
 
 private:
-    bool takeNext(QString *text);
+    bool takeBatch(QQueue<QString> *batch);
+    void runBatch(QQueue<QString> *batch);
     void execute(const QString &text);
+    // The system function named text[0, length), or an invalid method.
+    QMetaMethod systemFunction(const QObject *target, const QString &text, int length);
 
     QQueue<QString> m_queue;
     mutable QMutex m_queueLock;
     QWaitCondition m_queueWake;
-    bool m_running = true;
+    int m_batchSize = 0;   // requests taken at the last hand-over (under the lock)
+    bool m_idle = false;   // the thread waits for requests (under the lock)
     bool m_overflowReported = false;
-    QPointer<QObject> m_target;
+    // How many of the batch have started: written by this thread alone and
+    // read by a caller only near the limit, on a line of its own so that a
+    // caller's lock and this count do not share a cache line.
+    alignas(64) std::atomic<int> m_started{ 0 };
+    alignas(64) std::atomic<bool> m_running{ true };
+    alignas(64) QPointer<QObject> m_target;
+    // This thread's only: the last name looked up, and the functions found.
+    QString m_lastName;
+    QMetaMethod m_lastMethod;
+    QHash<QString, QMetaMethod> m_methods;
 };
 
 #endif

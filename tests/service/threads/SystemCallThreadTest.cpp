@@ -95,6 +95,7 @@ private slots:
     void requests_data();
     void requests();
     void fullQueueRefusesNewest();
+    void requestsTakenButNotStartedStillWait();
     void stopWhileBusy();
     void disposeDefersWhileBusy();
 
@@ -194,6 +195,31 @@ void SystemCallThreadTest::fullQueueRefusesNewest()
         expected << QStringLiteral("Direct_SetValue(%1)").arg(i);
     QCOMPARE(m_window->calls(), expected);
     QVERIFY(drain()); // accepted again once there is room
+}
+
+// The thread takes what waits in one go; until a taken request starts it
+// still holds its place against the limit, and once it has, the place is free.
+void SystemCallThreadTest::requestsTakenButNotStartedStillWait()
+{
+    QStringList texts{ QStringLiteral("Direct_SetBit:busy") };
+    for (int i = 1; i < SystemCallThread::MaxQueued; ++i)
+        texts << QStringLiteral("Direct_SetValue:%1").arg(i);
+    m_thread->start();
+    QCOMPARE(m_thread->addSystemCalls(texts), SystemCallThread::MaxQueued);
+    QVERIFY(m_window->busy.tryAcquire(1, 5000));
+    QCOMPARE(m_thread->pendingCount(), SystemCallThread::MaxQueued - 1);
+    QCOMPARE(m_thread->addSystemCalls({ "Direct_SetValue:last", "Direct_SetValue:refused" }), 1);
+    QCOMPARE(m_thread->pendingCount(), SystemCallThread::MaxQueued);
+
+    m_window->gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->calls().size(), SystemCallThread::MaxQueued + 1, 10000);
+    QVERIFY(drain());
+    const QStringList calls = m_window->calls();
+    QCOMPARE(calls.size(), SystemCallThread::MaxQueued + 1);
+    QCOMPARE(calls.first(), QStringLiteral("Direct_SetBit(busy)"));
+    QCOMPARE(calls.at(SystemCallThread::MaxQueued - 1), QStringLiteral("Direct_SetValue(%1)").arg(SystemCallThread::MaxQueued - 1));
+    QCOMPARE(calls.last(), QStringLiteral("Direct_SetValue(last)"));
+    QCOMPARE(m_thread->pendingCount(), 0);
 }
 
 void SystemCallThreadTest::stopWhileBusy()
