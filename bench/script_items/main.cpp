@@ -9,10 +9,13 @@
 // median of the turns' ratios. Beside the time, each turn's CPU time of the
 // whole process: the work each road makes, which the machine's load
 // disturbs much less than the hand-overs' wake-ups (told, not a goal).
+// The script thread and the bare worker run on one processor in a turn
+// (another one each turn), the GUI thread on the next (ThreadPinning.h).
 //
 //   bench_script_items [turns]
 #include "BenchFigures.h"
 #include "../common/LoadAverage.h"
+#include "../common/ThreadPinning.h"
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
 #include "MainWindow.h"
@@ -91,15 +94,17 @@ Gauge *gaugeOf(MainWindow &window, int id)
 class BareWorker : public QThread
 {
 public:
-    BareWorker(Gauge *scratch, Gauge *mark)
+    BareWorker(Gauge *scratch, Gauge *mark, int cpu)
         : m_scratch(scratch)
         , m_mark(mark)
+        , m_cpu(cpu)
     {
     }
 
 protected:
     void run() override
     {
+        ThreadPinning::pinThread(pthread_self(), m_cpu);
         double sum = 0;
         for (int i = 0; i < Accesses; ++i) {
             const double written = 1000 + i;
@@ -116,6 +121,7 @@ protected:
 private:
     Gauge *m_scratch;
     Gauge *m_mark;
+    int m_cpu;
 };
 
 struct Turn
@@ -205,8 +211,10 @@ int main(int argc, char **argv)
     const auto panelTurn = [&] {
         return runTurn(mark, [&] { window->execScript(QStringLiteral("items,%1").arg(Accesses)); });
     };
+    const std::vector<int> cpus = ThreadPinning::allowedCpus();
+    int workerCpu = cpus.front();
     const auto bareTurn = [&] {
-        auto worker = std::make_unique<BareWorker>(scratch, mark);
+        auto worker = std::make_unique<BareWorker>(scratch, mark, workerCpu);
         const Turn turn = runTurn(mark, [&] { worker->start(); });
         worker->wait();
         return turn;
@@ -219,6 +227,9 @@ int main(int argc, char **argv)
     qint64 bareLate = 0;
     int planned = turns;
     for (int t = 0; t < planned; ++t) {
+        workerCpu = cpus[size_t(t) % cpus.size()];
+        const bool pinned = cpus.size() > 1 && ThreadPinning::pinNamedThread("ScriptThread0", workerCpu)
+            && ThreadPinning::pinThread(pthread_self(), cpus[size_t(t + 1) % cpus.size()]);
         Turn panel;
         Turn bare;
         if (t % 2 == 0) {
@@ -234,9 +245,9 @@ int main(int argc, char **argv)
         bareMs.push_back(bare.ms);
         panelLate = std::max(panelLate, panel.worstLateMs);
         bareLate = std::max(bareLate, bare.worstLateMs);
-        std::printf("turn %d (load %.1f): panel %.0f ms (CPU %.0f ms), tick late up to %lld ms | bare %.0f ms"
+        std::printf("turn %d (load %.1f, workers on cpu %d%s): panel %.0f ms (CPU %.0f ms), tick late up to %lld ms | bare %.0f ms"
                     " (CPU %.0f ms), tick late up to %lld ms | panel/bare %.2f (CPU %.2f)\n",
-                    t + 1, loadAverageNow(), panel.ms, panel.cpuMs, static_cast<long long>(panel.worstLateMs),
+                    t + 1, loadAverageNow(), workerCpu, pinned ? "" : " NOT pinned", panel.ms, panel.cpuMs, static_cast<long long>(panel.worstLateMs),
                     bare.ms, bare.cpuMs, static_cast<long long>(bare.worstLateMs), panel.ms / bare.ms,
                     panel.cpuMs / bare.cpuMs);
         std::fflush(stdout);

@@ -10,13 +10,12 @@
 // turns again, and the figures are the medians of the turns.
 //
 // Both workers run on one processor in a turn (another one each turn) and
-// the GUI thread on the next: on a virtual machine the processors do not
-// run at one speed (the same worker's CPU time a call differs by 2x from one
-// processor to another), and a road whose worker happened to land on a slow
-// one would be judged for it. Each road's worker CPU time a call is printed.
+// the GUI thread on the next (ThreadPinning.h tells why). Each road's worker
+// CPU time a call is printed.
 //
 //   bench_system_calls [turns]
 #include "../common/LoadAverage.h"
+#include "../common/ThreadPinning.h"
 #include "FakeMainWindow.h"
 #include "HMIService.h"
 #include "PanelRootDir.h"
@@ -31,7 +30,6 @@
 #include <QWaitCondition>
 
 #include <pthread.h>
-#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -111,31 +109,6 @@ Clock g_clock;
 // The thread that ran the last Direct_Hello request.
 std::atomic<pthread_t> g_serviceWorker{};
 std::atomic<bool> g_helloDone{ false };
-
-bool pinThread(pthread_t thread, int cpu)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    return pthread_setaffinity_np(thread, sizeof set, &set) == 0;
-}
-
-// The processors this process may run on.
-std::vector<int> allowedCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &set))
-                cpus.push_back(cpu);
-        }
-    }
-    if (cpus.empty())
-        cpus.push_back(0);
-    return cpus;
-}
 
 // The CPU time a thread of this process has used, in microseconds.
 double threadCpuUs(pthread_t thread)
@@ -300,7 +273,7 @@ int main(int argc, char **argv)
     while (!g_helloDone.load() || !bare.thread())
         QThread::yieldCurrentThread();
     const pthread_t serviceWorker = g_serviceWorker.load();
-    const std::vector<int> cpus = allowedCpus();
+    const std::vector<int> cpus = ThreadPinning::allowedCpus();
     std::printf("%d SetValue requests on %d internal tags per turn (bursts of %d), then %d one at a time; %d turns\n",
                 Requests, TagCount, Burst, IdleRequests, turns);
     std::vector<double> ratios;
@@ -317,8 +290,9 @@ int main(int argc, char **argv)
     int planned = turns;
     for (int t = 0; t < planned; ++t) {
         const int workerCpu = cpus[size_t(t) % cpus.size()];
-        const bool pinned = cpus.size() > 1 && pinThread(serviceWorker, workerCpu)
-            && pinThread(bare.thread(), workerCpu) && pinThread(pthread_self(), cpus[size_t(t + 1) % cpus.size()]);
+        const bool pinned = cpus.size() > 1 && ThreadPinning::pinThread(serviceWorker, workerCpu)
+            && ThreadPinning::pinThread(bare.thread(), workerCpu)
+            && ThreadPinning::pinThread(pthread_self(), cpus[size_t(t + 1) % cpus.size()]);
         // Each road first on every other turn: a trend in the load favours neither.
         Turn panel;
         Turn reference;
