@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QTextCodec>
+#include <QTimer>
 #include <QtTest>
 #include <QScopeGuard>
 #include <QSettings>
@@ -3238,12 +3239,24 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     // A tap where the screen's "Back" lies: the curves go, the screen stays.
     QVERIFY(tap(kBackToIndex.x(), kBackToIndex.y()));
     QTRY_VERIFY_WITH_TIMEOUT(!saverShown(grabDisplay()), WaitMs);
+    // The short minute starts again at the wake: on a loaded machine the
+    // checks below outlast it, and the saver's return would be taken for the
+    // screen under it. Small pointer moves on an empty spot of "Panel" are
+    // input that keeps it away, and touch nothing.
+    QTimer nudge;
+    int nudges = 0;
+    QObject::connect(&nudge, &QTimer::timeout, [&nudges] {
+        QProcess::execute(QStringLiteral("xdotool"),
+                          { QStringLiteral("mousemove"), QString::number(600 + (++nudges % 2)), QStringLiteral("300") });
+    });
+    nudge.start(400);
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         QFile file(backlight);
         return file.open(QIODevice::ReadOnly) && file.readAll() == "1";
     }(), WaitMs);
     QTest::qWait(2 * SettleMs);
     const QImage woken = grabDisplay();
+    nudge.stop();
     woken.save(shots + QStringLiteral("/supervisor_saver_woken.png"));
     // A tap that went through would have left "Panel" for the index screen;
     // the focus frame of the "Saver 1 min" key tapped before may have come since.

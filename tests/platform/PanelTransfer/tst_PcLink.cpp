@@ -98,6 +98,7 @@ class tst_PcLink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void framesMatchTheReadme_data();
@@ -145,7 +146,16 @@ private:
     QStringList m_lent;
     QString m_com2;
     int m_lendAnswer = 0;   // the runtime's answer to a lend
+    // The users' stored passwords "pw0".."pw3", hashed once: each hash is
+    // meant to be slow, and every test case starts from them.
+    QStringList m_storedPasswords;
 };
+
+void tst_PcLink::initTestCase()
+{
+    for (int user = 0; user < ServerAutoRun::UserCount; ++user)
+        m_storedPasswords.append(PasswordDigest::hash(QStringLiteral("pw%1").arg(user)));
+}
 
 void tst_PcLink::init()
 {
@@ -156,7 +166,7 @@ void tst_PcLink::init()
     ServerAutoRun::setDevInfo(QString(), QStringLiteral("VT-700"), QString(), QString(),
                               { QStringLiteral("1.4.0.76"), QStringLiteral("1.4.0.76"), QStringLiteral("1.0") });
     for (int user = 0; user < ServerAutoRun::UserCount; ++user)
-        ServerAutoRun::setPassword(ServerAutoRun::eUser(user), PasswordDigest::hash(QStringLiteral("pw%1").arg(user)));
+        ServerAutoRun::setPassword(ServerAutoRun::eUser(user), m_storedPasswords.at(user));
     ServerAutoRun::setTimeouts(5000, 20000);
     m_confirmAsked.clear();
     m_lent.clear();
