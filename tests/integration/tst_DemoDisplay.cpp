@@ -201,9 +201,13 @@ QRect rectOf(const QJsonArray &props)
     return QRect(pos.at(0).toInt(), pos.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
 }
 
-// The index screen "More": its "Back" leads to the start screen from where
-// the "Back" of each screen behind it lies.
-constexpr int kIndexScreen = 9;
+// The index screens "More" and "More 2": their "Back" leads towards the start
+// screen from where the "Back" of each screen behind them lies ("More 2" to
+// "More", "More" home).
+bool isIndexScreen(int id)
+{
+    return id == 9 || id == 10;
+}
 
 // Whether a tap on the object leads to the start screen, by a screen-switch
 // mode or by a click connection; with `viaIndex` a switch to the index
@@ -212,7 +216,7 @@ bool leadsHome(const QJsonObject &screen, const QJsonObject &object, bool viaInd
 {
     const QJsonArray props = object.value("props").toArray();
     if (prop(props, "writeTagMode").toInt() == 5
-        && (prop(props, "activeScreenId").toInt() == 1 || (viaIndex && prop(props, "activeScreenId").toInt() == kIndexScreen)))
+        && (prop(props, "activeScreenId").toInt() == 1 || (viaIndex && isIndexScreen(prop(props, "activeScreenId").toInt()))))
         return true;
     for (const QJsonValue &c : screen.value("connections").toArray()) {
         const QJsonObject connection = c.toObject();
@@ -431,7 +435,7 @@ void tst_DemoDisplay::init()
     };
     if (startScreenShown(m_bars))
         return;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {   // a screen behind "More 2" is three taps from home
         QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Escape") });
         if (returned())
             return;
