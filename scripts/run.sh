@@ -90,7 +90,7 @@ mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The project: its resources, settings and databases, the servo alarm table
 # and the pictures its screens name (the build folder's CMake files stay).
 for f in runtime.bin runtime.ini runtime.db alarmtable.db images; do
-  [ -e "$BUILD/demo/$f" ] && cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"
+  if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
 done
 
 # The supervisor, which starts the runtime as a client of its display.
