@@ -87,10 +87,15 @@ cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$W
 mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The supervisor feeds the board's watchdog: here a plain file takes the feeds.
 : > "$PANEL_ROOT/dev/watchdog"
-cp "$BUILD/demo/runtime.bin" "$BUILD/demo/runtime.ini" "$BUILD/demo/runtime.db" "$PROGRAMS/default/"
+# The project: its resources, settings and databases, the servo alarm table
+# and the pictures its screens name (the build folder's CMake files stay).
+for f in runtime.bin runtime.ini runtime.db alarmtable.db images; do
+  if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
+done
 
 # The supervisor, which starts the runtime as a client of its display.
-QT_QPA_PLATFORM=xcb "$PROGRAMS/PanelAutoStart" > "$WORK/panel.out" 2>&1 &
+# Started in its own folder, as on a panel: its statements ("LICENSE.*") lie there.
+(cd "$PROGRAMS" && QT_QPA_PLATFORM=xcb exec ./PanelAutoStart) > "$WORK/panel.out" 2>&1 &
 PANEL_PID=$!
 LOG="$PANEL_ROOT/logs/PanelAutoStart/PanelAutoStart.txt"
 # Up once the long-press window of start-up is over and the update server exists.

@@ -11,6 +11,7 @@
 #include "PanelScreen.h"
 #include "PowerDetThread.h"
 #include "RuntimeSettings.h"
+#include "ScreenFit.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
 
@@ -30,6 +31,8 @@ MainWidget::MainWidget(QWidget *parent)
                                  : QSize(PanelScreen::kDesktopWidth, PanelScreen::kDesktopHeight);
     const int deviceType = readDeviceType(desktop);
     HMIMetaInfo::setMainWidget(this);
+    // Dialogs, pickers and lists stay on the panel's screen.
+    ScreenFit::install(this);
     HMIMetaInfo::setDeviceType(deviceType);
     QString project = RuntimeSettings::boardFolder("/path/project");
     fixPathSeparator(project, false);

@@ -314,6 +314,9 @@ private slots:
     void supervisorMenuInChineseAndSaverWakes();
     void servoLookupShowsTheTypedCode();
     void logsScreenPagesPrintsAndExports();
+    void alarmComesAndGoesOnAnotherScreen();
+    void limitBreachAnsweredOnScreen();
+    void alarmClassColoursReadable();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -1573,6 +1576,13 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QVERIFY(newB.size() >= 2);
     QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
     QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
+    // What the controller holds, whole: the float to its last bit, the array
+    // (polled by no screen: the screen shows its members) every member.
+    QVERIFY(newB.size() >= 14);
+    QCOMPARE(qFromLittleEndian<float>(newB.constData() + 4), 21.5f);
+    QCOMPARE((QList<int>{ qFromLittleEndian<quint16>(newB.constData() + 8), qFromLittleEndian<quint16>(newB.constData() + 10),
+                          qFromLittleEndian<quint16>(newB.constData() + 12) }),
+             (QList<int>{ 1, 2, 3 }));
 
     // New asks the name: typed on the soft keyboard, OK stores a record of
     // that name with the next free id, and 4 in the status register.
@@ -3634,4 +3644,169 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QVERIFY(logsMountUsbDisk(false));
 
     QVERIFY(backToStart());
+}
+
+namespace {
+
+// Pixels of a cell that differ from its own ground (its corner's colour): a
+// cell that shows a text has some.
+int inkIn(const QImage &image, const QRect &cell)
+{
+    const QColor ground = image.pixelColor(cell.topLeft());
+    int ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ink += image.pixelColor(x, y) != ground ? 1 : 0;
+    return ink;
+}
+
+// The rows of the live alarm view on "Alarms" that show anything, and how
+// many of those leave their "Text" cell empty.
+QPair<int, int> liveAlarmRows(const QImage &image)
+{
+    QFont viewFont(QStringLiteral("Droid Sans Fallback"));
+    viewFont.setPixelSize(16);
+    const int rowHeight = int(QFontMetrics(viewFont).height() * 1.2 + 2);
+    int rows = 0;
+    int textless = 0;
+    for (int top = 10 + 32; top + rowHeight < 10 + 250 - 36; top += rowHeight) {
+        const QRect name(272, top + 2, 56, rowHeight - 4);      // the "Name" column: the class
+        const QRect text(14, top + 2, 250, rowHeight - 4);      // the "Text" column
+        if (inkIn(image, name) < 10)
+            continue;
+        ++rows;
+        textless += inkIn(image, text) < 10 ? 1 : 0;
+    }
+    return qMakePair(rows, textless);
+}
+
+} // namespace
+
+// Speed above its alarm limit at the controller while "More" is shown: its
+// tag is evaluated on every screen, so the alarm is logged with its text and
+// the moment of the change, not when a screen with the tag opens; the live
+// view lists it with its text; cleared while "More" is shown, it leaves the
+// live list.
+void tst_DemoDisplay::alarmComesAndGoesOnAnotherScreen()
+{
+    const FailureShot fail(QStringLiteral("demo_alarm_elsewhere_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const QPoint alarmsButton(755, 166);
+    const QRect liveView(10, 10, 690, 250);
+    auto speedRows = [&db](int state) {
+        return sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 1 and Number = 1 "
+                                              "and State = %1").arg(state)).toInt();
+    };
+    auto lastSpeedRow = [&db](int state) {
+        return sqliteQuery(db, QStringLiteral("select Text || '|' || Date || ' ' || Time from alarmLog_1 where "
+                                              "Category = 1 and Number = 1 and State = %1 order by rowid desc limit 1")
+                                   .arg(state));
+    };
+    // Whatever an earlier step left raised is gone first.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+
+    QVERIFY2(openScreen(kMoreButton), qPrintable(fail("the \"More\" screen did not show")));
+    const int raisedBefore = speedRows(1);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2800")), QStringLiteral("ok"));
+    const QDateTime raisedAt = QDateTime::currentDateTime();
+    // The log takes its rows in batches: the stamp, not the row's arrival, tells when it was raised.
+    QTRY_VERIFY2_WITH_TIMEOUT(speedRows(1) > raisedBefore, qPrintable(fail("no alarm logged while \"More\" shows")),
+                              WaitMs);
+    const QString raised = lastSpeedRow(1);
+    // The stored text: its pieces joined by the log's marker, the alarm's text among them.
+    QVERIFY2(raised.section(QLatin1Char('|'), 0, 0).contains(QLatin1String("Speed high")), qPrintable(raised));
+    const QDateTime stamped = QDateTime::fromString(raised.section(QLatin1Char('|'), 1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Stamped within two poll cycles of the change (a second's resolution).
+    QVERIFY2(qAbs(stamped.secsTo(raisedAt)) <= (testTimeScale() > 1 || machineOverloaded() ? 3 : 1), qPrintable(raised));
+
+    // The live view lists it, every row with its text.
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(switchScreen(alarmsButton, liveView), qPrintable(fail("\"Alarms\" did not show")));
+    QPair<int, int> rows;
+    QTRY_VERIFY_WITH_TIMEOUT((rows = liveAlarmRows(grabDisplay())).first > 0, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_alarm_elsewhere_raised.png"));
+    QVERIFY2(rows.second == 0, qPrintable(fail(QStringLiteral("%1 of %2 live rows without a text").arg(rows.second).arg(rows.first))));
+    const int listed = rows.first;
+
+    // Gone at the controller while "More" shows: logged so, and off the live list.
+    QVERIFY2(tap(755, 34), "\"Back\" on \"Alarms\"");
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(openScreen(kMoreButton), qPrintable(fail("the \"More\" screen did not show")));
+    const int goneBefore = speedRows(0);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(speedRows(0) > goneBefore, qPrintable(fail("its going not logged while \"More\" shows")),
+                              WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(switchScreen(alarmsButton, liveView), qPrintable(fail("\"Alarms\" did not show")));
+    QTRY_COMPARE_WITH_TIMEOUT(liveAlarmRows(grabDisplay()).first, listed - 1, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_alarm_elsewhere_gone.png"));
+    QVERIFY(tap(755, 34));
+}
+
+// 5000 typed into Speed (limits 0..3000) on the number keyboard: the field
+// takes its value back and the warning box says why, on the screen; the
+// controller keeps its value.
+void tst_DemoDisplay::limitBreachAnsweredOnScreen()
+{
+    const FailureShot fail(QStringLiteral("demo_limit_failed.png"));
+    const QString shots = screenshotFolder();
+    const QPoint speed(20 + 75, 425 + 22);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 1200")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+    QVERIFY(tap(speed.x(), speed.y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail("no keyboard for Speed")), WaitMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "5000" }));
+    QTest::qWait(SettleMs);
+    const QImage typed = grabDisplay();
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(typed, grabDisplay())).isValid(), qPrintable(fail("no warning box")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_limit_box.png"));
+    QVERIFY2(QRect(0, 0, 800, 480).contains(box), qPrintable(fail(QStringLiteral("the box lies past the screen"))));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
+    // Its OK at its lower right (the keyboard, still open, takes the keys).
+    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
+    QTest::qWait(2 * PollMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
+}
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio of two colours.
+double luminance(const QColor &c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The alarm views letter each row in its class's colour for its state, on
+// the views' ground (white, the demo sets no palette): every colour of every
+// class reads at a contrast of at least 4.5:1.
+void tst_DemoDisplay::alarmClassColoursReadable()
+{
+    const QColor ground(Qt::white);
+    const QJsonArray classes = readDemo().value("project").toObject().value("alarmClasses").toArray();
+    QVERIFY(!classes.isEmpty());
+    for (const QJsonValue &c : classes) {
+        for (const QJsonValue &colour : c.toObject().value("colours").toArray()) {
+            const double ratio = contrast(QColor(colour.toString()), ground);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 of class %2: %3:1").arg(colour.toString(),
+                                                                                          c.toObject().value("name").toString())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+    }
 }
