@@ -40,6 +40,9 @@ PKGS+=(gifsicle)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
+# command-line clients and paho as independent peers.
+PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
