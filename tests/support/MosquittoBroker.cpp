@@ -71,7 +71,7 @@ bool MosquittoBroker::startOn(quint16 port)
     if (!writeConfiguration(port))
         return false;
     m_port = port;
-    m_process.setStandardOutputFile(m_folder.filePath(QStringLiteral("broker.log")), QIODevice::Append);
+    m_process.setStandardOutputFile(m_folder.filePath(QStringLiteral("broker.out")), QIODevice::Append);
     m_process.start(QStringLiteral("mosquitto"), { QStringLiteral("-c"), m_folder.filePath(QStringLiteral("mosquitto.conf")) });
     if (!m_process.waitForStarted(scaledMs(10000))) {
         m_error = m_process.errorString();
@@ -80,7 +80,9 @@ bool MosquittoBroker::startOn(quint16 port)
     const QDeadlineTimer deadline(scaledMs(10000));
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
-            m_error = QStringLiteral("mosquitto ended: %1").arg(log());
+            QFile out(m_folder.filePath(QStringLiteral("broker.out")));
+            out.open(QIODevice::ReadOnly);
+            m_error = QStringLiteral("mosquitto ended: %1%2").arg(log(), QString::fromUtf8(out.readAll()));
             return false;
         }
         if (accepts(port))
@@ -120,7 +122,9 @@ bool MosquittoBroker::writeConfiguration(quint16 port)
     // Run as whoever runs the test: as root, mosquitto would switch to a
     // user who cannot read the test's files.
     text += QStringLiteral("user %1\n").arg(currentUser());
-    text += QStringLiteral("log_dest stdout\nlog_type all\n");
+    // A log file of its own: the broker flushes it line by line (standard
+    // output to a file is flushed only at its end).
+    text += QStringLiteral("log_dest file %1\nlog_type all\n").arg(m_folder.filePath(QStringLiteral("broker.log")));
     if (m_options.persistence) {
         text += QStringLiteral("persistence true\npersistence_location %1/\n").arg(m_folder.path());
     }
