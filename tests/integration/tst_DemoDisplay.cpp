@@ -3731,6 +3731,11 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     grabDisplay().save(shots + QStringLiteral("/demo_mqtt_lost.png"));
     QVERIFY2(running, qPrintable(shot("the alarm bar runs no link alarm")));
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 1100), 2);
+    // What the bar runs through is in the alarm log too.
+    const QString alarms = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    QTRY_VERIFY2_WITH_TIMEOUT(sqliteQuery(alarms, QStringLiteral("select count(*) from alarmLog_1 where Number = 100024"))
+                                      .toInt() >= 1,
+                              qPrintable(shot("no link alarm logged")), WaitMs);
 
     QVERIFY(m_broker->start());
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link did not come back")), WaitMs);
