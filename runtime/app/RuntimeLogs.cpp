@@ -32,14 +32,16 @@ void openLog(int logger, const QString &file)
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    // The whole text goes to the stream: Qt 5 appends no separator of its own.
-    TcpTransServer *server = HMIMetaInfo::tcpLog() ? TcpTransServer::existing() : nullptr;
-    if (server && !TcpTransServer::isServerThread()) {
+    // The whole text goes to the stream: Qt 5 appends no separator of its
+    // own. A server that could not listen leaves the file in use, as do the
+    // server's own thread and messages it refuses (too long, empty).
+    bool streamed = false;
+    if (HMIMetaInfo::tcpLog() && !TcpTransServer::isServerThread()) {
         const QByteArray bytes = text.toLocal8Bit();
-        server->appendLog(RuntimeLogs::streamTypeOf(type), bytes.constData(), bytes.size());
-    } else {
-        RuntimeLogs::writeToFile(type, text);
+        streamed = TcpTransServer::log(RuntimeLogs::streamTypeOf(type), bytes.constData(), bytes.size());
     }
+    if (!streamed)
+        RuntimeLogs::writeToFile(type, text);
     if (type == QtFatalMsg)
         std::abort();
 }

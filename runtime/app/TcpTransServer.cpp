@@ -19,6 +19,8 @@ constexpr qint64 kMaxClientBacklog = 4 * 1024 * 1024;
 std::mutex g_instanceLock;
 std::atomic<TcpTransServer *> g_instance { nullptr };
 std::atomic<QThread *> g_serverThread { nullptr };
+// Callers of log() inside the singleton: release() waits for them to leave.
+std::atomic<int> g_loggers { 0 };
 QHostAddress g_address = QHostAddress(QHostAddress::LocalHost);
 
 const QByteArray &heartbeat()
@@ -55,6 +57,15 @@ TcpTransServer *TcpTransServer::existing()
     return g_instance;
 }
 
+bool TcpTransServer::log(int type, const char *text, int length)
+{
+    g_loggers.fetch_add(1);
+    TcpTransServer *server = g_instance;
+    const bool queued = server && server->appendLog(type, text, length);
+    g_loggers.fetch_sub(1);
+    return queued;
+}
+
 void TcpTransServer::release()
 {
     TcpTransServer *server = nullptr;
@@ -62,6 +73,11 @@ void TcpTransServer::release()
         const std::lock_guard<std::mutex> lock(g_instanceLock);
         server = g_instance.exchange(nullptr);
     }
+    if (!server)
+        return;
+    server->m_running = false;
+    while (g_loggers.load() != 0)
+        QThread::yieldCurrentThread();
     delete server;
 }
 

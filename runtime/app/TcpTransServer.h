@@ -46,6 +46,9 @@ public:
     static TcpTransServer *instance();
     // The singleton if made, else null.
     static TcpTransServer *existing();
+    // Queues a message on the singleton (any thread, safe against release());
+    // false when there is none, it does not run, or the text is refused.
+    static bool log(int type, const char *text, int length);
     // Closes every client, then ends the server's thread and the server.
     static void release();
     // True in the server's own thread.
