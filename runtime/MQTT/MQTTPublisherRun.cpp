@@ -77,7 +77,12 @@ void MQTTPublisherRun::insertValue(const MQTTTagEntry::Part *part, const MQTTTag
         return;
     const QString &key = part->key;
     const int index = part->index;
-    const QJsonValue member = object.value(key);
+    // The member leaves the object while it changes: held once, it changes in
+    // place instead of being copied for every entry placed into it.
+    QJsonValue member = object.take(key);
+    QJsonArray array;
+    if (part->hasIndex() && member.isArray())
+        array = member.toArray();
     QJsonValue placed = value;
     if (part + 1 != end) {
         // Descend into what the member holds when it is an object (or the
@@ -85,19 +90,19 @@ void MQTTPublisherRun::insertValue(const MQTTTagEntry::Part *part, const MQTTTag
         QJsonObject child;
         if (member.isObject()) {
             child = member.toObject();
-        } else if (member.isArray() && part->hasIndex()) {
-            const QJsonArray array = member.toArray();
-            if (index < array.size() && array.at(index).isObject())
-                child = array.at(index).toObject();
+        } else if (index >= 0 && index < array.size() && array.at(index).isObject()) {
+            child = array.at(index).toObject();
+            array.replace(index, QJsonValue());
         }
+        member = QJsonValue();
         insertValue(part + 1, end, child, value);
         placed = child;
     }
+    member = QJsonValue();
     if (!part->hasIndex()) {
         object.insert(key, placed);
         return;
     }
-    QJsonArray array = member.isArray() ? member.toArray() : QJsonArray();
     const QJsonValue filler = part + 1 != end ? QJsonValue(QJsonObject()) : QJsonValue(QJsonValue::Null);
     while (array.size() < index + 1)
         array.append(filler);

@@ -14,17 +14,43 @@ MQTTThread::MQTTThread(MQTTManager *manager, QObject *parent)
 
 void MQTTThread::publish(int id, bool isPublisherAlltags)
 {
-    if (m_manager)
-        QMetaObject::invokeMethod(m_manager, "slot_publish", Qt::QueuedConnection, Q_ARG(int, id),
-                                  Q_ARG(bool, isPublisherAlltags));
+    queueRequest({ true, id, isPublisherAlltags ? 1 : 0 });
 }
 
 void MQTTThread::addPublisherTag(int publisherId, int publishTagId)
 {
     // Queued like publish(): a script thread must not touch the manager's groups.
-    if (m_manager)
-        QMetaObject::invokeMethod(m_manager, "slot_addPublisherTag", Qt::QueuedConnection, Q_ARG(int, publisherId),
-                                  Q_ARG(int, publishTagId));
+    queueRequest({ false, publisherId, publishTagId });
+}
+
+void MQTTThread::queueRequest(const Request &request)
+{
+    if (!m_manager)
+        return;
+    bool wake = false;
+    {
+        const QMutexLocker lock(&m_requestsLock);
+        wake = m_requests.empty();
+        m_requests.push_back(request);
+    }
+    // One hand-over waits already when the list was not empty.
+    if (wake)
+        QMetaObject::invokeMethod(m_manager, [this] { takeRequests(); }, Qt::QueuedConnection);
+}
+
+void MQTTThread::takeRequests()
+{
+    std::vector<Request> requests;
+    {
+        const QMutexLocker lock(&m_requestsLock);
+        requests.swap(m_requests);
+    }
+    for (const Request &request : requests) {
+        if (request.publish)
+            m_manager->slot_publish(request.group, request.argument != 0);
+        else
+            m_manager->slot_addPublisherTag(request.group, request.argument);
+    }
 }
 
 void MQTTThread::run()

@@ -1,7 +1,10 @@
 #ifndef MQTTTHREAD_H
 #define MQTTTHREAD_H
 
+#include <QMutex>
 #include <QThread>
+
+#include <vector>
 
 class MQTTManager;
 
@@ -10,7 +13,9 @@ class MQTTManager;
 // client until quit(); the client goes with the loop's end.
 //
 // publish() and addPublisherTag() may be called from any thread: both reach
-// the manager as queued calls.
+// the manager as queued calls, in the order they were made. Requests made
+// while earlier ones still wait join them: the manager's thread takes all
+// that wait at one hand-over (a burst of requests wakes it once).
 class MQTTThread : public QThread
 {
     Q_OBJECT
@@ -30,7 +35,20 @@ protected:
     void run() override;
 
 private:
+    struct Request
+    {
+        bool publish;   // else a mark
+        int group;
+        int argument;   // all-tags flag, or the entry id
+    };
+
+    void queueRequest(const Request &request);
+    // In the manager's thread: the requests that wait, in order.
+    void takeRequests();
+
     MQTTManager *m_manager;
+    QMutex m_requestsLock;
+    std::vector<Request> m_requests;
 };
 
 #endif

@@ -145,6 +145,8 @@ bool MosquittoBroker::writeConfiguration(quint16 port)
     } else {
         text += QStringLiteral("allow_anonymous true\n");
     }
+    for (const QString &line : m_options.extraLines)
+        text += line + QLatin1Char('\n');
     // The listener's own settings follow it.
     text += QStringLiteral("listener %1 127.0.0.1\n").arg(port);
     if (!m_options.certFile.isEmpty()) {

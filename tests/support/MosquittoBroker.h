@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A mosquitto broker of a test's own: a private folder (configuration,
@@ -24,6 +25,8 @@ public:
         QString keyFile;
         QString caFile;
         bool requireClientCertificate = false;
+        // Further lines of the configuration, as mosquitto.conf has them.
+        QStringList extraLines;
     };
 
     MosquittoBroker();
