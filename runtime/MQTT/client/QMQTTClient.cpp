@@ -422,7 +422,8 @@ void Client::flushOutbox()
         publish(m_outbox.takeFirst());
     if (waiting || dropped || m_droppedAtMostOnce)
         PANEL_DEBUG << "MQTT: connected," << waiting << "waiting messages sent," << dropped
-                    << "dropped from a full outbox," << m_droppedAtMostOnce << "of QoS 0 dropped while away";
+                    << "dropped from a full outbox," << m_droppedAtMostOnce
+                    << "dropped while not connected (QoS 0, or the link stopped)";
     m_droppedAtMostOnce = 0;
     m_outboxOverflowLogged = false;
 }
