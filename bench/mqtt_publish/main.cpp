@@ -3,7 +3,8 @@
 // loopback mosquitto, counted at a subscriber of this process, beside a bare
 // loop: the same maps as QJsonDocument and mosquitto_publish on a connection of
 // its own, driven by one thread as the panel's MQTT thread drives its client.
-// The two roads' threads share one processor a turn (another each turn).
+// The two roads' workers share one processor a turn (another each turn), the
+// thread that hands the panel its requests (the GUI thread) runs on the next.
 // Turns alternate; goal: panel / bare >= 0.7 (median of the turns).
 // Then the resident growth over 100,000 messages (goal <= 8 MB) and with
 // 10,000 held in the outbox while the broker is away (goal <= 16 MB).
@@ -148,13 +149,26 @@ private:
 struct Turn
 {
     double rate = 0;
+    double cpuMicros = 0;   // the road's worker thread, per message
     bool complete = false;
 };
+
+// CPU time of the panel's MQTT thread, asked in that thread.
+double mqttThreadCpuMs(MainWindow *window)
+{
+    const auto *thread = window->findChild<MQTTThread *>();
+    MQTTManager *manager = thread ? thread->manager() : nullptr;
+    double ms = 0;
+    if (manager)
+        QMetaObject::invokeMethod(manager, [&ms] { ms = BenchFigures::threadCpuMs(); }, Qt::BlockingQueuedConnection);
+    return ms;
+}
 
 Turn panelTurn(MainWindow *window, const Connection &counter, int rounds, int cpu)
 {
     ThreadPinning::pinNamedThread(QByteArrayLiteral("MQTTThread"), cpu);
     const long target = counter.count() + long(rounds) * Groups;
+    const double cpuBefore = mqttThreadCpuMs(window);
     QElapsedTimer timer;
     timer.start();
     for (int r = 0; r < rounds; ++r) {
@@ -164,6 +178,7 @@ Turn panelTurn(MainWindow *window, const Connection &counter, int rounds, int cp
     Turn turn;
     turn.complete = counter.waitFor(target, 120000);
     turn.rate = double(rounds) * Groups / (double(timer.nsecsElapsed()) / 1e9);
+    turn.cpuMicros = (mqttThreadCpuMs(window) - cpuBefore) * 1000 / (double(rounds) * Groups);
     return turn;
 }
 
@@ -174,9 +189,14 @@ Turn bareTurn(quint16 port, const Connection &counter, const std::vector<QVarian
     const long target = counter.count() + long(rounds) * Groups;
     QElapsedTimer timer;
     timer.start();
+    double cpuMs = 0;
     std::thread worker([&] {
         ThreadPinning::pinThread(pthread_self(), cpu);
+        const double cpuBefore = BenchFigures::threadCpuMs();
         mosquitto *handle = mosquitto_new(nullptr, true, nullptr);
+        // The connection options of the panel's client.
+        mosquitto_int_option(handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mosquitto_max_inflight_messages_set(handle, 1000);
         if (mosquitto_connect(handle, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS)
             return;
         timer.restart();
@@ -193,6 +213,7 @@ Turn bareTurn(quint16 port, const Connection &counter, const std::vector<QVarian
         // Until the broker took them all (the counter has them).
         while (counter.count() < target && timer.elapsed() < 120000)
             mosquitto_loop(handle, 1, 1);
+        cpuMs = BenchFigures::threadCpuMs() - cpuBefore;
         mosquitto_disconnect(handle);
         mosquitto_loop(handle, 10, 1);
         mosquitto_destroy(handle);
@@ -201,6 +222,7 @@ Turn bareTurn(quint16 port, const Connection &counter, const std::vector<QVarian
     Turn turn;
     turn.complete = counter.count() >= target;
     turn.rate = double(rounds) * Groups / (double(timer.nsecsElapsed()) / 1e9);
+    turn.cpuMicros = cpuMs * 1000 / (double(rounds) * Groups);
     return turn;
 }
 
@@ -288,6 +310,7 @@ int main(int argc, char **argv)
     bool complete = true;
     for (int t = 0; t < turns; ++t) {
         const int cpu = cpus[size_t(t) % cpus.size()];
+        ThreadPinning::pinThread(pthread_self(), cpus[size_t(t + 1) % cpus.size()]);
         Turn p;
         Turn b;
         if (t % 2 == 0) {
@@ -301,8 +324,9 @@ int main(int argc, char **argv)
         ratios.push_back(b.rate > 0 ? p.rate / b.rate : 0);
         panelRates.push_back(p.rate);
         bareRates.push_back(b.rate);
-        std::printf("turn %d (processor %d): panel %.0f msg/s, bare %.0f msg/s, ratio %.2f (load %.1f)\n", t + 1, cpu,
-                    p.rate, b.rate, ratios.back(), loadAverageNow());
+        std::printf("turn %d (processor %d): panel %.0f msg/s (%.0f us CPU each), bare %.0f msg/s (%.0f us), ratio %.2f "
+                    "(load %.1f)\n",
+                    t + 1, cpu, p.rate, p.cpuMicros, b.rate, b.cpuMicros, ratios.back(), loadAverageNow());
     }
     const double ratio = BenchFigures::median(ratios);
     std::printf("median: panel %.0f msg/s, bare %.0f msg/s, ratio %.2f\n", BenchFigures::median(panelRates),

@@ -24,6 +24,9 @@ constexpr int kMiscIntervalMs = 1000;
 // The library takes no keep-alive below 5 s.
 constexpr int kMinKeepAlive = 5;
 constexpr int kMaxKeepAlive = 65535;
+// Outgoing QoS 1/2 messages sent before their acknowledgements (the library's
+// default is 20).
+constexpr unsigned kMaxInFlight = 1000;
 // The first CONNACK code, added to the codes of a refusal.
 constexpr int kRefusalBase = 65536;
 
@@ -205,6 +208,9 @@ void Client::createHandle()
     mosquitto_message_callback_set(m_handle, &Client::onMessageCallback);
     mosquitto_log_callback_set(m_handle, logLibrary);
     mosquitto_int_option(m_handle, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A burst of QoS 1/2 publications (one request per group) goes out at
+    // once instead of waiting in the library for each acknowledgement.
+    mosquitto_max_inflight_messages_set(m_handle, kMaxInFlight);
     if (!m_tls.enabled)
         return;
     QByteArray caFile;
