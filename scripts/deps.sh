@@ -42,6 +42,9 @@ PKGS+=(gifsicle)
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
 # The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
 PKGS+=(rime-data-pinyin-simp)
+# MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
+# command-line clients and paho as independent peers.
+PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -21,6 +21,7 @@ WORK="$(mktemp -d)"
 export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
+BROKER_PID=""
 XVFB_PID=""
 PANEL_PID=""
 
@@ -38,6 +39,7 @@ stop() { # pid, seconds to wait before SIGKILL
 cleanup() {
   stop "$PANEL_PID" 20
   stop "$SIM_PID" 3
+  stop "$BROKER_PID" 3
   stop "$XVFB_PID" 3
   rm -rf "$WORK"
 }
@@ -61,6 +63,23 @@ if ! grep -q '^ready' "$WORK/simulator.out" 2>/dev/null; then
     cat "$WORK/simulator.err" >&2
   fi
   exit 1
+fi
+
+# The demo's MQTT broker (screen "MQTT"): a mosquitto of this run's own on
+# 127.0.0.1:18883; without it the panel runs on and shows the link alarm.
+BROKER_PORT=18883
+mkdir -p "$WORK/broker"
+printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$BROKER_PORT" "$(id -un)" > "$WORK/broker/mosquitto.conf"
+if ! command -v mosquitto > /dev/null; then
+  echo "run.sh: mosquitto is missing: the demo's MQTT screen shows its link lost." >&2
+elif (exec 3<> "/dev/tcp/127.0.0.1/$BROKER_PORT") 2> /dev/null; then
+  echo "run.sh: TCP port $BROKER_PORT is taken: the demo's MQTT broker cannot listen there." >&2
+else
+  mosquitto -c "$WORK/broker/mosquitto.conf" > "$WORK/broker/mosquitto.log" 2>&1 &
+  BROKER_PID=$!
+  sleep 0.3
+  kill -0 "$BROKER_PID" 2> /dev/null \
+    || echo "run.sh: the demo's MQTT broker did not start: $(tail -n1 "$WORK/broker/mosquitto.log")" >&2
 fi
 
 # The display.

@@ -9,6 +9,7 @@
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "MosquittoBroker.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -317,6 +318,7 @@ private slots:
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
+    void mqttScreenFollowsTheBroker();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -348,6 +350,8 @@ private:
     std::vector<Bar> m_bars;
     std::vector<QPoint> m_homeTaps;
     std::unique_ptr<PeerProcess> m_simulator;
+    // The demo's MQTT broker, on a port of this run.
+    std::unique_ptr<MosquittoBroker> m_broker;
     QProcess m_runtime;
 };
 
@@ -376,6 +380,14 @@ void tst_DemoDisplay::initTestCase()
     }
     connections.insert("records", records);
     demo.insert("connections", connections);
+    // The demo's broker, on a port of this run.
+    m_broker = std::make_unique<MosquittoBroker>();
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    QJsonObject mqtt = demo.value("mqtt").toObject();
+    QJsonObject server = mqtt.value("server").toObject();
+    server.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_broker->port()) } });
+    mqtt.insert("server", server);
+    demo.insert("mqtt", mqtt);
     if (m_viaSupervisor) {
         m_install = std::make_unique<PanelInstall>(m_root);
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
@@ -2523,7 +2535,7 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
-        "rebootAskedThenANewRuntime",
+        "mqttScreenFollowsTheBroker",      "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     QList<QByteArray> steps;
@@ -3809,4 +3821,104 @@ void tst_DemoDisplay::alarmClassColoursReadable()
                                                   .arg(ratio, 0, 'f', 2)));
         }
     }
+}
+
+namespace {
+
+// The "MQTT" screen: the link state's lamp, the error field, the setpoint
+// and mode fields, the alarm bar.
+const QPoint kMoreToMore2(645, 305);
+const QPoint kMore2ToMqtt(285, 95);
+const QRect kMqttState(204, 72, 212, 36);
+const QRect kMqttSetpoint(204, 192, 212, 36);
+const QRect kMqttAlarmBar(22, 322, 676, 32);
+const QPoint kMqttStart(535, 90);
+const QPoint kMqttStop(695, 90);
+const QPoint kMqttPublish(535, 150);
+const QColor kConnected("#2e7d32");
+const QColor kLost("#c62828");
+const QColor kStopped("#9e9e9e");
+
+} // namespace
+
+// "More", "More 2", then "MQTT": the link to the demo's broker shows
+// Connected; "Publish" sends the counter, which an independent subscriber
+// reads; a command on "demo/cmd" reaches the fields and the simulator; the
+// broker stopped shows Lost and the link alarm runs in the alarm bar, back
+// when it is restarted; "Stop" stops the link.
+void tst_DemoDisplay::mqttScreenFollowsTheBroker()
+{
+    const FailureShot shot(QStringLiteral("demo_mqtt_failed.png"));
+    const QString shots = screenshotFolder();
+    const auto shows = [](const QColor &colour) {
+        return pixelsNear(grabDisplay(), kMqttState, colour, 8) > kMqttState.width() * kMqttState.height() / 2;
+    };
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(kMoreToMore2.x(), kMoreToMore2.y()));
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(kMore2ToMqtt.x(), kMore2ToMqtt.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link does not show Connected")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_connected.png"));
+
+    // "Publish": the counter, as the independent subscriber reads it.
+    PeerProcess watcher(QStringLiteral("/usr/bin/python3"),
+                        { QStringLiteral(PANEL_MQTT_WATCH), QString::number(m_broker->port()),
+                          QStringLiteral("demo/panel/request"), QStringLiteral("1") });
+    QVERIFY(watcher.start(QStringLiteral("ready")));
+    QVERIFY(clickAt(kMqttPublish.x(), kMqttPublish.y()));
+    const QString line = watcher.readLine(WaitMs);
+    QVERIFY2(!line.isNull(), qPrintable(shot("nothing published on \"Publish\"")));
+    const double counter = QJsonDocument::fromJson(
+                               QJsonDocument::fromJson(line.toUtf8()).object().value("payload").toString().toUtf8())
+                               .object().value("counter").toDouble(-1);
+    // The counter's scaling: 0..600 on the wire, 202..698 on the panel.
+    const double raw = (counter - 202) * 600.0 / 496.0;
+    const int now = simulatorValue(QStringLiteral("hr"), 0);
+    QVERIFY2(raw >= 0 && now - raw >= -1 && now - raw <= 5,
+             qPrintable(QStringLiteral("published %1 (hr 0 %2), hr 0 now %3").arg(line).arg(raw).arg(now)));
+
+    // A command from another client: the fields and the controller take it.
+    const QImage before = grabDisplay().copy(kMqttSetpoint);
+    QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_pub"),
+                               { "-h", "127.0.0.1", "-p", QString::number(m_broker->port()), "-q", "1", "-t",
+                                 "demo/cmd", "-m", "{\"setpoint\":42,\"mode\":{\"bits\":[0,5]}}" }),
+             0);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1103), 42, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1104), 5, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kMqttSetpoint) != before, qPrintable(shot("the setpoint field stayed")),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_command.png"));
+
+    // The broker away: Lost, and the link alarm runs through the alarm bar.
+    m_broker->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kLost), qPrintable(shot("the link does not show Lost")), WaitMs);
+    bool running = false;
+    QElapsedTimer since;
+    since.start();
+    while (!running && since.elapsed() < WaitMs) {
+        const QImage first = grabDisplay().copy(kMqttAlarmBar);
+        QTest::qWait(600);
+        const QImage second = grabDisplay().copy(kMqttAlarmBar);
+        running = first != second && pixelsNear(second, QRect(QPoint(0, 0), kMqttAlarmBar.size()), QColor("#b71c1c"), 40) > 0;
+    }
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_lost.png"));
+    QVERIFY2(running, qPrintable(shot("the alarm bar runs no link alarm")));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 1100), 2);
+    // What the bar runs through is in the alarm log too.
+    const QString alarms = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    QTRY_VERIFY2_WITH_TIMEOUT(sqliteQuery(alarms, QStringLiteral("select count(*) from alarmLog_1 where Number = 100024"))
+                                      .toInt() >= 1,
+                              qPrintable(shot("no link alarm logged")), WaitMs);
+
+    QVERIFY(m_broker->start());
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link did not come back")), WaitMs);
+    QVERIFY(clickAt(kMqttStop.x(), kMqttStop.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kStopped), qPrintable(shot("\"Stop\" did not stop the link")), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1100), 0, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_stopped.png"));
+    QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
+    QVERIFY(backToStart());
 }

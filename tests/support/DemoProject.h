@@ -10,18 +10,31 @@
 #include <QJsonObject>
 #include <QString>
 
-// Builds the demo project described by `description` into `folder`, its
-// controller on `port` (a simulator of the caller's own). Only for targets that
-// link ProjectBuilderLib.
-inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error)
+// The demo's description as a test builds it: without its MQTT link, whose
+// broker is the fixed port of scripts/run.sh (a test reaches no fixed port; a
+// test of the link starts a broker of its own and sets its port). Empty when
+// the file cannot be read.
+inline QJsonObject demoDescription(const QString &description, QString *error)
 {
     QFile demo(description);
     if (!demo.open(QIODevice::ReadOnly)) {
         if (error)
             *error = demo.errorString();
-        return false;
+        return QJsonObject();
     }
     QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
+    root.remove(QStringLiteral("mqtt"));
+    return root;
+}
+
+// Builds the demo project described by `description` into `folder`, its
+// controller on `port` (a simulator of the caller's own). Only for targets that
+// link ProjectBuilderLib.
+inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error)
+{
+    QJsonObject root = demoDescription(description, error);
+    if (root.isEmpty())
+        return false;
     QJsonObject connections = root.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
     QJsonObject controller = records.at(0).toObject();
