@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace smtpclient {
 
 // Qt's QAbstractSocket::SocketError numbers.
@@ -153,6 +155,13 @@ SmtpClient::Result SmtpClient::send(const MimeMessage &message, const std::funct
     result.curlCode = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.responseCode);
     result.aborted = watch.aborted;
+    if (result.aborted) {
+        // Cleaning up would say QUIT and wait for a server that may hang:
+        // the connection is cut first, so a stop ends at once.
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD)
+            ::shutdown(socket, SHUT_RDWR);
+    }
     return result;
 }
 

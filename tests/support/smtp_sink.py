@@ -30,6 +30,15 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
+# With --smtps the whole session is TLS: aiosmtpd fills session.ssl only
+# after STARTTLS.
+IMPLICIT_TLS = False
+
+
+def encrypted(session):
+    return IMPLICIT_TLS or session.ssl is not None
+
+
 def emit(record):
     print(json.dumps(record), flush=True)
 
@@ -55,7 +64,7 @@ class Handler:
         sender = message["From"].addresses[0] if message["From"] else None
         emit({
             "event": "message",
-            "tls": session.ssl is not None,
+            "tls": encrypted(session),
             "mail_from": envelope.mail_from,
             "rcpt_tos": envelope.rcpt_tos,
             "from": [sender.display_name, sender.addr_spec] if sender else None,
@@ -82,6 +91,8 @@ def main():
     parser.add_argument("--hang", action="store_true")
     args = parser.parse_args()
 
+    global IMPLICIT_TLS
+    IMPLICIT_TLS = args.smtps
     context = None
     if args.cert:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -95,7 +106,7 @@ def main():
 
         def authenticator(server, session, envelope, mechanism, data):
             ok = isinstance(data, LoginPassword) and data.login.decode() == user and data.password.decode() == password
-            emit({"event": "auth", "tls": session.ssl is not None, "mechanism": mechanism, "ok": ok})
+            emit({"event": "auth", "tls": encrypted(session), "mechanism": mechanism, "ok": ok})
             return AuthResult(success=ok)
 
         parameters.update(authenticator=authenticator, auth_required=True)

@@ -245,8 +245,11 @@ void tst_SendMail::refused()
     QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, WaitMs);
     QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
     QCOMPARE(alarms.at(0).at(1).toString(), QStringLiteral("mail 127.0.0.1"));
-    const QJsonObject first = m_sink.next(QuietMs);
-    QCOMPARE(first.value("event").toString(), rcptSeen ? QStringLiteral("refused") : QString());
+    // Refused at RCPT the login came before; refused earlier, nothing came.
+    if (rcptSeen)
+        QVERIFY(!m_sink.nextOf(QStringLiteral("refused"), QuietMs).isEmpty());
+    else
+        QCOMPARE(m_sink.next(QuietMs).value("event").toString(), QString());
     QVERIFY(m_sink.nextOf(QStringLiteral("message"), QuietMs).isEmpty());
 }
 
