@@ -136,6 +136,9 @@ void tst_RemoteDBView::init()
 void tst_RemoteDBView::cleanup()
 {
     m_view.reset();
+    // The name tag outlives the view: the next test starts without a name.
+    service()->setTagValue(TableName, QString(), 0, 0, false, true, 0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(TableName).toString(), QString(), WaitMs);
 }
 
 void tst_RemoteDBView::makeView(const QString &table, int minutes)
@@ -253,7 +256,8 @@ void tst_RemoteDBView::linkDown()
     QCOMPARE(m_view->table()->model()->rowCount(), 100);
     m_server.stop();
     QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Status).toInt(), 2, WaitMs);
-    QCOMPARE(m_view->table()->model()->rowCount(), 0);
+    // The link's news reaches the view queued.
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->table()->model()->rowCount(), 0, WaitMs);
     click(RemoteDBView::Search);
     QVERIFY(settled());
     QCOMPARE(m_view->table()->model()->rowCount(), 0);
