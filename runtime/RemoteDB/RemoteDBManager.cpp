@@ -465,6 +465,12 @@ bool RemoteDBManager::execRow(RemoteDBRow &row, QSqlError *error)
 
 bool RemoteDBManager::writeBatch(int count, QSqlError *error)
 {
+    // CREATE TABLE commits the open transaction on MySQL: the batch's tables
+    // are made before it begins, or a cut batch would be half written.
+    for (int i = 0; i < count; ++i) {
+        const RemoteDBTask &task = m_writeTasks[m_outbox.at(i).taskId];
+        ensureTable(*statementsOf(task), task);
+    }
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.transaction()) {
         *error = db.lastError();

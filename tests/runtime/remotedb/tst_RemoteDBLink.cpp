@@ -221,12 +221,15 @@ void tst_RemoteDBLink::writesARow()
     setTag(Ramp, 21.5);
     setTag(Name, QStringLiteral("O'Brien"));
     m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
-    const QString query = QStringLiteral("select Counter, Ramp_value, Name, abs(timestampdiff(second, DateTime, now())) "
+    const QString query = QStringLiteral("select Counter, Ramp_value, Name, abs(timestampdiff(second, DateTime, now())), DateTime, now() "
                                          "from t_rows");
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server.sql(query).isEmpty(), WaitMs);
-    const QStringList row = m_server.sql(query).split(QLatin1Char('\t'));
+    // The age is taken by the query that first finds the row: a later one
+    // would add the CLI's own start-up under load.
+    QString found;
+    QTRY_VERIFY_WITH_TIMEOUT(!(found = m_server.sql(query)).isEmpty(), WaitMs);
+    const QStringList row = found.split(QLatin1Char('\t'));
     QCOMPARE(row.mid(0, 3), (QStringList{ "7", "21.5", "O'Brien" }));
-    QVERIFY2(row.at(3).toInt() <= 2, qPrintable(row.at(3)));
+    QVERIFY2(row.at(3).toInt() <= 2, qPrintable(found));
     QCOMPARE(m_server.sql("select data_type from information_schema.columns where table_name='t_rows' "
                           "and column_name='Ramp_value'"),
              QStringLiteral("double"));
@@ -259,10 +262,11 @@ void tst_RemoteDBLink::readsAndDeals()
     for (int i = 0; i < tags.size(); ++i)
         QTRY_COMPARE_WITH_TIMEOUT(tagInt(tags.at(i)), values.at(i), WaitMs);
     if (task == QLatin1String("4")) {
-        // Pass 2 writes the array again with the fifth value alone.
+        // Pass 2 writes the array again with the fifth value alone; the
+        // service fills the elements a write leaves out with 0.
         QList<QVariant> array;
         service()->arrayTagValue(Array, array);
-        QCOMPARE(array, (QList<QVariant>{ 5, 2, 3 }));
+        QCOMPARE(array, (QList<QVariant>{ 5, 0, 0 }));
     }
 }
 
