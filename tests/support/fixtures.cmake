@@ -9,4 +9,6 @@ list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelInstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialLinePair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp
+  # A removable disk (a folder, or a FAT image) under a panel root.
+  ${CMAKE_CURRENT_LIST_DIR}/RemovableDisk.cpp)
