@@ -150,6 +150,7 @@ void ConfigPanel::slot_mountDevTimeout()
                     << "warning: the specified update page can not be found!";
     bool added = false;
     const bool present = scanRemovableDisks(&added);
+    PanelAutostartMetaDate::log(1, "disk poll: %d disk(s)%s", int(m_watch->disks().size()), added ? ", one came" : "");
     if (page)
         page->refreshDisks();
     scanUsbInputDevices();

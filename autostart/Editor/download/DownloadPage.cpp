@@ -41,7 +41,10 @@ DownloadPage::DownloadPage(QWidget *panel)
     retranslateUi();
 }
 
-DownloadPage::~DownloadPage() = default;
+DownloadPage::~DownloadPage()
+{
+    delete m_quickUpdateList;
+}
 
 QPushButton *DownloadPage::makeButton(const char *objectName)
 {
@@ -78,8 +81,9 @@ void DownloadPage::setupUi()
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
     }
-    m_quickUpdateList = new FileFilterDialog(this);
+    m_quickUpdateList = new FileFilterDialog;
     m_quickUpdateList->hide();
+    placeOnPanel(m_quickUpdateList);
 
     addActionButton(m_record, RecordChoice);
     addActionButton(m_project, HmiProject);

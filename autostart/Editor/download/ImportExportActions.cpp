@@ -25,21 +25,18 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QProgressBar>
 
-namespace {
 
-void notice(MessageDlg *box, const QString &text)
+void ImportExportPage::notice(const QString &text)
 {
-    box->setMessage(text, MessageDlg::Notice);
-    box->exec();
+    m_messageBox->setMessage(text, MessageDlg::Notice);
+    runBox(m_messageBox);
 }
 
-bool ask(MessageDlg *box, const QString &text)
+bool ImportExportPage::ask(const QString &text)
 {
-    box->setMessage(text, MessageDlg::Question);
-    return box->exec() == QDialog::Accepted;
+    m_messageBox->setMessage(text, MessageDlg::Question);
+    return runBox(m_messageBox) == QDialog::Accepted;
 }
-
-} // namespace
 
 void ImportExportPage::endProgress()
 {
@@ -62,10 +59,10 @@ void ImportExportPage::updateFromDisk(const QString &file)
     if (name == QLatin1String("firmware.zip")) {
         result = m_update.updateFirmware(file);
     } else if (!name.endsWith(QLatin1String(".zip"))) {
-        notice(m_messageBox, tr("File name error ! File name must be zip compress file!"));
+        notice(tr("File name error ! File name must be zip compress file!"));
         setControlsEnabled(true);
         return;
-    } else if (ask(m_messageBox, tr("Do you update firmware at the same time ? "))) {
+    } else if (ask(tr("Do you update firmware at the same time ? "))) {
         m_update.stopRuntime();
         m_update.handOverProjectArchive(file);
         result = m_update.updateFirmware(QFileInfo(file).absolutePath() + QStringLiteral("/firmware.zip"));
@@ -80,7 +77,7 @@ void ImportExportPage::updateFromDisk(const QString &file)
     } else {
         m_update.stopRuntime();
         m_messageBox->setMessage(tr("Updating project..."), MessageDlg::NoButtons);
-        m_messageBox->show();
+        showBox(m_messageBox);
         setControlsEnabled(true);
         QCoreApplication::processEvents();
         // The clock is left as the update left it: setting it back would
@@ -111,7 +108,7 @@ void ImportExportPage::slot_quickUpdated(const QString &path)
         result = m_update.updateFirmware(path);
     } else {
         m_messageBox->setMessage(tr("Updating project..."), MessageDlg::NoButtons);
-        m_messageBox->show();
+        showBox(m_messageBox);
         QCoreApplication::processEvents();
         result = m_update.updateProject(path);
         if (result != 0) {
@@ -128,7 +125,7 @@ void ImportExportPage::slot_quickUpdated(const QString &path)
 
 void ImportExportPage::exportLogs(int code, const QString &folder)
 {
-    if (!ask(m_messageBox, tr("Do you want to export file ? ")))
+    if (!ask(tr("Do you want to export file ? ")))
         return;
     const QString codec = m_codecSelector->currentText();
     if (code == AlarmLogs && m_update.runtimeRunning()) {
@@ -161,7 +158,7 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     } else {
         text = succeeded ? tr("Export successful!") : tr("Export failed!");
     }
-    notice(m_messageBox, text);
+    notice(text);
 }
 
 void ImportExportPage::sendAlarmExport(const QString &folder)
@@ -197,7 +194,7 @@ void ImportExportPage::exportRecipeData(const QString &folder)
     openProjectForChoice();
     m_choiceDialog->loadDataToCombox(ComboxMessage::Recipes);
     m_choiceDialog->setMessage(tr("select recipe: "), MessageDlg::Question);
-    if (m_choiceDialog->exec() != QDialog::Accepted)
+    if (runBox(m_choiceDialog) != QDialog::Accepted)
         return;
     const int recipeId = m_choiceDialog->selectedId();
     const QString codec = m_codecSelector->currentText();
@@ -219,7 +216,7 @@ void ImportExportPage::exportRecipeData(const QString &folder)
             ? tr("Export Data %1 Successful,%2 Failed!").arg(counts.at(0), counts.at(1))
             : tr("Export successful!");
     }
-    notice(m_messageBox, text);
+    notice(text);
 }
 
 void ImportExportPage::importRecipeData(const QString &file, const QString &folder)
@@ -227,7 +224,7 @@ void ImportExportPage::importRecipeData(const QString &file, const QString &fold
     QStringList files;
     if (!file.isEmpty()) {
         if (!file.endsWith(QLatin1String(".csv"))) {
-            notice(m_messageBox, tr("Import failed!invalid file format"));
+            notice(tr("Import failed!invalid file format"));
             return;
         }
         files << file;
@@ -239,7 +236,7 @@ void ImportExportPage::importRecipeData(const QString &file, const QString &fold
     if (files.isEmpty())
         return;
     m_messageBox->setMessage(tr("Importing now, please wait for a moment"), MessageDlg::NoButtons);
-    m_messageBox->show();
+    showBox(m_messageBox);
     int failure = 0;
     runOnWorker([&](DiskActionWorker &) {
         if (!DiskFileActions::openRecipeStore()) {
@@ -254,7 +251,7 @@ void ImportExportPage::importRecipeData(const QString &file, const QString &fold
     });
     setControlsEnabled(true);
     m_messageBox->hide();
-    notice(m_messageBox, failure == 0 ? tr("Import successful!")
+    notice(failure == 0 ? tr("Import successful!")
                                       : tr("Import failed: %1!").arg(DiskFileActions::recipeImportText(failure)));
 }
 
@@ -263,12 +260,12 @@ void ImportExportPage::importLogo(const QString &file)
     QString text;
     runOnWorker([&](DiskActionWorker &) { text = DiskFileActions::importLogo(file); });
     setControlsEnabled(true);
-    notice(m_messageBox, text);
+    notice(text);
 }
 
 void ImportExportPage::exportScreenshots(const QString &folder)
 {
-    if (!ask(m_messageBox, tr("Do you want to export file ? ")))
+    if (!ask(tr("Do you want to export file ? ")))
         return;
     setProgress(0);
     DiskFileActions::CopyResult result;
@@ -276,22 +273,22 @@ void ImportExportPage::exportScreenshots(const QString &folder)
     endProgress();
     syncAll();
     // Every copy counts, not only the last.
-    notice(m_messageBox, result.copied > 0 && result.failed == 0 ? tr("Export successful!") : tr("Export failed!"));
+    notice(result.copied > 0 && result.failed == 0 ? tr("Export successful!") : tr("Export failed!"));
 }
 
 void ImportExportPage::exportSystemLogs(const QString &folder)
 {
-    if (!ask(m_messageBox, tr("Do you want to export file ? ")))
+    if (!ask(tr("Do you want to export file ? ")))
         return;
     setProgress(0);
     int duplicates = 0;
     runOnWorker([&](DiskActionWorker &) { duplicates = DiskFileActions::systemLogDuplicates(folder); });
     bool replace = true;
     if (duplicates > 0)
-        replace = ask(m_messageBox, tr("Detected there are %1 files with the same name, whether to replace? ").arg(duplicates));
+        replace = ask(tr("Detected there are %1 files with the same name, whether to replace? ").arg(duplicates));
     DiskFileActions::CopyResult result;
     runOnWorker([&](DiskActionWorker &worker) { result = DiskFileActions::copySystemLogs(folder, replace, worker); });
     endProgress();
     syncAll();
-    notice(m_messageBox, result.failed == 0 ? tr("Export successful!") : tr("Export failed!"));
+    notice(result.failed == 0 ? tr("Export successful!") : tr("Export failed!"));
 }

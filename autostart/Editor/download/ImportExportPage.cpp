@@ -11,6 +11,7 @@
 #include "MessageDlg.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
+#include "PanelScreen.h"
 #include "PendingProjects.h"
 #include "ProjectUpdate.h"
 #include "RuntimeSettings.h"
@@ -21,6 +22,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -31,8 +33,8 @@ ImportExportPage::ImportExportPage(QWidget *panel)
       m_codecSelector(new QComboBox(this)),
       m_fileTree(new FileTreeView(this)),
       m_progressBar(new QProgressBar(this)),
-      m_messageBox(new MessageDlg(this)),
-      m_choiceDialog(new ComboxMessage(this)),
+      m_messageBox(new MessageDlg),
+      m_choiceDialog(new ComboxMessage),
       m_worker(new DiskActionWorker(this)),
       m_update(serverUpdateSteps())
 {
@@ -45,6 +47,8 @@ ImportExportPage::ImportExportPage(QWidget *panel)
     m_progressBar->hide();
     m_messageBox->hide();
     m_choiceDialog->hide();
+    placeOnPanel(m_messageBox);
+    placeOnPanel(m_choiceDialog);
     addControl(m_fileTree);
     addControl(m_codecSelector);
 
@@ -63,7 +67,11 @@ ImportExportPage::ImportExportPage(QWidget *panel)
     setTreeRoot(QString());
 }
 
-ImportExportPage::~ImportExportPage() = default;
+ImportExportPage::~ImportExportPage()
+{
+    delete m_choiceDialog;
+    delete m_messageBox;
+}
 
 ImportExportPage::UpdateSteps ImportExportPage::serverUpdateSteps()
 {
@@ -96,6 +104,43 @@ ImportExportPage::UpdateSteps ImportExportPage::serverUpdateSteps()
         return loader && loader->isRunning();
     };
     return steps;
+}
+
+void ImportExportPage::placeOnPanel(QDialog *box)
+{
+    // A window of its own above the panel, without a parent (the page owns
+    // it): inside the page's proxy a modal box takes no taps.
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        if (QGraphicsProxyWidget *proxy = screen->embed(box))
+            proxy->setZValue(PanelScreen::kSupervisorLayer + 1);
+    }
+}
+
+void ImportExportPage::centreBox(QDialog *box) const
+{
+    box->adjustSize();
+    QSize room = window()->size();
+    QPoint origin = window()->pos();
+    if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
+        room = screen->logicalSize();
+        origin = QPoint();
+    }
+    box->move(origin + QPoint((room.width() - box->width()) / 2, (room.height() - box->height()) / 2));
+}
+
+void ImportExportPage::showBox(QDialog *box)
+{
+    centreBox(box);
+    box->show();
+    box->raise();
+}
+
+int ImportExportPage::runBox(QDialog *box)
+{
+    // Not shown beforehand: exec() makes a box modal only as it shows it.
+    centreBox(box);
+    box->raise();
+    return box->exec();
 }
 
 void ImportExportPage::addActionButton(QPushButton *button, int code)
@@ -199,7 +244,7 @@ int ImportExportPage::showMessage(const QString &text, int mode, bool keepAlignm
     m_messageBox->setMessage(text, mode);
     if (!keepAlignment)
         m_messageBox->setTextCentered(false);
-    return m_messageBox->exec();
+    return runBox(m_messageBox);
 }
 
 QString ImportExportPage::updateResultText(int code)
@@ -279,7 +324,7 @@ int ImportExportPage::codeOf(QObject *sender)
         return code;
     m_choiceDialog->loadDataToCombox(ComboxMessage::Logs);
     m_choiceDialog->setMessage(tr("select record: "), MessageDlg::Question);
-    if (m_choiceDialog->exec() != QDialog::Accepted)
+    if (runBox(m_choiceDialog) != QDialog::Accepted)
         return -1;
     switch (m_choiceDialog->selectedId()) {
     case 0:
@@ -313,7 +358,7 @@ void ImportExportPage::slot_actionBtnClicked()
     } else if (info.isDir()) {
         if (!takesFolder(code)) {
             m_messageBox->setMessage(tr("Invalid path!"), MessageDlg::Notice);
-            m_messageBox->exec();
+            runBox(m_messageBox);
             return;
         }
         folder = entry;

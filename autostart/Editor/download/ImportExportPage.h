@@ -11,6 +11,7 @@
 #include <functional>
 
 class ComboxMessage;
+class QDialog;
 class DiskActionWorker;
 class DiskComboBox;
 class FileTreeView;
@@ -131,6 +132,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+    // A box of the page on the panel's screen, centred, run modally (or
+    // shown without waiting).
+    int runBox(QDialog *box);
+    void showBox(QDialog *box);
+    void centreBox(QDialog *box) const;
+    void notice(const QString &text);
+    bool ask(const QString &text);
+
     // ImportExportActions.cpp
     void updateFromDisk(const QString &file);
     void exportLogs(int code, const QString &folder);
@@ -145,11 +154,15 @@ protected:
     void openProjectForChoice();
 
     DiskComboBox *m_diskSelector;
+    // The boxes are windows of their own (no parent), deleted with the page.
     QComboBox *m_codecSelector;
     FileTreeView *m_fileTree;
     QProgressBar *m_progressBar;
     MessageDlg *m_messageBox;
     ComboxMessage *m_choiceDialog;
+
+    // Puts a box of the page on the panel's screen (where there is one).
+    static void placeOnPanel(QDialog *box);
 
 private:
     void applyControls();
