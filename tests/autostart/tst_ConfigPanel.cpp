@@ -626,6 +626,9 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QVERIFY(menu.button("Download"));
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
     QVERIFY(!menu.button("Download")->isEnabled());   // until a disk is there
+    // With a disk: page 6 is in this build, the built-in controller's 18 not.
+    menu.setDownloadEnabled(true);
+    QCOMPARE(menu.button("Download")->isEnabled(), menu.buttonGroup()->id(menu.button("Download")) == 6);
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
 }
 
