@@ -45,6 +45,8 @@ PKGS+=(rime-data-pinyin-simp)
 # MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
 # command-line clients and paho as independent peers.
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
+# Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
+PKGS+=(dosfstools)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
