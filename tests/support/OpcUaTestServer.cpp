@@ -137,6 +137,16 @@ bool OpcUaTestServer::set(const QString &nodeId, const QJsonValue &value)
     return true;
 }
 
+bool OpcUaTestServer::setStatus(const QString &nodeId, const QString &statusName)
+{
+    const QString answer = request(QStringLiteral("status %1 %2").arg(nodeId, statusName));
+    if (answer != QLatin1String("ok")) {
+        m_error = answer;
+        return false;
+    }
+    return true;
+}
+
 QJsonValue OpcUaTestServer::get(const QString &nodeId)
 {
     const QString answer = request(QStringLiteral("get %1").arg(nodeId));

@@ -43,6 +43,8 @@ public:
 
     bool set(const QString &nodeId, const QJsonValue &value);
     QJsonValue get(const QString &nodeId);
+    // Gives the node's current value a status (a node-opcua status name).
+    bool setStatus(const QString &nodeId, const QString &statusName);
     QJsonObject stats();
     bool resetStats();
     // Stops serving (the process stays) and serves again on the same port.

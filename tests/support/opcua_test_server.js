@@ -20,7 +20,9 @@
 //             "nodes":[{"id":"ns=1;s=A.B","type":"Double","value":1,
 //                       "dims":[5],"readonly":false,"count":1000}]}
 // "dims" makes an array (one length) or a matrix; "count" adds one to the
-// value every that many milliseconds.
+// value every that many milliseconds; "fill": N makes a String of N letters
+// or an array of N numbers (0, 1, 2 ...) in place of "value".
+//   status ID NAME  gives the node's value the status NAME (Good, UncertainLastUsableValue, BadSensorFailure ...)
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -117,6 +119,12 @@ function buildSpace(addressSpace) {
             accessLevel: spec.readonly ? "CurrentRead" : "CurrentRead | CurrentWrite",
             userAccessLevel: spec.readonly ? "CurrentRead" : "CurrentRead | CurrentWrite",
         });
+        if (spec.fill !== undefined) {
+            spec.value = spec.type === "String" ? "x".repeat(spec.fill)
+                                                : Array.from({ length: spec.fill }, (_, i) => i);
+            if (spec.dims && spec.dims.length === 1)
+                spec.dims = [spec.fill];
+        }
         variable.setValueFromSource(variantOf(spec, spec.value));
         variables.set(spec.id, { spec, variable });
         if (spec.count) {
@@ -167,6 +175,9 @@ async function start() {
                            SecurityPolicy.Aes256_Sha256_RsaPss],
         securityModes: [MessageSecurityMode.None, MessageSecurityMode.Sign, MessageSecurityMode.SignAndEncrypt],
         allowAnonymous: true,
+        maxConnectionsPerEndpoint: 100,
+        serverCapabilities: { maxMonitoredItems: 100000, maxMonitoredItemsPerSubscription: 100000,
+                              operationLimits: { maxMonitoredItemsPerCall: 100000, maxNodesPerRead: 100000 } },
         serverInfo: { applicationUri, productUri: "urn:panel-test", applicationName: { text: "panel test server" } },
         userManager: { isValidUser: (user, password) => users.some((u) => u.user === user && u.password === password) },
     };
@@ -200,6 +211,14 @@ async function command(line) {
             if (!entry)
                 return answer("error no node " + id);
             entry.variable.setValueFromSource(variantOf(entry.spec, JSON.parse(rest.join(" "))));
+            return answer("ok");
+        }
+        if (verb === "status") {
+            const entry = variables.get(id);
+            if (!entry)
+                return answer("error no node " + id);
+            const now = entry.variable.readValue().value;
+            entry.variable.setValueFromSource(now, opcua.StatusCodes[rest[0]]);
             return answer("ok");
         }
         if (verb === "get") {
