@@ -21,7 +21,8 @@
 //                       "dims":[5],"readonly":false,"count":1000}]}
 // "dims" makes an array (one length) or a matrix; "count" adds one to the
 // value every that many milliseconds; "fill": N makes a String of N letters
-// or an array of N numbers (0, 1, 2 ...) in place of "value".
+// or an array of N numbers (0, 1, 2 ...) in place of "value"; "folder" puts
+// the node in a folder of that name under Objects.
 //   status ID NAME  gives the node's value the status NAME (Good, UncertainLastUsableValue, BadSensorFailure ...)
 "use strict";
 const fs = require("fs");
@@ -104,12 +105,20 @@ function namespaceFor(addressSpace, index) {
 
 function buildSpace(addressSpace) {
     variables.clear();
+    const folders = new Map();
+    const folderOf = (ns, name) => {
+        if (!name)
+            return addressSpace.rootFolder.objects;
+        if (!folders.has(name))
+            folders.set(name, ns.addFolder(addressSpace.rootFolder.objects, { browseName: name }));
+        return folders.get(name);
+    };
     for (const spec of space.nodes || []) {
         const match = /^ns=(\d+);/.exec(spec.id);
         const ns = namespaceFor(addressSpace, match ? parseInt(match[1], 10) : 1);
         const name = spec.name || spec.id.replace(/^ns=\d+;[sig]=/, "");
         const variable = ns.addVariable({
-            organizedBy: addressSpace.rootFolder.objects,
+            organizedBy: folderOf(ns, spec.folder),
             nodeId: spec.id,
             browseName: name,
             dataType: spec.type,

@@ -30,3 +30,12 @@ function(panel_support_needs_opcua_peers)
   endif()
 endfunction()
 cmake_language(DEFER CALL panel_support_needs_opcua_peers)
+
+# A server whose answers a test writes, on the stack's own encoding.
+if(TARGET PanelUaStack)
+  add_library(UaScriptedServer STATIC ${CMAKE_CURRENT_LIST_DIR}/UaScriptedServer.cpp)
+  target_include_directories(UaScriptedServer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(UaScriptedServer PUBLIC PanelUaStack)
+  set_target_properties(UaScriptedServer PROPERTIES AUTOMOC OFF)
+  panel_test_code(UaScriptedServer)
+endif()

@@ -52,7 +52,9 @@ public:
         nodes.append(readOnly);
         nodes.append(QJsonObject{ { "id", "ns=1;s=Demo.Big" }, { "type", "Double" }, { "dims", QJsonArray{ 1 } },
                                   { "fill", 262144 } });
-        nodes.append(QJsonObject{ { "id", "ns=1;s=Demo.Huge" }, { "type", "String" }, { "fill", 20 * 1024 * 1024 } });
+        // Out of Objects' way: browsing reads every child's value.
+        nodes.append(QJsonObject{ { "id", "ns=1;s=Demo.Huge" }, { "type", "String" }, { "fill", 20 * 1024 * 1024 },
+                                  { "folder", "Large" } });
         return QJsonObject{ { "users", QJsonArray{ QJsonObject{ { "user", "operator" }, { "password", "Tr0ub4dor" } } } },
                             { "nodes", nodes } };
     }
