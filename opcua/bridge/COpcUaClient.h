@@ -81,6 +81,8 @@ private:
     bool connected() const;
     void setError(const char *text);
     int connectFailed(int code, const char *text);
+    // code and its text; 3 when the session has lost its server meanwhile.
+    int failed(int code, const char *text);
     // The position of an element in value, or false when the indexes do not fit its shape.
     static bool elementPosition(const UaVariant &value, const uint32_t *indexes, int count, size_t &position);
     void markAll(OpcUa_ReadNode *nodes, int count, int result);

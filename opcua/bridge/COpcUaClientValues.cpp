@@ -27,6 +27,17 @@ bool bufferTooSmall(int dataType, int capacity)
 
 } // namespace
 
+int COpcUaClient::failed(int code, const char *text)
+{
+    // A call that failed because the link went away reports that.
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    setError(text);
+    return code;
+}
+
 bool COpcUaClient::elementPosition(const UaVariant &value, const uint32_t *indexes, int count, size_t &position)
 {
     if (!value.isArray())
@@ -67,10 +78,8 @@ int COpcUaClient::OpcUaGetValue(OpcUaNode *node, void *buffer, int &length)
         return OpcUaResult::NoNode;
     std::vector<UaDataValue> results;
     const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)) {
-        setError(OpcUaResult::TextReadFailed);
-        return OpcUaResult::ReadFailed;
-    }
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+        return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
     // A whole array read into one value gives its first element.
     length = OpcUaValueCodec::storeElement(results.front().value, 0, node->dataType, buffer, length);
     return OpcUaResult::Ok;
@@ -94,10 +103,8 @@ int COpcUaClient::OpcUaSetValue(OpcUaNode *node, const void *value, int &length)
     write.value.hasValue = !write.value.value.isNull();
     std::vector<uint32_t> results;
     const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front())) {
-        setError(OpcUaResult::TextWriteFailed);
-        return OpcUaResult::WriteFailed;
-    }
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front()))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }
 
@@ -237,10 +244,8 @@ int COpcUaClient::OpcUaGetArrayValue(OpcUaNode *node, const uint32_t *indexes, i
     const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
     size_t position = 0;
     if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
-        || !elementPosition(results.front().value, indexes, indexCount, position)) {
-        setError(OpcUaResult::TextReadFailed);
-        return OpcUaResult::ReadFailed;
-    }
+        || !elementPosition(results.front().value, indexes, indexCount, position))
+        return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
     length = OpcUaValueCodec::storeElement(results.front().value, position, node->dataType, buffer, length);
     return OpcUaResult::Ok;
 }
@@ -265,10 +270,8 @@ int COpcUaClient::OpcUaSetArrayValue(OpcUaNode *node, const uint32_t *indexes, i
     size_t position = 0;
     if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
         || !elementPosition(results.front().value, indexes, indexCount, position)
-        || !OpcUaValueCodec::isValueType(node->dataType)) {
-        setError(OpcUaResult::TextWriteFailed);
-        return OpcUaResult::WriteFailed;
-    }
+        || !OpcUaValueCodec::isValueType(node->dataType))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     UaWriteValue write;
     write.nodeId = read.nodeId;
     write.value.value = OpcUaValueCodec::toTypedArray(results.front().value, node->dataType);
@@ -276,9 +279,7 @@ int COpcUaClient::OpcUaSetArrayValue(OpcUaNode *node, const uint32_t *indexes, i
     write.value.hasValue = true;
     std::vector<uint32_t> written;
     status = m_session->write(&write, 1, written, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(written.front())) {
-        setError(OpcUaResult::TextWriteFailed);
-        return OpcUaResult::WriteFailed;
-    }
+    if (UaStatus::isBad(status) || !UaStatus::isGood(written.front()))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }

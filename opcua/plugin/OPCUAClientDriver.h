@@ -58,6 +58,8 @@ public:
     // the bytes stored plus one (0 for nothing); other nodes keep length.
     static int toPanelString(const OpcUaNode *node, char *bytes, int length, int size);
     COpcUaClientInterface &client() { return *m_client; }
+    // The connection record as built from the properties (tests).
+    const _OpcUaClientConfig &config() const { return m_config; }
 
 private:
     bool loadSettings();
