@@ -91,6 +91,32 @@ void UaScriptedServer::writeAnswerHeader(UaBinaryEncoder &e, uint32_t encodingId
     e.writeNullExtensionObject();
 }
 
+bool UaScriptedServer::answerSession(uint32_t type, uint32_t handle, UaBinaryEncoder &e)
+{
+    if (type == UaEncodingId::CreateSessionRequest) {
+        writeAnswerHeader(e, UaEncodingId::CreateSessionResponse, handle);
+        e.writeNodeId(UaNodeId(1, 1));
+        e.writeNodeId(UaNodeId(1, 2));
+        e.writeDouble(60000);
+        e.writeByteString(std::vector<uint8_t>(32, 1));
+        e.writeByteString(nullptr, 0);
+        e.writeInt32(0);   // endpoints
+        e.writeInt32(0);   // software certificates
+        e.writeNullString();
+        e.writeByteString(nullptr, 0);
+        e.writeUInt32(0);
+        return true;
+    }
+    if (type == UaEncodingId::ActivateSessionRequest) {
+        writeAnswerHeader(e, UaEncodingId::ActivateSessionResponse, handle);
+        e.writeByteString(std::vector<uint8_t>(32, 2));
+        e.writeInt32(0);
+        e.writeInt32(0);
+        return true;
+    }
+    return false;
+}
+
 void UaScriptedServer::serve()
 {
     while (!m_stop) {
@@ -180,11 +206,12 @@ void UaScriptedServer::serveConnection(int fd)
             e.writeUInt32(0);
             e.writeUInt32(1);
             e.writeUInt32(1);
-            e.writeUInt32(++sequence);
+            e.writeUInt32(0);   // the sequence number, once the answer is sent
             e.writeUInt32(requestId);
             if (!m_handler || !m_handler(type.numeric(), handle, d, e))
                 continue;
             e.patchUInt32(4, uint32_t(out.size()));
+            e.patchUInt32(16, ++sequence);
         } else {
             return;   // CLO or anything else ends the connection
         }

@@ -37,6 +37,9 @@ public:
 
     static void writeAnswerHeader(UaBinaryEncoder &e, uint32_t encodingId, uint32_t requestHandle,
                                   uint32_t serviceResult = 0);
+    // Answers CreateSession and ActivateSession as a server without security
+    // does; false for other requests.
+    static bool answerSession(uint32_t requestType, uint32_t requestHandle, UaBinaryEncoder &answer);
     // The encoding ids of the requests served so far.
     std::vector<uint32_t> requests();
 

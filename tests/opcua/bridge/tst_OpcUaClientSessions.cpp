@@ -206,26 +206,9 @@ void tst_OpcUaClientSessions::browseFollowsContinuationPoints()
             }
             e.writeInt32(0);
         };
+        if (UaScriptedServer::answerSession(type, handle, e))
+            return true;
         switch (type) {
-        case UaEncodingId::CreateSessionRequest:
-            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CreateSessionResponse, handle);
-            e.writeNodeId(UaNodeId(1, 1));
-            e.writeNodeId(UaNodeId(1, 2));
-            e.writeDouble(60000);
-            e.writeByteString(std::vector<uint8_t>(32, 1));
-            e.writeByteString(nullptr, 0);
-            e.writeInt32(0);
-            e.writeInt32(0);
-            e.writeNullString();
-            e.writeByteString(nullptr, 0);
-            e.writeUInt32(0);
-            return true;
-        case UaEncodingId::ActivateSessionRequest:
-            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::ActivateSessionResponse, handle);
-            e.writeByteString(std::vector<uint8_t>(32, 2));
-            e.writeInt32(0);
-            e.writeInt32(0);
-            return true;
         case UaEncodingId::BrowseRequest:
             UaScriptedServer::writeAnswerHeader(e, UaEncodingId::BrowseResponse, handle);
             references(0, 2, true);
