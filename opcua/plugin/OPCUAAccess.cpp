@@ -170,8 +170,12 @@ bool OPCUAAccess::handleCmd(UDRuntime::CMDContainer &container)
         }
         return true;
     }
-    if (op == CmdOP_Read && monitor)
-        return true;   // the server pushes the values
+    if (op == CmdOP_Read && monitor) {
+        // The server pushes the values; the runtime takes them from a
+        // connection it knows to be up.
+        updateError(UDRuntime::Error(0, 0), nullptr);
+        return true;
+    }
     char *work = m_work.data();
     for (int i = 0; i < container.tagsCount() && isRuning(); ++i) {
         UDRuntime::TagNode *tag = container.tagAt(i);
