@@ -4,9 +4,9 @@
 // Sign and SignAndEncrypt) and the users the file lists.
 //
 //   node opcua_test_server.js --space FILE --port N --pki DIR
-//        [--cert DER --key PEM --uri URN] [--lifetime-min MS]
+//        [--cert DER --key PEM --uri URN] [--keep]
 //
-// Port 0 takes a free one. Prints "ready PORT" once listening. Lines on stdin:
+// Port 0 takes a free one; --keep serves on when stdin ends (the demo). Prints "ready PORT" once listening. Lines on stdin:
 //   set ID JSON     sets a node's value ("ok" / "error ...")
 //   get ID          prints the value as JSON
 //   stats           prints the requests seen since the last "reset" as JSON:
@@ -269,4 +269,8 @@ let queue = start().catch((e) => {
 });
 readline.createInterface({ input: process.stdin }).on("line", (line) => {
     queue = queue.then(() => command(line));
-}).on("close", () => { queue.then(stop).then(() => process.exit(0)); });
+}).on("close", () => {
+    if (!process.argv.includes("--keep"))
+        queue.then(stop).then(() => process.exit(0));
+});
+process.on("SIGTERM", () => { queue.then(stop).then(() => process.exit(0)); });
