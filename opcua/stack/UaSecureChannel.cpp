@@ -35,7 +35,7 @@ uint32_t nextSequence(uint32_t current)
 
 } // namespace
 
-uint32_t UaSecureChannel::open(const Settings &settings)
+uint32_t UaSecureChannel::prepare(const Settings &settings)
 {
     m_open = false;
     m_policy = &UaSecurityPolicy::byId(settings.policy);
@@ -43,6 +43,7 @@ uint32_t UaSecureChannel::open(const Settings &settings)
     m_endpointUrl = settings.endpointUrl;
     m_requestedLifetime = settings.requestedLifetimeMs;
     m_timeoutMs = settings.timeoutMs > 0 ? settings.timeoutMs : 5000;
+    m_tcp.setOwnLimits(settings.limits);
     if (!m_policy->isSupported()) {
         UaTrace::log(UaTrace::Error, "security policy " + UaSecurityPolicy::nameOf(settings.policy)
                                          + " refused: withdrawn (SHA-1) or unknown");
@@ -60,15 +61,58 @@ uint32_t UaSecureChannel::open(const Settings &settings)
         m_serverThumbprint = m_serverCertificate.thumbprint();
         m_clientThumbprint = m_clientCertificate.thumbprint();
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
-    m_tcp.setOwnLimits(settings.limits);
-    uint32_t status = m_tcp.connect(m_endpointUrl, m_timeoutMs);
+    return UaStatus::Good;
+}
+
+uint32_t UaSecureChannel::open(const Settings &settings)
+{
+    uint32_t status = prepare(settings);
     if (UaStatus::isBad(status))
         return status;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    status = m_tcp.connect(m_endpointUrl, m_timeoutMs);
+    if (UaStatus::isBad(status))
+        return status;
+    return exchangeOpen(msLeft(deadline));
+}
 
+uint32_t UaSecureChannel::openOn(int fd, const Settings &settings)
+{
+    m_tcp.attach(fd);
+    uint32_t status = prepare(settings);
+    if (UaStatus::isGood(status))
+        status = m_tcp.handshake(m_endpointUrl, m_timeoutMs);
+    if (UaStatus::isBad(status)) {
+        m_tcp.close();
+        return status;
+    }
+    return exchangeOpen(m_timeoutMs);
+}
+
+void UaSecureChannel::openForTesting(int fd, UaSecurityPolicy::Id policy, UaSecurityMode mode, uint32_t channelId,
+                                     uint32_t tokenId, const UaCrypto::Bytes &clientNonce,
+                                     const UaCrypto::Bytes &serverNonce)
+{
+    m_tcp.attach(fd);
+    m_policy = &UaSecurityPolicy::byId(policy);
+    m_mode = mode;
+    {
+        std::lock_guard<std::mutex> guard(m_sendLock);
+        m_channelId = channelId;
+        m_clientNonce = clientNonce;
+    }
+    installKeys(tokenId, serverNonce);
+    m_tokenAt = Clock::now();
+    m_lifetime = m_requestedLifetime;
+    m_open = true;
+}
+
+uint32_t UaSecureChannel::exchangeOpen(int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<uint8_t> body;
     uint32_t requestId = 0;
-    status = buildOpenRequest(0, body);
+    uint32_t status = buildOpenRequest(0, body);
     if (UaStatus::isGood(status))
         status = sendAsymmetric(body, requestId);
     while (UaStatus::isGood(status) && !m_open) {

@@ -56,6 +56,12 @@ public:
 
     // Connects and opens the channel: Good or the Bad status of the step that failed.
     uint32_t open(const Settings &settings);
+    // The same on a connected socket (tools and tests: fd is taken over).
+    uint32_t openOn(int fd, const Settings &settings);
+    // Test seam: a channel taken as open on a connected socket, with the keys
+    // the two nonces give, without any exchange.
+    void openForTesting(int fd, UaSecurityPolicy::Id policy, UaSecurityMode mode, uint32_t channelId,
+                        uint32_t tokenId, const UaCrypto::Bytes &clientNonce, const UaCrypto::Bytes &serverNonce);
     // A request id for the next message: taken before the message is sent, so
     // that the caller can wait for its answer before it can arrive.
     uint32_t allocateRequestId();
@@ -93,6 +99,8 @@ private:
         bool discarded = false;
     };
 
+    uint32_t prepare(const Settings &settings);
+    uint32_t exchangeOpen(int timeoutMs);
     uint32_t buildOpenRequest(uint32_t requestType, std::vector<uint8_t> &body);
     uint32_t sendAsymmetric(const std::vector<uint8_t> &body, uint32_t &requestId);
     uint32_t sendSymmetricLocked(const char *type, const std::vector<uint8_t> &body, uint32_t requestId);

@@ -140,13 +140,26 @@ uint32_t UaTcpConnection::connect(const std::string &endpointUrl, int timeoutMs)
         return status;
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return handshake(endpointUrl, msLeft(deadline));
+}
 
+void UaTcpConnection::attach(int fd)
+{
+    close();
+    m_broken = false;
+    m_errorReason.clear();
+    m_fd = fd;
+}
+
+uint32_t UaTcpConnection::handshake(const std::string &endpointUrl, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const std::vector<uint8_t> hello = helloMessage(m_own, endpointUrl);
     if (!send(hello.data(), hello.size(), msLeft(deadline))) {
         close();
         return UaStatus::BadConnectionRejected;
     }
-    status = readAcknowledge(msLeft(deadline));
+    const uint32_t status = readAcknowledge(msLeft(deadline));
     if (UaStatus::isBad(status))
         close();
     return status;

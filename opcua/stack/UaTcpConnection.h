@@ -37,6 +37,9 @@ public:
     // Connects and shakes hands within timeoutMs: Good, or BadTimeout,
     // BadConnectionRejected, BadTcpEndpointUrlInvalid, or the ERR's code.
     uint32_t connect(const std::string &endpointUrl, int timeoutMs);
+    // Takes a connected socket (tools and tests), then shakes hands on it.
+    void attach(int fd);
+    uint32_t handshake(const std::string &endpointUrl, int timeoutMs);
     bool isOpen() const { return m_fd >= 0 && !m_broken.load(); }
 
     const Limits &ownLimits() const { return m_own; }
