@@ -15,7 +15,7 @@
 // client handle - 1) under its data lock, with the pool of client handles:
 // a new item takes the lowest free handle (1 to 20000), so that a live
 // item's handle is never given again.
-class CCallback : public UaSubscriptionCallback
+class CCallback final : public UaSubscriptionCallback
 {
 public:
     static constexpr uint32_t MaxItems = 20000;
