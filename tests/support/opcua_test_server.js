@@ -105,6 +105,7 @@ function namespaceFor(addressSpace, index) {
 
 function buildSpace(addressSpace) {
     variables.clear();
+    const ticking = {};
     const folders = new Map();
     const folderOf = (ns, name) => {
         if (!name)
@@ -136,12 +137,18 @@ function buildSpace(addressSpace) {
         }
         variable.setValueFromSource(variantOf(spec, spec.value));
         variables.set(spec.id, { spec, variable });
-        if (spec.count) {
-            timers.push(setInterval(() => {
+        if (spec.count)
+            (ticking[spec.count] = ticking[spec.count] || []).push({ spec, variable });
+    }
+    // One timer for every node of a period: a thousand counters cost one callback.
+    for (const period of Object.keys(ticking)) {
+        const group = ticking[period];
+        timers.push(setInterval(() => {
+            for (const { spec, variable } of group) {
                 const now = variable.readValue().value.value;
                 variable.setValueFromSource(variantOf(spec, Number(jsonOf(spec.type, now)) + 1));
-            }, spec.count));
-        }
+            }
+        }, Number(period)));
     }
 }
 
