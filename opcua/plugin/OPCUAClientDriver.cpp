@@ -282,11 +282,13 @@ addressRecord *OPCUAClientDriver::addressAt(int index)
 
 OpcUaNode *OPCUAClientDriver::resolveNode(addressRecord *record)
 {
-    if (!record->node && record->firstTag) {
+    if (!record->node && record->firstTag && !record->refused) {
         const QString text = record->text.mid(record->nodeIdOffset);
         // More indexes than the client serves, or no node id after them: no node.
         if (record->indexCount > 16 || text.isEmpty()) {
-            log(UD::LogWarning, QStringLiteral("address \"%1\" names no node").arg(text));
+            log(UD::LogWarning, QStringLiteral("address \"%1\" names no node").arg(record->text));
+            QWriteLocker lock(&m_addressLock);
+            record->refused = true;
             return nullptr;
         }
         OpcUaNode *node = nodeForText(text, record->firstTag->dataType);

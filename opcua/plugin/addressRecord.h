@@ -25,6 +25,7 @@ struct addressRecord
     uint32_t indexes[64] = {};
     QVector<UDRuntime::TagNode *> tags;
     QString text;   // the address text (indexes and node id)
+    bool refused = false;   // it names no node (logged once)
 };
 
 #endif

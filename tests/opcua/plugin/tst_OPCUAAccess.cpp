@@ -63,6 +63,7 @@ private slots:
     void securityNames();
     void tagAddresses_data();
     void tagAddresses();
+    void tooManyIndexesHaveNoNode();
     void dataChangeReachesEveryTagOfItsAddress();
     void textsToPanel_data();
     void textsToPanel();
@@ -246,6 +247,20 @@ void tst_OPCUAAccess::tagAddresses()
     int value = 0;
     QCOMPARE(m_device->driver()->readValue(tag->address, &value, 4), 3);
     QVERIFY(m_device->driver()->client().OpcUaGetUaNode(nodeId.toUtf8().constData(), OpcUaType_Int32));
+}
+
+void tst_OPCUAAccess::tooManyIndexesHaveNoNode()
+{
+    TagNode *sixteen = addTag(1, QStringLiteral("[0]").repeated(16) + QStringLiteral("ns=1;s=A"), TagType_Int16, 1);
+    TagNode *seventeen = addTag(2, QStringLiteral("[0]").repeated(17) + QStringLiteral("ns=1;s=A"), TagType_Int16, 1);
+    TagNode *none = addTag(3, QStringLiteral("[4]"), TagType_Int16, 1);
+    qint16 value = 0;
+    QCOMPARE(m_device->driver()->readValue(sixteen->address, &value, 2), 3);   // a node, not connected
+    QCOMPARE(m_device->driver()->readValue(seventeen->address, &value, 2), 5);
+    QCOMPARE(m_device->driver()->writeValue(seventeen->address, &value, 2), 5);
+    QCOMPARE(m_device->driver()->setMonitored(seventeen->address, true), 5);
+    QCOMPARE(m_device->driver()->readValue(none->address, &value, 2), 5);
+    QCOMPARE(m_manager->logLines().filter(QStringLiteral("names no node")).size(), 2);
 }
 
 void tst_OPCUAAccess::dataChangeReachesEveryTagOfItsAddress()
