@@ -195,57 +195,54 @@ int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
         markAll(OpcUaResult::MonitorFailed, OpcUaResult::TextNoCallbackObject);
         return OpcUaResult::Ok;
     }
+    // Every entry is made before the server is asked; the batches of 20 go
+    // out together and their answers are taken as they come.
     std::vector<UaMonitoredItemCreateRequest> requests;
     std::vector<int> sent;
     std::vector<uint32_t> keys;
-    std::vector<UaMonitoredItemCreateResult> results;
-    for (int first = 0; first < count; first += Batch) {
-        const int last = std::min(count, first + Batch);
-        requests.clear();
-        sent.clear();
-        keys.clear();
-        {
-            std::lock_guard<std::mutex> data(m_callback->dataLock());
-            for (int i = first; i < last; ++i) {
-                UaNodeId id;
-                if (!SetNodeID(&nodes[i], id)) {
-                    nodes[i].result = OpcUaResult::NoNode;
-                    continue;
-                }
-                uint32_t key = 0;
-                if (!m_callback->takeKey(key)) {
-                    nodes[i].result = OpcUaResult::MonitorFailed;
-                    setError(OpcUaResult::TextMonitorFailed);
-                    continue;
-                }
-                _monitItemMsg item;
-                std::memset(&item, 0, sizeof item);
-                item.clientHandle = key + 1;
-                item.node = copyOf(&nodes[i]);
-                m_callback->items()[key] = item;
-                requests.push_back(itemRequest(id, key + 1));
-                sent.push_back(i);
-                keys.push_back(key);
-            }
-        }
-        if (requests.empty())
-            continue;
-        const uint32_t status = m_subscription->createMonitoredItems(requests.data(), requests.size(),
-                                                                     UaTimestamps::Both, results, MonitorTimeoutMs);
+    {
         std::lock_guard<std::mutex> data(m_callback->dataLock());
-        for (size_t k = 0; k < sent.size(); ++k) {
-            OpcUaNode &node = nodes[sent[k]];
-            if (!UaStatus::isGood(status)) {
-                removeEntry(keys[k]);
-                node.result = OpcUaResult::MonitorFailed;
-            } else if (k >= results.size() || !UaStatus::isGood(results[k].statusCode)) {
-                removeEntry(keys[k]);
-                node.result = OpcUaResult::MonitorFailed;
-                setError(OpcUaResult::TextMonitorFailed);
-            } else {
-                m_callback->items()[keys[k]].monitoredItemId = results[k].monitoredItemId;
-                node.result = OpcUaResult::Ok;
+        for (int i = 0; i < count; ++i) {
+            UaNodeId id;
+            if (!SetNodeID(&nodes[i], id)) {
+                nodes[i].result = OpcUaResult::NoNode;
+                continue;
             }
+            uint32_t key = 0;
+            if (!m_callback->takeKey(key)) {
+                nodes[i].result = OpcUaResult::MonitorFailed;
+                setError(OpcUaResult::TextMonitorFailed);
+                continue;
+            }
+            _monitItemMsg item;
+            std::memset(&item, 0, sizeof item);
+            item.clientHandle = key + 1;
+            item.node = copyOf(&nodes[i]);
+            m_callback->items()[key] = item;
+            requests.push_back(itemRequest(id, key + 1));
+            sent.push_back(i);
+            keys.push_back(key);
+        }
+    }
+    if (requests.empty())
+        return OpcUaResult::Ok;
+    std::vector<uint32_t> batchStatus;
+    std::vector<UaMonitoredItemCreateResult> results;
+    m_subscription->createMonitoredItemsInBatches(requests.data(), requests.size(), Batch, UaTimestamps::Both,
+                                                  batchStatus, results, MonitorTimeoutMs);
+    std::lock_guard<std::mutex> data(m_callback->dataLock());
+    for (size_t k = 0; k < sent.size(); ++k) {
+        OpcUaNode &node = nodes[sent[k]];
+        if (!UaStatus::isGood(batchStatus[k / Batch])) {
+            removeEntry(keys[k]);
+            node.result = OpcUaResult::MonitorFailed;
+        } else if (!UaStatus::isGood(results[k].statusCode)) {
+            removeEntry(keys[k]);
+            node.result = OpcUaResult::MonitorFailed;
+            setError(OpcUaResult::TextMonitorFailed);
+        } else {
+            m_callback->items()[keys[k]].monitoredItemId = results[k].monitoredItemId;
+            node.result = OpcUaResult::Ok;
         }
     }
     return OpcUaResult::Ok;

@@ -267,29 +267,62 @@ UaRequestHeader UaSession::header(int timeoutMs)
     return h;
 }
 
-uint32_t UaSession::exchange(std::vector<uint8_t> &request, std::vector<uint8_t> &answer, int timeoutMs)
+UaSession::Ticket UaSession::start(const std::vector<uint8_t> &request)
 {
-    if (m_linkLost || m_stop || !m_receiver.joinable())
-        return UaStatus::BadConnectionClosed;
-    const uint32_t id = m_channel.allocateRequestId();
-    auto pending = std::make_shared<Pending>();
+    Ticket ticket;
+    if (m_linkLost || m_stop || !m_receiver.joinable()) {
+        ticket.status = UaStatus::BadConnectionClosed;
+        return ticket;
+    }
+    ticket.id = m_channel.allocateRequestId();
+    ticket.pending = std::make_shared<Pending>();
     {
         std::lock_guard<std::mutex> guard(m_pendingLock);
-        m_pending[id] = pending;
+        m_pending[ticket.id] = ticket.pending;
     }
-    uint32_t status = m_channel.send(request, id);
+    ticket.status = m_channel.send(request, ticket.id);
+    return ticket;
+}
+
+uint32_t UaSession::finish(Ticket &ticket, std::vector<uint8_t> &answer, int timeoutMs)
+{
+    if (!ticket.pending)
+        return ticket.status;
+    uint32_t status = ticket.status;
     std::unique_lock<std::mutex> lock(m_pendingLock);
     if (UaStatus::isGood(status)) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 10000);
-        if (!m_answered.wait_until(lock, deadline, [&] { return pending->done; }))
+        if (!m_answered.wait_until(lock, deadline, [&] { return ticket.pending->done; }))
             status = UaStatus::BadTimeout;
         else
-            status = pending->status;
+            status = ticket.pending->status;
     }
-    m_pending.erase(id);
+    m_pending.erase(ticket.id);
     if (UaStatus::isGood(status))
-        answer.swap(pending->body);
+        answer.swap(ticket.pending->body);
+    ticket.pending.reset();
     return status;
+}
+
+uint32_t UaSession::exchange(std::vector<uint8_t> &request, std::vector<uint8_t> &answer, int timeoutMs)
+{
+    Ticket ticket = start(request);
+    return finish(ticket, answer, timeoutMs);
+}
+
+uint32_t UaSession::decodeAnswer(const std::vector<uint8_t> &answer, const std::function<bool(UaBinaryDecoder &)> &decode)
+{
+    UaBinaryDecoder d(answer);
+    const UaNodeId type = d.readNodeId();
+    UaResponseHeader header;
+    header.decode(d);
+    if (!d.ok())
+        return UaStatus::BadDecodingError;
+    if (UaStatus::isBad(header.serviceResult))
+        return header.serviceResult;
+    if (type == UaNodeId(0, UaEncodingId::ServiceFault))
+        return UaStatus::BadUnknownResponse;
+    return decode(d) ? UaStatus::Good : UaStatus::BadDecodingError;
 }
 
 uint32_t UaSession::call(const std::function<void(UaBinaryEncoder &, const UaRequestHeader &)> &encode,
@@ -302,17 +335,28 @@ uint32_t UaSession::call(const std::function<void(UaBinaryEncoder &, const UaReq
     const uint32_t status = exchange(request, answer, timeoutMs);
     if (UaStatus::isBad(status))
         return status;
-    UaBinaryDecoder d(answer);
-    const UaNodeId type = d.readNodeId();
-    UaResponseHeader header;
-    header.decode(d);
-    if (!d.ok())
-        return UaStatus::BadDecodingError;
-    if (UaStatus::isBad(header.serviceResult))
-        return header.serviceResult;
-    if (type == UaNodeId(0, UaEncodingId::ServiceFault))
-        return UaStatus::BadUnknownResponse;
-    return decode(d) ? UaStatus::Good : UaStatus::BadDecodingError;
+    return decodeAnswer(answer, decode);
+}
+
+void UaSession::callAll(size_t count, const std::function<void(size_t, UaBinaryEncoder &, const UaRequestHeader &)> &encode,
+                        const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
+                        int timeoutMs)
+{
+    std::vector<Ticket> tickets(count);
+    std::vector<uint8_t> request;
+    for (size_t i = 0; i < count; ++i) {
+        request.clear();
+        UaBinaryEncoder e(request);
+        encode(i, e, header(timeoutMs));
+        tickets[i] = start(request);
+    }
+    statuses.assign(count, UaStatus::Good);
+    std::vector<uint8_t> answer;
+    for (size_t i = 0; i < count; ++i) {
+        statuses[i] = finish(tickets[i], answer, timeoutMs);
+        if (UaStatus::isGood(statuses[i]))
+            statuses[i] = decodeAnswer(answer, [&](UaBinaryDecoder &d) { return decode(i, d); });
+    }
 }
 
 uint32_t UaSession::read(const UaReadValueId *nodes, size_t count, double maxAge, UaTimestamps timestamps,

@@ -109,6 +109,12 @@ public:
     // header), the answer's fields are read by decode (after its header).
     uint32_t call(const std::function<void(UaBinaryEncoder &, const UaRequestHeader &)> &encode,
                   const std::function<bool(UaBinaryDecoder &)> &decode, int timeoutMs);
+    // count calls at once: every request goes out before the first answer is
+    // awaited (each answer within timeoutMs of the one before); statuses gets
+    // each call's outcome.
+    void callAll(size_t count, const std::function<void(size_t, UaBinaryEncoder &, const UaRequestHeader &)> &encode,
+                 const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
+                 int timeoutMs);
 
     // The server's answers of the session's opening (tests, discovery of identity policies).
     const UaCreateSessionResponse &created() const { return m_created; }
@@ -126,7 +132,16 @@ private:
     uint32_t identityToken(const UaSessionSettings &settings, const UaEndpointDescription *endpoint,
                            UaActivateSessionRequest &request);
     const UaEndpointDescription *matchingEndpoint(const UaSessionSettings &settings) const;
+    struct Ticket
+    {
+        uint32_t id = 0;
+        uint32_t status = 0;
+        std::shared_ptr<Pending> pending;
+    };
+    Ticket start(const std::vector<uint8_t> &request);
+    uint32_t finish(Ticket &ticket, std::vector<uint8_t> &answer, int timeoutMs);
     uint32_t exchange(std::vector<uint8_t> &request, std::vector<uint8_t> &answer, int timeoutMs);
+    static uint32_t decodeAnswer(const std::vector<uint8_t> &answer, const std::function<bool(UaBinaryDecoder &)> &decode);
     UaRequestHeader header(int timeoutMs);
     void receiveLoop();
     void deliver(UaSecureChannel::Message &message);

@@ -37,6 +37,12 @@ public:
 
     uint32_t createMonitoredItems(const UaMonitoredItemCreateRequest *items, size_t count, UaTimestamps timestamps,
                                   std::vector<UaMonitoredItemCreateResult> &results, int timeoutMs);
+    // Items in requests of at most batch items each, all sent before the
+    // first answer is awaited: batchStatus gets each request's outcome,
+    // results each item's (of requests that were answered).
+    void createMonitoredItemsInBatches(const UaMonitoredItemCreateRequest *items, size_t count, size_t batch,
+                                       UaTimestamps timestamps, std::vector<uint32_t> &batchStatus,
+                                       std::vector<UaMonitoredItemCreateResult> &results, int timeoutMs);
     uint32_t deleteMonitoredItems(const std::vector<uint32_t> &ids, std::vector<uint32_t> &results, int timeoutMs);
 
 private:

@@ -284,6 +284,11 @@ uint32_t UaTcpConnection::receiveChunk(std::vector<uint8_t> &chunk, int waitMs)
         m_in.resize(old + 65536);
         const ssize_t n = ::recv(m_fd, m_in.data() + old, 65536, 0);
         m_in.resize(old + (n > 0 ? size_t(n) : 0));
+        // Acknowledged at once: a server that holds its next small answer
+        // until its last one is acknowledged (Nagle) would otherwise wait for
+        // our delayed acknowledgement, some 40 ms, on every exchange.
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
             m_broken = true;
             return UaStatus::BadConnectionClosed;

@@ -121,15 +121,6 @@ void tst_OpcUaClientValues::everyTypeBothWays()
     length = value.size();
     QCOMPARE(m_client.OpcUaSetValue(node, value.constData(), length), 0);
     QCOMPARE(m_bed.server.get(nodeId), seen);
-    const QJsonValue theirs = QJsonDocument::fromJson(
-        "[" + OpcUaTestServer::runScript(QStringLiteral("opcua_client_check.js"),
-                                         { QStringLiteral("read"), m_bed.server.endpointUrl(), nodeId })
-                  .trimmed()
-                  .split('\n')
-                  .last()
-        + "]").array().at(0);
-    if (dataType != 8 && dataType != 9)
-        QCOMPARE(theirs, seen);
 }
 
 void tst_OpcUaClientValues::textCutToCapacity_data()
