@@ -109,6 +109,11 @@ uint32_t UaSession::createAndActivate(const UaSessionSettings &settings)
         return status;
 
     const UaCertificate serverCertificate = UaCertificate::fromDer(m_created.serverCertificate);
+    // The certificate a password would be encrypted for must be the one checked beforehand.
+    if (!settings.serverCertificate.isNull() && serverCertificate.der() != settings.serverCertificate.der()) {
+        UaTrace::log(UaTrace::Error, "create session: the server's certificate is not the one its endpoint showed");
+        return UaStatus::BadCertificateInvalid;
+    }
     UaActivateSessionRequest activate;
     if (!policy.isNone()) {
         // The server proves that it holds the certificate's key: it signs our

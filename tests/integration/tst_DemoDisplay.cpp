@@ -2516,6 +2516,7 @@ void tst_DemoDisplay::opcuaScreenFollowsTheServer()
     QVERIFY2(openScreen(QPoint(755, 430)), "the index screen did not show");
     QVERIFY(tap(645, 305));   // "More 2"
     QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more2.png"));
     QVERIFY(tap(645, 95));    // "OPC UA"
     QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grabDisplay(), countField) > 0, WaitMs);
     const QImage counted = grabDisplay().copy(countField);
