@@ -10,6 +10,7 @@
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
 #include "MosquittoBroker.h"
+#include "OpcUaTestServer.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -319,6 +320,7 @@ private slots:
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void mqttScreenFollowsTheBroker();
+    void opcuaScreenFollowsTheServer();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -352,6 +354,8 @@ private:
     std::unique_ptr<PeerProcess> m_simulator;
     // The demo's MQTT broker, on a port of this run.
     std::unique_ptr<MosquittoBroker> m_broker;
+    // The OPC UA server of connection 3 (node-opcua on the demo's address space), when node-opcua is there.
+    std::unique_ptr<OpcUaTestServer> m_opcua;
     QProcess m_runtime;
 };
 
@@ -367,14 +371,22 @@ void tst_DemoDisplay::initTestCase()
     QVERIFY2(m_simulator->start("ready"), qPrintable(m_simulator->errorString()));
     const int port = m_simulator->readyLine().section(' ', -1).toInt();
     QVERIFY(port > 0);
-    // The demo, talking to this simulator.
+    if (OpcUaTestServer::available()) {
+        QFile space(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/opcua_space.json"));
+        QVERIFY(space.open(QIODevice::ReadOnly));
+        m_opcua = std::make_unique<OpcUaTestServer>();
+        QVERIFY2(m_opcua->start(QJsonDocument::fromJson(space.readAll()).object()), qPrintable(m_opcua->errorString()));
+    }
+    // The demo, talking to this simulator, and its OPC UA connection to that server.
     QJsonObject connections = demo.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
     for (int i = 0; i < records.size(); ++i) {
         QJsonObject simulator = records.at(i).toObject();
+        const bool opcua = simulator.value("driver").toString() == QLatin1String("OPC UA Client");
+        const int peerPort = opcua ? (m_opcua ? int(m_opcua->port()) : 0) : port;
         QJsonArray properties;
         for (const QJsonValue &p : simulator.value("properties").toArray())
-            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", port } : p);
+            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", peerPort } : p);
         simulator.insert("properties", properties);
         records.replace(i, simulator);
     }
@@ -393,6 +405,7 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
         QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+        QVERIFY(m_install->linkPlugin(QStringLiteral("libUaTagsPlugin.so")));
         QVERIFY(m_install->linkKeyboard());
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
@@ -426,6 +439,8 @@ void tst_DemoDisplay::cleanupTestCase()
         m_runtime.kill();
     if (m_simulator)
         m_simulator->stop();
+    if (m_opcua)
+        m_opcua->stop();
     if (m_viaSupervisor)
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
@@ -2506,6 +2521,73 @@ void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.
+// The "OPC UA" screen behind "More 2", on connection 3 to node-opcua: the
+// server's counter moves in the grabs, a speed typed on the keyboard and the
+// run bit switched by its button reach the server, a level set there shows,
+// and a stopped server shows as the connection's failure ("#####" in its
+// fields) until, restarted, its values come back.
+void tst_DemoDisplay::opcuaScreenFollowsTheServer()
+{
+    if (!m_opcua)
+        QSKIP("node-opcua is not installed (the build's opcua_peers step)");
+    const QRect speedField(200, 64, 180, 44);
+    const QRect countField(200, 118, 180, 44);
+    const QRect levelField(200, 226, 180, 44);
+    const QRect lamp(200, 280, 110, 44);
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the index screen did not show");
+    QVERIFY(tap(645, 305));   // "More 2"
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more2.png"));
+    QVERIFY(tap(645, 95));    // "OPC UA"
+    QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage counted = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != counted, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua.png"));
+
+    // 12.5 typed on the number keyboard.
+    QVERIFY(tap(speedField.center().x(), speedField.center().y()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    for (const QPoint &key : { keyCentre(panel, 0, 3), keyCentre(panel, 1, 3), keyCentre(panel, 2, 0),
+                               keyCentre(panel, 1, 2), keyCentre(panel, 3, 1) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Speed")), QJsonValue(12.5), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+
+    // The bit button sets Run; the lamp follows the server.
+    QCOMPARE(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(false));
+    QVERIFY(tap(405, 302));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(true), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), lamp, kLampOn) > lamp.width() * lamp.height() / 2, WaitMs);
+
+    // A level set at the server shows.
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const int expectedInk = QFontMetrics(font).boundingRect(QStringLiteral("77")).width();
+    QVERIFY(m_opcua->set(QStringLiteral("ns=1;s=Demo.Levels"), QJsonArray{ 10, 20, 77, 40, 50 }));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(inkWidth(grabDisplay(), levelField) - expectedInk) <= expectedInk / 8 + 2, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_written.png"));
+
+    // The server stops: the connection's failure shows, its fields turn "#####".
+    QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
+    const int offlineInk = QFontMetrics(font).boundingRect(QStringLiteral("#####")).width();
+    const auto offline = [&](const QRect &field) {
+        return qAbs(inkWidth(grabDisplay(), field) - offlineInk) <= offlineInk / 8 + 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offline(countField) && offline(speedField), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_stopped.png"));
+    // Served again: the values come back and the counter moves on.
+    QVERIFY2(m_opcua->startServing(), qPrintable(m_opcua->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!offline(countField) && inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage back = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != back, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_back.png"));
+    QVERIFY(tap(755, 438));   // back to "More 2"
+}
+
 int main(int argc, char **argv)
 {
     if (qgetenv("PANEL_DEMO_DISPLAY") != "1") {
@@ -2535,7 +2617,8 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
-        "mqttScreenFollowsTheBroker",      "rebootAskedThenANewRuntime",
+        "mqttScreenFollowsTheBroker",      "opcuaScreenFollowsTheServer",
+        "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     QList<QByteArray> steps;

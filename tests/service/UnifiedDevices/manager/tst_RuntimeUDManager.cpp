@@ -7,6 +7,8 @@
 #include "TagNode.h"
 #include "UnifiedDevicesInterface.h"
 
+#include <QDir>
+#include <QJsonObject>
 #include <QPluginLoader>
 #include <QtTest>
 
@@ -123,6 +125,20 @@ void tst_RuntimeUDManager::cleanup()
     m_recorder.infos.clear();
 }
 
+// The device plug-ins of a folder: the protocol plug-in and the tags plug-ins
+// built beside it.
+static int devicePluginsIn(const QString &folder)
+{
+    int count = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList({ QStringLiteral("*.so") }, QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+        if (meta.value(QStringLiteral("IID")).toString() == QLatin1String("Velantra.KR5500.UnifiedDevices"))
+            ++count;
+    }
+    return count;
+}
+
 RuntimeUDManager *tst_RuntimeUDManager::make(const QString &pluginFolder)
 {
     m_manager.reset(createRuntimeUDManager(QStringLiteral("/logs"), &Recorder::callback, &m_recorder, pluginFolder));
@@ -168,7 +184,7 @@ void tst_RuntimeUDManager::loadsFactoriesInDriverOrder()
 {
     RuntimeUDManager *manager = make();
     QCOMPARE(UD::UnifiedDevices::ud(), manager);
-    QCOMPARE(manager->loadedPluginCount(), 1);
+    QCOMPARE(manager->loadedPluginCount(), devicePluginsIn(binFolder()));
     const char *const keys[] = { kModbus, "CommunicationDeviceFactory.MODBUS RTU Base1", kModbusTcp,
                                  "CommunicationDeviceFactory.MODBUS TCP/IP Base1" };
     for (const char *key : keys) {
@@ -226,7 +242,7 @@ void tst_RuntimeUDManager::clashingPluginLoadedSecondIsRefused()
     QCOMPARE(manager->registry()->deviceFactory("MODBUS TCP/IP"), tcp);
     QVERIFY(manager->findObject(kClashOwn) == nullptr);
     QVERIFY(manager->registry()->deviceFactory("Clash Own Driver") == nullptr);
-    QCOMPARE(manager->loadedPluginCount(), 1);
+    QCOMPARE(manager->loadedPluginCount(), devicePluginsIn(binFolder()));
 }
 
 void tst_RuntimeUDManager::protocolPluginLoadedSecondIsRefused()
