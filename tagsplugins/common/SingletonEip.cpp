@@ -8,6 +8,8 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
+#include <pthread.h>
+
 namespace {
 
 constexpr quint8 kForwardClose = 0x4E;
@@ -66,6 +68,7 @@ int SingletonEip::init()
         return -1;
     try {
         m_mainTask = std::thread([] {
+            pthread_setname_np(pthread_self(), "EipScanner");
             while (!EtIPTerminated())
                 clientMainTask();
             EtIPSetReallyTerminated();

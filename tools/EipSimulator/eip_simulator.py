@@ -29,7 +29,7 @@ Commands on standard input, each answered by one line ("ok ..." or "error ..."):
     clients                   "ok N": TCP clients connected
     connections               "ok N": class-3 connections open
     mute | unmute             answer no CIP request (the TCP session stays)
-    late MS                   answer connected requests MS ms late (0: on time)
+    late MS [N]               answer the next N connected requests (all: N 0) MS ms late; late 0 ends it
     status NAME CODE          reads and writes of NAME answer with general status CODE (0 clears)
     small [off]               grant at most 504 bytes a connection (larger: 0x01/0x0109 naming 504)
     refuse-open [off]         refuse every Forward Open (0x01/0x0113)
@@ -117,6 +117,7 @@ class Simulator:
         self.log = []
         self.mute = False
         self.late_ms = 0
+        self.late_left = 0
         self.status = {}
         self.small = False
         self.refuse_open = False
@@ -646,7 +647,8 @@ class Simulator:
         body = struct.pack('<IHH', 0, 0, 2) + struct.pack('<HHI', 0x00A1, 4, conn.to_id)
         body += struct.pack('<HHH', 0x00B1, len(out) + 2, seq) + out
         reply = self.frame(command, session, context, body)
-        if self.late_ms > 0:
+        if self.late_ms > 0 and self.late_left != 0:
+            self.late_left -= 1
             self.pending.append((time.monotonic() + self.late_ms / 1000.0, client, reply))
             return None
         return reply
@@ -765,6 +767,7 @@ class Simulator:
                 self.mute = False
             elif cmd == 'late':
                 self.late_ms = int(args[0])
+                self.late_left = int(args[1]) if len(args) > 1 and int(args[1]) > 0 else -1
             elif cmd == 'status':
                 self.status[args[0]] = int(args[1], 0)
             elif cmd == 'small':
