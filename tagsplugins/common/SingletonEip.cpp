@@ -255,6 +255,19 @@ int SingletonEip::connectionCount() const
     return m_connectionCounter;
 }
 
+int SingletonEip::systemCodeOf(int event)
+{
+    switch (event) {
+    case EtIPEventConnected: return 212;
+    case EtIPEventLinkLost: return 213;
+    case EtIPEventSessionRefused: return 214;
+    case EtIPEventTimedOut: return 215;
+    case EtIPEventProtocolError: return 216;
+    case EtIPEventOpenRefused: return 6;
+    default: return 0;
+    }
+}
+
 void SingletonEip::callbackFuction(int event, int instance)
 {
     SingletonEip *self = instance > 0 ? SingletonEip::instance() : nullptr;
@@ -270,16 +283,14 @@ void SingletonEip::callbackFuction(int event, int instance)
     case EtIPEventLinkLost:
     case EtIPEventSessionRefused:
     case EtIPEventTimedOut:
-    case EtIPEventProtocolError: {
-        static const int codes[] = {0, 212, 213, 214, 0, 215, 216};
+    case EtIPEventProtocolError:
         engine->setConnectOpened(event == EtIPEventConnected);
-        engine->setSystemErrorCode(codes[event]);
+        engine->setSystemErrorCode(systemCodeOf(event));
         EipLog::error(QStringLiteral("callbackFuction Connection with instance %1, nEvent: %2").arg(instance).arg(event));
         break;
-    }
     case EtIPEventOpenRefused: {
         engine->setConnectOpened(false);
-        engine->setSystemErrorCode(6);
+        engine->setSystemErrorCode(systemCodeOf(event));
         EtIPConnectionErrorInfo info;
         EtIPGetConnectionErrorInfo(instance, &info);
         EipLog::plain(QStringLiteral("callbackFuction Connection with instance %1 NM_CONN_CONFIG_FAILED_ERROR_RESPONSE")

@@ -51,6 +51,9 @@ public:
     // Releases one permit of the instance's semaphore; callback only (the lock is held).
     void releaseResponseHeld(int instance);
 
+    // The engine's system code of a scanner event: 1 -> 212 (up), 2, 3, 5, 6 -> 213 to 216,
+    // 4 (open refused) -> 6; 0 for the others.
+    static int systemCodeOf(int event);
     // The panel's address toward a target: 127.0.0.1 for a loopback target, else the
     // first interface not named "lo" that has an IPv4 address; empty when there is none.
     static QString hostAddressFor(const QString &target);
