@@ -51,6 +51,9 @@ public:
     bool isSpare() const;
     bool isConnected() const { return m_state == Connected; }
     bool isFinished() const { return m_state == Finished; }
+    // The sizes the target granted (as asked until the open is answered).
+    int requestSize() const { return m_otSize; }
+    int replySize() const { return m_toSize; }
 
     // Under the scanner's lock.
     void queueUnconnected(const QByteArray &cip, quint8 timeTick, quint8 timeoutTicks);

@@ -1,6 +1,6 @@
-// The tag service on a builder-made project whose EtherNet/IP connections, one per
-// driver ("EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess"), reach the tag
-// controller simulator: every type read and written by name, a bit written inside its
+// The tag service on a builder-made project whose tags-access connections, one per
+// driver ("EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess", "CX400TagsAccess"),
+// reach the tag controller simulator: every type read and written by name, a bit written inside its
 // word, a refused name, silence, a refused open, and a controller that goes and comes back.
 #include "EipSimulatorPeer.h"
 #include "HMIService.h"
@@ -37,7 +37,7 @@ constexpr TypeRow kTypes[] = {
     {"USINT", "Byte", TagType_UInt8, 1},    {"UINT", "Word", TagType_UInt16, 2},
 };
 
-constexpr const char *kDrivers[] = {"EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess"};
+constexpr const char *kDrivers[] = {"EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess", "CX400TagsAccess"};
 constexpr int kRestartConnection = 4;
 
 QString tagName(int connection, const QString &simName)
@@ -56,12 +56,16 @@ TagDefinition tagOf(int id, int connection, const TypeRow &row)
 
 QJsonObject connectionOf(int id, const char *driver, quint16 port)
 {
+    // The controller tag-access library takes its port in the address.
+    const bool byLibrary = QByteArray(driver) == "CX400TagsAccess";
+    const QString address = byLibrary ? QStringLiteral("127.0.0.1:%1").arg(port) : QStringLiteral("127.0.0.1");
     return QJsonObject{{"id", id},
                        {"name", QStringLiteral("Tag PLC%1").arg(id)},
                        {"port", "Ethernet"},
                        {"driver", QString::fromLatin1(driver)},
-                       {"properties", QJsonArray{pair("URLAddress", QStringLiteral("127.0.0.1")), pair("Port", port),
-                                                 pair("timeOut", 400), pair("resendCounts", 1)}}};
+                       {"properties", byLibrary ? QJsonArray{pair("URLAddress", address)}
+                                                : QJsonArray{pair("URLAddress", address), pair("Port", port),
+                                                             pair("timeOut", 400), pair("resendCounts", 1)}}};
 }
 
 // The device log of the project (below the panel root, as on a panel).
@@ -116,8 +120,8 @@ void tst_TagsAccessService::initTestCase()
 
     QJsonArray records;
     QVector<TagDefinition> tags;
-    for (int c = 1; c <= 3; ++c) {
-        records.append(connectionOf(c, kDrivers[c - 1], m_sim->port()));
+    for (int c : {1, 2, 3, 5}) {
+        records.append(connectionOf(c, kDrivers[c == 5 ? 3 : c - 1], m_sim->port()));
         int k = 0;
         for (const TypeRow &row : kTypes)
             tags.append(tagOf(c * 100 + k++, c, row));
@@ -183,9 +187,9 @@ void tst_TagsAccessService::typesByName_data()
         {"Byte", "200", 200, 17, "ok 17"},
         {"Word", "60000", 60000, 5, "ok 5"},
     };
-    for (int c = 1; c <= 3; ++c) {
+    for (int c : {1, 2, 3, 5}) {
         for (const Values &v : values)
-            QTest::addRow("%s %s", kDrivers[c - 1], v.simName)
+            QTest::addRow("%s %s", kDrivers[c == 5 ? 3 : c - 1], v.simName)
                 << c << QString::fromLatin1(v.simName) << QString::fromLatin1(v.shown) << v.first << v.written
                 << QString::fromLatin1(v.stored);
     }
@@ -211,8 +215,8 @@ void tst_TagsAccessService::typesByName()
 void tst_TagsAccessService::bitInsideItsWord_data()
 {
     QTest::addColumn<int>("connection");
-    for (int c = 1; c <= 3; ++c)
-        QTest::newRow(kDrivers[c - 1]) << c;
+    for (int c : {1, 2, 3, 5})
+        QTest::newRow(kDrivers[c == 5 ? 3 : c - 1]) << c;
 }
 
 void tst_TagsAccessService::bitInsideItsWord()
