@@ -2,16 +2,18 @@
 """A controller that serves tags by name over EtherNet/IP: the demo's "Tag PLC" and the
 tests' peer. Written from the public description of the encapsulation protocol and CIP.
 
-    eip_simulator.py [--port PORT] [--host ADDR] [--tags demo|test|none]
+    eip_simulator.py [--port PORT] [--host ADDR] [--tags demo|test|none] [--pcap FILE]
 
-Prints "ready PORT" once it listens (PORT 0 takes a free one). Served:
+Prints "ready PORT" once it listens (PORT 0 takes a free one). --pcap records every TCP
+payload both ways in a capture file (made-up link, address and TCP headers), for tshark. Served:
   encapsulation   NOP, ListServices, ListIdentity, RegisterSession, UnRegisterSession,
                   SendRRData (unconnected) and SendUnitData (class-3 connected, sequence echoed)
   connection mgr  Forward Open (0x54), Large Forward Open (0x5B), Forward Close (0x4E),
                   Unconnected Send (0x52, the embedded request served as its own)
   tags            Read Tag (0x4C), Write Tag (0x4D), Read/Write Tag Fragmented (0x52/0x53),
-                  Multiple Service Packet (0x0A); symbolic segments (0x91) with element
-                  segments (0x28/0x29/0x2A), "Motor.Speed" as one name
+                  Multiple Service Packet (0x0A); symbolic segments (0x91, UTF-8 or GB2312)
+                  with element segments (0x28/0x29/0x2A); "Motor.Speed" is one name, and
+                  "Recipe[5].Val" element 5 of the array "Recipe.Val"
   objects         Identity (class 1: Get Attribute All/Single), the symbol list (0x55 on
                   class 0x6B), tag monitor (0x56 on class 0x6D) and tag memory read (0x55 on
                   class 0xB8) with monitor ids and memory addresses per name
@@ -63,8 +65,8 @@ TEST_TAGS = DEMO_TAGS + [
     ('Small', 'SINT', []), ('Short', 'INT', []), ('Long', 'LINT', []), ('Real2', 'LREAL', []),
     ('Byte', 'USINT', []), ('Word', 'UINT', []), ('Big', 'DINT', [1000]), ('Arr', 'DINT', [4, 5]),
     ('Motor.Speed', 'REAL', []), ('Nope', 'DINT', []), ('Secret', 'DINT', []), ('Recipe', 'DINT', [10]),
-    ('Recipe.Val', 'DINT', [10]), ('Bits', 'BOOL', [8]), ('Text', 'STRING', []),
-]
+    ('Recipe.Val', 'DINT', [10]), ('Bits', 'BOOL', [8]), ('Text', 'STRING', []), ('\u6e29\u5ea6', 'DINT', []),
+] + [('T%d' % i, 'DINT', []) for i in range(50)]
 
 
 class Tag:
@@ -102,11 +104,39 @@ class Connection:
 
 
 class Client:
-    def __init__(self, sock):
+    def __init__(self, sock, number):
         self.sock = sock
         self.buf = b''
         self.session = 0
         self.staging = {}
+        self.number = number
+        self.seq_in = 1000
+        self.seq_out = 5000
+
+
+class Capture:
+    """A pcap file of the TCP payloads: Ethernet, IPv4 and TCP headers made up around them."""
+
+    def __init__(self, path, port):
+        self.file = open(path, 'wb')
+        self.port = port
+        self.file.write(struct.pack('<IHHiIII', 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+
+    def record(self, client, data, incoming):
+        src_port, dst_port = (40000 + client.number, self.port) if incoming else (self.port, 40000 + client.number)
+        seq = client.seq_in if incoming else client.seq_out
+        ack = client.seq_out if incoming else client.seq_in
+        tcp = struct.pack('>HHIIBBHHH', src_port, dst_port, seq, ack, 5 << 4, 0x18, 65535, 0, 0)
+        ip = struct.pack('>BBHHHBBH4s4s', 0x45, 0, 20 + len(tcp) + len(data), 0, 0x4000, 64, 6, 0,
+                         bytes([127, 0, 0, 2 if incoming else 1]), bytes([127, 0, 0, 1 if incoming else 2]))
+        frame = b'\x02\0\0\0\0\x01' + b'\x02\0\0\0\0\x02' + b'\x08\x00' + ip + tcp + data
+        now = time.time()
+        self.file.write(struct.pack('<IIII', int(now), int((now % 1) * 1e6), len(frame), len(frame)) + frame)
+        self.file.flush()
+        if incoming:
+            client.seq_in = (client.seq_in + len(data)) & 0xFFFFFFFF
+        else:
+            client.seq_out = (client.seq_out + len(data)) & 0xFFFFFFFF
 
 
 class Simulator:
@@ -130,6 +160,8 @@ class Simulator:
         self.next_conn = 0x20000000
         self.next_monitor = 1
         self.pending = []  # (due, client, frame)
+        self.capture = None
+        self.accepted = 0
         self.sel = selectors.DefaultSelector()
 
     def add(self, name, type_name, dims):
@@ -160,9 +192,11 @@ class Simulator:
                 n = path[i + 1]
                 if i + 2 + n > len(path):
                     return None, 0x04
-                if indices:
-                    return None, 0x04
-                names.append(path[i + 2:i + 2 + n].decode('utf-8', 'replace'))
+                raw = path[i + 2:i + 2 + n]
+                try:
+                    names.append(raw.decode('utf-8'))
+                except UnicodeDecodeError:
+                    names.append(raw.decode('gbk', 'replace'))  # a GB2312 name
                 i += 2 + n + (n & 1)
             elif seg == 0x28 and i + 1 < len(path):
                 indices.append(path[i + 1])
@@ -709,6 +743,8 @@ class Simulator:
             self.close_client(client)
             return
         client.buf += chunk
+        if self.capture:
+            self.capture.record(client, chunk, True)
         while len(client.buf) >= 24:
             header = struct.unpack_from('<HHII8sI', client.buf, 0)
             length = header[1]
@@ -724,11 +760,17 @@ class Simulator:
                 self.close_client(client)
                 return
             if out:
-                try:
-                    client.sock.sendall(out)
-                except OSError:
-                    self.close_client(client)
+                self.send(client, out)
+                if client not in self.clients:
                     return
+
+    def send(self, client, out):
+        if self.capture:
+            self.capture.record(client, out, False)
+        try:
+            client.sock.sendall(out)
+        except OSError:
+            self.close_client(client)
 
     def command(self, line):
         words = line.split()
@@ -786,7 +828,7 @@ class Simulator:
         except (IndexError, ValueError, KeyError, struct.error) as e:
             return 'error %s' % e
 
-    def run(self, host, port):
+    def run(self, host, port, pcap=None):
         server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
@@ -800,6 +842,8 @@ class Simulator:
             self.sel.register(sys.stdin, selectors.EVENT_READ, 'stdin')
         except (PermissionError, ValueError):
             pass  # stdin is a plain file (/dev/null, the demo): no commands, it serves on
+        if pcap:
+            self.capture = Capture(pcap, server.getsockname()[1])
         print('ready %d' % server.getsockname()[1], flush=True)
         stdin_buf = b''
         while True:
@@ -810,7 +854,8 @@ class Simulator:
                 if key.data == 'server':
                     sock, _ = server.accept()
                     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-                    client = Client(sock)
+                    self.accepted += 1
+                    client = Client(sock, self.accepted)
                     self.clients.append(client)
                     self.sel.register(sock, selectors.EVENT_READ, client)
                 elif key.data == 'stdin':
@@ -832,10 +877,8 @@ class Simulator:
             due = [p for p in self.pending if p[0] <= now]
             self.pending = [p for p in self.pending if p[0] > now]
             for _, client, reply in due:
-                try:
-                    client.sock.sendall(reply)
-                except OSError:
-                    self.close_client(client)
+                if client in self.clients:
+                    self.send(client, reply)
 
 
 def main():
@@ -843,9 +886,10 @@ def main():
     parser.add_argument('--port', type=int, default=44818)
     parser.add_argument('--host', default='127.0.0.1')
     parser.add_argument('--tags', choices=('demo', 'test', 'none'), default='test')
+    parser.add_argument('--pcap')
     args = parser.parse_args()
     tags = {'demo': DEMO_TAGS, 'test': TEST_TAGS, 'none': []}[args.tags]
-    return Simulator(tags).run(args.host, args.port)
+    return Simulator(tags).run(args.host, args.port, args.pcap)
 
 
 if __name__ == '__main__':
