@@ -40,6 +40,8 @@ PKGS+=(gifsicle)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
+PKGS+=(tshark)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
