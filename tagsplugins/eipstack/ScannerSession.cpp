@@ -239,23 +239,43 @@ void ScannerSession::onConnected(qint64 now)
 void ScannerSession::readFrames(qint64 now, QVector<Event> &events)
 {
     char chunk[8192];
+    QByteArray got;
+    bool ended = false;
     for (;;) {
         const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), 0);
         if (n > 0) {
-            m_in.append(chunk, int(n));
+            got.append(chunk, int(n));
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
         if (n < 0 && errno == EINTR)
             continue;
-        // The target ended the link.
-        if (m_state == Closing)
-            finish();
-        else
-            fail(EtIPEventLinkLost, now, events);
-        return;
+        ended = true;
+        break;
     }
+    if (!got.isEmpty())
+        receive(got.constData(), got.size(), now, events);
+    if (!ended || m_state == Finished)
+        return;
+    // The target ended the link.
+    if (m_state == Closing)
+        finish();
+    else
+        fail(EtIPEventLinkLost, now, events);
+}
+
+void ScannerSession::adopt(int fd, qint64 now)
+{
+    m_fd = fd;
+    onConnected(now);
+}
+
+void ScannerSession::receive(const char *data, int size, qint64 now, QVector<Event> &events)
+{
+    if (m_state == Finished || size <= 0)
+        return;
+    m_in.append(data, size);
     int pos = 0;
     while (m_state != Finished && m_in.size() - pos >= EncapFrame::HeaderSize) {
         EncapFrame::Header h;

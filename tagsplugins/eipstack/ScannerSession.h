@@ -68,6 +68,10 @@ public:
     // Monotonic ms of the next time-out, -1 for none.
     qint64 deadline() const { return m_deadline; }
     void handle(short revents, qint64 now, QVector<Event> &events);
+    // Bytes from the target, in whatever pieces they came (the main task's reads, a fuzz run).
+    void receive(const char *data, int size, qint64 now, QVector<Event> &events);
+    // A socket already connected to the target becomes the link: RegisterSession follows.
+    void adopt(int fd, qint64 now);
 
     // The last request completed and its replies.
     EtIPClass3Request lastRequest;

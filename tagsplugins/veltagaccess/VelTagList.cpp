@@ -28,9 +28,7 @@ int VelTagList::read()
     QVector<QByteArray> refused;
     for (int i = 0; i < replies.size(); ++i) {
         const EtIPDataTableResponse &r = replies.at(i);
-        // A string's value is its text, without the length word.
-        const bool text = r.cipType == 0xD0 || r.cipType == 0xD5 || r.cipType == 0xD9;
-        m_bytes.append(r.generalStatus == 0 ? (text ? r.value.mid(2) : r.value) : QByteArray());
+        m_bytes.append(valueBytes(r));
         if (r.generalStatus != 0)
             refused.append(m_names.at(i));
     }
@@ -44,4 +42,12 @@ int VelTagList::read()
     }
     setRefused(refused);
     return VelOk;
+}
+
+QByteArray VelTagList::valueBytes(const EtIPDataTableResponse &reply)
+{
+    if (reply.generalStatus != 0)
+        return QByteArray();
+    const bool text = reply.cipType == 0xD0 || reply.cipType == 0xD5 || reply.cipType == 0xD9;
+    return text ? reply.value.mid(2) : reply.value;
 }

@@ -1,6 +1,7 @@
 #ifndef VELTAGLIST_H
 #define VELTAGLIST_H
 
+#include "EipStackTypes.h"
 #include "VelTagAccess.h"
 
 #include <QByteArray>
@@ -23,6 +24,9 @@ public:
     // Names refused at the last definition or read.
     void setRefused(const QVector<QByteArray> &names);
     const QVector<const char *> &refused() const { return m_refusedNames; }
+    // The bytes a reply gives the list: a string's text without its length word, none
+    // for a refused name.
+    static QByteArray valueBytes(const EtIPDataTableResponse &reply);
 
 private:
     VelConnection *m_connection;
