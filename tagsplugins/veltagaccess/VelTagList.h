@@ -18,6 +18,8 @@ public:
 
     VelConnection *connection() const { return m_connection; }
     const QVector<QByteArray> &names() const { return m_names; }
+    // The cycle the list was defined for (the list is read when asked, not by itself).
+    int cycleMs() const { return m_cycleMs; }
     // One grouped read of the names.
     int read();
     const QVector<VelTagValue> &values() const { return m_values; }
