@@ -432,11 +432,13 @@ void tst_DemoDisplay::cleanupTestCase()
     if (m_simulator)
         m_simulator->stop();
     if (m_tagPlc && m_tagPlc->isRunning()) {
-        // The runtime's stop closed its connection at the tag controller.
+        // The runtime's stop closed the connection it opened (its tags are polled only
+        // while their screen shows) at the tag controller.
         const QString requests = m_tagPlc->request(QStringLiteral("requests"));
         m_tagPlc->stop();
-        QVERIFY2(requests.contains(QLatin1String(" 4e/20062401/-1/")) && requests.endsWith(QLatin1String("e66")),
-                 qPrintable(requests.right(200)));
+        if (requests.contains(QLatin1String(" 5b/")))
+            QVERIFY2(requests.contains(QLatin1String(" 4e/20062401/-1/")) && requests.endsWith(QLatin1String("e66")),
+                     qPrintable(requests.right(200)));
     }
     if (m_viaSupervisor)
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());

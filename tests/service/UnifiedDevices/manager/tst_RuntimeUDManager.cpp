@@ -7,6 +7,8 @@
 #include "TagNode.h"
 #include "UnifiedDevicesInterface.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPluginLoader>
 #include <QtTest>
 
@@ -64,6 +66,17 @@ public:
 QString binFolder()
 {
     return QString::fromLocal8Bit(qgetenv("PANEL_TEST_BIN"));
+}
+
+// The device plug-ins of a program folder: every plug-in there loads besides the protocol one.
+int devicePluginsIn(const QString &folder)
+{
+    int n = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.so")}, QDir::Files);
+    for (const QFileInfo &file : files)
+        n += QPluginLoader(file.absoluteFilePath()).metaData().value(QStringLiteral("IID")).toString()
+             == QLatin1String("Velantra.KR5500.UnifiedDevices");
+    return n;
 }
 
 QByteArray readFile(const QString &path)
@@ -168,7 +181,7 @@ void tst_RuntimeUDManager::loadsFactoriesInDriverOrder()
 {
     RuntimeUDManager *manager = make();
     QCOMPARE(UD::UnifiedDevices::ud(), manager);
-    QCOMPARE(manager->loadedPluginCount(), 1);
+    QCOMPARE(manager->loadedPluginCount(), devicePluginsIn(binFolder()));
     const char *const keys[] = { kModbus, "CommunicationDeviceFactory.MODBUS RTU Base1", kModbusTcp,
                                  "CommunicationDeviceFactory.MODBUS TCP/IP Base1" };
     for (const char *key : keys) {
@@ -221,12 +234,13 @@ void tst_RuntimeUDManager::clashingPluginLoadedSecondIsRefused()
     RuntimeUDManager *manager = make();
     UD::AbstractObject *tcp = manager->findObject(kModbusTcp);
     QVERIFY(tcp);
+    const int loaded = manager->loadedPluginCount();
     QVERIFY(!manager->loadOnePlugin(QStringLiteral(CLASHING_PLUGIN)));
     QCOMPARE(manager->findObject(kModbusTcp), tcp);
     QCOMPARE(manager->registry()->deviceFactory("MODBUS TCP/IP"), tcp);
     QVERIFY(manager->findObject(kClashOwn) == nullptr);
     QVERIFY(manager->registry()->deviceFactory("Clash Own Driver") == nullptr);
-    QCOMPARE(manager->loadedPluginCount(), 1);
+    QCOMPARE(manager->loadedPluginCount(), loaded);
 }
 
 void tst_RuntimeUDManager::protocolPluginLoadedSecondIsRefused()
