@@ -235,7 +235,6 @@ void tst_RuntimeUDManager::clashingPluginLoadedSecondIsRefused()
     RuntimeUDManager *manager = make();
     UD::AbstractObject *tcp = manager->findObject(kModbusTcp);
     QVERIFY(tcp);
-    const int loaded = manager->loadedPluginCount();
     QVERIFY(!manager->loadOnePlugin(QStringLiteral(CLASHING_PLUGIN)));
     QCOMPARE(manager->findObject(kModbusTcp), tcp);
     QCOMPARE(manager->registry()->deviceFactory("MODBUS TCP/IP"), tcp);
