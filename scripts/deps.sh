@@ -49,6 +49,10 @@ PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 # MariaDB's server and CLI for the tests and the demo, libcurl for SMTP, aiosmtpd as the mail sink.
 PKGS+=(libqt5sql5-mysql libqt5sql5-odbc unixodbc odbc-mariadb mariadb-server mariadb-client)
 PKGS+=(libcurl4-openssl-dev python3-aiosmtpd)
+# Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
+PKGS+=(dosfstools)
+# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
+PKGS+=(tshark)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
