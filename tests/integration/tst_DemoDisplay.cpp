@@ -4124,6 +4124,8 @@ void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
     QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRemoteDbClock) == clockBefore,
                               qPrintable(shot("the clock stayed after Back")), WaitMs);
     QVERIFY(backToStart());
+}
+
 // "More", "More 2", then "Tag PLC" (connection 4, EtherNet/IP to the tag controller
 // simulator): the Counter field shows what the simulator holds, numbers and text typed
 // on the soft keyboard reach it, the bit button sets bit 3 of Flags alone; the
