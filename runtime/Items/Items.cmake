@@ -17,6 +17,9 @@ endforeach()
 # XY and dynamic curves.
 include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
 
+# The flow-diagram editor.
+include(${CMAKE_CURRENT_LIST_DIR}/flow/flow.cmake)
+
 # The script canvas.
 include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)
 
