@@ -31,17 +31,33 @@ QStringList AllowedRoots::mountedDisks()
     return disks;
 }
 
+// An absolute path that exists as it stands is taken so (the project
+// folder, a path already below PANEL_ROOT); others as the board has them.
+QStringList AllowedRoots::candidates(const QString &path)
+{
+    QStringList forms;
+    if (!QDir::isRelativePath(path))
+        forms.append(QDir::cleanPath(path));
+    const QString board = absolute(path);
+    if (!forms.contains(board))
+        forms.append(board);
+    return forms;
+}
+
 bool AllowedRoots::add(const QString &root)
 {
     if (root.isEmpty())
         return false;
-    const QFileInfo info(absolute(root));
-    const QString folder = info.isDir() ? info.canonicalFilePath() : QString();
-    if (folder.isEmpty())
-        return false;
-    if (!m_roots.contains(folder))
-        m_roots.append(folder);
-    return true;
+    for (const QString &form : candidates(root)) {
+        const QFileInfo info(form);
+        if (!info.isDir())
+            continue;
+        const QString folder = info.canonicalFilePath();
+        if (!m_roots.contains(folder))
+            m_roots.append(folder);
+        return true;
+    }
+    return false;
 }
 
 QString AllowedRoots::absolute(const QString &path)
@@ -75,15 +91,7 @@ QString AllowedRoots::resolve(const QString &path, bool mayBeNew) const
 {
     if (path.isEmpty() || m_roots.isEmpty())
         return QString();
-    // An absolute path already inside a root is taken as it stands; others
-    // as the board has them.
-    QStringList candidates;
-    if (!QDir::isRelativePath(path))
-        candidates.append(QDir::cleanPath(path));
-    const QString board = absolute(path);
-    if (!candidates.contains(board))
-        candidates.append(board);
-    for (const QString &candidate : qAsConst(candidates)) {
+    for (const QString &candidate : candidates(path)) {
         const QString found = canonical(candidate, mayBeNew);
         if (!found.isEmpty() && !rootOf(found).isEmpty())
             return found;

@@ -42,6 +42,7 @@ public:
     static QString absolute(const QString &path);
 
 private:
+    static QStringList candidates(const QString &path);
     static QString canonical(const QString &absolutePath, bool mayBeNew);
 
     QStringList m_roots;

@@ -18,5 +18,10 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp
   # The report view and its cell editor's checks.
   ${CMAKE_CURRENT_LIST_DIR}/ReportEditValidators.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp
+  # The HTML view, its guarded browser, and the path tags of the document
+  # and file views.
+  ${CMAKE_CURRENT_LIST_DIR}/HtmlBrowser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HtmlView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathTag.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Paths from tags, links and typed names against the project folder and the
@@ -22,6 +23,7 @@ private slots:
     void newNamesNeedTheirFolder();
     void anUnmountedDiskIsNoRoot();
     void rootsAreCanonical();
+    void projectOutsideThePanelRoot();
 
 private:
     bool touch(const QString &boardPath);
@@ -136,6 +138,22 @@ void tst_AllowedRoots::rootsAreCanonical()
     QVERIFY(QDir().mkpath(under("/mnt/udisk/manuals2")));
     QVERIFY(touch("/mnt/udisk/manuals2/a.html"));
     QVERIFY(roots.resolve("/mnt/udisk/manuals2/a.html").isEmpty());
+}
+
+void tst_AllowedRoots::projectOutsideThePanelRoot()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir().mkpath(elsewhere.filePath("documents")));
+    QFile page(elsewhere.filePath("documents/a.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    HMIMetaInfo::setProjectPath(elsewhere.path());
+    const AllowedRoots roots = AllowedRoots::projectAndDisks();
+    const QString relative = roots.resolve("documents/a.html");
+    HMIMetaInfo::setProjectPath(under(m_project));
+    QCOMPARE(roots.roots().first(), QFileInfo(elsewhere.path()).canonicalFilePath());
+    QCOMPARE(relative, QFileInfo(page).canonicalFilePath());
+    QCOMPARE(roots.resolve(page.fileName()), QFileInfo(page).canonicalFilePath());
 }
 
 QTEST_GUILESS_MAIN(tst_AllowedRoots)
