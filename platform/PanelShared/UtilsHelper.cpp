@@ -404,6 +404,15 @@ bool UtilsHelper::checkMountedUdisk()
     return mountPoints().contains(boardPath(QLatin1String(kUDiskMount)));
 }
 
+QString UtilsHelper::removableDevName(int type)
+{
+    if (type == HMIFunction_UDiskLog)
+        return QStringLiteral("USB");
+    if (type == HMIFunction_SdCardLog)
+        return QStringLiteral("SD Card");
+    return QString();
+}
+
 int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
 {
     devices.clear();
@@ -420,6 +429,7 @@ int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
         dev.devPath = device;
         dev.mountPath = mountPath;
         dev.type = m.type;
+        dev.name = removableDevName(m.type);
         devices.append(dev);
     }
     return devices.size();

@@ -82,7 +82,12 @@ public:
         QString devPath;   // block device, e.g. /dev/sda1
         QString mountPath; // mount point (board form, e.g. /mnt/udisk)
         int type = 0;      // HMIFunction_SdCardLog (1) or HMIFunction_UDiskLog (2)
+        QString name;      // what the operator is shown: removableDevName(type)
     };
+    // The one name of a disk by its kind: "USB" for the USB disk, "SD Card"
+    // for the SD card (disk lists, selectors and browsers show it; the
+    // settings panel and the file browser find a disk by it); empty otherwise.
+    static QString removableDevName(int type);
     // Path of a storage function (HMIFunctionType); empty when the medium is absent.
     static QString HMIFunctionPath(int functionType);
     static int umountDisk(int functionType);    // 0 on success

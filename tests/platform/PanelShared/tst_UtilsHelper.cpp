@@ -110,6 +110,13 @@ void tst_UtilsHelper::functionPaths()
     QList<UtilsHelper::RemovableDev> devices;
     QCOMPARE(UtilsHelper::getRemovableDevPath(devices), 1);
     QCOMPARE(devices.first().mountPath, r + QStringLiteral("/mnt/udisk"));
+    QCOMPARE(devices.first().name, QStringLiteral("USB"));
+    UtilsHelper::setMountedSdCardStatus(true);
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices), 2);
+    QCOMPARE(devices.first().type, int(HMIFunction_SdCardLog));
+    QCOMPARE(devices.first().name, QStringLiteral("SD Card"));
+    QCOMPARE(UtilsHelper::removableDevName(HMIFunction_LocalLog), QString());
+    UtilsHelper::setMountedSdCardStatus(false);
     UtilsHelper::setMountedUdiskStatus(false);
 }
 
