@@ -23,5 +23,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   # and file views.
   ${CMAKE_CURRENT_LIST_DIR}/HtmlBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HtmlView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PathTag.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PathTag.cpp
+  # The file browser of the removable disks.
+  ${CMAKE_CURRENT_LIST_DIR}/FileBrowserModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileBrowserView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
