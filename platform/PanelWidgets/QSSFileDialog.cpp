@@ -35,12 +35,15 @@ bool isPlainName(const QString &name)
         && !name.contains(QLatin1String("..")) && name != QLatin1String(".");
 }
 
+// A disk by its name ("USB", "SD Card"), another root by its path.
 QString rootLabel(const QString &root)
 {
-    if (UtilsHelper::isUDisk(root))
-        return QStringLiteral("USB");
-    if (UtilsHelper::isSDCard(root))
-        return QStringLiteral("SD Card");
+    QList<UtilsHelper::RemovableDev> devices;
+    UtilsHelper::getRemovableDevPath(devices);
+    for (const UtilsHelper::RemovableDev &device : qAsConst(devices)) {
+        if (QFileInfo(device.mountPath).canonicalFilePath() == root)
+            return device.name;
+    }
     return root;
 }
 
@@ -113,6 +116,8 @@ QSSFileDialog::QSSFileDialog(Mode mode, QWidget *parent, const QString &caption,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_name, &QLineEdit::returnPressed, this, &QSSFileDialog::accept);
 
+    // A name is typed at once, on the soft keyboard or keys.
+    m_name->setFocus();
     const QString start = m_roots.resolve(folder.isEmpty() ? QStringLiteral("./") : folder);
     if (!setFolder(start) && !m_roots.isEmpty())
         setFolder(m_roots.roots().first());

@@ -12,6 +12,9 @@ ActionItem::ActionItem(const QString &actionId, const QString &indexId, int left
     , m_left(left)
 {
     setFlags(ItemIsSelectable | ItemClipsToShape);
+    // Above the connectors, whichever was added last: a diagram opened from
+    // a file draws as the one composed by taps.
+    setZValue(1);
 }
 
 void ActionItem::setPicture(const QString &name)

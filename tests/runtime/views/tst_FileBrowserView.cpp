@@ -1,6 +1,8 @@
 #include "FileBrowserModel.h"
 #include "FileBrowserView.h"
 #include "HMIMetaInfo.h"
+#include "HtmlBrowser.h"
+#include "HtmlView.h"
 #include "ItemTestBed.h"
 #include "QSSComboBox.h"
 #include "QSSLabel.h"
@@ -66,6 +68,7 @@ private slots:
     void programFolderOnTypes9And13_data();
     void programFolderOnTypes9And13();
     void languageChangeRetranslates();
+    void pickedFileShownByTheHtmlView();
 
 private:
     FileBrowserView *showBrowser(FileBrowserView *view);
@@ -323,6 +326,29 @@ void tst_FileBrowserView::languageChangeRetranslates()
     QVERIFY(!m_view->model()->headerData(4, Qt::Horizontal).isValid());
     QCoreApplication::removeTranslator(&translator);
     QTRY_COMPARE(m_view->findChild<QSSPushButton *>("Update")->text(), QStringLiteral("Update"));
+}
+
+// A file picked in the browser names the page of an HTML view on the same tag.
+void tst_FileBrowserView::pickedFileShownByTheHtmlView()
+{
+    showBrowser(new FileBrowserView);
+    auto *html = new HtmlView;
+    html->setFileTagId(ItemTestBed::Path);
+    html->resize(700, 200);
+    auto *proxy = new QGraphicsProxyWidget;
+    proxy->setWidget(html);
+    m_bed->add(proxy, QPointF(0, 380), 86005, {});
+    // Bound as the screen loader binds the view's tag.
+    connect(m_bed->service(), &HMIService::tagValueChanged, html,
+            [html](int tagId, int state, const QVariant &value, const QByteArray &) {
+                if (tagId == html->fileTagId())
+                    html->slot_fileTagIdChanged(value, state, tagId);
+            });
+    html->setDisplay(true);
+    tap(m_usb + "/manuals/guide.html");
+    QVERIFY(m_bed->waitTagValue(ItemTestBed::Path, m_usb + "/manuals/guide.html"));
+    QTRY_COMPARE(html->browser()->source(), QUrl::fromLocalFile(QFileInfo(m_usb + "/manuals/guide.html").canonicalFilePath()));
+    delete proxy;
 }
 
 QTEST_MAIN(tst_FileBrowserView)
