@@ -37,6 +37,8 @@ PKGS+=(libqrencode-dev)
 PKGS+=(zint)
 PKGS+=(zbar-tools)
 PKGS+=(gifsicle)
+# Saved flow-diagram files are checked against their grammar by xmllint.
+PKGS+=(libxml2-utils)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)

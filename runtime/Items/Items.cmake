@@ -17,6 +17,12 @@ endforeach()
 # XY and dynamic curves.
 include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
 
+# The search dialog of the document and program views.
+include(${CMAKE_CURRENT_LIST_DIR}/find/find.cmake)
+
+# The flow-diagram editor.
+include(${CMAKE_CURRENT_LIST_DIR}/flow/flow.cmake)
+
 # The script canvas.
 include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)
 

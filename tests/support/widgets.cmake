@@ -7,3 +7,5 @@ panel_target(PanelTestWidgets)
 panel_test_code(PanelTestWidgets)
 # A paint device that records the painter's calls (curve drawing checks).
 target_sources(PanelTestWidgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/PaintRecorder.cpp)
+# Acts on the modal dialogs the code under test opens (file dialogs).
+target_sources(PanelTestWidgets PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ModalDriver.cpp)

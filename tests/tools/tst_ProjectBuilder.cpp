@@ -312,6 +312,8 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
                                             << QStringLiteral("../x.png");
     QTest::newRow("missing image file") << QByteArray(R"({ "images": [ { "name": "x.png", "file": "nope.png" } ] })")
                                         << QStringLiteral("nope.png");
+    QTest::newRow("document name with a path")
+        << QByteArray(R"({ "documents": [ { "name": "a/x.html", "bytes": "AA==" } ] })") << QStringLiteral("a/x.html");
     QTest::newRow("bad old port") << QByteArray(R"({ "connections": { "version": 1, "records": [ { "id": 1, "port": "COM9" } ] } })")
                                   << QStringLiteral("COM9");
 }
@@ -328,7 +330,7 @@ void tst_ProjectBuilder::refusesBrokenDescriptions()
 }
 
 // Pictures reach the project's images folder from a file beside the
-// description or from base64 bytes.
+// description or from base64 bytes; documents its documents folder alike.
 void tst_ProjectBuilder::copiesImages()
 {
     QTemporaryDir dir;
@@ -338,7 +340,8 @@ void tst_ProjectBuilder::copiesImages()
     picture.write("<svg/>");
     picture.close();
     const QByteArray json = R"({ "images": [ { "name": "Pump.svg", "file": "pictures/pump.svg" },
-                                              { "name": "raw.bin", "bytes": "AAEC" } ] })";
+                                              { "name": "raw.bin", "bytes": "AAEC" } ],
+                                 "documents": [ { "name": "manual.html", "file": "pictures/pump.svg" } ] })";
     QString output;
     QCOMPARE(runBuilder(writeDescription(dir, json), dir.filePath(QStringLiteral("p")), &output), 0);
     QFile copied(dir.filePath(QStringLiteral("p/images/Pump.svg")));
@@ -347,6 +350,9 @@ void tst_ProjectBuilder::copiesImages()
     QFile raw(dir.filePath(QStringLiteral("p/images/raw.bin")));
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QCOMPARE(raw.readAll(), QByteArray("\x00\x01\x02", 3));
+    QFile document(dir.filePath(QStringLiteral("p/documents/manual.html")));
+    QVERIFY(document.open(QIODevice::ReadOnly));
+    QCOMPARE(document.readAll(), QByteArray("<svg/>"));
 }
 
 void tst_ProjectBuilder::typedScreenValues_data()

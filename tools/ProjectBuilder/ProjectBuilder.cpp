@@ -52,6 +52,9 @@ ProjectBuilder::ProjectBuilder()
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));
+    auto documents = std::make_unique<ImageFileWriter>(QStringLiteral("documents"), QStringLiteral("documents"));
+    m_documents = documents.get();
+    m_writers.push_back(std::move(documents));
 }
 
 ProjectBuilder::~ProjectBuilder() = default;
@@ -95,10 +98,12 @@ bool ProjectBuilder::buildFromFile(const QString &descriptionPath, const QString
         return false;
     }
     m_images->setBaseFolder(QFileInfo(descriptionPath).absolutePath());
+    m_documents->setBaseFolder(QFileInfo(descriptionPath).absolutePath());
     return build(document.object(), projectFolder, error);
 }
 
 void ProjectBuilder::setDescriptionFolder(const QString &folder)
 {
     m_images->setBaseFolder(folder);
+    m_documents->setBaseFolder(folder);
 }

@@ -35,6 +35,7 @@ private:
     std::vector<std::unique_ptr<ProjectFileWriter>> m_writers;
     QString m_plainResourceFolder;
     ImageFileWriter *m_images = nullptr;
+    ImageFileWriter *m_documents = nullptr;
 };
 
 #endif

@@ -1,12 +1,13 @@
 # Item bases: the animation mix-in, the shape and widget item bases, the
 # graphics-widget and proxy bases, the shared item rules, picture loading,
-# style-sheet recolouring, the texts of operation records and the objects a
-# family of buttons shares.
+# style-sheet recolouring, the texts of operation records, the objects a
+# family of buttons shares and the wrapping layout of tool rows.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AbstractItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AbstractShapeItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AnimationItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ButtonPressObjects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FlowLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsProxyWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ItemSupport.cpp

@@ -22,5 +22,13 @@ list(APPEND PANEL_RUNTIME_SOURCES
   # The remote-database view: its pages come from the link's thread.
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBPageModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SQlDataManager.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SQlDataManager.cpp
+  # The HTML view, its guarded browser, and the path tags of the document
+  # and file views.
+  ${CMAKE_CURRENT_LIST_DIR}/HtmlBrowser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HtmlView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathTag.cpp
+  # The file browser of the removable disks.
+  ${CMAKE_CURRENT_LIST_DIR}/FileBrowserModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileBrowserView.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -159,6 +159,8 @@ QJsonObject ItemTestBed::description() const
         tag(When, "When", "datetime", 1, holding(60)),
         tag(Text2, "Text2", "string", 1, holding(70), { { "byteLength", 20 } }),
         tag(Byte, "Byte", "uint8", 1, holding(80)),
+        tag(Path, "Path", "string", 1, holding(100), { { "byteLength", 128 } }),
+        tag(Folder, "Folder", "string", 1, holding(200), { { "byteLength", 128 } }),
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                         { "tags", QJsonObject{ { "records", tags } } } };
@@ -184,6 +186,8 @@ int ItemTestBed::registerOf(Tag tag)
     case When: return 60;
     case Text2: return 70;
     case Byte: return 80;
+    case Path: return 100;
+    case Folder: return 200;
     default: return -1;
     }
 }

@@ -123,7 +123,9 @@ public:
         When = 18,     // holding 60-63: a date-time (ms since the epoch)
         Text2 = 19,    // holding 70-79: a 20-byte text (a separate write tag)
         Byte = 20,     // holding 80: uint8
-        LastTag = Byte,
+        Path = 21,     // holding 100-163: a 128-byte text (a file's path)
+        Folder = 22,   // holding 200-263: a 128-byte text (a folder's path)
+        LastTag = Folder,
     };
     static constexpr int WaitMs = 8000;
     // How long a test watches for a write that must not come: long enough

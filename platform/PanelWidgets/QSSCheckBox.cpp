@@ -1,0 +1,11 @@
+#include "QSSCheckBox.h"
+
+QSSCheckBox::QSSCheckBox(QWidget *parent)
+    : QCheckBox(parent)
+{
+}
+
+QSSCheckBox::QSSCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "QSSPlainTextEdit.h"
+
+QSSPlainTextEdit::QSSPlainTextEdit(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "QSSTreeView.h"
+
+QSSTreeView::QSSTreeView(QWidget *parent)
+    : QTreeView(parent)
+{
+}

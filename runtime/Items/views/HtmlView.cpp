@@ -1,0 +1,141 @@
+#include "HtmlView.h"
+
+#include "AllowedRoots.h"
+#include "FindDialog.h"
+#include "HMIMetaInfo.h"
+#include "HtmlBrowser.h"
+#include "PanelDebug.h"
+#include "PathTag.h"
+#include "QSSFileDialog.h"
+#include "QSSLineEdit.h"
+#include "QSSPushButton.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize kIconSize(24, 24);
+
+} // namespace
+
+HtmlView::HtmlView(QWidget *parent)
+    : QSSWidget(parent)
+    , m_browser(new HtmlBrowser(this))
+    , m_path(new QSSLineEdit(this))
+{
+    auto *row = new QHBoxLayout;
+    QSSPushButton *back = rowButton(QStringLiteral("back"), QStringLiteral(":/images/item_pre_page.png"));
+    QSSPushButton *forward = rowButton(QStringLiteral("forward"), QStringLiteral(":/images/item_next_page.png"));
+    QSSPushButton *reload = rowButton(QStringLiteral("reload"), QStringLiteral(":/images/item_next_page.png"));
+    QSSPushButton *home = rowButton(QStringLiteral("home"), QStringLiteral(":/images/item_next_page.png"));
+    reload->hide();
+    home->hide();
+    // What is typed here is never used: the field shows the page's path.
+    m_path->setObjectName(QStringLiteral("path"));
+    m_path->setReadOnly(true);
+    auto *choose = new QSSPushButton(QStringLiteral("..."), this);
+    choose->setObjectName(QStringLiteral("choose"));
+    choose->setFixedWidth(24);
+    QSSPushButton *search = rowButton(QStringLiteral("search"), QStringLiteral(":/images/item_search.png"));
+    for (QWidget *widget : { static_cast<QWidget *>(back), static_cast<QWidget *>(forward),
+                             static_cast<QWidget *>(reload), static_cast<QWidget *>(home),
+                             static_cast<QWidget *>(m_path), static_cast<QWidget *>(choose),
+                             static_cast<QWidget *>(search) })
+        row->addWidget(widget);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(m_browser, 1);
+
+    connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(forward, &QPushButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(reload, &QPushButton::clicked, m_browser, &QTextBrowser::reload);
+    connect(home, &QPushButton::clicked, m_browser, &QTextBrowser::home);
+    connect(choose, &QPushButton::clicked, this, &HtmlView::slot_choosePath);
+    connect(search, &QPushButton::clicked, this, &HtmlView::slot_find);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &HtmlView::slot_sourceChanged);
+}
+
+HtmlView::~HtmlView()
+{
+    delete m_find;
+}
+
+QSSPushButton *HtmlView::rowButton(const QString &objectName, const QString &icon)
+{
+    auto *button = new QSSPushButton(QIcon(icon), QString(), this);
+    button->setObjectName(objectName);
+    button->setIconSize(kIconSize);
+    return button;
+}
+
+void HtmlView::setViewStyleSheet(const QString &sheet)
+{
+    m_styleSheet = sheet;
+    setStyleSheet(sheet);
+}
+
+bool HtmlView::showFile(const QString &path)
+{
+    // The disks come and go: the roots are taken at each page.
+    m_browser->setRoots(AllowedRoots::projectAndDisks());
+    const QString file = m_browser->allowedPath(path);
+    if (file.isEmpty()) {
+        PANEL_DEBUG << "page refused, the page shown stays:" << path;
+        return false;
+    }
+    m_path->setText(file);
+    m_browser->setSource(QUrl::fromLocalFile(file));
+    return true;
+}
+
+void HtmlView::slot_choosePath()
+{
+    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), m_currentFolder,
+                                                        QStringLiteral("Html (*.htm *.html)"),
+                                                        AllowedRoots::projectAndDisks().roots());
+    if (name.isEmpty())
+        return;
+    m_currentFile = name;
+    m_currentFolder = QFileInfo(name).absolutePath();
+    writePathTag(m_fileTagId, name);
+    showFile(name);
+}
+
+void HtmlView::slot_fileTagIdChanged(const QVariant &value, int, int)
+{
+    if (!m_display)
+        return;
+    const QString text = value.toString();
+    if (text.isEmpty() || text == m_currentFile)
+        return;
+    if (showFile(text))
+        m_currentFile = text;
+}
+
+void HtmlView::slot_sourceChanged(const QUrl &src)
+{
+    m_path->setText(src.isLocalFile() ? src.toLocalFile() : QString());
+}
+
+void HtmlView::slot_find()
+{
+    if (!m_find) {
+        m_find = new FindDialog(HMIMetaInfo::mainWidget());
+        connect(m_find, &FindDialog::findNext, this, &HtmlView::slot_findNext);
+    }
+    m_find->showAndFocus();
+}
+
+void HtmlView::slot_findNext(const QString &text, bool backward, bool caseSensitive, bool wholeWords)
+{
+    QTextDocument::FindFlags flags;
+    if (backward)
+        flags |= QTextDocument::FindBackward;
+    if (caseSensitive)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (wholeWords)
+        flags |= QTextDocument::FindWholeWords;
+    m_browser->find(text, flags);
+}
