@@ -242,6 +242,12 @@ QWidget *ConfigPanel::makePage(int id)
 
 void ConfigPanel::slot_changePage(int id)
 {
+    // The built-in password opens every panel alike: while it holds, the
+    // one page a logged-on operator gets is the one that changes it.
+    if (m_isLogon && id != Security && localPasswordIsBuiltIn()) {
+        PanelAutostartMetaDate::log(1, "settings panel: page %d asked; the built-in password is changed first", id);
+        id = Security;
+    }
     if (leaves(id)) {
         leavePanel();
         return;
@@ -294,13 +300,13 @@ void ConfigPanel::slot_logon()
     // The editor's length tip would stay over the menu.
     showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
-    // The built-in password opens every panel alike: it is changed first.
-    const char *local = SecurityPage::settingKey(SecurityPage::Local);
-    if (RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local))) {
-        slot_changePage(Security);
-        return;
-    }
     slot_changePage(Menu);
+}
+
+bool ConfigPanel::localPasswordIsBuiltIn()
+{
+    const char *local = SecurityPage::settingKey(SecurityPage::Local);
+    return RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local));
 }
 
 void ConfigPanel::slot_autoLogoff()

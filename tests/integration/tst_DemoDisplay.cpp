@@ -11,6 +11,7 @@
 #include "ImageCompare.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
+#include "SupervisorSecurityPage.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -2286,11 +2287,16 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QVERIFY(xdotool({ "windowfocus", "--sync", window }));
     QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
     QVERIFY(xdotool({ "key", "Return" }));
-    // The built-in password leads to the security page first; Back gives the menu.
+    // The built-in password leads to the security page first; Back stays
+    // there, its change gives the menu.
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 3"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
     QTest::qWait(SettleMs);
     QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "the built-in password is changed first"), qPrintable(readLogFrom(logFile, from)),
+                              WaitMs);
+    QVERIFY(!logHas(from, "settings panel: page 1"));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
     QTest::qWait(SettleMs);
@@ -3184,7 +3190,7 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QTRY_VERIFY2_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 3")), qPrintable(logFrom(from)),
                               WaitMs);
     QTest::qWait(SettleMs);
-    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 1")), WaitMs);
     QTest::qWait(SettleMs);
     const QImage english = grabDisplay();
