@@ -245,7 +245,7 @@ void ConfigPanel::slot_changePage(int id)
     // The built-in password opens every panel alike: while it holds, the
     // one page a logged-on operator gets is the one that changes it.
     if (m_isLogon && id != Security && localPasswordIsBuiltIn()) {
-        PanelAutostartMetaDate::log(1, "settings panel: page %d asked; the built-in password is changed first", id);
+        PanelAutostartMetaDate::log(1, "settings panel: the built-in password is changed first (asked for %d)", id);
         id = Security;
     }
     if (leaves(id)) {

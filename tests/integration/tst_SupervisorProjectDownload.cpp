@@ -255,13 +255,17 @@ QJsonObject demoWithRtuController(quint16 controllerPort)
 // The supervisor from the installed programs' folder on an X display, its
 // runtime server on `serverPort` and its PC link on `linkPort` (0: any free
 // port); stopped as the system stops it, its shared segment removed, when
-// it goes.
+// it goes. Its diagnostics go to the test's own, or into `diagnostics`.
 class TestSupervisor
 {
 public:
-    TestSupervisor(const PanelInstall &install, quint16 serverPort, quint16 linkPort)
+    TestSupervisor(const PanelInstall &install, quint16 serverPort, quint16 linkPort,
+                   const QString &diagnostics = QString())
     {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (diagnostics.isEmpty())
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process.setStandardErrorFile(diagnostics);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));
@@ -664,7 +668,10 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
     const quint16 serverPort = freePort();
     const quint16 linkPort = freePort();
-    TestSupervisor running(install, serverPort, linkPort);
+    // What the links and the board commands say goes there (a host build
+    // records its clock and other board commands instead of running them).
+    const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
+    TestSupervisor running(install, serverPort, linkPort, diagnostics);
     QVERIFY(running.started());
     QProcess &supervisor = running.process;
     const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
@@ -674,7 +681,7 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
     const QString builtIn = QStringLiteral("583920");
     const QStringList user0{ QStringLiteral("--user"), QStringLiteral("0") };
-    const QString database = QDir(install.projectFolder()).filePath(QStringLiteral("runtime.db"));
+    const QString database = QDir(install.projectFolder()).filePath(QStringLiteral("runtime.bin"));
     const auto bytesOf = [](const QString &path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -693,10 +700,12 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     }
     QCOMPARE(runtimePid(), runtime);
     QCOMPARE(bytesOf(database), project);
-    QString log = readText(logFile);
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip"))));
+    QString log = readText(logFile) + readText(diagnostics);
     for (const char *change : { "downloadbegin", "date -s", "GZ Test", "tunnel to COM" })
         QVERIFY2(!log.contains(QLatin1String(change)), change);
-    QVERIFY(log.contains(QStringLiteral("built-in password")));
+    QVERIFY2(log.count(QStringLiteral("still on its built-in password")) == requests.size(), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("transfer password /password/local is a built-in one")));
 
     // At the panel: the demo's "Settings", the log-in page, the built-in
     // password: its change comes first and Back does not leave it.
@@ -737,29 +746,31 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     saveGrab(afterBack, QStringLiteral("supervisor_first_use_after_back.png"));
     QVERIFY(!logSince().contains(QStringLiteral("settings panel: page 1")));
     QVERIFY(!logSince().contains(QStringLiteral("settings panel left")));
-    const QRect header(0, 0, 800, 60);
+    const QRect header(0, 0, 600, 50);   // the title, not the Back the pointer rests on
     QCOMPARE(afterBack.copy(header), security.copy(header));   // its title stays "Security"
 
     // The change: old, new and again, then Apply; the menu follows.
     QVERIFY(changePasswordOnSecurityPage(builtIn, QStringLiteral("4711")));
+    QTest::qWait(scaledMs(500));
+    saveGrab(grabDisplay(), QStringLiteral("supervisor_first_use_changed.png"));
     QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("password /password/local changed")), qPrintable(logSince()),
-                              StartWaitMs);
+                              scaledMs(20000));
     QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("settings panel: page 1")), qPrintable(logSince()),
                               StartWaitMs);
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("supervisor_first_use_menu.png"));
     QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
     QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("settings panel left")), qPrintable(logSince()), StartWaitMs);
-    QVERIFY2(!readText(logFile).contains(builtIn) && !readText(logFile).contains(QStringLiteral("4711")),
+    QVERIFY2(!readText(logFile).contains(builtIn) && !readText(logFile).contains(QStringLiteral("4711"))
+                 && !readText(diagnostics).contains(builtIn) && !readText(diagnostics).contains(QStringLiteral("4711")),
              "no log holds a password");
 
     // From afar with the changed password: the same calls go through.
     const QStringList &changed = user0;
     QCOMPARE(panelLink(linkPort, builtIn, user0 + QStringList{ QStringLiteral("factory") }).section(QLatin1Char(' '), 0, 1),
              QStringLiteral("result 1"));
-    from = readText(logFile).size();
     QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(1)), QStringLiteral("result 0"));
-    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("date -s")), qPrintable(logSince()), StartWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(diagnostics).contains(QStringLiteral("date -s")), "the clock was not set", StartWaitMs);
     QProcess tunnel;
     tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -778,12 +789,17 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     }
     QVERIFY(tunnel.waitForFinished(StartWaitMs));
     QCOMPARE(QString::fromUtf8(tunnel.readAllStandardOutput()).trimmed(), QStringLiteral("result 0 tunnel closed"));
+    QVERIFY(readText(diagnostics).contains(QStringLiteral("tunnel to COM 2 closed")));
+    from = readText(logFile).size();
+    QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)), QStringLiteral("result 0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("GZ Test")), qPrintable(logSince()), StartWaitMs);
     QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(0)), QStringLiteral("result 0"));
     QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != runtime && client.checkRuntimeStatus(),
                               qPrintable(readText(logFile)), StartWaitMs);
     QVERIFY(bytesOf(database) != project);
-    QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)), QStringLiteral("result 0"));
-    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("GZ Test")), qPrintable(logSince()), StartWaitMs);
+    // The new project brings its own log-in password: none, so the built-in
+    // one again, and the panel is closed to the network until it is changed.
+    QVERIFY(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)).startsWith(QStringLiteral("result 1")));
 }
 
 int main(int argc, char **argv)

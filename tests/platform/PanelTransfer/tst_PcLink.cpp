@@ -702,6 +702,16 @@ void tst_PcLink::discoveryAnswersOverUdp()
     QCOMPARE(int(frame.type), int(PcLinkFrameCodec::HelloAnswer));
     QVERIFY(frame.payload.contains("\"model\":\"VT-700\""));
     QVERIFY(!frame.payload.contains("nonce"));
+    // Nothing else is served there: a log-on and a request (user 0 on its
+    // built-in password) get no answer and change nothing.
+    ServerAutoRun::setPassword(ServerAutoRun::UserLocal, m_storedPasswords.at(0), true);
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Auth, R"({"user":0,"proof":""})"), QHostAddress::LocalHost,
+                         server.localPort());
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Factory, QByteArray()), QHostAddress::LocalHost,
+                         server.localPort());
+    QVERIFY(!socket.waitForReadyRead(1000));
+    QCoreApplication::processEvents();
+    QVERIFY(m_sink->events.isEmpty());
     QVERIFY(server.stop());
 }
 
