@@ -2254,6 +2254,11 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
 {
     if (!m_viaSupervisor)
         QSKIP("the settings panel is the supervisor's");
+    // The password changed here goes back to the built-in one for the steps after.
+    auto builtInAgain = qScopeGuard([this] {
+        QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+        ini.remove(QStringLiteral("password/local"));
+    });
     const Bar &first = m_bars.front();
     const QPoint frame(first.start.x() + 100, first.start.y() - 19);
     auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
@@ -3167,6 +3172,7 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
         QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
         ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
         ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+        ini.remove(QStringLiteral("password/local"));   // the built-in one again, changed on the way
         ini.sync();
         startThroughSupervisor();
         QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), 2 * WaitMs);
@@ -3192,6 +3198,8 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QTest::qWait(SettleMs);
     QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 1")), WaitMs);
+    // A tap on the menu's empty cell takes the change's tool tip away.
+    QVERIFY(clickAt(715, 330));
     QTest::qWait(SettleMs);
     const QImage english = grabDisplay();
     english.save(shots + QStringLiteral("/settings_menu_english.png"));
