@@ -41,9 +41,12 @@ const Template kTemplates[] = {
     { 100021, QT_TRANSLATE_NOOP("QObject", "USB has been ejected.") },
     { 100022, QT_TRANSLATE_NOOP("QObject", "Connection disabled: %1, station %2.") },
     { 100023, QT_TRANSLATE_NOOP("QObject", "Insufficient available memory!") },
-    // The system's own, one meaning each; the next free id is the next one.
+    // A remote link (MQTT broker, remote database, mail server) that was
+    // started failed or was lost, and is back: a pair cleared like
+    // 100003/100004. %1 names the link ("MQTT <host>:<port>").
     { 100024, QT_TRANSLATE_NOOP("QObject", "Remote link down: %1.") },
     { 100025, QT_TRANSLATE_NOOP("QObject", "Remote link up: %1.") },
+    // The system's own, one meaning each; the next free id is the next one.
     { 100026, QT_TRANSLATE_NOOP("QObject", "System call queue is full: requests refused.") },
     { 100027, QT_TRANSLATE_NOOP("QObject", "Power supply restored, logging resumed.") },
     { 100028, QT_TRANSLATE_NOOP("QObject", "Power-down link not started: retained data is kept in files.") },

@@ -325,6 +325,9 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
     QTest::newRow("object properties as an object")
         << QByteArray(R"({ "screens": [ { "id": 1, "objects": [ { "classId": 10, "id": 1, "props": { "pos": 1 } } ] } ] })")
         << QStringLiteral("screens[0].objects[0].props: a list of [key, value] records expected, found an object");
+    QTest::newRow("MQTT entries as an object")
+        << QByteArray(R"({ "mqtt": { "publish": [ { "id": 1, "entries": { "line/counter": "Counter" } } ] } })")
+        << QStringLiteral("mqtt.publish[0].entries: a list expected, found an object");
 }
 
 void tst_ProjectBuilder::refusesBrokenDescriptions()
