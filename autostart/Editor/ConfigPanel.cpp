@@ -259,6 +259,12 @@ QWidget *ConfigPanel::makePage(int id)
 
 void ConfigPanel::slot_changePage(int id)
 {
+    // The built-in password opens every panel alike: while it holds, the
+    // one page a logged-on operator gets is the one that changes it.
+    if (m_isLogon && id != Security && localPasswordIsBuiltIn()) {
+        PanelAutostartMetaDate::log(1, "settings panel: the built-in password is changed first (asked for %d)", id);
+        id = Security;
+    }
     if (leaves(id)) {
         leavePanel();
         return;
@@ -266,7 +272,7 @@ void ConfigPanel::slot_changePage(int id)
     m_logoffTimer->start(m_logoffMs);
     int target = m_isLogon ? id : int(Login);
     // On a disk visit the password page (asked first after the log-on with
-    // the built-in password) leads on to the disk's page.
+    // the built-in password) leads on to the disk's page once it is changed.
     if (target == Back && m_enteredByDisk && m_currentPageId == Security)
         target = downloadPageId();
     if (target == Back)
@@ -315,13 +321,13 @@ void ConfigPanel::slot_logon()
     // The editor's length tip would stay over the menu.
     showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
-    // The built-in password opens every panel alike: it is changed first.
-    const char *local = SecurityPage::settingKey(SecurityPage::Local);
-    if (RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local))) {
-        slot_changePage(Security);
-        return;
-    }
     slot_changePage(m_enteredByDisk ? downloadPageId() : int(Menu));
+}
+
+bool ConfigPanel::localPasswordIsBuiltIn()
+{
+    const char *local = SecurityPage::settingKey(SecurityPage::Local);
+    return RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local));
 }
 
 void ConfigPanel::slot_autoLogoff()

@@ -18,6 +18,7 @@
 #include "RuntimeSettings.h"
 #include "HMIMetaInfo.h"
 #include "SPasswordLineEdit.h"
+#include "SecurityPage.h"
 #include "SupervisorSegment.h"
 #include "TLoger.h"
 #include "UtilsHelper.h"
@@ -107,6 +108,7 @@ private slots:
     void passwordEditorsTakeDigitsOnly();
     void logonChecksStoredPassword_data();
     void logonChecksStoredPassword();
+    void firstUseChangeCannotBeLeft();
     void menuFollowsTheModel_data();
     void menuFollowsTheModel();
     void identityWrittenLeavesTheMenu();
@@ -576,6 +578,36 @@ void tst_ConfigPanel::logonChecksStoredPassword()
     PanelAutostartMetaDate::setLogger(nullptr);
     m_logger.reset();
     QVERIFY2(!logText().contains(entry), qPrintable(logText()));
+}
+
+// Logged on with the built-in password, every way out leads back to its
+// change: Back, the menu and leaving asked by id; once it is changed, Back
+// reaches the menu.
+void tst_ConfigPanel::firstUseChangeCannotBeLeft()
+{
+    makeLoader(false);
+    makePanel();
+    QTest::keyClicks(m_panel->loginPage()->passwordEdit(), QStringLiteral("583920"));
+    QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    for (int id : { 1, 21, -1, 4 })
+        m_panel->slot_changePage(id);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    QVERIFY(!m_panel->mainPanel()->isVisible());
+    QCOMPARE(m_loader->startCount(), 0);
+
+    auto *page = m_panel->findChild<SecurityPage *>();
+    QVERIFY(page && page->isVisible());
+    QTest::keyClicks(page->oldEdit(), QStringLiteral("583920"));
+    QTest::keyClicks(page->newEdit(), QStringLiteral("4711"));
+    QTest::keyClicks(page->confirmEdit(), QStringLiteral("4711"));
+    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    // The page goes back by itself a second after the change: to the menu now.
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->currentPageId(), 1, WaitMs);
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QCOMPARE(m_loader->startCount(), 1);
 }
 
 QTEST_MAIN(tst_ConfigPanel)

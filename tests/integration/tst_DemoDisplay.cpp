@@ -14,6 +14,7 @@
 #include "OpcUaTestServer.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
+#include "SupervisorSecurityPage.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -2356,6 +2357,11 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
 {
     if (!m_viaSupervisor)
         QSKIP("the settings panel is the supervisor's");
+    // The password changed here goes back to the built-in one for the steps after.
+    auto builtInAgain = qScopeGuard([this] {
+        QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+        ini.remove(QStringLiteral("password/local"));
+    });
     const Bar &first = m_bars.front();
     const QPoint frame(first.start.x() + 100, first.start.y() - 19);
     auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
@@ -2389,11 +2395,16 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QVERIFY(xdotool({ "windowfocus", "--sync", window }));
     QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
     QVERIFY(xdotool({ "key", "Return" }));
-    // The built-in password leads to the security page first; Back gives the menu.
+    // The built-in password leads to the security page first; Back stays
+    // there, its change gives the menu.
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 3"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
     QTest::qWait(SettleMs);
     QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "the built-in password is changed first"), qPrintable(readLogFrom(logFile, from)),
+                              WaitMs);
+    QVERIFY(!logHas(from, "settings panel: page 1"));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
     QTest::qWait(SettleMs);
@@ -3332,6 +3343,7 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
         QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
         ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
         ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+        ini.remove(QStringLiteral("password/local"));   // the built-in one again, changed on the way
         ini.sync();
         startThroughSupervisor();
         QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), 2 * WaitMs);
@@ -3355,8 +3367,10 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QTRY_VERIFY2_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 3")), qPrintable(logFrom(from)),
                               WaitMs);
     QTest::qWait(SettleMs);
-    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 1")), WaitMs);
+    // A tap on the menu's empty cell takes the change's tool tip away.
+    QVERIFY(clickAt(715, 330));
     QTest::qWait(SettleMs);
     const QImage english = grabDisplay();
     english.save(shots + QStringLiteral("/settings_menu_english.png"));

@@ -2,6 +2,7 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "DescriptionShape.h"
 #include "EntryTableWriter.h"
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
@@ -61,6 +62,8 @@ ProjectBuilder::~ProjectBuilder() = default;
 
 bool ProjectBuilder::build(const QJsonObject &description, const QString &projectFolder, QString *error) const
 {
+    if (!DescriptionShape::check(description, error))
+        return false;
     if (!QDir().mkpath(projectFolder)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(projectFolder);
