@@ -42,6 +42,8 @@ PKGS+=(gifsicle)
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
 # The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
 PKGS+=(rime-data-pinyin-simp)
+# The demo's steps read the texts an operator is shown (messages, labels, units) back from grabs.
+PKGS+=(tesseract-ocr tesseract-ocr-eng)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

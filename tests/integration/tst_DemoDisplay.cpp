@@ -9,6 +9,7 @@
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "ScreenText.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -1214,6 +1215,33 @@ QPoint keyCentre(const QRect &panel, int column, int rowFromBottom)
                   panel.bottom() - 1 - rowFromBottom * 74 - 36);
 }
 
+// The centre of a key of the text keyboard, from its rectangle (keyboardIn):
+// its input line 39 pixels high, then rows of 54 pixels ("1" to "0" is row
+// 0), ten columns: the first 68 pixels wide, the others 60.
+QPoint textKeyCentre(const QRect &panel, int column, int row)
+{
+    const int x = column == 0 ? panel.left() + 34 : panel.left() + 68 + 60 * (column - 1) + 30;
+    return QPoint(x, panel.top() + 39 + 54 * row + 27);
+}
+
+// Waits until the display shows `text` in `area` (read back by OCR, each
+// reading a second or so); the last reading when it does not come.
+bool displayShows(const QRect &area, const QString &text, int waitMs, QString *read)
+{
+    QElapsedTimer since;
+    since.start();
+    do {
+        *read = screenText(grabDisplay(), area);
+        if (read->contains(text))
+            return true;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < waitMs);
+    return false;
+}
+
+QRect keyboardIn(const QImage &image);
+bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int waitMs);
+
 bool pressKey(const QString &key)
 {
     return QProcess::execute(QStringLiteral("xdotool"), { "key", key }) == 0;
@@ -1275,15 +1303,17 @@ QRect logonDialogIn(const QImage &picture)
 } // namespace
 
 // The "Users" screen: a tap on the guarded button, with nobody logged on,
-// offers the logon dialog; a tap on its password field shows the soft
-// keyboard whole beside the small dialog; the password typed on the keyboard,
-// a tap on a key of the soft keyboard's bottom row and one on its top row,
-// and Return (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
-// the coil; the editor shows its rows; the record file holds the logon and
-// the write. Through the supervisor the dialog is found in its window's
-// picture, as on X.
+// offers the logon dialog; a tap on its password field shows the soft text
+// keyboard whole (the same for every user: the field chooses it, not the
+// password); a wrong password is answered at the field and keeps the
+// dialog; the password typed, a tap on the keyboard's "0" and one on its
+// Backspace, and Return (the soft keyboard's, then the dialog's) log "admin"
+// on; the next tap sets the coil; the editor shows its rows; the record file
+// holds the logon and the write. Through the supervisor the dialog is found
+// in its window's picture, as on X.
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
 {
+    const FailureShot fail(QStringLiteral("demo_users_failed.png"));
     const QRect firstNameCell(66, 46, 90, 28); // the editor's first row, "Name" column
     QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
     QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);   // nobody logged on: no rows
@@ -1299,34 +1329,53 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     // The password field: the row above OK and Cancel, at the dialog's right;
     // tapped near its right end, so that the caret stays behind what is typed.
     const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QVERIFY(tap(field.x(), field.y()));
-    // The number keyboard (a digits-only password) shows whole on the screen,
-    // not cut at the small dialog's edges.
-    QRect keypad;
-    QElapsedTimer waited;
-    waited.start();
-    QImage picture;
-    while ((keypad = keypadIn(picture = grabDisplay())).height() <= 300 && waited.elapsed() < WaitMs)
-        QTest::qWait(GrabEveryMs);
-    picture.save(QStringLiteral("%1/demo_logon_keyboard.png").arg(QDir::tempPath()));
-    QVERIFY2(keypad.width() > 300 && keypad.height() > 300 && QRect(0, 0, 800, 480).contains(keypad),
-             qPrintable(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keypad.x()).arg(keypad.y())
-                            .arg(keypad.width()).arg(keypad.height())));
+    const auto openKeyboard = [&] {
+        QRect shown;
+        return tapUntilShown(field, [&shown] { return (shown = keyboardIn(grabDisplay())).height() > 250; }, WaitMs)
+            ? shown : QRect();
+    };
+    // A wrong password: the dialog stays and says so at the field.
+    QRect keyboard = openKeyboard();
+    QVERIFY2(keyboard.isValid(), qPrintable(fail("no keyboard for the password")));
+    QVERIFY(xdotool({ "type", "--delay", "100", "9999" }));
+    QTest::qWait(300);
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the soft keyboard's Enter
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the dialog's OK
+    QString said;
+    // The tip's line below the field, from the field's left edge.
+    const QRect tip(field.x() - 115, field.y() + 30, 260, 32);
+    QVERIFY2(displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("a wrong password was not answered: \"%1\"").arg(said))));
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_refused.png"));
+    QVERIFY2(logonDialogIn(grabDisplay()).isValid(), qPrintable(fail("a wrong password closed the dialog")));
+    QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);
+
+    // The text keyboard whole on the screen (letters and digits are allowed),
+    // never cut at the small dialog's edges.
+    keyboard = openKeyboard();
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_keyboard.png"));
+    QVERIFY2(keyboard.width() > 500 && QRect(0, 0, 800, 480).contains(keyboard),
+             qPrintable(fail(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keyboard.x()).arg(keyboard.y())
+                                 .arg(keyboard.width()).arg(keyboard.height()))));
+    const QPoint clear = textKeyCentre(keyboard, 1, 4);   // "Clr": the wrong password goes
+    QVERIFY(tap(clear.x(), clear.y()));
+    QTest::qWait(300);
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    // "0" of the bottom row, then Backspace of the top row: only when both
-    // taps arrive is the password right.
-    for (const QPoint &key : { keyCentre(keypad, 0, 0), keyCentre(keypad, 3, 3) }) {
+    // "0" at the end of the digits' row, then Backspace at the end of the third
+    // row: only when both taps arrive is the password right.
+    for (const QPoint &key : { textKeyCentre(keyboard, 9, 0), textKeyCentre(keyboard, 9, 2) }) {
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
     }
-    // A tap on the dialog beside the keyboard, off its fields: the keyboard
+    // A tap on the dialog beside the keyboard, off its fields (where the
+    // keyboard leaves a margin of it; else the keyboard's Enter): the keyboard
     // closes (the Escape it sends stops at the field), the dialog stays open
     // and keeps the keys, the field what was typed: the dialog's Return alone
     // logs on with it.
-    const QPoint beside = besideKeypad(dialog, keypad, field);
-    QVERIFY2(!beside.isNull(), "the keyboard covers every margin of the dialog");
-    QVERIFY(tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
     QTest::qWait(500);
     QVERIFY2(logonDialogIn(grabDisplay()).isValid(), "the tap beside the keyboard closed the logon dialog");
     if (!m_viaSupervisor)
@@ -2115,6 +2164,31 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QVERIFY(tap(kViewToDeviceButton.x(), kViewToDeviceButton.y()));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 301), 500, WaitMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
+
+    // "To PLC" (the view's function with its status tag) while the controller
+    // refuses writes to the recipe's registers: the failure status and message,
+    // never "done"; the controller keeps its value. Taken again, it is done.
+    const QPoint toPlc(640 + 75, 60 + 25);
+    const QRect statusLine(20, 395, 600, 35);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 301 77")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("writes refuse 300 7")), QStringLiteral("ok"));
+    auto acceptWrites = qScopeGuard([this] { m_simulator->request(QStringLiteral("writes accept")); });
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 12, WaitMs);
+    QString said;
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Error, action aborted"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the refused transfer said \"%1\"").arg(said))));
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_refused.png"));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 77);
+    QCOMPARE(m_simulator->request(QStringLiteral("writes accept")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 4, WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 500);
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Comparison completed"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the transfer said \"%1\"").arg(said))));
 
     // The controller picks "Batch B": the view follows and writes its name back.
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 312 2")), QStringLiteral("ok"));
