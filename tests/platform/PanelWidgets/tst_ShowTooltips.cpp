@@ -1,5 +1,7 @@
+#include "PressPosition.h"
 #include "ShowTooltips.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolTip>
@@ -8,12 +10,14 @@
 #include <QtTest>
 
 // A tip given from the press of a button (a refused entry's answer) stays
-// after that press's release, by a finger or by a key.
+// after that press's release, by a finger or by a key, and never lies under
+// the finger that pressed.
 class tst_ShowTooltips : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { PressPosition::track(); }
     void tipOutlivesThePressThatGaveIt_data();
     void tipOutlivesThePressThatGaveIt();
     void emptyTextHidesTheTip();
@@ -36,6 +40,7 @@ void tst_ShowTooltips::tipOutlivesThePressThatGaveIt()
     layout->addWidget(field);
     layout->addWidget(ok);
     connect(ok, &QPushButton::pressed, field, [field] { showTooltips(field, QStringLiteral("Invalid password!")); });
+    window.move(200, 200);   // room above the field
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     if (byKey) {
@@ -52,6 +57,18 @@ void tst_ShowTooltips::tipOutlivesThePressThatGaveIt()
     QCOMPARE(QToolTip::text(), QStringLiteral("Invalid password!"));
     QTest::qWait(100);
     QVERIFY(QToolTip::isVisible());
+    // Pressed below the field, the tip stands above it; never over OK.
+    QWidget *tip = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            tip = top;
+    }
+    QVERIFY(tip);
+    const QRect shown = tip->frameGeometry();
+    const QRect at(field->mapToGlobal(QPoint(0, 0)), field->size());
+    if (!byKey)
+        QVERIFY(shown.bottom() < at.top());
+    QVERIFY(!shown.contains(ok->mapToGlobal(ok->rect().center())));
 }
 
 void tst_ShowTooltips::emptyTextHidesTheTip()
