@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -69,10 +70,12 @@ struct Bar
     double engHigh = 1;
     QPoint start;           // scene position of the bar's fixed end
     QColor color;
+    // A bar item's fill ends at its range's end (a line's end follows its tag anywhere).
+    double top = std::numeric_limits<double>::infinity();
 
     int endFor(int raw) const
     {
-        return int(std::lround(engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow)));
+        return int(std::lround(qMin(top, engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow))));
     }
 };
 
@@ -102,11 +105,12 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
     std::vector<Bar> bars;
     for (const QJsonValue &o : demo.value("screens").toArray().at(0).toObject().value("objects").toArray()) {
         const QJsonObject object = o.toObject();
-        if (object.value("classId").toInt() != 6)
+        const int classId = object.value("classId").toInt();
+        if (classId != 6 && classId != 25)   // dynamic lines and bar items
             continue;
         const QJsonArray props = object.value("props").toArray();
         Bar bar;
-        bar.tag = prop(props, "x2TagId").toString();
+        bar.tag = prop(props, classId == 6 ? "x2TagId" : "tagId").toString();
         const QJsonObject tag = tags.value(bar.tag);
         bar.reg = tag.value("address").toString().section('#', 1, 1).toInt();
         const QJsonObject scaling = tag.value("scaling").toObject();
@@ -116,7 +120,13 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
         bar.engHigh = scaling.value("engHigh").toDouble();
         const QJsonArray pos = prop(props, "pos").toObject().value("point").toArray();
         bar.start = QPoint(pos.at(0).toInt(), pos.at(1).toInt());
-        bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        if (classId == 6) {
+            bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        } else {
+            bar.start.ry() += prop(props, "geometry").toObject().value("rect").toArray().at(3).toInt() / 2;
+            bar.color = QColor(prop(props, "normalColor").toObject().value("color").toString());
+            bar.top = prop(props, "maxValue").toObject().value("double").toDouble();
+        }
         bars.push_back(bar);
     }
     return bars;
@@ -172,13 +182,21 @@ private:
     const QString m_path;
 };
 
+// Whether a pixel shows the bar's colour: a bar item's gloss lightens its
+// fill a little.
+bool barColoured(const QColor &pixel, const QColor &bar)
+{
+    return qAbs(pixel.red() - bar.red()) <= 30 && qAbs(pixel.green() - bar.green()) <= 30
+        && qAbs(pixel.blue() - bar.blue()) <= 30;
+}
+
 // Where the bar ends on the display: one past its last pixel of its colour
 // on its middle row (its fixed end when it is empty).
 int measuredEnd(const QImage &image, const Bar &bar)
 {
     int end = bar.start.x();
     for (int x = bar.start.x(); x < image.width() && x < bar.start.x() + 600; ++x) {
-        if (image.pixelColor(x, bar.start.y()) == bar.color)
+        if (barColoured(image.pixelColor(x, bar.start.y()), bar.color))
             end = x + 1;
     }
     return end;
@@ -512,6 +530,7 @@ bool tst_DemoDisplay::waitForStable(int reg, int *value)
 
 void tst_DemoDisplay::barsShowTheSimulatorsValues()
 {
+    const FailureShot fail(QStringLiteral("demo_bars_failed.png"));
     for (const Bar &bar : m_bars) {
         if (bar.tag == "Ramp")
             continue;   // never stable for long: see animatedBarsMove
@@ -519,9 +538,21 @@ void tst_DemoDisplay::barsShowTheSimulatorsValues()
         QVERIFY2(waitForStable(bar.reg, &value), qPrintable(bar.tag));
         const int shown = measuredEnd(grabDisplay(), bar);
         QVERIFY2(qAbs(shown - bar.endFor(value)) <= 1,
-                 qPrintable(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
-                                .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value))));
+                 qPrintable(fail(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
+                                     .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value)))));
     }
+    // Ten times past the end of its range (600 s), the counter's bar fills
+    // its frame and stops there, nothing of it over the index column.
+    const Bar &counter = m_bars.front();
+    QCOMPARE(counter.tag, QStringLiteral("Counter"));
+    const int count = registers(1).value(0);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 0 6000")), QStringLiteral("ok"));
+    auto restore = qScopeGuard([this, count] { m_simulator->request(QStringLiteral("set hr 0 %1").arg(count)); });
+    int shown = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs((shown = measuredEnd(grabDisplay(), counter)) - counter.endFor(6000)) <= 1,
+                              qPrintable(fail(QStringLiteral("the counter's bar ends at %1, its frame at %2").arg(shown).arg(counter.endFor(6000)))),
+                              WaitMs);
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_counter_past_its_range.png"));
 }
 
 void tst_DemoDisplay::animatedBarsMove()
@@ -1341,10 +1372,12 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QTest::qWait(300);
     QVERIFY(pressKey(QStringLiteral("Return")));   // the soft keyboard's Enter
     QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
-    QVERIFY(pressKey(QStringLiteral("Return")));   // the dialog's OK
+    const QPoint ok(dialog.right() - 12 - 80 - 6 - 40, dialog.bottom() - 11 - 16);   // left of Cancel
+    QVERIFY(tap(ok.x(), ok.y()));
     QString said;
-    // The tip's line below the field, from the field's left edge.
-    const QRect tip(field.x() - 115, field.y() + 30, 260, 32);
+    // The tip's line at the field's left edge: above the field, as the
+    // finger pressed OK below it.
+    const QRect tip(field.x() - 115, field.y() - 48, 260, 32);
     QVERIFY2(displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said),
              qPrintable(fail(QStringLiteral("a wrong password was not answered: \"%1\"").arg(said))));
     grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_refused.png"));
