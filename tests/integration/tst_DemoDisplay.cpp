@@ -336,6 +336,7 @@ private slots:
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
+    void alarmHeadersFollowTheLanguage();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -863,6 +864,21 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     const QColor tableFill("#fff8e1");
     QVERIFY(tap(755, 78));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, scaledMs(10000));
+    // The static table: 4 rows of 3 cells, as its description declares them.
+    const QRect table(560, 60, 140, 100);
+    const auto gridLines = [](const QImage &image, QPoint from, const QPoint &step, int length) {
+        int lines = 0;
+        bool onLine = false;
+        for (int i = 0; i < length; ++i, from += step) {
+            const bool dark = qGray(image.pixel(from)) < 160;
+            lines += dark && !onLine ? 1 : 0;
+            onLine = dark;
+        }
+        return lines;
+    };
+    const QImage grid = grabDisplay();
+    QCOMPARE(gridLines(grid, QPoint(table.left() + 10, table.top() - 2), QPoint(0, 1), table.height() + 4) - 1, 4);
+    QCOMPARE(gridLines(grid, QPoint(table.left() - 2, table.top() + 10), QPoint(1, 0), table.width() + 4) - 1, 3);
 
     // The ramp bar and the needle follow the simulator; the bar turns red above 80.
     int redSeen = 0;
@@ -1025,6 +1041,13 @@ void tst_DemoDisplay::displayItemsScreen()
     const QString shot = folder + QStringLiteral("/demo_display_items.png");
     image.save(shot);
     QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
+    // Each gauge's caption below its centre and its unit above it.
+    for (const auto &gauge : { qMakePair(120, QStringLiteral("Level")), qMakePair(340, QStringLiteral("Ramp")) }) {
+        const QString caption = screenText(image, QRect(gauge.first - 45, 190, 90, 26));
+        const QString unit = screenText(image, QRect(gauge.first - 25, 104, 50, 24));
+        QVERIFY2(caption.contains(gauge.second) && unit.contains(QLatin1Char('%')),
+                 qPrintable(QStringLiteral("gauge at x %1 reads \"%2\" and \"%3\"; see %4").arg(gauge.first).arg(caption, unit, shot)));
+    }
 
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 3 50")), QStringLiteral("ok"));
     QVERIFY2(waitForPixel(gaugePoint(40, 90), isNeedle, &image) || !image.save(shot), "the needle did not point up at 50");
@@ -2618,11 +2641,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    // CTest runs the steps in two parts, each on a panel of its own: the whole
-    // run would outlast one test's time on a slow machine. PANEL_DEMO_PART
-    // "later" runs the steps named here, "first" every other step (the
-    // reports step pages through the batches its log kept over minutes: it
-    // stays in the first part, late in its run).
+    // CTest runs the steps in three parts, each on a panel of its own: the
+    // whole run would outlast one test's time on a slow machine.
+    // PANEL_DEMO_PART "later" and "operator" run the steps named here, "first"
+    // every other step (the reports step pages through the batches its log
+    // kept over minutes: it stays in the first part, late in its run).
     // They run in this order: the reboot comes last, well after the runtime's
     // start (a question asked during a loaded start took no taps for 30 s).
     static const char *const laterSteps[] = {
@@ -2632,9 +2655,17 @@ int main(int argc, char **argv)
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
         "rebootAskedThenANewRuntime",
     };
+    // What an operator is told: alarms raised elsewhere, refused entries, readable colours, languages.
+    static const char *const operatorSteps[] = {
+        "alarmComesAndGoesOnAnotherScreen", "limitBreachAnsweredOnScreen",
+        "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
+    };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
+    const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
+        return std::any_of(first, last, [&name](const char *step) { return name == step; });
+    };
     QList<QByteArray> steps;
-    if (argc == 1 && (part == "first" || part == "later")) {
+    if (argc == 1 && part == "first") {
         const QMetaObject *meta = test.metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -2642,15 +2673,16 @@ int main(int argc, char **argv)
             if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
                 || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
                 continue;
-            const bool later = std::any_of(std::begin(laterSteps), std::end(laterSteps),
-                                           [&name](const char *step) { return name == step; });
-            if (!later && part == "first")
+            if (!named(name, std::begin(laterSteps), std::end(laterSteps))
+                && !named(name, std::begin(operatorSteps), std::end(operatorSteps)))
                 steps.append(name);
         }
-        if (part == "later") {
-            for (const char *step : laterSteps)
-                steps.append(step);
-        }
+    } else if (argc == 1 && part == "later") {
+        for (const char *step : laterSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "operator") {
+        for (const char *step : operatorSteps)
+            steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
     for (QByteArray &step : steps)
@@ -2710,6 +2742,19 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     grabDisplay().save(folder + QStringLiteral("/demo_trends.png"));
     QImage before = plot();
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+    // View A draws each of its three curves: Ramp, Sine and the logged ramp, in their colours.
+    const auto curvePixels = [&](const QColor &colour) {
+        const QImage shown = grabDisplay();
+        int count = 0;
+        for (int y = plotA.top(); y <= plotA.bottom(); ++y) {
+            for (int x = plotA.left(); x <= plotA.right(); ++x)
+                count += near(shown.pixelColor(x, y), colour, 40) ? 1 : 0;
+        }
+        return count;
+    };
+    for (const char *colour : { "#1565c0", "#c62828", "#2e7d32" })
+        QTRY_VERIFY2_WITH_TIMEOUT(curvePixels(QColor(colour)) > 20,
+                                  qPrintable(QStringLiteral("no curve of %1 in view A").arg(QLatin1String(colour))), WaitMs);
 
     QVERIFY(clickAt(pause.x(), pause.y()));
     QTest::qWait(SettleMs);
@@ -3917,3 +3962,46 @@ void tst_DemoDisplay::alarmClassColoursReadable()
         }
     }
 }
+
+// The "Language" key of the "Panel" screen (behind "More") switches the
+// project's language: the alarm view's headers come back in Chinese, and in
+// English after a second switch.
+void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
+{
+    const FailureShot fail(QStringLiteral("demo_alarm_headers_failed.png"));
+    const QPoint alarmsButton(755, 166);
+    const QPoint panelScreenButton(465, 235);   // on "More"
+    const QPoint languageKey(20 + 85, 70 + 25);
+    const QRect header(12, 12, 686, 30);   // the live view's header row
+    const auto switchLanguage = [&] {
+        return openScreen(kMoreButton) && switchScreen(panelScreenButton, QRect(20, 70, 170, 50))
+            && tap(languageKey.x(), languageKey.y()) && (QTest::qWait(SettleMs), backToStart());
+    };
+    const auto headerShown = [&](QImage *image) {
+        if (!openScreen(alarmsButton))
+            return false;
+        *image = grabDisplay().copy(header);
+        return backToStart();
+    };
+    QImage english;
+    QVERIFY2(headerShown(&english), qPrintable(fail("the \"Alarms\" screen did not show")));
+    const QString englishText = screenText(english, english.rect());
+    QVERIFY2(englishText.contains(QLatin1String("Date")) && englishText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("the English header reads \"%1\"").arg(englishText))));
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched")));
+    QImage chinese;
+    QVERIFY2(headerShown(&chinese), qPrintable(fail("the \"Alarms\" screen did not show")));
+    chinese.save(screenshotFolder() + QStringLiteral("/demo_alarm_header_chinese.png"));
+    const QString chineseText = screenText(chinese, chinese.rect());
+    QVERIFY2(chinese != english && !chineseText.contains(QLatin1String("Date")) && !chineseText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("after the switch the header reads \"%1\"").arg(chineseText))));
+    // The header's ink: the Chinese titles are drawn, not left out.
+    QVERIFY(darkPixels(chinese, chinese.rect()) > 100);
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched back")));
+    QImage back;
+    QVERIFY2(headerShown(&back), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(screenText(back, back.rect()).contains(QLatin1String("Date")), qPrintable(fail("English did not come back")));
+}
+
