@@ -1950,6 +1950,10 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         } else {
             QTest::qWait(2 * PollMs + SettleMs);
             QCOMPARE(simulatorValue(QStringLiteral("hr"), 518), 2);
+            // Refused without a box, as such a field is: it shows the tag's entry again.
+            const QString shown = screenText(grabDisplay(), kStepField);
+            QVERIFY2(shown.contains(QLatin1String("Heat")),
+                     qPrintable(fail(QStringLiteral("after \"Drain\" the field reads \"%1\"").arg(shown))));
         }
     }
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
