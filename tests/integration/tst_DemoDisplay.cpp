@@ -1652,6 +1652,10 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
 
     QVERIFY(tap(405, 42));   // "Load A"
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    // The status reads as a word beside its label, not as a number.
+    QString status;
+    QTRY_VERIFY2_WITH_TIMEOUT((status = screenText(grabDisplay(), QRect(150, 332, 120, 40))).contains(QLatin1String("Done")),
+                              qPrintable(QStringLiteral("the status field reads \"%1\"").arg(status)), WaitMs);
     const QList<int> loaded = registers(307).mid(300);
     QCOMPARE(loaded.value(0), 505);
     QCOMPARE(loaded.value(1), 1234);
@@ -3775,6 +3779,9 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
         went.append(QString::number(status));
     QVERIFY2(statuses == (QList<int>{ 2, 4 }), qPrintable(QStringLiteral("hr 130 went 0 %1; see %2/demo_logs_exported.png")
                                                               .arg(went.join(QLatin1Char(' ')), shots)));
+    QString exportText;
+    QTRY_VERIFY2_WITH_TIMEOUT((exportText = screenText(grabDisplay(), QRect(440, 425, 150, 44))).contains(QLatin1String("Export done")),
+                              qPrintable(QStringLiteral("the export status reads \"%1\"").arg(exportText)), WaitMs);
     const QDateTime exported = QDateTime::currentDateTime();
     const QStringList csv = logsFileLines(csvPath);
     QVERIFY2(csv.size() > 10 + 6, qPrintable(csvPath));

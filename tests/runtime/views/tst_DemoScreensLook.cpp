@@ -48,6 +48,8 @@ class tst_DemoScreensLook : public QObject
 private slots:
     void indexButtonsStandWhereDeclared_data();
     void indexButtonsStandWhereDeclared();
+    void itemsShowTheirTexts_data();
+    void itemsShowTheirTexts();
 };
 
 void tst_DemoScreensLook::indexButtonsStandWhereDeclared_data()
@@ -81,6 +83,35 @@ void tst_DemoScreensLook::indexButtonsStandWhereDeclared()
             QCOMPARE(item->sceneBoundingRect().toRect(), declaredRect(o.toObject()));
         }
     }
+}
+
+void tst_DemoScreensLook::itemsShowTheirTexts_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("gauge caption") << 2 << 2010 << QByteArray("label") << QStringLiteral("Level");
+    QTest::newRow("gauge unit") << 2 << 2011 << QByteArray("unitLabel") << QStringLiteral("%");
+    QTest::newRow("Keyboard title") << 7 << 7010 << QByteArray("text") << QStringLiteral("Keyboard");
+    QTest::newRow("Panel title") << 70 << 7001 << QByteArray("text") << QStringLiteral("Panel settings");
+}
+
+// Each item shows the text its screen gives it in the shown language, not its
+// key and not another screen's text.
+void tst_DemoScreensLook::itemsShowTheirTexts()
+{
+    QFETCH(int, screen);
+    QFETCH(int, id);
+    QFETCH(QByteArray, property);
+    DemoWindowBed bed;
+    QVERIFY(bed.open(QStringLiteral(PANEL_DEMO_JSON)));
+    MainWindow &window = bed.window();
+    window.ActivateScreen(QString::number(screen));
+    QTRY_COMPARE(window.currentScreenId(), screen);
+    QGraphicsItem *item = window.itemById(id);
+    QVERIFY(item && item->toGraphicsObject());
+    QTEST(item->toGraphicsObject()->property(property.constData()).toString(), "text");
 }
 
 QTEST_MAIN(tst_DemoScreensLook)
