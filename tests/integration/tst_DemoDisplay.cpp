@@ -1374,6 +1374,16 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QVERIFY(tap(755, 182));   // the guarded button
     QRect dialog;
     QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    // A failed check leaves no dialog behind for the steps after it: Cancel,
+    // at the dialog's lower right.
+    const std::unique_ptr<void, std::function<void(void *)>> cancelLeftOpen(&dialog, [&dialog](void *) {
+        if (QTest::currentTestFailed() && logonDialogIn(grabDisplay()).isValid()) {
+            grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_users_left_open.png"));
+            pressKey(QStringLiteral("Escape"));   // a keyboard over it first
+            tap(dialog.right() - 12 - 40, dialog.bottom() - 11 - 16);
+            QTest::qWait(SettleMs);
+        }
+    });
     const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
     if (!m_viaSupervisor)
         QVERIFY(xdotool(logonWindow));
@@ -3992,7 +4002,7 @@ void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
         if (!openScreen(alarmsButton))
             return false;
         *image = grabDisplay().copy(header);
-        return backToStart();
+        return tap(755, 34) && backToStart();   // its own "Back" at the top
     };
     QImage english;
     QVERIFY2(headerShown(&english), qPrintable(fail("the \"Alarms\" screen did not show")));
