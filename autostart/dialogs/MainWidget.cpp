@@ -61,6 +61,8 @@ MainWidget::MainWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel, 1);
+    // The disks and code readers already there at start-up.
+    m_configPanel->initMountWatch();
     m_passwordPage = new DownloadPasswordPage(this);
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);

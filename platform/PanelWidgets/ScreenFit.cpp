@@ -35,10 +35,12 @@ bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const QWidget *panel = m_panel->window();
-    // The soft keyboard's own windows (tool tips) place themselves beside
-    // their editor; the panel's window is the screen itself.
+    // The soft keyboard places itself beside its editor, as a tool-tip window
+    // or, on the supervisor's screen, proxied into the turned scene, where
+    // window coordinates are not the screen's; the panel's window is the
+    // screen itself.
     if (!widget->isWindow() || widget == panel || widget->windowType() == Qt::ToolTip
-        || widget->windowType() == Qt::Desktop || !panel->isVisible())
+        || widget->windowType() == Qt::Desktop || !panel->isVisible() || widget->inherits("BaseInputPanel"))
         return false;
     const QRect area(panel->mapToGlobal(QPoint(0, 0)), panel->size());
     // The frame counts: a window's frame is on the screen too, and move()
