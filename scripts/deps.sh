@@ -44,6 +44,8 @@ PKGS+=(libxml2-utils)
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
 # The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
 PKGS+=(rime-data-pinyin-simp)
+# The demo's steps read the texts an operator is shown (messages, labels, units) back from grabs.
+PKGS+=(tesseract-ocr tesseract-ocr-eng)
 # MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
 # command-line clients and paho as independent peers.
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)

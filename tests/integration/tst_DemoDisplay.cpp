@@ -9,6 +9,7 @@
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "ScreenText.h"
 #include "MariaDbServer.h"
 #include "MosquittoBroker.h"
 #include "OpcUaTestServer.h"
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -84,10 +86,12 @@ struct Bar
     double engHigh = 1;
     QPoint start;           // scene position of the bar's fixed end
     QColor color;
+    // A bar item's fill ends at its range's end (a line's end follows its tag anywhere).
+    double top = std::numeric_limits<double>::infinity();
 
     int endFor(int raw) const
     {
-        return int(std::lround(engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow)));
+        return int(std::lround(qMin(top, engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow))));
     }
 };
 
@@ -117,11 +121,12 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
     std::vector<Bar> bars;
     for (const QJsonValue &o : demo.value("screens").toArray().at(0).toObject().value("objects").toArray()) {
         const QJsonObject object = o.toObject();
-        if (object.value("classId").toInt() != 6)
+        const int classId = object.value("classId").toInt();
+        if (classId != 6 && classId != 25)   // dynamic lines and bar items
             continue;
         const QJsonArray props = object.value("props").toArray();
         Bar bar;
-        bar.tag = prop(props, "x2TagId").toString();
+        bar.tag = prop(props, classId == 6 ? "x2TagId" : "tagId").toString();
         const QJsonObject tag = tags.value(bar.tag);
         bar.reg = tag.value("address").toString().section('#', 1, 1).toInt();
         const QJsonObject scaling = tag.value("scaling").toObject();
@@ -131,7 +136,13 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
         bar.engHigh = scaling.value("engHigh").toDouble();
         const QJsonArray pos = prop(props, "pos").toObject().value("point").toArray();
         bar.start = QPoint(pos.at(0).toInt(), pos.at(1).toInt());
-        bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        if (classId == 6) {
+            bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        } else {
+            bar.start.ry() += prop(props, "geometry").toObject().value("rect").toArray().at(3).toInt() / 2;
+            bar.color = QColor(prop(props, "normalColor").toObject().value("color").toString());
+            bar.top = prop(props, "maxValue").toObject().value("double").toDouble();
+        }
         bars.push_back(bar);
     }
     return bars;
@@ -187,13 +198,21 @@ private:
     const QString m_path;
 };
 
+// Whether a pixel shows the bar's colour: a bar item's gloss lightens its
+// fill a little.
+bool barColoured(const QColor &pixel, const QColor &bar)
+{
+    return qAbs(pixel.red() - bar.red()) <= 30 && qAbs(pixel.green() - bar.green()) <= 30
+        && qAbs(pixel.blue() - bar.blue()) <= 30;
+}
+
 // Where the bar ends on the display: one past its last pixel of its colour
 // on its middle row (its fixed end when it is empty).
 int measuredEnd(const QImage &image, const Bar &bar)
 {
     int end = bar.start.x();
     for (int x = bar.start.x(); x < image.width() && x < bar.start.x() + 600; ++x) {
-        if (image.pixelColor(x, bar.start.y()) == bar.color)
+        if (barColoured(image.pixelColor(x, bar.start.y()), bar.color))
             end = x + 1;
     }
     return end;
@@ -333,6 +352,7 @@ private slots:
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
+    void alarmHeadersFollowTheLanguage();
     void mqttScreenFollowsTheBroker();
     void remoteDbScreenWritesReadsAndMails();
     void opcuaScreenFollowsTheServer();
@@ -605,6 +625,7 @@ bool tst_DemoDisplay::waitForStable(int reg, int *value)
 
 void tst_DemoDisplay::barsShowTheSimulatorsValues()
 {
+    const FailureShot fail(QStringLiteral("demo_bars_failed.png"));
     for (const Bar &bar : m_bars) {
         if (bar.tag == "Ramp")
             continue;   // never stable for long: see animatedBarsMove
@@ -612,9 +633,21 @@ void tst_DemoDisplay::barsShowTheSimulatorsValues()
         QVERIFY2(waitForStable(bar.reg, &value), qPrintable(bar.tag));
         const int shown = measuredEnd(grabDisplay(), bar);
         QVERIFY2(qAbs(shown - bar.endFor(value)) <= 1,
-                 qPrintable(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
-                                .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value))));
+                 qPrintable(fail(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
+                                     .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value)))));
     }
+    // Ten times past the end of its range (600 s), the counter's bar fills
+    // its frame and stops there, nothing of it over the index column.
+    const Bar &counter = m_bars.front();
+    QCOMPARE(counter.tag, QStringLiteral("Counter"));
+    const int count = registers(1).value(0);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 0 6000")), QStringLiteral("ok"));
+    auto restore = qScopeGuard([this, count] { m_simulator->request(QStringLiteral("set hr 0 %1").arg(count)); });
+    int shown = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs((shown = measuredEnd(grabDisplay(), counter)) - counter.endFor(6000)) <= 1,
+                              qPrintable(fail(QStringLiteral("the counter's bar ends at %1, its frame at %2").arg(shown).arg(counter.endFor(6000)))),
+                              WaitMs);
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_counter_past_its_range.png"));
 }
 
 void tst_DemoDisplay::animatedBarsMove()
@@ -925,6 +958,21 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     const QColor tableFill("#fff8e1");
     QVERIFY(tap(755, 78));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, scaledMs(10000));
+    // The static table: 4 rows of 3 cells, as its description declares them.
+    const QRect table(560, 60, 140, 100);
+    const auto gridLines = [](const QImage &image, QPoint from, const QPoint &step, int length) {
+        int lines = 0;
+        bool onLine = false;
+        for (int i = 0; i < length; ++i, from += step) {
+            const bool dark = qGray(image.pixel(from)) < 160;
+            lines += dark && !onLine ? 1 : 0;
+            onLine = dark;
+        }
+        return lines;
+    };
+    const QImage grid = grabDisplay();
+    QCOMPARE(gridLines(grid, QPoint(table.left() + 10, table.top() - 2), QPoint(0, 1), table.height() + 4) - 1, 4);
+    QCOMPARE(gridLines(grid, QPoint(table.left() - 2, table.top() + 10), QPoint(1, 0), table.width() + 4) - 1, 3);
 
     // The ramp bar and the needle follow the simulator; the bar turns red above 80.
     int redSeen = 0;
@@ -1087,6 +1135,13 @@ void tst_DemoDisplay::displayItemsScreen()
     const QString shot = folder + QStringLiteral("/demo_display_items.png");
     image.save(shot);
     QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
+    // Each gauge's caption below its centre and its unit above it.
+    for (const auto &gauge : { qMakePair(120, QStringLiteral("Level")), qMakePair(340, QStringLiteral("Ramp")) }) {
+        const QString caption = screenText(image, QRect(gauge.first - 45, 190, 90, 26));
+        const QString unit = screenText(image, QRect(gauge.first - 25, 104, 50, 24));
+        QVERIFY2(caption.contains(gauge.second) && unit.contains(QLatin1Char('%')),
+                 qPrintable(QStringLiteral("gauge at x %1 reads \"%2\" and \"%3\"; see %4").arg(gauge.first).arg(caption, unit, shot)));
+    }
 
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 3 50")), QStringLiteral("ok"));
     QVERIFY2(waitForPixel(gaugePoint(40, 90), isNeedle, &image) || !image.save(shot), "the needle did not point up at 50");
@@ -1308,6 +1363,33 @@ QPoint keyCentre(const QRect &panel, int column, int rowFromBottom)
                   panel.bottom() - 1 - rowFromBottom * 74 - 36);
 }
 
+// The centre of a key of the text keyboard, from its rectangle (keyboardIn):
+// its input line 39 pixels high, then rows of 54 pixels ("1" to "0" is row
+// 0), ten columns: the first 68 pixels wide, the others 60.
+QPoint textKeyCentre(const QRect &panel, int column, int row)
+{
+    const int x = column == 0 ? panel.left() + 34 : panel.left() + 68 + 60 * (column - 1) + 30;
+    return QPoint(x, panel.top() + 39 + 54 * row + 27);
+}
+
+// Waits until the display shows `text` in `area` (read back by OCR, each
+// reading a second or so); the last reading when it does not come.
+bool displayShows(const QRect &area, const QString &text, int waitMs, QString *read)
+{
+    QElapsedTimer since;
+    since.start();
+    do {
+        *read = screenText(grabDisplay(), area);
+        if (read->contains(text))
+            return true;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < waitMs);
+    return false;
+}
+
+QRect keyboardIn(const QImage &image);
+bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int waitMs);
+
 bool pressKey(const QString &key)
 {
     return QProcess::execute(QStringLiteral("xdotool"), { "key", key }) == 0;
@@ -1369,21 +1451,33 @@ QRect logonDialogIn(const QImage &picture)
 } // namespace
 
 // The "Users" screen: a tap on the guarded button, with nobody logged on,
-// offers the logon dialog; a tap on its password field shows the soft
-// keyboard whole beside the small dialog; the password typed on the keyboard,
-// a tap on a key of the soft keyboard's bottom row and one on its top row,
-// and Return (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
-// the coil; the editor shows its rows; the record file holds the logon and
-// the write. Through the supervisor the dialog is found in its window's
-// picture, as on X.
+// offers the logon dialog; a tap on its password field shows the soft text
+// keyboard whole (the same for every user: the field chooses it, not the
+// password); a wrong password is answered at the field and keeps the
+// dialog; the password typed, a tap on the keyboard's "0" and one on its
+// Backspace, and Return (the soft keyboard's, then the dialog's) log "admin"
+// on; the next tap sets the coil; the editor shows its rows; the record file
+// holds the logon and the write. Through the supervisor the dialog is found
+// in its window's picture, as on X.
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
 {
+    const FailureShot fail(QStringLiteral("demo_users_failed.png"));
     const QRect firstNameCell(66, 46, 90, 28); // the editor's first row, "Name" column
     QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
     QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);   // nobody logged on: no rows
     QVERIFY(tap(755, 182));   // the guarded button
     QRect dialog;
     QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    // A failed check leaves no dialog behind for the steps after it: Cancel,
+    // at the dialog's lower right.
+    const std::unique_ptr<void, std::function<void(void *)>> cancelLeftOpen(&dialog, [&dialog](void *) {
+        if (QTest::currentTestFailed() && logonDialogIn(grabDisplay()).isValid()) {
+            grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_users_left_open.png"));
+            pressKey(QStringLiteral("Escape"));   // a keyboard over it first
+            tap(dialog.right() - 12 - 40, dialog.bottom() - 11 - 16);
+            QTest::qWait(SettleMs);
+        }
+    });
     const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
     if (!m_viaSupervisor)
         QVERIFY(xdotool(logonWindow));
@@ -1393,34 +1487,55 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     // The password field: the row above OK and Cancel, at the dialog's right;
     // tapped near its right end, so that the caret stays behind what is typed.
     const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QVERIFY(tap(field.x(), field.y()));
-    // The number keyboard (a digits-only password) shows whole on the screen,
-    // not cut at the small dialog's edges.
-    QRect keypad;
-    QElapsedTimer waited;
-    waited.start();
-    QImage picture;
-    while ((keypad = keypadIn(picture = grabDisplay())).height() <= 300 && waited.elapsed() < WaitMs)
-        QTest::qWait(GrabEveryMs);
-    picture.save(QStringLiteral("%1/demo_logon_keyboard.png").arg(QDir::tempPath()));
-    QVERIFY2(keypad.width() > 300 && keypad.height() > 300 && QRect(0, 0, 800, 480).contains(keypad),
-             qPrintable(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keypad.x()).arg(keypad.y())
-                            .arg(keypad.width()).arg(keypad.height())));
+    const auto openKeyboard = [&] {
+        QRect shown;
+        return tapUntilShown(field, [&shown] { return (shown = keyboardIn(grabDisplay())).height() > 250; }, WaitMs)
+            ? shown : QRect();
+    };
+    // A wrong password: the dialog stays and says so at the field.
+    QRect keyboard = openKeyboard();
+    QVERIFY2(keyboard.isValid(), qPrintable(fail("no keyboard for the password")));
+    QVERIFY(xdotool({ "type", "--delay", "100", "9999" }));
+    QTest::qWait(300);
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the soft keyboard's Enter
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    const QPoint ok(dialog.right() - 12 - 80 - 6 - 40, dialog.bottom() - 11 - 16);   // left of Cancel
+    QVERIFY(tap(ok.x(), ok.y()));
+    QString said;
+    // The tip's line at the field's left edge: above the field, as the
+    // finger pressed OK below it.
+    const QRect tip(field.x() - 115, field.y() - 48, 260, 32);
+    QVERIFY2(displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("a wrong password was not answered: \"%1\"").arg(said))));
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_refused.png"));
+    QVERIFY2(logonDialogIn(grabDisplay()).isValid(), qPrintable(fail("a wrong password closed the dialog")));
+    QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);
+
+    // The text keyboard whole on the screen (letters and digits are allowed),
+    // never cut at the small dialog's edges.
+    keyboard = openKeyboard();
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_keyboard.png"));
+    QVERIFY2(keyboard.width() > 500 && QRect(0, 0, 800, 480).contains(keyboard),
+             qPrintable(fail(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keyboard.x()).arg(keyboard.y())
+                                 .arg(keyboard.width()).arg(keyboard.height()))));
+    const QPoint clear = textKeyCentre(keyboard, 1, 4);   // "Clr": the wrong password goes
+    QVERIFY(tap(clear.x(), clear.y()));
+    QTest::qWait(300);
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    // "0" of the bottom row, then Backspace of the top row: only when both
-    // taps arrive is the password right.
-    for (const QPoint &key : { keyCentre(keypad, 0, 0), keyCentre(keypad, 3, 3) }) {
+    // "0" at the end of the digits' row, then Backspace at the end of the third
+    // row: only when both taps arrive is the password right.
+    for (const QPoint &key : { textKeyCentre(keyboard, 9, 0), textKeyCentre(keyboard, 9, 2) }) {
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
     }
-    // A tap on the dialog beside the keyboard, off its fields: the keyboard
+    // A tap on the dialog beside the keyboard, off its fields (where the
+    // keyboard leaves a margin of it; else the keyboard's Enter): the keyboard
     // closes (the Escape it sends stops at the field), the dialog stays open
     // and keeps the keys, the field what was typed: the dialog's Return alone
     // logs on with it.
-    const QPoint beside = besideKeypad(dialog, keypad, field);
-    QVERIFY2(!beside.isNull(), "the keyboard covers every margin of the dialog");
-    QVERIFY(tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
     QTest::qWait(500);
     QVERIFY2(logonDialogIn(grabDisplay()).isValid(), "the tap beside the keyboard closed the logon dialog");
     if (!m_viaSupervisor)
@@ -1641,6 +1756,10 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
 
     QVERIFY(tap(405, 42));   // "Load A"
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    // The status reads as a word beside its label, not as a number.
+    QString status;
+    QTRY_VERIFY2_WITH_TIMEOUT((status = screenText(grabDisplay(), QRect(150, 332, 120, 40))).contains(QLatin1String("Done")),
+                              qPrintable(QStringLiteral("the status field reads \"%1\"").arg(status)), WaitMs);
     const QList<int> loaded = registers(307).mid(300);
     QCOMPARE(loaded.value(0), 505);
     QCOMPARE(loaded.value(1), 1234);
@@ -1939,6 +2058,10 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         } else {
             QTest::qWait(2 * PollMs + SettleMs);
             QCOMPARE(simulatorValue(QStringLiteral("hr"), 518), 2);
+            // Refused without a box, as such a field is: it shows the tag's entry again.
+            const QString shown = screenText(grabDisplay(), kStepField);
+            QVERIFY2(shown.contains(QLatin1String("Heat")),
+                     qPrintable(fail(QStringLiteral("after \"Drain\" the field reads \"%1\"").arg(shown))));
         }
     }
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
@@ -2209,6 +2332,31 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QVERIFY(tap(kViewToDeviceButton.x(), kViewToDeviceButton.y()));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 301), 500, WaitMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
+
+    // "To PLC" (the view's function with its status tag) while the controller
+    // refuses writes to the recipe's registers: the failure status and message,
+    // never "done"; the controller keeps its value. Taken again, it is done.
+    const QPoint toPlc(640 + 75, 60 + 25);
+    const QRect statusLine(20, 395, 600, 35);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 301 77")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("writes refuse 300 7")), QStringLiteral("ok"));
+    auto acceptWrites = qScopeGuard([this] { m_simulator->request(QStringLiteral("writes accept")); });
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 12, WaitMs);
+    QString said;
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Error, action aborted"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the refused transfer said \"%1\"").arg(said))));
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_refused.png"));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 77);
+    QCOMPARE(m_simulator->request(QStringLiteral("writes accept")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 4, WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 500);
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Comparison completed"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the transfer said \"%1\"").arg(said))));
 
     // The controller picks "Batch B": the view follows and writes its name back.
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 312 2")), QStringLiteral("ok"));
@@ -2682,11 +2830,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    // CTest runs the steps in two parts, each on a panel of its own: the whole
-    // run would outlast one test's time on a slow machine. PANEL_DEMO_PART
-    // "later" runs the steps named here, "first" every other step (the
-    // reports step pages through the batches its log kept over minutes: it
-    // stays in the first part, late in its run).
+    // CTest runs the steps in three parts, each on a panel of its own: the
+    // whole run would outlast one test's time on a slow machine.
+    // PANEL_DEMO_PART "later" and "operator" run the steps named here, "first"
+    // every other step (the reports step pages through the batches its log
+    // kept over minutes: it stays in the first part, late in its run).
     // They run in this order: the reboot comes last, well after the runtime's
     // start (a question asked during a loaded start took no taps for 30 s).
     static const char *const laterSteps[] = {
@@ -2697,9 +2845,17 @@ int main(int argc, char **argv)
         "mqttScreenFollowsTheBroker",      "remoteDbScreenWritesReadsAndMails",
         "opcuaScreenFollowsTheServer",     "rebootAskedThenANewRuntime",
     };
+    // What an operator is told: alarms raised elsewhere, refused entries, readable colours, languages.
+    static const char *const operatorSteps[] = {
+        "alarmComesAndGoesOnAnotherScreen", "limitBreachAnsweredOnScreen",
+        "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
+    };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
+    const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
+        return std::any_of(first, last, [&name](const char *step) { return name == step; });
+    };
     QList<QByteArray> steps;
-    if (argc == 1 && (part == "first" || part == "later")) {
+    if (argc == 1 && part == "first") {
         const QMetaObject *meta = test.metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -2707,15 +2863,16 @@ int main(int argc, char **argv)
             if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
                 || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
                 continue;
-            const bool later = std::any_of(std::begin(laterSteps), std::end(laterSteps),
-                                           [&name](const char *step) { return name == step; });
-            if (!later && part == "first")
+            if (!named(name, std::begin(laterSteps), std::end(laterSteps))
+                && !named(name, std::begin(operatorSteps), std::end(operatorSteps)))
                 steps.append(name);
         }
-        if (part == "later") {
-            for (const char *step : laterSteps)
-                steps.append(step);
-        }
+    } else if (argc == 1 && part == "later") {
+        for (const char *step : laterSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "operator") {
+        for (const char *step : operatorSteps)
+            steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
     for (QByteArray &step : steps)
@@ -2775,6 +2932,19 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     grabDisplay().save(folder + QStringLiteral("/demo_trends.png"));
     QImage before = plot();
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+    // View A draws each of its three curves: Ramp, Sine and the logged ramp, in their colours.
+    const auto curvePixels = [&](const QColor &colour) {
+        const QImage shown = grabDisplay();
+        int count = 0;
+        for (int y = plotA.top(); y <= plotA.bottom(); ++y) {
+            for (int x = plotA.left(); x <= plotA.right(); ++x)
+                count += near(shown.pixelColor(x, y), colour, 40) ? 1 : 0;
+        }
+        return count;
+    };
+    for (const char *colour : { "#1565c0", "#c62828", "#2e7d32" })
+        QTRY_VERIFY2_WITH_TIMEOUT(curvePixels(QColor(colour)) > 20,
+                                  qPrintable(QStringLiteral("no curve of %1 in view A").arg(QLatin1String(colour))), WaitMs);
 
     QVERIFY(clickAt(pause.x(), pause.y()));
     QTest::qWait(SettleMs);
@@ -3794,6 +3964,9 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
         went.append(QString::number(status));
     QVERIFY2(statuses == (QList<int>{ 2, 4 }), qPrintable(QStringLiteral("hr 130 went 0 %1; see %2/demo_logs_exported.png")
                                                               .arg(went.join(QLatin1Char(' ')), shots)));
+    QString exportText;
+    QTRY_VERIFY2_WITH_TIMEOUT((exportText = screenText(grabDisplay(), QRect(440, 425, 150, 44))).contains(QLatin1String("Export done")),
+                              qPrintable(QStringLiteral("the export status reads \"%1\"").arg(exportText)), WaitMs);
     const QDateTime exported = QDateTime::currentDateTime();
     const QStringList csv = logsFileLines(csvPath);
     QVERIFY2(csv.size() > 10 + 6, qPrintable(csvPath));
@@ -3984,6 +4157,48 @@ void tst_DemoDisplay::alarmClassColoursReadable()
                                                   .arg(ratio, 0, 'f', 2)));
         }
     }
+}
+
+// The "Language" key of the "Panel" screen (behind "More") switches the
+// project's language: the alarm view's headers come back in Chinese, and in
+// English after a second switch.
+void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
+{
+    const FailureShot fail(QStringLiteral("demo_alarm_headers_failed.png"));
+    const QPoint alarmsButton(755, 166);
+    const QPoint panelScreenButton(465, 235);   // on "More"
+    const QPoint languageKey(20 + 85, 70 + 25);
+    const QRect header(12, 12, 686, 30);   // the live view's header row
+    const auto switchLanguage = [&] {
+        return openScreen(kMoreButton) && switchScreen(panelScreenButton, QRect(20, 70, 170, 50))
+            && tap(languageKey.x(), languageKey.y()) && (QTest::qWait(SettleMs), backToStart());
+    };
+    const auto headerShown = [&](QImage *image) {
+        if (!openScreen(alarmsButton))
+            return false;
+        *image = grabDisplay().copy(header);
+        return tap(755, 34) && backToStart();   // its own "Back" at the top
+    };
+    QImage english;
+    QVERIFY2(headerShown(&english), qPrintable(fail("the \"Alarms\" screen did not show")));
+    const QString englishText = screenText(english, english.rect());
+    QVERIFY2(englishText.contains(QLatin1String("Date")) && englishText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("the English header reads \"%1\"").arg(englishText))));
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched")));
+    QImage chinese;
+    QVERIFY2(headerShown(&chinese), qPrintable(fail("the \"Alarms\" screen did not show")));
+    chinese.save(screenshotFolder() + QStringLiteral("/demo_alarm_header_chinese.png"));
+    const QString chineseText = screenText(chinese, chinese.rect());
+    QVERIFY2(chinese != english && !chineseText.contains(QLatin1String("Date")) && !chineseText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("after the switch the header reads \"%1\"").arg(chineseText))));
+    // The header's ink: the Chinese titles are drawn, not left out.
+    QVERIFY(darkPixels(chinese, chinese.rect()) > 100);
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched back")));
+    QImage back;
+    QVERIFY2(headerShown(&back), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(screenText(back, back.rect()).contains(QLatin1String("Date")), qPrintable(fail("English did not come back")));
 }
 
 namespace {
