@@ -1,0 +1,12 @@
+# Printing. The USB laser printer's server and pages, the converter recorded
+# (PrinterBed), then the real foo2zjs; the serial printers' models on a pty
+# double of a printer.
+foreach(print_test tst_PrinterServer tst_PrinterPages tst_PrinterConverter)
+  panel_add_test(${print_test} SOURCES print/laser/${print_test}.cpp
+    LIBS PanelRuntimeCore PanelTestSupport GROUP runtime_print_tests INCLUDES ${CMAKE_CURRENT_LIST_DIR}/laser
+    LABELS runtime print TIMEOUT 180)
+endforeach()
+panel_add_test(tst_SerialPrinters SOURCES print/serial/tst_SerialPrinters.cpp
+  LIBS PanelRuntimeCore PanelTestSupport GROUP runtime_print_tests
+  DEFINES PANEL_SERIAL_PRINTER_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/serial_printer_double.py"
+  LABELS runtime print peers TIMEOUT 120)
