@@ -40,6 +40,9 @@ PKGS+=(gifsicle)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# USB laser printing: the page converter foo2zjs (and zjsdecode, which the tests decode pages with);
+# foomatic-filters is the light choice of its filter dependency.
+PKGS+=(printer-driver-foo2zjs foomatic-filters)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

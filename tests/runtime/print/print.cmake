@@ -10,3 +10,8 @@ panel_add_test(tst_SerialPrinters SOURCES print/serial/tst_SerialPrinters.cpp
   LIBS PanelRuntimeCore PanelTestSupport GROUP runtime_print_tests
   DEFINES PANEL_SERIAL_PRINTER_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/serial_printer_double.py"
   LABELS runtime print peers TIMEOUT 120)
+# The fingerprint reader in a main window, against a reader double on a pty.
+panel_add_test(tst_FingerprintReader SOURCES print/fingerprint/tst_FingerprintReader.cpp
+  LIBS RuntimeTestProject ServiceFacadeFakes PanelTestWidgets Qt5::GuiPrivate GROUP runtime_project_tests SEPARATE
+  DEFINES PANEL_FINGERPRINT_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fingerprint_double.py"
+  LABELS runtime print peers TIMEOUT 240)
