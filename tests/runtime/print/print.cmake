@@ -15,3 +15,8 @@ panel_add_test(tst_FingerprintReader SOURCES print/fingerprint/tst_FingerprintRe
   LIBS RuntimeTestProject ServiceFacadeFakes PanelTestWidgets Qt5::GuiPrivate GROUP runtime_project_tests SEPARATE
   DEFINES PANEL_FINGERPRINT_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/fingerprint_double.py"
   LABELS runtime print peers TIMEOUT 240)
+# The main window's printing functions: screenshots, the serial printer's jobs.
+panel_add_test(tst_PrintFunctions SOURCES mainwindow/tst_PrintFunctions.cpp
+  LIBS RuntimeTestProject ServiceFacadeFakes PanelTestWidgets Qt5::GuiPrivate GROUP runtime_project_tests SEPARATE
+  DEFINES PANEL_SERIAL_PRINTER_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/serial_printer_double.py"
+  LABELS runtime print peers TIMEOUT 180)
