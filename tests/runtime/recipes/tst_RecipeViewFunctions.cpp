@@ -243,15 +243,17 @@ void tst_RecipeViewFunctions::queuedTransferHoldsNoQueue()
     QCOMPARE(value(Status9), 7);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, kPlcWaterRegister, 1).value(0), quint16(77), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, kPlcStatusRegister, 1).value(0), quint16(4), 10000);
-    QList<int> statuses;
-    for (const QList<QVariant> &change : qAsConst(changes)) {
-        if (change.at(0).toInt() == PlcStatus && (statuses.isEmpty() || statuses.last() != change.at(2).toInt()))
-            statuses << change.at(2).toInt();
-    }
+    const auto statuses = [&changes] {
+        QList<int> seen;
+        for (const QList<QVariant> &change : qAsConst(changes)) {
+            if (change.at(0).toInt() == PlcStatus && (seen.isEmpty() || seen.last() != change.at(2).toInt()))
+                seen << change.at(2).toInt();
+        }
+        return seen;
+    };
     // 2 and 4 follow each other too closely for the poll to see both every time
-    QVERIFY(!statuses.isEmpty());
-    QCOMPARE(statuses.last(), 4);
-    QVERIFY(statuses.size() == 1 || statuses == (QList<int> { 2, 4 }));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses().isEmpty() && statuses().last() == 4, 10000);
+    QVERIFY(statuses().size() == 1 || statuses() == (QList<int> { 2, 4 }));
 }
 
 void tst_RecipeViewFunctions::fromScriptThread()
