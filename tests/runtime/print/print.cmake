@@ -3,7 +3,8 @@
 # double of a printer.
 foreach(print_test tst_PrinterServer tst_PrinterPages tst_PrinterConverter)
   panel_add_test(${print_test} SOURCES print/laser/${print_test}.cpp
-    LIBS PanelRuntimeCore PanelTestSupport GROUP runtime_print_tests INCLUDES ${CMAKE_CURRENT_LIST_DIR}/laser
+    LIBS PanelRuntimeCore PanelTestSupport GROUP runtime_print_tests
+    INCLUDES ${CMAKE_CURRENT_LIST_DIR}/laser ${CMAKE_CURRENT_LIST_DIR}/../recipes
     LABELS runtime print TIMEOUT 180)
 endforeach()
 panel_add_test(tst_SerialPrinters SOURCES print/serial/tst_SerialPrinters.cpp

@@ -122,6 +122,7 @@ void tst_RecipeViewFunctions::initTestCase()
                      { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Flour" }, { "tag", "Flour" } } } },
                      { "records", QJsonArray{ recordOf(1, "Batch A", 41), recordOf(2, "Batch B", 42) } } },
         QJsonObject{ { "id", 6 }, { "name", "Line" }, { "displayName", "Line" }, { "synchronizeOffline", 1 },
+                     { "storageLocation", 2 }, { "path", "/Line" }, { "version", "1.2" },
                      { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Water" }, { "tag", "PlcWater" } } } },
                      { "records", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "L1" }, { "values", QJsonObject{ { "Water", 77 } } } } } } } };
     const QJsonArray objects{
@@ -161,6 +162,9 @@ void tst_RecipeViewFunctions::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, 8000);
     QTRY_VERIFY(m_window->recipeViewOf(kViewId));
+    QCOMPARE(sqliteQuery(m_project->path() + QStringLiteral("/runtime.db"),
+                         QStringLiteral("select StorageLocation || '|' || Path || '|' || Version from RecipeList where Id = 6")),
+             QStringLiteral("2|/Line|1.2"));
 }
 
 void tst_RecipeViewFunctions::cleanupTestCase()

@@ -3,6 +3,7 @@
 #include "PageCanvas.h"
 #include "PrinterBed.h"
 #include "RecipePrintRecord.h"
+#include "RecipeDbFixture.h"
 #include "SqliteShell.h"
 
 #include <QFontMetrics>
@@ -238,15 +239,22 @@ void tst_PrinterPages::recipeFirstPageCarriesTheBlock_data()
     const int q = (PageCanvas::kHeight - 945) / expectedPitch(60);
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("rowsPerPage");
-    QTest::newRow("q - 5") << q - 5 << QList<int> { q - 5 };
-    QTest::newRow("q - 4") << q - 4 << QList<int> { q - 5, 1 };
+    QTest::addColumn<bool>("listRow");
+    QTest::newRow("q - 5") << q - 5 << QList<int> { q - 5 } << true;
+    QTest::newRow("q - 4") << q - 4 << QList<int> { q - 5, 1 } << true;
+    QTest::newRow("recipe not listed") << 2 << QList<int> { 2 } << false;
 }
 
 void tst_PrinterPages::recipeFirstPageCarriesTheBlock()
 {
     QFETCH(int, rows);
     QFETCH(QList<int>, rowsPerPage);
+    QFETCH(bool, listRow);
     PrinterBed bed;
+    // The recipe's list row, read at hand-over on the project's connection.
+    RecipeDbFixture db;
+    QVERIFY(db.create(listRow ? QStringLiteral("INSERT INTO RecipeList VALUES(7,'Mix',5,0,'Mix',2,'/Mix','1.0');")
+                              : QString()));
     auto model = table(rows, 2);
     RecipePrintRecord record { 7, 96, QStringLiteral("Mix"), QStringLiteral("Batch"), model.get() };
     QCOMPARE(bed.print(&record, PrinterServer::Recipe), (QList<int> { PRINTER_PRINTING, PRINTER_SUCCESS }));
@@ -259,8 +267,11 @@ void tst_PrinterPages::recipeFirstPageCarriesTheBlock()
         // the header rule: under the four block lines on page 1 only
         QCOMPARE(rules.at(1), kTop + (i == 0 ? 5 : 1) * p);
     }
-    // The block's number (the recipe id) in its cell of line 2.
+    // The block's number (the recipe id) in its cell of line 2; the storage
+    // location and the path from the list row, empty without one.
     QVERIFY(hasInk(pages.first(), QRect(3602, kTop + p, 1122, p - 2)));
+    QCOMPARE(hasInk(pages.first(), QRect(3602, kTop + 1, 1122, p - 2)), listRow);
+    QCOMPARE(hasInk(pages.first(), QRect(1358, kTop + p + 1, 1122, p - 2)), listRow);
     if (pages.size() > 1)
         QVERIFY(!hasInk(pages.at(1), QRect(3602, kTop + p + 1, 1122, p - 2)));
 }
