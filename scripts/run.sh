@@ -87,6 +87,10 @@ cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$W
 mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The supervisor feeds the board's watchdog: here a plain file takes the feeds.
 : > "$PANEL_ROOT/dev/watchdog"
+# The USB laser printer: a plain file as its node, its device id beside it, a stand-in firmware.
+: > "$PANEL_ROOT/dev/lp0"
+printf 'MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;' > "$PANEL_ROOT/dev/lp0.id"
+mkdir -p "$PANEL_ROOT/fireware" && printf 'stand-in firmware\n' > "$PANEL_ROOT/fireware/sihp1020.dl"
 cp "$BUILD/demo/runtime.bin" "$BUILD/demo/runtime.ini" "$BUILD/demo/runtime.db" "$PROGRAMS/default/"
 
 # The supervisor, which starts the runtime as a client of its display.

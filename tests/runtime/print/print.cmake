@@ -21,3 +21,8 @@ panel_add_test(tst_PrintFunctions SOURCES mainwindow/tst_PrintFunctions.cpp
   LIBS RuntimeTestProject ServiceFacadeFakes PanelTestWidgets Qt5::GuiPrivate GROUP runtime_project_tests SEPARATE
   DEFINES PANEL_SERIAL_PRINTER_DOUBLE="${PROJECT_SOURCE_DIR}/tests/support/serial_printer_double.py"
   LABELS runtime print peers TIMEOUT 180)
+# The demo's "Print" screen.
+panel_add_test(tst_PrintDemoScreen SOURCES print/tst_PrintDemoScreen.cpp
+  LIBS RuntimeTestProject ServiceFacadeFakes PanelTestWidgets Qt5::GuiPrivate
+  DEFINES PANEL_DEMO_JSON="${PROJECT_SOURCE_DIR}/demo/demo.json" PANEL_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+  LABELS runtime print TIMEOUT 120)
