@@ -9,9 +9,11 @@
 #include "FileSync.h"
 #include "HMIFunctionType.h"
 #include "HMIService.h"
+#include "LogerFactory.h"
 #include "PanelDebug.h"
 #include "PrintDriverThread.h"
 #include "QSSMessageBox.h"
+#include "RuntimeLogs.h"
 #include "ScreenView.h"
 #include "SenderBlocker.h"
 #include "UtilsHelper.h"
@@ -93,6 +95,8 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS status)
     const int index = int(status);
     const bool known = index >= 0 && index < int(sizeof kPrinterMessages / sizeof *kPrinterMessages);
     const QString text = known ? tr(kPrinterMessages[index]) : tr("Unknown Error!");
+    // What the operator was told goes into the user log beside the start and the logons.
+    LogerFactory::log(RuntimeLogs::kUserLogger, 1, "Print: %s", text.toUtf8().constData());
     QSSMessageBox(QSSMessageBox::Warning, tr("Print"), text, this).exec();
 }
 
