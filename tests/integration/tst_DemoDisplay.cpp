@@ -3805,10 +3805,66 @@ void tst_DemoDisplay::printScreenLabelReceiptAndScreenshot()
     QVERIFY(backToStart());
 }
 
-// "Users": a finger the reader holds for "admin" logs admin on, the user
-// editor enrols a finger for "operator" through the reader, and that
-// finger's match logs "operator" on.
+// "Users" with the fingerprint reader on COM3: "admin", logged on at the
+// logon dialog, enrols a finger for "operator" in the user editor (the
+// reader's steps told there); placed on the reader, the finger logs
+// "operator" on.
 void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
 {
-    QSKIP("enrolment through the editor: see the report");
+    const QString shots = screenshotFolder();
+    const QRect firstNameCell(66, 46, 90, 28);
+    QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
+    // "admin" logs on through the logon dialog the guarded button offers.
+    QVERIFY(tap(755, 182));
+    QRect dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
+    QVERIFY(tap(field.x(), field.y()));
+    QRect keypad;
+    QTRY_VERIFY_WITH_TIMEOUT((keypad = keypadIn(grabDisplay())).isValid(), WaitMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    const QPoint beside = besideKeypad(dialog, keypad, field);
+    QVERIFY(!beside.isNull());
+    QVERIFY(tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(500);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_users.png"));
+    // The reader comes on COM3: the runtime checks it and clears its fingers
+    // (the project holds none).
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS3"), m_readerLine.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("frames")).contains(QStringLiteral("09060002ffff28f2")), WaitMs);
+    // "operator"'s row, its password cell's "...": the user editor.
+    QVERIFY(tap(298, 96));
+    QRect editor;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = logonDialogIn(grabDisplay())).height() > 400, WaitMs);
+    QTest::qWait(SettleMs);
+    // "Add Fingerprint": the reader asks for the finger again and again, then
+    // stores it as finger 1; the editor tells each step.
+    QVERIFY(tap(editor.left() + 104, editor.top() + 388));
+    QTRY_COMPARE_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("fingers")), QStringLiteral("ok 1"), WaitMs);
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select UserId || ':' || FingerprintIdList from PeripheralUsers")),
+                              QStringLiteral("2:1"), WaitMs);
+    QTest::qWait(2 * SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_enrolled.png"));
+    QVERIFY(tap(editor.right() - 52, editor.bottom() - 27));   // "Cancel": the finger stays
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+
+    // The finger placed on the reader: "operator" is logged on.
+    QCOMPARE(m_readerDouble->request(QStringLiteral("match 1")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    const QString records = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(records, QStringLiteral("select count(*) from OperationRecordTable where UserName = "
+                                                              "'operator' and ActionDescription like 'User ''operator''%logged in'")),
+                              QStringLiteral("1"), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_logged_on.png"));
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+    QVERIFY(tap(755, 34));    // back to the start screen
+    QTest::qWait(1000);
 }
