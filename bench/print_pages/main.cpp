@@ -124,22 +124,28 @@ int barePrint(const QString &logPath, const QString &folder, const QString &node
     return pages;
 }
 
-// Peak resident memory over `base` while `work` runs, in KiB.
+// Peak resident memory over `base` while `work` runs, in KiB: the whole
+// resident size and its anonymous part (what the process allocated, without
+// the pages of files it maps, such as the font file).
 template <typename Work>
-long peakGrowthKib(Work work)
+long peakGrowthKib(Work work, long *anonymousKib)
 {
     const long base = residentKib();
+    const long anonymousBase = processStatusKib("RssAnon:");
     std::atomic<bool> done { false };
     std::atomic<long> peak { base };
+    std::atomic<long> anonymousPeak { anonymousBase };
     std::thread sampler([&] {
         while (!done.load()) {
             peak.store(std::max(peak.load(), residentKib()));
+            anonymousPeak.store(std::max(anonymousPeak.load(), processStatusKib("RssAnon:")));
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     work();
     done.store(true);
     sampler.join();
+    *anonymousKib = anonymousPeak.load() - anonymousBase;
     return peak.load() - base;
 }
 
@@ -177,6 +183,7 @@ int main(int argc, char **argv)
                                 QStringLiteral("2025-01-01 00:00:00"), logPath };
 
     // One unmeasured print of each first: fonts and the converter's pages come in once.
+    write(node, QByteArray());
     server->setPrintSource(&record, PrinterServer::DataLog);
     server->start();
     server->wait();
@@ -185,6 +192,8 @@ int main(int argc, char **argv)
     std::vector<double> ratios, serverRates, bareRates;
     long serverGrowth = 0;
     long bareGrowth = 0;
+    long serverAnonymous = 0;
+    long bareAnonymous = 0;
     int serverPages = 0;
     int barePages = 0;
     for (int turn = 0; turn < turns; ++turn) {
@@ -194,11 +203,13 @@ int main(int argc, char **argv)
             write(node, QByteArray());
             QElapsedTimer clock;
             clock.start();
+            long anonymous = 0;
             const long growth = peakGrowthKib([&] {
                 server->setPrintSource(&record, PrinterServer::DataLog);
                 server->start();
                 server->wait();
-            });
+            }, &anonymous);
+            serverAnonymous = std::max(serverAnonymous, anonymous);
             serverSeconds = clock.nsecsElapsed() / 1e9;
             serverGrowth = std::max(serverGrowth, growth);
             serverPages = 0;
@@ -211,9 +222,11 @@ int main(int argc, char **argv)
             write(bareNode, QByteArray());
             QElapsedTimer clock;
             clock.start();
+            long anonymous = 0;
             const long growth = peakGrowthKib([&] {
                 barePages = barePrint(logPath, root.filePath(QStringLiteral("home/temp")), bareNode);
-            });
+            }, &anonymous);
+            bareAnonymous = std::max(bareAnonymous, anonymous);
             bareSeconds = clock.nsecsElapsed() / 1e9;
             bareGrowth = std::max(bareGrowth, growth);
         };
@@ -239,8 +252,8 @@ int main(int argc, char **argv)
     const double ratio = BenchFigures::median(ratios);
     std::printf("median: server %.2f pages/s, bare %.2f pages/s, ratio %.3f\n", BenchFigures::median(serverRates),
                 BenchFigures::median(bareRates), ratio);
-    std::printf("resident growth at the peak of a print: server %.1f MB, bare %.1f MB\n", serverGrowth / 1024.0,
-                bareGrowth / 1024.0);
+    std::printf("resident growth at the peak of a print: server %.1f MB, bare %.1f MB (anonymous: %.1f MB, %.1f MB)\n",
+                serverGrowth / 1024.0, bareGrowth / 1024.0, serverAnonymous / 1024.0, bareAnonymous / 1024.0);
     std::printf("goal: at least 0.8 of the bare road's pages per second: %s\n", ratio >= 0.8 ? "met" : "missed");
     std::printf("goal: resident growth at most 12 MB: %s\n", serverGrowth <= 12 * 1024 ? "met" : "missed");
     printLoadAverage();

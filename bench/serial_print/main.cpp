@@ -210,17 +210,21 @@ int main(int argc, char **argv)
     const bool same = sink.request(QStringLiteral("bytes")) == bareSink.request(QStringLiteral("bytes"));
     std::printf("the bare loop's bitmap bytes %s the thread's\n", same ? "equal" : "DIFFER FROM");
 
-    std::vector<double> ratios, panelMs, bareMs;
+    std::vector<double> ratios, panelMs, bareMs, bitmapRatios;
     for (int turn = 0; turn < turns; ++turn) {
         double panel = 0;
         double reference = 0;
+        double panelBitmap = 0;
+        double bareBitmapMs = 0;
         auto runPanel = [&] {
-            panel = threadJobMs(printer, 0, bmp, text) + threadJobMs(printer, 1, bmp, text);
+            panelBitmap = threadJobMs(printer, 0, bmp, text);
+            panel = panelBitmap + threadJobMs(printer, 1, bmp, text);
         };
         auto runBare = [&] {
             QElapsedTimer clock;
             clock.start();
             bareBitmap(bare, bands, width, count);
+            bareBitmapMs = clock.nsecsElapsed() / 1e6;
             bareText(bare, text);
             reference = clock.nsecsElapsed() / 1e6;
         };
@@ -234,8 +238,10 @@ int main(int argc, char **argv)
         panelMs.push_back(panel);
         bareMs.push_back(reference);
         ratios.push_back(panel / reference);
-        std::printf("turn %d: thread %.1f ms, bare loop %.1f ms, ratio %.3f, load %.1f\n", turn + 1, panel, reference,
-                    ratios.back(), loadAverageNow());
+        bitmapRatios.push_back(panelBitmap / bareBitmapMs);
+        std::printf("turn %d: thread %.1f ms, bare loop %.1f ms, ratio %.3f (the bitmap alone %.2f ms beside %.2f ms), "
+                    "load %.1f\n",
+                    turn + 1, panel, reference, ratios.back(), panelBitmap, bareBitmapMs, loadAverageNow());
         std::fflush(stdout);
         sink.request(QStringLiteral("clear"));
         bareSink.request(QStringLiteral("clear"));
@@ -244,6 +250,8 @@ int main(int argc, char **argv)
     const double ratio = BenchFigures::median(ratios);
     std::printf("median: thread %.1f ms, bare loop %.1f ms, ratio %.3f\n", BenchFigures::median(panelMs),
                 BenchFigures::median(bareMs), ratio);
+    std::printf("the bitmap job alone (resampling, packing and the thread's start included): ratio %.2f\n",
+                BenchFigures::median(bitmapRatios));
     std::printf("goal: at most 1.2 times the bare loop's time: %s\n", ratio <= 1.2 ? "met" : "missed");
     printLoadAverage();
     return 0;

@@ -17,6 +17,8 @@ QFont pointFont(int points, int weight)
     QFont font(PageCanvas::fontFamily());
     font.setPointSize(points);
     font.setWeight(weight);
+    // A 1-bit page takes no grey edges: glyphs are made and cached as bits.
+    font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }
 

@@ -67,6 +67,27 @@ QByteArray deviceId(int fd, const QString &node)
     return QByteArray(text, int(::strnlen(text, kDeviceIdSize - 3)));
 }
 
+// A 1-bit page as a binary PBM file ("P4"), written from the image's own
+// rows: its pixel index 1 is black, as a PBM bit is, so no converted copy
+// of the page (4.4 MB) is made on the way.
+bool savePage(const QImage &page, const QString &path)
+{
+    if (page.format() != QImage::Format_Mono || page.colorCount() != 2 || qGray(page.color(1)) >= qGray(page.color(0)))
+        return page.save(path, "PBM", 100);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray header = QStringLiteral("P4\n%1 %2\n").arg(page.width()).arg(page.height()).toLatin1();
+    if (file.write(header) != header.size())
+        return false;
+    const qint64 rowBytes = (page.width() + 7) / 8;
+    for (int y = 0; y < page.height(); ++y) {
+        if (file.write(reinterpret_cast<const char *>(page.constScanLine(y)), rowBytes) != rowBytes)
+            return false;
+    }
+    return file.flush();
+}
+
 bool copyInto(QFile &from, QFile &to)
 {
     char chunk[64 * 1024];
@@ -252,7 +273,7 @@ void PrinterServer::makePageFileName(int page)
 
 bool PrinterServer::printPage(QImage &page)
 {
-    if (page.save(m_pageFilePath, "PBM", 100) && sendFileToPrinter()) {
+    if (savePage(page, m_pageFilePath) && sendFileToPrinter()) {
         QFile::remove(m_pageFilePath);
         return true;
     }

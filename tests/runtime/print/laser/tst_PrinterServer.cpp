@@ -40,6 +40,7 @@ private slots:
     void noPrinterNoFiles();
     void missingFirmware();
     void failingConverterEndsTheJob();
+    void unwritablePageIsAJobError();
     void nothingToPrintForOtherKinds();
     void requestWhileRunningIsDropped();
     void pageFilesNamedAndRemoved();
@@ -170,6 +171,18 @@ void tst_PrinterServer::failingConverterEndsTheJob()
     QCOMPARE(bed.print(&m_recipe, PrinterServer::Recipe), (QList<int> { PRINTER_PRINTING, PRINTER_TASK_ERR }));
     QCOMPARE(bed.converter().calls().size(), 2);
     QVERIFY(!QFileInfo::exists(bed.root().filePath(QStringLiteral("/home/temp"))));
+}
+
+// A page that cannot be saved (the print folder is no folder): the job
+// error, nothing converted.
+void tst_PrinterServer::unwritablePageIsAJobError()
+{
+    PrinterBed bed;
+    QVERIFY(bed.root().makeDir(QStringLiteral("/home")));
+    PrinterBed::writeFile(bed.root().filePath(QStringLiteral("/home/temp")), "not a folder");
+    QVERIFY(QFileInfo(bed.root().filePath(QStringLiteral("/home/temp"))).isFile());
+    QCOMPARE(bed.print(&m_recipe, PrinterServer::Recipe), (QList<int> { PRINTER_PRINTING, PRINTER_TASK_ERR }));
+    QVERIFY(bed.converter().calls().isEmpty());
 }
 
 // A kind without pages: the printer is made ready, and that is all.
