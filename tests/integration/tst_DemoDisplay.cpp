@@ -3530,8 +3530,8 @@ bool tst_DemoDisplay::logsMountUsbDisk(bool mounted)
 
 // "More", then "Logs": the operator picks the "Tank" log, "Go" shows its
 // rows, which the log file and the simulator's counter (hr 0, seconds since
-// its start) agree with; "Next" and "Prev" page; "Print" records the range's
-// rows; "Export" with a USB disk at the mount point writes the log as CSV to
+// its start) agree with; "Next" and "Prev" page; "Print" prints the range's
+// rows on the printer node; "Export" with a USB disk at the mount point writes the log as CSV to
 // the disk while hr 130 goes 2, then 4.
 void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 {
