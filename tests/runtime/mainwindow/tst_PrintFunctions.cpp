@@ -70,7 +70,10 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<PtyPair> m_pty;
     std::unique_ptr<PeerProcess> m_double;
-    std::unique_ptr<QSignalSpy> m_changes;
+    // The status tag's values as the service reports them, from whatever
+    // thread wrote it, collected in the test's thread.
+    std::unique_ptr<QObject> m_watch;
+    QList<int> m_statuses;
 };
 
 void tst_PrintFunctions::initTestCase()
@@ -116,13 +119,19 @@ void tst_PrintFunctions::init()
     set(Status, 0);
     // what an earlier case wrote has come in before the watch begins
     QTest::qWait(300);
-    m_changes = std::make_unique<QSignalSpy>(HMIService::getHMIService(), &HMIService::tagValueChanged);
+    m_statuses.clear();
+    m_watch = std::make_unique<QObject>();
+    connect(HMIService::getHMIService(), &HMIService::tagValueChanged, m_watch.get(),
+            [this](int tagId, int, const QVariant &value) {
+                if (tagId == Status)
+                    m_statuses << value.toInt();
+            });
 }
 
 void tst_PrintFunctions::cleanup()
 {
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
-    m_changes.reset();
+    m_watch.reset();
     m_double->writeLine(QStringLiteral("quit"));
     m_double.reset();
     m_pty.reset();
@@ -137,12 +146,17 @@ void tst_PrintFunctions::usePrinter(int device, bool enabled)
     ini.sync();
 }
 
+// The values since the case's reset to 0 (a write of an earlier case may
+// still have been on its way then), in the order they first came. The service
+// may report one write twice (its own echo and the internal tags' refresh,
+// which can come after the next write), so a value seen again is no new step.
 QList<int> tst_PrintFunctions::statuses() const
 {
+    const int reset = m_statuses.lastIndexOf(0);
     QList<int> values;
-    for (const QList<QVariant> &change : qAsConst(*m_changes)) {
-        if (change.at(0).toInt() == Status && (values.isEmpty() || values.last() != change.at(2).toInt()))
-            values << change.at(2).toInt();
+    for (int value : m_statuses.mid(reset + 1)) {
+        if (!values.contains(value))
+            values << value;
     }
     return values;
 }
@@ -226,6 +240,8 @@ void tst_PrintFunctions::regionOnTheLabelPrinter()
     m_window->PrintBitMap(arguments);
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     QTRY_COMPARE(this->statuses(), statuses);
+    if (!statuses.isEmpty())
+        QTRY_COMPARE(HMIService::getHMIService()->tagValue(Status).toInt(), statuses.last());
     if (bitmap.isEmpty()) {
         QCOMPARE(m_double->request(QStringLiteral("quiet 500")), QStringLiteral("ok 0"));
         return;
@@ -287,8 +303,9 @@ void tst_PrintFunctions::textOnTheReceiptPrinter()
     const QStringList feed = m_double->request(QStringLiteral("marks 1b6402")).mid(3).split(' ');
     const QStringList checks = m_double->request(QStringLiteral("marks 100402")).mid(3).split(' ');
     QCOMPARE(checks.size(), 2);
+    // stamped where the bytes arrive: the feed may be read a little after it was sent
     const int waited = checks.last().toInt() - feed.first().toInt();
-    QVERIFY2(waited >= leastMs && waited < leastMs + 1500, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= leastMs - 20 && waited < leastMs + 1500, qPrintable(QString::number(waited)));
 }
 
 // "PrintSettings/Enable" off: every job ends at once with 12, nothing sent.

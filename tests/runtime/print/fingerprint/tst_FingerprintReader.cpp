@@ -17,6 +17,7 @@
 #include "UserModel.h"
 
 #include <QJsonArray>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -65,6 +66,25 @@ QList<int> codes(const QSignalSpy &spy)
     return list;
 }
 
+// The service's system alarms as they are raised, from whatever thread,
+// collected in the test's thread (a queued connection through this object).
+class AlarmWatch : public QObject
+{
+public:
+    explicit AlarmWatch(HMIService *service)
+    {
+        connect(service, &HMIService::systemAlarmActivated, this,
+                [this](int id, const QString &source, const QString &text) { m_seen.append({ id, source, text }); });
+    }
+    int size() const { return m_seen.size(); }
+    bool isEmpty() const { return m_seen.isEmpty(); }
+    const QVariantList &at(int i) const { return m_seen.at(i); }
+    const QVariantList &first() const { return m_seen.first(); }
+
+private:
+    QList<QVariantList> m_seen;
+};
+
 } // namespace
 
 class tst_FingerprintReader : public QObject
@@ -104,7 +124,7 @@ private:
     std::unique_ptr<PeerProcess> m_double;
     std::unique_ptr<RuntimeProject> m_project;
     std::unique_ptr<MainWindow> m_window;
-    std::unique_ptr<QSignalSpy> m_alarms;
+    std::unique_ptr<AlarmWatch> m_alarms;
     std::unique_ptr<QSignalSpy> m_results;
 };
 
@@ -141,7 +161,7 @@ void tst_FingerprintReader::open(const QStringList &fingers, const QJsonObject &
     HMIMetaInfo::setProjectPath(m_project->path());
     m_window = std::make_unique<MainWindow>(m_project->path(), "test", -1, false, true);
     QVERIFY(HMIService::getHMIService());
-    m_alarms = std::make_unique<QSignalSpy>(HMIService::getHMIService(), &HMIService::systemAlarmActivated);
+    m_alarms = std::make_unique<AlarmWatch>(HMIService::getHMIService());
     m_results = std::make_unique<QSignalSpy>(m_window.get(), &MainWindow::signal_FingerprintInfo);
 }
 
@@ -286,10 +306,14 @@ void tst_FingerprintReader::deletion()
 // do nothing, and no password shows in any line of the program.
 void tst_FingerprintReader::matchLogsTheUserOnByItsId()
 {
+    // Lines come from the reader's thread too.
+    static QMutex lock;
     static QStringList lines;
     lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &, const QString &line) { lines.append(line); });
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &line) {
+        const QMutexLocker guard(&lock);
+        lines.append(line);
+    });
     auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     open({ "1", "5,6" });
     plugIn();
@@ -302,6 +326,7 @@ void tst_FingerprintReader::matchLogsTheUserOnByItsId()
     }
     QCOMPARE(ask("match 5"), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(users->currentUserName(), QStringLiteral("operator"), WaitMs);
+    const QMutexLocker guard(&lock);
     for (const QString &line : qAsConst(lines))
         QVERIFY2(!line.contains(QLatin1String("5678")), qPrintable(line));
 }
