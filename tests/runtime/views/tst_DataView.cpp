@@ -297,7 +297,8 @@ void tst_DataView::printRequestOutlivesView()
     delete view;
 
     bed.converter().release();
-    QVERIFY(printer->wait(10000));
+    // some twenty pages drawn and decoded: near ten seconds in a sanitized build alone
+    QVERIFY(printer->wait(60000));
     QCOMPARE(printer->printKind(), int(PrinterServer::DataLog));
     const DataLogPrintRecord record = printer->dataLogRecord();
     QCOMPARE(record.dataLogId, 1);
