@@ -1148,6 +1148,43 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
 
 namespace {
 
+// The first page the printer's node got after `from` bytes (the stand-in
+// firmware, then the converter's job), decoded by zjsdecode; null if the node
+// got anything else.
+QImage firstPrintedPage(const QString &node, qint64 from)
+{
+    const QByteArray firmware("stand-in firmware\n");
+    QFile stream(node);
+    if (!stream.open(QIODevice::ReadOnly) || !stream.seek(from))
+        return QImage();
+    const QByteArray sent = stream.readAll();
+    if (!sent.startsWith(firmware))
+        return QImage();
+    QTemporaryDir decoded;
+    QProcess decoder;
+    decoder.setStandardOutputFile(QProcess::nullDevice());
+    decoder.start(QStringLiteral("zjsdecode"), { QStringLiteral("-d"), decoded.filePath(QStringLiteral("page")) });
+    if (!decoder.waitForStarted())
+        return QImage();
+    decoder.write(sent.mid(firmware.size()));
+    decoder.closeWriteChannel();
+    if (!decoder.waitForFinished(WaitMs))
+        return QImage();
+    return QImage(decoded.filePath(QStringLiteral("page-01-4.pbm")));
+}
+
+// The rules a table page draws across its printable width (x 236 to 4724).
+int fullWidthRules(const QImage &page)
+{
+    int rules = 0;
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        rules += std::all_of(line + 236, line + 4725, [](uchar v) { return v < 128; }) ? 1 : 0;
+    }
+    return rules;
+}
+
 } // namespace
 
 // Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
@@ -1201,6 +1238,21 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
+
+    // "Print" (left of the view's keys, after "Help"): the live alarms as A4
+    // pages into the printer's node, a rule under each of the two rows.
+    const QString node = m_root.filePath(QStringLiteral("/dev/lp0"));
+    const qint64 nodeBefore = QFileInfo(node).size();
+    const qint64 toldFrom = userLogSize();
+    QVERIFY(tap(10 + 2 * 32 + 48 + 24 + 5, ack.y()));
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Is the print ..."), QStringLiteral("Print successfully!") },
+                             QStringLiteral("demo_alarms_printed")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    const QImage page = firstPrintedPage(node, nodeBefore);
+    QCOMPARE(page.height(), 7016);
+    page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(screenshotFolder() + QStringLiteral("/demo_alarms_page_printed.png"));
+    QVERIFY2(fullWidthRules(page) >= 3 + 2, qPrintable(QString::number(fullWidthRules(page))));
     QVERIFY(tap(755, 34));   // back to the start screen
 }
 
@@ -3608,29 +3660,12 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QVERIFY(QDir(m_root.filePath(QStringLiteral("/home/temp"))).entryList(QDir::Files).isEmpty());
     // The node got the firmware, then the converter's job: its first page
     // carries the table's rules across the page.
-    QFile stream(node);
-    QVERIFY(stream.open(QIODevice::ReadOnly) && stream.seek(nodeBefore));
-    const QByteArray sent = stream.readAll();
-    QVERIFY(sent.startsWith("stand-in firmware\n"));
-    QTemporaryDir decoded;
-    QProcess decoder;
-    decoder.setStandardOutputFile(QProcess::nullDevice());
-    decoder.start(QStringLiteral("zjsdecode"), { QStringLiteral("-d"), decoded.filePath(QStringLiteral("page")) });
-    QVERIFY(decoder.waitForStarted());
-    decoder.write(sent.mid(int(qstrlen("stand-in firmware\n"))));
-    decoder.closeWriteChannel();
-    QVERIFY(decoder.waitForFinished(WaitMs));
-    const QImage page(decoded.filePath(QStringLiteral("page-01-4.pbm")));
+    const QImage page = firstPrintedPage(node, nodeBefore);
     QCOMPARE(page.height(), 7016);
     QVERIFY(page.width() >= 4961);
     page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .save(shots + QStringLiteral("/demo_logs_page_printed.png"));
-    int rules = 0;
-    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        rules += std::all_of(line + 236, line + 4725, [](uchar v) { return v < 128; }) ? 1 : 0;
-    }
+    const int rules = fullWidthRules(page);
     QVERIFY2(rules >= 3 + 6, qPrintable(QString::number(rules)));
 
     // "Export" to the USB disk: hr 130 goes 2 (running), then 4 (done).
