@@ -34,11 +34,13 @@
 #include "RegAddr.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBThread.h"
+#include "SendEmailThread.h"
 #include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenDialog.h"
+#include "ScreenFit.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "GuiCallRoad.h"
@@ -141,6 +143,8 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 {
     VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);
+    // Dialogs, pickers and lists stay on the panel's screen.
+    ScreenFit::install(this);
     setWindowTitle(QStringLiteral("PanelRuntime"));
     initTagIdPropertyLists();
 
@@ -526,6 +530,10 @@ void MainWindow::stopThreads()
                 m_engines[i] = nullptr;
         }
     }
+    // A send in progress is aborted within a second of stop().
+    if (m_mailThread)
+        m_mailThread->stop();
+    quitAndDelete(m_mailThread);
     QThread *mqtt = m_mqttThread;
     if (!quitAndDelete(m_mqttThread) && m_mqttManager) {
         deleteAtEndOf(mqtt, m_mqttManager);

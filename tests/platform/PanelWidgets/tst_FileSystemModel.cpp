@@ -1,0 +1,92 @@
+#include "FileSystemModel.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The disk tree's model: what it lists and that it changes nothing.
+class tst_FileSystemModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void listsFoldersAndFilesButNoLinks();
+    void changesNothing();
+
+private:
+    QStringList loadedNames(FileSystemModel &model, const QString &folder);
+
+    std::unique_ptr<QTemporaryDir> m_disk;
+    std::unique_ptr<QTemporaryDir> m_outside;
+};
+
+void tst_FileSystemModel::init()
+{
+    m_disk = std::make_unique<QTemporaryDir>();
+    m_outside = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_disk->isValid() && m_outside->isValid());
+    QDir disk(m_disk->path());
+    QVERIFY(disk.mkpath(QStringLiteral("data/old")));
+    for (const char *name : { "a.csv", "data/b.csv" }) {
+        QFile file(disk.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x\n");
+    }
+    QFile secret(QDir(m_outside->path()).filePath(QStringLiteral("secret.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    // A link to a folder off the disk and a link to a file on it.
+    QVERIFY(QFile::link(m_outside->path(), disk.filePath(QStringLiteral("away"))));
+    QVERIFY(QFile::link(disk.filePath(QStringLiteral("a.csv")), disk.filePath(QStringLiteral("data/link.csv"))));
+}
+
+QStringList tst_FileSystemModel::loadedNames(FileSystemModel &model, const QString &folder)
+{
+    QSignalSpy loaded(&model, &QFileSystemModel::directoryLoaded);
+    const QModelIndex parent = model.index(folder);
+    model.fetchMore(parent);
+    while (model.rowCount(parent) == 0 || model.canFetchMore(parent)) {
+        if (!loaded.wait(5000))
+            break;
+    }
+    // The gatherer may report a folder in more than one batch.
+    QTest::qWait(200);
+    QStringList names;
+    for (int row = 0; row < model.rowCount(parent); ++row)
+        names << model.fileName(model.index(row, 0, parent));
+    names.sort();
+    return names;
+}
+
+void tst_FileSystemModel::listsFoldersAndFilesButNoLinks()
+{
+    FileSystemModel model;
+    model.setRootPath(m_disk->path());
+    QCOMPARE(loadedNames(model, m_disk->path()), (QStringList { "a.csv", "data" }));
+    QCOMPARE(loadedNames(model, QDir(m_disk->path()).filePath(QStringLiteral("data"))),
+             (QStringList { "b.csv", "old" }));
+    QVERIFY(model.isReadOnly());
+}
+
+void tst_FileSystemModel::changesNothing()
+{
+    FileSystemModel model;
+    model.setRootPath(m_disk->path());
+    QCOMPARE(loadedNames(model, m_disk->path()).size(), 2);
+    const QString file = QDir(m_disk->path()).filePath(QStringLiteral("a.csv"));
+    const QModelIndex index = model.index(file);
+    QVERIFY(index.isValid());
+    const Qt::ItemFlags flags = model.flags(index);
+    QVERIFY(flags & Qt::ItemIsSelectable);
+    QVERIFY(!(flags & (Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled)));
+    QVERIFY(!model.setData(index, QStringLiteral("renamed.csv")));
+    QMimeData *drag = model.mimeData({ index });
+    QVERIFY(!model.dropMimeData(drag, Qt::MoveAction, 0, 0, model.index(m_outside->path())));
+    delete drag;
+    QVERIFY(QFile::exists(file));
+    QVERIFY(!QFile::exists(QDir(m_disk->path()).filePath(QStringLiteral("renamed.csv"))));
+}
+
+QTEST_MAIN(tst_FileSystemModel)
+#include "tst_FileSystemModel.moc"
