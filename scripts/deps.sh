@@ -42,6 +42,9 @@ PKGS+=(libxml2-utils)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# USB laser printing: the page converter foo2zjs (and zjsdecode, which the tests decode pages with);
+# foomatic-filters is the light choice of its filter dependency.
+PKGS+=(printer-driver-foo2zjs foomatic-filters)
 # The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
 PKGS+=(rime-data-pinyin-simp)
 # The demo's steps read the texts an operator is shown (messages, labels, units) back from grabs.

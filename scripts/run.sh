@@ -187,6 +187,10 @@ cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$W
 mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The supervisor feeds the board's watchdog: here a plain file takes the feeds.
 : > "$PANEL_ROOT/dev/watchdog"
+# The USB laser printer: a plain file as its node, its device id beside it, a stand-in firmware.
+: > "$PANEL_ROOT/dev/lp0"
+printf 'MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;' > "$PANEL_ROOT/dev/lp0.id"
+mkdir -p "$PANEL_ROOT/fireware" && printf 'stand-in firmware\n' > "$PANEL_ROOT/fireware/sihp1020.dl"
 # The project: its resources, settings and databases, the servo alarm table
 # and the pictures its screens name (the build folder's CMake files stay).
 for f in runtime.bin runtime.ini runtime.db alarmtable.db images plugins; do

@@ -236,12 +236,13 @@ void MainWindow::createFingerprintReader()
     if (!ini->value(QStringLiteral("PrintSettings/FingerprintConnectOpen"), false).toBool())
         return;
     const int device = ini->value(QStringLiteral("PrintSettings/Fingerprintdevice"), QStringLiteral("0")).toInt();
+    // Without a parent: the object moves into the thread it runs.
     m_fingerprintThread = new FingerprintDriverThread(device);
-    m_fingerprintThread->startDriver();
     connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintDriverLogon, this,
             &MainWindow::slot_fingerprintLogon);
     connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintRegister, this,
             &MainWindow::signal_FingerprintInfo);
+    m_fingerprintThread->startDriver();
 }
 
 void MainWindow::createViews()

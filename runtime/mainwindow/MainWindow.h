@@ -299,6 +299,13 @@ public slots:
     void AlarmViewShowOperatorNotes(const QString &arguments);
     void ShowAlarmView(const QString &arguments);
     void PrintAlarm(const QString &arguments);
+    // Printing (MainWindowPrint.cpp): the current screen as a PNG file
+    // (storage 0 the panel, 1 SD card, 2 USB disk); a region of the screen
+    // ("x,y,width,height,label x,label y[,status tag%1]") or a text (lines
+    // separated by ";;", a delay tag and a status tag) on the serial printer.
+    void PrintScreen(const QString &arguments);
+    void PrintBitMap(const QString &arguments);
+    void JS_PrintText(QScriptValue args, int delayTimeTagId, int statusTagId);
     // Trend-view functions (MainWindowTrends.cpp): the first argument is the
     // view's item id; QueryTrendByTime also takes the start and end tags.
     void TrendViewStartStop(const QString &arguments);
@@ -453,6 +460,9 @@ public slots:
     // Recipes and data records (MainWindowRecipes.cpp): each runs the recipe
     // manager on the GUI thread.
     void SetRecipeTags(const QString &argument);
+    // Queued to the system-call thread like the tag functions; its transfer
+    // then runs on the GUI thread, posted: a question it asks holds no queue.
+    void SetDataRecordToPLC(const QString &argument);
     void Direct_SetDataRecordToPLC(const QString &argument);
     void SetDataRecordTagsToPLC(const QString &argument);
     void GetDataRecordTagsFromPLC(const QString &argument);

@@ -4,6 +4,7 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
+#include "PtyPair.h"
 #include "ProjectBuilder.h"
 #include "RemoteCallRecords.h"
 #include "RuntimeServerNotes.h"
@@ -349,6 +350,8 @@ private slots:
     void supervisorMenuInChineseAndSaverWakes();
     void servoLookupShowsTheTypedCode();
     void logsScreenPagesPrintsAndExports();
+    void printScreenLabelReceiptAndScreenshot();
+    void usersFingerprintEnrolsAndLogsOn();
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
@@ -371,6 +374,13 @@ private:
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
     bool logsMountUsbDisk(bool mounted);
+    // The lines "Print: <what the operator was told>" the runtime logged after `from` bytes of its user log.
+    QStringList printOutcomes(qint64 from) const;
+    qint64 userLogSize() const { return QFileInfo(userLog()).size(); }
+    QString userLog() const { return m_root.filePath(QStringLiteral("/logs/PanelRuntime/RuntimeUser.txt")); }
+    // Closes the print outcome boxes as they come, by their OK, until `outcomes` were told; the grabs
+    // are saved as <name>_<n>.png.
+    bool closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -400,6 +410,11 @@ private:
     // The tag controller of connection 4 "Tag PLC" (EtherNet/IP).
     std::unique_ptr<PeerProcess> m_tagPlc;
     QProcess m_runtime;
+    // The serial printer on COM2 and the fingerprint reader on COM3, each a double on a pty.
+    PtyPair m_printerLine;
+    std::unique_ptr<PeerProcess> m_printerDouble;
+    PtyPair m_readerLine;
+    std::unique_ptr<PeerProcess> m_readerDouble;
 };
 
 void tst_DemoDisplay::initTestCase()
@@ -484,6 +499,24 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
     }
+    // The USB laser printer as scripts/run.sh lays it: a plain file as its
+    // node, its device id beside it, a stand-in firmware; the serial printer's
+    // double on COM2 (the fingerprint reader's comes on COM3 in its step).
+    QVERIFY(m_root.makeDir(QStringLiteral("/dev")) && m_root.makeDir(QStringLiteral("/fireware")));
+    for (const auto &file : { qMakePair(QStringLiteral("/dev/lp0"), QByteArray()),
+                              qMakePair(QStringLiteral("/dev/lp0.id"), QByteArray("MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;")),
+                              qMakePair(QStringLiteral("/fireware/sihp1020.dl"), QByteArray("stand-in firmware\n")) }) {
+        QFile laid(m_root.filePath(file.first));
+        QVERIFY(laid.open(QIODevice::WriteOnly) && laid.write(file.second) == file.second.size());
+    }
+    QVERIFY2(m_printerLine.start() && m_readerLine.start(), qPrintable(m_printerLine.errorString()));
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS2"), m_printerLine.first()));
+    m_printerDouble.reset(new PeerProcess(QStringLiteral("/usr/bin/python3"),
+                                          { QStringLiteral(PANEL_SERIAL_PRINTER_DOUBLE), m_printerLine.second() }));
+    QVERIFY2(m_printerDouble->start(), qPrintable(m_printerDouble->errorString()));
+    m_readerDouble.reset(new PeerProcess(QStringLiteral("/usr/bin/python3"),
+                                         { QStringLiteral(PANEL_FINGERPRINT_DOUBLE), m_readerLine.second() }));
+    QVERIFY2(m_readerDouble->start(), qPrintable(m_readerDouble->errorString()));
     const QString projectFolder = m_viaSupervisor ? m_install->projectFolder() : m_project.path();
     QString error;
     ProjectBuilder builder;
@@ -1267,6 +1300,43 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
 
 namespace {
 
+// The first page the printer's node got after `from` bytes (the stand-in
+// firmware, then the converter's job), decoded by zjsdecode; null if the node
+// got anything else.
+QImage firstPrintedPage(const QString &node, qint64 from)
+{
+    const QByteArray firmware("stand-in firmware\n");
+    QFile stream(node);
+    if (!stream.open(QIODevice::ReadOnly) || !stream.seek(from))
+        return QImage();
+    const QByteArray sent = stream.readAll();
+    if (!sent.startsWith(firmware))
+        return QImage();
+    QTemporaryDir decoded;
+    QProcess decoder;
+    decoder.setStandardOutputFile(QProcess::nullDevice());
+    decoder.start(QStringLiteral("zjsdecode"), { QStringLiteral("-d"), decoded.filePath(QStringLiteral("page")) });
+    if (!decoder.waitForStarted())
+        return QImage();
+    decoder.write(sent.mid(firmware.size()));
+    decoder.closeWriteChannel();
+    if (!decoder.waitForFinished(WaitMs))
+        return QImage();
+    return QImage(decoded.filePath(QStringLiteral("page-01-4.pbm")));
+}
+
+// The rules a table page draws across its printable width (x 236 to 4724).
+int fullWidthRules(const QImage &page)
+{
+    int rules = 0;
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        rules += std::all_of(line + 236, line + 4725, [](uchar v) { return v < 128; }) ? 1 : 0;
+    }
+    return rules;
+}
+
 } // namespace
 
 // Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
@@ -1320,6 +1390,21 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
+
+    // "Print" (left of the view's keys, after "Help"): the live alarms as A4
+    // pages into the printer's node, a rule under each of the two rows.
+    const QString node = m_root.filePath(QStringLiteral("/dev/lp0"));
+    const qint64 nodeBefore = QFileInfo(node).size();
+    const qint64 toldFrom = userLogSize();
+    QVERIFY(tap(10 + 2 * 32 + 48 + 24 + 5, ack.y()));
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Is the print ..."), QStringLiteral("Print successfully!") },
+                             QStringLiteral("demo_alarms_printed")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    const QImage page = firstPrintedPage(node, nodeBefore);
+    QCOMPARE(page.height(), 7016);
+    page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(screenshotFolder() + QStringLiteral("/demo_alarms_page_printed.png"));
+    QVERIFY2(fullWidthRules(page) >= 3 + 2, qPrintable(QString::number(fullWidthRules(page))));
     QVERIFY(tap(755, 34));   // back to the start screen
 }
 
@@ -2842,6 +2927,7 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
+        "printScreenLabelReceiptAndScreenshot", "usersFingerprintEnrolsAndLogsOn",
         "mqttScreenFollowsTheBroker",      "remoteDbScreenWritesReadsAndMails",
         "opcuaScreenFollowsTheServer",     "rebootAskedThenANewRuntime",
     };
@@ -3851,8 +3937,8 @@ bool tst_DemoDisplay::logsMountUsbDisk(bool mounted)
 
 // "More", then "Logs": the operator picks the "Tank" log, "Go" shows its
 // rows, which the log file and the simulator's counter (hr 0, seconds since
-// its start) agree with; "Next" and "Prev" page; "Print" records the range's
-// rows; "Export" with a USB disk at the mount point writes the log as CSV to
+// its start) agree with; "Next" and "Prev" page; "Print" prints the range's
+// rows on the printer node; "Export" with a USB disk at the mount point writes the log as CSV to
 // the disk while hr 130 goes 2, then 4.
 void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 {
@@ -3916,34 +4002,26 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
         QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(kLogsTable), firstPage.copy(kLogsTable), WaitMs);
     }
 
-    // "Print": the range's rows, one line each after a header, as logged.
-    const QString printout = m_root.filePath(QStringLiteral("/home/temp/printout.txt"));
-    QFile::remove(printout);
+    // "Print": the range's rows as A4 pages, through the converter into the
+    // printer's node; the operator is told "Is the print ...", then
+    // "Print successfully!".
+    const QString node = m_root.filePath(QStringLiteral("/dev/lp0"));
+    const qint64 nodeBefore = QFileInfo(node).size();
+    const qint64 toldFrom = userLogSize();
     QVERIFY(clickAt(kLogsPrint.x(), kLogsPrint.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(logsFileLines(printout).size() > 6, WaitMs);
-    const QStringList printed = logsFileLines(printout);
-    QCOMPARE(printed.first(), QStringLiteral("TagName\tValue\tValidity\tDateTime"));
-    for (const QString &line : { printed.at(1), printed.last() }) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        QCOMPARE(fields.size(), 4);
-        QVERIFY2(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where TagName = '%1' and Value = '%2' "
-                                                "and DateTime = '%3'")
-                                     .arg(fields.at(0), fields.at(1), fields.at(3)))
-                         .toInt()
-                     >= 1,
-                 qPrintable(line));
-    }
-    // the outcome's message box, wherever it opens (found by its title bar),
-    // closed by its OK
-    QRect title;
-    since.restart();
-    while ((title = logsBoxTitleBar(grabDisplay())).width() < 150 && since.elapsed() < WaitMs)
-        QTest::qWait(GrabEveryMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_logs_printed.png"));
-    QVERIFY2(title.width() >= 150, qPrintable(QStringLiteral("no message box; see %1/demo_logs_printed.png").arg(shots)));
-    QVERIFY(clickAt(title.right() - 41, title.top() + 103));
-    QTRY_VERIFY_WITH_TIMEOUT(logsBoxTitleBar(grabDisplay()).width() < 150, WaitMs);
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Is the print ..."), QStringLiteral("Print successfully!") },
+                             QStringLiteral("demo_logs_printed")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    QVERIFY(QDir(m_root.filePath(QStringLiteral("/home/temp"))).entryList(QDir::Files).isEmpty());
+    // The node got the firmware, then the converter's job: its first page
+    // carries the table's rules across the page.
+    const QImage page = firstPrintedPage(node, nodeBefore);
+    QCOMPARE(page.height(), 7016);
+    QVERIFY(page.width() >= 4961);
+    page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(shots + QStringLiteral("/demo_logs_page_printed.png"));
+    const int rules = fullWidthRules(page);
+    QVERIFY2(rules >= 3 + 6, qPrintable(QString::number(rules)));
 
     // "Export" to the USB disk: hr 130 goes 2 (running), then 4 (done).
     QVERIFY(logsMountUsbDisk(true));
@@ -3994,6 +4072,194 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QVERIFY(backToStart());
 }
 
+QStringList tst_DemoDisplay::printOutcomes(qint64 from) const
+{
+    QFile log(userLog());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return {};
+    QStringList told;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const int at = line.indexOf("Print: ");
+        if (at >= 0)
+            told.append(QString::fromUtf8(line.mid(at + 7)).trimmed());
+    }
+    return told;
+}
+
+bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name)
+{
+    QElapsedTimer since;
+    since.start();
+    int boxes = 0;
+    while (since.elapsed() < WaitMs) {
+        const QImage shown = grabDisplay();
+        const QRect title = logsBoxTitleBar(shown);
+        if (title.width() >= 150) {
+            // one box over the other: each closed by its OK
+            QTest::qWait(SettleMs);
+            grabDisplay().save(QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name).arg(++boxes));
+            clickAt(title.right() - 41, title.top() + 103);
+            QTest::qWait(SettleMs);
+            continue;
+        }
+        // a box is logged before it shows: every one told must have been closed
+        if (printOutcomes(from) == outcomes && boxes >= outcomes.size())
+            return true;
+        QTest::qWait(GrabEveryMs);
+    }
+    return false;
+}
+
+// "More 2", then "Print": "Receipt" runs a script that prints three lines
+// on the receipt printer (its double keeps the bytes) while hr 902 goes 2,
+// then 4; "Label" prints the screen's region 20,60 360 x 120 as the
+// printer's 8-dot bands, the picture under the grey rule; "Screenshot"
+// keeps the screen as a PNG file on the USB disk.
+void tst_DemoDisplay::printScreenLabelReceiptAndScreenshot()
+{
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(645, 305));   // "More 2"
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(105, 165));   // "Print"
+    QTest::qWait(SettleMs);
+    const auto statusesOf = [this](int reg) {
+        QList<int> seen;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < WaitMs && !seen.contains(4) && !seen.contains(12)) {
+            const int status = simulatorValue(QStringLiteral("hr"), reg);
+            if (status != 0 && (seen.isEmpty() || seen.last() != status))
+                seen.append(status);
+            QTest::qWait(20);
+        }
+        return seen;
+    };
+
+    // "Receipt"
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 902 0")), QStringLiteral("ok"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("clear")), QStringLiteral("ok"));
+    QVERIFY(clickAt(465, 95));
+    QCOMPARE(statusesOf(902), (QList<int> { 2, 4 }));
+    const QByteArray receipt = QByteArray::fromHex("1b401004021b33321b61011d2111") + "Batch" + QByteArray::fromHex("0d")
+                               + "Speed" + QByteArray::fromHex("0d0d1b61001d2101") + "Done"
+                               + QByteArray::fromHex("0d1b64021004021d560030");
+    m_printerDouble->request(QStringLiteral("quiet 500"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("bytes")), QStringLiteral("ok ") + QString::fromLatin1(receipt.toHex()));
+
+    // "Label": the region as the screen shows it, dark dots where its grey
+    // is 126 or less; the key itself left out of the comparison (pressed, it
+    // had grown by a few pixels as the region was taken).
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 900 0")), QStringLiteral("ok"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("clear")), QStringLiteral("ok"));
+    QVERIFY(clickAt(285, 95));
+    // a label's few bands go out between two polls of the register: its 2 may pass unseen
+    const QList<int> labelStatuses = statusesOf(900);
+    QVERIFY(labelStatuses == QList<int> { 4 } || labelStatuses == (QList<int> { 2, 4 }));
+    m_printerDouble->request(QStringLiteral("quiet 500"));
+    const QByteArray label = QByteArray::fromHex(m_printerDouble->request(QStringLiteral("bytes")).mid(3).toLatin1());
+    const QImage region = grabDisplay().copy(20, 60, 360, 120);
+    region.save(shots + QStringLiteral("/demo_print_label_region.png"));
+    QByteArray expectedHead = QByteArray::fromHex("1b401b3300");
+    QVERIFY(label.startsWith(expectedHead));
+    const int bandSize = 4 + 360 + 1;
+    QCOMPARE(label.size(), expectedHead.size() + 15 * bandSize + 3 + 4);
+    QVERIFY(label.endsWith(QByteArray::fromHex("1b64081d560030")));
+    int differing = 0;
+    for (int band = 0; band < 15; ++band) {
+        // the top band first: band 0 on the line holds rows 0 to 7 of the region
+        const QByteArray sent = label.mid(expectedHead.size() + band * bandSize, bandSize);
+        QCOMPARE(sent.left(4), QByteArray::fromHex("1b4b6801"));
+        for (int x = 0; x < 360; ++x) {
+            if (x >= 165 && x < 366)
+                continue;
+            for (int k = 0; k < 8; ++k) {
+                const int y = 8 * band + (7 - k);
+                const bool dark = qGray(region.pixel(x, y)) <= 126;
+                differing += dark != bool(uchar(sent.at(4 + x)) & (1 << k));
+            }
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 dots differ; see %2/demo_print_label_region.png").arg(differing).arg(shots)));
+
+    // "Screenshot" to the USB disk.
+    QVERIFY(logsMountUsbDisk(true));
+    const qint64 toldFrom = userLogSize();
+    QVERIFY(clickAt(105, 95));
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Print successfully!") }, QStringLiteral("demo_print_screenshot")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    const QDir disk(m_root.filePath(QStringLiteral("/mnt/udisk/Screenshots")));
+    const QStringList files = disk.entryList({ QStringLiteral("84-*.png") }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^84-\\d{14}\\.png$")).match(files.first()).hasMatch(), qPrintable(files.first()));
+    QCOMPARE(QImage(disk.filePath(files.first())).size(), QSize(800, 480));
+    QVERIFY(logsMountUsbDisk(false));
+    QVERIFY(clickAt(755, 438));   // "Back" to "More 2"
+    QVERIFY(backToStart());
+}
+
+// "Users" with the fingerprint reader on COM3: "admin", logged on at the
+// logon dialog, enrols a finger for "operator" in the user editor (the
+// reader's steps told there); placed on the reader, the finger logs
+// "operator" on.
+void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
+{
+    const QString shots = screenshotFolder();
+    const QRect firstNameCell(66, 46, 90, 28);
+    QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
+    // "admin" logs on through the logon dialog the guarded button offers.
+    QVERIFY(tap(755, 182));
+    QRect dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
+    QVERIFY(tap(field.x(), field.y()));
+    QRect keypad;
+    QTRY_VERIFY_WITH_TIMEOUT((keypad = keypadIn(grabDisplay())).isValid(), WaitMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    const QPoint beside = besideKeypad(dialog, keypad, field);
+    QVERIFY(!beside.isNull());
+    QVERIFY(tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(500);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_users.png"));
+    // The reader comes on COM3: the runtime checks it and clears its fingers
+    // (the project holds none).
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS3"), m_readerLine.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("frames")).contains(QStringLiteral("09060002ffff28f2")), WaitMs);
+    // "operator"'s row, its password cell's "...": the user editor.
+    QVERIFY(tap(298, 96));
+    QRect editor;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = logonDialogIn(grabDisplay())).height() > 400, WaitMs);
+    QTest::qWait(SettleMs);
+    // "Add Fingerprint": the reader asks for the finger again and again, then
+    // stores it as finger 1; the editor tells each step.
+    QVERIFY(tap(editor.left() + 104, editor.top() + 388));
+    QTRY_COMPARE_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("fingers")), QStringLiteral("ok 1"), WaitMs);
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select UserId || ':' || FingerprintIdList from PeripheralUsers")),
+                              QStringLiteral("2:1"), WaitMs);
+    QTest::qWait(2 * SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_enrolled.png"));
+    QVERIFY(tap(editor.right() - 52, editor.bottom() - 27));   // "Cancel": the finger stays
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+
+    // The finger placed on the reader: "operator" is logged on.
+    QCOMPARE(m_readerDouble->request(QStringLiteral("match 1")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    const QString records = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(records, QStringLiteral("select count(*) from OperationRecordTable where UserName = "
+                                                              "'operator' and ActionDescription like 'User ''operator''%logged in'")),
+                              QStringLiteral("1"), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_logged_on.png"));
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+    QVERIFY(tap(755, 34));    // back to the start screen
+    QTest::qWait(1000);
 namespace {
 
 // Pixels of a cell that differ from its own ground (its corner's colour): a

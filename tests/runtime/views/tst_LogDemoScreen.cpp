@@ -1,6 +1,6 @@
 #include "DemoWindowBed.h"
 #include "MainWindow.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 
 #include <QApplication>
 #include <QGraphicsItem>
@@ -37,10 +37,16 @@ void tst_LogDemoScreen::printButtonPrintsTheTankLog()
 
     QVERIFY(printer->wait(10000));
     QVERIFY(printer->printKind() != PrinterServer::DataLog);
-    bed.tap(4403);
-    QTRY_COMPARE(printer->printKind(), int(PrinterServer::DataLog));
-    QVERIFY(printer->wait(10000));
-    QCOMPARE(printer->dataLogRequest().logId, 1);
+    {
+        PrinterBed printerBed;
+        QSignalSpy told(printer, &PrinterServer::printerStatusChanged);
+        bed.tap(4403);
+        QTRY_COMPARE(printer->printKind(), int(PrinterServer::DataLog));
+        QVERIFY(printer->wait(10000));
+        QCOMPARE(printer->dataLogRecord().dataLogId, 1);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.at(0).at(0).value<PRINTER_STATUS>(), PRINTER_PRINTING);
+    }
 
     // "Clear" empties the log only once the operator confirms: answered no here.
     bool asked = false;
