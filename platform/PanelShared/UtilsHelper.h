@@ -180,6 +180,41 @@ public:
     // success; -1 for any other mode (nothing written) or a failed write.
     static int SetIotLinkMod(int mode);
 
+    // --- Wi-Fi (UtilsHelperWifi.cpp) ---------------------------------------
+    // Through the supplicant's control socket of "wlan0" (WpaControl); every
+    // request waits at most a second.
+    struct tagWifiInfo
+    {
+        QString identity;   // BSSID
+        QString name;       // SSID
+        int level = 0;      // (dBm + 100) / 2, at least 0: 20 and up is a strong signal
+        int frequency = 0;  // MHz
+        int encrypted = 0;  // non-zero: WPA, RSN or WEP, a pass phrase is needed
+    };
+    struct CurrnetWifiCfg
+    {
+        QString identity;   // BSSID of the network in use
+        QString name;       // its SSID
+        QString address;    // the address the interface holds
+        QString keyMgmt;
+        int state = 0;      // 2 connected, 1 joining, 0 otherwise
+    };
+    // Asks for a new scan and reads the results the supplicant has (the
+    // last scan's) into `list`, emptied first. Networks found; -1 when the
+    // supplicant does not answer.
+    static int getScanWifiList(QList<tagWifiInfo> &list);
+    // The connection in use; -1 (and state 0) when the supplicant does not answer.
+    static int getCurrentWifi(CurrnetWifiCfg &config);
+    // Joins a network: an empty pass phrase for an open one, else 8 to 63
+    // characters (anything else is refused before the supplicant is asked).
+    // The SSID goes as hex, the pass phrase only as its derived key, so
+    // neither reaches a command line or a log; the configuration is saved
+    // and the address asked for by DHCP. 0 when the supplicant took it.
+    static int wifilogin(const QString &ssid, const QString &password);
+    // The WPA key of a pass phrase: PBKDF2-HMAC-SHA1(pass phrase, SSID,
+    // 4096, 32 bytes) as 64 hex digits.
+    static QByteArray wifiPsk(const QString &ssid, const QString &passPhrase);
+
     // --- Settings files ----------------------------------------------------
     // A project's runtime.ini that is missing, empty or unreadable is replaced
     // by its backup "runtime.ini.bk" when there is one (copied to a temporary
