@@ -47,6 +47,8 @@ PKGS+=(rime-data-pinyin-simp)
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 # Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
 PKGS+=(dosfstools)
+# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
+PKGS+=(tshark)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

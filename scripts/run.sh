@@ -22,6 +22,7 @@ export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
 BROKER_PID=""
+EIP_SIM_PID=""
 XVFB_PID=""
 PANEL_PID=""
 OPCUA_PID=""
@@ -42,6 +43,7 @@ cleanup() {
   stop "$SIM_PID" 3
   stop "$BROKER_PID" 3
   stop "$OPCUA_PID" 5
+  stop "$EIP_SIM_PID" 3
   stop "$XVFB_PID" 3
   rm -rf "$WORK"
 }
@@ -102,6 +104,19 @@ if [ -f "$BUILD/opcuapeer/node_modules/node-opcua/package.json" ] && command -v 
 else
   echo "run.sh: node-opcua is not installed (the build's opcua_peers step); the demo's OPC UA screen shows its connection's failure." >&2
 fi
+
+# The tag controller of connection 4 "Tag PLC" (EtherNet/IP on 127.0.0.1:44818). One that cannot
+# start is reported in one line: the panel runs on, its screen showing the link alarm.
+/usr/bin/python3 "$ROOT/tools/EipSimulator/eip_simulator.py" --port 44818 --tags demo < /dev/null \
+  > "$WORK/eipsim.out" 2> "$WORK/eipsim.err" &
+EIP_SIM_PID=$!
+for _ in $(seq 50); do
+  grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null && break
+  kill -0 "$EIP_SIM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null \
+  || echo "run.sh: the tag controller simulator did not start ($(tail -n1 "$WORK/eipsim.err" 2>/dev/null)); \"Tag PLC\" shows its link alarm." >&2
 
 # The display.
 if [ -z "${DISPLAY:-}" ]; then

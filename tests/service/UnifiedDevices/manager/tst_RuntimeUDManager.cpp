@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QPluginLoader>
 #include <QtTest>
 
@@ -68,6 +69,17 @@ QString binFolder()
     return QString::fromLocal8Bit(qgetenv("PANEL_TEST_BIN"));
 }
 
+// The device plug-ins of a program folder: every plug-in there loads besides the protocol one.
+int devicePluginsIn(const QString &folder)
+{
+    int n = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.so")}, QDir::Files);
+    for (const QFileInfo &file : files)
+        n += QPluginLoader(file.absoluteFilePath()).metaData().value(QStringLiteral("IID")).toString()
+             == QLatin1String("Velantra.KR5500.UnifiedDevices");
+    return n;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -123,20 +135,6 @@ void tst_RuntimeUDManager::cleanup()
     QVERIFY(UD::UnifiedDevices::ud() != nullptr);
     QVERIFY(UDRuntime::UnifiedDevices::current() == nullptr);
     m_recorder.infos.clear();
-}
-
-// The device plug-ins of a folder: the protocol plug-in and the tags plug-ins
-// built beside it.
-static int devicePluginsIn(const QString &folder)
-{
-    int count = 0;
-    const QFileInfoList files = QDir(folder).entryInfoList({ QStringLiteral("*.so") }, QDir::Files);
-    for (const QFileInfo &file : files) {
-        const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
-        if (meta.value(QStringLiteral("IID")).toString() == QLatin1String("Velantra.KR5500.UnifiedDevices"))
-            ++count;
-    }
-    return count;
 }
 
 RuntimeUDManager *tst_RuntimeUDManager::make(const QString &pluginFolder)
