@@ -13,6 +13,7 @@
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "NetWokPage.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PLCSetting.h"
@@ -140,6 +141,13 @@ void ConfigPanel::closeAllMessages()
 {
     if (m_messageBox->isVisible())
         m_messageBox->reject();
+    closeNetworkPageMessage();
+}
+
+void ConfigPanel::closeNetworkPageMessage()
+{
+    if (auto *page = qobject_cast<NetWokPage *>(findPage(Network)))
+        page->closeMessage();
 }
 
 bool ConfigPanel::leaves(int id) const
@@ -247,6 +255,11 @@ QWidget *ConfigPanel::makePage(int id)
     }
     case AboutOpenSource:
         return new AboutProtocolPage(this);
+    case Network: {
+        auto *page = new NetWokPage(this);
+        connect(page, &NetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
     case Download: {
         auto *page = new DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });
@@ -285,6 +298,7 @@ void ConfigPanel::slot_changePage(int id)
     if (!page)
         return;
     m_titleLabel->setText(page->windowTitle());
+    closeNetworkPageMessage();
     if (QWidget *shown = findPage(m_currentPageId))
         shown->hide();
     m_currentPageId = target;

@@ -1,0 +1,4 @@
+# The Ethernet page of the settings panel.
+list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/NetWokPage.cpp)
+list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
