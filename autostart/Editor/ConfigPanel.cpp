@@ -13,6 +13,7 @@
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "DualNetWokPage.h"
 #include "NetWokPage.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
@@ -148,6 +149,8 @@ void ConfigPanel::closeNetworkPageMessage()
 {
     if (auto *page = qobject_cast<NetWokPage *>(findPage(Network)))
         page->closeMessage();
+    else if (auto *dual = qobject_cast<DualNetWokPage *>(findPage(Network)))
+        dual->closeMessage();
 }
 
 bool ConfigPanel::leaves(int id) const
@@ -256,6 +259,11 @@ QWidget *ConfigPanel::makePage(int id)
     case AboutOpenSource:
         return new AboutProtocolPage(this);
     case Network: {
+        if (HMIMetaInfo::deviceType() == 114) {
+            auto *page = new DualNetWokPage(this);
+            connect(page, &DualNetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+            return page;
+        }
         auto *page = new NetWokPage(this);
         connect(page, &NetWokPage::goback, this, &ConfigPanel::slot_pageBack);
         return page;

@@ -838,4 +838,43 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>输入错误!</translation>
     </message>
 </context>
+<context>
+    <name>DualNetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Locel Network 1</source>
+        <translation>本地网络1</translation>
+    </message>
+    <message>
+        <source>Locel Network 2</source>
+        <translation>本地网络2</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自动获取IP地址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>静态IP地址</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子网掩码:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>网关:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
 </TS>

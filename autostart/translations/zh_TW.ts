@@ -838,4 +838,43 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>輸入錯誤!</translation>
     </message>
 </context>
+<context>
+    <name>DualNetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Locel Network 1</source>
+        <translation>本地網路1</translation>
+    </message>
+    <message>
+        <source>Locel Network 2</source>
+        <translation>本地網路2</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自動取得IP位址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>靜態IP位址</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 // stored addresses, its live refresh from the interface, the checks of a
 // static entry and what Apply runs (recorded commands, files, the channel).
 
+#include "DualNetWokPage.h"
 #include "HMIMetaInfo.h"
 #include "IpLineEdit.h"
 #include "ModalAcceptor.h"
@@ -39,6 +40,8 @@ private slots:
     void byType_data();
     void byType();
     void closeMessage();
+    void twoPorts_data();
+    void twoPorts();
 
 private:
     void showPage();
@@ -285,6 +288,57 @@ void tst_NetWokPage::closeMessage()
     m_page->applyButton()->click();
     QVERIFY(elapsed.elapsed() < scaledMs(5000));
     QCOMPARE(m_runner.commandLines(), QStringList());
+}
+
+void tst_NetWokPage::twoPorts_data()
+{
+    QTest::addColumn<bool>("useStored");
+    QTest::addColumn<bool>("isStatic");     // port 2 as loaded
+    QTest::addColumn<QString>("address");
+
+    // The second port's file says static; where the project asks for its
+    // stored addresses, its stored mode (automatic) wins.
+    QTest::newRow("from net1.conf") << false << true << "192.0.2.20";
+    QTest::newRow("stored mode wins") << true << false << "0.0.0.0";
+}
+
+void tst_NetWokPage::twoPorts()
+{
+    QFETCH(bool, useStored);
+    QFETCH(bool, isStatic);
+    QFETCH(QString, address);
+    HMIMetaInfo::setDeviceType(114);
+    QVERIFY(m_root->writeFile(QStringLiteral("/etc/net.conf"),
+                              "BOOTPROTO=static\nIPADDR=192.0.2.10\nNETMASK=255.255.255.0\nGATEWAY=192.0.2.1\n"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/etc/net1.conf"),
+                              "BOOTPROTO=static\nIPADDR=192.0.2.20\nNETMASK=255.255.255.0\nGATEWAY=192.0.2.1\n"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/etc/resolv.conf"), "nameserver 192.0.2.53\n"));
+    RuntimeSettings::setValue("AutoChangeIPEnable1", useStored);
+    RuntimeSettings::setValue("AutoIp1", true);
+    RuntimeSettings::setValue("MainIPAddress1", QStringLiteral("198.51.100.20"));
+    DualNetWokPage page;
+    page.show();
+    QCOMPARE(page.addressEdit()->text(), QStringLiteral("192.0.2.10"));
+    page.portButton(1)->click();
+    QCOMPARE(page.port(), 1);
+    QCOMPARE(page.staticButton()->isChecked(), isStatic);
+    QCOMPARE(page.addressEdit()->text(), address);
+    QCOMPARE(page.isRefreshing(), !isStatic);
+
+    // Applied on port 2: eth1 and its file only, no name servers.
+    page.staticButton()->setChecked(true);
+    page.addressEdit()->setText(QStringLiteral("192.0.2.30"));
+    page.maskEdit()->setText(QStringLiteral("255.255.255.0"));
+    page.gatewayEdit()->setText(QStringLiteral("192.0.2.1"));
+    QSignalSpy back(&page, &DualNetWokPage::goback);
+    page.applyButton()->click();
+    QCOMPARE(back.count(), 1);
+    QCOMPARE(m_runner.commandLines().value(0), QStringLiteral("ifconfig eth1 192.0.2.30 netmask 255.255.255.0 up"));
+    QVERIFY(boardFile(QStringLiteral("/etc/net1.conf")).contains("IPADDR=192.0.2.30"));
+    QVERIFY(boardFile(QStringLiteral("/etc/net.conf")).contains("IPADDR=192.0.2.10"));
+    QCOMPARE(boardFile(QStringLiteral("/etc/resolv.conf")), QByteArray("nameserver 192.0.2.53\n"));
+    QCOMPARE(RuntimeSettings::getValue("MainIPAddress1").toString(), QStringLiteral("192.0.2.30"));
+    QCOMPARE(RuntimeSettings::getValue("AutoIp1").toBool(), false);
 }
 
 QTEST_MAIN(tst_NetWokPage)

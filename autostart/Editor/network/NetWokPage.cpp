@@ -3,74 +3,34 @@
 #include "HMIMetaInfo.h"
 #include "IpLineEdit.h"
 #include "MessageDlg.h"
+#include "NetworkEntry.h"
 #include "RuntimeSettings.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFile>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kNoAddress = QStringLiteral("0.0.0.0");
-
 enum LinkMode { Ethernet = 1, Wifi = 2, Radio4G = 3 };
-
-bool isStoredAddress(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\b\\z"));
-    return pattern.match(text).hasMatch();
-}
-
-QString dotted(const unsigned char *bytes)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(bytes[0]).arg(bytes[1]).arg(bytes[2]).arg(bytes[3]);
-}
-
-QString configValue(const QByteArray &text, const char *key)
-{
-    char value[UtilsHelper::kNetCfgValueSize];
-    return UtilsHelper::GetNetCfgValue(text.constData(), key, value) == 0 ? QString::fromLatin1(value) : QString();
-}
 
 // "0.0.0.0" is what the page shows for no server: never written as one.
 QString dnsServer(const IpLineEdit *field)
 {
     const QString text = field->IPText();
-    return text == kNoAddress ? QString() : text;
+    return text == NetworkEntry::noAddress() ? QString() : text;
 }
 
-// The project's stored addresses, each one that is no address replaced by
-// its default and all three written back then.
-QStringList storedAddresses()
-{
-    const char *keys[] = { "MainIPAddress", "MainMaskAddress", "MainGateWayAddress" };
-    const QStringList defaults{ QStringLiteral("192.168.1.100"), QStringLiteral("255.255.255.0"),
-                                QStringLiteral("192.168.1.1") };
-    QStringList values;
-    bool repaired = false;
-    for (int i = 0; i < 3; ++i) {
-        const QString value = RuntimeSettings::getValue(keys[i]).toString();
-        repaired = repaired || !isStoredAddress(value);
-        values << (isStoredAddress(value) ? value : defaults.at(i));
-    }
-    if (repaired) {
-        for (int i = 0; i < 3; ++i)
-            RuntimeSettings::setValue(keys[i], values.at(i));
-    }
-    return values;
-}
+const char *const kStoredKeys[3] = { "MainIPAddress", "MainMaskAddress", "MainGateWayAddress" };
 
 } // namespace
 
@@ -214,8 +174,8 @@ void NetWokPage::showDns()
     char dns1[UtilsHelper::kDnsTextSize] = {};
     char dns2[UtilsHelper::kDnsTextSize] = {};
     UtilsHelper::GetDNS(dns1, dns2);
-    m_dns1->setText(dns1[0] || dns1[1] ? QString::fromLatin1(dns1) : kNoAddress);
-    m_dns2->setText(dns2[0] || dns2[1] ? QString::fromLatin1(dns2) : kNoAddress);
+    m_dns1->setText(dns1[0] || dns1[1] ? QString::fromLatin1(dns1) : NetworkEntry::noAddress());
+    m_dns2->setText(dns2[0] || dns2[1] ? QString::fromLatin1(dns2) : NetworkEntry::noAddress());
 }
 
 void NetWokPage::load()
@@ -223,23 +183,22 @@ void NetWokPage::load()
     const int type = HMIMetaInfo::deviceType();
     const int linkMode = HMIMetaInfo::isA40i_iot_DeviceType(type) ? UtilsHelper::GetIotLinkMod() : 0;
     bool isStatic = false;
-    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/net.conf")));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.read(255);
-        isStatic = configValue(text, "BOOTPROTO") == QLatin1String("static");
+    QByteArray text;
+    if (NetworkEntry::readConfig(QStringLiteral("/etc/net.conf"), &text)) {
+        isStatic = NetworkEntry::configValue(text, "BOOTPROTO") == QLatin1String("static");
         if (isIotNetworkPanel())
             showDns();
         if (isStatic) {
-            m_address->setIPText(configValue(text, "IPADDR"));
-            m_mask->setIPText(configValue(text, "NETMASK"));
-            m_gateway->setIPText(configValue(text, "GATEWAY"));
+            m_address->setIPText(NetworkEntry::configValue(text, "IPADDR"));
+            m_mask->setIPText(NetworkEntry::configValue(text, "NETMASK"));
+            m_gateway->setIPText(NetworkEntry::configValue(text, "GATEWAY"));
         }
     }
     if (HMIMetaInfo::hasEthernet(type) && RuntimeSettings::getValue("AutoChangeIPEnable").toBool()) {
         if (RuntimeSettings::getValue("AutoIp").toBool() != !isStatic)
             RuntimeSettings::setValue("AutoIp", !isStatic);
         if (isStatic) {
-            const QStringList stored = storedAddresses();
+            const QStringList stored = NetworkEntry::storedAddresses(kStoredKeys);
             m_address->setIPText(stored.at(0));
             m_mask->setIPText(stored.at(1));
             m_gateway->setIPText(stored.at(2));
@@ -259,7 +218,7 @@ void NetWokPage::load()
         field->setEnabled(isStatic);
     if (!isStatic) {
         for (IpLineEdit *field : { m_address, m_mask, m_gateway })
-            field->setText(kNoAddress);
+            field->setText(NetworkEntry::noAddress());
         showDns();
         m_refreshTimer->start(kRefreshMs);
         slot_timerout();
@@ -276,9 +235,9 @@ void NetWokPage::slot_timerout()
     // No address yet, or an entry being typed: the fields stay as they are.
     if (ip[0] == 0 || !m_autoButton->isChecked())
         return;
-    m_address->setText(dotted(ip));
-    m_mask->setText(dotted(mask));
-    m_gateway->setText(dotted(gateway));
+    m_address->setText(NetworkEntry::dotted(ip));
+    m_mask->setText(NetworkEntry::dotted(mask));
+    m_gateway->setText(NetworkEntry::dotted(gateway));
     if (isIotNetworkPanel()) {
         m_dns1->setText(QString::fromLatin1(dns1));
         m_dns2->setText(QString::fromLatin1(dns2));
@@ -287,19 +246,7 @@ void NetWokPage::slot_timerout()
 
 QString NetWokPage::entryFault() const
 {
-    const QString address = m_address->IPText();
-    const QString mask = m_mask->IPText();
-    const QString gateway = m_gateway->IPText();
-    const QStringList parts = address.split(QLatin1Char('.'));
-    if (parts.size() < 4 || parts.mid(0, 4).contains(QString()))
-        return tr("The IP address is incomplete!");
-    if (address == gateway)
-        return tr("The gateWay and IP address must be different!");
-    if (!UtilsHelper::judgeSubnetMask(mask))
-        return tr("Subnet Mask:") + tr("write error !");
-    if (!UtilsHelper::judgeGateWay(address, mask, gateway))
-        return tr("GateWay:") + tr("write error !");
-    return QString();
+    return NetworkEntry::entryFault(m_address->IPText(), m_mask->IPText(), m_gateway->IPText());
 }
 
 void NetWokPage::slot_applyBtnClicked()

@@ -1,4 +1,6 @@
-# The Ethernet page of the settings panel.
+# The Ethernet pages of the settings panel (one port, or the two of type 114).
 list(APPEND PANEL_AUTOSTART_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/NetWokPage.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/DualNetWokPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetWokPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NetworkEntry.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
