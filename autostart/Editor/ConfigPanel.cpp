@@ -15,6 +15,7 @@
 #include "MessageDlg.h"
 #include "DualNetWokPage.h"
 #include "NetWokPage.h"
+#include "WifiSetting.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PLCSetting.h"
@@ -268,6 +269,8 @@ QWidget *ConfigPanel::makePage(int id)
         connect(page, &NetWokPage::goback, this, &ConfigPanel::slot_pageBack);
         return page;
     }
+    case Wifi:
+        return new WifiSetting(this);
     case Download: {
         auto *page = new DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });

@@ -877,4 +877,66 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>应用</translation>
     </message>
 </context>
+<context>
+    <name>WifiSetting</name>
+    <message>
+        <source>WifiSetting</source>
+        <translation>WiFi设置</translation>
+    </message>
+    <message>
+        <source>open wifi</source>
+        <translation>打开WiFi</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+</context>
+<context>
+    <name>WifiLoginDlg</name>
+    <message>
+        <source>Wifi Login</source>
+        <translation>WiFi登录</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>high cfg</source>
+        <translation>高级配置</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Static</source>
+        <translation>静态</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子网掩码:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>网关:</translation>
+    </message>
+</context>
 </TS>

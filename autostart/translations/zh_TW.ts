@@ -877,4 +877,66 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>應用</translation>
     </message>
 </context>
+<context>
+    <name>WifiSetting</name>
+    <message>
+        <source>WifiSetting</source>
+        <translation>WiFi設定</translation>
+    </message>
+    <message>
+        <source>open wifi</source>
+        <translation>開啟WiFi</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已連線</translation>
+    </message>
+</context>
+<context>
+    <name>WifiLoginDlg</name>
+    <message>
+        <source>Wifi Login</source>
+        <translation>WiFi登入</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>high cfg</source>
+        <translation>進階設定</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Static</source>
+        <translation>靜態</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+</context>
 </TS>

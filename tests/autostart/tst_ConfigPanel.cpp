@@ -195,7 +195,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 16, 17, 18, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 17, 18, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
