@@ -60,6 +60,15 @@ PKGS+=(libcurl4-openssl-dev python3-aiosmtpd)
 PKGS+=(dosfstools)
 # EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
 PKGS+=(tshark)
+# Time and Wi-Fi tests: chronyd as a loopback time server, wpa_cli and wpa_passphrase as
+# independent checks of the supplicant protocol (services held back below: no daemon starts).
+PKGS+=(chrony wpasupplicant)
+# Installing a server package must not start its service here (nor ask a public time pool):
+# a policy-rc.d answering 101 holds every service back where none is in place.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null && $SUDO chmod 755 /usr/sbin/policy-rc.d
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -13,6 +13,9 @@
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "DualNetWokPage.h"
+#include "NetWokPage.h"
+#include "WifiSetting.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PLCSetting.h"
@@ -140,6 +143,15 @@ void ConfigPanel::closeAllMessages()
 {
     if (m_messageBox->isVisible())
         m_messageBox->reject();
+    closeNetworkPageMessage();
+}
+
+void ConfigPanel::closeNetworkPageMessage()
+{
+    if (auto *page = qobject_cast<NetWokPage *>(findPage(Network)))
+        page->closeMessage();
+    else if (auto *dual = qobject_cast<DualNetWokPage *>(findPage(Network)))
+        dual->closeMessage();
 }
 
 bool ConfigPanel::leaves(int id) const
@@ -247,6 +259,18 @@ QWidget *ConfigPanel::makePage(int id)
     }
     case AboutOpenSource:
         return new AboutProtocolPage(this);
+    case Network: {
+        if (HMIMetaInfo::deviceType() == 114) {
+            auto *page = new DualNetWokPage(this);
+            connect(page, &DualNetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+            return page;
+        }
+        auto *page = new NetWokPage(this);
+        connect(page, &NetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Wifi:
+        return new WifiSetting(this);
     case Download: {
         auto *page = new DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });
@@ -291,6 +315,7 @@ void ConfigPanel::slot_changePage(int id)
     if (!page)
         return;
     m_titleLabel->setText(page->windowTitle());
+    closeNetworkPageMessage();
     if (QWidget *shown = findPage(m_currentPageId))
         shown->hide();
     m_currentPageId = target;

@@ -50,6 +50,8 @@ public:
     void updateLayout();
     // Rejects the panel's open question (a project update is coming).
     void closeAllMessages();
+    // Rejects a warning the network page left open.
+    void closeNetworkPageMessage();
     QWidget *findPage(int id) const;
     void retranslateUi();
 
