@@ -47,6 +47,8 @@ PKGS+=(rime-data-pinyin-simp)
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 # Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
 PKGS+=(dosfstools)
+# PLC transfer tests: the controller doubles and golden frames check their CRCs with crcmod.
+PKGS+=(python3-crcmod)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
