@@ -22,8 +22,10 @@ export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
 BROKER_PID=""
+EIP_SIM_PID=""
 XVFB_PID=""
 PANEL_PID=""
+OPCUA_PID=""
 
 stop() { # pid, seconds to wait before SIGKILL
   local pid="$1" wait_s="$2"
@@ -40,6 +42,8 @@ cleanup() {
   stop "$PANEL_PID" 20
   stop "$SIM_PID" 3
   stop "$BROKER_PID" 3
+  stop "$OPCUA_PID" 5
+  stop "$EIP_SIM_PID" 3
   stop "$XVFB_PID" 3
   rm -rf "$WORK"
 }
@@ -81,6 +85,38 @@ else
   kill -0 "$BROKER_PID" 2> /dev/null \
     || echo "run.sh: the demo's MQTT broker did not start: $(tail -n1 "$WORK/broker/mosquitto.log")" >&2
 fi
+
+# The OPC UA server of the demo's connection 3 (node-opcua from the build's npm step,
+# demo/opcua_space.json) on 127.0.0.1:4840. Without it the panel runs on and the
+# "OPC UA" screen shows the connection's failure.
+if [ -f "$BUILD/opcuapeer/node_modules/node-opcua/package.json" ] && command -v node > /dev/null; then
+  NODE_PATH="$BUILD/opcuapeer/node_modules" node "$ROOT/tests/support/opcua_test_server.js" --keep \
+    --space "$ROOT/demo/opcua_space.json" --port 4840 --pki "$WORK/opcua-pki" \
+    < /dev/null > "$WORK/opcua.out" 2> "$WORK/opcua.err" &
+  OPCUA_PID=$!
+  for _ in $(seq 300); do
+    grep -q '^ready' "$WORK/opcua.out" 2>/dev/null && break
+    kill -0 "$OPCUA_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^ready' "$WORK/opcua.out" 2>/dev/null \
+    || echo "run.sh: the demo's OPC UA server did not start on 127.0.0.1:4840 (port taken? see $WORK/opcua.err); the panel runs on without it." >&2
+else
+  echo "run.sh: node-opcua is not installed (the build's opcua_peers step); the demo's OPC UA screen shows its connection's failure." >&2
+fi
+
+# The tag controller of connection 4 "Tag PLC" (EtherNet/IP on 127.0.0.1:44818). One that cannot
+# start is reported in one line: the panel runs on, its screen showing the link alarm.
+/usr/bin/python3 "$ROOT/tools/EipSimulator/eip_simulator.py" --port 44818 --tags demo < /dev/null \
+  > "$WORK/eipsim.out" 2> "$WORK/eipsim.err" &
+EIP_SIM_PID=$!
+for _ in $(seq 50); do
+  grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null && break
+  kill -0 "$EIP_SIM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null \
+  || echo "run.sh: the tag controller simulator did not start ($(tail -n1 "$WORK/eipsim.err" 2>/dev/null)); \"Tag PLC\" shows its link alarm." >&2
 
 # The display.
 if [ -z "${DISPLAY:-}" ]; then

@@ -10,6 +10,7 @@
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
 #include "MosquittoBroker.h"
+#include "OpcUaTestServer.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -57,6 +58,18 @@ constexpr int StableMs = 800;
 // Time for a screen, dialog or panel that changed to be drawn.
 const int SettleMs = scaledMs(StableMs);
 constexpr int GrabEveryMs = 100;
+
+// Connection 4 "Tag PLC" of the demo: the tag controller simulator, serving the demo's tags.
+constexpr int kTagPlcConnection = 4;
+
+std::unique_ptr<PeerProcess> startTagPlc()
+{
+    auto peer = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                              QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
+                                                           QStringLiteral("0"), QStringLiteral("--tags"),
+                                                           QStringLiteral("demo") });
+    return peer->start() ? std::move(peer) : nullptr;
+}
 
 // One live bar of the demo screen, as its description places it.
 struct Bar
@@ -319,6 +332,8 @@ private slots:
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void mqttScreenFollowsTheBroker();
+    void opcuaScreenFollowsTheServer();
+    void tagPlcScreenReadsAndWrites();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -352,6 +367,10 @@ private:
     std::unique_ptr<PeerProcess> m_simulator;
     // The demo's MQTT broker, on a port of this run.
     std::unique_ptr<MosquittoBroker> m_broker;
+    // The OPC UA server of connection 3 (node-opcua on the demo's address space), when node-opcua is there.
+    std::unique_ptr<OpcUaTestServer> m_opcua;
+    // The tag controller of connection 4 "Tag PLC" (EtherNet/IP).
+    std::unique_ptr<PeerProcess> m_tagPlc;
     QProcess m_runtime;
 };
 
@@ -367,14 +386,26 @@ void tst_DemoDisplay::initTestCase()
     QVERIFY2(m_simulator->start("ready"), qPrintable(m_simulator->errorString()));
     const int port = m_simulator->readyLine().section(' ', -1).toInt();
     QVERIFY(port > 0);
-    // The demo, talking to this simulator.
+    if (OpcUaTestServer::available()) {
+        QFile space(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/opcua_space.json"));
+        QVERIFY(space.open(QIODevice::ReadOnly));
+        m_opcua = std::make_unique<OpcUaTestServer>();
+        QVERIFY2(m_opcua->start(QJsonDocument::fromJson(space.readAll()).object()), qPrintable(m_opcua->errorString()));
+    }
+    m_tagPlc = startTagPlc();
+    QVERIFY(m_tagPlc);
+    const int tagPlcPort = m_tagPlc->readyLine().section(' ', -1).toInt();
+    // The demo, talking to these simulators, and its OPC UA connection to that server.
     QJsonObject connections = demo.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
     for (int i = 0; i < records.size(); ++i) {
         QJsonObject simulator = records.at(i).toObject();
+        const bool opcua = simulator.value("driver").toString() == QLatin1String("OPC UA Client");
+        const int controllerPort = simulator.value("id").toInt() == kTagPlcConnection ? tagPlcPort : port;
+        const int peerPort = opcua ? (m_opcua ? int(m_opcua->port()) : 0) : controllerPort;
         QJsonArray properties;
         for (const QJsonValue &p : simulator.value("properties").toArray())
-            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", port } : p);
+            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", peerPort } : p);
         simulator.insert("properties", properties);
         records.replace(i, simulator);
     }
@@ -393,6 +424,8 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
         QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+        QVERIFY(m_install->linkPlugin(QStringLiteral("libUaTagsPlugin.so")));
+        QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraEipPlugin.so")));
         QVERIFY(m_install->linkKeyboard());
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
@@ -426,6 +459,17 @@ void tst_DemoDisplay::cleanupTestCase()
         m_runtime.kill();
     if (m_simulator)
         m_simulator->stop();
+    if (m_opcua)
+        m_opcua->stop();
+    if (m_tagPlc && m_tagPlc->isRunning()) {
+        // The runtime's stop closed the connection it opened (its tags are polled only
+        // while their screen shows) at the tag controller.
+        const QString requests = m_tagPlc->request(QStringLiteral("requests"));
+        m_tagPlc->stop();
+        if (requests.contains(QLatin1String(" 5b/")))
+            QVERIFY2(requests.contains(QLatin1String(" 4e/20062401/-1/")) && requests.endsWith(QLatin1String("e66")),
+                     qPrintable(requests.right(200)));
+    }
     if (m_viaSupervisor)
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
@@ -2506,6 +2550,73 @@ void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.
+// The "OPC UA" screen behind "More 2", on connection 3 to node-opcua: the
+// server's counter moves in the grabs, a speed typed on the keyboard and the
+// run bit switched by its button reach the server, a level set there shows,
+// and a stopped server shows as the connection's failure ("#####" in its
+// fields) until, restarted, its values come back.
+void tst_DemoDisplay::opcuaScreenFollowsTheServer()
+{
+    if (!m_opcua)
+        QSKIP("node-opcua is not installed (the build's opcua_peers step)");
+    const QRect speedField(200, 64, 180, 44);
+    const QRect countField(200, 118, 180, 44);
+    const QRect levelField(200, 226, 180, 44);
+    const QRect lamp(200, 280, 110, 44);
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the index screen did not show");
+    QVERIFY(tap(645, 305));   // "More 2"
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more2.png"));
+    QVERIFY(tap(645, 95));    // "OPC UA"
+    QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage counted = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != counted, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua.png"));
+
+    // 12.5 typed on the number keyboard.
+    QVERIFY(tap(speedField.center().x(), speedField.center().y()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    for (const QPoint &key : { keyCentre(panel, 0, 3), keyCentre(panel, 1, 3), keyCentre(panel, 2, 0),
+                               keyCentre(panel, 1, 2), keyCentre(panel, 3, 1) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Speed")), QJsonValue(12.5), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+
+    // The bit button sets Run; the lamp follows the server.
+    QCOMPARE(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(false));
+    QVERIFY(tap(405, 302));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(true), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), lamp, kLampOn) > lamp.width() * lamp.height() / 2, WaitMs);
+
+    // A level set at the server shows.
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const int expectedInk = QFontMetrics(font).boundingRect(QStringLiteral("77")).width();
+    QVERIFY(m_opcua->set(QStringLiteral("ns=1;s=Demo.Levels"), QJsonArray{ 10, 20, 77, 40, 50 }));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(inkWidth(grabDisplay(), levelField) - expectedInk) <= expectedInk / 8 + 2, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_written.png"));
+
+    // The server stops: the connection's failure shows, its fields turn "#####".
+    QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
+    const int offlineInk = QFontMetrics(font).boundingRect(QStringLiteral("#####")).width();
+    const auto offline = [&](const QRect &field) {
+        return qAbs(inkWidth(grabDisplay(), field) - offlineInk) <= offlineInk / 8 + 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offline(countField) && offline(speedField), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_stopped.png"));
+    // Served again: the values come back and the counter moves on.
+    QVERIFY2(m_opcua->startServing(), qPrintable(m_opcua->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!offline(countField) && inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage back = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != back, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_back.png"));
+    QVERIFY(tap(755, 438));   // back to "More 2"
+}
+
 int main(int argc, char **argv)
 {
     if (qgetenv("PANEL_DEMO_DISPLAY") != "1") {
@@ -2535,7 +2646,8 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
-        "mqttScreenFollowsTheBroker",      "rebootAskedThenANewRuntime",
+        "mqttScreenFollowsTheBroker",      "opcuaScreenFollowsTheServer",
+        "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     QList<QByteArray> steps;
@@ -3921,4 +4033,103 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
     QVERIFY(backToStart());
+}
+
+// "More", "More 2", then "Tag PLC" (connection 4, EtherNet/IP to the tag controller
+// simulator): the Counter field shows what the simulator holds, numbers and text typed
+// on the soft keyboard reach it, the bit button sets bit 3 of Flags alone; the
+// simulator gone, the link's alarm is logged and the values stay; back, the link's
+// return is logged and the screen follows the simulator again.
+void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
+{
+    const FailureShot fail(QStringLiteral("demo_tag_plc_failed.png"));
+    const QString shots = screenshotFolder();
+    const QPoint more2Button(560 + 85, 280 + 25);
+    const QPoint tagPlcButton(200 + 85, 140 + 25);
+    const QRect title(20, 12, 400, 36);
+    const QRect counterField(200, 70, 200, 44);
+    const QRect nameField(200, 210, 300, 44);
+    const QPoint bitButton(200 + 75, 350 + 22);
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Counter 1234")), QStringLiteral("ok"));
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Flags 0x41")), QStringLiteral("ok"));
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(more2Button, title), qPrintable(fail(QStringLiteral("\"More 2\" did not show"))));
+    QVERIFY2(switchScreen(tagPlcButton, counterField), qPrintable(fail(QStringLiteral("\"Tag PLC\" did not show"))));
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const auto shows = [&](const QString &text) {
+        const int ink = QFontMetrics(font).boundingRect(text).width();
+        return qAbs(inkWidth(grabDisplay(), counterField) - ink) <= ink / 8 + 2;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("1234")), qPrintable(fail(QStringLiteral("no 1234 in the field"))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc.png"));
+
+    // 4242 on the number keyboard.
+    QVERIFY(tap(counterField.center().x(), counterField.center().y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail(QStringLiteral("no keyboard"))),
+                              WaitMs);
+    const QPoint four = keyCentre(panel, 0, 2);
+    const QPoint two = keyCentre(panel, 1, 3);
+    const QPoint enter = keyCentre(panel, 3, 1);
+    for (const QPoint &key : { four, two, four, two, enter }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Counter")), QStringLiteral("ok 4242"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail(QStringLiteral("the keyboard stays"))),
+                              WaitMs);
+
+    // A name on the text keyboard.
+    QVERIFY(tap(nameField.center().x(), nameField.center().y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(letterKeyboardIn(grabDisplay()).isValid(),
+                              qPrintable(fail(QStringLiteral("no text keyboard"))), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "Pump 2" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Name")), QStringLiteral("ok Pump 2"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(),
+                              qPrintable(fail(QStringLiteral("the keyboard stays"))), WaitMs);
+
+    // Run on: the simulator's BOOL, and the lamp turns green.
+    const QRect runLamp(200, 280, 110, 44);
+    QVERIFY(tap(340 + 75, 280 + 22));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Run")), QStringLiteral("ok 1"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().pixelColor(runLamp.left() + 8, runLamp.top() + 8) == QColor("#2e7d32"),
+                              qPrintable(fail(QStringLiteral("the lamp is not on"))), WaitMs);
+
+    // Bit 3 of Flags, the other bits as they were.
+    QVERIFY(tap(bitButton.x(), bitButton.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Flags")), QStringLiteral("ok 73"), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc_written.png"));
+
+    // The simulator gone: the link's alarm, and the fields show the link down.
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const auto logged = [&db](int alarm) {
+        return sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Number = %1 and ConnectName = 'Tag PLC'")
+                                   .arg(alarm))
+            .toInt();
+    };
+    const int failuresBefore = logged(100003);
+    const int returnsBefore = logged(100004);
+    const quint16 port = quint16(m_tagPlc->readyLine().section(' ', -1).toUInt());
+    m_tagPlc->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(100003) > failuresBefore, qPrintable(fail(QStringLiteral("no link alarm"))), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("#####")), qPrintable(fail(QStringLiteral("the field does not show the link down"))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc_gone.png"));
+
+    // Back: the link's return and fresh values.
+    m_tagPlc = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                             QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
+                                                          QString::number(port), QStringLiteral("--tags"),
+                                                          QStringLiteral("demo") });
+    QVERIFY2(m_tagPlc->start(), qPrintable(m_tagPlc->errorString()));
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Counter 5678")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(100004) > returnsBefore, qPrintable(fail(QStringLiteral("no link return"))), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("5678")), qPrintable(fail(QStringLiteral("no 5678 in the field"))),
+                              WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail(QStringLiteral("the start screen did not come back from \"Tag PLC\""))));
 }

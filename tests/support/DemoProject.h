@@ -1,6 +1,7 @@
 #ifndef DEMOPROJECT_H
 #define DEMOPROJECT_H
 
+#include "FreePort.h"
 #include "ProjectBuilder.h"
 
 #include <QFile>
@@ -28,9 +29,11 @@ inline QJsonObject demoDescription(const QString &description, QString *error)
 }
 
 // Builds the demo project described by `description` into `folder`, its
-// controller on `port` (a simulator of the caller's own). Only for targets that
-// link ProjectBuilderLib.
-inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error)
+// controller on `port` (a simulator of the caller's own) and connection 4 "Tag PLC"
+// on `tagPlcPort` (0: a free port nobody listens on, so that it never reaches a tag
+// controller of another run). Only for targets that link ProjectBuilderLib.
+inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error,
+                             quint16 tagPlcPort = 0)
 {
     QJsonObject root = demoDescription(description, error);
     if (root.isEmpty())
@@ -45,6 +48,20 @@ inline bool buildDemoProject(const QString &description, const QString &folder, 
     }
     controller.insert("properties", properties);
     records.replace(0, controller);
+    for (int i = 1; i < records.size(); ++i) {
+        QJsonObject record = records.at(i).toObject();
+        if (record.value("id").toInt() != 4)
+            continue;
+        QJsonArray tagPlc;
+        for (const QJsonValue &property : record.value("properties").toArray()) {
+            const QJsonArray pair = property.toArray();
+            tagPlc.append(pair.at(0).toString() == QLatin1String("Port")
+                              ? QJsonArray{ "Port", tagPlcPort ? tagPlcPort : freePort() }
+                              : pair);
+        }
+        record.insert("properties", tagPlc);
+        records.replace(i, record);
+    }
     connections.insert("records", records);
     root.insert("connections", connections);
     ProjectBuilder builder;
