@@ -1,0 +1,259 @@
+#include "G5MFileTransfer.h"
+#include "ModalScript.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "PlcWaits.h"
+#include "RemovableDisk.h"
+#include "UserMessageDlg.h"
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QList<ModalScript::Answer> answersOf(const QString &script)
+{
+    QList<ModalScript::Answer> answers;
+    for (const QString &word : script.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        answers << (word == QLatin1String("yes") ? ModalScript::yes() : ModalScript::no());
+    return answers;
+}
+
+} // namespace
+
+// The network program transfers against the controller doubles on
+// loopback, from and to a folder-backed USB disk under a private panel root.
+class tst_PlcTransfers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void g5mDownload_data();
+    void g5mDownload();
+    void g5mUpload_data();
+    void g5mUpload();
+    void g5mSourceLinkingOutIsRefused();
+
+private:
+    QString control(const QString &line);
+    int run(G5MFileTransfer &transfer, const QString &answers, QStringList *texts = nullptr);
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<RemovableDisk> m_disk;
+    std::unique_ptr<PeerProcess> m_double;
+};
+
+void tst_PlcTransfers::initTestCase()
+{
+    // The panel's waits (polls, bar) at a tenth: the read time-out stays.
+    PlcWaits::scaleForTest(10);
+}
+
+void tst_PlcTransfers::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_disk = std::make_unique<RemovableDisk>(*m_root);
+    QVERIFY(m_disk->insert());
+    m_double = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                             QStringList { QStringLiteral(PANEL_PLC_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(m_double->start(), qPrintable(m_double->errorString()));
+    const QString port = m_double->readyLine().section(QLatin1Char(' '), 1, 1);
+    QVERIFY(!port.isEmpty());
+    qputenv("PANEL_PLC_TRANSFER_PORT", port.toLatin1());
+}
+
+void tst_PlcTransfers::cleanup()
+{
+    m_double.reset();
+    m_disk.reset();
+    m_root.reset();
+    qunsetenv("PANEL_PLC_TRANSFER_PORT");
+}
+
+QString tst_PlcTransfers::control(const QString &line)
+{
+    return m_double->request(line);
+}
+
+int tst_PlcTransfers::run(G5MFileTransfer &transfer, const QString &answers, QStringList *texts)
+{
+    transfer.ipAddress = QStringLiteral("127.0.0.1");
+    ModalScript script(answersOf(answers));
+    const int result = transfer.execute();
+    if (texts)
+        *texts = script.texts();
+    return result;
+}
+
+void tst_PlcTransfers::g5mDownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("blocks");
+    // Double's run state, update writes, firmware writes afterwards.
+    QTest::addColumn<QString>("state");
+
+    const QStringList stopped { QStringLiteral("run 0") };
+    QTest::newRow("two whole blocks, own name") << "x.bin" << 1024 << stopped << "" << 0 << "x.bin"
+                                                << "0:512 1:512" << "0 1 0";
+    QTest::newRow("a one-byte third block, program name")
+        << "a.down" << 1025 << stopped << "" << 0 << "project/PLCProgram.down" << "0:512 1:512 2:1" << "0 1 0";
+    QTest::newRow("too large: no file request") << "big.down" << 10485761 << stopped << "" << 504 << "" << ""
+                                                << "0 0 0";
+    QTest::newRow("stop declined: still running") << "a.down" << 100 << QStringList() << "no" << 516 << ""
+                                                  << "" << "1 0 0";
+    QTest::newRow("stopped, sent, started again")
+        << "a.down" << 100 << QStringList() << "yes,yes,yes" << 0 << "project/PLCProgram.down" << "0:100"
+        << "1 1 0";
+    QTest::newRow("done on the hundredth poll") << "a.down" << 10 << QStringList { "run 0", "polls 100" } << ""
+                                                << 0 << "project/PLCProgram.down" << "0:10" << "0 1 0";
+    QTest::newRow("progress for 100 polls") << "a.down" << 10 << QStringList { "run 0", "polls 0" } << "" << 510
+                                            << "project/PLCProgram.down" << "0:10" << "0 1 0";
+    QTest::newRow("update error 6: password check")
+        << "a.down" << 10 << QStringList { "run 0", "updateerror 6" } << "" << 206 << "project/PLCProgram.down"
+        << "0:10" << "0 1 0";
+    QTest::newRow("device information of another sequence")
+        << "a.down" << 10 << QStringList { "fault seq" } << "" << 506 << "" << "" << "1 0 0";
+    QTest::newRow("replies in three pieces") << "a.down" << 600 << QStringList { "run 0", "fault split 1000" }
+                                             << "" << 0 << "project/PLCProgram.down" << "0:512 1:88" << "0 1 0";
+    QTest::newRow("silence after block 3: no update")
+        << "a.down" << 3000 << QStringList { "run 0", "fault silence 3" } << "" << 508 << "" << "0:512 1:512 2:512"
+        << "0 0 0";
+    QTest::newRow("another model") << "a.down" << 10 << QStringList { "model G6M" } << "" << 506 << "" << ""
+                                   << "1 0 0";
+}
+
+void tst_PlcTransfers::g5mDownload()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QStringList, setup);
+    QFETCH(QString, answers);
+    QFETCH(int, expected);
+    QFETCH(QString, remote);
+    QFETCH(QString, blocks);
+    QFETCH(QString, state);
+
+    for (const QString &line : setup)
+        QCOMPARE(control(line), QStringLiteral("ok"));
+    const QString path = m_disk->filePath(name);
+    const QByteArray program = pattern(qMin(size, 1 << 20));
+    if (size > program.size()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    } else {
+        QVERIFY(writeFile(path, program));
+    }
+
+    G5MFileTransfer transfer;
+    transfer.setOperation(G5MFileTransfer::G5mDownload);
+    transfer.setFilePath(path);
+    QStringList texts;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run(transfer, answers, &texts), expected);
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.last(), UserMessageDlg::resultText(expected));
+    QVERIFY2(clock.elapsed() < 8000, "a silent controller is given up within the read time-out");
+
+    if (!remote.isEmpty())
+        QCOMPARE(control(QStringLiteral("file ") + remote), QStringLiteral("ok ") + program.left(size).toHex());
+    if (size > 10485760)
+        QVERIFY(!control(QStringLiteral("requests")).contains(QStringLiteral("4.2")));
+    QCOMPARE(control(QStringLiteral("blocks")).mid(3), blocks);
+    QCOMPARE(control(QStringLiteral("state")), QStringLiteral("ok ") + state);
+}
+
+void tst_PlcTransfers::g5mUpload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("whole file over an older one") << "p.updown" << 1300 << QStringList() << 0 << true;
+    QTest::newRow("exactly two blocks") << "p.updown" << 1024 << QStringList() << 0 << true;
+    QTest::newRow("program suffix") << "p.down" << 100 << QStringList() << 512 << false;
+    QTest::newRow("empty name") << "" << 100 << QStringList() << 502 << false;
+    QTest::newRow("a path in the name") << "../p.updown" << 100 << QStringList() << 502 << false;
+    QTest::newRow("2048 announced, 1000 sent") << "p.updown" << 1000 << QStringList { "announce 2048" } << 517
+                                               << false;
+    QTest::newRow("block data of 513 bytes") << "p.updown" << 1300 << QStringList { "fault bigblock" } << 508
+                                             << false;
+    QTest::newRow("wrong password") << "p.updown" << 100 << QStringList { "password secret" } << 67 << false;
+}
+
+void tst_PlcTransfers::g5mUpload()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QStringList, setup);
+    QFETCH(int, expected);
+    QFETCH(bool, replaced);
+
+    const QByteArray program = pattern(size);
+    QCOMPARE(control(QStringLiteral("program ") + QString::fromLatin1(program.toHex())), QStringLiteral("ok"));
+    for (const QString &line : setup)
+        QCOMPARE(control(line), QStringLiteral("ok"));
+    const QString folder = m_disk->filePath(QStringLiteral("back"));
+    const QString older = folder + QStringLiteral("/p.updown");
+    QVERIFY(writeFile(older, "older"));
+
+    G5MFileTransfer transfer;
+    transfer.setOperation(G5MFileTransfer::G5mUpload);
+    transfer.setFilePath(folder);
+    transfer.remoteFileName = name;
+    // The overwrite question comes up only where the older file is the target.
+    const QString answers = name == QLatin1String("p.updown") && expected != 67 ? QStringLiteral("yes") : QString();
+    QStringList texts;
+    QCOMPARE(run(transfer, answers, &texts), expected);
+    QCOMPARE(texts.last(), UserMessageDlg::resultText(expected));
+    QCOMPARE(readAll(older), replaced ? program : QByteArray("older"));
+    QVERIFY(!QFileInfo::exists(older + QStringLiteral(".part")));
+    QVERIFY(!QFileInfo::exists(m_disk->filePath(QStringLiteral("p.updown"))));
+}
+
+void tst_PlcTransfers::g5mSourceLinkingOutIsRefused()
+{
+    const QString link = m_disk->filePath(QStringLiteral("etc.down"));
+    QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), link));
+    G5MFileTransfer transfer;
+    transfer.setOperation(G5MFileTransfer::G5mDownload);
+    transfer.setFilePath(link);
+    QCOMPARE(run(transfer, QStringLiteral("yes")), 501);
+    QCOMPARE(control(QStringLiteral("blocks")).mid(3), QString());
+    QVERIFY(!control(QStringLiteral("requests")).contains(QStringLiteral("4.2")));
+}
+
+QTEST_MAIN(tst_PlcTransfers)
+#include "tst_PlcTransfers.moc"
