@@ -320,6 +320,8 @@ bool ImportExportPage::takesFolder(int code)
 int ImportExportPage::codeOf(QObject *sender)
 {
     const int code = m_codes.value(sender, -1);
+    if (code == UploadChoice)
+        return uploadCode();
     if (code != RecordChoice)
         return code;
     m_choiceDialog->loadDataToCombox(ComboxMessage::Logs);

@@ -54,7 +54,9 @@ public:
         BriskDownload = 15,
         BriskUpload = 16,
         // "Record": the code follows the operator's choice of the record kind.
-        RecordChoice = -2
+        RecordChoice = -2,
+        // "Upload": the code follows the page's controller selectors.
+        UploadChoice = -3
     };
     using DiskSource = std::function<QList<UtilsHelper::RemovableDev>()>;
 
@@ -127,6 +129,8 @@ protected:
     // A control that follows setControlsEnabled.
     void addControl(QWidget *control) { m_controls.append(control); }
     virtual void runAction(int code, const QString &file, const QString &folder);
+    // The code of "Upload" (UploadChoice); -1 where the page has no controller part.
+    virtual int uploadCode() const { return -1; }
     // Runs `job` on the worker while the page waits, controls disabled.
     void runOnWorker(const std::function<void(DiskActionWorker &)> &job);
     void showEvent(QShowEvent *event) override;
