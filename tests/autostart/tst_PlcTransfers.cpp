@@ -1,3 +1,4 @@
+#include "Bx300DownLoad.h"
 #include "G5MFileTransfer.h"
 #include "ModalScript.h"
 #include "PanelRootDir.h"
@@ -58,6 +59,10 @@ private slots:
     void g5mUpload_data();
     void g5mUpload();
     void g5mSourceLinkingOutIsRefused();
+    void bx300Download_data();
+    void bx300Download();
+    void bx300Upload_data();
+    void bx300Upload();
 
 private:
     QString control(const QString &line);
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<PanelRootDir> m_root;
     std::unique_ptr<RemovableDisk> m_disk;
     std::unique_ptr<PeerProcess> m_double;
+    std::unique_ptr<PeerProcess> m_bx300;
 };
 
 void tst_PlcTransfers::initTestCase()
@@ -85,14 +91,20 @@ void tst_PlcTransfers::init()
     const QString port = m_double->readyLine().section(QLatin1Char(' '), 1, 1);
     QVERIFY(!port.isEmpty());
     qputenv("PANEL_PLC_TRANSFER_PORT", port.toLatin1());
+    m_bx300 = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                            QStringList { QStringLiteral(PANEL_BX300_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(m_bx300->start(), qPrintable(m_bx300->errorString()));
+    qputenv("PANEL_BX300_FILE_PORT", m_bx300->readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
 }
 
 void tst_PlcTransfers::cleanup()
 {
     m_double.reset();
+    m_bx300.reset();
     m_disk.reset();
     m_root.reset();
     qunsetenv("PANEL_PLC_TRANSFER_PORT");
+    qunsetenv("PANEL_BX300_FILE_PORT");
 }
 
 QString tst_PlcTransfers::control(const QString &line)
@@ -253,6 +265,75 @@ void tst_PlcTransfers::g5mSourceLinkingOutIsRefused()
     QCOMPARE(run(transfer, QStringLiteral("yes")), 501);
     QCOMPARE(control(QStringLiteral("blocks")).mid(3), QString());
     QVERIFY(!control(QStringLiteral("requests")).contains(QStringLiteral("4.2")));
+}
+
+void tst_PlcTransfers::bx300Download_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("two data frames") << 1024 << true << "" << "5.5:10 5.6:514 5.6:514 5.7:4 5.8:4";
+    QTest::newRow("a one-byte third frame") << 1025 << true << "" << "5.5:10 5.6:514 5.6:514 5.6:3 5.7:4 5.8:4";
+    QTest::newRow("too big: nothing sent") << 5242881 << false << "The downLoad file is too big" << "";
+}
+
+void tst_PlcTransfers::bx300Download()
+{
+    QFETCH(int, size);
+    QFETCH(bool, ok);
+    QFETCH(QString, error);
+    QFETCH(QString, frames);
+    const QByteArray bytes = pattern(size);
+    const QString path = m_disk->filePath(QStringLiteral("a.bin"));
+    QVERIFY(writeFile(path, bytes));
+    QString text;
+    {
+        Bx300DownLoad loader(nullptr, QStringLiteral("127.0.0.1"));
+        QCOMPARE(loader.downloadFile(path, text), ok);
+    }
+    QCOMPARE(text, error);
+    QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), frames);
+    // The double keeps the file only when its CRC-32 (zlib's) and the finish came right.
+    QCOMPARE(m_bx300->request(QStringLiteral("file a.bin")),
+             QStringLiteral("ok ") + (ok ? QString::fromLatin1(bytes.toHex()) : QStringLiteral("-")));
+}
+
+void tst_PlcTransfers::bx300Upload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("reads");
+    QTest::newRow("100 bytes in one read") << "u.dat" << 100 << "" << true << "0-99";
+    QTest::newRow("two reads") << "u.dat" << 700 << "" << true << "0-599 600-699";
+    QTest::newRow("a reply with a bad CRC") << "u.dat" << 100 << "fault badcrc" << false << "";
+    QTest::newRow("a path for a name: nothing asked") << "../u.dat" << 100 << "" << false << "";
+}
+
+void tst_PlcTransfers::bx300Upload()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(QString, fault);
+    QFETCH(bool, ok);
+    QFETCH(QString, reads);
+    const QByteArray bytes = pattern(size);
+    QCOMPARE(m_bx300->request(QStringLiteral("put u.dat ") + QString::fromLatin1(bytes.toHex())), QStringLiteral("ok"));
+    if (!fault.isEmpty())
+        QCOMPARE(m_bx300->request(fault), QStringLiteral("ok"));
+    const QString target = m_disk->filePath(QStringLiteral("u.dat"));
+    QVERIFY(writeFile(target, "older"));
+    {
+        Bx300DownLoad loader(nullptr, QStringLiteral("127.0.0.1"));
+        QCOMPARE(loader.uploadFile(name, target), ok);
+    }
+    QCOMPARE(m_bx300->request(QStringLiteral("reads")).mid(3), reads);
+    QCOMPARE(readAll(target), ok ? bytes : QByteArray("older"));
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+    if (name.startsWith(QLatin1String("..")))
+        QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), QString());
 }
 
 QTEST_MAIN(tst_PlcTransfers)
