@@ -1,5 +1,9 @@
 #include "Bx300DownLoad.h"
+#include "FileTransferConfigDlg.h"
+#include "FileTreeView.h"
 #include "G5MFileTransfer.h"
+#include "HMIMetaInfo.h"
+#include "PLC_HMI_DownloadPage.h"
 #include "ModalScript.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -7,6 +11,8 @@
 #include "RemovableDisk.h"
 #include "UserMessageDlg.h"
 
+#include <QFileSystemModel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +69,7 @@ private slots:
     void bx300Download();
     void bx300Upload_data();
     void bx300Upload();
+    void builtInControllerPage();
 
 private:
     QString control(const QString &line);
@@ -334,6 +341,50 @@ void tst_PlcTransfers::bx300Upload()
     QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
     if (name.startsWith(QLatin1String("..")))
         QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), QString());
+}
+
+// The page of a panel with a built-in controller (type 108): the update row
+// alone until "More"; "PLC Pro." sends the chosen program to the panel's own
+// controller with the dialog's address left as it is.
+void tst_PlcTransfers::builtInControllerPage()
+{
+    const int previousType = HMIMetaInfo::deviceType();
+    HMIMetaInfo::setDeviceType(108);
+    const QByteArray program = pattern(1500);
+    QVERIFY(writeFile(m_disk->filePath(QStringLiteral("prog.down")), program));
+    UtilsHelper::RemovableDev disk;
+    disk.type = 2;
+    disk.name = UtilsHelper::removableDevName(2);
+    disk.mountPath = m_disk->mountPoint();
+    {
+        PLC_HMI_DownloadPage page(nullptr);
+        page.setDiskSource([disk] { return QList<UtilsHelper::RemovableDev> { disk }; });
+        page.resize(800, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.plcProgramButton()->isVisible() && page.projectButton()->isVisible());
+        QVERIFY(!page.showsMore() && !page.recordButton()->isVisible());
+        QTest::mouseClick(page.moreButton(), Qt::LeftButton);
+        QVERIFY(page.showsMore() && page.recordButton()->isVisible() && page.logoButton()->isVisible());
+        QTest::mouseClick(page.moreButton(), Qt::LeftButton);
+        QVERIFY(!page.showsMore() && !page.logoButton()->isVisible());
+
+        // The one disk roots the tree at once.
+        auto *model = qobject_cast<QFileSystemModel *>(page.fileTree()->model());
+        QVERIFY(model);
+        QModelIndex index;
+        QTRY_VERIFY((index = model->index(m_disk->filePath(QStringLiteral("prog.down")))).isValid());
+        page.fileTree()->setCurrentIndex(index);
+        QCOMPARE(page.transferDialog()->ipText(), QStringLiteral("127.0.0.1"));
+        ModalScript script({ ModalScript::yes() });
+        QTest::mouseClick(page.plcProgramButton(), Qt::LeftButton);
+        QVERIFY(!script.texts().isEmpty());
+        QCOMPARE(script.texts().last(), QStringLiteral("File transfer success!"));
+    }
+    HMIMetaInfo::setDeviceType(previousType);
+    QCOMPARE(control(QStringLiteral("file project/PLCProgram.down")), QStringLiteral("ok ") + program.toHex());
+    // Stopped and started again without a question on this edition.
+    QCOMPARE(control(QStringLiteral("state")), QStringLiteral("ok 1 1 0"));
 }
 
 QTEST_MAIN(tst_PlcTransfers)

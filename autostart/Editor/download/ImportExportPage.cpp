@@ -176,6 +176,8 @@ void ImportExportPage::refreshDisks()
                 m_diskSelector->addItem(disk.name);
         }
     }
+    if (m_picksFirstDisk && m_diskSelector->count() > 1)
+        m_diskSelector->setCurrentIndex(1);
     applyControls();
 }
 

@@ -77,6 +77,9 @@ public:
     // Where the page takes its disks from (the panel's last scan).
     void setDiskSource(DiskSource source) { m_diskSource = std::move(source); }
     void refreshDisks();
+    // Whether a rescan roots the tree at the first disk at once (no prompt
+    // to choose from first).
+    void setPicksFirstDisk(bool picks) { m_picksFirstDisk = picks; }
     void setTreeRoot(const QString &path);
     // Enabled only while a disk is listed; a running action keeps them off.
     void setControlsEnabled(bool enable);
@@ -183,6 +186,7 @@ private:
     UpdateSteps m_update;
     bool m_controlsEnabled = false;
     bool m_actionRunning = false;
+    bool m_picksFirstDisk = false;
 };
 
 #endif
