@@ -1,4 +1,5 @@
 #include "Bx300DownLoad.h"
+#include "Bx300FileFrame.h"
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
 #include "G5MFileTransfer.h"
@@ -65,6 +66,8 @@ private slots:
     void g5mUpload_data();
     void g5mUpload();
     void g5mSourceLinkingOutIsRefused();
+    void g5mFirmwareUpgrade_data();
+    void g5mFirmwareUpgrade();
     void bx300Download_data();
     void bx300Download();
     void bx300Upload_data();
@@ -272,6 +275,48 @@ void tst_PlcTransfers::g5mSourceLinkingOutIsRefused()
     QCOMPARE(run(transfer, QStringLiteral("yes")), 501);
     QCOMPARE(control(QStringLiteral("blocks")).mid(3), QString());
     QVERIFY(!control(QStringLiteral("requests")).contains(QStringLiteral("4.2")));
+}
+
+void tst_PlcTransfers::g5mFirmwareUpgrade_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<bool>("goodCrc");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("combined edition: handed over") << QByteArray("KRU5x-KQ") << true << 523;
+    QTest::newRow("bad CRC: nothing sent") << QByteArray("KRU5x-KQ") << false << 66;
+    QTest::newRow("another model: nothing sent") << QByteArray("G5M") << true << 66;
+}
+
+// A firmware file ends with the CRC-32 (zlib's) of what comes before it, the
+// model named at offset 45; the board's update takes over after the send.
+void tst_PlcTransfers::g5mFirmwareUpgrade()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(bool, goodCrc);
+    QFETCH(int, expected);
+    QByteArray image = pattern(1200);
+    image.replace(45, model.size() + 1, model + '\0');
+    FileCrc32 crc;
+    crc.add(image.constData(), image.size());
+    const quint32 sum = crc.value() ^ (goodCrc ? 0u : 1u);
+    for (int i = 0; i < 4; ++i)
+        image.append(char((sum >> (8 * i)) & 0xFF));
+    QVERIFY(writeFile(m_disk->filePath(QStringLiteral("PLCSoft.upgrade")), image));
+    QCOMPARE(control(QStringLiteral("run 0")), QStringLiteral("ok"));
+    QVERIFY(m_root->makeDir(QStringLiteral("/tmp")));
+
+    G5MFileTransfer transfer;
+    transfer.setOperation(G5MFileTransfer::G5mDownload);
+    transfer.setFilePath(m_disk->filePath(QStringLiteral("PLCSoft.upgrade")));
+    QCOMPARE(run(transfer, QString()), expected);
+    const bool sent = expected == 523;
+    QCOMPARE(control(QStringLiteral("file tmp/PLCSoft.upgrade")),
+             QStringLiteral("ok ") + (sent ? QString::fromLatin1(image.toHex()) : QStringLiteral("-")));
+    QCOMPARE(control(QStringLiteral("state")), QString::fromLatin1(sent ? "ok 0 0 1" : "ok 0 0 0"));
+    if (!sent)
+        QCOMPARE(control(QStringLiteral("requests")).mid(3), QString());
+    // The marker the board's update starts on, made by a file call.
+    QCOMPARE(QFileInfo::exists(m_root->filePath(QStringLiteral("/tmp/upgrade_g5m"))), sent);
 }
 
 void tst_PlcTransfers::bx300Download_data()
