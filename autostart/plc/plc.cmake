@@ -12,6 +12,7 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlcWaits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/FileTransferConfigDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/MyMessageDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs/PlcFileUploadDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/TransferLook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/TransferProgressBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/UserMessageDlg.cpp

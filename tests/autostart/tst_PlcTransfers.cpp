@@ -4,8 +4,11 @@
 #include "FileTreeView.h"
 #include "G5MFileTransfer.h"
 #include "HMIMetaInfo.h"
+#include "IpLineEdit.h"
 #include "PLC_HMI_DownloadPage.h"
 #include "ModalScript.h"
+#include "MyMessageDlg.h"
+#include "PlcFileUploadDlg.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "PlcWaits.h"
@@ -14,6 +17,7 @@
 
 #include <QFileSystemModel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +76,8 @@ private slots:
     void bx300Download();
     void bx300Upload_data();
     void bx300Upload();
+    void bx300UploadDialog_data();
+    void bx300UploadDialog();
     void builtInControllerPage();
 
 private:
@@ -385,6 +391,51 @@ void tst_PlcTransfers::bx300Upload()
     QCOMPARE(readAll(target), ok ? bytes : QByteArray("older"));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
     if (name.startsWith(QLatin1String("..")))
+        QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), QString());
+}
+
+void tst_PlcTransfers::bx300UploadDialog_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite: Yes") << true;
+    QTest::newRow("overwrite: No, nothing asked") << false;
+}
+
+// The upload dialog as the operator meets it: a name typed, OK, the
+// overwrite question answered, the result.
+void tst_PlcTransfers::bx300UploadDialog()
+{
+    QFETCH(bool, overwrite);
+    const QByteArray bytes = pattern(1500);
+    QCOMPARE(m_bx300->request(QStringLiteral("put u.dat ") + QString::fromLatin1(bytes.toHex())), QStringLiteral("ok"));
+    const QString target = m_disk->filePath(QStringLiteral("u.dat"));
+    QVERIFY(writeFile(target, "older"));
+    PlcFileUploadDlg dialog(m_disk->mountPoint(), QStringLiteral("127.0.0.1"));
+    MyMessageDlg *box = dialog.messageBox();
+    QStringList texts;
+    QTimer answers;
+    connect(&answers, &QTimer::timeout, [&] {
+        if (!box->isVisible() || (!texts.isEmpty() && texts.last() == box->text()))
+            return;
+        texts << box->text();
+        QPushButton *button = box->okButton()->isVisible() ? box->okButton()
+                                                            : overwrite ? box->yesButton() : box->noButton();
+        QTimer::singleShot(0, button, &QPushButton::click);
+    });
+    answers.start(20);
+    dialog.show();
+    QCOMPARE(dialog.ipEdit()->text(), QStringLiteral("127.0.0.1"));
+    QTest::keyClicks(dialog.fileNameEdit(), QStringLiteral("u.dat"));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    const QStringList expected = overwrite ? QStringList { "The file exists. Do you want to overwrite it?",
+                                                           "Upload file Success!" }
+                                           : QStringList { "The file exists. Do you want to overwrite it?" };
+    QTRY_COMPARE(texts, expected);
+    QTRY_VERIFY(!box->isVisible());
+    QCOMPARE(readAll(target), overwrite ? bytes : QByteArray("older"));
+    if (!overwrite)
         QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), QString());
 }
 

@@ -5,6 +5,7 @@
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
 #include "IpAddrDialog.h"
+#include "PlcFileUploadDlg.h"
 #include "HMIMetaInfo.h"
 
 #include <QtCore/QEvent>
@@ -49,6 +50,7 @@ DownloadPage::~DownloadPage()
     delete m_quickUpdateList;
     delete m_transferDialog;
     delete m_ipDialog;
+    delete m_uploadDialog;
 }
 
 QPushButton *DownloadPage::makeButton(const char *objectName)

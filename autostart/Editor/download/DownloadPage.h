@@ -6,6 +6,7 @@
 class FileFilterDialog;
 class FileTransferConfigDlg;
 class IpAddrDialog;
+class PlcFileUploadDlg;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -48,6 +49,7 @@ public:
     FileTransferConfigDlg *transferDialog() const { return m_transferDialog; }
     IpAddrDialog *ipDialog() const { return m_ipDialog; }
     QString lastControllerIp() const { return m_lastControllerIp; }
+    PlcFileUploadDlg *uploadDialog() const { return m_uploadDialog; }
 
 public slots:
     void slot_setLayout(int type);
@@ -69,6 +71,7 @@ private:
     void retranslatePlcUi();
     void transferWithG5m(int code, const QString &file, const QString &folder);
     void downloadToBx300(const QString &file);
+    void uploadFromBx300(const QString &folder);
 
     void setupUi();
     void retranslateUi();
@@ -108,6 +111,9 @@ private:
     FileTransferConfigDlg *m_transferDialog;
     IpAddrDialog *m_ipDialog;
     QString m_lastControllerIp;
+    QString m_lastUploadFileName;
+    // Made on first use, kept with the page.
+    PlcFileUploadDlg *m_uploadDialog = nullptr;
 };
 
 #endif

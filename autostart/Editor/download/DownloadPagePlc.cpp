@@ -11,6 +11,7 @@
 #include "IpLineEdit.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "PlcFileUploadDlg.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -164,8 +165,10 @@ void DownloadPage::runAction(int code, const QString &file, const QString &folde
     case Bx300Download:
         downloadToBx300(file);
         break;
-    case PlcProgram:
     case Bx300Upload:
+        uploadFromBx300(folder);
+        break;
+    case PlcProgram:
     case BriskDownload:
     case BriskUpload:
         notice(MainPanel::unavailableText());
@@ -215,4 +218,23 @@ void DownloadPage::downloadToBx300(const QString &file)
     setControlsEnabled(true);
     m_messageBox->setMessage(ok ? tr("DownLoad file Success!") : error + tr("DownLoad file fail!"), MessageDlg::Notice);
     showBox(m_messageBox);
+}
+
+void DownloadPage::uploadFromBx300(const QString &folder)
+{
+    if (!m_uploadDialog) {
+        // A window of its own like the page's other boxes, deleted with the page.
+        m_uploadDialog = new PlcFileUploadDlg(QString(), m_lastControllerIp);
+        placeOnPanel(m_uploadDialog);
+    }
+    m_uploadDialog->setFileName(m_lastUploadFileName);
+    m_uploadDialog->setIpAddress(m_lastControllerIp);
+    m_uploadDialog->retranslateUi(m_uploadDialog);
+    // A folder the dispatcher took from a chosen file keeps its last "/".
+    m_uploadDialog->setSaveDir(QDir::cleanPath(folder));
+    runBox(m_uploadDialog);
+    m_lastUploadFileName = m_uploadDialog->fileName();
+    const QString ip = m_uploadDialog->ipAddress();
+    if (!ip.isEmpty() && ip.contains(QLatin1Char('.')))
+        m_lastControllerIp = ip;
 }
