@@ -40,7 +40,8 @@ bool Bx300DownLoad::isConnected()
 
 bool Bx300DownLoad::downloadFile(const QString &path, QString &error)
 {
-    if (!QFileInfo(path).isFile()) {
+    // A file of the disk itself: one that links out of it is none.
+    if (!QFileInfo(path).isFile() || !PlcLocalFiles::onRemovableDisk(path)) {
         error = tr("DownLoad file does not exis");
         return false;
     }

@@ -334,6 +334,8 @@ void tst_PlcTransfers::bx300Download_data()
     QTest::newRow("two data frames") << 1024 << true << "" << "5.5:10 5.6:514 5.6:514 5.7:4 5.8:4";
     QTest::newRow("a one-byte third frame") << 1025 << true << "" << "5.5:10 5.6:514 5.6:514 5.6:3 5.7:4 5.8:4";
     QTest::newRow("too big: nothing sent") << 5242881 << false << "The downLoad file is too big" << "";
+    // Size -1: the disk's file links to "/etc/hostname".
+    QTest::newRow("a link out of the disk: nothing sent") << -1 << false << "DownLoad file does not exis" << "";
 }
 
 void tst_PlcTransfers::bx300Download()
@@ -342,9 +344,12 @@ void tst_PlcTransfers::bx300Download()
     QFETCH(bool, ok);
     QFETCH(QString, error);
     QFETCH(QString, frames);
-    const QByteArray bytes = pattern(size);
+    const QByteArray bytes = pattern(qMax(size, 0));
     const QString path = m_disk->filePath(QStringLiteral("a.bin"));
-    QVERIFY(writeFile(path, bytes));
+    if (size < 0)
+        QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), path));
+    else
+        QVERIFY(writeFile(path, bytes));
     QString text;
     {
         Bx300DownLoad loader(nullptr, QStringLiteral("127.0.0.1"));
