@@ -20,6 +20,7 @@ PlcFileUploadDlg::PlcFileUploadDlg(const QString &saveDir, const QString &ipAddr
       m_saveDir(saveDir),
       m_ipAddress(ipAddress),
       m_messageBox(new MyMessageDlg),
+      m_background(TransferLook::addBackground(this)),
       m_ipLabel(new QLabel(this)),
       m_ipEdit(new IpLineEdit(this)),
       m_fileNameLabel(new QLabel(this)),
@@ -28,8 +29,11 @@ PlcFileUploadDlg::PlcFileUploadDlg(const QString &saveDir, const QString &ipAddr
       m_ok(new QPushButton(this)),
       m_cancel(new QPushButton(this))
 {
+    setAttribute(Qt::WA_TranslucentBackground);
     m_messageBox->hide();
     TransferLook::placeOnPanel(m_messageBox);
+    TransferLook::styleButton(m_ok);
+    TransferLook::styleButton(m_cancel);
     m_fileNameLabel->setObjectName(QStringLiteral("label_file_name"));
     m_fileNameEdit->setObjectName(QStringLiteral("textFileNameEdit"));
     m_fileNameEdit->setMaximumHeight(50);
@@ -81,7 +85,8 @@ QString PlcFileUploadDlg::target() const
 void PlcFileUploadDlg::slot_actionBtnOkClicked()
 {
     m_ipAddress = m_ipEdit->text();
-    m_fileName = m_fileNameEdit->toPlainText();
+    // The keypad's Enter ends the text with a line break, which no file name has.
+    m_fileName = m_fileNameEdit->toPlainText().trimmed();
     hide();
     if (m_fileName.isEmpty()) {
         m_messageBox->setMessage(tr("Please input filename!"), 1);
@@ -108,6 +113,12 @@ void PlcFileUploadDlg::slot_upFileFromPLC()
     }
     m_messageBox->setMessage(ok ? tr("Upload file Success!") : tr("Upload file fail!"), 1);
     m_messageBox->run();
+}
+
+void PlcFileUploadDlg::resizeEvent(QResizeEvent *event)
+{
+    m_background->setGeometry(rect());
+    QDialog::resizeEvent(event);
 }
 
 void PlcFileUploadDlg::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,7 @@
 #include <QtWidgets/QDialog>
 
 class IpLineEdit;
+class QFrame;
 class MyMessageDlg;
 class QLabel;
 class QProgressBar;
@@ -42,6 +43,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString target() const;
@@ -50,6 +52,7 @@ private:
     QString m_fileName;
     QString m_ipAddress;
     MyMessageDlg *m_messageBox;
+    QFrame *m_background;
     QLabel *m_ipLabel;
     IpLineEdit *m_ipEdit;
     QLabel *m_fileNameLabel;
