@@ -58,6 +58,8 @@ PKGS+=(libqt5sql5-mysql libqt5sql5-odbc unixodbc odbc-mariadb mariadb-server mar
 PKGS+=(libcurl4-openssl-dev python3-aiosmtpd)
 # Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
 PKGS+=(dosfstools)
+# PLC transfer tests: the controller doubles and golden frames check their CRCs with crcmod.
+PKGS+=(python3-crcmod)
 # EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
 PKGS+=(tshark)
 # Time and Wi-Fi tests: chronyd as a loopback time server, wpa_cli and wpa_passphrase as

@@ -5,6 +5,7 @@
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
 #include "DownloadPage.h"
+#include "PLC_HMI_DownloadPage.h"
 #include "RemovableWatch.h"
 #include "FlashToolsPage.h"
 #include "HMILoader.h"
@@ -273,6 +274,11 @@ QWidget *ConfigPanel::makePage(int id)
         return new WifiSetting(this);
     case Download: {
         auto *page = new DownloadPage(this);
+        page->setDiskSource([this] { return m_watch->disks(); });
+        return page;
+    }
+    case PlcDownload: {
+        auto *page = new PLC_HMI_DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });
         return page;
     }

@@ -39,7 +39,7 @@ constexpr bool isAvailable(int id)
            || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore
            || id == FlashTools || id == PlcSettings || id == AboutOpenSource
            || id == Download
-           || id == Network || id == Wifi;
+           || id == Network || id == Wifi || id == PlcDownload;
 }
 
 } // namespace SettingsPages

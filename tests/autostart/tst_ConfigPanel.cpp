@@ -197,7 +197,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 17, 18, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 17, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -659,9 +659,9 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QVERIFY(menu.button("Download"));
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
     QVERIFY(!menu.button("Download")->isEnabled());   // until a disk is there
-    // With a disk: page 6 is in this build, the built-in controller's 18 not.
+    // With a disk: page 6 and the built-in controller's 18 are both in this build.
     menu.setDownloadEnabled(true);
-    QCOMPARE(menu.button("Download")->isEnabled(), menu.buttonGroup()->id(menu.button("Download")) == 6);
+    QVERIFY(menu.button("Download")->isEnabled());
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
 }
 
