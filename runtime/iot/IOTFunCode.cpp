@@ -1,5 +1,7 @@
 #include "IOTFunCode.h"
 
+#include "IOTPackage.h"
+
 namespace {
 
 IOTFunCode *g_handler = nullptr;
@@ -19,8 +21,9 @@ void IOTFunCode::releaseInstance()
     g_handler = nullptr;
 }
 
-void IOTFunCode::slot_HandlerCmd(IOTPackage *)
+void IOTFunCode::slot_HandlerCmd(IOTPackage *package)
 {
+    delete package;
 }
 
 QList<QByteArray> IOTFunCode::sentAlarmReports() const
