@@ -463,7 +463,7 @@ MainWindow::~MainWindow()
         m_scriptCalls->close();
     qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
-        IOTFunCode::releaseInstance();
+        IOTFunCode::SetClean();
         // The link's receiving thread ends first: it hands frames to the codec.
         UdpServer::SetClear_s();
         IOTProtocol::SetClean_s();
