@@ -14,11 +14,13 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtEndian>
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +127,7 @@ const IOTFunCode::Command IOTFunCode::kCommands[] = {
     { 0xCA15, &IOTFunCode::handleConnections },
     { 0xCAA1, &IOTFunCode::handleHeartbeat },
     { 0xCAA3, &IOTFunCode::handleLogOnly },
+    { 0xCB18, &IOTFunCode::handleWifiScan },
 };
 
 IOTFunCode *IOTFunCode::instance()
@@ -334,6 +337,43 @@ void IOTFunCode::handleHeartbeat(const IOTPackage &package)
 {
     slot_Heartbeat();
     answerByte(package, 0xCBA1, 1);
+}
+
+QString IOTFunCode::wifiNamesPath()
+{
+    return UtilsHelper::boardPath(QStringLiteral("/home/velantra/wifi_name.txt"));
+}
+
+void IOTFunCode::handleWifiScan(const IOTPackage &package)
+{
+    const QByteArray &data = package.payload;
+    int at = 0;
+    // Numbers and counted texts; what the data lacks reads as 0 or nothing.
+    const auto byte = [&data, &at] { return at < data.size() ? quint8(data.at(at++)) : quint8(0); };
+    const auto text = [&data, &at, &byte] {
+        const int length = byte();
+        const QByteArray bytes = data.mid(at, length);
+        at += length;
+        return QString::fromLocal8Bit(bytes);
+    };
+    // The scan may name pass phrases: the file is the panel user's alone and
+    // replaces the last one whole.
+    QSaveFile file(wifiNamesPath());
+    if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        PANEL_WARNING << "the Wi-Fi scan result cannot be written:" << file.errorString();
+        return;
+    }
+    QDataStream out(&file);
+    const int count = byte();
+    for (int i = 0; i < count && at < data.size(); ++i) {
+        const QString name = text();
+        const qint8 first = qint8(byte());
+        const QString password = text();
+        const qint8 second = qint8(byte());
+        out << name << (password.isEmpty() ? QStringLiteral("0") : password) << first << second;
+    }
+    if (!file.commit())
+        PANEL_WARNING << "the Wi-Fi scan result cannot be written:" << file.errorString();
 }
 
 void IOTFunCode::slot_Heartbeat()

@@ -24,6 +24,9 @@ public:
     static constexpr int kSysValueBytes = IOTSysValueBlock::kBytes;
     static constexpr int kHeartbeatCheckMs = 30000;
 
+    // The networks of the module's last Wi-Fi scan, for the Wi-Fi item's list.
+    static QString wifiNamesPath();
+
     static IOTFunCode *instance();
     static void SetClean();
 
@@ -72,6 +75,7 @@ private:
     void handleDiscard(const IOTPackage &package);
     void handleConnections(const IOTPackage &package);
     void handleHeartbeat(const IOTPackage &package);
+    void handleWifiScan(const IOTPackage &package);
 
     static const Command kCommands[];
 

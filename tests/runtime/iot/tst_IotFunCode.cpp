@@ -66,6 +66,7 @@ private slots:
     void valueBlock_data();
     void valueBlock();
     void valuesFromTheModule();
+    void wifiScanResult();
     void heartbeatWatch();
 
 private:
@@ -257,6 +258,31 @@ void tst_IotFunCode::alarmRecords()
     IOTFunCode::instance()->slot_SendUpPLCErr(&record);
     for (const QString &frame : frames)
         QCOMPARE(next(), frame);
+    QCOMPARE(next(300), QStringLiteral("none"));
+}
+
+// The scan's networks land in the Wi-Fi item's file, the user's alone; a
+// network without pass phrase gets "0".
+void tst_IotFunCode::wifiScanResult()
+{
+    const QString path = IOTFunCode::wifiNamesPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray scan = QByteArray::fromHex("02") + "\x05Plant" + "\x01" + "\x08" "secret99" + "\x02"
+                            + QByteArray::fromHex("04" "59617264" "03" "00" "04");   // "Yard", no pass phrase
+    QCOMPARE(m_module->request(QStringLiteral("send 22 0xCB18 0 ") + scan.toHex()), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), WaitMs);
+    QCOMPARE(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    QStringList records;
+    while (!in.atEnd()) {
+        QString name, password;
+        qint8 first = 0, second = 0;
+        in >> name >> password >> first >> second;
+        records << QStringLiteral("%1 %2 %3 %4").arg(name, password).arg(first).arg(second);
+    }
+    QCOMPARE(records, (QStringList{ "Plant secret99 1 2", "Yard 0 3 4" }));
     QCOMPARE(next(300), QStringLiteral("none"));
 }
 
