@@ -45,6 +45,10 @@ PKGS+=(rime-data-pinyin-simp)
 # MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
 # command-line clients and paho as independent peers.
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
+# Remote database and mail: Qt's MySQL and ODBC drivers with unixODBC and the MariaDB ODBC driver,
+# MariaDB's server and CLI for the tests and the demo, libcurl for SMTP, aiosmtpd as the mail sink.
+PKGS+=(libqt5sql5-mysql libqt5sql5-odbc unixodbc odbc-mariadb mariadb-server mariadb-client)
+PKGS+=(libcurl4-openssl-dev python3-aiosmtpd)
 # Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
 PKGS+=(dosfstools)
 # EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.

@@ -35,6 +35,7 @@
 #include "RegAddr.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBThread.h"
+#include "SendEmailThread.h"
 #include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
@@ -530,6 +531,10 @@ void MainWindow::stopThreads()
                 m_engines[i] = nullptr;
         }
     }
+    // A send in progress is aborted within a second of stop().
+    if (m_mailThread)
+        m_mailThread->stop();
+    quitAndDelete(m_mailThread);
     QThread *mqtt = m_mqttThread;
     if (!quitAndDelete(m_mqttThread) && m_mqttManager) {
         deleteAtEndOf(mqtt, m_mqttManager);

@@ -58,8 +58,10 @@ class QGraphicsScene;
 class QLabel;
 class QSignalMapper;
 class QTranslator;
+class PacketCapture;
 class RemoteDBManager;
 class RemoteDBThread;
+class SendEmailThread;
 class RuntimeIniWriter;
 class RecipeView;
 class ReportView;
@@ -133,6 +135,9 @@ public:
     ReportView *reportView(int reportId) const;
     const PolledItems &polledItems() const { return m_polled; }
     QList<QWidget *> customWidgets() const { return m_customWidgets; }
+    SendEmailThread *mailThread() const { return m_mailThread; }
+    RemoteDBManager *remoteDBManager() const { return m_remoteDBManager; }
+    PacketCapture *packetCapture() const { return m_packetCapture; }
     const QStringList &boundTagIdProperties() const { return m_boundTagIdProperties; }
     const QStringList &stateTagIdProperties() const { return m_stateTagIdProperties; }
     const QList<int> &screenHistory() const { return m_screenHistory; }
@@ -528,6 +533,19 @@ public slots:
     void JS_PublishTag(int publisherId) { JS_PublishTag(publisherId, true); }
     // From a script: queued to the MQTT thread, never run in the script's.
     void JS_AddPublishTag(int publisherId, int publishTagId);
+    // The whole text is a task id, handed to the remote-database thread;
+    // a text that is no number does nothing.
+    void WriteTagValuetoRemoteDB(const QString &arguments);
+    void ReadTagValuefromRemoteDB(const QString &arguments);
+    // Starts the mail thread at the first call (also for a text that is no
+    // number), then queues the mail id the text gives.
+    void SendMail(const QString &arguments);
+    // Captures the traffic of `port` for `timeout` minutes into
+    // "<project>/tcpData.cap"; status tag 2, then 4, or 12 when refused.
+    void JS_GetTCPData(int port, int timeout, int tagId);
+    void JS_GetTCPData(int port, int timeout) { JS_GetTCPData(port, timeout, -1); }
+    // Allows the next capture, once the running one has ended.
+    void slot_setGetTcpDataFlag();
     // Panel actions (MainWindowPanel.cpp).
     void Beep();
     void Sync();
@@ -703,6 +721,8 @@ private:
     MQTTThread *m_mqttThread = nullptr;
     RemoteDBManager *m_remoteDBManager = nullptr;
     RemoteDBThread *m_remoteDBThread = nullptr;
+    SendEmailThread *m_mailThread = nullptr;
+    PacketCapture *m_packetCapture = nullptr;
     FingerprintDriverThread *m_fingerprintThread = nullptr;
     InputContext *m_inputContext = nullptr;
 

@@ -9,6 +9,7 @@
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "MariaDbServer.h"
 #include "MosquittoBroker.h"
 #include "OpcUaTestServer.h"
 #include "SqliteShell.h"
@@ -332,6 +333,7 @@ private slots:
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void mqttScreenFollowsTheBroker();
+    void remoteDbScreenWritesReadsAndMails();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
 
@@ -367,6 +369,9 @@ private:
     std::unique_ptr<PeerProcess> m_simulator;
     // The demo's MQTT broker, on a port of this run.
     std::unique_ptr<MosquittoBroker> m_broker;
+    // The demo's remote database and mail sink, on ports of this run.
+    std::unique_ptr<MariaDbServer> m_database;
+    std::unique_ptr<PeerProcess> m_mailSink;
     // The OPC UA server of connection 3 (node-opcua on the demo's address space), when node-opcua is there.
     std::unique_ptr<OpcUaTestServer> m_opcua;
     // The tag controller of connection 4 "Tag PLC" (EtherNet/IP).
@@ -419,6 +424,31 @@ void tst_DemoDisplay::initTestCase()
     server.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_broker->port()) } });
     mqtt.insert("server", server);
     demo.insert("mqtt", mqtt);
+    if (MariaDbServer::available()) {
+        m_database = std::make_unique<MariaDbServer>();
+        QVERIFY2(m_database->start(), qPrintable(m_database->errorString()));
+        QVERIFY(!m_database->sql("CREATE TABLE panel_cmd(Id int unsigned primary key auto_increment, DateTime datetime, "
+                                 "setpoint int); INSERT INTO panel_cmd(DateTime, setpoint) VALUES (now(), 250), "
+                                 "(now(), 275)").isNull());
+        const quint16 mailPort = freePort();
+        m_mailSink = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                                   QStringList{ QStringLiteral(PANEL_SMTP_SINK), QString::number(mailPort) });
+        QVERIFY(m_mailSink->start(QStringLiteral("ready")));
+        const QJsonObject original = QJsonDocument::fromJson([] {
+                                         QFile file(QStringLiteral(PANEL_DEMO_JSON));
+                                         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                                     }()).object();
+        QJsonObject remoteDB = original.value("remoteDB").toObject();
+        QJsonObject dbServer = remoteDB.value("server").toObject();
+        dbServer.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_database->port()) } });
+        remoteDB.insert("server", dbServer);
+        demo.insert("remoteDB", remoteDB);
+        QJsonObject mail = original.value("mail").toObject();
+        QJsonObject mailServer = mail.value("server").toObject();
+        mailServer.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(mailPort) } });
+        mail.insert("server", mailServer);
+        demo.insert("mail", mail);
+    }
     if (m_viaSupervisor) {
         m_install = std::make_unique<PanelInstall>(m_root);
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
@@ -436,6 +466,11 @@ void tst_DemoDisplay::initTestCase()
     ProjectBuilder builder;
     builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath());
     QVERIFY2(builder.build(demo, projectFolder, &error), qPrintable(error));
+    // The demo's clock plug-in, where the project's plug-ins are looked for.
+    const QString plugins = projectFolder + QStringLiteral("/plugins/custom/");
+    QVERIFY(QDir().mkpath(plugins));
+    QFile::remove(plugins + QStringLiteral("libdemo_clock.so"));
+    QVERIFY(QFile::copy(QStringLiteral(PANEL_DEMO_CLOCK), plugins + QStringLiteral("libdemo_clock.so")));
     m_projectFolder = projectFolder;
     QVERIFY(m_viaSupervisor ? startThroughSupervisor() : startRuntimeAlone(projectFolder));
     // Shown once the frames of the bars are drawn.
@@ -2646,8 +2681,8 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
-        "mqttScreenFollowsTheBroker",      "opcuaScreenFollowsTheServer",
-        "rebootAskedThenANewRuntime",
+        "mqttScreenFollowsTheBroker",      "remoteDbScreenWritesReadsAndMails",
+        "opcuaScreenFollowsTheServer",     "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     QList<QByteArray> steps;
@@ -4032,6 +4067,62 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     grabDisplay().save(shots + QStringLiteral("/demo_mqtt_stopped.png"));
     QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
+    QVERIFY(backToStart());
+}
+
+namespace {
+
+const QPoint kMore2ToRemoteDb(465, 95);
+const QPoint kRemoteDbConnect(690, 78);
+const QPoint kRemoteDbRead(642, 234);
+const QPoint kRemoteDbMail(642, 286);
+const QRect kRemoteDbClock(440, 10, 140, 40);
+
+} // namespace
+
+// "More", "More 2", then "Remote DB": "Connect" opens the link (status 1),
+// the write task's rows reach the server; "Read" takes the newest setpoint
+// the CLI reads; "Mail" mails the counter to the sink; the clock plug-in
+// shows over the screen and is gone after "Back".
+void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
+{
+    if (!m_database)
+        QSKIP("mariadbd is not installed (scripts/deps.sh)");
+    const FailureShot shot(QStringLiteral("demo_remotedb_failed.png"));
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(kMoreToMore2.x(), kMoreToMore2.y()));
+    QTest::qWait(SettleMs);
+    const QImage clockBefore = grabDisplay().copy(kRemoteDbClock);
+    QVERIFY(clickAt(kMore2ToRemoteDb.x(), kMore2ToRemoteDb.y()));
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(kRemoteDbConnect.x(), kRemoteDbConnect.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 1, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_database->sql("select count(*) from panel_log").toInt() >= 2,
+                              qPrintable(shot("no rows written")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_connected.png"));
+    // The clock is drawn over the screen: the place looks other than on "More 2".
+    QVERIFY2(grabDisplay().copy(kRemoteDbClock) != clockBefore, qPrintable(shot("no clock")));
+
+    QVERIFY(clickAt(kRemoteDbRead.x(), kRemoteDbRead.y()));
+    const int newest = m_database->sql("select setpoint from panel_cmd order by Id desc limit 1").toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1123), newest, WaitMs);
+
+    QVERIFY(clickAt(kRemoteDbMail.x(), kRemoteDbMail.y()));
+    QString line;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < WaitMs && !line.contains(QLatin1String("\"message\"")))
+        line = m_mailSink->readLine(int(WaitMs - waited.elapsed()));
+    QVERIFY2(line.contains(QLatin1String("Counter=")), qPrintable(shot("no mail: " + line)));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 1124), 0);
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_read_mail.png"));
+
+    QVERIFY(clickAt(715 + 40, 420 + 18));
+    QTest::qWait(SettleMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRemoteDbClock) == clockBefore,
+                              qPrintable(shot("the clock stayed after Back")), WaitMs);
     QVERIFY(backToStart());
 }
 

@@ -6,6 +6,8 @@
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "MqttTableWriter.h"
+#include "MailFileWriter.h"
+#include "RemoteDBTableWriter.h"
 #include "ProjectSectionWriter.h"
 #include "RecipeTableWriter.h"
 #include "ReportTableWriter.h"
@@ -45,6 +47,8 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<EntryTableWriter>());
     m_writers.push_back(std::make_unique<StyleSheetWriter>());
     m_writers.push_back(std::make_unique<MqttTableWriter>());
+    m_writers.push_back(std::make_unique<RemoteDBTableWriter>());
+    m_writers.push_back(std::make_unique<MailFileWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

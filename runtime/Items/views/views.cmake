@@ -18,5 +18,9 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmQueryView.cpp
   # The report view and its cell editor's checks.
   ${CMAKE_CURRENT_LIST_DIR}/ReportEditValidators.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp
+  # The remote-database view: its pages come from the link's thread.
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBPageModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SQlDataManager.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
