@@ -17,6 +17,7 @@
 #include "HMIService.h"
 #include "IOTFunCode.h"
 #include "IOTProtocol.h"
+#include "UdpServer.h"
 #include "InputContext.h"
 #include "JobObj.h"
 #include "KeyObj.h"
@@ -464,9 +465,10 @@ MainWindow::~MainWindow()
         m_scriptCalls->close();
     qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
-        IOTFunCode::releaseInstance();
-        IOTProtocol::SetClean_s();
+        IOTFunCode::SetClean();
+        // The link's receiving thread ends first: it hands frames to the codec.
         UdpServer::SetClear_s();
+        IOTProtocol::SetClean_s();
     }
     // Script threads read connections and devices: they end before the
     // service deletes them.

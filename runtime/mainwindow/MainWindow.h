@@ -680,6 +680,8 @@ private:
     void readerData(const QByteArray &payload);
     void readerLogon(const QString &data);
     void sendIotValues();
+    // The supervisor's messages for the IoT module; false for any other.
+    bool handleIotMessage(const QString &name);
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
 
