@@ -4212,14 +4212,13 @@ void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
     QRect dialog;
     QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
     const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QVERIFY(tap(field.x(), field.y()));
-    QRect keypad;
-    QTRY_VERIFY_WITH_TIMEOUT((keypad = keypadIn(grabDisplay())).isValid(), WaitMs);
+    // The password field chooses the text keyboard, whoever logs on.
+    QRect keyboard;
+    QVERIFY(tapUntilShown(field, [&keyboard] { return (keyboard = keyboardIn(grabDisplay())).height() > 250; }, WaitMs));
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    const QPoint beside = besideKeypad(dialog, keypad, field);
-    QVERIFY(!beside.isNull());
-    QVERIFY(tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
     QTest::qWait(500);
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
