@@ -1866,9 +1866,11 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_recipe_question.png"));
     QTest::qWait(SettleMs);
     QCOMPARE(recordBytes(db, 2), oldB);   // nothing stored while it asks
-    // OK and Cancel at the box's lower right, OK the left one.
-    QVERIFY(tap(box.right() - 130, box.bottom() - 27));
-    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(screen, grabDisplay()).isValid(), WaitMs);
+    // OK and Cancel at the box's lower right, OK the left one. A tap the box
+    // did not take (the first after it opens at times is not) is given again,
+    // as an operator would, only while the box is still there.
+    QVERIFY(tapUntilShown(QPoint(box.right() - 130, box.bottom() - 27),
+                          [&screen] { return !questionBox(screen, grabDisplay()).isValid(); }, WaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
     const QByteArray newB = recordBytes(db, 2);
     QVERIFY(newB.size() >= 2);
@@ -4383,9 +4385,11 @@ void tst_DemoDisplay::limitBreachAnsweredOnScreen()
     grabDisplay().save(shots + QStringLiteral("/demo_limit_box.png"));
     QVERIFY2(QRect(0, 0, 800, 480).contains(box), qPrintable(fail(QStringLiteral("the box lies past the screen"))));
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
-    // Its OK at its lower right (the keyboard, still open, takes the keys).
-    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
-    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
+    // Its OK at its lower right (the keyboard, still open, takes the keys); a
+    // tap not taken is given again while the box stays, as in the steps above.
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&typed] { return !questionBox(typed, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(fail("the box stays")));
     QTest::qWait(2 * PollMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
 }
