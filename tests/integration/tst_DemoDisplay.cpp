@@ -4842,7 +4842,7 @@ bool nameInFileDialog(const QString &name)
 // reports it; Update shows its tree; taps on "manuals" and "guide.html" put
 // their folder and path into DocFolder and DocPath at the simulator, and the
 // HTML view on DocPath shows the guide. DocPath set to the project's manual
-// shows it; its link leads to part 2, Back to the manual; "/etc/hostname"
+// shows it; its link leads to the cleaning page, Back to the manual; "/etc/hostname"
 // changes nothing; "Pump" searched forward is selected.
 void tst_DemoDisplay::documentsBrowsedAndShown()
 {
@@ -4894,7 +4894,7 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     QVERIFY(tap(link));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != manual.copy(kHtmlPage), WaitMs);
     QTest::qWait(SettleMs);
-    grabDisplay().save(screenshotFolder() + "/demo_documents_part2.png");
+    grabDisplay().save(screenshotFolder() + "/demo_documents_cleaning.png");
     QVERIFY(tap(kHtmlBack));
     // The manual again (its link keeps the focus frame of the tap).
     QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200, WaitMs);
