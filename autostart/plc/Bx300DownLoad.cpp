@@ -192,10 +192,10 @@ void Bx300DownLoad::showBar()
 
 void Bx300DownLoad::progress(int value)
 {
-    QPointer<DlgLoaderProgress> bar = m_bar;
-    PlcTransferWorker::postToGui([bar, value] {
-        if (bar)
-            bar->setProgress(value);
+    // m_bar is the GUI thread's: read only there.
+    PlcTransferWorker::postToGui(this, [this, value] {
+        if (m_bar)
+            m_bar->setProgress(value);
     });
 }
 

@@ -473,7 +473,7 @@ int G5MFileTransfer::uploadFile()
     const qint64 room = PlcLocalFiles::freeBytes(m_filePath);
     if (room >= 0 && qint64(m_remoteFileSize) > room)
         return 517;
-    if (QFileInfo::exists(m_uploadTarget) && !askOverwrite(m_uploadTarget))
+    if (QFileInfo::exists(m_uploadTarget) && asksBeforeOverwrite() && !askOverwrite(m_uploadTarget))
         return 508;
     return fetchBlocks(uploadBlockSize());
 }
@@ -620,33 +620,23 @@ bool G5MFileTransfer::askOverwrite(const QString &target)
 
 void G5MFileTransfer::barStart(int maximum)
 {
-    QPointer<TransferProgressBar> bar = m_progressBar;
-    PlcTransferWorker::postToGui([bar, maximum] {
-        if (bar) {
-            bar->setRange(0, maximum);
-            bar->showBar();
-        }
+    PlcTransferWorker::postToGui(this, [this, maximum] {
+        m_progressBar->setRange(0, maximum);
+        m_progressBar->showBar();
     });
 }
 
 void G5MFileTransfer::barValue(int value)
 {
-    QPointer<TransferProgressBar> bar = m_progressBar;
-    PlcTransferWorker::postToGui([bar, value] {
-        if (bar)
-            bar->setValue(value);
-    });
+    PlcTransferWorker::postToGui(this, [this, value] { m_progressBar->setValue(value); });
 }
 
 void G5MFileTransfer::barEnd(bool soon)
 {
-    QPointer<TransferProgressBar> bar = m_progressBar;
-    PlcTransferWorker::postToGui([bar, soon] {
-        if (!bar)
-            return;
+    PlcTransferWorker::postToGui(this, [this, soon] {
         if (soon)
-            bar->hide();
+            m_progressBar->hide();
         else
-            bar->hideLater();
+            m_progressBar->hideLater();
     });
 }

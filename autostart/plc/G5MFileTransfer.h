@@ -4,7 +4,6 @@
 #include "PlcTransferFrame.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <memory>
@@ -111,6 +110,8 @@ protected:
     virtual bool hidesBarAtOnce() const { return false; }
     // Questions answered Yes without asking (the combined panel and controller).
     virtual bool answersItself() const;
+    // Whether an upload asks before it replaces a file of the disk.
+    virtual bool asksBeforeOverwrite() const { return true; }
 
     PlcTransferFrame lastRequest() const { return PlcTransferFrame(m_tx, m_txLength); }
     PlcTransferFrame lastReply() const { return PlcTransferFrame(m_rx, m_rxLength); }

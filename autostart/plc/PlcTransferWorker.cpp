@@ -2,7 +2,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QMutex>
 #include <QtCore/QThread>
+#include <QtCore/QWaitCondition>
+
+#include <memory>
 
 void PlcTransferWorker::run(const std::function<void()> &job)
 {
@@ -16,6 +20,72 @@ void PlcTransferWorker::run(const std::function<void()> &job)
     delete thread;
 }
 
+namespace {
+
+// One call handed from the job to the GUI thread and its end handed back,
+// both under a lock of our own: what the job wrote before (the question's
+// arguments) is seen by the call, what the call wrote (the answer) by the
+// job, with an order a thread checker can see (Qt's event queue and its
+// blocking-queued calls order them inside Qt, out of its sight).
+class GuiCallHandOver
+{
+public:
+    explicit GuiCallHandOver(const std::function<void()> &call) : m_call(&call), m_job(QThread::currentThread()) {}
+
+    // GUI thread: runs the call once; a dropped call only ends the wait.
+    void run() { end(true); }
+    void drop()
+    {
+        // Refused at once by the job's own post, which holds the lock.
+        if (QThread::currentThread() == m_job) {
+            m_done = true;
+            return;
+        }
+        end(false);
+    }
+    QMutex &mutex() { return m_mutex; }
+    // With mutex() held: until the call ran or was dropped.
+    void waitLocked()
+    {
+        while (!m_done)
+            m_ended.wait(&m_mutex);
+    }
+
+private:
+    void end(bool runCall)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (runCall && m_call)
+            (*m_call)();
+        m_call = nullptr;
+        m_done = true;
+        m_ended.wakeAll();
+    }
+
+    QMutex m_mutex;
+    QWaitCondition m_ended;
+    const std::function<void()> *m_call;
+    QThread *const m_job;
+    bool m_done = false;
+};
+
+// Held by the posted call: the last copy gone (after the call, or with an
+// event Qt dropped unrun as the application ends) ends the job's wait.
+class GuiCallTicket
+{
+public:
+    explicit GuiCallTicket(std::shared_ptr<GuiCallHandOver> handOver) : m_handOver(std::move(handOver)) {}
+    ~GuiCallTicket() { m_handOver->drop(); }
+    GuiCallTicket(const GuiCallTicket &) = delete;
+    GuiCallTicket &operator=(const GuiCallTicket &) = delete;
+    void run() { m_handOver->run(); }
+
+private:
+    std::shared_ptr<GuiCallHandOver> m_handOver;
+};
+
+} // namespace
+
 void PlcTransferWorker::onGui(const std::function<void()> &call)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -23,15 +93,21 @@ void PlcTransferWorker::onGui(const std::function<void()> &call)
         call();
         return;
     }
-    QMetaObject::invokeMethod(app, call, Qt::BlockingQueuedConnection);
+    auto handOver = std::make_shared<GuiCallHandOver>(call);
+    // Posted under the lock, which the wait gives up: the call takes it
+    // only after everything written here.
+    QMutexLocker lock(&handOver->mutex());
+    // The posted call alone holds the ticket.
+    QMetaObject::invokeMethod(
+        app, [ticket = std::make_shared<GuiCallTicket>(handOver)] { ticket->run(); }, Qt::QueuedConnection);
+    handOver->waitLocked();
 }
 
-void PlcTransferWorker::postToGui(const std::function<void()> &call)
+void PlcTransferWorker::postToGui(QObject *owner, const std::function<void()> &call)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
+    if (QThread::currentThread() == owner->thread()) {
         call();
         return;
     }
-    QMetaObject::invokeMethod(app, call, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(owner, call, Qt::QueuedConnection);
 }
