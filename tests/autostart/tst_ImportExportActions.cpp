@@ -97,6 +97,7 @@ private slots:
     void logo();
     void recipesExportedAndImported();
     void noRecipeFails();
+    void recipeFolderStopsAtTheBrokenFile_data();
     void recipeFolderStopsAtTheBrokenFile();
     void screenshots_data();
     void screenshots();
@@ -106,7 +107,8 @@ private slots:
     void dataLogsToTheDisk();
 
 private:
-    void makePage();
+    // With `builtIn` the page takes the built-in-controller panels' forms.
+    void makePage(bool builtIn = false);
     void choose(const QString &relative);
     void click(QPushButton *button, const QList<ModalScript::Answer> &answers);
     void buildProject(const QByteArray &json, const QString &folder);
@@ -189,9 +191,10 @@ ProjectUpdate::Hooks tst_ImportExportActions::projectHooks()
     return hooks;
 }
 
-void tst_ImportExportActions::makePage()
+void tst_ImportExportActions::makePage(bool builtIn)
 {
     m_page = std::make_unique<DownloadPage>(nullptr);
+    m_page->setBuiltInControllerForms(builtIn);
     m_page->setDiskSource([this] {
         UtilsHelper::RemovableDev disk;
         disk.type = 2;
@@ -220,7 +223,8 @@ void tst_ImportExportActions::makePage()
         m_steps << QStringLiteral("park ") + QFileInfo(archive).fileName();
         return true;
     };
-    steps.runtimeRunning = [] { return false; };
+    steps.prepareUploadArchive = [this] { m_steps << QStringLiteral("prepare upload"); };
+    steps.runtimeRunning = [builtIn] { return builtIn; };
     m_page->setUpdateSteps(steps);
     m_page->resize(800, 400);
     m_page->show();
@@ -270,16 +274,21 @@ void tst_ImportExportActions::archiveNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("builtIn");
     QTest::newRow("upper-case ZIP") << "x.ZIP" << QStringList { "File name error ! File name must be zip compress file!" }
-                                    << QStringList {};
+                                    << QStringList {} << false;
     QTest::newRow("Firmware.zip goes the project way")
         << "Firmware.zip"
         << QStringList { "Do you update firmware at the same time ? ", "ERROR:file broken[204]" }
-        << QStringList { "stop", "restart" };
+        << QStringList { "stop", "restart" } << false;
     // Yes: the project is parked and the missing "firmware.zip" beside it refused.
     QTest::newRow("with the firmware beside it")
         << "project.zip" << QStringList { "Do you update firmware at the same time ? ", "ERROR:file broken[204]" }
-        << QStringList { "stop", "park project.zip" };
+        << QStringList { "stop", "park project.zip" } << false;
+    // Built-in controller panels: no firmware question, the upload archive
+    // made again after a failed update.
+    QTest::newRow("built-in: project alone") << "project.zip" << QStringList { "ERROR:file broken[204]" }
+                                             << QStringList { "stop", "restart", "prepare upload" } << true;
 }
 
 void tst_ImportExportActions::archiveNames()
@@ -287,8 +296,9 @@ void tst_ImportExportActions::archiveNames()
     QFETCH(QString, name);
     QFETCH(QStringList, texts);
     QFETCH(QStringList, steps);
+    QFETCH(bool, builtIn);
     QVERIFY(writeFile(m_disk->filePath(name), "no archive"));
-    makePage();
+    makePage(builtIn);
     choose(name);
     click(m_page->projectButton(), { name == QLatin1String("project.zip") ? ModalScript::yes() : ModalScript::no() });
     QCOMPARE(m_texts, texts);
@@ -411,9 +421,19 @@ void tst_ImportExportActions::noRecipeFails()
     QCOMPARE(m_texts.value(1), QStringLiteral("Export failed!"));
 }
 
+void tst_ImportExportActions::recipeFolderStopsAtTheBrokenFile_data()
+{
+    QTest::addColumn<bool>("builtIn");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the reason named") << false << "Import failed: Invalid File Format!";
+    QTest::newRow("built-in: the store's export, no reason") << true << "Import failed!";
+}
+
 void tst_ImportExportActions::recipeFolderStopsAtTheBrokenFile()
 {
-    makePage();
+    QFETCH(bool, builtIn);
+    QFETCH(QString, text);
+    makePage(builtIn);
     click(m_page->recipeExportButton(), { ModalScript::choose(1) });
     QCOMPARE(m_texts.value(1), QStringLiteral("Export successful!"));
     const QString written = QDir(m_disk->mountPoint()).entryList({ QStringLiteral("Mix_*.csv") }, QDir::Files).value(0);
@@ -426,7 +446,14 @@ void tst_ImportExportActions::recipeFolderStopsAtTheBrokenFile()
              QStringLiteral("0"));
     choose(QStringLiteral("import"));
     click(m_page->recipeImportButton(), {});
-    QCOMPARE(m_texts, QStringList { "Import failed: Invalid File Format!" });
+    QCOMPARE(m_texts, QStringList { text });
+    if (builtIn) {
+        // Not a CSV file: nothing imported, nothing said.
+        QVERIFY(writeFile(m_disk->filePath(QStringLiteral("notes.txt")), "Water,1\n"));
+        choose(QStringLiteral("notes.txt"));
+        click(m_page->recipeImportButton(), {});
+        QCOMPARE(m_texts, QStringList());
+    }
     QCOMPARE(sqliteQuery(project(QStringLiteral("runtime.db")), QStringLiteral("select count(*) from DataRecords where RecipeId=1")),
              QStringLiteral("2"));
 }
@@ -465,9 +492,12 @@ void tst_ImportExportActions::systemLogs_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("destination");
     QTest::addColumn<bool>("replace");
-    QTest::newRow("a folder systemlogs: one inside it") << "systemlogs" << "systemlogs/systemlogs" << true;
-    QTest::newRow("a file in systemlogs: that folder") << "systemlogs/keep.txt" << "systemlogs" << true;
-    QTest::newRow("duplicates skipped on No") << "systemlogs/keep.txt" << "systemlogs" << false;
+    QTest::addColumn<bool>("builtIn");
+    QTest::newRow("a folder systemlogs: one inside it") << "systemlogs" << "systemlogs/systemlogs" << true << false;
+    QTest::newRow("a file in systemlogs: that folder") << "systemlogs/keep.txt" << "systemlogs" << true << false;
+    QTest::newRow("duplicates skipped on No") << "systemlogs/keep.txt" << "systemlogs" << false << false;
+    // Built-in controller panels: into the chosen folder, replaced unasked.
+    QTest::newRow("built-in: the folder itself") << "systemlogs" << "systemlogs" << true << true;
 }
 
 void tst_ImportExportActions::systemLogs()
@@ -475,20 +505,23 @@ void tst_ImportExportActions::systemLogs()
     QFETCH(QString, chosen);
     QFETCH(QString, destination);
     QFETCH(bool, replace);
+    QFETCH(bool, builtIn);
     const QString logs = UtilsHelper::HMIFunctionPath(HMIFunction_SystemLog);
     QVERIFY(writeFile(logs + QStringLiteral("/PanelAutoStart.txt"), "new log"));
     QVERIFY(writeFile(logs + QStringLiteral("/PanelRuntime.old"), "old log"));
     QVERIFY(writeFile(logs + QStringLiteral("/core.bin"), "no log"));
     QVERIFY(writeFile(m_disk->filePath(QStringLiteral("systemlogs/keep.txt")), "keep"));
     QVERIFY(writeFile(m_disk->filePath(QStringLiteral("systemlogs/PanelAutoStart.txt")), "on the disk"));
-    makePage();
+    makePage(builtIn);
     choose(chosen);
+    const bool asked = destination == QLatin1String("systemlogs") && !builtIn;
     QList<ModalScript::Answer> answers { ModalScript::yes() };
-    if (destination == QLatin1String("systemlogs"))
+    if (asked)
         answers << (replace ? ModalScript::yes() : ModalScript::no());
     click(m_page->systemLogButton(), answers);
+    QCOMPARE(m_texts.size(), asked ? 3 : 2);
     QCOMPARE(m_texts.value(0), QStringLiteral("Do you want to export file ? "));
-    if (destination == QLatin1String("systemlogs"))
+    if (asked)
         QCOMPARE(m_texts.value(1), QStringLiteral("Detected there are 1 files with the same name, whether to replace? "));
     QCOMPARE(m_texts.last(), QStringLiteral("Export successful!"));
     const QDir target(m_disk->filePath(destination));
@@ -502,15 +535,20 @@ void tst_ImportExportActions::dataLogsToTheDisk_data()
 {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("text");
-    QTest::newRow("written") << false << "DataLog Export successful!";
+    QTest::addColumn<bool>("builtIn");
+    QTest::newRow("written") << false << "DataLog Export successful!" << false;
     QTest::newRow("a read-only disk")
-        << true << "Export failed:DataLog cannot write to the underlying device, Please check if the USB device is normal!";
+        << true << "Export failed:DataLog cannot write to the underlying device, Please check if the USB device is normal!"
+        << false;
+    QTest::newRow("built-in: plain text") << false << "Export successful!" << true;
+    QTest::newRow("built-in: a read-only disk, plain text") << true << "Export failed!" << true;
 }
 
 void tst_ImportExportActions::dataLogsToTheDisk()
 {
     QFETCH(bool, readOnly);
     QFETCH(QString, text);
+    QFETCH(bool, builtIn);
     const QString log = UtilsHelper::HMIFunctionPath(0);
     QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
     QCOMPARE(sqlite(log, logSchema() + dataTable(1)
@@ -519,7 +557,7 @@ void tst_ImportExportActions::dataLogsToTheDisk()
              QString());
     if (readOnly && !m_disk->setReadOnly(true))
         QSKIP("a read-only file system cannot be mounted here");
-    makePage();
+    makePage(builtIn);
     click(m_page->recordButton(), { ModalScript::choose(0), ModalScript::yes() });
     QCOMPARE(m_texts, (QStringList { "select record: ", "Do you want to export file ? ", text }));
     const QStringList files = QDir(m_disk->mountPoint()).entryList({ QStringLiteral("Tank_local_*.csv") }, QDir::Files);

@@ -139,7 +139,7 @@ QStringList DiskFileActions::systemLogFiles()
 
 int DiskFileActions::systemLogDuplicates(const QString &folder)
 {
-    const QDir target(systemLogFolder(folder));
+    const QDir target(folder);
     int count = 0;
     for (const QString &file : systemLogFiles()) {
         if (QFileInfo::exists(target.filePath(QFileInfo(file).fileName())))
@@ -153,7 +153,7 @@ DiskFileActions::CopyResult DiskFileActions::copySystemLogs(const QString &folde
     CopyResult result;
     const QStringList files = systemLogFiles();
     worker.stepper().setTotal(files.size());
-    const QString destination = systemLogFolder(folder);
+    const QString &destination = folder;
     if (!QDir().mkpath(destination)) {
         result.failed = files.size();
         return result;

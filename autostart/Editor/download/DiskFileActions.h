@@ -34,6 +34,7 @@ public:
     static QStringList systemLogFiles();
     // How many of the system logs `folder` already holds.
     static int systemLogDuplicates(const QString &folder);
+    // The system logs into `folder` itself (made when missing).
     static CopyResult copySystemLogs(const QString &folder, bool replace, DiskActionWorker &worker);
 
     // The boot logo: the PNG converted next to it as "logo.hex" and written

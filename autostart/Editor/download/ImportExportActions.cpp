@@ -62,6 +62,9 @@ void ImportExportPage::updateFromDisk(const QString &file)
         notice(tr("File name error ! File name must be zip compress file!"));
         setControlsEnabled(true);
         return;
+    } else if (m_builtInForms) {
+        installProjectArchive(file);
+        return;
     } else if (ask(tr("Do you update firmware at the same time ? "))) {
         m_update.stopRuntime();
         m_update.handOverProjectArchive(file);
@@ -89,6 +92,29 @@ void ImportExportPage::updateFromDisk(const QString &file)
         }
         m_messageBox->hide();
     }
+    if (result != 0)
+        showMessage(updateResultText(result), MessageDlg::Notice, false);
+    setControlsEnabled(true);
+    if (result == 0) {
+        if (QWidget *widget = PanelAutostartMetaDate::mainWidget())
+            widget->hide();
+    }
+}
+
+void ImportExportPage::installProjectArchive(const QString &file)
+{
+    // The controls stay off while the runtime is away.
+    m_update.stopRuntime();
+    m_messageBox->setMessage(tr("Updating project..."), MessageDlg::NoButtons);
+    showBox(m_messageBox);
+    QCoreApplication::processEvents();
+    const int result = m_update.updateProject(file);
+    if (result != 0) {
+        m_messageBox->setMessage(tr("Project update fails,is reduction before the project..."), MessageDlg::NoButtons);
+        QCoreApplication::processEvents();
+        m_update.prepareUploadArchive();
+    }
+    m_messageBox->hide();
     if (result != 0)
         showMessage(updateResultText(result), MessageDlg::Notice, false);
     setControlsEnabled(true);
@@ -128,7 +154,7 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     if (!ask(tr("Do you want to export file ? ")))
         return;
     const QString codec = m_codecSelector->currentText();
-    if (code == AlarmLogs && m_update.runtimeRunning()) {
+    if (code == AlarmLogs && !m_builtInForms && m_update.runtimeRunning()) {
         sendAlarmExport(folder);
         return;
     }
@@ -136,6 +162,7 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     bool succeeded = false;
     runOnWorker([&](DiskActionWorker &worker) {
         LogRecordExport logs(worker, codec);
+        logs.setShortClassNote(m_builtInForms);
         if (code == DataLogs)
             logs.exportDataLogs(folder);
         else if (code == AlarmLogs)
@@ -147,7 +174,9 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     endProgress();
     syncAll();
     QString text;
-    if (code == DataLogs) {
+    if (m_builtInForms) {
+        text = succeeded ? tr("Export successful!") : tr("Export failed!");
+    } else if (code == DataLogs) {
         text = succeeded ? tr("DataLog Export successful!")
                          : tr("Export failed:DataLog cannot write to the underlying device, Please check if the USB "
                               "device is normal!");
@@ -189,15 +218,26 @@ void ImportExportPage::openProjectForChoice()
     }
 }
 
-void ImportExportPage::exportRecipeData(const QString &folder)
+int ImportExportPage::chooseRecipe()
 {
     openProjectForChoice();
     m_choiceDialog->loadDataToCombox(ComboxMessage::Recipes);
     m_choiceDialog->setMessage(tr("select recipe: "), MessageDlg::Question);
     if (runBox(m_choiceDialog) != QDialog::Accepted)
+        return -1;
+    return m_choiceDialog->selectedId();
+}
+
+void ImportExportPage::exportRecipeData(const QString &folder)
+{
+    const int recipeId = chooseRecipe();
+    if (recipeId < 0)
         return;
-    const int recipeId = m_choiceDialog->selectedId();
     const QString codec = m_codecSelector->currentText();
+    if (m_builtInForms) {
+        exportRecipesByStore(folder, recipeId, codec);
+        return;
+    }
     int result = 0;
     QStringList counts;
     runOnWorker([&](DiskActionWorker &worker) {
@@ -219,12 +259,31 @@ void ImportExportPage::exportRecipeData(const QString &folder)
     notice(text);
 }
 
+void ImportExportPage::exportRecipesByStore(const QString &folder, int recipeId, const QString &codec)
+{
+    // One file a recipe, no counts: the wait text instead of a bar.
+    setControlsEnabled(false);
+    m_messageBox->setMessage(tr("Exporting now, please wait for a moment"), MessageDlg::NoButtons);
+    showBox(m_messageBox);
+    int result = 0;
+    runOnWorker([&](DiskActionWorker &) {
+        result = DiskFileActions::openRecipeStore()
+            ? DiskFileActions::exportRecipes(folder, recipeId, codec, QString(), false, nullptr, nullptr)
+            : 7;
+    });
+    setControlsEnabled(true);
+    syncAll();
+    m_messageBox->hide();
+    notice(result == 0 ? tr("Export successful!") : tr("Export failed!"));
+}
+
 void ImportExportPage::importRecipeData(const QString &file, const QString &folder)
 {
     QStringList files;
     if (!file.isEmpty()) {
         if (!file.endsWith(QLatin1String(".csv"))) {
-            notice(tr("Import failed!invalid file format"));
+            if (!m_builtInForms)
+                notice(tr("Import failed!invalid file format"));
             return;
         }
         files << file;
@@ -251,8 +310,10 @@ void ImportExportPage::importRecipeData(const QString &file, const QString &fold
     });
     setControlsEnabled(true);
     m_messageBox->hide();
-    notice(failure == 0 ? tr("Import successful!")
-                                      : tr("Import failed: %1!").arg(DiskFileActions::recipeImportText(failure)));
+    if (failure == 0)
+        notice(tr("Import successful!"));
+    else
+        notice(m_builtInForms ? tr("Import failed!") : tr("Import failed: %1!").arg(DiskFileActions::recipeImportText(failure)));
 }
 
 void ImportExportPage::importLogo(const QString &file)
@@ -281,13 +342,19 @@ void ImportExportPage::exportSystemLogs(const QString &folder)
     if (!ask(tr("Do you want to export file ? ")))
         return;
     setProgress(0);
+    // Built-in-controller panels put the logs straight into the chosen
+    // folder and replace those of the same name without asking.
+    const QString destination = m_builtInForms ? folder : DiskFileActions::systemLogFolder(folder);
     int duplicates = 0;
-    runOnWorker([&](DiskActionWorker &) { duplicates = DiskFileActions::systemLogDuplicates(folder); });
+    if (!m_builtInForms)
+        runOnWorker([&](DiskActionWorker &) { duplicates = DiskFileActions::systemLogDuplicates(destination); });
     bool replace = true;
     if (duplicates > 0)
         replace = ask(tr("Detected there are %1 files with the same name, whether to replace? ").arg(duplicates));
     DiskFileActions::CopyResult result;
-    runOnWorker([&](DiskActionWorker &worker) { result = DiskFileActions::copySystemLogs(folder, replace, worker); });
+    runOnWorker([&](DiskActionWorker &worker) {
+        result = DiskFileActions::copySystemLogs(destination, replace, worker);
+    });
     endProgress();
     syncAll();
     notice(result.failed == 0 ? tr("Export successful!") : tr("Export failed!"));

@@ -80,6 +80,13 @@ public:
     // Whether a rescan roots the tree at the first disk at once (no prompt
     // to choose from first).
     void setPicksFirstDisk(bool picks) { m_picksFirstDisk = picks; }
+    // The built-in-controller panels' forms of the actions: a project
+    // archive installed without the firmware question, every log written by
+    // the supervisor itself with plain result texts, system logs straight
+    // into the chosen folder, recipes by the store's own export, a recipe
+    // import that names no reason.
+    void setBuiltInControllerForms(bool on) { m_builtInForms = on; }
+    bool builtInControllerForms() const { return m_builtInForms; }
     void setTreeRoot(const QString &path);
     // Enabled only while a disk is listed; a running action keeps them off.
     void setControlsEnabled(bool enable);
@@ -151,6 +158,7 @@ protected:
     void updateFromDisk(const QString &file);
     void exportLogs(int code, const QString &folder);
     void exportRecipeData(const QString &folder);
+    void exportRecipesByStore(const QString &folder, int recipeId, const QString &codec);
     void importRecipeData(const QString &file, const QString &folder);
     void importLogo(const QString &file);
     void exportScreenshots(const QString &folder);
@@ -159,6 +167,9 @@ protected:
     void endProgress();
     void syncAll();
     void openProjectForChoice();
+    // The recipe the operator picks (0: all), -1 on Cancel.
+    int chooseRecipe();
+    void installProjectArchive(const QString &file);
 
     DiskComboBox *m_diskSelector;
     // The boxes are windows of their own (no parent), deleted with the page.
@@ -187,6 +198,7 @@ private:
     bool m_controlsEnabled = false;
     bool m_actionRunning = false;
     bool m_picksFirstDisk = false;
+    bool m_builtInForms = false;
 };
 
 #endif

@@ -222,6 +222,17 @@ QStringList LogRecordExport::headerLines(int kind, const QString &recordName)
     return lines;
 }
 
+QStringList LogRecordExport::headerLinesOf(int kind, const QString &recordName) const
+{
+    QStringList lines = headerLines(kind, recordName);
+    if (kind == AlarmLogs && m_shortClassNote) {
+        const int at = lines.indexOf(tr("#Column H:ClassId(1-error,2-warning,3-systemAlarm,other-CustomType)"));
+        if (at >= 0)
+            lines[at] = tr(QT_TRANSLATE_NOOP("DownloadPage", "#Column H:ClassId(1-error,2-warning,3-systemAlarm)"));
+    }
+    return lines;
+}
+
 QString LogRecordExport::fileName(const QString &folder, const QString &recordName, int source) const
 {
     static const char *const marks[] = { "_local_%1.csv", "_sd_%1.csv", "_udisk_%1.csv" };
@@ -298,7 +309,7 @@ void LogRecordExport::exportLogRecords(const QSqlDatabase &db, int source, const
             failed();
             return;
         }
-        for (const QString &line : headerLines(kind, record.name))
+        for (const QString &line : headerLinesOf(kind, record.name))
             out.writeLine(line);
         const QString table = prefix + QString::number(record.id);
         bool rows = true;

@@ -57,6 +57,11 @@ public:
     // The header lines of a data-log or alarm-log file.
     static QStringList headerLines(int kind, const QString &recordName);
 
+    // The alarm files' class column described without custom classes (the
+    // built-in-controller panels' form).
+    void setShortClassNote(bool on) { m_shortClassNote = on; }
+    QStringList headerLinesOf(int kind, const QString &recordName) const;
+
     // Every record, window and file of the export went through.
     bool exportSucceeded() const { return m_succeeded && m_anyWritten; }
 
@@ -69,6 +74,7 @@ private:
     QString m_codec;
     bool m_succeeded = true;
     bool m_anyWritten = false;
+    bool m_shortClassNote = false;
 };
 
 #endif

@@ -33,6 +33,7 @@ PLC_HMI_DownloadPage::PLC_HMI_DownloadPage(QWidget *panel)
     : ImportExportPage(panel)
 {
     setPicksFirstDisk(true);
+    setBuiltInControllerForms(true);
     setupUi();
     slot_setLayout();
     if (panel && panel->metaObject()->indexOfSignal("changeLayout()") >= 0)
