@@ -2,6 +2,7 @@
 # transfers (G5M, BRISK), the BX300 user-file service, the older series'
 # program files, frame drivers and download engine, and their dialogs.
 list(APPEND PANEL_AUTOSTART_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BriskFileTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Bx300DownLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DlgLoaderProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/G5MFileTransfer.cpp

@@ -1,3 +1,4 @@
+#include "BriskFileTransfer.h"
 #include "Bx300DownLoad.h"
 #include "Bx300FileFrame.h"
 #include "FileTransferConfigDlg.h"
@@ -9,6 +10,7 @@
 #include "ModalScript.h"
 #include "MyMessageDlg.h"
 #include "PlcFileUploadDlg.h"
+#include "PlcTransferFrame.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "PlcWaits.h"
@@ -45,6 +47,46 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// The CRC-32 of IEEE 802.3, bit by bit (independent of the panel's table).
+quint32 ieeeCrc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uchar(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A BRISK program: the project's controller type in its head ("down": a
+// length byte at 35, the text at 37; "updown": at 37 and 39).
+QByteArray briskProgram(bool updown, const QByteArray &type, int typeLength, int size)
+{
+    QByteArray bytes = pattern(size);
+    const int at = updown ? 37 : 35;
+    bytes[at] = char(typeLength);
+    bytes.replace(at + 2, type.size(), type);
+    return bytes;
+}
+
+// A controller firmware: maker at 32, model length n at 41, model at 45,
+// version word at 49 + n, CRC-32 of the rest in the last four bytes.
+QByteArray briskFirmware(const QByteArray &maker, const QByteArray &model, const QString &version)
+{
+    QByteArray bytes = pattern(9000);
+    bytes.replace(32, 9, maker.leftJustified(8, '\0', true) + '\0');
+    const quint32 n = quint32(model.size() + 1);
+    uchar word[4];
+    PlcTransferFrame::putLe32(word, n);
+    bytes.replace(41, 4, reinterpret_cast<const char *>(word), 4);
+    bytes.replace(45, model.size() + 1, model + '\0');
+    PlcTransferFrame::putLe32(word, BriskFileTransfer::versionWord(version));
+    bytes.replace(int(49 + n), 4, reinterpret_cast<const char *>(word), 4);
+    PlcTransferFrame::putLe32(word, ieeeCrc32(bytes));
+    return bytes + QByteArray(reinterpret_cast<const char *>(word), 4);
+}
+
 QList<ModalScript::Answer> answersOf(const QString &script)
 {
     QList<ModalScript::Answer> answers;
@@ -65,6 +107,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void goldenFrames_data();
+    void goldenFrames();
     void g5mDownload_data();
     void g5mDownload();
     void g5mUpload_data();
@@ -72,6 +116,9 @@ private slots:
     void g5mSourceLinkingOutIsRefused();
     void g5mFirmwareUpgrade_data();
     void g5mFirmwareUpgrade();
+    void briskDownload_data();
+    void briskDownload();
+    void briskUpload();
     void bx300Download_data();
     void bx300Download();
     void bx300Upload_data();
@@ -136,6 +183,48 @@ int tst_PlcTransfers::run(G5MFileTransfer &transfer, const QString &answers, QSt
     if (texts)
         *texts = script.texts();
     return result;
+}
+
+void tst_PlcTransfers::goldenFrames_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("sequence");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("frame");
+
+    QByteArray runStateRead(8, 0);
+    PlcTransferFrame::putLe32(reinterpret_cast<uchar *>(runStateRead.data()), G5MFileTransfer::kRunState);
+    PlcTransferFrame::putLe32(reinterpret_cast<uchar *>(runStateRead.data()) + 4, 1);
+    QByteArray login(64, 0);
+    G5MFileTransfer::loginPayload(reinterpret_cast<uchar *>(login.data()), QStringLiteral("secret"));
+    // "user", a zero, 27 filler bytes, the password, filler to 64.
+    const QByteArray loginBytes = QByteArray("user") + '\0' + QByteArray(27, char(0xA7)) + "secret"
+                                  + QByteArray(26, char(0xA7));
+
+    QTest::newRow("open") << int(PlcTransferFrame::OpenKind) << 0 << 1 << QByteArray()
+                          << QByteArray::fromHex("0a000100000000000100");
+    QTest::newRow("run-state read") << int(PlcTransferFrame::RegisterKind) << 1 << 1 << runStateRead
+                                    << QByteArray::fromHex("12000101010000000100000000ff01000000");
+    QTest::newRow("log-in") << int(PlcTransferFrame::LoginKind) << 2 << 1 << login
+                            << QByteArray::fromHex("4a000180020000000100") + loginBytes;
+}
+
+// The transfer frame field by field, as the controller reads it.
+void tst_PlcTransfers::goldenFrames()
+{
+    QFETCH(int, kind);
+    QFETCH(int, sequence);
+    QFETCH(int, command);
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, frame);
+    uchar out[128];
+    const int length = PlcTransferFrame::build(out, sizeof out, quint8(kind), quint16(sequence), quint8(command),
+                                               payload.constData(), payload.size());
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(out), length).toHex(), frame.toHex());
+    QCOMPARE(PlcTransferFrame::build(out, frame.size() - 1, quint8(kind), quint16(sequence), quint8(command),
+                                     payload.constData(), payload.size()),
+             -1);
 }
 
 void tst_PlcTransfers::g5mDownload_data()
@@ -325,6 +414,97 @@ void tst_PlcTransfers::g5mFirmwareUpgrade()
     QCOMPARE(QFileInfo::exists(m_root->filePath(QStringLiteral("/tmp/upgrade_g5m"))), sent);
 }
 
+void tst_PlcTransfers::briskDownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("blocks");
+
+    const QStringList g6mb16 { QStringLiteral("run 0"), QStringLiteral("model G6MB16") };
+    QTest::newRow("program in 6144-byte blocks") << "a.down" << briskProgram(false, "G6MB16", 6, 7000) << g6mb16
+                                                 << 0 << "project/PLCProgram.down" << "0:6144 1:856";
+    QTest::newRow("program of another project type") << "a.down" << briskProgram(false, "G6F", 3, 7000) << g6mb16
+                                                     << 519 << "" << "";
+    QTest::newRow("updown type length 27") << "a.updown" << briskProgram(true, "G6MB16", 27, 7000) << g6mb16 << 520
+                                           << "" << "";
+    QTest::newRow("another suffix") << "a.bin" << pattern(100) << g6mb16 << 512 << "" << "";
+    QTest::newRow("maker not ours: run state unread")
+        << "f.upgrade" << briskFirmware("Velantrb", "G6M", "4.5.0.0") << g6mb16 << 521 << "" << "";
+    QTest::newRow("a series controller takes its series' firmware; away 3 s")
+        << "f.upgrade" << briskFirmware("Velantra", "G6M", "4.0.0.0")
+        << QStringList { "run 0", "model G6MB16", "version 4.4.9.1", "restart 3" } << 0
+        << "/bx300-nand/tmp/PLCSoft.upgrade" << "0:6144 1:2860";
+    QTest::newRow("4.5.0.0 refuses an older firmware")
+        << "f.upgrade" << briskFirmware("Velantra", "G6M", "4.4.0.0")
+        << QStringList { "run 0", "model G6MB16", "version 4.5.0.0" } << 522 << "" << "";
+    QTest::newRow("a firmware of another model")
+        << "f.upgrade" << briskFirmware("Velantra", "G2F-1010-ZQ", "4.5.0.0")
+        << QStringList { "run 0", "model G2N-ZQ" } << 522 << "" << "";
+    QTest::newRow("a controller that does not come back")
+        << "f.upgrade" << briskFirmware("Velantra", "G6M", "4.5.0.0")
+        << QStringList { "run 0", "model G6M", "restart -1" } << 518 << "/bx300-nand/tmp/PLCSoft.upgrade"
+        << "0:6144 1:2860";
+}
+
+// The small-PLC line: every file checked against the controller before a
+// block goes, the firmware's restart waited for.
+void tst_PlcTransfers::briskDownload()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, setup);
+    QFETCH(int, expected);
+    QFETCH(QString, remote);
+    QFETCH(QString, blocks);
+    for (const QString &line : setup)
+        QCOMPARE(control(line), QStringLiteral("ok"));
+    const QString path = m_disk->filePath(name);
+    QVERIFY(writeFile(path, file));
+
+    QStringList texts;
+    {
+        BriskFileTransfer transfer;
+        transfer.setOperation(BriskFileTransfer::BriskDownload);
+        transfer.setFilePath(path);
+        QCOMPARE(run(transfer, QString(), &texts), expected);
+        QVERIFY(!transfer.upgradeDlg()->isVisible());
+    }
+    QVERIFY(!texts.isEmpty());
+    QCOMPARE(texts.last(), expected == 0 && name.endsWith(QLatin1String(".upgrade"))
+                               ? QStringLiteral("PLC fireware upgrade succeeded!")
+                               : UserMessageDlg::resultText(expected));
+    if (!remote.isEmpty())
+        QCOMPARE(control(QStringLiteral("file ") + remote), QStringLiteral("ok ") + file.toHex());
+    QCOMPARE(control(QStringLiteral("blocks")).mid(3), blocks);
+    if (expected == 521)
+        QVERIFY(!control(QStringLiteral("requests")).contains(QStringLiteral("1.1")));
+    QCOMPARE(control(QStringLiteral("links")), QStringLiteral("ok 0"));
+}
+
+// An upload in 1024-byte blocks over the older file without a question,
+// stamped with the panel's local time.
+void tst_PlcTransfers::briskUpload()
+{
+    const QByteArray program = pattern(2500);
+    QCOMPARE(control(QStringLiteral("program ") + QString::fromLatin1(program.toHex())), QStringLiteral("ok"));
+    QVERIFY(writeFile(m_disk->filePath(QStringLiteral("p.updown")), "older"));
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/timezone")), "export TZ='UTC+08:00'\n"));
+    BriskFileTransfer transfer;
+    transfer.setOperation(BriskFileTransfer::BriskUpload);
+    transfer.setFilePath(m_disk->mountPoint());
+    transfer.remoteFileName = QStringLiteral("p.updown");
+    QStringList texts;
+    QCOMPARE(run(transfer, QString(), &texts), 0);
+    QCOMPARE(texts, QStringList { UserMessageDlg::resultText(0) });
+    const QString target = m_disk->filePath(QStringLiteral("p.updown"));
+    QCOMPARE(readAll(target), program);
+    QVERIFY(qAbs(QFileInfo(target).lastModified().toSecsSinceEpoch() - (QDateTime::currentSecsSinceEpoch() + 8 * 3600))
+            <= 5);
+}
+
 void tst_PlcTransfers::bx300Download_data()
 {
     QTest::addColumn<int>("size");
@@ -415,6 +595,7 @@ void tst_PlcTransfers::bx300UploadDialog()
     QCOMPARE(m_bx300->request(QStringLiteral("put u.dat ") + QString::fromLatin1(bytes.toHex())), QStringLiteral("ok"));
     const QString target = m_disk->filePath(QStringLiteral("u.dat"));
     QVERIFY(writeFile(target, "older"));
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/timezone")), "export TZ='UTC+08:00'\n"));
     PlcFileUploadDlg dialog(m_disk->mountPoint(), QStringLiteral("127.0.0.1"));
     MyMessageDlg *box = dialog.messageBox();
     QStringList texts;
@@ -440,7 +621,11 @@ void tst_PlcTransfers::bx300UploadDialog()
     QTRY_COMPARE(texts, expected);
     QTRY_VERIFY(!box->isVisible());
     QCOMPARE(readAll(target), overwrite ? bytes : QByteArray("older"));
-    if (!overwrite)
+    // A fetched file carries the panel's local time, as a PC reads the disk.
+    const qint64 stamp = QFileInfo(target).lastModified().toSecsSinceEpoch();
+    if (overwrite)
+        QVERIFY(qAbs(stamp - (QDateTime::currentSecsSinceEpoch() + 8 * 3600)) <= 5);
+    else
         QCOMPARE(m_bx300->request(QStringLiteral("frames")).mid(3), QString());
 }
 
@@ -463,6 +648,8 @@ void tst_PlcTransfers::builtInControllerPage()
         page.resize(800, 400);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // The page's own forms of the disk actions (their tests: tst_ImportExportActions).
+        QVERIFY(page.builtInControllerForms());
         QVERIFY(page.plcProgramButton()->isVisible() && page.projectButton()->isVisible());
         QVERIFY(!page.showsMore() && !page.recordButton()->isVisible());
         QTest::mouseClick(page.moreButton(), Qt::LeftButton);

@@ -13,6 +13,10 @@ Control lines on standard input, one answer line each:
                      (0: never done)
   updateerror C      the update ends with error C (200 + C on the panel)
   model NAME         the model in the device information
+  version A.B.C.D    the firmware version in the device information
+  restart SECONDS    after a firmware write the controller restarts: the
+                     link and listener close, and the listener comes back
+                     after SECONDS (-1: never), the firmware then done
   password P         the upload password
   program HEX        the program offered for upload
   announce N         the size announced for an upload (else the program's)
@@ -23,6 +27,7 @@ Control lines on standard input, one answer line each:
   blocks             "ok I:LEN ..." the blocks of the last file
   requests           "ok K.C ..." the requests seen (kind.command)
   state              "ok RUN UPDATEWRITES FIRMWAREWRITES"
+  links              "ok N" how often a link came while another was open
 """
 import select
 import socket
@@ -52,6 +57,14 @@ class Double:
         self.firmware_writes = 0
         self.poll_count = 0
         self.receiving = None
+        self.version = b''
+        self.restart = None
+        self.upgraded = False
+        self.upload_block = 512
+        self.overlaps = 0
+        # Set by a firmware write: the time the listener comes back (None:
+        # no restart pending, -1: never).
+        self.back_at = None
 
     # ---- frames ----
     @staticmethod
@@ -69,6 +82,9 @@ class Double:
             seq = (seq + 1) & 0xFFFF
         info = bytearray(self.frame(kind, seq, 5, bytes(246)))
         info[78:78 + len(self.model)] = self.model
+        if self.version:
+            a, b, c, d = (int(x) for x in self.version.split(b'.'))
+            info[110:114] = bytes([d, c, b, a])
         return bytes(info)
 
     # ---- requests ----
@@ -106,11 +122,13 @@ class Double:
                 self.files[name] = bytes(data)
             return self.ack(kind, seq)
         if kind == 4 and command == 1:
+            self.upload_block = struct.unpack_from('<I', payload, 8)[0] or 512
             size = len(self.program) if self.announce is None else self.announce
             return self.ack(kind, seq, size)
         if kind == 4 and command == 6:
             index = struct.unpack_from('<I', payload)[0]
-            part = self.program[index * 512:(index + 1) * 512]
+            block = self.upload_block
+            part = self.program[index * block:(index + 1) * block]
             if 'bigblock' in self.faults:
                 part = bytes(513)
             return self.frame(kind, seq, 5, struct.pack('<II', index, len(part)) + part)
@@ -132,6 +150,8 @@ class Double:
             else:
                 word = 0x2 | (min(self.poll_count, 99) << 16)
             return struct.pack('<I', word)[:count]
+        if address == FIRMWARE:
+            return struct.pack('<I', 1 if self.upgraded else 0x8000 | (10 << 16))[:count]
         return bytes(count)
 
     def write(self, address, value):
@@ -142,6 +162,8 @@ class Double:
             self.poll_count = 0
         elif address == FIRMWARE:
             self.firmware_writes += 1
+            if self.restart is not None:
+                self.back_at = -1 if self.restart < 0 else time.time() + self.restart
 
     # ---- control ----
     def command(self, line):
@@ -155,6 +177,12 @@ class Double:
             self.polls = int(args[0])
         elif name == 'updateerror':
             self.update_error = int(args[0])
+        elif name == 'version':
+            self.version = args[0].encode('latin-1')
+        elif name == 'restart':
+            self.restart = float(args[0])
+        elif name == 'links':
+            return 'ok %d' % self.overlaps
         elif name == 'model':
             self.model = args[0].encode('latin-1')
         elif name == 'password':
@@ -189,19 +217,41 @@ def send(conn, reply, split):
         time.sleep(0.05)
 
 
-def main():
-    double = Double()
+def listen(port):
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(('127.0.0.1', int(sys.argv[1]) if len(sys.argv) > 1 else 0))
+    server.bind(('127.0.0.1', port))
     server.listen(4)
-    print('ready %d' % server.getsockname()[1], flush=True)
+    return server
+
+
+def still_open(conn):
+    """Whether the panel left `conn` open (no end of stream waiting)."""
+    try:
+        return conn.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) != b''
+    except BlockingIOError:
+        return True
+    except OSError:
+        return False
+
+
+def main():
+    double = Double()
+    server = listen(int(sys.argv[1]) if len(sys.argv) > 1 else 0)
+    port = server.getsockname()[1]
+    print('ready %d' % port, flush=True)
     conn, buffer = None, b''
     while True:
-        watched = [server, sys.stdin] + ([conn] if conn else [])
-        ready, _, _ = select.select(watched, [], [])
-        if server in ready:
+        if server is None and double.back_at not in (None, -1) and time.time() >= double.back_at:
+            double.back_at = None
+            double.upgraded = True
+            server = listen(port)
+        watched = [sys.stdin] + ([server] if server else []) + ([conn] if conn else [])
+        ready, _, _ = select.select(watched, [], [], 0.05)
+        if server and server in ready:
             if conn:
+                if still_open(conn):
+                    double.overlaps += 1
                 conn.close()
             conn, _ = server.accept()
             buffer = b''
@@ -225,6 +275,12 @@ def main():
                 reply = double.answer(kind, seq, command, request[10:])
                 if reply is not None:
                     send(conn, reply, 'split' in double.faults)
+                if double.back_at is not None and server:
+                    # The restart: the link and the listener go away.
+                    conn.close()
+                    server.close()
+                    conn, server, buffer = None, None, b''
+                    break
         if sys.stdin in ready:
             line = sys.stdin.readline()
             if not line:

@@ -69,6 +69,7 @@ private:
     // DownloadPagePlc.cpp
     void setupPlcUi();
     void retranslatePlcUi();
+    // G5M (13, 14) and BRISK (15, 16) transfers.
     void transferWithG5m(int code, const QString &file, const QString &folder);
     void downloadToBx300(const QString &file);
     void uploadFromBx300(const QString &folder);

@@ -2,6 +2,7 @@
 // and the network transfers of "Download" and "Upload".
 #include "DownloadPage.h"
 
+#include "BriskFileTransfer.h"
 #include "Bx300DownLoad.h"
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
@@ -19,6 +20,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+
+#include <memory>
 
 namespace {
 
@@ -160,6 +163,8 @@ void DownloadPage::runAction(int code, const QString &file, const QString &folde
     switch (code) {
     case G5mDownload:
     case G5mUpload:
+    case BriskDownload:
+    case BriskUpload:
         transferWithG5m(code, file, folder);
         break;
     case Bx300Download:
@@ -169,8 +174,6 @@ void DownloadPage::runAction(int code, const QString &file, const QString &folde
         uploadFromBx300(folder);
         break;
     case PlcProgram:
-    case BriskDownload:
-    case BriskUpload:
         notice(MainPanel::unavailableText());
         break;
     default:
@@ -181,12 +184,17 @@ void DownloadPage::runAction(int code, const QString &file, const QString &folde
 
 void DownloadPage::transferWithG5m(int code, const QString &file, const QString &folder)
 {
-    const bool upload = code == G5mUpload;
+    const bool upload = code == G5mUpload || code == BriskUpload;
     m_transferDialog->setFileFieldsHidden(!upload);
     m_transferDialog->retranslateUi(upload ? 0 : 1);
     if (runBox(m_transferDialog) != QDialog::Accepted)
         return;
-    G5MFileTransfer transfer;
+    std::unique_ptr<G5MFileTransfer> owned;
+    if (code == BriskDownload || code == BriskUpload)
+        owned = std::make_unique<BriskFileTransfer>();
+    else
+        owned = std::make_unique<G5MFileTransfer>();
+    G5MFileTransfer &transfer = *owned;
     transfer.setOperation(code);
     // A folder the dispatcher took from a chosen file keeps its last "/".
     transfer.setFilePath(upload ? QDir::cleanPath(folder) : file);

@@ -1,6 +1,7 @@
 #include "PlcFileUploadDlg.h"
 
 #include "Bx300DownLoad.h"
+#include "ExportFileTime.h"
 #include "HMIMetaInfo.h"
 #include "IpLineEdit.h"
 #include "MyMessageDlg.h"
@@ -111,6 +112,9 @@ void PlcFileUploadDlg::slot_upFileFromPLC()
         Bx300DownLoad loader(HMIMetaInfo::mainWidget(), m_ipAddress);
         ok = loader.uploadFile(m_fileName, target());
     }
+    // A PC reading the disk takes its times as local ones.
+    if (ok)
+        fixExportFileTime(target(), true);
     m_messageBox->setMessage(ok ? tr("Upload file Success!") : tr("Upload file fail!"), 1);
     m_messageBox->run();
 }
