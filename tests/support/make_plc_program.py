@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Writes a program file of the older controller series as the programming
+tool does (little-endian length words, big-endian configuration values):
+
+  make_plc_program.py OUT [--digit D] [--model M] [--end12] [--scramble]
+                      [--sizevalue N] [--r1 N] [--format 1.0|2.1]
+                      [--text T] [--break SECTION] [--total-off N] [--no-tool]
+
+--end12 ends the file after section 12; --break makes the length word of
+SECTION point past the end of the file; --total-off shifts the recorded
+chain length; --scramble stores it scrambled with the panel's own key.
+"""
+import argparse
+import struct
+
+KEY = b'PanelLadder'
+
+
+def counted(text):
+    raw = text.encode('latin-1')
+    return bytes([len(raw)]) + raw
+
+
+def config(args):
+    body = b'Ladrimax'.ljust(20, b'\0') + args.format.encode().ljust(5, b'\0') + bytes(100)
+    if float(args.format) * 10 > 20:
+        body += struct.pack('>I', 7) + counted(args.text)
+    body += struct.pack('>H', 1) + bytes(80)
+    ranges = [1, args.r1, 1023, 500, 999, 100, 199, 220, 255, 200, 511]
+    body += struct.pack('>HHH', args.sizevalue, 0, 0) + struct.pack('>11H', *ranges)
+    body += struct.pack('>HH', 0, 0x1234) + bytes(40)
+    return b'\0\0' + body
+
+
+def variants(entries):
+    out = struct.pack('<H', len(entries))
+    for data in entries:
+        out += bytes(12) + struct.pack('<I', len(data)) + data
+    return out
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('out')
+    p.add_argument('--digit', default='1')
+    p.add_argument('--model', default='G3M')
+    p.add_argument('--end12', action='store_true')
+    p.add_argument('--scramble', action='store_true')
+    p.add_argument('--sizevalue', type=int, default=16000)
+    p.add_argument('--r1', type=int, default=500)
+    p.add_argument('--format', default='1.0')
+    p.add_argument('--text', default='')
+    p.add_argument('--break', dest='broken', type=int, default=0)
+    p.add_argument('--total-off', type=int, default=0)
+    p.add_argument('--no-tool', action='store_true')
+    args = p.parse_args()
+
+    program = b'\x11\x22\x33' * 10
+    sections = [
+        bytes(10) + struct.pack('<I', len(program)) + program,  # 1 user program
+        config(args),                                            # 2
+        b'pass',                                                 # 3 upload password
+        b'',                                                     # 4
+        bytes(68) + bytes(range(32)),                            # 5 element data
+        struct.pack('<H', 1) + bytes(6),                         # 6 device presets
+        struct.pack('<I', 2),                                    # 7 module information
+        b'',                                                     # 8
+        b'',                                                     # 9
+        variants([b'first', b'second!']),                        # 10
+        variants([b'A']),                                        # 11
+        variants([]),                                            # 12
+    ]
+    if not args.end12:
+        sections += [variants([b'six']), variants([]), variants([]), b'x']
+    chain = b''
+    for number, data in enumerate(sections, 1):
+        length = len(data)
+        if number == args.broken:
+            length = 1 << 20
+        chain += struct.pack('<I', length) + data
+    tool = (b'Ladrimax ' + args.digit.encode() + b'.0') if not args.no_tool else b'Othertool 1.0'
+    header = tool.ljust(12, b'\0')[:12] + args.model.encode().ljust(12, b'\0')
+    trailer = b'' if args.end12 else struct.pack('<I', 8) + bytes(4)
+    total = 4 + len(chain) + args.total_off
+    data = bytearray(header + struct.pack('<I', total) + chain + trailer)
+    if args.scramble:
+        for i in range(len(data)):
+            b = (data[i] + KEY[(i + 1) % len(KEY)]) & 0xFF
+            if i % 2 == 0:
+                b ^= i & 0xFF
+            data[i] = b
+    with open(args.out, 'wb') as f:
+        f.write(data)
+
+
+if __name__ == '__main__':
+    main()
