@@ -30,14 +30,14 @@ namespace {
 class GuiCallHandOver
 {
 public:
-    explicit GuiCallHandOver(const std::function<void()> &call) : m_call(&call), m_job(QThread::currentThread()) {}
+    explicit GuiCallHandOver(const std::function<void()> &call) : m_call(&call) {}
 
     // GUI thread: runs the call once; a dropped call only ends the wait.
     void run() { end(true); }
-    void drop()
+    void drop(bool onJobThread)
     {
         // Refused at once by the job's own post, which holds the lock.
-        if (QThread::currentThread() == m_job) {
+        if (onJobThread) {
             m_done = true;
             return;
         }
@@ -65,23 +65,33 @@ private:
     QMutex m_mutex;
     QWaitCondition m_ended;
     const std::function<void()> *m_call;
-    QThread *const m_job;
     bool m_done = false;
 };
 
-// Held by the posted call: the last copy gone (after the call, or with an
-// event Qt dropped unrun as the application ends) ends the job's wait.
+// Carried inside the posted call (what the GUI thread reads of it before it
+// takes the lock travels with the call itself): its end, after the call or
+// with an event Qt dropped unrun as the application ends, ends the job's wait.
 class GuiCallTicket
 {
 public:
-    explicit GuiCallTicket(std::shared_ptr<GuiCallHandOver> handOver) : m_handOver(std::move(handOver)) {}
-    ~GuiCallTicket() { m_handOver->drop(); }
+    GuiCallTicket(std::shared_ptr<GuiCallHandOver> handOver, QThread *job)
+        : m_handOver(std::move(handOver)), m_job(job)
+    {
+    }
+    GuiCallTicket(GuiCallTicket &&other) noexcept : m_handOver(std::move(other.m_handOver)), m_job(other.m_job) {}
+    ~GuiCallTicket()
+    {
+        if (m_handOver)
+            m_handOver->drop(QThread::currentThread() == m_job);
+    }
     GuiCallTicket(const GuiCallTicket &) = delete;
     GuiCallTicket &operator=(const GuiCallTicket &) = delete;
-    void run() { m_handOver->run(); }
+    GuiCallTicket &operator=(GuiCallTicket &&) = delete;
+    void run() const { m_handOver->run(); }
 
 private:
     std::shared_ptr<GuiCallHandOver> m_handOver;
+    QThread *m_job;
 };
 
 } // namespace
@@ -97,9 +107,8 @@ void PlcTransferWorker::onGui(const std::function<void()> &call)
     // Posted under the lock, which the wait gives up: the call takes it
     // only after everything written here.
     QMutexLocker lock(&handOver->mutex());
-    // The posted call alone holds the ticket.
     QMetaObject::invokeMethod(
-        app, [ticket = std::make_shared<GuiCallTicket>(handOver)] { ticket->run(); }, Qt::QueuedConnection);
+        app, [ticket = GuiCallTicket(handOver, QThread::currentThread())] { ticket.run(); }, Qt::QueuedConnection);
     handOver->waitLocked();
 }
 

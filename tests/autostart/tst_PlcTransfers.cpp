@@ -1,6 +1,8 @@
 #include "BriskFileTransfer.h"
 #include "Bx300DownLoad.h"
 #include "Bx300FileFrame.h"
+#include "DiskComboBox.h"
+#include "DownloadPage.h"
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
 #include "G5MFileTransfer.h"
@@ -119,6 +121,7 @@ private slots:
     void briskDownload_data();
     void briskDownload();
     void briskUpload();
+    void briskThroughPage();
     void bx300Download_data();
     void bx300Download();
     void bx300Upload_data();
@@ -503,6 +506,39 @@ void tst_PlcTransfers::briskUpload()
     QCOMPARE(readAll(target), program);
     QVERIFY(qAbs(QFileInfo(target).lastModified().toSecsSinceEpoch() - (QDateTime::currentSecsSinceEpoch() + 8 * 3600))
             <= 5);
+}
+
+// Page 6's Download on the third device type, as the operator meets it.
+void tst_PlcTransfers::briskThroughPage()
+{
+    QCOMPARE(control(QStringLiteral("run 0")), QStringLiteral("ok"));
+    QCOMPARE(control(QStringLiteral("model G6MB16")), QStringLiteral("ok"));
+    const QByteArray program = briskProgram(false, "G6MB16", 6, 7000);
+    QVERIFY(writeFile(m_disk->filePath(QStringLiteral("prog.down")), program));
+    UtilsHelper::RemovableDev disk;
+    disk.type = 2;
+    disk.name = UtilsHelper::removableDevName(2);
+    disk.mountPath = m_disk->mountPoint();
+    DownloadPage page(nullptr);
+    page.setDiskSource([disk] { return QList<UtilsHelper::RemovableDev> { disk }; });
+    page.resize(800, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.diskSelector()->setCurrentIndex(1);
+    page.portSelector()->setCurrentIndex(0);
+    page.deviceTypeSelector()->setCurrentIndex(2);
+    auto *model = qobject_cast<QFileSystemModel *>(page.fileTree()->model());
+    QVERIFY(model);
+    QModelIndex index;
+    QTRY_VERIFY((index = model->index(m_disk->filePath(QStringLiteral("prog.down")))).isValid());
+    page.fileTree()->setCurrentIndex(index);
+    page.transferDialog()->setIpText(QStringLiteral("127.0.0.1"));
+    ModalScript script({ ModalScript::yes() });
+    QTest::mouseClick(page.downloadButton(), Qt::LeftButton);
+    QVERIFY(!script.texts().isEmpty());
+    QCOMPARE(script.texts().last(), UserMessageDlg::resultText(0));
+    QCOMPARE(control(QStringLiteral("file project/PLCProgram.down")), QStringLiteral("ok ") + program.toHex());
+    QCOMPARE(control(QStringLiteral("blocks")), QStringLiteral("ok 0:6144 1:856"));
 }
 
 void tst_PlcTransfers::bx300Download_data()
