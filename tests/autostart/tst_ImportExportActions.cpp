@@ -312,6 +312,9 @@ void tst_ImportExportActions::damagedOrTooBigArchive_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("damaged") << QStringList { "--alter-db" } << "ERROR:file broken[204]";
     QTest::newRow("no room") << QStringList { "--big", "blob.bin=3000000", "<full>" } << "ERROR:no more flash space in HMI.[401]";
+    // Built-in controller panels: no firmware question, the plain text.
+    QTest::newRow("built-in: no room")
+        << QStringList { "--big", "blob.bin=3000000", "<full>", "<built-in>" } << "ERROR:error code[401]";
 }
 
 void tst_ImportExportActions::damagedOrTooBigArchive()
@@ -320,12 +323,13 @@ void tst_ImportExportActions::damagedOrTooBigArchive()
     QFETCH(QString, text);
     if (options.removeAll(QStringLiteral("<full>")))
         UtilsHelper::setFreeSpaceForTest(0);
+    const bool builtIn = options.removeAll(QStringLiteral("<built-in>")) > 0;
     const QByteArray before = readAll(project(QStringLiteral("runtime.db")));
     QVERIFY(runPython(PANEL_ARCHIVE_MAKER, QStringList { m_disk->filePath(QStringLiteral("p.zip")) } + options));
-    makePage();
+    makePage(builtIn);
     choose(QStringLiteral("p.zip"));
     click(m_page->projectButton(), { ModalScript::no() });
-    QCOMPARE(m_texts.value(1), text);
+    QCOMPARE(m_texts.value(builtIn ? 0 : 1), text);
     QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), before);
 }
 

@@ -73,7 +73,7 @@ void ImportExportPage::updateFromDisk(const QString &file)
             const QString parked = UtilsHelper::boardPath(RuntimeSettings::getValue("/path/logs").toString())
                 + QStringLiteral("/project.zip");
             QFile::remove(QDir::cleanPath(parked));
-            showMessage(updateResultText(result), MessageDlg::Notice, false);
+            showMessage(updateResultText(result, m_builtInForms), MessageDlg::Notice, false);
             setControlsEnabled(true);
             return;
         }
@@ -93,7 +93,7 @@ void ImportExportPage::updateFromDisk(const QString &file)
         m_messageBox->hide();
     }
     if (result != 0)
-        showMessage(updateResultText(result), MessageDlg::Notice, false);
+        showMessage(updateResultText(result, m_builtInForms), MessageDlg::Notice, false);
     setControlsEnabled(true);
     if (result == 0) {
         if (QWidget *widget = PanelAutostartMetaDate::mainWidget())
@@ -116,7 +116,7 @@ void ImportExportPage::installProjectArchive(const QString &file)
     }
     m_messageBox->hide();
     if (result != 0)
-        showMessage(updateResultText(result), MessageDlg::Notice, false);
+        showMessage(updateResultText(result, m_builtInForms), MessageDlg::Notice, false);
     setControlsEnabled(true);
     if (result == 0) {
         if (QWidget *widget = PanelAutostartMetaDate::mainWidget())

@@ -250,8 +250,13 @@ int ImportExportPage::showMessage(const QString &text, int mode, bool keepAlignm
     return runBox(m_messageBox);
 }
 
-QString ImportExportPage::updateResultText(int code)
+QString ImportExportPage::updateResultText(int code, bool builtInForm)
 {
+    // The built-in-controller panels name neither the versions nor the flash.
+    if (builtInForm && (code == 205 || code == 401)) {
+        const QString plain = code == 205 ? tr("version error") : tr("error code");
+        return QStringLiteral("ERROR:") + plain + QStringLiteral("[%1]").arg(quint16(code));
+    }
     QString text;
     switch (code) {
     case 203:

@@ -96,8 +96,9 @@ public:
     // while hidden. With `keepAlignment` false the text is left-aligned (and
     // stays so).
     int showMessage(const QString &text, int mode, bool keepAlignment = true);
-    // "ERROR:" and the text of an update result, "[code]".
-    static QString updateResultText(int code);
+    // "ERROR:" and the text of an update result, "[code]" (in the
+    // built-in-controller panels' form when asked).
+    static QString updateResultText(int code, bool builtInForm = false);
 
     // The file or folder chosen in the tree (the disk's root without a choice).
     QString selectedEntry() const;
