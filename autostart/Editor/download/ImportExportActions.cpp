@@ -92,6 +92,11 @@ void ImportExportPage::updateFromDisk(const QString &file)
         }
         m_messageBox->hide();
     }
+    finishUpdate(result);
+}
+
+void ImportExportPage::finishUpdate(int result)
+{
     if (result != 0)
         showMessage(updateResultText(result, m_builtInForms), MessageDlg::Notice, false);
     setControlsEnabled(true);
@@ -115,13 +120,7 @@ void ImportExportPage::installProjectArchive(const QString &file)
         m_update.prepareUploadArchive();
     }
     m_messageBox->hide();
-    if (result != 0)
-        showMessage(updateResultText(result, m_builtInForms), MessageDlg::Notice, false);
-    setControlsEnabled(true);
-    if (result == 0) {
-        if (QWidget *widget = PanelAutostartMetaDate::mainWidget())
-            widget->hide();
-    }
+    finishUpdate(result);
 }
 
 void ImportExportPage::slot_quickUpdated(const QString &path)

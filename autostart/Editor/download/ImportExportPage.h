@@ -171,6 +171,8 @@ protected:
     // The recipe the operator picks (0: all), -1 on Cancel.
     int chooseRecipe();
     void installProjectArchive(const QString &file);
+    // The result shown, controls back, the panel's window away on success.
+    void finishUpdate(int result);
 
     DiskComboBox *m_diskSelector;
     // The boxes are windows of their own (no parent), deleted with the page.
