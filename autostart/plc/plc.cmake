@@ -18,6 +18,8 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/TransferProgressBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/UserMessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/UserSelectPopup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/serial/FileMapV10.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/serial/DownEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial/FileMapV10.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial/PLCDriver.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/dialogs
   ${CMAKE_CURRENT_LIST_DIR}/serial)

@@ -5,10 +5,12 @@ tool does (little-endian length words, big-endian configuration values):
   make_plc_program.py OUT [--digit D] [--model M] [--end12] [--scramble]
                       [--sizevalue N] [--r1 N] [--format 1.0|2.1]
                       [--text T] [--break SECTION] [--total-off N] [--no-tool]
+                      [--every-table]
 
 --end12 ends the file after section 12; --break makes the length word of
 SECTION point past the end of the file; --total-off shifts the recorded
-chain length; --scramble stores it scrambled with the panel's own key.
+chain length; --scramble stores it scrambled with the panel's own key; --every-table gives
+every element-table list an entry (a file a controller takes whole).
 """
 import argparse
 import struct
@@ -53,6 +55,7 @@ def main():
     p.add_argument('--break', dest='broken', type=int, default=0)
     p.add_argument('--total-off', type=int, default=0)
     p.add_argument('--no-tool', action='store_true')
+    p.add_argument('--every-table', action='store_true')
     args = p.parse_args()
 
     program = b'\x11\x22\x33' * 10
@@ -68,10 +71,11 @@ def main():
         b'',                                                     # 9
         variants([b'first', b'second!']),                        # 10
         variants([b'A']),                                        # 11
-        variants([]),                                            # 12
+        variants([b'c'] if args.every_table else []),            # 12
     ]
     if not args.end12:
-        sections += [variants([b'six']), variants([]), variants([]), b'x']
+        more = [b'e'] if args.every_table else []
+        sections += [variants([b'six']), variants(more), variants(more), b'x']
     chain = b''
     for number, data in enumerate(sections, 1):
         length = len(data)
