@@ -5,6 +5,7 @@
 #include "MessageDlg.h"
 #include "ModalScript.h"
 #include "PanelRootDir.h"
+#include "PlcHandler.h"
 #include "ProgressStepper.h"
 #include "RemovableDisk.h"
 #include "UtilsHelper.h"
@@ -75,6 +76,7 @@ private slots:
     void progressSteps_data();
     void progressSteps();
     void hiddenPageShowsNoMessage();
+    void plcHandlerEvents();
     void updateResultTexts_data();
     void updateResultTexts();
     void unavailableButtonsSaySo();
@@ -297,6 +299,34 @@ void tst_ImportExportPage::hiddenPageShowsNoMessage()
     m_page->show();
     ModalScript script({ ModalScript::yes() });
     QCOMPARE(m_page->showMessage(QStringLiteral("go?"), MessageDlg::Question), 1);
+}
+
+void tst_ImportExportPage::plcHandlerEvents()
+{
+    makePage(true);
+    DownEngine engine;
+    PlcHandler handler(m_page.get(), &engine);
+    const auto typePassword = [](QDialog *box) {
+        box->findChild<QLineEdit *>()->setText(QStringLiteral("pw"));
+        box->accept();
+    };
+    ModalScript script({ ModalScript::yes(), ModalScript::no(), ModalScript::yes(), typePassword, ModalScript::no() });
+    QCOMPARE(handler.handle(DownEngine::AskStop, 0, ""), 1);
+    QCOMPARE(handler.handle(DownEngine::AskRun, 0, ""), 0);
+    QCOMPARE(handler.handle(DownEngine::Error, 12, "password err max count, PLC locked!"), 1);
+    QCOMPARE(handler.handle(DownEngine::AskPassword, 11, ""), 1);
+    QCOMPARE(handler.handle(DownEngine::AskPassword, 0, ""), 0);
+    QCOMPARE(handler.handle(DownEngine::Progress, 42, ""), 1);
+    QCOMPARE(m_page->progressBar()->value(), 42);
+    QCOMPARE(script.texts(), (QStringList { "PLC is running, stop the PLC?", "PLC is stopped, run the PLC?",
+                                            "ERROR:set password error,PLC is locked",
+                                            "Password ERROR\nPlease input the password:", "Please input the password:" }));
+    QCOMPARE(PlcHandler::errorText(3), QStringLiteral("ERROR:[3]"));
+    QCOMPARE(PlcHandler::errorText(17), QStringLiteral("ERROR:download date error"));
+
+    // Hidden, the page asks nothing: the questions count as No.
+    m_page->hide();
+    QCOMPARE(handler.handle(DownEngine::AskStop, 0, ""), 0);
 }
 
 void tst_ImportExportPage::updateResultTexts_data()

@@ -11,7 +11,8 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FileTreeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportPage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LogRecordExport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/LogRecordExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlcHandler.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
 # Recipe CSV files through the runtime's recipe store; the log rings read
 # through SQLite's own interface.
