@@ -79,7 +79,7 @@ private slots:
     void plcHandlerEvents();
     void updateResultTexts_data();
     void updateResultTexts();
-    void unavailableButtonsSaySo();
+    void plcProgramFollowsControls();
     void portChoiceSetsTheLink_data();
     void portChoiceSetsTheLink();
     void controllerActionCodes_data();
@@ -351,14 +351,14 @@ void tst_ImportExportPage::updateResultTexts()
     QCOMPARE(ImportExportPage::updateResultText(code), text);
 }
 
-void tst_ImportExportPage::unavailableButtonsSaySo()
+void tst_ImportExportPage::plcProgramFollowsControls()
 {
     makePage(true);
+    m_page->setControlsEnabled(false);
     QVERIFY(!m_page->plcProgramButton()->isEnabled());
-    QCOMPARE(m_page->plcProgramButton()->toolTip(), QStringLiteral("Not available in this version"));
     m_page->setControlsEnabled(true);
-    QVERIFY(!m_page->plcProgramButton()->isEnabled());
-    QVERIFY(m_page->downloadButton()->isEnabled());
+    QVERIFY(m_page->plcProgramButton()->isEnabled());
+    QVERIFY(m_page->plcProgramButton()->toolTip().isEmpty());
 }
 
 void tst_ImportExportPage::portChoiceSetsTheLink_data()

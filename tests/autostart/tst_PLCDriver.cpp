@@ -1,9 +1,15 @@
+#include "DownloadPage.h"
+#include "ModalScript.h"
 #include "PLCDriver.h"
+#include "PlcWaits.h"
 #include "ReadUpTo.h"
+#include "RecordingRemoteServer.h"
 #include "SerialLinePair.h"
 #include "UartDriver.h"
 
 #include <QtTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QProgressBar>
 
 #include <atomic>
 #include <functional>
@@ -107,6 +113,31 @@ QByteArray queryAnswer(int value)
     return answer;
 }
 
+// A controller that takes a whole download: stopped, no password, its
+// parameter block and check read back as zeros.
+QByteArray wholeDownload(const QByteArray &command)
+{
+    if (command == "E008C0001")
+        return PLCDriver::frame("0A");
+    if (command.startsWith("DEC800808"))
+        return QByteArray(1, 6);
+    if (command.startsWith("E3000000"))
+        return queryAnswer(0);
+    if (command == "E01800040" || command == "E0180002E")
+        return PLCDriver::frame(QByteArray(128, '0'));
+    if (command == "E0180401C")
+        return PLCDriver::frame(QByteArray(56, '0'));
+    return QByteArray();
+}
+
+// The page with its action run straight, without a disk and its tree.
+class SerialDownloadPage : public DownloadPage
+{
+public:
+    using DownloadPage::DownloadPage;
+    void download(const QString &file) { runAction(PlcProgram, file, QString()); }
+};
+
 enum Step { RunState, Login, Stop, AreaVariant, WriteArea, ReadParameters };
 
 } // namespace
@@ -125,6 +156,7 @@ private slots:
     void steps_data();
     void steps();
     void silentControllerFailsEveryStep();
+    void pageDownloadsOverCom1();
 
 private:
     std::unique_ptr<SerialLinePair> m_line;
@@ -262,5 +294,38 @@ void tst_PLCDriver::silentControllerFailsEveryStep()
     QVERIFY(controller.commands().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_PLCDriver)
+// The page's "PLC Pro." action: a whole program over COM1, the port lent
+// by the runtime for the download's time.
+void tst_PLCDriver::pageDownloadsOverCom1()
+{
+    RecordingServer runtime;
+    QVERIFY(runtime.start(0));
+    qputenv("PANEL_RUNTIME_SERVER_PORT", QByteArray::number(runtime.serverPort()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("program.down"));
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                               { PANEL_PROGRAM_MAKER, file, QStringLiteral("--every-table"), QStringLiteral("--scramble") }),
+             0);
+    ControllerDouble controller(wholeDownload, true);
+    QVERIFY(controller.startOpen());
+
+    SerialDownloadPage page(nullptr);
+    page.resize(800, 400);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.portSelector()->setCurrentIndex(0);
+    ModalScript script;
+    PlcWaits::scaleForTest(0);
+    page.download(file);
+    PlcWaits::scaleForTest(100);
+
+    QCOMPARE(script.texts(), QStringList { "download PLC program success." });
+    QCOMPARE(page.progressBar()->value(), 100);
+    const QByteArrayList commands = controller.commands();
+    QVERIFY(commands.contains("E1A0000" "1E" + hexOf(QByteArray("\x11\x22\x33").repeated(10))));
+    QVERIFY(commands.contains("E77660"));
+    QCOMPARE(runtime.payloads("passthroughRequest"), (QList<QByteArray> { QByteArray("\x01\x01", 2), QByteArray("\x01\x00", 2) }));
+}
+
+QTEST_MAIN(tst_PLCDriver)
 #include "tst_PLCDriver.moc"

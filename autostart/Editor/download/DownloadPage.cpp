@@ -101,7 +101,7 @@ void DownloadPage::setupUi()
     addActionButton(m_systemLog, SystemLogs);
     addActionButton(m_screenshot, Screenshots);
     // The serial download engine is not in this build.
-    addUnavailableButton(m_plcProgram);
+    addActionButton(m_plcProgram, PlcProgram);
     addActionButton(m_upload, UploadChoice);
     addControl(m_download);
     connect(m_download, &QPushButton::clicked, this, &DownloadPage::slot_btnDownload);

@@ -3,6 +3,7 @@
 
 #include "ImportExportPage.h"
 
+class BaseDriver;
 class FileFilterDialog;
 class FileTransferConfigDlg;
 class IpAddrDialog;
@@ -68,6 +69,8 @@ protected:
 private:
     // DownloadPagePlc.cpp
     void setupPlcUi();
+    void downloadPlcProgram(const QString &file);
+    bool runSerialDownload(BaseDriver *link, const QString &file);
     void retranslatePlcUi();
     // G5M (13, 14) and BRISK (15, 16) transfers.
     void transferWithG5m(int code, const QString &file, const QString &folder);

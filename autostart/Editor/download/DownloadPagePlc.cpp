@@ -3,6 +3,7 @@
 #include "DownloadPage.h"
 
 #include "BriskFileTransfer.h"
+#include "ClientRemoteCall.h"
 #include "Bx300DownLoad.h"
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
@@ -12,7 +13,11 @@
 #include "IpLineEdit.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "PLCDriver.h"
 #include "PlcFileUploadDlg.h"
+#include "PlcHandler.h"
+#include "ServerAutoRun.h"
+#include "UartDriver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -22,6 +27,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -174,7 +180,7 @@ void DownloadPage::runAction(int code, const QString &file, const QString &folde
         uploadFromBx300(folder);
         break;
     case PlcProgram:
-        notice(MainPanel::unavailableText());
+        downloadPlcProgram(file);
         break;
     default:
         ImportExportPage::runAction(code, file, folder);
@@ -245,4 +251,61 @@ void DownloadPage::uploadFromBx300(const QString &folder)
     const QString ip = m_uploadDialog->ipAddress();
     if (!ip.isEmpty() && ip.contains(QLatin1Char('.')))
         m_lastControllerIp = ip;
+}
+
+void DownloadPage::downloadPlcProgram(const QString &file)
+{
+    setProgress(0);
+    setControlsEnabled(false);
+    const int port = m_portSelector->currentIndex();
+    if (port < 0 || port >= kEthernetPort) {
+        // The G3M byte-form driver is not built yet.
+        notice(MainPanel::unavailableText());
+        setControlsEnabled(true);
+        return;
+    }
+    UartDriver link(UartDriver::getPortName(quint8(port + 1)));
+    UartDriver::tagConfigInfo config = link.configInfo();
+    config.timeout = 1000;
+    const QString baud = m_baudSelector->currentText();
+    config.baudRate = baud == QLatin1String("38400") ? 38400 : baud == QLatin1String("115200") ? 115200 : 9600;
+    config.parity = 2;
+    config.dataBits = 7;
+    config.stopBits = 0;
+    const QString line = m_interfaceSelector->currentText();
+    config.mode = (m_portSelector->currentText() == QLatin1String("COM2") || line == QLatin1String("RS232")) ? 0
+                  : line == QLatin1String("RS422")                                                          ? 2
+                                                                                                            : 1;
+    link.config(&config);
+    // The runtime leaves the port alone while the download has it.
+    ServerAutoRun::getClientRuntime()->passthroughRequest(port + 1, true);
+    if (!link.open())
+        showMessage(tr("can not open COM port!"), MessageDlg::Notice);
+    else if (runSerialDownload(&link, file))
+        showMessage(tr("download PLC program success."), MessageDlg::Notice);
+    link.close();
+    setControlsEnabled(true);
+    ServerAutoRun::getClientRuntime()->passthroughRequest(port + 1, false);
+}
+
+bool DownloadPage::runSerialDownload(BaseDriver *link, const QString &file)
+{
+    constexpr qint64 kMaxProgram = 20971520;
+    QFile in(file);
+    if (QFileInfo(file).suffix() != QLatin1String("down") || in.size() > kMaxProgram || !in.open(QIODevice::ReadOnly)) {
+        showMessage(tr("can not load down file!%1:%2").arg(1).arg(0), MessageDlg::Notice);
+        return false;
+    }
+    std::vector<uchar> data(size_t(in.size()));
+    const qint64 read = in.read(reinterpret_cast<char *>(data.data()), qint64(data.size()));
+    PLCDriver driver;
+    DownEngine engine;
+    engine.setDriver(&driver);
+    engine.setNetworkMode(0);
+    PlcHandler handler(this, &engine);
+    if (read != qint64(data.size()) || !engine.loadFile(data.data(), int(data.size()), true)) {
+        showMessage(tr("can not load down file!%1:%2").arg(0).arg(1), MessageDlg::Notice);
+        return false;
+    }
+    return engine.download(link, &handler);
 }

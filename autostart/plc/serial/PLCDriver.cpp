@@ -24,6 +24,16 @@ QByteArray asciiHexData(const quint8 *data, int length)
     return QByteArray(reinterpret_cast<const char *>(data), length).toHex().toUpper();
 }
 
+// Eight password bytes in hex: a shorter one padded with zero bytes, never
+// read past its end.
+QByteArray asciiPassword(const quint8 *bytes, int length)
+{
+    quint8 padded[8] = {};
+    if (bytes && length > 0)
+        std::copy(bytes, bytes + qMin(length, 8), padded);
+    return asciiHexData(padded, 8);
+}
+
 // A hex digit pair's value; -1 for anything else.
 int asciiHexByte(char high, char low)
 {
@@ -208,14 +218,15 @@ bool PLCDriver::setUploadPassword(const quint8 *bytes, int length)
 {
     if (length == 0)
         return true;
-    if (!bytes || length < 8)
+    if (!bytes || length < 0)
         return false;
-    return sendTries("DEC800008" + asciiHexData(bytes, 8), 3) && sendTries("DEB800008" + asciiHexData(bytes, 8), 3);
+    const QByteArray password = asciiPassword(bytes, length);
+    return sendTries("DEC800008" + password, 3) && sendTries("DEB800008" + password, 3);
 }
 
 int PLCDriver::login(const quint8 *bytes, int length)
 {
-    const QByteArray password = (bytes && length >= 8) ? asciiHexData(bytes, 8) : QByteArray(16, '0');
+    const QByteArray password = asciiPassword(bytes, length);
     const QByteArray request = frame("DEC800808" + password);
     for (int i = 0; i < 3; ++i) {
         if (!handshake() || !writeAll(request))
