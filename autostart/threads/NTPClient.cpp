@@ -14,6 +14,8 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHostInfo>
 
+#include <array>
+
 namespace {
 
 const QString kDefaultServer = QStringLiteral("192.168.1.100");
@@ -255,16 +257,17 @@ bool NTPClient::exchange()
 
 QByteArray NTPClient::makeRequest(qint64 unixMs)
 {
-    QByteArray request(kRequestBytes, '\0');
-    uchar *bytes = reinterpret_cast<uchar *>(request.data());
+    // Filled in a plain array: GCC's overflow check cannot see through
+    // QByteArray's detach and refuses the stores into its data.
+    std::array<uchar, kRequestBytes> bytes{};
     bytes[0] = 0x1B;   // no leap warning, version 3, client
     bytes[2] = 4;      // poll interval 16 s
     bytes[3] = 0xFA;   // precision 2^-6 s
     bytes[5] = 1;      // root delay 1 s
     bytes[9] = 1;      // root dispersion 1 s
-    qToBigEndian(quint32(quint64(unixMs / 1000 + kSeconds1900To1970)), bytes + 40);
-    qToBigEndian(QRandomGenerator::system()->generate(), bytes + 44);
-    return request;
+    qToBigEndian(quint32(quint64(unixMs / 1000 + kSeconds1900To1970)), bytes.data() + 40);
+    qToBigEndian(QRandomGenerator::system()->generate(), bytes.data() + 44);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), kRequestBytes);
 }
 
 qint64 NTPClient::answerSeconds(const QByteArray &answer, const QByteArray &request)
