@@ -7,7 +7,7 @@
 namespace {
 
 template <typename T>
-void appendLittleEndian(QByteArray *out, T value)
+void putTagNumber(QByteArray *out, T value)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
@@ -15,7 +15,7 @@ void appendLittleEndian(QByteArray *out, T value)
 }
 
 template <typename T>
-T fromLittleEndian(const QByteArray &bytes)
+T takeTagNumber(const QByteArray &bytes)
 {
     return qFromLittleEndian<T>(reinterpret_cast<const uchar *>(bytes.constData()));
 }
@@ -30,7 +30,7 @@ bool IOTTagInfo::hasValueField(int dataType)
 void IOTTagInfo::appendCounted(QByteArray *out, const QByteArray &bytes)
 {
     const int length = qMin(bytes.size(), 0xFFFF);
-    appendLittleEndian<quint16>(out, quint16(length));
+    putTagNumber<quint16>(out, quint16(length));
     out->append(bytes.constData(), length);
 }
 
@@ -38,35 +38,35 @@ void IOTTagInfo::appendValue(QByteArray *out, int dataType, const QVariant &valu
 {
     switch (dataType) {
     case 1: case 2:
-        appendLittleEndian<quint16>(out, 1);
+        putTagNumber<quint16>(out, 1);
         out->append(char(quint8(value.toUInt())));
         break;
     case 3: case 4:
-        appendLittleEndian<quint16>(out, 2);
-        appendLittleEndian<quint16>(out, quint16(value.toUInt()));
+        putTagNumber<quint16>(out, 2);
+        putTagNumber<quint16>(out, quint16(value.toUInt()));
         break;
     case 5: case 6:
-        appendLittleEndian<quint16>(out, 4);
-        appendLittleEndian<quint32>(out, quint32(value.toLongLong()));
+        putTagNumber<quint16>(out, 4);
+        putTagNumber<quint32>(out, quint32(value.toLongLong()));
         break;
     case 7: {
         const float number = value.toFloat();
         quint32 bits = 0;
         std::memcpy(&bits, &number, sizeof bits);
-        appendLittleEndian<quint16>(out, 4);
-        appendLittleEndian<quint32>(out, bits);
+        putTagNumber<quint16>(out, 4);
+        putTagNumber<quint32>(out, bits);
         break;
     }
     case 8: {
         const double number = value.toDouble();
         quint64 bits = 0;
         std::memcpy(&bits, &number, sizeof bits);
-        appendLittleEndian<quint16>(out, 8);
-        appendLittleEndian<quint64>(out, bits);
+        putTagNumber<quint16>(out, 8);
+        putTagNumber<quint64>(out, bits);
         break;
     }
     case 9:
-        appendLittleEndian<quint16>(out, 1);
+        putTagNumber<quint16>(out, 1);
         out->append(char(value.toUInt() != 0 ? 1 : 0));
         break;
     case 10: case 14:
@@ -85,20 +85,20 @@ void IOTTagInfo::appendValue(QByteArray *out, int dataType, const QVariant &valu
 
 void IOTTagInfo::appendRealTime(QByteArray *out, const QVariant &value) const
 {
-    appendLittleEndian<qint32>(out, id);
+    putTagNumber<qint32>(out, id);
     appendCounted(out, nameBytes);
     out->append(char(dataType));
     appendValue(out, dataType, value);
     appendCounted(out, value.toString().toLocal8Bit());
-    appendLittleEndian<qint64>(out, stampMs);
+    putTagNumber<qint64>(out, stampMs);
 }
 
 void IOTTagInfo::appendListEntry(QByteArray *out) const
 {
-    appendLittleEndian<qint32>(out, id);
+    putTagNumber<qint32>(out, id);
     appendCounted(out, nameBytes);
     out->append(char(dataType));
-    appendLittleEndian<quint16>(out, quint16(elementSize));
+    putTagNumber<quint16>(out, quint16(elementSize));
 }
 
 int IOTTagInfo::writeWidth(int dataType)
@@ -118,18 +118,18 @@ QVariant IOTTagInfo::decodeWrite(int dataType, const QByteArray &bytes)
     switch (dataType) {
     case 1: return int(qint8(bytes.at(0)));
     case 2: case 9: return uint(quint8(bytes.at(0)));
-    case 3: return int(fromLittleEndian<qint16>(bytes));
-    case 4: return uint(fromLittleEndian<quint16>(bytes));
-    case 5: return int(fromLittleEndian<qint32>(bytes));
-    case 6: return uint(fromLittleEndian<quint32>(bytes));
+    case 3: return int(takeTagNumber<qint16>(bytes));
+    case 4: return uint(takeTagNumber<quint16>(bytes));
+    case 5: return int(takeTagNumber<qint32>(bytes));
+    case 6: return uint(takeTagNumber<quint32>(bytes));
     case 7: {
-        const quint32 bits = fromLittleEndian<quint32>(bytes);
+        const quint32 bits = takeTagNumber<quint32>(bytes);
         float number = 0;
         std::memcpy(&number, &bits, sizeof number);
         return number;
     }
     case 8: {
-        const quint64 bits = fromLittleEndian<quint64>(bytes);
+        const quint64 bits = takeTagNumber<quint64>(bytes);
         double number = 0;
         std::memcpy(&number, &bits, sizeof number);
         return number;

@@ -11,18 +11,18 @@
 
 namespace {
 
-constexpr int kSerialDevice = 1;
-constexpr int kConnectedState = 3;
+constexpr int kReportSerialDevice = 1;
+constexpr int kReportConnectedState = 3;
 
 template <typename T>
-void appendLittleEndian(QByteArray *out, T value)
+void putReportNumber(QByteArray *out, T value)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
     out->append(bytes, int(sizeof(T)));
 }
 
-int propertyOf(const UDRuntime::PhysicalDevice *device, const char *name)
+int reportProperty(const UDRuntime::PhysicalDevice *device, const char *name)
 {
     return device ? device->propertyValue(name).toInt() : 0;
 }
@@ -61,14 +61,14 @@ void IotConnectionReport::appendRecord(QByteArray *out, const CommConnection &co
     const UDRuntime::CommunicationDevice &device = *connection.device();
     const UDRuntime::PhysicalDevice *transport = connection.transport();
     const int state = connection.connectionState();
-    const bool up = state == kConnectedState;
+    const bool up = state == kReportConnectedState;
     qDebug("iot_get_connections: link %s,linkstatus=%d", up ? "up,0x00" : "down,0x01", state);
     out->append(char(up ? 0 : 1));
     const QByteArray name = connection.name().toLocal8Bit().left(0xFFFF);
-    appendLittleEndian<quint16>(out, quint16(name.size()));
+    putReportNumber<quint16>(out, quint16(name.size()));
     out->append(name);
     out->append(char(device.deviceId()));
-    const bool serial = device.deviceType() == kSerialDevice;
+    const bool serial = device.deviceType() == kReportSerialDevice;
     out->append(char(serial ? 0 : 1));
     out->append(char(device.deviceType()));
     if (serial) {
@@ -81,18 +81,18 @@ void IotConnectionReport::appendRecord(QByteArray *out, const CommConnection &co
         out->append(2, '\0');
     }
     out->append(char(device.protocolId()));
-    appendLittleEndian<quint32>(out, quint32(serial ? propertyOf(transport, "baudRate") : 0));
-    out->append(char(serial ? propertyOf(transport, "dataBits") : 0));
-    out->append(char(serial ? propertyOf(transport, "parity") : 0));
-    out->append(char(serial ? propertyOf(transport, "stopBits") : 0));
+    putReportNumber<quint32>(out, quint32(serial ? reportProperty(transport, "baudRate") : 0));
+    out->append(char(serial ? reportProperty(transport, "dataBits") : 0));
+    out->append(char(serial ? reportProperty(transport, "parity") : 0));
+    out->append(char(serial ? reportProperty(transport, "stopBits") : 0));
     quint32 address = 0;
     if (!serial && transport)
         parseAddress(transport->propertyValue("ip").toString().trimmed(), &address);
-    appendLittleEndian<quint32>(out, address);
+    putReportNumber<quint32>(out, address);
     // The port as a number; the module reads it as one.
-    appendLittleEndian<quint32>(out, quint32(serial ? 0 : propertyOf(transport, "port")));
+    putReportNumber<quint32>(out, quint32(serial ? 0 : reportProperty(transport, "port")));
     out->append(char(device.stationNum()));
-    out->append(char(propertyOf(transport, "interval")));
+    out->append(char(reportProperty(transport, "interval")));
 }
 
 bool IotConnectionReport::usesAddress(const RuntimeUDRegistry &registry, quint32 address)
@@ -104,7 +104,7 @@ bool IotConnectionReport::usesAddress(const RuntimeUDRegistry &registry, quint32
         const int type = connection->device()->deviceType();
         const UDRuntime::PhysicalDevice *transport = connection->transport();
         quint32 used = 0;
-        if (type != 0 && type != kSerialDevice && transport
+        if (type != 0 && type != kReportSerialDevice && transport
             && parseAddress(transport->propertyValue("ip").toString().trimmed(), &used) && used == address)
             return true;
     }
