@@ -82,12 +82,17 @@ NTPClient::~NTPClient()
     m_link->close();
 }
 
-QString NTPClient::acceptedServer(const QString &text)
+const QRegularExpression &NTPClient::serverPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
         "\\A(?:\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)"
         "|(((?!-)[A-Za-z0-9-]{1,63}(?!-)\\.){1,4}[A-Za-z]{2,6})\\b)\\z"));
-    return pattern.match(text).hasMatch() ? text : kDefaultServer;
+    return pattern;
+}
+
+QString NTPClient::acceptedServer(const QString &text)
+{
+    return serverPattern().match(text).hasMatch() ? text : kDefaultServer;
 }
 
 void NTPClient::readSettings(bool starting)
