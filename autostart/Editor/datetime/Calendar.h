@@ -18,10 +18,10 @@ class Calendar : public QLabel
 
 public:
     enum Wheel { Year, Month, Day, Hour, Minute, Second, WheelCount };
-    // Height of a landscape picker (unscaled): the wheels' rows end at 280,
-    // and the settings frame's title row, the tabs and Apply must still fit
+    // Height of a landscape picker (unscaled): where the wheels' rows end,
+    // so that the settings frame's title row, the tabs and Apply still fit
     // on a 480-line screen.
-    static constexpr int kLandscapeHeight = 290;
+    static constexpr int kLandscapeHeight = 280;
 
     explicit Calendar(QWidget *parent = nullptr);
 

@@ -121,6 +121,9 @@ DateTimePage::DateTimePage(QWidget *parent)
 
     auto *outer = new QHBoxLayout(this);
     outer->setSpacing(int(24 * s));
+    // Below the frame's title row every line counts on a 480-line screen.
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(margins.left(), 0, margins.right(), 0);
     auto *column = new QVBoxLayout;
     outer->addLayout(column);
     auto *tabRow = new QHBoxLayout;
