@@ -260,8 +260,9 @@ bool NTPClient::exchange()
 
 QByteArray NTPClient::makeRequest(qint64 unixMs)
 {
-    QByteArray request(kRequestBytes, '\0');
-    uchar *bytes = reinterpret_cast<uchar *>(request.data());
+    // Filled in a plain array: an optimising compiler cannot see the size of
+    // a QByteArray's buffer and flags the writes at its end.
+    uchar bytes[kRequestBytes] = {};
     bytes[0] = 0x1B;   // no leap warning, version 3, client
     bytes[2] = 4;      // poll interval 16 s
     bytes[3] = 0xFA;   // precision 2^-6 s
@@ -269,7 +270,7 @@ QByteArray NTPClient::makeRequest(qint64 unixMs)
     bytes[9] = 1;      // root dispersion 1 s
     qToBigEndian(quint32(quint64(unixMs / 1000 + kSeconds1900To1970)), bytes + 40);
     qToBigEndian(QRandomGenerator::system()->generate(), bytes + 44);
-    return request;
+    return QByteArray(reinterpret_cast<const char *>(bytes), kRequestBytes);
 }
 
 qint64 NTPClient::answerSeconds(const QByteArray &answer, const QByteArray &request)

@@ -37,10 +37,10 @@ const int WaitMs = scaledMs(20000);
 // first row, and the log-in dialog's pass phrase and "Login".
 const QPoint kStartToSettings(755, 342);
 const QPoint kMenuWifi(242, 330);
-const QPoint kSwitch(30, 80);
-const QPoint kFirstRow(200, 130);
-const QPoint kPassPhrase(400, 200);
-const QPoint kLogin(330, 400);
+const QPoint kSwitch(30, 268);
+const QPoint kFirstRow(200, 126);
+const QPoint kPassPhrase(438, 161);
+const QPoint kLogin(315, 207);
 
 QString readText(const QString &path)
 {
@@ -180,8 +180,11 @@ void tst_SupervisorWifi::firstNetworkJoined()
     // The pass phrase is in no log.
     QVERIFY(!readText(diagnostics).contains(QStringLiteral("correct horse")));
     QVERIFY(!readText(m_logFile).contains(QStringLiteral("correct horse")));
-    // The next refresh (every 5 s) marks the joined network.
-    QTest::qWait(scaledMs(6000));
+    // The next refresh (every 5 s) asks the state again and marks the joined
+    // network.
+    const int statusAsked = supplicant.request(QStringLiteral("log")).count(QStringLiteral("STATUS"));
+    QTRY_VERIFY_WITH_TIMEOUT(supplicant.request(QStringLiteral("log")).count(QStringLiteral("STATUS")) > statusAsked, WaitMs);
+    QTest::qWait(scaledMs(800));
     saveGrab(grabDisplay(), QStringLiteral("wifi_connected.png"));
 }
 
