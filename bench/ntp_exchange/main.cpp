@@ -97,6 +97,10 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The panel's processes run with TZ from the board's zone file (the
+    // shell profile exports it): without it the C library looks at
+    // /etc/localtime at every local-time conversion.
+    qputenv("TZ", "UTC+08:00");
     QCoreApplication app(argc, argv);
     const int turns = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int passes = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
