@@ -6,13 +6,15 @@
 #include "TLoger.h"
 #include "UtilsHelper.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHostInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,10 +42,16 @@ void logLine(int level, const char *text)
 // between the last "TZ='" and the next quote, blanks removed.
 QString boardZoneText()
 {
-    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/timezone")));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at every pass (the settings page may have changed the zone), with
+    // plain calls: opening a QFile cost more than the exchange itself.
+    const QByteArray path = UtilsHelper::boardPathLocal8Bit(QStringLiteral("/etc/timezone"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    QString text = QString::fromLatin1(file.read(256));
+    char bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QString text = QString::fromLatin1(bytes, n > 0 ? int(n) : 0);
     const int start = text.lastIndexOf(QLatin1String("TZ='"));
     if (start >= 0) {
         text = text.mid(start + 4);
