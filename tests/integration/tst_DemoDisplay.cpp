@@ -2655,15 +2655,21 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     menu.save(shots + QStringLiteral("/settings_menu.png"));
     QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
     QVERIFY(!runtimeShows());
-    // The menu's entries show their pictures ("Reboot" in green); the disabled
-    // first one, "Time/TimeZone", says why when tapped.
+    // The menu's entries show their pictures ("Reboot" in green); the first
+    // one, "Time/TimeZone", opens the date and time page, whose Back returns
+    // to the menu.
     QVERIFY2(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40) > 150,
              qPrintable(QStringLiteral("%1 green pixels").arg(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40))));
-    const QRect firstCell(0, 60, 400, 220);
+    const qint64 beforeDate = QFileInfo(logFile).size();
     QVERIFY(clickAt(92, 110));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(firstCell) != menu.copy(firstCell), WaitMs);
-    grabDisplay().save(shots + QStringLiteral("/settings_not_available.png"));
-    QVERIFY(!logHas(from, "settings panel: page 2"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(beforeDate, "settings panel: page 2"), qPrintable(readLogFrom(logFile, beforeDate)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/settings_date_time.png"));
+    QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(beforeDate, "settings panel: page 1"), qPrintable(readLogFrom(logFile, beforeDate)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
 
     // Back, at the header's right end: the runtime runs, so the panel only hides.
     QVERIFY(clickAt(729, 31));
