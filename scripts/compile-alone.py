@@ -14,8 +14,9 @@ A parse alone costs about what its whole batch costs in the build (the
 headers are the work), so the check leans on ccache: an unchanged source with
 unchanged headers costs a look-up, and a run spends at most
 COMPILE_ALONE_SECONDS (default 120) of wall time on parses that miss. The
-sources changed last go first (uncommitted ones, then by their last commit),
-so a fresh change is checked in the run that brings it; on a cold cache the
+sources changed last go first (uncommitted ones, then by their last commit;
+a batch counts as changed when a header it reads did), so a fresh change is
+checked in the run that brings it; on a cold cache the
 rest is covered over the next runs, and the summary says how many are left.
 COMPILE_ALONE_SECONDS=0 checks every source whatever it takes.
 
@@ -36,14 +37,30 @@ UNITY = re.compile(r"/Unity/unity_\d+_(cxx|c)\.(cxx|c)$")
 INCLUDE = re.compile(r'^#include "([^"]+)"\s*$')
 
 
+def headers(build):
+    """The files each unity batch's object was last built from, by the batch's file."""
+    deps = subprocess.run(["ninja", "-C", build, "-t", "deps"], capture_output=True, text=True).stdout
+    read, current = {}, None
+    for line in deps.splitlines():
+        if not line.startswith(" "):
+            target = line.split(":", 1)[0]
+            current = read.setdefault(target[:-2], []) if UNITY.search(target[:-2]) else None
+        elif current is not None and line.strip():
+            current.append(os.path.normpath(os.path.join(build, line.strip())))
+    return read
+
+
 def batches(build):
-    """(command words, directory, sources in order, code ahead of each) of every unity batch."""
+    """(command words, directory, sources in order, code ahead of each, the batch's
+    files) of every unity batch."""
     compdb = subprocess.run(["ninja", "-C", build, "-t", "compdb"], check=True,
                             capture_output=True, text=True).stdout
+    read = headers(build)
     for entry in json.loads(compdb):
         path = os.path.join(entry["directory"], entry["file"])
         if not UNITY.search(path) or not os.path.exists(path):
             continue
+        used = read.get(os.path.relpath(path, build), [])
         sources, ahead, pending = [], [], []
         with open(path) as unity:
             for line in unity:
@@ -56,7 +73,7 @@ def batches(build):
                 else:
                     sources.append(name)
                     ahead, pending = pending, []
-        yield shlex.split(entry["command"]), entry["directory"], sources, ahead
+        yield shlex.split(entry["command"]), entry["directory"], sources, ahead, used
 
 
 def alone(words, source, ahead, depfile):
@@ -100,13 +117,18 @@ def main():
     scratch = os.path.join(build, "compile-alone")
     os.makedirs(scratch, exist_ok=True)
     work = []
-    for words, directory, sources, ahead in batches(build):
+    rank = changed_last(root)
+    last = len(rank)
+    for words, directory, sources, ahead, used in batches(build):
+        # A changed header puts the sources of the batches that read it first.
+        batch = min((rank.get(path, last) for path in used), default=last)
         for source in sources[1:]:
             # One dependency file per source, at the same place every run.
             depfile = os.path.join(scratch, f"{len(work)}.d")
-            work.append((alone(words, source, ahead, depfile), directory, source))
-    rank = changed_last(root)
-    work.sort(key=lambda job: rank.get(job[2], len(rank)))
+            work.append((min(batch, rank.get(source, last)), alone(words, source, ahead, depfile),
+                         directory, source))
+    work.sort(key=lambda job: job[0])
+    work = [job[1:] for job in work]
 
     lock = threading.Lock()
     counts = {"parsed": 0, "left": 0}
