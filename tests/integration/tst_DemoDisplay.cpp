@@ -498,6 +498,10 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->linkPlugin(QStringLiteral("libUaTagsPlugin.so")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraEipPlugin.so")));
         QVERIFY(m_install->linkKeyboard());
+        // The files the install puts beside the programs: the pinyin
+        // dictionary and the open-source statements.
+        for (const char *file : { "pinyin.db", "LICENSE.LIBRARIES", "LICENSE.LGPL" })
+            QVERIFY(m_install->linkPlugin(QLatin1String(file)));
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
@@ -629,6 +633,8 @@ bool tst_DemoDisplay::startThroughSupervisor()
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
     m_runtime.setProcessEnvironment(env);
     m_runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Started in its program folder, as scripts/run.sh and the board start it.
+    m_runtime.setWorkingDirectory(m_install->programFolder());
     m_runtime.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
     return m_runtime.waitForStarted(scaledMs(10000));
 }
@@ -4506,12 +4512,17 @@ void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
     QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), WaitMs, &said),
              qPrintable(fail(QStringLiteral("Water reads \"%1\"").arg(said))));
 
-    const auto selected = [](const QPoint &at) { return near(grabDisplay().pixelColor(at), kSelectionBlue, 40); };
-    QVERIFY2(tapUntilShown(water, [&] { return selected(QPoint(water.x() - 125, water.y())); }, WaitMs),
-             qPrintable(fail("Water's editor did not open")));
+    // A tap opens its editor, with the keyboard or before it (a second tap).
     QRect keypad;
-    QVERIFY2(tapUntilShown(water, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
-             qPrintable(fail("no keyboard for Water")));
+    const auto opened = [&keypad, &water] {
+        const QImage image = grabDisplay();
+        keypad = keyboardIn(image);
+        return keypad.isValid() || near(image.pixelColor(water.x() - 125, water.y()), kSelectionBlue, 40);
+    };
+    QVERIFY2(tapUntilShown(water, opened, WaitMs), qPrintable(fail("Water's editor did not open")));
+    if (!keypad.isValid())
+        QVERIFY2(tapUntilShown(water, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
+                 qPrintable(fail("no keyboard for Water")));
     QTest::qWait(SettleMs);
     for (int i = 0; i < 6; ++i) {
         const QPoint backspace = keyCentre(keypad, 3, 3);
@@ -4572,7 +4583,7 @@ void tst_DemoDisplay::pinyinOffersCandidates()
 
 // The demo's "Settings": the supervisor's log-on, then (the built-in
 // password) the security page, whose answers lie on the screen; the menu's
-// "FlashTools" page with its buttons on the screen; "AboutOpenSource" with the
+// "FlashTools" page, scrolled to its buttons; "AboutOpenSource" with the
 // text of both statements the install puts beside the programs.
 void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
 {
@@ -4597,7 +4608,8 @@ void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
     QString read;
     qint64 from = QFileInfo(logFile).size();
     QVERIFY(clickAt(755, 342));   // the demo's "Settings"
-    QVERIFY2(pageShown(from, 0), qPrintable(fail(logFrom(from))));
+    QVERIFY2(displayShows(QRect(0, 5, 300, 45), QStringLiteral("Login"), WaitMs, &read),
+             qPrintable(fail(QStringLiteral("no log-in page: \"%1\"").arg(read))));
     QProcess search;
     search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
     QVERIFY(search.waitForFinished(WaitMs));
@@ -4632,6 +4644,9 @@ void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
     from = QFileInfo(logFile).size();
     QVERIFY(clickAt(400, 330));
     QVERIFY2(pageShown(from, 14), qPrintable(fail(logFrom(from))));
+    // Taller than the screen, it scrolls: the wheel brings its buttons up.
+    QVERIFY(xdotool({ "mousemove", "400", "300", "click", "--repeat", "6", "--delay", "100", "5" }));
+    QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_settings_flash_tools.png"));
     QVERIFY2(displayShows(QRect(0, 60, 800, 420), QStringLiteral("Write"), WaitMs, &read),
              qPrintable(fail(QStringLiteral("the page reads \"%1\"").arg(read))));
@@ -4643,7 +4658,7 @@ void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
     from = QFileInfo(logFile).size();
     QVERIFY(clickAt(557, 330));
     QVERIFY2(pageShown(from, 19), qPrintable(fail(logFrom(from))));
-    const QRect text(0, 120, 800, 360);
+    const QRect text(0, 145, 800, 60);   // its first lines (tesseract reads a small area in time)
     QVERIFY2(displayShows(text, QStringLiteral("GNU"), WaitMs, &read),
              qPrintable(fail(QStringLiteral("the licence reads \"%1\"").arg(read.left(200)))));
     grabDisplay().save(shots + QStringLiteral("/demo_settings_licence.png"));
@@ -4651,7 +4666,7 @@ void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_settings_libraries.png"));
     read = screenText(grabDisplay(), text);
-    QVERIFY2(!read.contains(QLatin1String("open error")) && read.size() > 40,
+    QVERIFY2(!read.contains(QLatin1String("open error")) && read.size() > 10,
              qPrintable(fail(QStringLiteral("the libraries' statement reads \"%1\"").arg(read.left(200)))));
     QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
     QVERIFY2(pageShown(from, 1), qPrintable(fail(logFrom(from))));
