@@ -4662,12 +4662,10 @@ void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
     QVERIFY2(displayShows(text, QStringLiteral("GNU"), WaitMs, &read),
              qPrintable(fail(QStringLiteral("the licence reads \"%1\"").arg(read.left(200)))));
     grabDisplay().save(shots + QStringLiteral("/demo_settings_licence.png"));
-    QVERIFY(clickAt(400, 95));   // "Commercial library connection", the middle button
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_settings_libraries.png"));
-    read = screenText(grabDisplay(), text);
-    QVERIFY2(!read.contains(QLatin1String("open error")) && read.size() > 10,
+    QVERIFY(clickAt(400, 122));   // "Commercial library connection", the middle button
+    QVERIFY2(displayShows(text, QStringLiteral("Outside libraries"), WaitMs, &read),
              qPrintable(fail(QStringLiteral("the libraries' statement reads \"%1\"").arg(read.left(200)))));
+    grabDisplay().save(shots + QStringLiteral("/demo_settings_libraries.png"));
     QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
     QVERIFY2(pageShown(from, 1), qPrintable(fail(logFrom(from))));
     QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
