@@ -779,7 +779,7 @@ void tst_ConfigPanel::pagesLieOnTheScreen_data()
     QTest::addColumn<int>("rotation");
     using namespace SettingsPages;
     const QVector<QPair<const char *, int>> pages {
-        { "Security", Security },   { "Black Light", BlackLight }, { "Buzzer", Buzzer },
+        { "Time/TimeZone", DateTime }, { "Security", Security }, { "Black Light", BlackLight }, { "Buzzer", Buzzer },
         { "Restore", Restore },     { "Start Screen", StartScreen }, { "Language", Language },
         { "Screensaver", ScreenSaver }, { "FlashTools", FlashTools }, { "AboutOpenSource", AboutOpenSource },
     };
