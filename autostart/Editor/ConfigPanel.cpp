@@ -14,6 +14,7 @@
 #include "LanguagePage.h"
 #include "LoginPage.h"
 #include "MainPanel.h"
+#include "PageScroller.h"
 #include "MessageDlg.h"
 #include "DualNetWokPage.h"
 #include "NetWokPage.h"
@@ -197,7 +198,7 @@ QWidget *ConfigPanel::pageFor(int id)
     if (!page)
         return nullptr;
     page->hide();
-    m_mainLayout->addWidget(page, 1);
+    m_mainLayout->addWidget(new PageScroller(page, this), 1);
     m_pages.insert(id, page);
     return page;
 }

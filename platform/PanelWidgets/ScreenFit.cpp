@@ -29,6 +29,15 @@ QRect ScreenFit::fitted(const QRect &window, const QRect &area, const QSize &min
     return QRect(at, size);
 }
 
+QRect ScreenFit::panelArea()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->findChild<ScreenFit *>(QString(), Qt::FindDirectChildrenOnly))
+            return QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+    }
+    return QRect();
+}
+
 bool ScreenFit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Show || !watched->isWidgetType() || !m_panel)

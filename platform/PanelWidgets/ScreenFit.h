@@ -28,6 +28,10 @@ public:
     // top-left corner kept in `area` when it cannot fit.
     static QRect fitted(const QRect &window, const QRect &area, const QSize &minimum = QSize());
 
+    // The screen area of the shown panel that keeps its windows on the
+    // screen; null while there is none.
+    static QRect panelArea();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "ShowTooltips.h"
 
 #include "PressPosition.h"
+#include "ScreenFit.h"
 
 #include <QFontMetrics>
 #include <QPointer>
@@ -11,17 +12,26 @@
 namespace {
 
 // Below the widget, or above it where the tip would lie under the finger
-// that just pressed (OK under a dialog's field): the finger hides it, and a
-// display server moving the pointer into the tip's window makes the window
-// under it hide every tip.
+// that just pressed (OK under a dialog's field) or past the panel's lower
+// edge: the finger hides it, and a display server moving the pointer into
+// the tip's window makes the window under it hide every tip. On a panel
+// that keeps its windows on the screen it stays on that panel: Qt keeps a
+// tip on the display server's screen only, which may be larger.
 void showTipNow(QWidget *widget, const QString &text)
 {
     const QPoint offset(2, 16);   // where Qt puts a tip from the point it is given
     const QFontMetrics metrics(QToolTip::font());
     const QSize tip = metrics.size(0, text) + QSize(12, 12);   // with the label's frame and margins
+    const QRect area = ScreenFit::panelArea();
     QPoint at = widget->mapToGlobal(QPoint(0, widget->height()));
-    if (QRect(at + offset, tip).adjusted(-4, -4, 4, 4).contains(PressPosition::lastGlobal()))
+    const QRect below(at + offset, tip);
+    if (below.adjusted(-4, -4, 4, 4).contains(PressPosition::lastGlobal())
+        || (area.isValid() && below.bottom() > area.bottom()))
         at = widget->mapToGlobal(QPoint(0, 0)) - QPoint(0, offset.y() + tip.height() + 2);
+    if (area.isValid()) {
+        at.setX(qMax(area.left() - offset.x(), qMin(at.x(), area.right() + 1 - tip.width() - offset.x())));
+        at.setY(qMax(area.top() - offset.y(), at.y()));
+    }
     // Not bound to the pointer's staying over the widget: on a touch panel
     // the pointer is wherever the last finger was (OK, beside the field).
     QToolTip::showText(at, text, widget);

@@ -19,6 +19,7 @@
 #include "HMIMetaInfo.h"
 #include "SPasswordLineEdit.h"
 #include "SecurityPage.h"
+#include "SettingsPages.h"
 #include "SupervisorSegment.h"
 #include "TLoger.h"
 #include "UtilsHelper.h"
@@ -114,10 +115,13 @@ private slots:
     void identityWrittenLeavesTheMenu();
     void menuLabelsAreWhole_data();
     void menuLabelsAreWhole();
+    void pagesLieOnTheScreen_data();
+    void pagesLieOnTheScreen();
 
 private:
     // The log-in page's tick is long unless a test wants it to run.
     void makePanel(int tickMs = 3600000);
+    bool useSupervisorLook(int type);
     void makeLoader(bool withRuntime);
     void storeLocalPassword(const QString &clearValue);
     bool calibrated() const { return m_commands.commandLines().contains(QStringLiteral("ts_calibrate")); }
@@ -159,6 +163,20 @@ void tst_ConfigPanel::cleanup()
     m_segment.reset();
     m_install.reset();
     m_root.reset();
+}
+
+// The supervisor's look: its style, its style sheet and its font.
+bool tst_ConfigPanel::useSupervisorLook(int type)
+{
+    qApp->setStyle(new HMIStyle(false));
+    QFile skin(QFINDTESTDATA("../../autostart/resources/images/skin.css"));
+    if (!skin.open(QIODevice::ReadOnly))
+        return false;
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    QFont font(QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
+    font.setPixelSize(MainWidget::fontPixelSize(type));
+    QApplication::setFont(font);
+    return true;
 }
 
 void tst_ConfigPanel::makePanel(int tickMs)
@@ -728,14 +746,7 @@ void tst_ConfigPanel::menuLabelsAreWhole()
     HMIMetaInfo::setRotateX(rotation);
     HMIMetaInfo::setScreenSize(HMIMetaInfo::screenSize(type));
     storeLocalPassword(QString());
-    // The supervisor's look: its style, its style sheet and its font.
-    qApp->setStyle(new HMIStyle(false));
-    QFile skin(QFINDTESTDATA("../../autostart/resources/images/skin.css"));
-    QVERIFY(skin.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-    QFont font(QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
-    font.setPixelSize(MainWidget::fontPixelSize(type));
-    QApplication::setFont(font);
+    QVERIFY(useSupervisorLook(type));
     ConfigPanel panel;
     panel.resize(screen);
     panel.show();
@@ -760,6 +771,72 @@ void tst_ConfigPanel::menuLabelsAreWhole()
         QVERIFY2(button->iconSize().height() + metrics.height() < button->height(), entry.text);
     }
     QVERIFY(entries >= 12);
+}
+
+void tst_ConfigPanel::pagesLieOnTheScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("rotation");
+    using namespace SettingsPages;
+    const QVector<QPair<const char *, int>> pages {
+        { "Time/TimeZone", DateTime }, { "Security", Security }, { "Black Light", BlackLight }, { "Buzzer", Buzzer },
+        { "Restore", Restore },     { "Start Screen", StartScreen }, { "Language", Language },
+        { "Screensaver", ScreenSaver }, { "FlashTools", FlashTools }, { "AboutOpenSource", AboutOpenSource },
+    };
+    for (const auto &page : pages) {
+        QTest::addRow("%s", page.first) << page.second << 0;
+        QTest::addRow("%s, turned", page.first) << page.second << 1;
+    }
+}
+
+// Every page of the panel lies on the 800 x 480 screen, upright and turned:
+// the panel keeps its size and each widget of the page is inside it, or
+// inside a scrolling area that is.
+void tst_ConfigPanel::pagesLieOnTheScreen()
+{
+    QFETCH(int, page);
+    QFETCH(int, rotation);
+    const int rotationBefore = HMIMetaInfo::rotateX();
+    const QFont fontBefore = QApplication::font();
+    const QString styleBefore = qApp->style()->objectName();
+    const auto restore = qScopeGuard([=] {
+        qApp->setStyleSheet(QString());
+        qApp->setStyle(styleBefore);
+        QApplication::setFont(fontBefore);
+        HMIMetaInfo::setRotateX(rotationBefore);
+    });
+    HMIMetaInfo::setRotateX(rotation);
+    const QSize screen = rotation == 0 ? QSize(800, 480) : QSize(480, 800);
+    storeLocalPassword(QString());
+    QVERIFY(useSupervisorLook(HMIMetaInfo::deviceType()));
+    makeLoader(false);
+    m_panel = std::make_unique<ConfigPanel>();
+    m_panel->resize(screen);
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    m_panel->slot_changePage(page);
+    QCOMPARE(m_panel->currentPageId(), page);
+    QApplication::processEvents();
+    QCOMPARE(m_panel->size(), screen);
+    const QRect area = m_panel->rect();
+    int checked = 0;
+    for (QWidget *widget : m_panel->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget *up = widget->parentWidget(); up && up != m_panel.get(); up = up->parentWidget())
+            scrolled = scrolled || up->objectName() == QLatin1String("qt_scrollarea_viewport");
+        if (scrolled)
+            continue;
+        const QRect onPanel(widget->mapTo(m_panel.get(), QPoint(0, 0)), widget->size());
+        QVERIFY2(area.contains(onPanel), qPrintable(QStringLiteral("%1 \"%2\" at %3,%4 %5x%6")
+                                                        .arg(QLatin1String(widget->metaObject()->className()),
+                                                             widget->objectName())
+                                                        .arg(onPanel.x()).arg(onPanel.y()).arg(onPanel.width())
+                                                        .arg(onPanel.height())));
+        ++checked;
+    }
+    QVERIFY(checked > 3);
 }
 
 #include "tst_ConfigPanel.moc"

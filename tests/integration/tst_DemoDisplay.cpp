@@ -356,6 +356,9 @@ private slots:
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void alarmHeadersFollowTheLanguage();
+    void recipeViewRefusesAValueItsWordCannotHold();
+    void pinyinOffersCandidates();
+    void settingsPagesShowTheirTextsOnTheScreen();
     void mqttScreenFollowsTheBroker();
     void remoteDbScreenWritesReadsAndMails();
     void opcuaScreenFollowsTheServer();
@@ -495,6 +498,10 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_install->linkPlugin(QStringLiteral("libUaTagsPlugin.so")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraEipPlugin.so")));
         QVERIFY(m_install->linkKeyboard());
+        // The files the install puts beside the programs: the pinyin
+        // dictionary and the open-source statements.
+        for (const char *file : { "pinyin.db", "LICENSE.LIBRARIES", "LICENSE.LGPL" })
+            QVERIFY(m_install->linkPlugin(QLatin1String(file)));
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
@@ -626,6 +633,8 @@ bool tst_DemoDisplay::startThroughSupervisor()
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
     m_runtime.setProcessEnvironment(env);
     m_runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Started in its program folder, as scripts/run.sh and the board start it.
+    m_runtime.setWorkingDirectory(m_install->programFolder());
     m_runtime.start(m_install->programFolder() + QStringLiteral("/PanelAutoStart"), QStringList());
     return m_runtime.waitForStarted(scaledMs(10000));
 }
@@ -1464,15 +1473,23 @@ QPoint textKeyCentre(const QRect &panel, int column, int row)
 }
 
 // Waits until the display shows `text` in `area` (read back by OCR, each
-// reading a second or so); the last reading when it does not come.
+// reading a second or so); the last reading when it does not come. Only a
+// picture of the area not read before is read: the grabs stay frequent, so
+// that a text shown for a moment (a tip) is caught.
 bool displayShows(const QRect &area, const QString &text, int waitMs, QString *read)
 {
     QElapsedTimer since;
     since.start();
+    QImage lastRead;
     do {
-        *read = screenText(grabDisplay(), area);
-        if (read->contains(text))
-            return true;
+        const QImage shown = grabDisplay();
+        const QImage part = shown.copy(area);
+        if (part != lastRead) {
+            lastRead = part;
+            *read = screenText(shown, area);
+            if (read->contains(text))
+                return true;
+        }
         QTest::qWait(GrabEveryMs);
     } while (since.elapsed() < waitMs);
     return false;
@@ -2973,6 +2990,8 @@ int main(int argc, char **argv)
     static const char *const operatorSteps[] = {
         "alarmComesAndGoesOnAnotherScreen", "limitBreachAnsweredOnScreen",
         "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
+        "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
+        "settingsPagesShowTheirTextsOnTheScreen",
     };
     // Entries, views, documents and flows: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -4538,6 +4557,188 @@ void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
     QImage back;
     QVERIFY2(headerShown(&back, saysDateAndTime), qPrintable(fail("the \"Alarms\" screen did not show")));
     QVERIFY2(screenText(back, back.rect()).contains(QLatin1String("Date")), qPrintable(fail("English did not come back")));
+}
+
+// The recipe view's Water is a 16-bit word shown with one decimal: 7000.0
+// (70000 in the word) is refused at entry on the number keyboard. The cell
+// shows its value again, and neither the record nor the controller takes it.
+void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
+{
+    const FailureShot fail(QStringLiteral("demo_recipe_refusal_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    const QPoint water(kSugarValue.x(), kSugarValue.y() - 30);
+    const QRect waterCell(306, water.y() - 13, 300, 27);
+    const QByteArray stored = recordBytes(db, 1);
+    QVERIFY(stored.size() >= 2);
+    // The controller picks "Mix" and "Batch A": the view follows.
+    for (const char *pick : { "set hr 300 0", "set hr 311 1", "set hr 312 1" })
+        QCOMPARE(m_simulator->request(QString::fromLatin1(pick)), QStringLiteral("ok"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kRecipeViewButton, kRecipeViewArea), qPrintable(fail("the \"Recipe view\" screen did not show")));
+    QString said;
+    QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), WaitMs, &said),
+             qPrintable(fail(QStringLiteral("Water reads \"%1\"").arg(said))));
+
+    // A tap opens its editor, with the keyboard or before it (a second tap).
+    QRect keypad;
+    const auto opened = [&keypad, &water] {
+        const QImage image = grabDisplay();
+        keypad = keyboardIn(image);
+        return keypad.isValid() || near(image.pixelColor(water.x() - 125, water.y()), kSelectionBlue, 40);
+    };
+    QVERIFY2(tapUntilShown(water, opened, WaitMs), qPrintable(fail("Water's editor did not open")));
+    if (!keypad.isValid())
+        QVERIFY2(tapUntilShown(water, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
+                 qPrintable(fail("no keyboard for Water")));
+    QTest::qWait(SettleMs);
+    for (int i = 0; i < 6; ++i) {
+        const QPoint backspace = keyCentre(keypad, 3, 3);
+        QVERIFY(tap(backspace.x(), backspace.y()));
+        QTest::qWait(300);
+    }
+    QVERIFY(xdotool({ "type", "--delay", "100", "7000.0" }));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_refusal_typed.png"));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_refusal.png"));
+    QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), SettleMs * 4, &said),
+             qPrintable(fail(QStringLiteral("after 7000.0 Water reads \"%1\"").arg(said))));
+    QVERIFY2(!said.contains(QLatin1String("7000")), qPrintable(fail(said)));
+
+    // Nothing of it goes anywhere: "To device" writes the record's own 50.5.
+    QVERIFY(tap(kViewToDeviceButton.x(), kViewToDeviceButton.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 300), 505, WaitMs);
+    QCOMPARE(recordBytes(db, 1), stored);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Recipe view\"")));
+}
+
+// "Entry": the string field's text keyboard switched to pinyin by its
+// language key; "zhong" offers its characters in the candidate bar, the
+// first of them ("中") reaches the controller's text with Enter.
+void tst_DemoDisplay::pinyinOffersCandidates()
+{
+    const FailureShot fail(QStringLiteral("demo_pinyin_failed.png"));
+    const QString shots = screenshotFolder();
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 500 0 0 0 0 0 0 0 0 0 0")), QStringLiteral("ok"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
+    QRect letters;
+    QVERIFY2(tapUntilShown(kStringField.center(), [&letters] { return (letters = letterKeyboardIn(grabDisplay())).isValid(); },
+                           WaitMs),
+             qPrintable(fail("no text keyboard")));
+    QTest::qWait(SettleMs);
+    // The language key at the bottom row's left ("EN/CH").
+    const QPoint language = textKeyCentre(letters, 0, 4);
+    QVERIFY(tap(language.x(), language.y()));
+    QTest::qWait(SettleMs);
+    const QImage before = grabDisplay();
+    QVERIFY(xdotool({ "type", "--delay", "150", "zhong" }));
+    // The candidate bar comes over the keys; its ink grows with the characters.
+    QVERIFY2(changesFrom(before.copy(letters), letters, WaitMs), qPrintable(fail("no candidate bar")));
+    QTest::qWait(SettleMs);
+    const QImage offered = grabDisplay();
+    offered.save(shots + QStringLiteral("/demo_pinyin_candidates.png"));
+    QVERIFY(xdotool({ "type", "1" }));   // the first candidate
+    QTest::qWait(SettleMs);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(500, 10), QString(QChar(0x4e2d)), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
+}
+
+// The demo's "Settings": the supervisor's log-on, then (the built-in
+// password) the security page, whose answers lie on the screen; the menu's
+// "FlashTools" page, scrolled to its buttons; "AboutOpenSource" with the
+// text of both statements the install puts beside the programs.
+void tst_DemoDisplay::settingsPagesShowTheirTextsOnTheScreen()
+{
+    if (!m_viaSupervisor)
+        QSKIP("the settings panel is the supervisor's");
+    const FailureShot fail(QStringLiteral("demo_settings_pages_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString logFile = supervisorLog();
+    auto logFrom = [&logFile](qint64 from) { return readLogFrom(logFile, from); };
+    auto builtInAgain = qScopeGuard([this] {
+        QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+        ini.remove(QStringLiteral("password/local"));
+    });
+    const auto pageShown = [&](qint64 from, int page) {
+        QElapsedTimer since;
+        since.start();
+        while (!logFrom(from).contains(QStringLiteral("settings panel: page %1").arg(page)) && since.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        QTest::qWait(SettleMs);
+        return logFrom(from).contains(QStringLiteral("settings panel: page %1").arg(page));
+    };
+    QString read;
+    qint64 from = QFileInfo(logFile).size();
+    QVERIFY(clickAt(755, 342));   // the demo's "Settings"
+    QVERIFY2(displayShows(QRect(0, 5, 300, 45), QStringLiteral("Login"), WaitMs, &read),
+             qPrintable(fail(QStringLiteral("no log-in page: \"%1\"").arg(read))));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY2(pageShown(from, 3), qPrintable(fail(logFrom(from))));
+
+    // A new password that its confirmation does not match: the page says so, on the screen.
+    const QPoint newEditor(495, 257);
+    const QPoint apply(400, 402);
+    QVERIFY(clickAt(newEditor.x(), newEditor.y()));
+    QTest::qWait(SettleMs);
+    QVERIFY(xdotool({ "type", "--delay", "80", "1234" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTest::qWait(SettleMs);
+    const QImage unanswered = grabDisplay();
+    QVERIFY(clickAt(apply.x(), apply.y()));
+    QRect tip;
+    QTRY_VERIFY2_WITH_TIMEOUT((tip = changedIn(unanswered, grabDisplay(), QRect(0, 0, 1024, 768))).height() > 10,
+                              qPrintable(fail("no answer to a mismatched confirmation")), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_security_answer.png"));
+    QVERIFY2(QRect(0, 0, 800, 480).contains(tip),
+             qPrintable(fail(QStringLiteral("the answer lies at %1,%2 %3x%4").arg(tip.x()).arg(tip.y()).arg(tip.width())
+                                 .arg(tip.height()))));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
+    QVERIFY2(pageShown(from, 1), qPrintable(fail(logFrom(from))));
+    QVERIFY(clickAt(715, 330));   // the menu's empty cell takes the change's tip away
+
+    // FlashTools: the page and its buttons inside the screen.
+    from = QFileInfo(logFile).size();
+    QVERIFY(clickAt(400, 330));
+    QVERIFY2(pageShown(from, 14), qPrintable(fail(logFrom(from))));
+    // Taller than the screen, it scrolls: the wheel brings its buttons up.
+    QVERIFY(xdotool({ "mousemove", "400", "300", "click", "--repeat", "6", "--delay", "100", "5" }));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_settings_flash_tools.png"));
+    QVERIFY2(displayShows(QRect(0, 60, 800, 420), QStringLiteral("Write"), WaitMs, &read),
+             qPrintable(fail(QStringLiteral("the page reads \"%1\"").arg(read))));
+    QVERIFY2(read.contains(QLatin1String("Read")), qPrintable(fail(read)));
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QVERIFY2(pageShown(from, 1), qPrintable(fail(logFrom(from))));
+
+    // AboutOpenSource: both statements read from their files.
+    from = QFileInfo(logFile).size();
+    QVERIFY(clickAt(557, 330));
+    QVERIFY2(pageShown(from, 19), qPrintable(fail(logFrom(from))));
+    const QRect text(0, 145, 800, 60);   // its first lines (tesseract reads a small area in time)
+    QVERIFY2(displayShows(text, QStringLiteral("GNU"), WaitMs, &read),
+             qPrintable(fail(QStringLiteral("the licence reads \"%1\"").arg(read.left(200)))));
+    grabDisplay().save(shots + QStringLiteral("/demo_settings_licence.png"));
+    QVERIFY(clickAt(400, 122));   // "Commercial library connection", the middle button
+    QVERIFY2(displayShows(text, QStringLiteral("Outside libraries"), WaitMs, &read),
+             qPrintable(fail(QStringLiteral("the libraries' statement reads \"%1\"").arg(read.left(200)))));
+    grabDisplay().save(shots + QStringLiteral("/demo_settings_libraries.png"));
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QVERIFY2(pageShown(from, 1), qPrintable(fail(logFrom(from))));
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel left")), qPrintable(fail(logFrom(from))),
+                              WaitMs);
 }
 
 namespace {

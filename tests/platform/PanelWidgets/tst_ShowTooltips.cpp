@@ -1,4 +1,5 @@
 #include "PressPosition.h"
+#include "ScreenFit.h"
 #include "ShowTooltips.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ private slots:
     void tipOutlivesThePressThatGaveIt_data();
     void tipOutlivesThePressThatGaveIt();
     void emptyTextHidesTheTip();
+    void tipStaysOnThePanel_data();
+    void tipStaysOnThePanel();
 };
 
 void tst_ShowTooltips::tipOutlivesThePressThatGaveIt_data()
@@ -80,6 +83,56 @@ void tst_ShowTooltips::emptyTextHidesTheTip()
     QTRY_VERIFY(QToolTip::isVisible());
     showTooltips(&field, QString());
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+void tst_ShowTooltips::tipStaysOnThePanel_data()
+{
+    QTest::addColumn<QRect>("button");
+    QTest::addColumn<bool>("inDialog");
+    // The security page's Apply near the panel's lower edge, a long answer.
+    QTest::newRow("lower edge") << QRect(340, 440, 120, 36) << false;
+    QTest::newRow("lower right corner") << QRect(700, 440, 90, 36) << false;
+    QTest::newRow("a dialog's button over the panel's lower edge") << QRect(20, 150, 120, 36) << true;
+}
+
+// A tip given near the edges of a panel that keeps its windows on the
+// screen lies on the panel, not past it on a display larger than the panel
+// (Qt keeps it on the display only).
+void tst_ShowTooltips::tipStaysOnThePanel()
+{
+    QFETCH(QRect, button);
+    QFETCH(bool, inDialog);
+    QWidget panel;
+    panel.setWindowFlags(Qt::FramelessWindowHint);
+    panel.setGeometry(0, 0, 800, 480);
+    ScreenFit::install(&panel);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QWidget dialog(&panel, Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.setGeometry(300, 280, 300, 200);
+    QWidget *host = &panel;
+    if (inDialog) {
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        host = &dialog;
+    }
+    QPushButton apply(QStringLiteral("Apply"), host);
+    apply.setGeometry(button);
+    apply.show();
+    const QString text = QStringLiteral("The password and confirm password do not match\nand a second line of the answer");
+    showTooltips(&apply, text);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QWidget *tip = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->inherits("QTipLabel") && top->isVisible())
+            tip = top;
+    }
+    QVERIFY(tip);
+    const QRect area(panel.mapToGlobal(QPoint(0, 0)), panel.size());
+    const QRect shown = tip->frameGeometry();
+    QVERIFY2(area.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width())
+                                                  .arg(shown.height())));
+    showTooltips(nullptr, QString());
 }
 
 QTEST_MAIN(tst_ShowTooltips)
