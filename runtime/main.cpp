@@ -22,6 +22,7 @@
 #include "SoftKeypadSetup.h"
 #include "InputContext.h"
 #include "StartupSettings.h"
+#include "TcpTransServer.h"
 #include "UtilsHelper.h"
 #include "VelApplication.h"
 
@@ -30,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
+#include <QHostAddress>
 #include <QIcon>
 #include <QTextCodec>
 #include <QTime>
@@ -112,6 +114,15 @@ int main(int argc, char *argv[])
         settings = StartupSettings::apply(*ini);
         NetworkRetry::apply(*ini);
     }
+    if (settings.tcpLog) {
+        const QHostAddress address(settings.tcpLogAddress);
+        if (!address.isNull())
+            TcpTransServer::setListenAddress(address);
+        else if (!settings.tcpLogAddress.isEmpty())
+            RuntimeLogs::writeToFile(QtWarningMsg, QStringLiteral("tcpLogAddress %1 is no address: 127.0.0.1 kept")
+                                                       .arg(settings.tcpLogAddress));
+        TcpTransServer::instance();
+    }
 
     QCoreApplication::addLibraryPath(folder);
     app.setQuitOnLastWindowClosed(false);
@@ -146,6 +157,7 @@ int main(int argc, char *argv[])
         code = app.exec();
     const int deviceType = HMIMetaInfo::deviceType();
     delete window;
+    TcpTransServer::release();
     // The keyboard's panels go with the application, not after it.
     if (InputContext *keyboard = InputContext::instance())
         keyboard->quit();

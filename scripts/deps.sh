@@ -42,6 +42,15 @@ PKGS+=(libxml2-utils)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
+PKGS+=(rime-data-pinyin-simp)
+# MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
+# command-line clients and paho as independent peers.
+PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
+# Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
+PKGS+=(dosfstools)
+# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
+PKGS+=(tshark)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

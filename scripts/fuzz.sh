@@ -18,7 +18,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(modbus_answer project_records exchange_frames s7_answer ppi_answer screen_resource monitor_answer mc_answer
     fins_answer hostlink_answer ntlink_answer remote_call channel_frames resource_file
     translation_catalogue link_answer g5m_brisk_answer
-    keyence_answer mewtocol_answer small_serial_answer koyo_answer yaskawa_answer)
+    keyence_answer mewtocol_answer small_serial_answer koyo_answer yaskawa_answer
+    ua_transport ua_secure_channel ua_services ua_certificate
+    eip_encapsulation cip_reply)
 fi
 
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1

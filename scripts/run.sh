@@ -21,8 +21,11 @@ WORK="$(mktemp -d)"
 export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
+BROKER_PID=""
+EIP_SIM_PID=""
 XVFB_PID=""
 PANEL_PID=""
+OPCUA_PID=""
 
 stop() { # pid, seconds to wait before SIGKILL
   local pid="$1" wait_s="$2"
@@ -38,6 +41,9 @@ stop() { # pid, seconds to wait before SIGKILL
 cleanup() {
   stop "$PANEL_PID" 20
   stop "$SIM_PID" 3
+  stop "$BROKER_PID" 3
+  stop "$OPCUA_PID" 5
+  stop "$EIP_SIM_PID" 3
   stop "$XVFB_PID" 3
   rm -rf "$WORK"
 }
@@ -63,6 +69,55 @@ if ! grep -q '^ready' "$WORK/simulator.out" 2>/dev/null; then
   exit 1
 fi
 
+# The demo's MQTT broker (screen "MQTT"): a mosquitto of this run's own on
+# 127.0.0.1:18883; without it the panel runs on and shows the link alarm.
+BROKER_PORT=18883
+mkdir -p "$WORK/broker"
+printf 'listener %s 127.0.0.1\nallow_anonymous true\nuser %s\n' "$BROKER_PORT" "$(id -un)" > "$WORK/broker/mosquitto.conf"
+if ! command -v mosquitto > /dev/null; then
+  echo "run.sh: mosquitto is missing: the demo's MQTT screen shows its link lost." >&2
+elif (exec 3<> "/dev/tcp/127.0.0.1/$BROKER_PORT") 2> /dev/null; then
+  echo "run.sh: TCP port $BROKER_PORT is taken: the demo's MQTT broker cannot listen there." >&2
+else
+  mosquitto -c "$WORK/broker/mosquitto.conf" > "$WORK/broker/mosquitto.log" 2>&1 &
+  BROKER_PID=$!
+  sleep 0.3
+  kill -0 "$BROKER_PID" 2> /dev/null \
+    || echo "run.sh: the demo's MQTT broker did not start: $(tail -n1 "$WORK/broker/mosquitto.log")" >&2
+fi
+
+# The OPC UA server of the demo's connection 3 (node-opcua from the build's npm step,
+# demo/opcua_space.json) on 127.0.0.1:4840. Without it the panel runs on and the
+# "OPC UA" screen shows the connection's failure.
+if [ -f "$BUILD/opcuapeer/node_modules/node-opcua/package.json" ] && command -v node > /dev/null; then
+  NODE_PATH="$BUILD/opcuapeer/node_modules" node "$ROOT/tests/support/opcua_test_server.js" --keep \
+    --space "$ROOT/demo/opcua_space.json" --port 4840 --pki "$WORK/opcua-pki" \
+    < /dev/null > "$WORK/opcua.out" 2> "$WORK/opcua.err" &
+  OPCUA_PID=$!
+  for _ in $(seq 300); do
+    grep -q '^ready' "$WORK/opcua.out" 2>/dev/null && break
+    kill -0 "$OPCUA_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q '^ready' "$WORK/opcua.out" 2>/dev/null \
+    || echo "run.sh: the demo's OPC UA server did not start on 127.0.0.1:4840 (port taken? see $WORK/opcua.err); the panel runs on without it." >&2
+else
+  echo "run.sh: node-opcua is not installed (the build's opcua_peers step); the demo's OPC UA screen shows its connection's failure." >&2
+fi
+
+# The tag controller of connection 4 "Tag PLC" (EtherNet/IP on 127.0.0.1:44818). One that cannot
+# start is reported in one line: the panel runs on, its screen showing the link alarm.
+/usr/bin/python3 "$ROOT/tools/EipSimulator/eip_simulator.py" --port 44818 --tags demo < /dev/null \
+  > "$WORK/eipsim.out" 2> "$WORK/eipsim.err" &
+EIP_SIM_PID=$!
+for _ in $(seq 50); do
+  grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null && break
+  kill -0 "$EIP_SIM_PID" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^ready' "$WORK/eipsim.out" 2>/dev/null \
+  || echo "run.sh: the tag controller simulator did not start ($(tail -n1 "$WORK/eipsim.err" 2>/dev/null)); \"Tag PLC\" shows its link alarm." >&2
+
 # The display.
 if [ -z "${DISPLAY:-}" ]; then
   cookie="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
@@ -87,10 +142,15 @@ cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$W
 mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The supervisor feeds the board's watchdog: here a plain file takes the feeds.
 : > "$PANEL_ROOT/dev/watchdog"
-cp "$BUILD/demo/runtime.bin" "$BUILD/demo/runtime.ini" "$BUILD/demo/runtime.db" "$PROGRAMS/default/"
+# The project: its resources, settings and databases, the servo alarm table
+# and the pictures its screens name (the build folder's CMake files stay).
+for f in runtime.bin runtime.ini runtime.db alarmtable.db images; do
+  if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
+done
 
 # The supervisor, which starts the runtime as a client of its display.
-QT_QPA_PLATFORM=xcb "$PROGRAMS/PanelAutoStart" > "$WORK/panel.out" 2>&1 &
+# Started in its own folder, as on a panel: its statements ("LICENSE.*") lie there.
+(cd "$PROGRAMS" && QT_QPA_PLATFORM=xcb exec ./PanelAutoStart) > "$WORK/panel.out" 2>&1 &
 PANEL_PID=$!
 LOG="$PANEL_ROOT/logs/PanelAutoStart/PanelAutoStart.txt"
 # Up once the long-press window of start-up is over and the update server exists.

@@ -38,6 +38,8 @@ constexpr ErrorText kTexts[] = {
                         "request") },
     { 0x20000003, QT_TRANSLATE_NOOP("HMIService", "Connection with instance timed out") },
     { 0x20000004, QT_TRANSLATE_NOOP("HMIService", "Connection with instance closed") },
+    { 0x20000010, QT_TRANSLATE_NOOP("HMIService", "The controller link has no log-on: a verified connection is refused") },
+    { 0x20000011, QT_TRANSLATE_NOOP("HMIService", "Invalid argument of the tag access") },
 };
 
 } // namespace

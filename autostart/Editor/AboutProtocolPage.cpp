@@ -76,11 +76,7 @@ void AboutProtocolPage::slot_click2(bool)
 {
     if (m_shownText == OtherLibraries)
         return;
-    m_textView->setPlainText(tr("Other libraries used by this panel and their licences:\n"
-                                "libmodbus - GNU LGPL 2.1 or later - https://sources.debian.org/src/libmodbus/\n"
-                                "zlib - zlib licence - https://sources.debian.org/src/zlib/\n"
-                                "SQLite - public domain - https://sources.debian.org/src/sqlite3/\n"
-                                "libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/"));
+    showFile(QStringLiteral("LICENSE.LIBRARIES"));
     m_shownText = OtherLibraries;
 }
 
@@ -88,12 +84,17 @@ void AboutProtocolPage::slot_click3(bool)
 {
     if (m_shownText == Licence)
         return;
-    QFile file(QStringLiteral("LICENSE.LGPL"));
+    showFile(QStringLiteral("LICENSE.LGPL"));
+    m_shownText = Licence;
+}
+
+void AboutProtocolPage::showFile(const QString &name)
+{
+    QFile file(name);
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
         m_textView->setPlainText(QString::fromUtf8(file.readAll()));
     else
         m_textView->setPlainText(tr("file open error!"));
-    m_shownText = Licence;
 }
 
 void AboutProtocolPage::retranslateUi()

@@ -10,7 +10,9 @@ class QTextEdit;
 // The panel's open-source statement: the licence its Qt library is used
 // under (read from "LICENSE.LGPL" in the supervisor's working folder),
 // where the Qt sources are published, and the other outside libraries with
-// their licences. Opening the page always shows the licence first.
+// their licences ("LICENSE.LIBRARIES" there, collected from Debian's
+// copyright files at build time). Opening the page always shows the
+// licence first.
 class AboutProtocolPage : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ protected:
 private:
     void retranslateUi();
     void showLicence();
+    // A statement file of the working folder, or the page's error text.
+    void showFile(const QString &name);
 
     QTextEdit *m_textView;
     QLabel *m_headingLabel;

@@ -4,6 +4,8 @@
 #include "ActivityCounter.h"
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
+#include "DownloadPage.h"
+#include "RemovableWatch.h"
 #include "FlashToolsPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
@@ -64,7 +66,10 @@ ConfigPanel::ConfigPanel(QWidget *parent)
       m_mainLayout(new QVBoxLayout(this)),
       m_logoffTimer(new QTimer(this)),
       m_messageBox(new MessageDlg(this)),
-      m_activity(std::make_unique<ActivityCounter>())
+      m_activity(std::make_unique<ActivityCounter>()),
+      m_mountTimer(new QTimer(this)),
+      m_dirWatcher(nullptr),
+      m_watch(new RemovableWatch(this))
 {
     setWindowTitle(tr("Control Panel"));
     m_titleLabel->setObjectName(QStringLiteral("606060"));
@@ -104,6 +109,7 @@ ConfigPanel::ConfigPanel(QWidget *parent)
     connect(m_loginPage, &LoginPage::logon, this, &ConfigPanel::slot_logon);
     connect(m_loginPage->passwordEdit(), &QLineEdit::textChanged, this, &ConfigPanel::slot_lineEditTooltip);
     connect(m_logoffTimer, &QTimer::timeout, this, &ConfigPanel::slot_autoLogoff);
+    watchDevices();
     retranslateUi();
 }
 
@@ -111,6 +117,7 @@ ConfigPanel::~ConfigPanel()
 {
     qApp->removeEventFilter(this);
     RuntimeSettings::releaseSystemSettings();
+    closeUsbThread();
 }
 
 QWidget *ConfigPanel::findPage(int id) const
@@ -137,11 +144,16 @@ void ConfigPanel::closeAllMessages()
 
 bool ConfigPanel::leaves(int id) const
 {
-    return id < 0 || (id == Back && (m_currentPageId == Menu || m_currentPageId == Login));
+    // A visit that began with an inserted disk ends with Back on its page.
+    return id < 0
+        || (id == Back
+            && (m_currentPageId == Menu || m_currentPageId == Login
+                || (m_currentPageId == Download && m_enteredByDisk)));
 }
 
 void ConfigPanel::leavePanel()
 {
+    m_enteredByDisk = false;
     HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
     if (!loader)
         return;
@@ -235,6 +247,11 @@ QWidget *ConfigPanel::makePage(int id)
     }
     case AboutOpenSource:
         return new AboutProtocolPage(this);
+    case Download: {
+        auto *page = new DownloadPage(this);
+        page->setDiskSource([this] { return m_watch->disks(); });
+        return page;
+    }
     default:
         return nullptr;
     }
@@ -248,6 +265,10 @@ void ConfigPanel::slot_changePage(int id)
     }
     m_logoffTimer->start(m_logoffMs);
     int target = m_isLogon ? id : int(Login);
+    // On a disk visit the password page (asked first after the log-on with
+    // the built-in password) leads on to the disk's page.
+    if (target == Back && m_enteredByDisk && m_currentPageId == Security)
+        target = downloadPageId();
     if (target == Back)
         target = Menu;
     if (target < 0 || target > kLastPage || target == m_currentPageId || !isAvailable(target))
@@ -300,7 +321,7 @@ void ConfigPanel::slot_logon()
         slot_changePage(Security);
         return;
     }
-    slot_changePage(Menu);
+    slot_changePage(m_enteredByDisk ? downloadPageId() : int(Menu));
 }
 
 void ConfigPanel::slot_autoLogoff()
@@ -370,6 +391,11 @@ void ConfigPanel::onPress(QObject *pressed)
 bool ConfigPanel::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:
+        // The menu offers Download while a disk is there.
+        if (watched->inherits("MainPanel"))
+            m_mainPanel->setDownloadEnabled(scanRemovableDisks(nullptr));
+        break;
     case QEvent::MouseButtonPress:
         onPress(watched);
         Q_FALLTHROUGH();

@@ -7,13 +7,16 @@
 #include <memory>
 
 class ActivityCounter;
+class ImportExportPage;
 class LoginPage;
 class MainPanel;
 class MessageDlg;
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
+class RemovableWatch;
 
 // The supervisor's settings panel (a child of the main widget): a header
 // with the page title and Back, the menu, the log-in page and the settings
@@ -26,6 +29,13 @@ class QVBoxLayout;
 // It also watches every input of the application: the operator-activity word
 // shared with the runtime, the click beep, the log-off timer and the log-in
 // page's calibration countdown.
+//
+// And the board's devices ("/dev/", "/dev/input"): 2 s after a change the
+// mount poll scans the removable disks and the USB input devices (the
+// runtime is told, code readers get their readers), opens the import and
+// export page when a disk comes while the panel is hidden ("ShowDownloadPage")
+// and leaves it when the disk goes; a mouse shows the cursor, a Wi-Fi stick
+// the Wi-Fi entry. (ConfigPanelDisks.cpp)
 class ConfigPanel : public QWidget
 {
     Q_OBJECT
@@ -42,6 +52,21 @@ public:
     void closeAllMessages();
     QWidget *findPage(int id) const;
     void retranslateUi();
+
+    static constexpr int kMountPollMs = 2000;
+    // The first look at the disks, once, at start-up.
+    void initMountWatch();
+    // The import and export page's controls and progress bar (the runtime's
+    // alarm export), when the page exists.
+    void setDownloadPageEnabled(bool enable);
+    void setDownloadProgress(int value);
+    bool scanRemovableDisks(bool *diskAdded);
+    bool scanUsbInputDevices();
+    void closeUsbThread();
+    bool enteredByDisk() const { return m_enteredByDisk; }
+    RemovableWatch *removableWatch() const { return m_watch; }
+    QTimer *mountTimer() const { return m_mountTimer; }
+    ImportExportPage *downloadPage() const;
 
     bool isLogon() const { return m_isLogon; }
     int currentPageId() const { return m_currentPageId; }
@@ -62,6 +87,7 @@ signals:
 public slots:
     void slot_changePage(int id);
     void slot_pageBack();
+    void slot_mountDevTimeout();
     void slot_autoLogoff();
     void slot_logon();
     void slot_lineEditTooltip(const QString &text);
@@ -71,6 +97,7 @@ private slots:
     // An OK notice over the panel (the main widget is shown for it). It does
     // not wait: the GUI thread also runs the runtime's restarts.
     void slot_showMessage(const QString &text);
+    void slot_fileChanged(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -83,6 +110,10 @@ private:
     QWidget *makePage(int id);
     void askReboot();
     void onPress(QObject *pressed);
+    // ConfigPanelDisks.cpp
+    void watchDevices();
+    int downloadPageId() const;
+    void mouseChanged();
 
     bool m_isLogon;
     int m_currentPageId;
@@ -96,6 +127,13 @@ private:
     MessageDlg *m_messageBox;
     std::unique_ptr<ActivityCounter> m_activity;
     int m_logoffMs = kLogoffMs;
+    bool m_enteredByDisk = false;
+    QTimer *m_mountTimer;
+    QFileSystemWatcher *m_dirWatcher;
+    RemovableWatch *m_watch;
+    bool m_mousePresent = false;
+    bool m_mountWatchStarted = false;
+    bool m_firstPollSkipped = false;
 };
 
 #endif

@@ -3,6 +3,7 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ActivityCounter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComboxMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConfigPanelDisks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadPasswordPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileFilterDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IpAddrDialog.cpp
@@ -24,3 +25,6 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PLCSetting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AboutProtocolPage.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# The disk and input-device watch and the import and export page.
+include(${CMAKE_CURRENT_LIST_DIR}/watch/watch.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/download/download.cmake)

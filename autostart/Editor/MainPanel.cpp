@@ -157,9 +157,10 @@ void MainPanel::initLayout()
 
 void MainPanel::setDownloadEnabled(bool enabled)
 {
-    // The import and export page is not in this build: its entry stays off.
+    // A model whose import and export page this build does not have (the
+    // built-in controller's) keeps the entry off, saying why.
     if (QToolButton *download = button("Download"))
-        download->setEnabled(enabled && isAvailable(Download));
+        download->setEnabled(enabled && isAvailable(m_group->id(download)));
 }
 
 void MainPanel::setWifiVisible(bool visible)

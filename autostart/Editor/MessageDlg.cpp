@@ -28,6 +28,11 @@ void MessageDlg::setMessage(const QString &text, int mode)
     MessageFrame::apply({ m_background, m_text, m_yes, m_no, m_ok }, QStringLiteral("MessageDlg"), text, mode);
 }
 
+void MessageDlg::setTextCentered(bool centered)
+{
+    m_text->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 QString MessageDlg::text() const
 {
     return m_text->text();

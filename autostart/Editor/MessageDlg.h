@@ -24,6 +24,9 @@ public:
 
     // Another mode keeps the buttons as they are and changes the text only.
     void setMessage(const QString &text, int mode);
+    // The text centred both ways (as built), or left-aligned for long
+    // messages of several lines; it stays so for the later messages.
+    void setTextCentered(bool centered);
     QString text() const;
     QPushButton *yesButton() const { return m_yes; }
     QPushButton *noButton() const { return m_no; }

@@ -22,6 +22,8 @@ QSpinBox *minutesBox(QWidget *parent)
     auto *box = new QSpinBox(parent);
     box->setRange(0, kMaxMinutes);
     box->setMinimumSize(200, 36);
+    // Minutes: the number keyboard.
+    box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     return box;
 }
 

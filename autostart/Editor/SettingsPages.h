@@ -37,7 +37,8 @@ constexpr bool isAvailable(int id)
 {
     return id == Login || id == Menu || id == Calibrate || id == Reboot || id == Security || id == BlackLight
            || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore
-           || id == FlashTools || id == PlcSettings || id == AboutOpenSource;
+           || id == FlashTools || id == PlcSettings || id == AboutOpenSource
+           || id == Download;
 }
 
 } // namespace SettingsPages

@@ -11,6 +11,7 @@
 #include "PanelScreen.h"
 #include "PowerDetThread.h"
 #include "RuntimeSettings.h"
+#include "ScreenFit.h"
 #include "TcpServer.h"
 #include "UtilsHelper.h"
 
@@ -30,6 +31,8 @@ MainWidget::MainWidget(QWidget *parent)
                                  : QSize(PanelScreen::kDesktopWidth, PanelScreen::kDesktopHeight);
     const int deviceType = readDeviceType(desktop);
     HMIMetaInfo::setMainWidget(this);
+    // Dialogs, pickers and lists stay on the panel's screen.
+    ScreenFit::install(this);
     HMIMetaInfo::setDeviceType(deviceType);
     QString project = RuntimeSettings::boardFolder("/path/project");
     fixPathSeparator(project, false);
@@ -58,6 +61,8 @@ MainWidget::MainWidget(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_configPanel, 1);
+    // The disks and code readers already there at start-up.
+    m_configPanel->initMountWatch();
     m_passwordPage = new DownloadPasswordPage(this);
     if (PanelScreen *panel = PanelAutostartMetaDate::panelScreen())
         panel->embed(m_passwordPage);

@@ -72,14 +72,21 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
         startFactoryMode();
     } else if (name == QLatin1String("deleteSaver")) {
         m_saver->wakeUp();
+    } else if (name == QLatin1String("exportAlarmProcess")) {
+        m_configPanel->setDownloadProgress(readInt(payload));
     } else if (name == QLatin1String("exportAlarmResult")) {
+        // The page waited for the runtime's export: its controls come back
+        // also when the panel was left meanwhile (it would stay locked).
+        if (isVisible())
+            m_configPanel->setDownloadProgress(100);
+        m_configPanel->setDownloadPageEnabled(true);
         // What was exported is made durable before the operator is told. The
         // flush runs beside the GUI thread: on a busy disk it takes seconds.
         const QPointer<MainWidget> self(this);
         QThreadPool::globalInstance()->start([self, payload] {
             UtilsHelper::sync();
             QMetaObject::invokeMethod(qApp, [self, payload] {
-                if (self)
+                if (self && self->isVisible())
                     self->showExportResult(payload);
             });
         });

@@ -55,6 +55,11 @@ public:
     // Test seam: how a project installed at start turns the panel (by
     // default the main widget, its parent, applies the rotation with calibration).
     void setRotationFunction(std::function<void(bool calibrate)> rotate) { m_rotate = std::move(rotate); }
+    // What a project update asks of the supervisor (runtime restart and
+    // stop, the steps once a new project is in place); also the import page's.
+    static ProjectUpdate::Hooks updateHooks();
+    // A firmware archive with this server's hooks (the import page's too).
+    int updateFirmware(const QString &archive);
     static constexpr int kConfirmWaitMs = 30000;
     // Test seam: how the process ends.
     static void setExitFunction(std::function<void(int)> exitFunction);
@@ -69,11 +74,9 @@ protected:
 private:
     void handleTransfer(TransferEvent *event);
     void handleUpdate(int value);
-    static ProjectUpdate::Hooks updateHooks();
     void turnForNewProject();
     void transferEnded(int value);
     bool confirmDownload(const QString &address);
-    int updateFirmware(const QString &archive);
     bool ask(const QString &text);
     bool isRestartEvent(int type) const;
     void handleRestart(int type);

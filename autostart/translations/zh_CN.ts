@@ -541,4 +541,234 @@ SQLite - public domain - https://sources.debian.org/src/sqlite3/
 libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translation>
     </message>
 </context>
+<context>
+    <name>DownloadPage</name>
+    <message>
+        <source>Download</source>
+        <translation>导入导出</translation>
+    </message>
+    <message>
+        <source>Mount device:</source>
+        <translation>挂载设备:</translation>
+    </message>
+    <message>
+        <source>Export Code Selection:</source>
+        <translation>导出编码选择:</translation>
+    </message>
+    <message>
+        <source>Update:</source>
+        <translation>更新:</translation>
+    </message>
+    <message>
+        <source>Export:</source>
+        <translation>导出:</translation>
+    </message>
+    <message>
+        <source>Import:</source>
+        <translation>导入:</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>HMI Pro.</source>
+        <translation>HMI工程</translation>
+    </message>
+    <message>
+        <source>PLC Pro.</source>
+        <translation>PLC程序</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>上传</translation>
+    </message>
+    <message>
+        <source>Recipe Data</source>
+        <translation>配方数据</translation>
+    </message>
+    <message>
+        <source>logo</source>
+        <translation>开机画面</translation>
+    </message>
+    <message>
+        <source>SystemLog</source>
+        <translation>系统日志</translation>
+    </message>
+    <message>
+        <source>LocalSreenshots</source>
+        <translation>本地截图</translation>
+    </message>
+    <message>
+        <source>ERROR:must be png file!</source>
+        <translation>错误:必须是png文件!</translation>
+    </message>
+    <message>
+        <source>ERROR:can not open logo image</source>
+        <translation>错误:无法打开开机画面图片</translation>
+    </message>
+    <message>
+        <source>ERROR:can not output logo image</source>
+        <translation>错误:无法输出开机画面图片</translation>
+    </message>
+    <message>
+        <source>import logo successfully</source>
+        <translation>开机画面导入成功</translation>
+    </message>
+    <message>
+        <source>OperationRecord</source>
+        <translation>操作记录</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>无法打开文件</translation>
+    </message>
+    <message>
+        <source>Invalid File Format</source>
+        <translation>文件格式无效</translation>
+    </message>
+    <message>
+        <source>Not The Same Recipe</source>
+        <translation>不是同一配方</translation>
+    </message>
+    <message>
+        <source>Invalid Data</source>
+        <translation>数据无效</translation>
+    </message>
+    <message>
+        <source>Insert Data Error</source>
+        <translation>插入数据错误</translation>
+    </message>
+    <message>
+        <source>Exceeded Max Count Limit</source>
+        <translation>超出最大数量限制</translation>
+    </message>
+</context>
+<context>
+    <name>ImportExportPage</name>
+    <message>
+        <source>please select device</source>
+        <translation>请选择设备</translation>
+    </message>
+    <message>
+        <source>select record: </source>
+        <translation>选择记录: </translation>
+    </message>
+    <message>
+        <source>select recipe: </source>
+        <translation>选择配方: </translation>
+    </message>
+    <message>
+        <source>Invalid path!</source>
+        <translation>路径无效!</translation>
+    </message>
+    <message>
+        <source>Do you want to export file ? </source>
+        <translation>是否导出文件? </translation>
+    </message>
+    <message>
+        <source>Do you update firmware at the same time ? </source>
+        <translation>是否同时更新固件? </translation>
+    </message>
+    <message>
+        <source>File name error ! File name must be zip compress file!</source>
+        <translation>文件名错误!文件必须是zip压缩文件!</translation>
+    </message>
+    <message>
+        <source>Updating project...</source>
+        <translation>正在更新工程...</translation>
+    </message>
+    <message>
+        <source>Project update fails,is reduction before the project...</source>
+        <translation>工程更新失败,正在还原之前的工程...</translation>
+    </message>
+    <message>
+        <source>DataLog Export successful!</source>
+        <translation>数据记录导出成功!</translation>
+    </message>
+    <message>
+        <source>AlarmLog Export successful!</source>
+        <translation>报警记录导出成功!</translation>
+    </message>
+    <message>
+        <source>Export successful!</source>
+        <translation>导出成功!</translation>
+    </message>
+    <message>
+        <source>Export failed!</source>
+        <translation>导出失败!</translation>
+    </message>
+    <message>
+        <source>Export Data %1 Successful,%2 Failed!</source>
+        <translation>导出数据成功%1个,失败%2个!</translation>
+    </message>
+    <message>
+        <source>Import successful!</source>
+        <translation>导入成功!</translation>
+    </message>
+    <message>
+        <source>Import failed: %1!</source>
+        <translation>导入失败: %1!</translation>
+    </message>
+    <message>
+        <source>Import failed!invalid file format</source>
+        <translation>导入失败!文件格式无效</translation>
+    </message>
+    <message>
+        <source>Importing now, please wait for a moment</source>
+        <translation>正在导入,请稍候</translation>
+    </message>
+    <message>
+        <source>Detected there are %1 files with the same name, whether to replace? </source>
+        <translation>检测到%1个同名文件,是否替换? </translation>
+    </message>
+    <message>
+        <source>can not open file</source>
+        <translation>无法打开文件</translation>
+    </message>
+    <message>
+        <source>file broken</source>
+        <translation>文件损坏</translation>
+    </message>
+    <message>
+        <source>HMI type error</source>
+        <translation>HMI型号错误</translation>
+    </message>
+    <message>
+        <source>start PanelRuntime error</source>
+        <translation>启动PanelRuntime错误</translation>
+    </message>
+    <message>
+        <source>Decompression failed!</source>
+        <translation>解压失败!</translation>
+    </message>
+    <message>
+        <source>no more flash space in HMI.</source>
+        <translation>HMI闪存空间不足。</translation>
+    </message>
+    <message>
+        <source>error code</source>
+        <translation>错误代码</translation>
+    </message>
+    <message>
+        <source>project version: %1</source>
+        <translation>工程版本: %1</translation>
+    </message>
+    <message>
+        <source>frimware version: %1</source>
+        <translation>固件版本: %1</translation>
+    </message>
+    <message>
+        <source>project version and frimware version not same!</source>
+        <translation>工程版本与固件版本不一致!</translation>
+    </message>
+    <message>
+        <source>Export failed:DataLog cannot write to the underlying device, Please check if the USB device is normal!</source>
+        <translation>导出失败:数据记录无法写入设备,请检查USB设备是否正常!</translation>
+    </message>
+    <message>
+        <source>Export failed:AlarmLog cannot write to the underlying device, Please check if the USB device is normal!</source>
+        <translation>导出失败:报警记录无法写入设备,请检查USB设备是否正常!</translation>
+    </message>
+</context>
 </TS>

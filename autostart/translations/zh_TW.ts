@@ -541,4 +541,234 @@ SQLite - public domain - https://sources.debian.org/src/sqlite3/
 libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translation>
     </message>
 </context>
+<context>
+    <name>DownloadPage</name>
+    <message>
+        <source>Download</source>
+        <translation>匯入匯出</translation>
+    </message>
+    <message>
+        <source>Mount device:</source>
+        <translation>掛載裝置:</translation>
+    </message>
+    <message>
+        <source>Export Code Selection:</source>
+        <translation>匯出編碼選擇:</translation>
+    </message>
+    <message>
+        <source>Update:</source>
+        <translation>更新:</translation>
+    </message>
+    <message>
+        <source>Export:</source>
+        <translation>匯出:</translation>
+    </message>
+    <message>
+        <source>Import:</source>
+        <translation>匯入:</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>記錄</translation>
+    </message>
+    <message>
+        <source>HMI Pro.</source>
+        <translation>HMI工程</translation>
+    </message>
+    <message>
+        <source>PLC Pro.</source>
+        <translation>PLC程式</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>上傳</translation>
+    </message>
+    <message>
+        <source>Recipe Data</source>
+        <translation>配方資料</translation>
+    </message>
+    <message>
+        <source>logo</source>
+        <translation>開機畫面</translation>
+    </message>
+    <message>
+        <source>SystemLog</source>
+        <translation>系統日誌</translation>
+    </message>
+    <message>
+        <source>LocalSreenshots</source>
+        <translation>本機截圖</translation>
+    </message>
+    <message>
+        <source>ERROR:must be png file!</source>
+        <translation>錯誤:必須是png檔案!</translation>
+    </message>
+    <message>
+        <source>ERROR:can not open logo image</source>
+        <translation>錯誤:無法開啟開機畫面圖片</translation>
+    </message>
+    <message>
+        <source>ERROR:can not output logo image</source>
+        <translation>錯誤:無法輸出開機畫面圖片</translation>
+    </message>
+    <message>
+        <source>import logo successfully</source>
+        <translation>開機畫面匯入成功</translation>
+    </message>
+    <message>
+        <source>OperationRecord</source>
+        <translation>操作記錄</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>無法開啟檔案</translation>
+    </message>
+    <message>
+        <source>Invalid File Format</source>
+        <translation>檔案格式無效</translation>
+    </message>
+    <message>
+        <source>Not The Same Recipe</source>
+        <translation>不是同一配方</translation>
+    </message>
+    <message>
+        <source>Invalid Data</source>
+        <translation>資料無效</translation>
+    </message>
+    <message>
+        <source>Insert Data Error</source>
+        <translation>插入資料錯誤</translation>
+    </message>
+    <message>
+        <source>Exceeded Max Count Limit</source>
+        <translation>超出最大數量限制</translation>
+    </message>
+</context>
+<context>
+    <name>ImportExportPage</name>
+    <message>
+        <source>please select device</source>
+        <translation>請選擇裝置</translation>
+    </message>
+    <message>
+        <source>select record: </source>
+        <translation>選擇記錄: </translation>
+    </message>
+    <message>
+        <source>select recipe: </source>
+        <translation>選擇配方: </translation>
+    </message>
+    <message>
+        <source>Invalid path!</source>
+        <translation>路徑無效!</translation>
+    </message>
+    <message>
+        <source>Do you want to export file ? </source>
+        <translation>是否匯出檔案? </translation>
+    </message>
+    <message>
+        <source>Do you update firmware at the same time ? </source>
+        <translation>是否同時更新韌體? </translation>
+    </message>
+    <message>
+        <source>File name error ! File name must be zip compress file!</source>
+        <translation>檔名錯誤!檔案必須是zip壓縮檔!</translation>
+    </message>
+    <message>
+        <source>Updating project...</source>
+        <translation>正在更新工程...</translation>
+    </message>
+    <message>
+        <source>Project update fails,is reduction before the project...</source>
+        <translation>工程更新失敗,正在還原之前的工程...</translation>
+    </message>
+    <message>
+        <source>DataLog Export successful!</source>
+        <translation>資料記錄匯出成功!</translation>
+    </message>
+    <message>
+        <source>AlarmLog Export successful!</source>
+        <translation>警報記錄匯出成功!</translation>
+    </message>
+    <message>
+        <source>Export successful!</source>
+        <translation>匯出成功!</translation>
+    </message>
+    <message>
+        <source>Export failed!</source>
+        <translation>匯出失敗!</translation>
+    </message>
+    <message>
+        <source>Export Data %1 Successful,%2 Failed!</source>
+        <translation>匯出資料成功%1個,失敗%2個!</translation>
+    </message>
+    <message>
+        <source>Import successful!</source>
+        <translation>匯入成功!</translation>
+    </message>
+    <message>
+        <source>Import failed: %1!</source>
+        <translation>匯入失敗: %1!</translation>
+    </message>
+    <message>
+        <source>Import failed!invalid file format</source>
+        <translation>匯入失敗!檔案格式無效</translation>
+    </message>
+    <message>
+        <source>Importing now, please wait for a moment</source>
+        <translation>正在匯入,請稍候</translation>
+    </message>
+    <message>
+        <source>Detected there are %1 files with the same name, whether to replace? </source>
+        <translation>偵測到%1個同名檔案,是否取代? </translation>
+    </message>
+    <message>
+        <source>can not open file</source>
+        <translation>無法開啟檔案</translation>
+    </message>
+    <message>
+        <source>file broken</source>
+        <translation>檔案損壞</translation>
+    </message>
+    <message>
+        <source>HMI type error</source>
+        <translation>HMI型號錯誤</translation>
+    </message>
+    <message>
+        <source>start PanelRuntime error</source>
+        <translation>啟動PanelRuntime錯誤</translation>
+    </message>
+    <message>
+        <source>Decompression failed!</source>
+        <translation>解壓失敗!</translation>
+    </message>
+    <message>
+        <source>no more flash space in HMI.</source>
+        <translation>HMI快閃記憶體空間不足。</translation>
+    </message>
+    <message>
+        <source>error code</source>
+        <translation>錯誤代碼</translation>
+    </message>
+    <message>
+        <source>project version: %1</source>
+        <translation>工程版本: %1</translation>
+    </message>
+    <message>
+        <source>frimware version: %1</source>
+        <translation>韌體版本: %1</translation>
+    </message>
+    <message>
+        <source>project version and frimware version not same!</source>
+        <translation>工程版本與韌體版本不一致!</translation>
+    </message>
+    <message>
+        <source>Export failed:DataLog cannot write to the underlying device, Please check if the USB device is normal!</source>
+        <translation>匯出失敗:資料記錄無法寫入裝置,請檢查USB裝置是否正常!</translation>
+    </message>
+    <message>
+        <source>Export failed:AlarmLog cannot write to the underlying device, Please check if the USB device is normal!</source>
+        <translation>匯出失敗:警報記錄無法寫入裝置,請檢查USB裝置是否正常!</translation>
+    </message>
+</context>
 </TS>

@@ -34,19 +34,6 @@ QString stagingBoardPath(const char *path)
     return UtilsHelper::boardPath(QString::fromLatin1(path));
 }
 
-bool emptyFolder(const QString &folder)
-{
-    bool ok = true;
-    const auto entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            ok = QDir(entry.absoluteFilePath()).removeRecursively() && ok;
-        else
-            ok = QFile::remove(entry.absoluteFilePath()) && ok;
-    }
-    return ok;
-}
-
 bool renameReplacing(const QString &from, const QString &to)
 {
     QFile::remove(to);
@@ -126,11 +113,17 @@ int FirmwareUpdate::updateFirmware(const QString &archive)
     if (const int code = check.checkZip(archive, ProjectUpdate::FirmwareKind))
         return fail(code, "checkZip fail");
     m_patch = check.firmwarePatch();
-    extractParkedFirmwareProject(archive);
+    // On the RAM file system the carried project is parked in the running
+    // project's folder: only once the room is known to be there.
+    const bool ramFileSystem = UtilsHelper::isNewRamFileSystem();
+    if (!ramFileSystem)
+        extractParkedFirmwareProject(archive);
     if (const int code = check.checkFlashSpace(archive, ProjectUpdate::FirmwareSpace)) {
         QFile::remove(stagingBoardPath("/logs/newproject.zip"));
         return fail(code, "flash is not enough");
     }
+    if (ramFileSystem)
+        extractParkedFirmwareProject(archive);
     if (QFileInfo(archive).absolutePath() == QFileInfo(m_tmp + QLatin1Char('/')).absolutePath())
         QFile::remove(archive);
     if (!QFileInfo::exists(QDir(m_tmp).filePath(QStringLiteral("firmware"))))
@@ -229,7 +222,8 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
             zip.extractFile(QStringLiteral("project"), stagingBoardPath("/logs/newproject.zip"));
         return;
     }
-    emptyFolder(m_project);
+    // Parked beside the running project, which stays whole until the parked
+    // one has been checked and swapped in at the next start.
     const QString marker = QDir(m_project).filePath(QStringLiteral("New_Ramfs_UpdatePro_net"));
     {
         QFile file(marker);

@@ -8,9 +8,14 @@
 
 bool LogoFile::make(const QString &picture, const QString &target, int type)
 {
+    return convert(picture, target, type) == Made;
+}
+
+LogoFile::Result LogoFile::convert(const QString &picture, const QString &target, int type)
+{
     QImage image(picture);
     if (image.isNull() || image.width() > 0xFFFF || image.height() > 0xFFFF)
-        return false;
+        return PictureUnreadable;
     if (type == BootLogo) {
         const QSize screen = HMIMetaInfo::screenSize();
         if (screen.isValid() && image.size() != screen)
@@ -19,7 +24,7 @@ bool LogoFile::make(const QString &picture, const QString &target, int type)
     image = image.convertToFormat(QImage::Format_RGB16);
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return NotWritten;
     char header[8] = { 'V', 'L', 'O', 'G' };
     qToLittleEndian<quint16>(quint16(image.width()), header + 4);
     qToLittleEndian<quint16>(quint16(image.height()), header + 6);
@@ -31,5 +36,5 @@ bool LogoFile::make(const QString &picture, const QString &target, int type)
             qToLittleEndian<quint16>(pixels[x], row.data() + 2 * x);
         out.write(row);
     }
-    return out.commit();
+    return out.commit() ? Made : NotWritten;
 }

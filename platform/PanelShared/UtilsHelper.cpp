@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QRegularExpression>
@@ -60,28 +61,73 @@ bool writeSmallFile(const QString &path, const QByteArray &text)
     return file.write(text) == text.size();
 }
 
-// Mount points of the kernel's mount table.
-QStringList mountPoints()
+// The mount table: the kernel's; on a PC the board root's own
+// "/proc/mounts" when it has one (a test's or the demo's folder disk: a mount
+// line and a folder), as nothing is mounted for it there.
+QString mountTablePath()
 {
-    QStringList points;
-    const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/mounts")).split('\n');
+#ifdef PANEL_HOST_BUILD
+    if (!UtilsHelper::panelRoot().isEmpty()) {
+        const QString board = UtilsHelper::boardPath(QStringLiteral("/proc/mounts"));
+        if (QFileInfo::exists(board))
+            return board;
+    }
+#endif
+    return QStringLiteral("/proc/mounts");
+}
+
+// A field of the mount table: blanks, tabs, newlines and backslashes come as
+// three octal digits after a backslash ("\040").
+QString mountField(const QByteArray &field)
+{
+    QByteArray plain;
+    plain.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok && code < 256) {
+                plain.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        plain.append(field.at(i));
+    }
+    return QString::fromLocal8Bit(plain);
+}
+
+// (device, mount point) of each line of the mount table.
+QList<QPair<QString, QString>> mountTable()
+{
+    QList<QPair<QString, QString>> table;
+    const QList<QByteArray> lines = readSmallFile(mountTablePath()).split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() >= 2)
-            points << QString::fromLocal8Bit(fields.at(1));
+            table.append({ mountField(fields.at(0)), QDir::cleanPath(mountField(fields.at(1))) });
     }
-    return points;
+    return table;
+}
+
+bool isInMountTable(const QString &mountPoint)
+{
+    for (const auto &entry : mountTable()) {
+        if (entry.second == mountPoint)
+            return true;
+    }
+    return false;
 }
 
 QString mountedDevice(const QString &mountPoint)
 {
-    const QList<QByteArray> lines = readSmallFile(QStringLiteral("/proc/mounts")).split('\n');
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() >= 2 && QString::fromLocal8Bit(fields.at(1)) == mountPoint)
-            return QString::fromLocal8Bit(fields.at(0));
+    QString device;
+    // A medium mounted twice on the same point: the last line is the one in force.
+    for (const auto &entry : mountTable()) {
+        if (entry.second == mountPoint)
+            device = entry.first;
     }
-    return QString();
+    return device;
 }
 
 bool startsWithFolder(const QString &path, const QString &folder)
@@ -396,12 +442,12 @@ void UtilsHelper::setMountedUdiskStatus(bool mounted) { g_udiskMounted.store(mou
 
 bool UtilsHelper::checkMountedSdCard()
 {
-    return mountPoints().contains(boardPath(QLatin1String(kSdCardMount)));
+    return isInMountTable(boardPath(QLatin1String(kSdCardMount)));
 }
 
 bool UtilsHelper::checkMountedUdisk()
 {
-    return mountPoints().contains(boardPath(QLatin1String(kUDiskMount)));
+    return isInMountTable(boardPath(QLatin1String(kUDiskMount)));
 }
 
 QString UtilsHelper::removableDevName(int type)
@@ -413,7 +459,7 @@ QString UtilsHelper::removableDevName(int type)
     return QString();
 }
 
-int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
+int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices, bool mountTableOnly)
 {
     devices.clear();
     const struct { const char *mount; int type; bool flagged; } media[] = {
@@ -423,7 +469,7 @@ int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
     for (const auto &m : media) {
         const QString mountPath = boardPath(QLatin1String(m.mount));
         const QString device = mountedDevice(mountPath);
-        if (device.isEmpty() && !m.flagged)
+        if (device.isEmpty() && (mountTableOnly || !m.flagged))
             continue;
         RemovableDev dev;
         dev.devPath = device;
@@ -432,6 +478,54 @@ int UtilsHelper::getRemovableDevPath(QList<RemovableDev> &devices)
         dev.name = removableDevName(m.type);
         devices.append(dev);
     }
+    return devices.size();
+}
+
+int UtilsHelper::getUsbDevInfo(QList<RemovableDev> &devices)
+{
+    devices.clear();
+    // One block per device, fields "I: Bus=0003 ...", "N: Name=\"...\"",
+    // "H: Handlers=sysrq kbd event3 leds", blocks apart by an empty line.
+    QFile table(boardPath(QStringLiteral("/proc/bus/input/devices")));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    bool usb = false;
+    QString name;
+    QStringList handlers;
+    const auto takeBlock = [&] {
+        QString event;
+        for (const QString &handler : qAsConst(handlers)) {
+            bool number = false;
+            if (handler.startsWith(QLatin1String("event")))
+                handler.mid(5).toUInt(&number);
+            if (number)
+                event = handler;
+        }
+        if (usb && handlers.contains(QLatin1String("kbd")) && !event.isEmpty()) {
+            RemovableDev dev;
+            dev.type = kUsbInputDevice;
+            dev.name = name;
+            dev.devPath = QStringLiteral("/dev/input/") + event;
+            devices.append(dev);
+        }
+        usb = false;
+        name.clear();
+        handlers.clear();
+    };
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty()) {
+            takeBlock();
+        } else if (line.startsWith("I:")) {
+            usb = line.contains("Bus=0003");
+        } else if (line.startsWith("N: Name=")) {
+            name = QString::fromLocal8Bit(line.mid(8)).remove(QLatin1Char('"'));
+        } else if (line.startsWith("H: Handlers=")) {
+            handlers = QString::fromLatin1(line.mid(12)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+    }
+    takeBlock();
     return devices.size();
 }
 

@@ -99,7 +99,18 @@ public:
     static void setMountedUdiskStatus(bool mounted);
     static bool checkMountedSdCard();           // asks the mount table
     static bool checkMountedUdisk();
-    static int getRemovableDevPath(QList<RemovableDev> &devices); // number found
+    // The mounted disks (number found). With `mountTableOnly` false a medium
+    // is also listed while it is marked mounted (the runtime learns its disks
+    // from the supervisor's marks); the supervisor's disk watch, which sets
+    // those marks, asks the mount table alone.
+    static int getRemovableDevPath(QList<RemovableDev> &devices, bool mountTableOnly = false);
+    // The kind of a USB input device in the lists of getUsbDevInfo.
+    static constexpr int kUsbInputDevice = 3;
+    // The keyboard-like USB input devices (bar-code and card readers) of
+    // "/proc/bus/input/devices" (bus 0003 with a "kbd" and an "eventN"
+    // handler): type kUsbInputDevice, the device's name, and as devPath its
+    // event device in board form ("/dev/input/event3"). Number found.
+    static int getUsbDevInfo(QList<RemovableDev> &devices);
 
     // --- Measures and housekeeping -----------------------------------------
     static int cpuUsage();                      // percent; negative when not measurable

@@ -9,9 +9,12 @@
 // its record reads as zeros beyond its end; bytes beyond the record are
 // ignored.
 
-// "mountStatus": the settings panel's record of removable disks: w0 USB disk,
-// w1 SD card, w2 a second USB disk (1 mounted, 2 removed, other values no
-// change), w3 to w6 four words for the register memory, w7 and w8 spare.
+// "mountStatus": the settings panel's record of removable disks and USB input
+// devices: w0 USB disk, w1 SD card (bit 0 one came, bit 1 one went: 1
+// mounted, 2 removed, 3 in and out within one scan, no change), w2 the USB
+// input devices (low byte 1 one came, 2 one went; high byte 0), w3 to w6 the
+// removals and insertions of USB disks and SD cards (for the register
+// memory), w7 and w8 the removals and insertions of input devices.
 struct tagMountStatus
 {
     static constexpr int kWords = 9;

@@ -61,6 +61,7 @@ AlarmModel::AlarmModel(QObject *parent)
             setHeaderData(c, Qt::Horizontal, tr(headers[c]), Qt::EditRole);
     }
     m_clearPairs.insert(100003, 100004);
+    m_clearPairs.insert(100024, 100025);   // remote link down / up
     m_updateTimer.setSingleShot(true);
     m_systemDeleteTimer.setSingleShot(true);
     m_commDeleteTimer.setSingleShot(true);

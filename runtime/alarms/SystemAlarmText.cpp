@@ -41,6 +41,11 @@ const Template kTemplates[] = {
     { 100021, QT_TRANSLATE_NOOP("QObject", "USB has been ejected.") },
     { 100022, QT_TRANSLATE_NOOP("QObject", "Connection disabled: %1, station %2.") },
     { 100023, QT_TRANSLATE_NOOP("QObject", "Insufficient available memory!") },
+    // A remote link (MQTT broker, remote database, mail server) that was
+    // started failed or was lost, and is back: a pair cleared like
+    // 100003/100004. %1 names the link ("MQTT <host>:<port>").
+    { 100024, QT_TRANSLATE_NOOP("QObject", "Remote link down: %1.") },
+    { 100025, QT_TRANSLATE_NOOP("QObject", "Remote link up: %1.") },
     { 100212, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Success") },
     { 100213, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Fail") },
     { 100214, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device Data Check Success!") },

@@ -1,6 +1,8 @@
 #include "RuntimeLogs.h"
 
+#include "HMIMetaInfo.h"
 #include "LogerFactory.h"
+#include "TcpTransServer.h"
 #include "TLoger.h"
 
 #include <QDir>
@@ -30,8 +32,16 @@ void openLog(int logger, const QString &file)
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    // While the debug-log server is not built, "tcpLog" keeps the files.
-    LogerFactory::log(g_capture.load(), RuntimeLogs::levelOf(type), "%s", text.toLocal8Bit().constData());
+    // The whole text goes to the stream: Qt 5 appends no separator of its
+    // own. A server that could not listen leaves the file in use, as do the
+    // server's own thread and messages it refuses (too long, empty).
+    bool streamed = false;
+    if (HMIMetaInfo::tcpLog() && !TcpTransServer::isServerThread()) {
+        const QByteArray bytes = text.toLocal8Bit();
+        streamed = TcpTransServer::log(RuntimeLogs::streamTypeOf(type), bytes.constData(), bytes.size());
+    }
+    if (!streamed)
+        RuntimeLogs::writeToFile(type, text);
     if (type == QtFatalMsg)
         std::abort();
 }
@@ -61,6 +71,25 @@ QtMessageHandler RuntimeLogs::installMessageHandler(int capture, int logLevel)
     g_capture = capture;
     LogerFactory::setLogerLevel(capture, logLevel);
     return qInstallMessageHandler(logMessageHandler);
+}
+
+void RuntimeLogs::writeToFile(QtMsgType type, const QString &text)
+{
+    LogerFactory::log(g_capture.load(), levelOf(type), "%s", text.toLocal8Bit().constData());
+}
+
+int RuntimeLogs::streamTypeOf(QtMsgType type)
+{
+    switch (type) {
+    case QtWarningMsg:
+        return 1;
+    case QtCriticalMsg:
+        return 2;
+    case QtFatalMsg:
+        return 3;
+    default:
+        return 0;
+    }
 }
 
 int RuntimeLogs::levelOf(QtMsgType type)

@@ -60,6 +60,7 @@ StartupSettings StartupSettings::apply(QSettings &ini)
     HMIMetaInfo::setColseBtnShowRedEnabled(flag(ini, "isColseBtnShowRed", false));
     s.tcpLog = flag(ini, "tcpLog", false);
     HMIMetaInfo::setTcpLog(s.tcpLog);
+    s.tcpLogAddress = ini.value(QStringLiteral("tcpLogAddress")).toString().trimmed();
     HMIMetaInfo::setShowLimitEnabled(flag(ini, "isShowLimitCheckBox", false));
     HMIMetaInfo::setIndexPacket(false);
     s.startScreen = firstScreen(ini);

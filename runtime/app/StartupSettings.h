@@ -1,6 +1,8 @@
 #ifndef STARTUPSETTINGS_H
 #define STARTUPSETTINGS_H
 
+#include <QString>
+
 class QSettings;
 
 // What the runtime program takes from the project's runtime.ini at start:
@@ -12,6 +14,7 @@ struct StartupSettings
     bool adaptiveResolution = false;
     bool softInputMethod = true;
     bool tcpLog = false;
+    QString tcpLogAddress;   // "tcpLogAddress": where the debug-log server listens; empty: 127.0.0.1
     bool operationRecord = false;
     int startScreen = -1;   // first of "ScreenList"; -1 when missing or empty
 

@@ -4,6 +4,7 @@
 #include "CsvOutputFile.h"
 #include "ExportJob.h"
 #include "PanelDebug.h"
+#include "SqliteCsvCells.h"
 #include "SqliteStatement.h"
 
 #include <QDate>
@@ -15,118 +16,17 @@
 
 namespace {
 
-bool digitsAt(const char *text, int from, int count, int *value)
-{
-    int result = 0;
-    for (int i = from; i < from + count; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        result = result * 10 + (text[i] - '0');
-    }
-    *value = result;
-    return true;
-}
-
-// "yyyy-MM-dd hh:mm:ss" (or with "T", or ".zzz" after it) at the start of
-// the stored bytes, as CsvFormat reads its text.
-bool isStoredForm(const char *text, int size)
-{
-    if (size < 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') || text[13] != ':'
-        || text[16] != ':')
-        return false;
-    if (size > 19 && text[19] != '.')
-        return false;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    return digitsAt(text, 0, 4, &y) && digitsAt(text, 5, 2, &mo) && digitsAt(text, 8, 2, &d)
-        && digitsAt(text, 11, 2, &h) && digitsAt(text, 14, 2, &mi) && digitsAt(text, 17, 2, &s)
-        && QDate::isValid(y, mo, d) && QTime::isValid(h, mi, s);
-}
+using SqliteCsvCells::appendCell;
+using SqliteCsvCells::appendQuoted;
 
 // The date-time field of a stored cell into `field` (19 bytes, or empty
 // when it does not read as one).
 void dateTimeField(sqlite3_stmt *statement, int column, QByteArray &field)
 {
-    QString stored;
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        break;
-    case SQLITE_INTEGER:
-        stored = QString::number(sqlite3_column_int64(statement, column));
-        break;
-    case SQLITE_FLOAT:
-        stored = QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
-        break;
-    default: {
-        // read as text only when stored as text: a conversion would change
-        // what the cell's type says afterwards
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        const int size = sqlite3_column_bytes(statement, column);
-        if (text && isStoredForm(text, size)) {
-            field.resize(19);
-            memcpy(field.data(), text, 19);
-            field[10] = ' ';
-            return;
-        }
-        stored = QString::fromUtf8(text, size);
-        break;
-    }
-    }
+    if (SqliteCsvCells::storedDateTime(statement, column, field))
+        return;
     // the rare other forms take the text road
-    field = CsvFormat::dateTimeField(stored).toLatin1();
-}
-
-void appendQuoted(QByteArray &line, const char *text, int size)
-{
-    if (size <= 0)
-        return;
-    line += '"';
-    if (!memchr(text, '"', size_t(size))) {
-        line.append(text, size);
-    } else {
-        for (int i = 0; i < size; ++i) {
-            if (text[i] == '"')
-                line += '"';
-            line += text[i];
-        }
-    }
-    line += '"';
-}
-
-void appendInteger(QByteArray &line, sqlite3_int64 value)
-{
-    char digits[24];
-    int at = sizeof digits;
-    sqlite3_uint64 magnitude = value < 0 ? 0 - sqlite3_uint64(value) : sqlite3_uint64(value);
-    do {
-        digits[--at] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        digits[--at] = '-';
-    appendQuoted(line, digits + at, int(sizeof digits) - at);
-}
-
-// One cell as QVariant::toString() gives the value the driver reads.
-void appendCell(QByteArray &line, sqlite3_stmt *statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_INTEGER:
-        appendInteger(line, sqlite3_column_int64(statement, column));
-        return;
-    case SQLITE_FLOAT: {
-        const QByteArray number =
-            QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest).toLatin1();
-        appendQuoted(line, number.constData(), number.size());
-        return;
-    }
-    default: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        appendQuoted(line, text, sqlite3_column_bytes(statement, column));
-        return;
-    }
-    }
+    field = CsvFormat::dateTimeField(SqliteCsvCells::cellText(statement, column)).toLatin1();
 }
 
 bool inBounds(const ExportTimeBounds &bounds, const QByteArray &field)
@@ -138,12 +38,7 @@ bool inBounds(const ExportTimeBounds &bounds, const QByteArray &field)
 
 sqlite3 *SqliteCsvRows::handleOf(const QSqlDatabase &db)
 {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
+    return SqliteCsvCells::handleOf(db);
 }
 
 bool SqliteCsvRows::writeDataRows(const ExportJob &job, sqlite3 *db, const QString &table, CsvOutputFile &file,

@@ -2,7 +2,6 @@
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmLogCsvFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CsvFormat.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CsvOutputFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataExportThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DataLogCsvFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DayCsvFiles.cpp

@@ -39,6 +39,7 @@
 #include "RuntimeIni.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenDialog.h"
+#include "ScreenFit.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "GuiCallRoad.h"
@@ -141,6 +142,8 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
 {
     VelApplication::setSoftKeyboardEnabled(softKeyboard);
     HMIMetaInfo::setMainWidget(this);
+    // Dialogs, pickers and lists stay on the panel's screen.
+    ScreenFit::install(this);
     setWindowTitle(QStringLiteral("PanelRuntime"));
     initTagIdPropertyLists();
 

@@ -517,6 +517,17 @@ public slots:
     void SetIPAddress(const QString &arguments);
     void SetNet2IPAddress(const QString &arguments);
     void SetUsbConnectData(const QString &arguments);
+    // ---- remote links (MainWindowRemoteLinks.cpp) ----
+    // "group" or "group,flag" (flag 0: only the marked entries); a field
+    // that is no number does nothing, as does a missing MQTT thread.
+    void PublishTag(const QString &arguments);
+    // "group,entry": marks the entry for the group's next partial publication.
+    void AddPublishTag(const QString &arguments);
+    // From a script: posted to the GUI thread as PublishTag ("id,1" or "id,0").
+    void JS_PublishTag(int publisherId, bool isPublisherAlltags);
+    void JS_PublishTag(int publisherId) { JS_PublishTag(publisherId, true); }
+    // From a script: queued to the MQTT thread, never run in the script's.
+    void JS_AddPublishTag(int publisherId, int publishTagId);
     // Panel actions (MainWindowPanel.cpp).
     void Beep();
     void Sync();

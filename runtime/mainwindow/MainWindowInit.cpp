@@ -229,8 +229,8 @@ void MainWindow::createManagers()
     m_mqttThread = new MQTTThread(m_mqttManager, this);
     m_mqttManager->moveToThread(m_mqttThread);
     m_mqttThread->start(QThread::LowPriority);
-    if (TagObj *status = m_mqttManager->statusTagId() > 0 ? tagRelay(m_mqttManager->statusTagId()) : nullptr)
-        connect(status, SIGNAL(update(QVariant, int, int)), m_mqttManager, SLOT(slot_usingStatusTagChanged()),
+    if (TagObj *start = m_mqttManager->startMarkTagId() > 0 ? tagRelay(m_mqttManager->startMarkTagId()) : nullptr)
+        connect(start, SIGNAL(update(QVariant, int, int)), m_mqttManager, SLOT(slot_usingStatusTagChanged()),
                 Qt::QueuedConnection);
 
     m_remoteDBManager = new RemoteDBManager;

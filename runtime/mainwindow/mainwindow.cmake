@@ -34,3 +34,5 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingField.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# The remote-link functions (MQTT; the remote database, mail and capture come beside them).
+list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MainWindowRemoteLinks.cpp)

@@ -297,6 +297,8 @@ bool RecipeManager::storeTagValues(int recipe, int record)
     RecipeDataRecord data;
     if (!RecipeRecordStore::initDataRecord(data, recipe) || !RecipeRecordStore::loadDataRecord(data, recipe, record, false))
         return false;
+    if (recipeTagsOnline(recipe) && !readRecipeTagsNow(recipe))
+        return false;
     int column = 3;
     while (rows.next()) {
         const int tagId = rows.value(0).toInt();
@@ -316,6 +318,27 @@ bool RecipeManager::storeTagValues(int recipe, int record)
         }
     }
     return RecipeRecordStore::saveDataRecord(data, recipe, false, true);
+}
+
+bool RecipeManager::readRecipeTagsNow(int recipe)
+{
+    // What the controller holds at this moment, not what the last poll
+    // left: a recipe's tags need not stand on the screen shown (an array
+    // beside its single members is polled by no screen at all), and a value
+    // the controller did not answer is no value to store.
+    QList<int> tags;
+    if (!recipeTagIds(recipe, tags))
+        return false;
+    for (int t : qAsConst(tags)) {
+        if (!service()->readTagSync(t)) {
+            PANEL_DEBUG << "recipe" << recipe << "not saved: tag" << t << "was not read from the controller";
+            return false;
+        }
+        // The answer's bytes become the tag's value now, not when the
+        // polling thread's notice comes round through the event loop.
+        service()->reapplyTagValue(t);
+    }
+    return true;
 }
 
 int RecipeManager::readWaitLimitMs(int tagCount)

@@ -47,6 +47,8 @@ public:
     static bool confirm(int recipe, int record, const QStringList &names, bool overwrite);
     static bool writeDataRecordToTags(int recipe, int record, bool deviceWrite);
     static bool storeTagValues(int recipe, int record);
+    // Reads every tag of the recipe from its controller, waiting for each.
+    static bool readRecipeTagsNow(int recipe);
     static bool transferDataRecordTags(int recipe, int status, bool towardsController);
     static bool waitRecipeTagsRead(int recipe, const QList<int> &tags);
     static int readWaitLimitMs(int tagCount);

@@ -93,10 +93,9 @@ void LogonDialog::slot_lineEditClicked()
 {
     if (!m_userCombo->isVisibleTo(this) || m_userCombo->currentIndex() < 0)
         return;
+    // The field's own hints choose the keyboard, the same for every user: a
+    // number pad for some users would tell who has a digits-only password.
     m_passwordEdit->activateWindow();
-    // The hint comes from the model's stored form: no password is read back.
-    const bool digits = userModel()->isDigitsOnlyPassword(m_userCombo->currentData().toString());
-    m_passwordEdit->setInputMethodHints(digits ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
 }
 
 void LogonDialog::slot_lineEditTooltip(const QString &text)

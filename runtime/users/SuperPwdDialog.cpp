@@ -44,9 +44,9 @@ void SuperPwdDialog::showEvent(QShowEvent *event)
 
 void SuperPwdDialog::slot_lineEditClicked()
 {
+    // The field's own hints choose the keyboard: a number pad would tell
+    // the super password's kind.
     m_passwordEdit->activateWindow();
-    m_passwordEdit->setInputMethodHints(PasswordDigest::isDigitsOnly(m_superPassword) ? Qt::ImhFormattedNumbersOnly
-                                                                                     : Qt::ImhNone);
 }
 
 void SuperPwdDialog::slot_buttonOk()

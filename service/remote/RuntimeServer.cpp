@@ -78,9 +78,9 @@ QVector<int> RuntimeServer::mountAlarms(const tagMountStatus &s)
         alarms << kAlarmSdCardRemoved;
     else if (s.w[1] == kMounted)
         alarms << kAlarmSdCardInserted;
-    if (s.w[0] == kRemoved || s.w[2] == kRemoved)
+    if (s.w[0] == kRemoved)
         alarms << kAlarmUDiskRemoved;
-    else if (s.w[0] == kMounted || s.w[2] == kMounted)
+    else if (s.w[0] == kMounted)
         alarms << kAlarmUDiskInserted;
     return alarms;
 }
@@ -93,7 +93,7 @@ void RuntimeServer::onMountStatus(const tagMountStatus &s)
         UtilsHelper::setMountedUdiskStatus(s.w[0] == kMounted);
     if (!m_service)
         return;
-    const bool newDisk = s.w[0] == kMounted || s.w[1] == kMounted || s.w[2] == kMounted;
+    const bool newDisk = s.w[0] == kMounted || s.w[1] == kMounted;
     const QVector<int> alarms = mountAlarms(s);
     QPointer<HMIService> service(m_service);
     QMetaObject::invokeMethod(

@@ -39,8 +39,9 @@ public:
     bool start();
 
     // The system alarms a mount record raises, SD card first: 100018 SD card
-    // removed, 100017 inserted; 100021 a USB disk removed, else 100020 one
-    // inserted.
+    // removed, 100017 inserted; 100021 the USB disk removed, else 100020 it
+    // inserted. Word 2 tells of USB input devices (a code reader plugged in
+    // or out): no disk alarm, no logging restart.
     static QVector<int> mountAlarms(const tagMountStatus &status);
     // The answer to a pass-through request: ports 1 to 3 only; while the
     // port's Modbus slave runs only taking the port back is agreed (and

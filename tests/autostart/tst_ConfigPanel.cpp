@@ -195,7 +195,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 6, 12, 16, 17, 18, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 12, 16, 17, 18, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -209,6 +209,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("buzzer to saver") << "" << QList<int> { 5, 11 } << 11 << 0 << QStringList();
     QTest::newRow("language, start screen") << "" << QList<int> { 9, 8 } << 8 << 0 << QStringList();
     QTest::newRow("identity, controller, statement") << "" << QList<int> { 14, 15, 19 } << 19 << 0 << QStringList();
+    QTest::newRow("import and export, then Back") << "" << QList<int> { 6, 21 } << 1 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()
@@ -624,7 +625,10 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QTEST(menu.button("WifiSetting") != nullptr, "wifi");
     QVERIFY(menu.button("Download"));
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
-    QVERIFY(!menu.button("Download")->isEnabled());   // neither page is in this build
+    QVERIFY(!menu.button("Download")->isEnabled());   // until a disk is there
+    // With a disk: page 6 is in this build, the built-in controller's 18 not.
+    menu.setDownloadEnabled(true);
+    QCOMPARE(menu.button("Download")->isEnabled(), menu.buttonGroup()->id(menu.button("Download")) == 6);
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
 }
 

@@ -79,6 +79,8 @@ private slots:
     void reductionPatchesTheOldScript();
     void parkedProjectAppliesAtTheNextStart();
     void detachedScriptInheritsNothing();
+    void ramFileSystemParksBesideTheProject_data();
+    void ramFileSystemParksBesideTheProject();
 
 private:
     QString tmp(const QString &name = QString()) const { return m_root->filePath(QStringLiteral("/tmp/") + name); }
@@ -334,6 +336,36 @@ void tst_FirmwareUpdate::parkedProjectAppliesAtTheNextStart()
     QCOMPARE(PendingProjects::applyPendingNetworkProject(next), 0);
     QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("carried screen"));
     QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("/logs/newproject.zip"))));
+}
+
+void tst_FirmwareUpdate::ramFileSystemParksBesideTheProject_data()
+{
+    QTest::addColumn<qint64>("freeKib");
+    QTest::addColumn<int>("result");
+    QTest::newRow("room") << qint64(1024 * 1024) << 0;
+    QTest::newRow("no room") << qint64(0) << int(ProjectUpdate::NoSpace);
+}
+
+// The RAM file system's running project is the project folder: a carried
+// project is parked beside it after the room check, and nothing of the
+// running one goes before the next start.
+void tst_FirmwareUpdate::ramFileSystemParksBesideTheProject()
+{
+    QFETCH(qint64, freeKib);
+    QFETCH(int, result);
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/HMI_NEWFS")), ""));
+    const QString carried = m_root->filePath(QStringLiteral("/work/project.zip"));
+    QDir().mkpath(QFileInfo(carried).absolutePath());
+    QVERIFY(runPython(PANEL_ARCHIVE_MAKER, { carried, QStringLiteral("--file"), QStringLiteral("screen.dat=carried screen") }));
+    QVERIFY(makeFirmware({ QStringLiteral("--version"), QStringLiteral("1.4.0.80"), QStringLiteral("--project"), carried,
+                           QStringLiteral("--big"), QStringLiteral("blob.bin=3000000") }));
+    UtilsHelper::setFreeSpaceForTest(freeKib);
+    auto update = makeUpdate();
+    QCOMPARE(update->updateFirmware(tmp(QStringLiteral("firmware.zip"))), result);
+    QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
+    QCOMPARE(readAll(project(QStringLiteral("runtime.ini"))), QByteArray("[General]\nStartScreen=1\n"));
+    QCOMPARE(QFileInfo::exists(project(QStringLiteral("newproject.zip"))), result == 0);
+    QCOMPARE(QFileInfo::exists(project(QStringLiteral("New_Ramfs_UpdatePro_net"))), result == 0);
 }
 
 void tst_FirmwareUpdate::detachedScriptInheritsNothing()

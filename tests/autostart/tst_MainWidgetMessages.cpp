@@ -1,4 +1,8 @@
 #include "ConfigPanel.h"
+#include "DiskComboBox.h"
+#include "DownloadPage.h"
+#include "ModalScript.h"
+#include "RemovableDisk.h"
 #include "DownloadPasswordPage.h"
 #include "HMIMetaInfo.h"
 #include "LoginPage.h"
@@ -30,6 +34,8 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QSettings>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -319,15 +325,63 @@ void tst_MainWidgetMessages::exportResultShown_data()
     QTest::newRow("failed") << false << "export failure!";
 }
 
+// The alarm logs of a running runtime: the page hands folder and codec over,
+// the runtime's progress moves its bar, its controls stay off until the
+// result, which the panel tells.
 void tst_MainWidgetMessages::exportResultShown()
 {
     QFETCH(bool, done);
     QFETCH(QString, text);
+    RemovableDisk disk(*m_root);
+    QVERIFY(disk.insert());
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QString());
+    }
     makeWidget();
+    m_widget->show();
+    ConfigPanel *panel = m_widget->configPanel();
+    panel->slot_changePage(6);
+    auto *page = qobject_cast<DownloadPage *>(panel->findPage(6));
+    QVERIFY(page && page->isVisible());
+    ImportExportPage::UpdateSteps steps = page->updateSteps();
+    steps.runtimeRunning = [] { return true; };
+    page->setUpdateSteps(steps);
+    page->codecSelector()->setCurrentText(QStringLiteral("UTF-8"));
+    page->diskSelector()->setCurrentIndex(1);
+    QSignalSpy received(m_client.get(), &TcpClient::received);
+    {
+        ModalScript script({ ModalScript::choose(1), ModalScript::yes() });
+        QTest::mouseClick(page->recordButton(), Qt::LeftButton);
+    }
+    const auto sent = [&received] {
+        for (const QList<QVariant> &message : qAsConst(received)) {
+            if (message.at(0).toString() == QLatin1String("exportAlarmRecord"))
+                return message.at(1).toByteArray();
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!sent().isEmpty(), WaitMs);
+    QDataStream in(sent());
+    setProjectStreamVersion(in);
+    QString folder;
+    QString codec;
+    in >> folder >> codec;
+    QCOMPARE(folder, disk.mountPoint());
+    QCOMPARE(codec, QStringLiteral("UTF-8"));
+    QVERIFY(!page->recordButton()->isEnabled());
+
+    m_client->sendMessage(QStringLiteral("exportAlarmProcess"), intPayload(40));
+    QTRY_COMPARE_WITH_TIMEOUT(page->progressBar()->value(), 40, WaitMs);
+    QVERIFY(page->progressBar()->isVisible());
+    QVERIFY(!page->recordButton()->isEnabled());
+
     m_client->sendMessage(QStringLiteral("exportAlarmResult"), stream([done](QDataStream &out) { out << done; }));
-    MessageDlg *box = m_widget->configPanel()->messageBox();
+    MessageDlg *box = panel->messageBox();
     QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), WaitMs);
     QCOMPARE(box->text(), text);
+    QVERIFY(page->recordButton()->isEnabled());
+    QVERIFY(!page->progressBar()->isVisible());
     box->reject();
 }
 

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QLabel>
 #include <QtTest>
 
 #include <functional>
@@ -76,6 +77,7 @@ private slots:
     void onlyButtonsClose();
     void modesShowButtons_data();
     void modesShowButtons();
+    void alignmentStaysForLaterMessages();
     void getTextHandsBackOnlyOnYes_data();
     void getTextHandsBackOnlyOnYes();
     void choiceLists_data();
@@ -131,6 +133,21 @@ void tst_PanelMessageBoxes::modesShowButtons()
     QCOMPARE(box.yesButton()->isVisible(), shown.contains(QLatin1Char('Y')));
     QCOMPARE(box.noButton()->isVisible(), shown.contains(QLatin1Char('N')));
     QCOMPARE(box.okButton()->isVisible(), shown.contains(QLatin1Char('O')));
+}
+
+void tst_PanelMessageBoxes::alignmentStaysForLaterMessages()
+{
+    MessageDlg box;
+    auto *label = box.findChild<QLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignCenter));
+    box.setTextCentered(false);
+    box.setMessage(QStringLiteral("ERROR:file broken[204]"), MessageDlg::Notice);
+    QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignLeft));
+    box.setMessage(QStringLiteral("later"), MessageDlg::Notice);
+    QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignLeft));
+    box.setTextCentered(true);
+    QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignCenter));
 }
 
 void tst_PanelMessageBoxes::getTextHandsBackOnlyOnYes_data()

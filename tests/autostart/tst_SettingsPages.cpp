@@ -297,6 +297,9 @@ void tst_SettingsPages::saverTimes()
     auto *page = show<ScreensaverPage>();
     QCOMPARE(page->saverMinutesBox()->value(), 4);
     QCOMPARE(page->backlightMinutesBox()->value(), 9);
+    // Number fields: the number keyboard opens for them.
+    for (QSpinBox *box : { page->saverMinutesBox(), page->backlightMinutesBox() })
+        QVERIFY(box->inputMethodHints() & Qt::ImhFormattedNumbersOnly);
     page->saverMinutesBox()->setValue(300);
     QCOMPARE(page->saverMinutesBox()->value(), 255);
     page->backlightMinutesBox()->setValue(0);
@@ -631,7 +634,14 @@ void tst_SettingsPages::openSourceStatement()
     page->qtLinkButton()->click();
     QVERIFY(page->textView()->toPlainText().contains(QLatin1String("qtbase-opensource-src")));
     page->commercialLinkButton()->click();
-    QVERIFY(page->textView()->toPlainText().contains(QLatin1String("libmodbus")));
+    QCOMPARE(page->textView()->toPlainText(), QStringLiteral("file open error!"));
+    page->licenceButton()->click();
+    QFile libraries(QStringLiteral("LICENSE.LIBRARIES"));
+    QVERIFY(libraries.open(QIODevice::WriteOnly));
+    libraries.write("==== libmodbus5 ====\nLicense: LGPL-2.1+\n");
+    libraries.close();
+    page->commercialLinkButton()->click();
+    QVERIFY(page->textView()->toPlainText().contains(QLatin1String("libmodbus5")));
     // Opened again: the licence first.
     page->hide();
     page->show();

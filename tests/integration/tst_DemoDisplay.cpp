@@ -9,6 +9,8 @@
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "MosquittoBroker.h"
+#include "OpcUaTestServer.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
 #include "TestTimeScale.h"
@@ -56,6 +58,18 @@ constexpr int StableMs = 800;
 // Time for a screen, dialog or panel that changed to be drawn.
 const int SettleMs = scaledMs(StableMs);
 constexpr int GrabEveryMs = 100;
+
+// Connection 4 "Tag PLC" of the demo: the tag controller simulator, serving the demo's tags.
+constexpr int kTagPlcConnection = 4;
+
+std::unique_ptr<PeerProcess> startTagPlc()
+{
+    auto peer = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                              QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
+                                                           QStringLiteral("0"), QStringLiteral("--tags"),
+                                                           QStringLiteral("demo") });
+    return peer->start() ? std::move(peer) : nullptr;
+}
 
 // One live bar of the demo screen, as its description places it.
 struct Bar
@@ -316,6 +330,12 @@ private slots:
     void logsScreenPagesPrintsAndExports();
     void documentsBrowsedAndShown();
     void flowEditorComposesSavesAndOpens();
+    void alarmComesAndGoesOnAnotherScreen();
+    void limitBreachAnsweredOnScreen();
+    void alarmClassColoursReadable();
+    void mqttScreenFollowsTheBroker();
+    void opcuaScreenFollowsTheServer();
+    void tagPlcScreenReadsAndWrites();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -347,6 +367,12 @@ private:
     std::vector<Bar> m_bars;
     std::vector<QPoint> m_homeTaps;
     std::unique_ptr<PeerProcess> m_simulator;
+    // The demo's MQTT broker, on a port of this run.
+    std::unique_ptr<MosquittoBroker> m_broker;
+    // The OPC UA server of connection 3 (node-opcua on the demo's address space), when node-opcua is there.
+    std::unique_ptr<OpcUaTestServer> m_opcua;
+    // The tag controller of connection 4 "Tag PLC" (EtherNet/IP).
+    std::unique_ptr<PeerProcess> m_tagPlc;
     QProcess m_runtime;
 };
 
@@ -362,24 +388,46 @@ void tst_DemoDisplay::initTestCase()
     QVERIFY2(m_simulator->start("ready"), qPrintable(m_simulator->errorString()));
     const int port = m_simulator->readyLine().section(' ', -1).toInt();
     QVERIFY(port > 0);
-    // The demo, talking to this simulator.
+    if (OpcUaTestServer::available()) {
+        QFile space(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/opcua_space.json"));
+        QVERIFY(space.open(QIODevice::ReadOnly));
+        m_opcua = std::make_unique<OpcUaTestServer>();
+        QVERIFY2(m_opcua->start(QJsonDocument::fromJson(space.readAll()).object()), qPrintable(m_opcua->errorString()));
+    }
+    m_tagPlc = startTagPlc();
+    QVERIFY(m_tagPlc);
+    const int tagPlcPort = m_tagPlc->readyLine().section(' ', -1).toInt();
+    // The demo, talking to these simulators, and its OPC UA connection to that server.
     QJsonObject connections = demo.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
     for (int i = 0; i < records.size(); ++i) {
         QJsonObject simulator = records.at(i).toObject();
+        const bool opcua = simulator.value("driver").toString() == QLatin1String("OPC UA Client");
+        const int controllerPort = simulator.value("id").toInt() == kTagPlcConnection ? tagPlcPort : port;
+        const int peerPort = opcua ? (m_opcua ? int(m_opcua->port()) : 0) : controllerPort;
         QJsonArray properties;
         for (const QJsonValue &p : simulator.value("properties").toArray())
-            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", port } : p);
+            properties.append(p.toArray().at(0).toString() == "Port" ? QJsonArray{ "Port", peerPort } : p);
         simulator.insert("properties", properties);
         records.replace(i, simulator);
     }
     connections.insert("records", records);
     demo.insert("connections", connections);
+    // The demo's broker, on a port of this run.
+    m_broker = std::make_unique<MosquittoBroker>();
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    QJsonObject mqtt = demo.value("mqtt").toObject();
+    QJsonObject server = mqtt.value("server").toObject();
+    server.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_broker->port()) } });
+    mqtt.insert("server", server);
+    demo.insert("mqtt", mqtt);
     if (m_viaSupervisor) {
         m_install = std::make_unique<PanelInstall>(m_root);
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
         QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
         QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+        QVERIFY(m_install->linkPlugin(QStringLiteral("libUaTagsPlugin.so")));
+        QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraEipPlugin.so")));
         QVERIFY(m_install->linkKeyboard());
         QFile pointercal(m_root.filePath(QStringLiteral("/etc/pointercal")));
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
@@ -413,6 +461,17 @@ void tst_DemoDisplay::cleanupTestCase()
         m_runtime.kill();
     if (m_simulator)
         m_simulator->stop();
+    if (m_opcua)
+        m_opcua->stop();
+    if (m_tagPlc && m_tagPlc->isRunning()) {
+        // The runtime's stop closed the connection it opened (its tags are polled only
+        // while their screen shows) at the tag controller.
+        const QString requests = m_tagPlc->request(QStringLiteral("requests"));
+        m_tagPlc->stop();
+        if (requests.contains(QLatin1String(" 5b/")))
+            QVERIFY2(requests.contains(QLatin1String(" 4e/20062401/-1/")) && requests.endsWith(QLatin1String("e66")),
+                     qPrintable(requests.right(200)));
+    }
     if (m_viaSupervisor)
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
@@ -1575,6 +1634,13 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     QVERIFY(newB.size() >= 2);
     QCOMPARE(qFromLittleEndian<quint16>(newB.constData()), quint16(777));
     QCOMPARE(qFromLittleEndian<qint16>(newB.constData() + 2), qint16(1234));   // Sugar as loaded from A
+    // What the controller holds, whole: the float to its last bit, the array
+    // (polled by no screen: the screen shows its members) every member.
+    QVERIFY(newB.size() >= 14);
+    QCOMPARE(qFromLittleEndian<float>(newB.constData() + 4), 21.5f);
+    QCOMPARE((QList<int>{ qFromLittleEndian<quint16>(newB.constData() + 8), qFromLittleEndian<quint16>(newB.constData() + 10),
+                          qFromLittleEndian<quint16>(newB.constData() + 12) }),
+             (QList<int>{ 1, 2, 3 }));
 
     // New asks the name: typed on the soft keyboard, OK stores a record of
     // that name with the next free id, and 4 in the status register.
@@ -2486,6 +2552,73 @@ void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
 }
 
 // Runs itself on a display of its own: under xvfb-run, with the xcb platform.
+// The "OPC UA" screen behind "More 2", on connection 3 to node-opcua: the
+// server's counter moves in the grabs, a speed typed on the keyboard and the
+// run bit switched by its button reach the server, a level set there shows,
+// and a stopped server shows as the connection's failure ("#####" in its
+// fields) until, restarted, its values come back.
+void tst_DemoDisplay::opcuaScreenFollowsTheServer()
+{
+    if (!m_opcua)
+        QSKIP("node-opcua is not installed (the build's opcua_peers step)");
+    const QRect speedField(200, 64, 180, 44);
+    const QRect countField(200, 118, 180, 44);
+    const QRect levelField(200, 226, 180, 44);
+    const QRect lamp(200, 280, 110, 44);
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the index screen did not show");
+    QVERIFY(tap(645, 305));   // "More 2"
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_more2.png"));
+    QVERIFY(tap(645, 95));    // "OPC UA"
+    QTRY_VERIFY_WITH_TIMEOUT(inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage counted = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != counted, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua.png"));
+
+    // 12.5 typed on the number keyboard.
+    QVERIFY(tap(speedField.center().x(), speedField.center().y()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    for (const QPoint &key : { keyCentre(panel, 0, 3), keyCentre(panel, 1, 3), keyCentre(panel, 2, 0),
+                               keyCentre(panel, 1, 2), keyCentre(panel, 3, 1) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Speed")), QJsonValue(12.5), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+
+    // The bit button sets Run; the lamp follows the server.
+    QCOMPARE(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(false));
+    QVERIFY(tap(405, 302));
+    QTRY_COMPARE_WITH_TIMEOUT(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(true), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), lamp, kLampOn) > lamp.width() * lamp.height() / 2, WaitMs);
+
+    // A level set at the server shows.
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const int expectedInk = QFontMetrics(font).boundingRect(QStringLiteral("77")).width();
+    QVERIFY(m_opcua->set(QStringLiteral("ns=1;s=Demo.Levels"), QJsonArray{ 10, 20, 77, 40, 50 }));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(inkWidth(grabDisplay(), levelField) - expectedInk) <= expectedInk / 8 + 2, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_written.png"));
+
+    // The server stops: the connection's failure shows, its fields turn "#####".
+    QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
+    const int offlineInk = QFontMetrics(font).boundingRect(QStringLiteral("#####")).width();
+    const auto offline = [&](const QRect &field) {
+        return qAbs(inkWidth(grabDisplay(), field) - offlineInk) <= offlineInk / 8 + 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(offline(countField) && offline(speedField), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_stopped.png"));
+    // Served again: the values come back and the counter moves on.
+    QVERIFY2(m_opcua->startServing(), qPrintable(m_opcua->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!offline(countField) && inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    const QImage back = grabDisplay().copy(countField);
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != back, scaledMs(5000));
+    grabDisplay().save(shots + QStringLiteral("/demo_opcua_back.png"));
+    QVERIFY(tap(755, 438));   // back to "More 2"
+}
+
 int main(int argc, char **argv)
 {
     if (qgetenv("PANEL_DEMO_DISPLAY") != "1") {
@@ -2515,6 +2648,7 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
+        "mqttScreenFollowsTheBroker",      "opcuaScreenFollowsTheServer",
         "rebootAskedThenANewRuntime",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
@@ -3745,6 +3879,36 @@ bool nameInFileDialog(const QString &name)
     }
     QTest::qWait(SettleMs);
     return tap(title + QPoint(239, 325)) && typeAndConfirm(name);
+// Pixels of a cell that differ from its own ground (its corner's colour): a
+// cell that shows a text has some.
+int inkIn(const QImage &image, const QRect &cell)
+{
+    const QColor ground = image.pixelColor(cell.topLeft());
+    int ink = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            ink += image.pixelColor(x, y) != ground ? 1 : 0;
+    return ink;
+}
+
+// The rows of the live alarm view on "Alarms" that show anything, and how
+// many of those leave their "Text" cell empty.
+QPair<int, int> liveAlarmRows(const QImage &image)
+{
+    QFont viewFont(QStringLiteral("Droid Sans Fallback"));
+    viewFont.setPixelSize(16);
+    const int rowHeight = int(QFontMetrics(viewFont).height() * 1.2 + 2);
+    int rows = 0;
+    int textless = 0;
+    for (int top = 10 + 32; top + rowHeight < 10 + 250 - 36; top += rowHeight) {
+        const QRect name(272, top + 2, 56, rowHeight - 4);      // the "Name" column: the class
+        const QRect text(14, top + 2, 250, rowHeight - 4);      // the "Text" column
+        if (inkIn(image, name) < 10)
+            continue;
+        ++rows;
+        textless += inkIn(image, text) < 10 ? 1 : 0;
+    }
+    return qMakePair(rows, textless);
 }
 
 } // namespace
@@ -3907,4 +4071,330 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
     QVERIFY(tap(kFlowOpen));
     QVERIFY(nameInFileDialog("cycle.xml"));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) == composed.copy(kFlowDiagram), WaitMs);
+// Speed above its alarm limit at the controller while "More" is shown: its
+// tag is evaluated on every screen, so the alarm is logged with its text and
+// the moment of the change, not when a screen with the tag opens; the live
+// view lists it with its text; cleared while "More" is shown, it leaves the
+// live list.
+void tst_DemoDisplay::alarmComesAndGoesOnAnotherScreen()
+{
+    const FailureShot fail(QStringLiteral("demo_alarm_elsewhere_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const QPoint alarmsButton(755, 166);
+    const QRect liveView(10, 10, 690, 250);
+    auto speedRows = [&db](int state) {
+        return sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 1 and Number = 1 "
+                                              "and State = %1").arg(state)).toInt();
+    };
+    auto lastSpeedRow = [&db](int state) {
+        return sqliteQuery(db, QStringLiteral("select Text || '|' || Date || ' ' || Time from alarmLog_1 where "
+                                              "Category = 1 and Number = 1 and State = %1 order by rowid desc limit 1")
+                                   .arg(state));
+    };
+    // Whatever an earlier step left raised is gone first.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+
+    QVERIFY2(openScreen(kMoreButton), qPrintable(fail("the \"More\" screen did not show")));
+    const int raisedBefore = speedRows(1);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2800")), QStringLiteral("ok"));
+    const QDateTime raisedAt = QDateTime::currentDateTime();
+    // The log takes its rows in batches: the stamp, not the row's arrival, tells when it was raised.
+    QTRY_VERIFY2_WITH_TIMEOUT(speedRows(1) > raisedBefore, qPrintable(fail("no alarm logged while \"More\" shows")),
+                              WaitMs);
+    const QString raised = lastSpeedRow(1);
+    // The stored text: its pieces joined by the log's marker, the alarm's text among them.
+    QVERIFY2(raised.section(QLatin1Char('|'), 0, 0).contains(QLatin1String("Speed high")), qPrintable(raised));
+    const QDateTime stamped = QDateTime::fromString(raised.section(QLatin1Char('|'), 1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Stamped within two poll cycles of the change (a second's resolution).
+    QVERIFY2(qAbs(stamped.secsTo(raisedAt)) <= (testTimeScale() > 1 || machineOverloaded() ? 3 : 1), qPrintable(raised));
+
+    // The live view lists it, every row with its text.
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(switchScreen(alarmsButton, liveView), qPrintable(fail("\"Alarms\" did not show")));
+    QPair<int, int> rows;
+    QTRY_VERIFY_WITH_TIMEOUT((rows = liveAlarmRows(grabDisplay())).first > 0, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_alarm_elsewhere_raised.png"));
+    QVERIFY2(rows.second == 0, qPrintable(fail(QStringLiteral("%1 of %2 live rows without a text").arg(rows.second).arg(rows.first))));
+    const int listed = rows.first;
+
+    // Gone at the controller while "More" shows: logged so, and off the live list.
+    QVERIFY2(tap(755, 34), "\"Back\" on \"Alarms\"");
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(openScreen(kMoreButton), qPrintable(fail("the \"More\" screen did not show")));
+    const int goneBefore = speedRows(0);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(speedRows(0) > goneBefore, qPrintable(fail("its going not logged while \"More\" shows")),
+                              WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+    QVERIFY2(switchScreen(alarmsButton, liveView), qPrintable(fail("\"Alarms\" did not show")));
+    QTRY_COMPARE_WITH_TIMEOUT(liveAlarmRows(grabDisplay()).first, listed - 1, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_alarm_elsewhere_gone.png"));
+    QVERIFY(tap(755, 34));
+}
+
+// 5000 typed into Speed (limits 0..3000) on the number keyboard: the field
+// takes its value back and the warning box says why, on the screen; the
+// controller keeps its value.
+void tst_DemoDisplay::limitBreachAnsweredOnScreen()
+{
+    const FailureShot fail(QStringLiteral("demo_limit_failed.png"));
+    const QString shots = screenshotFolder();
+    const QPoint speed(20 + 75, 425 + 22);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 1200")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+    QVERIFY(tap(speed.x(), speed.y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail("no keyboard for Speed")), WaitMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "5000" }));
+    QTest::qWait(SettleMs);
+    const QImage typed = grabDisplay();
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(typed, grabDisplay())).isValid(), qPrintable(fail("no warning box")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_limit_box.png"));
+    QVERIFY2(QRect(0, 0, 800, 480).contains(box), qPrintable(fail(QStringLiteral("the box lies past the screen"))));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
+    // Its OK at its lower right (the keyboard, still open, takes the keys).
+    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
+    QTest::qWait(2 * PollMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
+}
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio of two colours.
+double luminance(const QColor &c)
+{
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The alarm views letter each row in its class's colour for its state, on
+// the views' ground (white, the demo sets no palette): every colour of every
+// class reads at a contrast of at least 4.5:1.
+void tst_DemoDisplay::alarmClassColoursReadable()
+{
+    const QColor ground(Qt::white);
+    const QJsonArray classes = readDemo().value("project").toObject().value("alarmClasses").toArray();
+    QVERIFY(!classes.isEmpty());
+    for (const QJsonValue &c : classes) {
+        for (const QJsonValue &colour : c.toObject().value("colours").toArray()) {
+            const double ratio = contrast(QColor(colour.toString()), ground);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 of class %2: %3:1").arg(colour.toString(),
+                                                                                          c.toObject().value("name").toString())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+    }
+}
+
+namespace {
+
+// The "MQTT" screen: the link state's lamp, the error field, the setpoint
+// and mode fields, the alarm bar.
+const QPoint kMoreToMore2(645, 305);
+const QPoint kMore2ToMqtt(285, 95);
+const QRect kMqttState(204, 72, 212, 36);
+const QRect kMqttSetpoint(204, 192, 212, 36);
+const QRect kMqttAlarmBar(22, 322, 676, 32);
+const QPoint kMqttStart(535, 90);
+const QPoint kMqttStop(695, 90);
+const QPoint kMqttPublish(535, 150);
+const QColor kConnected("#2e7d32");
+const QColor kLost("#c62828");
+const QColor kStopped("#9e9e9e");
+
+} // namespace
+
+// "More", "More 2", then "MQTT": the link to the demo's broker shows
+// Connected; "Publish" sends the counter, which an independent subscriber
+// reads; a command on "demo/cmd" reaches the fields and the simulator; the
+// broker stopped shows Lost and the link alarm runs in the alarm bar, back
+// when it is restarted; "Stop" stops the link.
+void tst_DemoDisplay::mqttScreenFollowsTheBroker()
+{
+    const FailureShot shot(QStringLiteral("demo_mqtt_failed.png"));
+    const QString shots = screenshotFolder();
+    const auto shows = [](const QColor &colour) {
+        return pixelsNear(grabDisplay(), kMqttState, colour, 8) > kMqttState.width() * kMqttState.height() / 2;
+    };
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(kMoreToMore2.x(), kMoreToMore2.y()));
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(kMore2ToMqtt.x(), kMore2ToMqtt.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link does not show Connected")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_connected.png"));
+
+    // "Publish": the counter, as the independent subscriber reads it.
+    PeerProcess watcher(QStringLiteral("/usr/bin/python3"),
+                        { QStringLiteral(PANEL_MQTT_WATCH), QString::number(m_broker->port()),
+                          QStringLiteral("demo/panel/request"), QStringLiteral("1") });
+    QVERIFY(watcher.start(QStringLiteral("ready")));
+    QVERIFY(clickAt(kMqttPublish.x(), kMqttPublish.y()));
+    const QString line = watcher.readLine(WaitMs);
+    QVERIFY2(!line.isNull(), qPrintable(shot("nothing published on \"Publish\"")));
+    const double counter = QJsonDocument::fromJson(
+                               QJsonDocument::fromJson(line.toUtf8()).object().value("payload").toString().toUtf8())
+                               .object().value("counter").toDouble(-1);
+    // The counter's scaling: 0..600 on the wire, 202..698 on the panel.
+    const double raw = (counter - 202) * 600.0 / 496.0;
+    const int now = simulatorValue(QStringLiteral("hr"), 0);
+    QVERIFY2(raw >= 0 && now - raw >= -1 && now - raw <= 5,
+             qPrintable(QStringLiteral("published %1 (hr 0 %2), hr 0 now %3").arg(line).arg(raw).arg(now)));
+
+    // A command from another client: the fields and the controller take it.
+    const QImage before = grabDisplay().copy(kMqttSetpoint);
+    QCOMPARE(QProcess::execute(QStringLiteral("mosquitto_pub"),
+                               { "-h", "127.0.0.1", "-p", QString::number(m_broker->port()), "-q", "1", "-t",
+                                 "demo/cmd", "-m", "{\"setpoint\":42,\"mode\":{\"bits\":[0,5]}}" }),
+             0);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1103), 42, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1104), 5, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kMqttSetpoint) != before, qPrintable(shot("the setpoint field stayed")),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_command.png"));
+
+    // The broker away: Lost, and the link alarm runs through the alarm bar.
+    m_broker->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kLost), qPrintable(shot("the link does not show Lost")), WaitMs);
+    bool running = false;
+    QElapsedTimer since;
+    since.start();
+    while (!running && since.elapsed() < WaitMs) {
+        const QImage first = grabDisplay().copy(kMqttAlarmBar);
+        QTest::qWait(600);
+        const QImage second = grabDisplay().copy(kMqttAlarmBar);
+        running = first != second && pixelsNear(second, QRect(QPoint(0, 0), kMqttAlarmBar.size()), QColor("#b71c1c"), 40) > 0;
+    }
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_lost.png"));
+    QVERIFY2(running, qPrintable(shot("the alarm bar runs no link alarm")));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 1100), 2);
+    // What the bar runs through is in the alarm log too.
+    const QString alarms = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    QTRY_VERIFY2_WITH_TIMEOUT(sqliteQuery(alarms, QStringLiteral("select count(*) from alarmLog_1 where Number = 100024"))
+                                      .toInt() >= 1,
+                              qPrintable(shot("no link alarm logged")), WaitMs);
+
+    QVERIFY(m_broker->start());
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link did not come back")), WaitMs);
+    QVERIFY(clickAt(kMqttStop.x(), kMqttStop.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kStopped), qPrintable(shot("\"Stop\" did not stop the link")), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1100), 0, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_stopped.png"));
+    QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
+    QVERIFY(backToStart());
+}
+
+// "More", "More 2", then "Tag PLC" (connection 4, EtherNet/IP to the tag controller
+// simulator): the Counter field shows what the simulator holds, numbers and text typed
+// on the soft keyboard reach it, the bit button sets bit 3 of Flags alone; the
+// simulator gone, the link's alarm is logged and the values stay; back, the link's
+// return is logged and the screen follows the simulator again.
+void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
+{
+    const FailureShot fail(QStringLiteral("demo_tag_plc_failed.png"));
+    const QString shots = screenshotFolder();
+    const QPoint more2Button(560 + 85, 280 + 25);
+    const QPoint tagPlcButton(200 + 85, 140 + 25);
+    const QRect title(20, 12, 400, 36);
+    const QRect counterField(200, 70, 200, 44);
+    const QRect nameField(200, 210, 300, 44);
+    const QPoint bitButton(200 + 75, 350 + 22);
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Counter 1234")), QStringLiteral("ok"));
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Flags 0x41")), QStringLiteral("ok"));
+
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(more2Button, title), qPrintable(fail(QStringLiteral("\"More 2\" did not show"))));
+    QVERIFY2(switchScreen(tagPlcButton, counterField), qPrintable(fail(QStringLiteral("\"Tag PLC\" did not show"))));
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const auto shows = [&](const QString &text) {
+        const int ink = QFontMetrics(font).boundingRect(text).width();
+        return qAbs(inkWidth(grabDisplay(), counterField) - ink) <= ink / 8 + 2;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("1234")), qPrintable(fail(QStringLiteral("no 1234 in the field"))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc.png"));
+
+    // 4242 on the number keyboard.
+    QVERIFY(tap(counterField.center().x(), counterField.center().y()));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail(QStringLiteral("no keyboard"))),
+                              WaitMs);
+    const QPoint four = keyCentre(panel, 0, 2);
+    const QPoint two = keyCentre(panel, 1, 3);
+    const QPoint enter = keyCentre(panel, 3, 1);
+    for (const QPoint &key : { four, two, four, two, enter }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Counter")), QStringLiteral("ok 4242"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail(QStringLiteral("the keyboard stays"))),
+                              WaitMs);
+
+    // A name on the text keyboard.
+    QVERIFY(tap(nameField.center().x(), nameField.center().y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(letterKeyboardIn(grabDisplay()).isValid(),
+                              qPrintable(fail(QStringLiteral("no text keyboard"))), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "Pump 2" }));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Name")), QStringLiteral("ok Pump 2"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(),
+                              qPrintable(fail(QStringLiteral("the keyboard stays"))), WaitMs);
+
+    // Run on: the simulator's BOOL, and the lamp turns green.
+    const QRect runLamp(200, 280, 110, 44);
+    QVERIFY(tap(340 + 75, 280 + 22));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Run")), QStringLiteral("ok 1"), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().pixelColor(runLamp.left() + 8, runLamp.top() + 8) == QColor("#2e7d32"),
+                              qPrintable(fail(QStringLiteral("the lamp is not on"))), WaitMs);
+
+    // Bit 3 of Flags, the other bits as they were.
+    QVERIFY(tap(bitButton.x(), bitButton.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_tagPlc->request(QStringLiteral("get Flags")), QStringLiteral("ok 73"), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc_written.png"));
+
+    // The simulator gone: the link's alarm, and the fields show the link down.
+    const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const auto logged = [&db](int alarm) {
+        return sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Number = %1 and ConnectName = 'Tag PLC'")
+                                   .arg(alarm))
+            .toInt();
+    };
+    const int failuresBefore = logged(100003);
+    const int returnsBefore = logged(100004);
+    const quint16 port = quint16(m_tagPlc->readyLine().section(' ', -1).toUInt());
+    m_tagPlc->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(100003) > failuresBefore, qPrintable(fail(QStringLiteral("no link alarm"))), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("#####")), qPrintable(fail(QStringLiteral("the field does not show the link down"))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_tag_plc_gone.png"));
+
+    // Back: the link's return and fresh values.
+    m_tagPlc = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                             QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
+                                                          QString::number(port), QStringLiteral("--tags"),
+                                                          QStringLiteral("demo") });
+    QVERIFY2(m_tagPlc->start(), qPrintable(m_tagPlc->errorString()));
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Counter 5678")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logged(100004) > returnsBefore, qPrintable(fail(QStringLiteral("no link return"))), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("5678")), qPrintable(fail(QStringLiteral("no 5678 in the field"))),
+                              WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail(QStringLiteral("the start screen did not come back from \"Tag PLC\""))));
 }

@@ -9,6 +9,8 @@
 #include "TestTimeScale.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTcpServer>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -68,6 +71,7 @@ class tst_PanelRuntimeProcess : public QObject
 
 private slots:
     void startsServesAndStopsOnTerm();
+    void debugOutputStreamsWithTcpLog();
 
 private:
     QStringList readRegisters(quint16 port, const QString &spec);
@@ -166,6 +170,71 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
     QCOMPARE(runtime.exitStatus(), QProcess::NormalExit);
     QCOMPARE(runtime.exitCode(), 0);   // the sanitizers end a dirty run with another code
     QVERIFY(QFile::exists(root.filePath("/logs/PanelRuntime/PanelRuntime.txt")));
+}
+
+// With runtime.ini "tcpLog" the debug output goes to the debug-log stream,
+// on the address "tcpLogAddress" names (here 127.0.0.2, not 127.0.0.1); the
+// end of the program closes the stream's clients.
+void tst_PanelRuntimeProcess::debugOutputStreamsWithTcpLog()
+{
+    PanelRootDir root;
+    QTemporaryDir projectDir;
+    const QJsonObject description{
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } },
+                                  { "screens", QJsonArray{ 1 } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
+        { "runtimeIni", QJsonObject{ { "tcpLog", true }, { "tcpLogAddress", "127.0.0.2" } } },
+    };
+    QString error;
+    QVERIFY2(ProjectBuilder().build(description, projectDir.path(), &error), qPrintable(error));
+    const quint16 streamPort = freePort();
+    QProcess runtime;
+    runtime.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(freePort()));
+    env.insert(QStringLiteral("PANEL_TCPLOG_PORT"), QString::number(streamPort));
+    runtime.setProcessEnvironment(env);
+    runtime.start(PeerProcess::testProgram("PanelRuntime"), { "-d1", "-l2", projectDir.path(), "line" });
+    QVERIFY2(runtime.waitForStarted(), qPrintable(runtime.errorString()));
+
+    const auto client = [streamPort](const char *host) {
+        return std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                             QStringList{ QStringLiteral(PANEL_DEBUGLOG_CLIENT),
+                                                          QString::fromLatin1(host), QString::number(streamPort) });
+    };
+    std::unique_ptr<PeerProcess> stream;
+    QDeadlineTimer deadline(WaitMs);
+    QString first;
+    for (;;) {   // until the runtime listens
+        stream = client("127.0.0.2");
+        QVERIFY(stream->start(QString()));
+        first = stream->readLine(WaitMs);
+        if (first == QLatin1String("ready") || deadline.hasExpired())
+            break;
+        QTest::qWait(200);
+    }
+    QCOMPARE(first, QStringLiteral("ready"));
+    const auto loopback = client("127.0.0.1");
+    QVERIFY(loopback->start(QString()));
+    QVERIFY(loopback->readLine(WaitMs).startsWith(QLatin1String("refused")));
+
+    // The heartbeat at once, then the runtime's own debug lines as they come.
+    QCOMPARE(QJsonDocument::fromJson(stream->readLine(WaitMs).toUtf8()).object().value("type").toInt(), 101);
+    QString line;
+    bool loaded = false;
+    deadline.setRemainingTime(WaitMs);
+    while (!loaded && !deadline.hasExpired() && !(line = stream->readLine(WaitMs)).isNull())
+        loaded = line.contains(QStringLiteral("the PanelRuntime load line"));
+    QVERIFY2(loaded, qPrintable(line));
+
+    ::kill(pid_t(runtime.processId()), SIGTERM);
+    bool closed = false;
+    deadline.setRemainingTime(WaitMs);
+    while (!closed && !deadline.hasExpired() && !(line = stream->readLine(WaitMs)).isNull())
+        closed = line.startsWith(QLatin1String("closed"));
+    QVERIFY(closed);
+    QVERIFY(runtime.waitForFinished(scaledMs(10000)));
+    QCOMPARE(runtime.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_PanelRuntimeProcess)

@@ -43,6 +43,7 @@ public:
     bool startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error,
                       const QJsonArray &settings = QJsonArray());
     HMIService *service() const { return m_service; }
+    QString projectPath() const { return m_project.path(); }
 
     void stop();
 

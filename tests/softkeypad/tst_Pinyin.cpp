@@ -6,6 +6,8 @@
 #include "StringInputPanel.h"
 #include "XYInput.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@ private slots:
     void compositionLimit();
     void pagingEnds();
     void noDictionary();
+    void builtDictionary();
 
 private:
     void type(StringInputPanel *panel, const QString &keys);
@@ -226,6 +229,21 @@ void tst_Pinyin::noDictionary()
     QTest::mouseClick(panel.candidateBar()->pinyinKey(), Qt::LeftButton);
     QCOMPARE(committed.count(), 1);
     QCOMPARE(committed.first().first().toString(), QStringLiteral("ab"));
+}
+
+// The dictionary the build makes beside the programs from Debian's Rime
+// table: "zhong" offers its characters and words, the most used first.
+void tst_Pinyin::builtDictionary()
+{
+    const QString path = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).filePath(QStringLiteral("pinyin.db"));
+    if (!QFile::exists(path))
+        QSKIP("no pinyin.db in the build (rime-data-pinyin-simp is not installed)");
+    XYInput engine(path, nullptr);
+    const QStringList zhong = engine.searchCandidates(QStringLiteral("zhong"), 200);
+    QVERIFY2(zhong.size() > 10, qPrintable(zhong.join(QLatin1Char(' '))));
+    QCOMPARE(zhong.first(), QStringLiteral("中"));
+    const QStringList zhongguo = engine.searchCandidates(QStringLiteral("zhongguo"), 200);
+    QCOMPARE(zhongguo.value(0), QStringLiteral("中国"));
 }
 
 KEYPAD_TEST_MAIN(tst_Pinyin)

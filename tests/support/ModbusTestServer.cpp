@@ -127,6 +127,11 @@ bool ModbusTestServer::unmute()
     return expectOk(QStringLiteral("unmute"));
 }
 
+bool ModbusTestServer::refuseWrites(bool refuse)
+{
+    return expectOk(refuse ? QStringLiteral("writes refuse") : QStringLiteral("writes accept"));
+}
+
 QStringList ModbusTestServer::getWords(const QString& area, int address, int count)
 {
     if (!m_peer) {

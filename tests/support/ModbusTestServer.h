@@ -45,6 +45,9 @@ public:
     // that went away; the call returns once the server has switched.
     bool mute();
     bool unmute();
+    // The libmodbus slave answers every write with exception 4 (device
+    // failure) while it refuses them; reads are served as before.
+    bool refuseWrites(bool refuse);
 
     // Empty on failure; bits are 0 or 1.
     QVector<quint16> values(Area area, int address, int count);

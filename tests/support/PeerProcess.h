@@ -29,6 +29,7 @@ public:
     bool isRunning() const;
 
     QString readyLine() const { return m_readyLine; }
+    qint64 processId() const { return m_process.processId(); }
     // One line of standard output without its end; a null string on time-out.
     QString readLine(int timeoutMs = 30000);
     bool writeLine(const QString& line);

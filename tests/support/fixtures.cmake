@@ -9,4 +9,9 @@ list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PanelInstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SerialLinePair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp
+  # A removable disk (a folder, or a FAT image) under a panel root.
+  ${CMAKE_CURRENT_LIST_DIR}/RemovableDisk.cpp)
+# The MQTT tests' broker: mosquitto of a test's own on loopback.
+list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MosquittoBroker.cpp)
+list(APPEND PANEL_TEST_SUPPORT_LIBS Qt5::Network)

@@ -20,6 +20,10 @@
  * request at its function's length, the list codes' by their header) and answers the serial list codes too, their
  * header of one-byte (0) or two-byte (2) counts; "badcrc" damages the next
  * answer's CRC, "stations N [M...]" names the stations answered from then on.
+ *   writes refuse [FIRST COUNT] | writes accept
+ *                            (TCP) answer write requests (those touching entries FIRST..FIRST+COUNT-1
+ *                            when given) with exception 4 (device failure), reads still served /
+ *                            take writes again
  *   exception N [TIMES] | silence | late | seq | counts | badcrc
  *                            the next TCP request(s) are refused with code N / goes unanswered / its
  *                            answer (list or own code) carries the previous transaction / the next
@@ -86,6 +90,9 @@ typedef struct Server {
     LinkState link;
     int exceptionNext; /* the next requests are refused with this code */
     int exceptionTimes;
+    int refuseWrites;  /* write requests are answered with exception 4 */
+    long refuseFirst;  /* ... those touching entries refuseFirst.. (count 0: every write) */
+    long refuseCount;
     int silenceNext;   /* the next request goes unanswered */
     int lateNext;      /* the next list answer carries the previous transaction */
     uint16_t lastTransaction;
@@ -303,6 +310,23 @@ static void commandStations(Server *s, char **words, int n)
     reply("ok%s\n", "");
 }
 
+/* The standard write codes: single and multiple coils and registers, mask and read-write. */
+static int isWriteFunction(uint8_t function)
+{
+    return function == 0x05 || function == 0x06 || function == 0x0F || function == 0x10 || function == 0x16
+        || function == 0x17;
+}
+
+/* Whether the write request (its PDU) touches the refused entries. */
+static int writeTouchesRefused(const Server *s, const uint8_t *pdu)
+{
+    if (s->refuseCount == 0)
+        return 1;
+    const long start = (pdu[1] << 8) | pdu[2];
+    const long quantity = (pdu[0] == 0x0F || pdu[0] == 0x10) ? ((pdu[3] << 8) | pdu[4]) : 1;
+    return start < s->refuseFirst + s->refuseCount && s->refuseFirst < start + quantity;
+}
+
 static void runCommand(Server *s, char *line)
 {
     char *words[260];
@@ -331,6 +355,18 @@ static void runCommand(Server *s, char *line)
         }
         s->exceptionNext = (int)code;
         s->exceptionTimes = (int)times;
+        reply("ok%s\n", "");
+    } else if (strcmp(words[0], "writes") == 0 && (n == 2 || (n == 4 && strcmp(words[1], "refuse") == 0))
+               && (strcmp(words[1], "refuse") == 0 || strcmp(words[1], "accept") == 0)) {
+        long first = 0;
+        long count = 0;
+        if (n == 4 && (!parseLong(words[2], 0, 65535, &first) || !parseLong(words[3], 1, 65536, &count))) {
+            reply("error %s\n", "bad range");
+            return;
+        }
+        s->refuseWrites = strcmp(words[1], "refuse") == 0;
+        s->refuseFirst = first;
+        s->refuseCount = count;
         reply("ok%s\n", "");
     } else if (strcmp(words[0], "badcrc") == 0) {
         s->badCrcNext = 1;
@@ -451,7 +487,8 @@ static int serveTcpClient(Server *s, int fd)
         return 0;
     }
     const int own = linkIsList(function) || linkIsOwnCode(function);
-    if (!own && !s->exceptionNext) {
+    const int refused = s->refuseWrites && isWriteFunction(function) && writeTouchesRefused(s, adu + 7);
+    if (!own && !s->exceptionNext && !refused) {
         modbus_set_socket(s->ctx, fd);
         if (modbus_reply(s->ctx, adu, aduLen, s->map) >= 0)
             ++s->answered;
@@ -467,6 +504,10 @@ static int serveTcpClient(Server *s, int fd)
         n = 2;
         if (--s->exceptionTimes <= 0)
             s->exceptionNext = 0;
+    } else if (refused) {
+        pdu[0] = (uint8_t)(function | 0x80);
+        pdu[1] = 4;
+        n = 2;
     } else if (linkIsList(function)) {
         n = linkAnswer(&s->link, s->map, 1, adu + 7, length - 1, pdu, 300);
     } else {

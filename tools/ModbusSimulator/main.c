@@ -9,6 +9,7 @@
  *          0x8003 (bits 0 and 1 with bit 15) and hr 211 counts the batches;
  *          hr 212 follows a sine every 100 ms; hr 213-216 are the dynamic
  *          curve's lengths and angles (written by the panel)
+ *   hr 1102 the MQTT link's start word: 1 (started) from the start
  * It answers the control lines of modbus_test_server (get, set, mute, quit...).
  */
 #include "ModbusServe.h"
@@ -56,8 +57,15 @@ static void tick(modbus_mapping_t *map, long long elapsedMs)
     trendTick(map, elapsedMs);
 }
 
+enum { MqttStartRegister = 1102 };
+
+static void preset(modbus_mapping_t *map)
+{
+    map->tab_registers[MqttStartRegister] = 1;
+}
+
 int main(int argc, char **argv)
 {
-    static const ModbusServeConfig config = { "ModbusSimulator", NULL, tick, 100, 1502 };
+    static const ModbusServeConfig config = { "ModbusSimulator", preset, tick, 100, 1502 };
     return modbusServeMain(argc, argv, &config);
 }

@@ -5,6 +5,7 @@
 #include "EntryTableWriter.h"
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
+#include "MqttTableWriter.h"
 #include "ProjectSectionWriter.h"
 #include "RecipeTableWriter.h"
 #include "ReportTableWriter.h"
@@ -43,6 +44,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<RuntimeIniWriter>());
     m_writers.push_back(std::make_unique<EntryTableWriter>());
     m_writers.push_back(std::make_unique<StyleSheetWriter>());
+    m_writers.push_back(std::make_unique<MqttTableWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

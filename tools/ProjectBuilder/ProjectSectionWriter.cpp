@@ -2,6 +2,7 @@
 
 #include "AlarmConfigRecord.h"
 #include "AlarmViewConfig.h"
+#include "AlwaysActiveTags.h"
 #include "HotKeyRecord.h"
 #include "JsonValues.h"
 #include "ProjectSettings.h"
@@ -149,7 +150,6 @@ bool ProjectSectionWriter::readIdLists(const QJsonObject &description, ProjectSe
           false },
         { "dataLogIds", &s->dataLogIds, idsOfRecords(logs.value(QLatin1String("dataLogs")).toArray()), false },
         { "alarmLogIds", &s->alarmLogIds, idsOfRecords(logs.value(QLatin1String("alarmLogs")).toArray()), false },
-        { "alwaysActiveTags", &s->alwaysActiveTagIds, {}, true },
         { "boundScreens", &s->boundScreenIds, {}, false },
     };
     for (IdList &list : lists) {
@@ -160,7 +160,9 @@ bool ProjectSectionWriter::readIdLists(const QJsonObject &description, ProjectSe
             return false;
         }
     }
-    return true;
+    // The tag service evaluates these on every screen: what the project's
+    // alarms, logs, trends, jobs and tag events need, and the listed extras.
+    return AlwaysActiveTags::collect(description, tags, &s->alwaysActiveTagIds, error);
 }
 
 bool ProjectSectionWriter::readTables(const QJsonObject &project, const TagIdResolver &tags, ProjectSettings *s,

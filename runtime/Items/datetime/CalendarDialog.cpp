@@ -67,23 +67,32 @@ void CalendarDialog::slot_buttonCancel()
 
 void CalendarDialog::showAt(const QPoint &topLeft)
 {
-    // A menu settles its size as it is shown: the bounds test comes after.
-    move(topLeft);
+    // A pop-up is placed inside the panel before it is shown: once mapped,
+    // a Wayland client's pop-up keeps its place whatever it is moved to. A
+    // menu settles its size as it is shown; when that size asks for another
+    // place, the pop-up is shown anew there.
+    ensurePolished();
+    move(placed(topLeft, size().expandedTo(sizeHint())));
     show();
+    const QPoint settled = placed(topLeft, geometry().size());
+    if (settled != geometry().topLeft()) {
+        hide();
+        move(settled);
+        show();
+    }
+}
+
+QPoint CalendarDialog::placed(const QPoint &topLeft, const QSize &size) const
+{
     const QRect area = placementArea(topLeft);
     if (area.isEmpty())
-        return;
-    const QSize size = geometry().size();
+        return topLeft;
     QPoint pos(std::max(topLeft.x(), area.left()), std::max(topLeft.y(), area.top()));
     if (pos.x() + size.width() - 1 > area.right())
         pos.setX(std::max(area.left(), area.right() - size.width() + 1));
     if (pos.y() + size.height() - 1 > area.bottom())
         pos.setY(std::max(area.top(), area.bottom() - size.height() + 1));
-    if (pos != geometry().topLeft()) {
-        move(pos);
-        if (QWindow *window = windowHandle())
-            window->setPosition(pos);
-    }
+    return pos;
 }
 
 // The panel's window bounds the pop-up, as it bounds the keypads: where the

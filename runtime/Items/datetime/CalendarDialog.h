@@ -45,6 +45,8 @@ protected:
 private:
     void retranslate();
     QRect placementArea(const QPoint &topLeft) const;
+    // Where a pop-up of `size` anchored at `topLeft` lies inside the area.
+    QPoint placed(const QPoint &topLeft, const QSize &size) const;
 
     QPointer<QObject> m_owner;
     Calendar *m_calendar;

@@ -15,6 +15,7 @@
 #include <QtSql/QSqlQuery>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -138,7 +139,10 @@ bool EntryTableModel::setData(const QModelIndex &index, const QVariant &value, i
     RecipeElement &e = m_layout.elements[row];
     switch (index.column()) {
     case NameColumn: e.displayNameKey = value.toString(); break;
-    case ValueColumn: e.defaultValue = value; break;
+    case ValueColumn:
+        e.defaultValue = value;
+        forgetRaw(row);
+        break;
     case DefaultColumn: m_defaults[row] = value; break;
     case DecimalsColumn: e.decimals = value.toInt(); break;
     case TagColumn: e.tagId = value.toInt(); break;
@@ -187,6 +191,7 @@ void EntryTableModel::clearEntries()
     beginResetModel();
     m_layout.clear();
     m_defaults.clear();
+    m_raw.clear();
     endResetModel();
 }
 
@@ -195,6 +200,13 @@ void EntryTableModel::keepDefaults()
     m_defaults.resize(m_layout.elements.size());
     for (int row = 0; row < m_layout.elements.size(); ++row)
         m_defaults[row] = m_layout.elements.at(row).defaultValue;
+    m_raw.fill(QVariant(), m_layout.elements.size());
+}
+
+void EntryTableModel::forgetRaw(int row)
+{
+    if (row >= 0 && row < m_raw.size())
+        m_raw[row] = QVariant();
 }
 
 void EntryTableModel::tagIds(QList<int> &ids) const
@@ -242,6 +254,8 @@ void EntryTableModel::reloadLayout(int recipeId)
 
 QVariant EntryTableModel::rowRaw(int row) const
 {
+    if (row < m_raw.size() && m_raw.at(row).isValid())
+        return m_raw.at(row);
     const RecipeElement &e = m_layout.elements.at(row);
     return rawFromDisplay(e.defaultValue, e.decimals, e.tagType);
 }
@@ -250,6 +264,8 @@ void EntryTableModel::setRowValue(int row, const QVariant &value)
 {
     const RecipeElement &e = m_layout.elements.at(row);
     setShownValue(row, shownDateTime(displayFromRaw(value, e.decimals, e.tagType)));
+    if (row < m_raw.size())
+        m_raw[row] = value;
 }
 
 void EntryTableModel::setShownValue(int row, const QVariant &shown)
@@ -315,8 +331,10 @@ void EntryTableModel::setDefaultValues(bool convert)
     // The kept defaults are in display form already: converting them again
     // (the road of a tag naming a missing record) would scale them twice.
     Q_UNUSED(convert)
-    for (int row = 0; row < m_layout.elements.size(); ++row)
+    for (int row = 0; row < m_layout.elements.size(); ++row) {
         setShownValue(row, shownDateTime(m_defaults.value(row)));
+        forgetRaw(row);
+    }
     valuesChanged();
     m_modified = true;
 }
@@ -336,9 +354,13 @@ void EntryTableModel::setCellText(const QModelIndex &index, const QString &input
         double v = text.toDouble();
         if (e.decimals != 0 && e.tagType != 7 && e.tagType != 8)
             v *= std::pow(10.0, e.decimals);
-        double upper = 0;
-        double lower = 0;
-        if (entryService() && entryService()->tagLimit(e.tagId, &upper, &lower) && (v < lower || v > upper))
+        // The tag's limits, else the range of its type: a value its element
+        // cannot hold is refused here, not cut short on its way to the record.
+        double upper = std::numeric_limits<double>::infinity();
+        double lower = -upper;
+        if (entryService())
+            entryService()->tagLimit(e.tagId, &upper, &lower);
+        if (!(v >= lower && v <= upper))
             return;
     }
     const QModelIndex cell = this->index(row, ValueColumn);

@@ -63,7 +63,8 @@ public:
                         bool withDisplayName);
     void setDefaultValues(bool convert);
     // Takes an operator's text for the value of the index's row: dropped when
-    // it breaks the date-time length rule or the tag's limits, or is unchanged.
+    // it breaks the date-time length rule, the tag's limits or the range of
+    // the tag's type, or is unchanged.
     void setCellText(const QModelIndex &index, const QString &text);
     void writeToDevice(bool forceOnline);
     void takeDeviceValues(bool readNow, int recipeId);
@@ -88,6 +89,7 @@ private:
     void keepDefaults();
     bool validRow(int row) const { return row >= 0 && row < m_layout.elements.size(); }
     QVariant rowRaw(int row) const;
+    void forgetRaw(int row);
     void setRowValue(int row, const QVariant &value);
     void setShownValue(int row, const QVariant &shown);
     void valuesChanged();
@@ -102,6 +104,10 @@ private:
     // The elements' formatted defaults, row by row, as the layout load gave
     // them: the values keep changing, the defaults do not.
     QVector<QVariant> m_defaults;
+    // Each row's value as the record or the tag gave it, before display
+    // rounding (a float shown without decimals keeps its fraction here);
+    // invalid once the row was typed or reset, when the shown text is the value.
+    QVector<QVariant> m_raw;
     QMap<int, QStandardItem *> m_horizontalHeaders;
     QMap<int, QStandardItem *> m_verticalHeaders;
     QObject *m_view = nullptr;   // the recipe view that owns the model, if any

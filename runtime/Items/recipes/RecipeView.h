@@ -206,6 +206,8 @@ private:
     int dataRecordNumber() const;
     void startTransfer(bool toDevice);
     void finishTransfer(int code);
+    // Whether the controller took the last write of every tag of the recipe.
+    bool writesTaken() const;
 
     int m_recipeId = -1;
     int m_recipeTagId = -1;

@@ -19,6 +19,7 @@
 #include "RecipeManager.h"
 #include "RecipeTable.h"
 #include "RenameDialog.h"
+#include "TagNode.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
 
@@ -481,6 +482,19 @@ void RecipeView::finishTransfer(int code)
     m_transferStatusTag = -1;
 }
 
+bool RecipeView::writesTaken() const
+{
+    HMIService *s = commandService();
+    QList<int> ids;
+    m_entries->tagIds(ids);
+    for (int id : qAsConst(ids)) {
+        const UDRuntime::TagNode *node = s ? s->tagNode(id) : nullptr;
+        if (node && node->id >= 0 && !node->internal && !node->writeError.load().isOk())
+            return false;
+    }
+    return true;
+}
+
 void RecipeView::slot_transferDataRecord()
 {
     HMIService *s = commandService();
@@ -498,9 +512,12 @@ void RecipeView::slot_transferDataRecord()
         finished = true;
     }
     if (finished) {
-        setStatus(tr("Comparison completed"));
+        // A write the controller answered with a refusal is finished too,
+        // but nothing of it arrived: it ends as a failure, never as done.
+        const bool taken = !m_toDevice || (s->isRecipeConnected(m_recipeId) && writesTaken());
+        setStatus(taken ? tr("Comparison completed") : tr("Error, action aborted!"));
         if (m_toDevice)
-            finishTransfer(s->isRecipeConnected(m_recipeId) ? RecipeManager::Done : RecipeManager::Failed);
+            finishTransfer(taken ? RecipeManager::Done : RecipeManager::Failed);
         m_transferStatusTag = -1;
         return;
     }

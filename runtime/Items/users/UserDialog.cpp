@@ -255,32 +255,28 @@ void UserDialog::slot_logoutTooltip()
     showTooltips(m_logoutEdit, QStringLiteral("%1/%2").arg(0).arg(60));
 }
 
-bool UserDialog::acceptGrade()
+UserDialog::GradeVerdict UserDialog::checkGrade(int *grade) const
 {
-    const QModelIndex gradeIndex = m_model->index(m_editedRow, UserModel::GradeColumn);
-    const QString stored = gradeIndex.data().toString();
+    const QString stored = m_model->index(m_editedRow, UserModel::GradeColumn).data().toString();
     const QString text = m_gradeEdit->text();
     if (text.isEmpty()) {
         QToolTip::showText(QCursor::pos(), QCoreApplication::translate("UserView",
                                                                         "Invalid number entered, Please try again!"));
-        return false;
+        return GradeVerdict::Refused;
     }
-    const int grade = text.toInt();
+    *grade = text.toInt();
     const QStringList allowed = m_gradePattern.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    const bool accepted = grade == 0 ? m_model->hasUserManagementRight(m_model->currentUserId())
-                                     : m_model->currentUserId() == 1 || allowed.contains(QString::number(grade));
-    if (!accepted) {
-        if (m_gradeEdit->isEnabled() && (grade == 0 || text != stored)) {
-            QToolTip::showText(QCursor::pos(), QCoreApplication::translate(
-                "UserView", "Only numbers greater than the current user grade can be entered, Please try again!"));
-            m_gradeEdit->selectAll();
-            return false;
-        }
-        return true;
+    const bool accepted = *grade == 0 ? m_model->hasUserManagementRight(m_model->currentUserId())
+                                      : m_model->currentUserId() == 1 || allowed.contains(QString::number(*grade));
+    if (accepted)
+        return GradeVerdict::Write;
+    if (m_gradeEdit->isEnabled() && (*grade == 0 || text != stored)) {
+        QToolTip::showText(QCursor::pos(), QCoreApplication::translate(
+            "UserView", "Only numbers greater than the current user grade can be entered, Please try again!"));
+        m_gradeEdit->selectAll();
+        return GradeVerdict::Refused;
     }
-    m_model->setData(gradeIndex, grade);
-    m_model->reloadUsers();
-    return true;
+    return GradeVerdict::Keep;
 }
 
 void UserDialog::slot_buttonOk()
@@ -292,7 +288,9 @@ void UserDialog::slot_buttonOk()
         hide();
         return;
     }
-    // Checked before anything is written, so that a refusal leaves the user as it was.
+    // Every field is checked before anything is written: the model writes
+    // through to the database, so a refused row must leave the user as it
+    // was (and Cancel then has nothing to undo).
     if (m_passwordEdit->text() != m_confirmEdit->text()) {
         QSSMessageBox(QSSMessageBox::Warning, tr("Input error"), tr("confirm password is not equal with password!"), this)
             .exec();
@@ -304,6 +302,10 @@ void UserDialog::slot_buttonOk()
             .exec();
         return;
     }
+    int grade = 0;
+    const GradeVerdict verdict = checkGrade(&grade);
+    if (verdict == GradeVerdict::Refused)
+        return;
     bool taken = false;
     for (int row = 0; row < m_model->rowCount(); ++row)
         taken = taken || m_model->index(row, UserModel::NameColumn).data().toString() == name;
@@ -313,8 +315,10 @@ void UserDialog::slot_buttonOk()
     if (m_groupComboBox->currentIndex() >= 0)
         m_model->setData(m_model->index(m_editedRow, UserModel::GroupColumn), m_groupComboBox->currentData());
     m_model->setData(m_model->index(m_editedRow, UserModel::LogoffColumn), m_logoutEdit->text().toInt());
-    if (!acceptGrade())
-        return;
+    if (verdict == GradeVerdict::Write) {
+        m_model->setData(m_model->index(m_editedRow, UserModel::GradeColumn), grade);
+        m_model->reloadUsers();
+    }
     if (m_fingerprintEnabled) {
         if (QWidget *main = HMIMetaInfo::mainWidget())
             QMetaObject::invokeMethod(main, "slot_updateFingerprintInfo", Qt::QueuedConnection);

@@ -55,7 +55,10 @@ private:
     void refreshFingerprints();
     QString countText() const;
     int editedUserId() const;
-    bool acceptGrade();
+    // What becomes of the typed grade: refused (a tip says why, the dialog
+    // stays), the stored one kept, or written.
+    enum class GradeVerdict { Refused, Keep, Write };
+    GradeVerdict checkGrade(int *grade) const;
 
     QSSLabel *m_labels[6];
     QSSLineEdit *m_nameEdit;

@@ -24,6 +24,8 @@ private slots:
     void boardPathWithRoot();
     void boardPathWithoutRoot();
     void functionPaths();
+    void mountTableOfTheBoardRoot();
+    void usbInputDevices();
     void boardCommandsAreRecordedOnHost();
     void commandArgumentsAreNotShellText();
     void commandTimesOut();
@@ -118,6 +120,80 @@ void tst_UtilsHelper::functionPaths()
     QCOMPARE(UtilsHelper::removableDevName(HMIFunction_LocalLog), QString());
     UtilsHelper::setMountedSdCardStatus(false);
     UtilsHelper::setMountedUdiskStatus(false);
+}
+
+namespace {
+
+bool writeBoardFile(const PanelRootDir &root, const QString &boardPath, const QByteArray &content)
+{
+    QFile file(root.filePath(boardPath));
+    return QDir().mkpath(QFileInfo(file).absolutePath()) && file.open(QIODevice::WriteOnly)
+        && file.write(content) == content.size();
+}
+
+} // namespace
+
+void tst_UtilsHelper::mountTableOfTheBoardRoot()
+{
+    PanelRootDir root;
+    const QString r = QDir::cleanPath(root.path());
+    UtilsHelper::setMountedUdiskStatus(false);
+    UtilsHelper::setMountedSdCardStatus(false);
+    QList<UtilsHelper::RemovableDev> devices;
+    // Without a table of its own the root sees the kernel's, which mounts nothing there.
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices, true), 0);
+    QVERIFY(!UtilsHelper::checkMountedUdisk());
+    // A folder disk: the mount line (an octal-escaped blank in the device
+    // name) and the folder.
+    QVERIFY(root.makeDir(QStringLiteral("/mnt/udisk")));
+    QVERIFY(writeBoardFile(root, QStringLiteral("/proc/mounts"),
+                           "proc /proc proc rw 0 0\n/dev/my\\040disk " + QFile::encodeName(r)
+                               + "/mnt/udisk vfat rw 0 0\n"));
+    QVERIFY(UtilsHelper::checkMountedUdisk());
+    QVERIFY(!UtilsHelper::checkMountedSdCard());
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices, true), 1);
+    QCOMPARE(devices.first().devPath, QStringLiteral("/dev/my disk"));
+    QCOMPARE(devices.first().mountPath, r + QStringLiteral("/mnt/udisk"));
+    QCOMPARE(devices.first().name, QStringLiteral("USB"));
+    // A mark alone lists the SD card only for the runtime's kind of question.
+    UtilsHelper::setMountedSdCardStatus(true);
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices, true), 1);
+    QCOMPARE(UtilsHelper::getRemovableDevPath(devices), 2);
+    UtilsHelper::setMountedSdCardStatus(false);
+}
+
+void tst_UtilsHelper::usbInputDevices()
+{
+    PanelRootDir root;
+    QList<UtilsHelper::RemovableDev> devices;
+    QCOMPARE(UtilsHelper::getUsbDevInfo(devices), 0);
+    // A USB reader, a USB mouse, a built-in keyboard, a USB keyboard without
+    // an event handler, then a second reader as the last block (no empty line).
+    QVERIFY(writeBoardFile(root, QStringLiteral("/proc/bus/input/devices"),
+                           "I: Bus=0003 Vendor=0c2e Product=0b61 Version=0110\n"
+                           "N: Name=\"Honeywell Scanner\"\n"
+                           "H: Handlers=sysrq kbd leds event3 \n"
+                           "\n"
+                           "I: Bus=0003 Vendor=046d Product=c077 Version=0111\n"
+                           "N: Name=\"USB Optical Mouse\"\n"
+                           "H: Handlers=mouse1 event4\n"
+                           "\n"
+                           "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\n"
+                           "N: Name=\"AT Translated Set 2 keyboard\"\n"
+                           "H: Handlers=sysrq kbd event0 leds\n"
+                           "\n"
+                           "I: Bus=0003 Vendor=1111 Product=2222 Version=0001\n"
+                           "N: Name=\"Odd\"\n"
+                           "H: Handlers=kbd eventx\n"
+                           "\n"
+                           "I: Bus=0003 Vendor=ffff Product=0035 Version=0100\n"
+                           "N: Name=\"Card Reader\"\n"
+                           "H: Handlers=kbd event12\n"));
+    QCOMPARE(UtilsHelper::getUsbDevInfo(devices), 2);
+    QCOMPARE(devices.at(0).type, UtilsHelper::kUsbInputDevice);
+    QCOMPARE(devices.at(0).name, QStringLiteral("Honeywell Scanner"));
+    QCOMPARE(devices.at(0).devPath, QStringLiteral("/dev/input/event3"));
+    QCOMPARE(devices.at(1).devPath, QStringLiteral("/dev/input/event12"));
 }
 
 void tst_UtilsHelper::boardCommandsAreRecordedOnHost()

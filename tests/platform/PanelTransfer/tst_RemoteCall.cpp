@@ -1,6 +1,7 @@
 #include "ClientRemoteCall.h"
 #include "LoopbackPeerOwner.h"
 #include "RemoteCallPacket.h"
+#include "RecordingRemoteServer.h"
 #include "RemoteCallRecords.h"
 #include "ServerHMI.h"
 
@@ -18,51 +19,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-// A server with one named call: it keeps what arrives and answers
-// "passthroughRequest" with the status the test sets.
-class RecordingServer : public ServerHMI
-{
-public:
-    RecordingServer() : ServerHMI(RemoteCallPacket::kMaxPacketBytes) {}
-    ~RecordingServer() override { stop(); }
-
-    QList<QPair<QByteArray, QByteArray>> calls() const
-    {
-        QMutexLocker guard(&m_mutex);
-        return m_calls;
-    }
-    int passthroughStatus = 0;
-
-protected:
-    void handleRequest(const QByteArray &packet) override
-    {
-        if (quint8(packet.at(1)) == RemoteCallPacket::kCommandStatus) {
-            const char zero[2] = { 0, 0 };
-            sendCommonResponse(zero, 2);
-            return;
-        }
-        QByteArray name;
-        QByteArray payload;
-        if (!RemoteCallPacket::parseNamedCall(packet, &name, &payload))
-            return;
-        {
-            QMutexLocker guard(&m_mutex);
-            m_calls.append({ name, payload });
-        }
-        if (name == "passthroughRequest") {
-            const quint8 answer[2] = { quint8(passthroughStatus), 0 };
-            sendCommonResponse(answer, 2);
-        }
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QList<QPair<QByteArray, QByteArray>> m_calls;
-};
-
-} // namespace
 
 // The remote calls from the supervisor into the runtime server, on loopback.
 class tst_RemoteCall : public QObject

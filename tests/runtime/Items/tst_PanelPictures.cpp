@@ -364,7 +364,9 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
         if (!button)
             continue;
         const bool available = SettingsPages::isAvailable(menu.buttonGroup()->id(button));
-        QCOMPARE(button->isEnabled(), available);
+        // The import and export entry waits for a disk besides.
+        const bool waitsForDisk = menu.buttonGroup()->id(button) == SettingsPages::Download;
+        QCOMPARE(button->isEnabled(), available && !waitsForDisk);
         QCOMPARE(button->toolTip(), available ? QString() : why);
         disabled += available ? 0 : 1;
     }

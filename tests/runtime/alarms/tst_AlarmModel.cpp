@@ -336,6 +336,8 @@ void tst_AlarmModel::systemTexts_data()
     QTest::newRow("placeholder in an argument kept") << "__#ARG#__%2 up##9" << 100003
                                                      << "Connection failure: %2 up, station 9.";
     QTest::newRow("missing argument") << "__#ARG#__A" << 100002 << "Log A is %2 percent full.";
+    QTest::newRow("remote link down") << "__#ARG#__MQTT 127.0.0.1:1883__#ERROR#__1" << 100024
+                                      << "Remote link down: MQTT 127.0.0.1:1883.err:1";
 }
 
 void tst_AlarmModel::systemTexts()
@@ -363,7 +365,7 @@ void tst_AlarmModel::systemTextTable()
         if (*systemAlarmTemplate(id))
             ids << id;
     }
-    QCOMPARE(ids.size(), 28);
+    QCOMPARE(ids.size(), 30);
     QTemporaryDir dir;
     QTranslator translator;
     if (translated) {

@@ -1,5 +1,6 @@
 #include "DemoWindowBed.h"
 
+#include "DemoProject.h"
 #include "HMIMetaInfo.h"
 #include "MainWindow.h"
 #include "ProjectBuilder.h"
@@ -15,8 +16,10 @@ DemoWindowBed::~DemoWindowBed() = default;
 bool DemoWindowBed::build(const QString &description)
 {
     QString error;
-    if (!m_root.isValid() || !m_project.isValid()
-        || !ProjectBuilder().buildFromFile(description, m_project.path(), &error)) {
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(description).absolutePath());
+    const QJsonObject demo = demoDescription(description, &error);
+    if (!m_root.isValid() || !m_project.isValid() || demo.isEmpty() || !builder.build(demo, m_project.path(), &error)) {
         qWarning("demo project not built: %s", qPrintable(error));
         return false;
     }

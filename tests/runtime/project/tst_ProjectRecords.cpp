@@ -76,6 +76,8 @@ private slots:
     void settingsAsWritten();
     void curveTagsPolledWithTheirScreen();
     void recipeViewTagsPolledWithTheirScreen();
+    void alwaysActiveTagsFromWhatNeedsThem_data();
+    void alwaysActiveTagsFromWhatNeedsThem();
     void damagedSettings_data();
     void damagedSettings();
     void hotKeys();
@@ -152,6 +154,75 @@ void tst_ProjectRecords::recipeViewTagsPolledWithTheirScreen()
     ProjectSettings s;
     QVERIFY(ProjectSettingsFile::read(bytes, &s));
     QCOMPARE(s.screenTagIds.value(5), (QList<int>{ 7, 4, 12, 13 }));
+}
+
+void tst_ProjectRecords::alwaysActiveTagsFromWhatNeedsThem_data()
+{
+    QTest::addColumn<QByteArray>("parts");        // description parts beside its tags
+    QTest::addColumn<QByteArray>("loggedTags");   // further tag records
+    QTest::addColumn<QList<int>>("expected");
+
+    QTest::newRow("nothing needs one") << QByteArray(R"("screens": [])") << QByteArray() << QList<int>{};
+    QTest::newRow("extras first, each once")
+        << QByteArray(R"("project": { "alwaysActiveTags": ["Level", 1, "Level"] },
+                        "alarms": { "discrete": [ { "id": 1, "tag": 1, "bit": 0 } ] })")
+        << QByteArray() << QList<int>{ 2, 1 };
+    QTest::newRow("alarm tags, the limit tag, and the tags' own limit and index tags")
+        << QByteArray(R"("alarms": { "analog": [ { "id": 1, "tag": "Speed", "limitTag": "Level", "condition": ">" } ],
+                                     "discrete": [ { "id": 1, "tag": 7, "bit": 3 } ] })")
+        << QByteArray() << QList<int>{ 3, 2, 7, 4, 5, 6 };
+    QTest::newRow("logged tags and group logs")
+        << QByteArray(R"("logs": { "groups": [ { "groupId": 2, "recordId": 1, "tagIds": [7, 1] } ] })")
+        << QByteArray(R"(, { "id": 8, "name": "Logged", "type": "uint16", "connection": 0, "address": "1#8#-1",
+                           "dataLogId": 1, "logMode": 0 },
+                         { "id": 11, "name": "Cyclic", "type": "uint16", "connection": 0, "address": "1#11#-1",
+                           "dataLogId": 1, "logMode": 2, "logCycle": 1000 },
+                         { "id": 12, "name": "No cycle", "type": "uint16", "connection": 0, "address": "1#12#-1",
+                           "dataLogId": 1, "logMode": 2 },
+                         { "id": 13, "name": "No log", "type": "uint16", "connection": 0, "address": "1#13#-1",
+                           "dataLogId": -1, "logMode": 0 })")
+        << QList<int>{ 8, 11, 7, 1 };
+    QTest::newRow("real-time trends, not log trends")
+        << QByteArray(R"("trends": [ { "type": "bit", "tag": 1, "runTag": 7, "controlTag": 9 },
+                                     { "type": "log", "tag": 10, "log": 1 } ])")
+        << QByteArray() << QList<int>{ 1, 7, 9 };
+    QTest::newRow("date tags of jobs and tags of events")
+        << QByteArray(R"J("jobs": [ { "type": 4, "id": 1, "parameters": "30:8:9" }, { "type": 1, "id": 2, "parameters": "7" },
+                                    { "type": 0, "id": 3, "parameters": "0:0:0:1:1:2024:10" } ],
+                         "project": { "events": [ { "kind": -2, "object": 7, "signal": "valueChanged()", "slot": "script_A" },
+                                                  { "kind": -1, "object": 2, "signal": "triggered()", "slot": "Beep" } ] })J")
+        << QByteArray() << QList<int>{ 9, 10, 7 };
+}
+
+// The tag service evaluates the limits and alarms of these tags on every
+// screen: the builder lists what the project's alarms, logs, trends, jobs
+// and events need, after the description's own extras.
+void tst_ProjectRecords::alwaysActiveTagsFromWhatNeedsThem()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(QByteArray, loggedTags);
+    QFETCH(QList<int>, expected);
+    const QByteArray json = R"({ "tags": { "records": [
+        { "id": 1, "name": "Counter", "type": "uint16", "connection": 0, "address": "1#1#-1" },
+        { "id": 2, "name": "Level", "type": "uint16", "connection": 0, "address": "1#2#-1" },
+        { "id": 3, "name": "Speed", "type": "uint16", "connection": 0, "address": "1#3#-1",
+          "limits": { "upperTag": 4, "lowerTag": "Low" }, "indexTagId": 6 },
+        { "id": 4, "name": "High", "type": "uint16", "connection": 0, "address": "1#4#-1" },
+        { "id": 5, "name": "Low", "type": "uint16", "connection": 0, "address": "1#5#-1" },
+        { "id": 6, "name": "Index", "type": "uint16", "connection": 0, "address": "1#6#-1" },
+        { "id": 7, "name": "Mode", "type": "uint16", "connection": 0, "address": "1#7#-1" },
+        { "id": 9, "name": "Run", "type": "uint16", "connection": 0, "address": "1#9#-1" },
+        { "id": 10, "name": "When", "type": "datetime", "connection": 0, "address": "1#10#-1" } )"
+        + loggedTags + " ] }, " + parts + " }";
+    QJsonParseError parse;
+    const QJsonObject description = QJsonDocument::fromJson(json, &parse).object();
+    QVERIFY2(parse.error == QJsonParseError::NoError, qPrintable(parse.errorString()));
+    QByteArray bytes;
+    QString error;
+    QVERIFY2(ProjectSectionWriter::buildSettings(description, bytes, &error), qPrintable(error));
+    ProjectSettings s;
+    QVERIFY(ProjectSettingsFile::read(bytes, &s));
+    QCOMPARE(s.alwaysActiveTagIds, expected);
 }
 
 void tst_ProjectRecords::damagedSettings_data()

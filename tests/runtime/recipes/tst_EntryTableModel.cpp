@@ -136,9 +136,10 @@ void tst_EntryTableModel::loadShowsDisplayValuesAndSavesRaw()
     QVERIFY(!model.loadDataRecord(QStringLiteral("1"), QStringLiteral("99")));
     QCOMPARE(value(model, SugarRow).data().toString(), QStringLiteral("12.34"));
 
-    // Saved under record 2: the bytes are raw again (Python's zlib and struct).
+    // Saved under record 2: the bytes are raw again (Python's zlib and struct);
+    // the float shown rounded keeps its fraction.
     QVERIFY(model.saveDataRecord(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Batch B"), false, false));
-    QCOMPARE(m_bed.storedRecord(1, 2, QStringLiteral("<Hhf3H")), QStringLiteral("(500, 1234, 22.0, 1, 2, 3)"));
+    QCOMPARE(m_bed.storedRecord(1, 2, QStringLiteral("<Hhf3H")), QStringLiteral("(500, 1234, 21.5, 1, 2, 3)"));
     QCOMPARE(m_bed.query(QStringLiteral("select DisplayName from DataRecords where recipeId=1 and Id=2")),
              QStringLiteral("Batch B"));
     // An existing record that is gone cannot be saved; a new one is added.
@@ -175,6 +176,12 @@ void tst_EntryTableModel::editsCheckedAgainstLimits()
     model.setCellText(value(model, SugarRow), QStringLiteral("5.00"));
     QCOMPARE(changed.count(), 1);
     QVERIFY(!model.isModified());
+    // Without limits of its own the tag's type bounds the entry: no 70000 in a uint16.
+    model.setCellText(value(model, StepsRow), QStringLiteral("70000"));
+    QCOMPARE(value(model, StepsRow).data().toString(), QStringLiteral("1"));
+    QCOMPARE(changed.count(), 1);
+    model.setCellText(value(model, StepsRow), QStringLiteral("65535"));
+    QCOMPARE(value(model, StepsRow).data().toString(), QStringLiteral("65535"));
     // A text is not checked as a number.
     model.setCellText(value(model, TextRow), QStringLiteral("zzz"));
     QCOMPARE(value(model, TextRow).data().toString(), QStringLiteral("zzz"));

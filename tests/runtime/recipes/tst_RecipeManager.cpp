@@ -132,6 +132,8 @@ private slots:
     void saveAlphaByNewName();
     void deleteAndNames();
     void scriptRecordFunctions();
+    // Late: a muted controller's connection takes its time to come back.
+    void saveTakesAFreshRead();
     // Last: the connection takes its time to come back after it.
     void mutedControllerFails();
 
@@ -361,6 +363,34 @@ void tst_RecipeManager::secondPendingReadRefused()
     }
     QVERIFY(m_server.unmute());
     QTRY_VERIFY_WITH_TIMEOUT(tagInt(Status) == 4 || tagInt(Status) == 12, 15000);
+}
+
+// A save stores what the controller holds at that moment, arrays whole; a
+// controller that does not answer leaves the record as it was (status 12),
+// never the last poll's values.
+void tst_RecipeManager::saveTakesAFreshRead()
+{
+    // Writes of the earlier steps may still be on their way to the server.
+    QTest::qWait(1500);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 300, { 321, 45 }));
+    QTest::qWait(300);
+    QCOMPARE(word(301), 45);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 304, { 4, 5, 6 }));
+    QCOMPARE(statusAfter([] { RecipeManager::saveDataRecord(1, 2, 1, Status); }), 4);
+    RecipeDataRecord record;
+    QVERIFY(RecipeRecordStore::initDataRecord(record, 1));
+    QVERIFY(RecipeRecordStore::loadDataRecord(record, 1, 2, false));
+    QCOMPARE(record.value(3).toInt(), 321);
+    QCOMPARE(record.value(4).toInt(), 45);
+    QCOMPARE((QList<int>{ record.value(6).toInt(), record.value(7).toInt(), record.value(8).toInt() }),
+             (QList<int>{ 4, 5, 6 }));
+
+    const QString before = query(QStringLiteral("select hex(Data) from DataRecords where recipeId=1 and Id=2"));
+    QVERIFY(m_server.mute());
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 300, { 999 }));
+    QCOMPARE(statusAfter([] { RecipeManager::saveDataRecord(1, 2, 1, Status); }), 12);
+    QCOMPARE(query(QStringLiteral("select hex(Data) from DataRecords where recipeId=1 and Id=2")), before);
+    QVERIFY(m_server.unmute());
 }
 
 void tst_RecipeManager::mutedControllerFails()

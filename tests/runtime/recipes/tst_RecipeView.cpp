@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <QtTest>
 
@@ -51,6 +52,7 @@ private slots:
     void deleteRecords();
     void transfers();
     void mutedControllerAborts();
+    void refusedWriteEndsAsFailure();
     void print();
     void listDialog();
     void dialogPlacement_data();
@@ -558,6 +560,31 @@ void tst_RecipeView::mutedControllerAborts()
             QTest::qWait(500);
     }
     QCOMPARE(status, 4);
+}
+
+// A controller that answers the write with a refusal took nothing: the
+// transfer ends with the failure status and message, never as done.
+void tst_RecipeView::refusedWriteEndsAsFailure()
+{
+    auto view = makeView();
+    selectRecipe(view.get(), 2);
+    selectRecord(view.get(), 4);
+    QVERIFY(m_bed.server().setValues(ModbusTestServer::HoldingRegisters, 331, { 5 }));
+    view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("77"));
+    QVERIFY(m_bed.server().refuseWrites(true));
+    auto accept = qScopeGuard([this] { m_bed.server().refuseWrites(false); });
+    m_bed.setTag(RecipeViewBed::Status, 0);
+    view->setDataRecordToPlc(RecipeViewBed::Status);
+    QTRY_COMPARE_WITH_TIMEOUT(view->statusText(), QStringLiteral("Error, action aborted!"), 15000);
+    QCOMPARE(tagInt(RecipeViewBed::Status), 12);
+    QCOMPARE(int(m_bed.server().values(ModbusTestServer::HoldingRegisters, 331, 1).value(0)), 5);
+    // Taken again: the same transfer is done.
+    QVERIFY(m_bed.server().refuseWrites(false));
+    m_bed.setTag(RecipeViewBed::Status, 0);
+    view->setDataRecordToPlc(RecipeViewBed::Status);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(RecipeViewBed::Status), 4, 15000);
+    QCOMPARE(view->statusText(), QStringLiteral("Comparison completed"));
+    QVERIFY(m_bed.waitWord(331, 77));
 }
 
 void tst_RecipeView::print()

@@ -222,12 +222,24 @@ void tst_UserEditor::gradeRange()
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // A refused grade stores nothing of the row, neither the other fields
+    // typed with it: Cancel then leaves the user as it was.
+    const QString row = sql("select * from Users where id=5");
+    dialog.passwordEdit()->setText("e5");
+    dialog.confirmEdit()->setText("e5");
+    dialog.logoutEdit()->setText("42");
     dialog.gradeEdit()->setText("1"); // what the validator lets through while typing "12"
     dialog.okButton()->click();
     QVERIFY(dialog.isVisible());
     QTRY_COMPARE(QToolTip::text(),
                  QStringLiteral("Only numbers greater than the current user grade can be entered, Please try again!"));
-    QCOMPARE(sql("select UserGrade from Users where id=5"), QStringLiteral("8"));
+    QCOMPARE(sql("select * from Users where id=5"), row);
+    dialog.reject();
+    QCOMPARE(sql("select * from Users where id=5"), row);
+
+    dialog.loadUser(rowOf(5));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
     dialog.gradeEdit()->setText("12");
     dialog.okButton()->click();

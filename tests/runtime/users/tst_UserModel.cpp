@@ -593,14 +593,15 @@ void tst_UserModel::logonDialog_data()
     QTest::addColumn<int>("hint");
     QTest::addColumn<int>("userAfter");
 
+    // The field's hints, whatever the user's password: the full keyboard for every user.
+    const int hidden = int(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     QTest::newRow("default user with a digits-only password")
-        << "DefaultUser=admin\n" << "admin" << "1234" << int(Qt::ImhFormattedNumbersOnly) << 1;
+        << "DefaultUser=admin\n" << "admin" << "1234" << hidden << 1;
     QTest::newRow("unknown default user: the first")
-        << "DefaultUser=nobody\n" << "admin" << "1234" << int(Qt::ImhFormattedNumbersOnly) << 1;
-    QTest::newRow("letters: the full keyboard") << "DefaultUser=operator\n" << "operator" << "abc1"
-                                                << int(Qt::ImhNone) << 2;
+        << "DefaultUser=nobody\n" << "admin" << "1234" << hidden << 1;
+    QTest::newRow("letters") << "DefaultUser=operator\n" << "operator" << "abc1" << hidden << 2;
     QTest::newRow("list hidden: the password alone")
-        << "isLoginUserComboBoxEnabled=false\n" << "" << "pass4" << int(Qt::ImhNone) << 4;
+        << "isLoginUserComboBoxEnabled=false\n" << "" << "pass4" << hidden << 4;
 }
 
 void tst_UserModel::logonDialog()

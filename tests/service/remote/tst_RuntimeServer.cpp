@@ -27,8 +27,11 @@ void tst_RuntimeServer::mountAlarms_data()
     QTest::addColumn<QVector<int>>("alarms");
     QTest::newRow("USB disk in") << QVector<int>{ 1, 0, 0 } << QVector<int>{ 100020 };
     QTest::newRow("SD card out") << QVector<int>{ 0, 2, 0 } << QVector<int>{ 100018 };
-    QTest::newRow("SD in, second USB out") << QVector<int>{ 1, 1, 2 } << QVector<int>{ 100017, 100021 };
+    QTest::newRow("SD in, USB out") << QVector<int>{ 2, 1, 0 } << QVector<int>{ 100017, 100021 };
     QTest::newRow("no change") << QVector<int>{ 0, 3, 7 } << QVector<int>{};
+    // Word 2 is the input devices: a code reader is no disk.
+    QTest::newRow("reader in") << QVector<int>{ 0, 0, 1 } << QVector<int>{};
+    QTest::newRow("reader out") << QVector<int>{ 0, 0, 2 } << QVector<int>{};
 }
 
 void tst_RuntimeServer::mountAlarms()

@@ -1,6 +1,8 @@
 #ifndef CSVOUTPUTFILE_H
 #define CSVOUTPUTFILE_H
 
+#include "PanelSharedGlobal.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -13,7 +15,7 @@
 // byte buffer, closed and given the panel's local time. `line()` and
 // `utf8Line()` are buffers the writers refill for every row, so a row
 // allocates nothing once the buffers have grown.
-class CsvOutputFile
+class PANELSHARED_EXPORT CsvOutputFile
 {
 public:
     // `codec`: a name QTextCodec knows ("UTF-8", "GBK"); any other gives UTF-8.

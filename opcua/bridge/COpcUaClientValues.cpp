@@ -1,0 +1,285 @@
+// COpcUaClient: value reads and writes of single nodes, many nodes and array elements.
+#include "COpcUaClient.h"
+
+#include "OpcUaResult.h"
+#include "OpcUaValueCodec.h"
+#include "UaStatusCodes.h"
+#include "UaTrace.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ValueTimeoutMs = 2000;
+constexpr int Batch = 20;
+
+bool invalidIndexes(const uint32_t *indexes, int count)
+{
+    return !indexes || count < 1 || count > 16;
+}
+
+// A numeric type's value needs its whole size in the caller's buffer.
+bool bufferTooSmall(int dataType, int capacity)
+{
+    const int size = OpcUaValueCodec::typeSize(dataType);
+    return size > 0 && capacity < size;
+}
+
+} // namespace
+
+int COpcUaClient::failed(int code, const char *text)
+{
+    // A call that failed because the link went away reports that.
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    setError(text);
+    return code;
+}
+
+bool COpcUaClient::elementPosition(const UaVariant &value, const uint32_t *indexes, int count, size_t &position)
+{
+    if (!value.isArray())
+        return false;
+    if (count == 1) {
+        if (value.isMatrix() && value.dimensions().size() != 1)
+            return false;
+        position = indexes[0];
+        return position < value.length();
+    }
+    const std::vector<int32_t> &dimensions = value.dimensions();
+    if (!value.isMatrix() || dimensions.size() != size_t(count))
+        return false;
+    uint32_t lengths[16];
+    for (int i = 0; i < count; ++i) {
+        // An index beyond its own dimension would name another element.
+        if (dimensions[size_t(i)] <= 0 || indexes[i] >= uint32_t(dimensions[size_t(i)]))
+            return false;
+        lengths[i] = uint32_t(dimensions[size_t(i)]);
+    }
+    position = ChangeArray(indexes, lengths, count);
+    return position < value.length();
+}
+
+int COpcUaClient::OpcUaGetValue(OpcUaNode *node, void *buffer, int &length)
+{
+    if (!node || !buffer || bufferTooSmall(node->dataType, length)) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    UaReadValueId read;
+    if (!SetNodeID(node, read.nodeId))
+        return OpcUaResult::NoNode;
+    std::vector<UaDataValue> results;
+    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+        return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
+    // A whole array read into one value gives its first element.
+    length = OpcUaValueCodec::storeElement(results.front().value, 0, node->dataType, buffer, length);
+    return OpcUaResult::Ok;
+}
+
+int COpcUaClient::OpcUaSetValue(OpcUaNode *node, const void *value, int &length)
+{
+    if (!node || !value) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    UaWriteValue write;
+    if (!SetNodeID(node, write.nodeId))
+        return OpcUaResult::NoNode;
+    write.value.value = OpcUaValueCodec::makeScalar(node->dataType, value, length);
+    write.value.hasValue = !write.value.value.isNull();
+    std::vector<uint32_t> results;
+    const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front()))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
+    return OpcUaResult::Ok;
+}
+
+void COpcUaClient::markAll(OpcUa_ReadNode *nodes, int count, int result)
+{
+    for (int i = 0; i < count; ++i) {
+        if (nodes[i].node)
+            nodes[i].node->result = result;
+    }
+}
+
+void COpcUaClient::markAll(OpcUa_WriteNode *nodes, int count, int result)
+{
+    for (int i = 0; i < count; ++i) {
+        if (nodes[i].node)
+            nodes[i].node->result = result;
+    }
+}
+
+int COpcUaClient::OpcUaGetMultiValue(OpcUa_ReadNode *nodes, int count)
+{
+    if (!nodes || count < 1) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        markAll(nodes, count, OpcUaResult::NotConnected);
+        setError(OpcUaResult::TextNotConnected);
+        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
+    }
+    std::vector<UaReadValueId> reads;
+    std::vector<int> sent;
+    std::vector<UaDataValue> results;
+    for (int first = 0; first < count; first += Batch) {
+        const int last = std::min(count, first + Batch);
+        reads.clear();
+        sent.clear();
+        for (int i = first; i < last; ++i) {
+            OpcUaNode *node = nodes[i].node;
+            if (!node)
+                continue;
+            UaReadValueId read;
+            if (!nodes[i].value || bufferTooSmall(node->dataType, nodes[i].length) || !SetNodeID(node, read.nodeId)) {
+                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+                continue;
+            }
+            reads.push_back(read);
+            sent.push_back(i);
+        }
+        if (reads.empty())
+            continue;
+        const uint32_t status = m_session->read(reads.data(), reads.size(), 0, UaTimestamps::Both, results,
+                                                ValueTimeoutMs);
+        for (size_t k = 0; k < sent.size(); ++k) {
+            OpcUa_ReadNode &record = nodes[sent[k]];
+            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k].status)) {
+                record.node->result = OpcUaResult::ReadFailed;
+                setError(OpcUaResult::TextReadFailed);
+                continue;
+            }
+            record.length = OpcUaValueCodec::storeElement(results[k].value, 0, record.node->dataType, record.value,
+                                                          record.length);
+            record.node->result = OpcUaResult::Ok;
+        }
+    }
+    return OpcUaResult::Ok;
+}
+
+int COpcUaClient::OpcUaSetMultiValue(OpcUa_WriteNode *nodes, int count)
+{
+    if (!nodes || count < 1) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        markAll(nodes, count, OpcUaResult::NotConnected);
+        setError(OpcUaResult::TextNotConnected);
+        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
+    }
+    std::vector<UaWriteValue> writes;
+    std::vector<int> sent;
+    std::vector<uint32_t> results;
+    for (int first = 0; first < count; first += Batch) {
+        const int last = std::min(count, first + Batch);
+        writes.clear();
+        sent.clear();
+        for (int i = first; i < last; ++i) {
+            OpcUaNode *node = nodes[i].node;
+            if (!node)
+                continue;
+            UaWriteValue write;
+            if (!nodes[i].value || !SetNodeID(node, write.nodeId)) {
+                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+                continue;
+            }
+            int length = nodes[i].length;
+            write.value.value = OpcUaValueCodec::makeScalar(node->dataType, nodes[i].value, length);
+            write.value.hasValue = !write.value.value.isNull();
+            nodes[i].length = length;
+            writes.push_back(std::move(write));
+            sent.push_back(i);
+        }
+        if (writes.empty())
+            continue;
+        const uint32_t status = m_session->write(writes.data(), writes.size(), results, ValueTimeoutMs);
+        for (size_t k = 0; k < sent.size(); ++k) {
+            OpcUaNode *node = nodes[sent[k]].node;
+            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k])) {
+                node->result = OpcUaResult::WriteFailed;
+                setError(OpcUaResult::TextWriteFailed);
+            } else {
+                node->result = OpcUaResult::Ok;
+            }
+        }
+    }
+    return OpcUaResult::Ok;
+}
+
+int COpcUaClient::OpcUaGetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, void *buffer,
+                                     int &length)
+{
+    if (!node || !buffer || invalidIndexes(indexes, indexCount) || bufferTooSmall(node->dataType, length)) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    UaReadValueId read;
+    if (!SetNodeID(node, read.nodeId))
+        return OpcUaResult::NoNode;
+    std::vector<UaDataValue> results;
+    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    size_t position = 0;
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
+        || !elementPosition(results.front().value, indexes, indexCount, position))
+        return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
+    length = OpcUaValueCodec::storeElement(results.front().value, position, node->dataType, buffer, length);
+    return OpcUaResult::Ok;
+}
+
+int COpcUaClient::OpcUaSetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, const void *value,
+                                     int &length)
+{
+    if (!node || !value || invalidIndexes(indexes, indexCount)) {
+        setError(OpcUaResult::TextInvalidArgument);
+        return OpcUaResult::InvalidArgument;
+    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!connected()) {
+        setError(OpcUaResult::TextNotConnected);
+        return OpcUaResult::NotConnected;
+    }
+    UaReadValueId read;
+    if (!SetNodeID(node, read.nodeId))
+        return OpcUaResult::NoNode;
+    std::vector<UaDataValue> results;
+    uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    size_t position = 0;
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
+        || !elementPosition(results.front().value, indexes, indexCount, position)
+        || !OpcUaValueCodec::isValueType(node->dataType))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
+    UaWriteValue write;
+    write.nodeId = read.nodeId;
+    write.value.value = OpcUaValueCodec::toTypedArray(results.front().value, node->dataType);
+    OpcUaValueCodec::replaceElement(write.value.value, position, node->dataType, value, length);
+    write.value.hasValue = true;
+    std::vector<uint32_t> written;
+    status = m_session->write(&write, 1, written, ValueTimeoutMs);
+    if (UaStatus::isBad(status) || !UaStatus::isGood(written.front()))
+        return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
+    return OpcUaResult::Ok;
+}

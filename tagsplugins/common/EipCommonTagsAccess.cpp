@@ -1,0 +1,379 @@
+#include "EipCommonTagsAccess.h"
+
+#include "AbstractCmd.h"
+#include "Address.h"
+#include "CEipCommon.h"
+#include "CMDContainer.h"
+#include "EipCommonPhysicalDev.h"
+#include "RuntimeUnifiedDevices.h"
+#include "TagNode.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+using UDRuntime::CMDContainer;
+using UDRuntime::Error;
+using UDRuntime::TagNode;
+
+namespace {
+
+constexpr int kConnectedCode = 212;
+
+bool isRead(CmdOPType op)
+{
+    return op == CmdOP_Read || op == CmdOP_OnceRead || op == CmdOP_OnceUpdateRead;
+}
+
+bool isOnce(CmdOPType op)
+{
+    return op == CmdOP_OnceRead || op == CmdOP_OnceUpdateRead;
+}
+
+} // namespace
+
+EipCommonTagsAccess::EipCommonTagsAccess(int id)
+    : UDRuntime::CommunicationDevice(id)
+    , m_engine(std::make_unique<ethernetip::CEipCommon>())
+    , m_physical(std::make_unique<EipCommonPhysicalDev>(this))
+{
+    setShortName("OmronTagsAccess");
+    setFullKey("CommunicationDevice.Velanta.OmronTagsAccess");
+    addProperty("URLAddress", QStringLiteral("192.168.1.100"));
+    addProperty("Port", 44818);
+    addProperty("TimeOut", 1000);
+    addProperty("Interval", 1000);
+    addProperty("ReadMode", 0);
+    addProperty("MonitorTime", 1000);
+    addProperty("commDelay", 0);
+    addProperty("resendCounts", 2);
+    addProperty("timeOut", 1000);
+    CommunicationDevice::setPhysicalDevice(m_physical.get());
+}
+
+EipCommonTagsAccess::~EipCommonTagsAccess()
+{
+    // The engine goes first: its close ends the connection at the controller.
+    m_engine.reset();
+    m_physicalDevice = nullptr;
+    m_physical.reset();
+}
+
+void EipCommonTagsAccess::replaceEngine(std::unique_ptr<ethernetip::CEipCommon> engine)
+{
+    m_engine = std::move(engine);
+}
+
+bool EipCommonTagsAccess::setPhysicalDevice(UDRuntime::PhysicalDevice *)
+{
+    return false;
+}
+
+bool EipCommonTagsAccess::tagPhysicalInfo(const TagNode *tag, CmdOPType, AddrTypeInfo &info) const
+{
+    info.hmiStart = 0;
+    info.protocolStart = 0;
+    info.elementCount = 0xFFFF;
+    // Boolean tags are written as whole values, never as a bit inside a word.
+    info.unitSize = tag && tag->dataType == TagType_Bit ? 0 : UD::Address::dataTypeSize(tag ? tag->dataType : TagType_None);
+    return true;
+}
+
+int EipCommonTagsAccess::openCommunication(const QString &address, int port, int timeout, int resendCount,
+                                           int commDelay)
+{
+    // The parameters first, so that the first open goes to the configured port.
+    m_engine->setParameter(address, port, timeout, resendCount, commDelay);
+    return m_engine->init(address);
+}
+
+void EipCommonTagsAccess::closeCommunication()
+{
+    m_engine->close();
+}
+
+Error EipCommonTagsAccess::convertTagsError(const CVariable &var)
+{
+    return var.getErrorCode() != 0 ? Error(2, var.getErrorCode()) : Error();
+}
+
+Error EipCommonTagsAccess::systemError() const
+{
+    const int code = m_engine->getSystemErrorCode();
+    return code >= 213 && code <= 254 ? Error(1, code) : Error();
+}
+
+// ---------------------------------------------------------------- planning
+
+void EipCommonTagsAccess::fillFields(CMDContainer *c, const TagNode *tag, const UDRuntime::CmdMakeInfo &info)
+{
+    c->start = quint32(tag->address);
+    c->area = quint32(tag->area);
+    c->unitSize = quint8(tag->dataType);
+    c->count = quint16(UD::Address::dataTypeSize(tag->dataType) * tag->count);
+    c->bit = qint8(info.writeBit);
+}
+
+int EipCommonTagsAccess::keyOf(const CMDContainer &container)
+{
+    const UDRuntime::AbstractCmd *cmd = container.cmdCount() > 0 ? container.cmdAt(0) : nullptr;
+    if (!cmd || cmd->sendDataSize() != 4)
+        return -1;
+    int key = 0;
+    std::memcpy(&key, cmd->sendData(), 4);
+    return key;
+}
+
+void EipCommonTagsAccess::setKey(CMDContainer &container, int key)
+{
+    if (container.cmdCount() > 0)
+        container.cmdAt(0)->setSendData(&key, 4);
+}
+
+CMDContainer *EipCommonTagsAccess::newKeyed(const UDRuntime::CmdMakeInfo &info, TagNode *tag, int key, bool priority)
+{
+    UDRuntime::UnifiedDevices *manager = UDRuntime::UnifiedDevices::current();
+    CMDContainer *c = manager ? manager->newContainer() : nullptr;
+    UDRuntime::AbstractCmd *cmd = c ? manager->newCmd(0) : nullptr;
+    if (!cmd) {
+        if (c)
+            manager->releaseContainer(c);
+        return nullptr;
+    }
+    if (key >= 0)
+        cmd->setSendData(&key, 4);
+    c->addCmd(cmd);
+    c->setPriority(priority ? 1 : 0);
+    fillFields(c, tag, info);
+    c->init(this, info.operationType);
+    c->setPriority(priority ? 1 : 0);
+    c->addTag(tag);
+    return c;
+}
+
+bool EipCommonTagsAccess::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool)
+{
+    const CmdOPType op = info.operationType;
+    const bool priority = isRead(op);
+    const int readMode = propertyValue("ReadMode").toInt();
+    const int monitorTime = propertyValue("MonitorTime").toInt();
+    bool newList = true;
+    CMDContainer *current = nullptr;
+    QVector<CMDContainer *> cyclic;
+    for (int i = 0; i < info.tagCount; ++i) {
+        TagNode *tag = info.tags ? info.tags[i] : nullptr;
+        if (!tag)
+            continue;
+        const int ownCycle = int(qint32(tag->cycleTime));
+        const int cycle = op == CmdOP_Read && readMode == 1 ? monitorTime : ownCycle;
+        if (tag->indexed) {
+            // The index machinery's own container: it carries no key and is never served.
+            CMDContainer *index = newKeyed(info, tag, -1, priority);
+            if (!index)
+                return false;
+            index->setCycleTime(quint64(qint64(cycle)));
+            out.append(index);
+        }
+        if (op == CmdOP_Write || op == CmdOP_WriteBit) {
+            int key = 0;
+            m_engine->addWriteVar(tag, 0, 0, &key);
+            CMDContainer *c = newKeyed(info, tag, key, priority);
+            if (!c)
+                return false;
+            out.append(c);
+            continue;
+        }
+        int key = 0;
+        const int joined = m_engine->addReadVar(tag, newList, ownCycle, &key);
+        if (joined == 1) {
+            CMDContainer *c = newKeyed(info, tag, key, priority);
+            if (!c)
+                return false;
+            c->setCycleTime(quint64(qint64(ownCycle)));
+            out.append(c);
+            current = c;
+            newList = false;
+            if (op == CmdOP_Read)
+                cyclic.append(c);
+        } else if (joined == 2) {
+            if (current) {
+                fillFields(current, tag, info);
+                current->addTag(tag);
+            }
+        } else {
+            return false;
+        }
+    }
+    for (CMDContainer *c : qAsConst(cyclic))
+        keepOrShare(c);
+    return true;
+}
+
+void EipCommonTagsAccess::keepOrShare(CMDContainer *container)
+{
+    const int key = keyOf(*container);
+    ListTags made;
+    made.cycle = container->cycleTime();
+    for (int i = 0; i < container->tagsCount(); ++i)
+        made.tags.append(container->tagAt(i));
+    QMutexLocker lock(&m_listLock);
+    for (auto it = m_cyclicLists.constBegin(); it != m_cyclicLists.constEnd(); ++it) {
+        if (it.key() != key && it->cycle == made.cycle && it->tags == made.tags && m_engine->hasReadList(it.key())) {
+            // The same tags planned again (a page shown once more): the list they had serves.
+            m_engine->removeReadList(key);
+            setKey(*container, it.key());
+            return;
+        }
+    }
+    m_cyclicLists.insert(key, made);
+}
+
+bool EipCommonTagsAccess::rebuildList(CMDContainer &container)
+{
+    int key = -1;
+    for (int i = 0; i < container.tagsCount(); ++i) {
+        TagNode *tag = container.tagAt(i);
+        int made = 0;
+        const int joined = m_engine->addReadVar(tag, i == 0, int(qint32(tag->cycleTime)), &made);
+        if (i == 0)
+            key = made;
+        if (joined < 0 || (i > 0 && joined != 2)) {
+            m_engine->removeReadList(key);
+            if (made != key)
+                m_engine->removeReadList(made);
+            return false;
+        }
+    }
+    if (key < 0)
+        return false;
+    setKey(container, key);
+    if (container.operationType() == CmdOP_Read) {
+        ListTags made;
+        made.cycle = container.cycleTime();
+        for (int i = 0; i < container.tagsCount(); ++i)
+            made.tags.append(container.tagAt(i));
+        QMutexLocker lock(&m_listLock);
+        m_cyclicLists.insert(key, made);
+    }
+    return true;
+}
+
+void EipCommonTagsAccess::cmdPrepared(CMDContainer &container, bool on)
+{
+    if (on || container.operationType() != CmdOP_Read)
+        return;
+    const int key = keyOf(container);
+    if (key < 0)
+        return;
+    // A container switched off keeps no list; it gets one again when it runs.
+    QMutexLocker lock(&m_listLock);
+    m_cyclicLists.remove(key);
+    m_engine->removeReadList(key);
+}
+
+// ---------------------------------------------------------------- running
+
+bool EipCommonTagsAccess::handleCmd(CMDContainer &container)
+{
+    int key = keyOf(container);
+    if (key < 0)
+        return false;
+    const CmdOPType op = container.operationType();
+    QList<CVariable> list;
+    if (isRead(op)) {
+        if (!m_engine->hasReadList(key)) {
+            if (!rebuildList(container))
+                return true;
+            key = keyOf(container);
+        }
+        m_engine->requestData(0, list, key);
+        updateReadTags(container, list);
+        if (isOnce(op)) {
+            if (list.isEmpty())
+                reportUnanswered(container, systemError().kind == 1 ? systemError() : Error(1, Error::NoAnswer));
+            m_engine->removeReadList(key);
+        }
+    } else if (op == CmdOP_Write) {
+        m_engine->requestData(1, list, key);
+        if (updateWriteTags(container, list) < 0)
+            reportUnanswered(container, systemError().kind == 1 ? systemError() : Error(1, Error::NoAnswer));
+    } else if (op == CmdOP_WriteBit) {
+        m_engine->writeBitInWord(list, container.tagsCount() > 0 ? container.tagAt(0) : nullptr, key,
+                                 container.bit, 1);
+        if (updateWriteTags(container, list) < 0)
+            reportUnanswered(container, systemError().kind == 1 ? systemError() : Error(1, Error::NoAnswer));
+        m_engine->removeWriteVar(key);
+    }
+    // A connection that went down is opened again through the link: the polling thread
+    // reopens a link that reports closed.
+    const int code = m_engine->getSystemErrorCode();
+    if (code != 0 && code != kConnectedCode)
+        m_physical->close();
+    return true;
+}
+
+void EipCommonTagsAccess::reportUnanswered(CMDContainer &container, const Error &error)
+{
+    if (container.operationType() == CmdOP_Read)
+        return;
+    const CmdOPType op = isRead(container.operationType()) ? container.operationType() : CmdOP_Write;
+    for (int i = 0; i < container.tagsCount() && isRuning(); ++i) {
+        if (TagNode *tag = container.tagAt(i)) {
+            Error e = error;
+            tag->update(op, &e, container.isForceCycle(), nullptr, 0);
+        }
+    }
+}
+
+int EipCommonTagsAccess::updateReadTags(CMDContainer &container, const QList<CVariable> &list)
+{
+    if (m_engine->getSystemErrorCode() == 0)
+        return -1;
+    updateError(systemError(), nullptr);
+    if (list.size() != container.tagsCount())
+        return -1;
+    const CmdOPType op = container.operationType();
+    for (int i = 0; i < container.tagsCount() && isRuning(); ++i) {
+        TagNode *tag = container.tagAt(i);
+        if (!tag)
+            continue;
+        const CVariable &var = list.at(i);
+        if (!var.isRefreshed()) {
+            // No reply came: the tag's value stays as it was, not confirmed.
+            Error e(1, Error::NoAnswer);
+            tag->update(op, &e, container.isForceCycle(), nullptr, 0);
+            continue;
+        }
+        Error e = convertTagsError(var);
+        const QByteArray &data = var.getData();
+        if (e.isOk() && !data.isEmpty())
+            tag->update(op, &e, container.isForceCycle(), data.constData(), data.size());
+        else
+            tag->update(op, &e, container.isForceCycle(), nullptr, 0);
+    }
+    return 0;
+}
+
+int EipCommonTagsAccess::updateWriteTags(CMDContainer &container, const QList<CVariable> &list)
+{
+    if (m_engine->getSystemErrorCode() == 0)
+        return -1;
+    updateError(systemError(), nullptr);
+    if (list.size() != container.tagsCount())
+        return -1;
+    for (int i = 0; i < container.tagsCount() && isRuning(); ++i) {
+        TagNode *tag = container.tagAt(i);
+        if (!tag)
+            return -2;
+        const CVariable &var = list.at(i);
+        Error e = convertTagsError(var);
+        // The value written: a string as the panel holds it (GBK), a word of a bit write
+        // as it went out.
+        QByteArray written;
+        if (e.isOk())
+            written = var.getDataType() == CIP_STRING ? tag->writeDataCopy() : var.getData();
+        tag->update(CmdOP_Write, &e, container.isForceCycle(), written.isEmpty() ? nullptr : written.constData(),
+                    written.size());
+    }
+    return 0;
+}

@@ -1,0 +1,46 @@
+#include "AccessPhysical.h"
+
+#include "CX400TagsAccess.h"
+#include "EipLog.h"
+
+AccessPhysical::AccessPhysical(CX400TagsAccess *owner)
+    : m_owner(owner)
+{
+    addProperty("ip", QStringLiteral("192.168.1.100"));
+    addProperty("DevType", 0);
+}
+
+AccessPhysical::~AccessPhysical()
+{
+    close();
+}
+
+bool AccessPhysical::open()
+{
+    const QString address = m_owner->propertyValue("URLAddress").toString();
+    setProperty("ip", address);
+    const QByteArray target = address.toUtf8();
+    int error = 0;
+    if (m_owner->propertyValue("VerificationType").toBool()) {
+        m_handle = ConnectToDeviceWithVerification(target.constData(), 1, m_connectTimeout,
+                                                   m_owner->propertyValue("User Name").toString().toUtf8().constData(),
+                                                   m_owner->propertyValue("User Password").toString().toUtf8().constData(),
+                                                   &error);
+    } else {
+        m_handle = ConnectToDeviceWithTimeout(target.constData(), 1, m_connectTimeout, &error);
+    }
+    if (m_handle != 0) {
+        lastError = UDRuntime::Error();
+        return true;
+    }
+    lastError = UDRuntime::Error(1, error);
+    EipLog::plain(QStringLiteral("Connect To PLC[%1] failed,error id:%2").arg(address).arg(error));
+    return false;
+}
+
+void AccessPhysical::close()
+{
+    if (m_handle != 0)
+        DisconnectFromDevice(m_handle);
+    m_handle = 0;
+}

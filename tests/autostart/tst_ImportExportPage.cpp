@@ -1,0 +1,330 @@
+#include "DiskComboBox.h"
+#include "DownloadPage.h"
+#include "FileTreeView.h"
+#include "HMIMetaInfo.h"
+#include "MessageDlg.h"
+#include "ModalScript.h"
+#include "PanelRootDir.h"
+#include "ProgressStepper.h"
+#include "RemovableDisk.h"
+#include "UtilsHelper.h"
+
+#include <QFileSystemModel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+// The page with its actions recorded instead of run: what the dispatcher
+// hands on.
+class RecordingPage : public DownloadPage
+{
+public:
+    using DownloadPage::DownloadPage;
+    struct Run
+    {
+        int code;
+        QString file;
+        QString folder;
+    };
+    QList<Run> runs;
+
+protected:
+    void runAction(int code, const QString &file, const QString &folder) override { runs.append({ code, file, folder }); }
+};
+
+UtilsHelper::RemovableDev usbDisk(const QString &mountPath)
+{
+    UtilsHelper::RemovableDev disk;
+    disk.type = 2;
+    disk.name = UtilsHelper::removableDevName(2);
+    disk.mountPath = mountPath;
+    return disk;
+}
+
+bool touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+// The import and export page offscreen: its disks and tree, the
+// dispatcher's path rules, the record choice, the progress steps, messages.
+class tst_ImportExportPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void diskSelectorFollowsTheDisks();
+    void noDiskDisablesEveryAction();
+    void pathRules_data();
+    void pathRules();
+    void recordChoiceAnsweredNo();
+    void progressSteps_data();
+    void progressSteps();
+    void hiddenPageShowsNoMessage();
+    void updateResultTexts_data();
+    void updateResultTexts();
+    void unavailableButtonsSaySo();
+
+private:
+    void makePage(bool withDisk);
+    void choose(const QString &relative);
+
+    std::unique_ptr<PanelRootDir> m_root;
+    std::unique_ptr<RemovableDisk> m_disk;
+    std::unique_ptr<RecordingPage> m_page;
+    QList<UtilsHelper::RemovableDev> m_disks;
+};
+
+void tst_ImportExportPage::init()
+{
+    m_root = std::make_unique<PanelRootDir>();
+    m_disk = std::make_unique<RemovableDisk>(*m_root);
+    m_disks.clear();
+}
+
+void tst_ImportExportPage::cleanup()
+{
+    m_page.reset();
+    m_disk.reset();
+    m_root.reset();
+}
+
+void tst_ImportExportPage::makePage(bool withDisk)
+{
+    if (withDisk) {
+        QVERIFY(m_disk->insert());
+        m_disks = { usbDisk(m_disk->mountPoint()) };
+    }
+    m_page = std::make_unique<RecordingPage>(nullptr);
+    m_page->setDiskSource([this] { return m_disks; });
+    m_page->resize(800, 400);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+}
+
+// Picks a file or folder of the disk in the tree, as a tap does.
+void tst_ImportExportPage::choose(const QString &relative)
+{
+    auto *model = qobject_cast<QFileSystemModel *>(m_page->fileTree()->model());
+    QVERIFY(model);
+    const QString path = m_disk->filePath(relative);
+    QModelIndex index;
+    QTRY_VERIFY_WITH_TIMEOUT((index = model->index(path)).isValid(), WaitMs);
+    m_page->fileTree()->setCurrentIndex(index);
+    QCOMPARE(m_page->selectedEntry(), path);
+}
+
+void tst_ImportExportPage::diskSelectorFollowsTheDisks()
+{
+    makePage(true);
+    DiskComboBox *selector = m_page->diskSelector();
+    QCOMPARE(selector->count(), 2);
+    QCOMPARE(selector->itemText(0), QStringLiteral("please select device"));
+    QCOMPARE(selector->itemText(1), QStringLiteral("USB"));
+    QVERIFY(!m_page->fileTree()->model());
+    QVERIFY(m_page->recordButton()->isEnabled());
+    // The prompt row is not offered again in the opened list.
+    selector->showPopup();
+    auto *list = qobject_cast<QListView *>(selector->view());
+    QVERIFY(list && list->isRowHidden(0) && !list->isRowHidden(1));
+    selector->hidePopup();
+    selector->setCurrentIndex(1);
+    auto *model = qobject_cast<QFileSystemModel *>(m_page->fileTree()->model());
+    QVERIFY(model);
+    QCOMPARE(model->rootPath(), m_disk->mountPoint());
+    QCOMPARE(m_page->fileTree()->rootIndex(), model->index(m_disk->mountPoint()));
+    QCOMPARE(m_page->selectedEntry(), m_disk->mountPoint());
+    // A rescan shows the prompt again; the tree keeps its root.
+    m_page->refreshDisks();
+    QCOMPARE(selector->currentIndex(), 0);
+    QVERIFY(m_page->fileTree()->model());
+}
+
+void tst_ImportExportPage::noDiskDisablesEveryAction()
+{
+    makePage(false);
+    QCOMPARE(m_page->diskSelector()->count(), 0);
+    for (QPushButton *button : { m_page->recordButton(), m_page->projectButton(), m_page->recipeExportButton(),
+                                 m_page->recipeImportButton(), m_page->logoButton(), m_page->systemLogButton(),
+                                 m_page->screenshotButton(), m_page->plcProgramButton(), m_page->downloadButton(),
+                                 m_page->uploadButton() })
+        QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+    QVERIFY(!m_page->fileTree()->isEnabled());
+    // Without a tree the buttons do nothing.
+    m_page->setControlsEnabled(true);
+    QMetaObject::invokeMethod(m_page->logoButton(), "click");
+    QVERIFY(m_page->runs.isEmpty());
+}
+
+void tst_ImportExportPage::pathRules_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("chosen");     // relative to the disk; empty: nothing chosen
+    QTest::addColumn<int>("code");           // -1: nothing runs
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("export with a file: its folder") << "screenshotButton" << "data/a" << 10 << "" << "data/" << "";
+    QTest::newRow("export with a folder") << "systemLogButton" << "data" << 4 << "" << "data" << "";
+    QTest::newRow("nothing chosen: the disk") << "recipeExportButton" << "" << 6 << "" << "." << "";
+    QTest::newRow("logo with a file") << "logoButton" << "data/a" << 8 << "data/a" << "" << "";
+    QTest::newRow("logo with a folder") << "logoButton" << "data" << -1 << "" << "" << "Invalid path!";
+    QTest::newRow("update with a file") << "projectButton" << "data/a" << 1 << "data/a" << "" << "";
+    QTest::newRow("recipe import with a folder") << "recipeImportButton" << "data" << 7 << "" << "data" << "";
+    QTest::newRow("recipe import with a file") << "recipeImportButton" << "data/a" << 7 << "data/a" << "" << "";
+}
+
+void tst_ImportExportPage::pathRules()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, chosen);
+    QFETCH(int, code);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QVERIFY(touch(m_root->filePath(QStringLiteral("/mnt/udisk/data/a"))));
+    makePage(true);
+    m_page->diskSelector()->setCurrentIndex(1);
+    if (!chosen.isEmpty())
+        choose(chosen);
+    ModalScript script;
+    auto *target = m_page->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton);
+    const auto onDisk = [this](const QString &relative) {
+        if (relative.isEmpty())
+            return QString();
+        const QString path = QDir(m_disk->mountPoint()).filePath(relative);
+        return relative.endsWith(QLatin1Char('/')) ? QDir::cleanPath(path) + QLatin1Char('/') : QDir::cleanPath(path);
+    };
+    if (code < 0) {
+        QVERIFY(m_page->runs.isEmpty());
+        QCOMPARE(script.texts(), QStringList { message });
+        return;
+    }
+    QCOMPARE(m_page->runs.size(), 1);
+    QCOMPARE(m_page->runs.first().code, code);
+    QCOMPARE(m_page->runs.first().file, onDisk(file));
+    QCOMPARE(m_page->runs.first().folder, onDisk(folder));
+}
+
+void tst_ImportExportPage::recordChoiceAnsweredNo()
+{
+    makePage(true);
+    m_page->diskSelector()->setCurrentIndex(1);
+    {
+        ModalScript script({ ModalScript::no() });
+        QTest::mouseClick(m_page->recordButton(), Qt::LeftButton);
+        QCOMPARE(script.texts(), QStringList { "select record: " });
+    }
+    QVERIFY(m_page->runs.isEmpty());
+    QCOMPARE(m_page->progress().total(), 0);
+    QCOMPARE(m_page->progress().done(), 0);
+    QCOMPARE(m_page->progress().percent(), 0);
+
+    // The three kinds by their place in the choice.
+    for (int choice : { 0, 1, 2 }) {
+        ModalScript pick({ ModalScript::choose(choice) });
+        QTest::mouseClick(m_page->recordButton(), Qt::LeftButton);
+    }
+    QCOMPARE(m_page->runs.size(), 3);
+    QCOMPARE(m_page->runs.at(0).code, 5);
+    QCOMPARE(m_page->runs.at(1).code, 3);
+    QCOMPARE(m_page->runs.at(2).code, 9);
+}
+
+void tst_ImportExportPage::progressSteps_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("shownAfter");   // the first rows after which the bar moved
+    QTest::addColumn<int>("moves");
+    QTest::newRow("99 rows: the start value until the end") << 99 << QList<int> {} << 0;
+    QTest::newRow("149 rows: still") << 149 << QList<int> {} << 0;
+    QTest::newRow("150 rows: every 2") << 150 << QList<int> { 1, 3, 5 } << 75;
+    QTest::newRow("1,000 rows: every 10") << 1000 << QList<int> { 1, 11, 21 } << 100;
+}
+
+void tst_ImportExportPage::progressSteps()
+{
+    QFETCH(int, rows);
+    QFETCH(QList<int>, shownAfter);
+    QFETCH(int, moves);
+    makePage(true);
+    m_page->setProgress(0);
+    m_page->progress().reset();
+    m_page->progress().setTotal(rows);
+    QList<int> moved;
+    int last = m_page->progressBar()->value();
+    for (int row = 1; row <= rows; ++row) {
+        const int before = m_page->progress().percent();
+        m_page->stepProgress();
+        if (m_page->progress().percent() != before) {
+            moved << row;
+            QCOMPARE(m_page->progressBar()->value(), before);
+        }
+        QVERIFY(m_page->progressBar()->value() >= last);
+        last = m_page->progressBar()->value();
+    }
+    QCOMPARE(moved.mid(0, 3), shownAfter);
+    QCOMPARE(moved.size(), moves);
+    QCOMPARE(m_page->progressBar()->value(), qMax(0, moves - 1));
+}
+
+void tst_ImportExportPage::hiddenPageShowsNoMessage()
+{
+    makePage(true);
+    m_page->hide();
+    QCOMPARE(m_page->showMessage(QStringLiteral("PLC is running, stop the PLC?"), MessageDlg::Question), 0);
+    QVERIFY(!m_page->messageBox()->isVisible());
+    m_page->show();
+    ModalScript script({ ModalScript::yes() });
+    QCOMPARE(m_page->showMessage(QStringLiteral("go?"), MessageDlg::Question), 1);
+}
+
+void tst_ImportExportPage::updateResultTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("203") << 203 << "ERROR:can not open file[203]";
+    QTest::newRow("204") << 204 << "ERROR:file broken[204]";
+    QTest::newRow("206") << 206 << "ERROR:HMI type error[206]";
+    QTest::newRow("207") << 207 << "ERROR:start PanelRuntime error[207]";
+    QTest::newRow("400") << 400 << "ERROR:Decompression failed![400]";
+    QTest::newRow("401") << 401 << "ERROR:no more flash space in HMI.[401]";
+    QTest::newRow("other") << 208 << "ERROR:error code[208]";
+    QTest::newRow("unsigned 16-bit") << -1 << "ERROR:error code[65535]";
+    QTest::newRow("205 without versions") << 205 << "ERROR:[205]";
+}
+
+void tst_ImportExportPage::updateResultTexts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(ImportExportPage::updateResultText(code), text);
+}
+
+void tst_ImportExportPage::unavailableButtonsSaySo()
+{
+    makePage(true);
+    for (QPushButton *button : { m_page->plcProgramButton(), m_page->downloadButton(), m_page->uploadButton() }) {
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("Not available in this version"));
+    }
+    m_page->setControlsEnabled(true);
+    QVERIFY(!m_page->downloadButton()->isEnabled());
+}
+
+QTEST_MAIN(tst_ImportExportPage)
+#include "tst_ImportExportPage.moc"

@@ -1,0 +1,400 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
+#include "DemoProject.h"
+#include "FreePort.h"
+#include "LogFixture.h"
+#include "OwnXvfb.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "ProjectArchiveWriter.h"
+#include "RemovableDisk.h"
+#include "SqliteShell.h"
+#include "SupervisedPanel.h"
+#include "TestTimeScale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const int StartWaitMs = scaledMs(90000);
+const int WaitMs = scaledMs(20000);
+// The page's places on the 800 x 480 panel (landscape arrangement).
+const QPoint kDiskSelector(255, 89);
+const QPoint kTreeFirstRow(100, 150);
+const int kTreeRowHeight = 26;
+const QPoint kRecordButton(243, 387);
+const QPoint kProjectButton(395, 332);
+// The supervisor's question box: Yes left of the middle, OK (and the choice
+// box's Yes) where the text ends.
+const QPoint kBack(729, 31);
+// The demo's start screen: "More", then its "Logs" and "Export".
+const QPoint kStartToMore(755, 430);
+const QPoint kMoreToLogs(105, 165);
+const QPoint kLogsExport(80, 445);
+// The variant's mark on its start screen.
+const QRgb kMarkColour = qRgb(0xff, 0x00, 0xff);
+const QRect kMarkRect(600, 380, 150, 60);
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QImage grabDisplay()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+void saveGrab(const QImage &image, const QString &name)
+{
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
+    QDir().mkpath(folder);
+    image.save(QDir(folder).filePath(name));
+}
+
+bool clickAt(const QPoint &at)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()),
+                                                          QString::number(at.y()), QStringLiteral("click"),
+                                                          QStringLiteral("1") })
+        == 0;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+int markPixels(const QImage &image)
+{
+    int count = 0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            count += (line[x] & 0xffffff) == (kMarkColour & 0xffffff) ? 1 : 0;
+    }
+    return count;
+}
+
+// The supervisor's box by its grey frame (#9b9b9b): its top and bottom edges
+// are runs of the same ends, shorter than the page's separator lines; null
+// while none shows.
+QRect messageBoxFrame(const QImage &image)
+{
+    const auto isFrame = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return qAbs(c.red() - 0x9b) <= 8 && qAbs(c.green() - 0x9b) <= 8 && qAbs(c.blue() - 0x9b) <= 8;
+    };
+    QList<QRect> edges;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x <= image.width(); ++x) {
+            if (x < image.width() && isFrame(x, y)) {
+                ++run;
+                continue;
+            }
+            if (run >= 150 && run <= 600)
+                edges.append(QRect(x - run, y, run, 1));
+            run = 0;
+        }
+    }
+    for (const QRect &top : qAsConst(edges)) {
+        for (const QRect &bottom : qAsConst(edges)) {
+            if (bottom.top() - top.top() > 30 && qAbs(bottom.left() - top.left()) <= 3
+                && qAbs(bottom.right() - top.right()) <= 3)
+                return QRect(top.topLeft(), bottom.bottomRight());
+        }
+    }
+    return QRect();
+}
+
+// The demo with a magenta block on its start screen, as a project archive
+// the builder makes (device type 2, version 1.4.0.76).
+bool buildVariantArchive(const PanelRootDir &root, quint16 controllerPort, const QString &zip, QString *error)
+{
+    const QString plain = root.filePath(QStringLiteral("/pc/plain"));
+    if (!buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), plain, controllerPort, error))
+        return false;
+    QFile demo(QStringLiteral(PANEL_DEMO_DESCRIPTION));
+    if (!demo.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject root0 = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray screens = root0.value(QStringLiteral("screens")).toArray();
+    QJsonObject start = screens.at(0).toObject();
+    QJsonArray objects = start.value(QStringLiteral("objects")).toArray();
+    const QJsonArray props {
+        QJsonArray { QStringLiteral("zValue"), QJsonObject { { QStringLiteral("double"), 50 } } },
+        QJsonArray { QStringLiteral("pos"), QJsonObject { { QStringLiteral("point"), QJsonArray { kMarkRect.x(), kMarkRect.y() } } } },
+        QJsonArray { QStringLiteral("rect"), QJsonObject { { QStringLiteral("rect"), QJsonArray { 0, 0, kMarkRect.width(), kMarkRect.height() } } } },
+        QJsonArray { QStringLiteral("pen"), QJsonObject { { QStringLiteral("pen"), QJsonObject { { QStringLiteral("color"), QStringLiteral("#ff00ff") }, { QStringLiteral("width"), 1 } } } } },
+        QJsonArray { QStringLiteral("brush"), QJsonObject { { QStringLiteral("brush"), QJsonObject { { QStringLiteral("color"), QStringLiteral("#ff00ff") } } } } },
+        QJsonArray { QStringLiteral("fillStyle"), 1 },
+    };
+    objects.append(QJsonObject { { QStringLiteral("classId"), 10 }, { QStringLiteral("id"), 9601 }, { QStringLiteral("props"), props } });
+    start.insert(QStringLiteral("objects"), objects);
+    screens.replace(0, start);
+    root0.insert(QStringLiteral("screens"), screens);
+    // The controller's port as the running project has it.
+    QJsonObject connections = root0.value(QStringLiteral("connections")).toObject();
+    QJsonArray records = connections.value(QStringLiteral("records")).toArray();
+    QJsonObject controller = records.at(0).toObject();
+    QJsonArray properties;
+    for (const QJsonValue &property : controller.value(QStringLiteral("properties")).toArray()) {
+        const QJsonArray pair = property.toArray();
+        properties.append(pair.at(0).toString() == QLatin1String("Port") ? QJsonArray { QStringLiteral("Port"), controllerPort } : pair);
+    }
+    controller.insert(QStringLiteral("properties"), properties);
+    records.replace(0, controller);
+    connections.insert(QStringLiteral("records"), records);
+    root0.insert(QStringLiteral("connections"), connections);
+    const QString project = root.filePath(QStringLiteral("/pc/variant"));
+    ProjectBuilder builder;
+    builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_DESCRIPTION)).absolutePath());
+    return builder.build(root0, project, error) && ProjectArchiveWriter::write(QJsonObject(), project, zip, error);
+}
+
+} // namespace
+
+// The disks through the supervisor on a display of its own, driven with
+// xdotool: a disk put in opens the panel behind its log-in, the data log
+// goes to the disk as CSV, the runtime's own export writes there too, a
+// project archive on the disk becomes the running project, and pulling the
+// disk closes the panel.
+class tst_SupervisorDisks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void diskThroughTheSupervisor_data();
+    void diskThroughTheSupervisor();
+
+private:
+    bool waitForLog(qint64 from, const QString &text, int ms = 0);
+    bool answerBox(const QString &button, const QString &grabName);
+
+    QString m_logFile;
+};
+
+void tst_SupervisorDisks::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+}
+
+void tst_SupervisorDisks::cleanupTestCase()
+{
+}
+
+bool tst_SupervisorDisks::waitForLog(qint64 from, const QString &text, int ms)
+{
+    return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, ms > 0 ? ms : WaitMs);
+}
+
+// Taps the button of the supervisor's box: "yes" left of its middle, "ok" at
+// its middle.
+bool tst_SupervisorDisks::answerBox(const QString &button, const QString &grabName)
+{
+    QRect box;
+    QImage shown;
+    if (!QTest::qWaitFor([&] { return (box = messageBoxFrame(shown = grabDisplay())).isValid(); }, WaitMs))
+        return false;
+    QTest::qWait(scaledMs(300));
+    shown = grabDisplay();
+    saveGrab(shown, grabName);
+    // Yes and No side by side, 100 wide, centred; OK alone in the middle.
+    const int offset = button == QLatin1String("yes") ? -53 : button == QLatin1String("no") ? 53 : 0;
+    const QPoint at(box.center().x() + offset, box.bottom() - 31);
+    // Answered: the box goes, or the next one takes its place (its text
+    // part changes; the buttons change with the pointer over them already).
+    const QRect text(box.left(), box.top(), box.width(), qMax(10, box.height() - 60));
+    if (!xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) }))
+        return false;
+    QTest::qWait(scaledMs(300));
+    const bool clicked = xdotool({ "click", "1" });
+    const bool answered = QTest::qWaitFor([&] { return grabDisplay().copy(text) != shown.copy(text); }, WaitMs);
+    if (!answered)
+        saveGrab(grabDisplay(), QStringLiteral("unanswered_") + grabName);
+    return clicked && answered;
+}
+
+void tst_SupervisorDisks::diskThroughTheSupervisor_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::newRow("folder disk") << false;
+    QTest::newRow("FAT image") << true;
+}
+
+void tst_SupervisorDisks::diskThroughTheSupervisor()
+{
+    QFETCH(bool, image);
+    if (image && !RemovableDisk::imageUnavailable().isEmpty())
+        QSKIP(qPrintable(RemovableDisk::imageUnavailable()));
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")), { QStringLiteral("--tcp"), QStringLiteral("0") });
+    QVERIFY2(simulator.start("ready"), qPrintable(simulator.errorString()));
+    const quint16 controllerPort = quint16(simulator.readyLine().section(' ', -1).toInt());
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
+    }
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
+    QVERIFY(running.started());
+    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    // The runtime logs "Tank" once a second: some rows before the disk comes.
+    QTest::qWait(scaledMs(4000));
+    const QImage before = grabDisplay();
+    saveGrab(before, QStringLiteral("disks_before.png"));
+
+    // The disk goes in: the log-in page, then the import and export page.
+    RemovableDisk disk(root);
+    const qint64 from = QFileInfo(m_logFile).size();
+    QVERIFY(image ? disk.insertImage() : disk.insert());
+    QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("export"))));
+    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("disks_login.png"));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("disks_page.png"));
+
+    // The disk from its selector (the prompt row is not offered), then its
+    // folder "export" in the tree.
+    QVERIFY(clickAt(kDiskSelector));
+    QTest::qWait(scaledMs(800));
+    saveGrab(grabDisplay(), QStringLiteral("disks_selector.png"));
+    QVERIFY(xdotool({ "key", "Down", "Return" }));
+    QTest::qWait(scaledMs(1500));
+    QVERIFY(clickAt(kTreeFirstRow));
+    QTest::qWait(scaledMs(800));
+    saveGrab(grabDisplay(), QStringLiteral("disks_tree.png"));
+
+    // "Record": the data log (the choice's first entry), Yes, and the result.
+    QVERIFY(clickAt(kRecordButton));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("disks_record_clicked.png"));
+    QVERIFY(answerBox(QStringLiteral("yes"), QStringLiteral("disks_record_choice.png")));
+    QVERIFY(answerBox(QStringLiteral("yes"), QStringLiteral("disks_export_question.png")));
+    QVERIFY(answerBox(QStringLiteral("ok"), QStringLiteral("disks_export_done.png")));
+    const QStringList written = QDir(disk.filePath(QStringLiteral("export"))).entryList({ QStringLiteral("Tank_local_*.csv") });
+    QCOMPARE(written.size(), 1);
+    const QList<QStringList> csv = LogFixture::readCsv(disk.filePath(QStringLiteral("export/") + written.first()), QStringLiteral("gbk"));
+    QVERIFY(csv.size() > 10);
+    QCOMPARE(csv.at(0), QStringList { "#Tank" });
+    const int logged = sqliteQuery(root.filePath(QStringLiteral("/home/velantra/log/LocalLog.db")),
+                                   QStringLiteral("select LineCount from DataLogFileInfo where Id = 1"))
+                           .toInt();
+    int rows = 0;
+    while (10 + rows < csv.size() && csv.at(10 + rows).size() == 6)
+        ++rows;
+    QVERIFY2(rows > 2 && qAbs(rows - logged) <= 10, qPrintable(QStringLiteral("%1 rows written, %2 logged").arg(rows).arg(logged)));
+
+    // Back on the page of a disk visit: the runtime's screens again; its own
+    // export ("More", "Logs", "Export") now writes to the disk too.
+    QVERIFY(clickAt(kBack));
+    QVERIFY(waitForLog(from, QStringLiteral("settings panel left")));
+    QTest::qWait(scaledMs(1500));
+    QVERIFY(clickAt(kStartToMore));
+    QTest::qWait(scaledMs(1500));
+    QVERIFY(clickAt(kMoreToLogs));
+    QTest::qWait(scaledMs(1500));
+    QCOMPARE(simulator.request(QStringLiteral("set hr 130 0")), QStringLiteral("ok"));
+    QVERIFY(clickAt(kLogsExport));
+    const auto status = [&simulator] {
+        return simulator.request(QStringLiteral("get hr 130 1")).split(' ', Qt::SkipEmptyParts).value(1).toInt();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(status(), 4, WaitMs);
+    saveGrab(grabDisplay(), QStringLiteral("disks_runtime_export.png"));
+    QVERIFY(QFileInfo(disk.filePath(QStringLiteral("LogRecord"))).isDir());
+    QVERIFY(!QDir(disk.filePath(QStringLiteral("LogRecord"))).entryList({ QStringLiteral("Tank_*.csv") }).isEmpty());
+
+    // Pulled while the page shows: the panel leaves.
+    QVERIFY(disk.pull());
+    QTest::qWait(scaledMs(3000));
+    qint64 again = QFileInfo(m_logFile).size();
+    QVERIFY(image ? disk.insertImage() : disk.insert());
+    QVERIFY(waitForLog(again, QStringLiteral("settings panel: page 6")));
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("disks_page_again.png"));
+    again = QFileInfo(m_logFile).size();
+    QVERIFY(disk.pull());
+    QVERIFY(waitForLog(again, QStringLiteral("settings panel left")));
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("disks_pulled.png"));
+
+    // A project archive on the disk: "HMI Pro.", no firmware with it, and the
+    // runtime comes back on the new project.
+    QVERIFY2(buildVariantArchive(root, controllerPort, disk.filePath(QStringLiteral("variant.zip")), &error), qPrintable(error));
+    again = QFileInfo(m_logFile).size();
+    QVERIFY(image ? disk.insertImage() : disk.insert());
+    // The panel left on the page: it comes back on it.
+    QVERIFY(waitForLog(again, QStringLiteral("one came")));
+    QTest::qWait(scaledMs(1500));
+    QVERIFY(clickAt(kDiskSelector));
+    QTest::qWait(scaledMs(800));
+    QVERIFY(xdotool({ "key", "Down", "Return" }));
+    QTest::qWait(scaledMs(1500));
+    // The tree's rows are sorted: "LogRecord", "export", "variant.zip".
+    QVERIFY(clickAt(kTreeFirstRow + QPoint(0, 2 * kTreeRowHeight)));
+    QTest::qWait(scaledMs(800));
+    saveGrab(grabDisplay(), QStringLiteral("disks_archive_chosen.png"));
+    const qint64 oldRuntime = childPid(running.process.processId(), "PanelRuntime");
+    QVERIFY(clickAt(kProjectButton));
+    QVERIFY(answerBox(QStringLiteral("no"), QStringLiteral("disks_firmware_question.png")));
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0
+                                  && childPid(running.process.processId(), "PanelRuntime") != oldRuntime
+                                  && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile).mid(int(again))), StartWaitMs);
+    QImage after;
+    QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2, StartWaitMs);
+    saveGrab(after, QStringLiteral("disks_new_project.png"));
+}
+
+int main(int argc, char **argv)
+{
+    OwnXvfb display("800x480x24");
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_SupervisorDisks test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SupervisorDisks.moc"
