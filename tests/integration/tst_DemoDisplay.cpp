@@ -328,14 +328,14 @@ private slots:
     void supervisorMenuInChineseAndSaverWakes();
     void servoLookupShowsTheTypedCode();
     void logsScreenPagesPrintsAndExports();
-    void documentsBrowsedAndShown();
-    void flowEditorComposesSavesAndOpens();
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void mqttScreenFollowsTheBroker();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
+    void documentsBrowsedAndShown();
+    void flowEditorComposesSavesAndOpens();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -3774,111 +3774,6 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 
 namespace {
 
-// The "Documents" screen (86) as its description places it: the file browser
-// at (10, 52), its tree's rows 23 pixels high from (22, 125); the HTML view
-// at (10, 216), its browser below its button row.
-const QPoint kMore2Button(645, 305);
-const QPoint kDocumentsButton(465, 165);
-const QPoint kBrowserUpdate(61, 78);
-const QPoint kFirstTreeRow(100, 136);
-const QPoint kSecondTreeRow(120, 159);
-const QRect kTreeRows(22, 125, 756, 75);
-const QPoint kHtmlBack(39, 242);
-const QPoint kHtmlSearch(761, 242);
-const QRect kHtmlPage(24, 265, 752, 140);
-const QPoint kFlowEditorButton(105, 445);
-// The "Flow editor" screen (87): the toolbar of the editor at (10, 52), its
-// diagram's viewport at (22, 102) showing the scene from x 1621 (the start
-// marker's centre line, scene x 2003, at display x 404).
-const QPoint kFlowNew(37, 79);
-const QPoint kFlowOpen(75, 79);
-const QPoint kFlowSave(113, 79);
-const QPoint kFlowIndex(189, 79);
-const QRect kFlowDiagram(24, 104, 738, 280);
-
-QPoint pictureButton(int id)
-{
-    return QPoint(227 + (id - 3) * 38, 79);
-}
-
-QPoint diagramPoint(int sceneX, int sceneY)
-{
-    return QPoint(22 + sceneX - 1621, 102 + sceneY);
-}
-
-// The words of a 128-byte text tag holding `text` (low byte first).
-QString pathTagWords(const QByteArray &text)
-{
-    QByteArray bytes = text.left(128);
-    bytes.append(QByteArray(128 - bytes.size(), '\0'));
-    QStringList words;
-    for (int i = 0; i < 128; i += 2)
-        words.append(QString::number(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8)));
-    return words.join(' ');
-}
-
-// Pixels of a link's colour: where a tap follows it.
-QPoint linkIn(const QImage &image, const QRect &area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.blue() > 180 && c.red() < 80 && c.green() < 80)
-                return QPoint(x + 2, y);
-        }
-    }
-    return QPoint();
-}
-
-// The top left of a styled dialog's title bar (its "mid" grey, 300 pixels
-// wide at least); null while there is none.
-QPoint dialogTitleIn(const QImage &image)
-{
-    const QRgb mid = qRgb(184, 184, 184);
-    for (int y = 0; y < qMin(image.height(), 480); ++y) {
-        int run = 0;
-        for (int x = 0; x < qMin(image.width(), 800); ++x) {
-            run = image.pixel(x, y) == mid ? run + 1 : 0;
-            if (run == 300)
-                return QPoint(x - 299, y);
-        }
-    }
-    return QPoint();
-}
-
-int highlightPixels(const QImage &image, const QRect &area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += (c.blue() > 150 && c.red() < 100 && c.green() > 100 && c.green() < 180) ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// Types a name into the focused field and confirms it.
-bool typeAndConfirm(const QString &text)
-{
-    QTest::qWait(SettleMs);
-    return xdotool({ "type", "--delay", "80", text }) && pressKey(QStringLiteral("Return"));
-}
-
-// In the file dialog that opens, a tap on its name field (the keys then go
-// to it), the name typed and confirmed.
-bool nameInFileDialog(const QString &name)
-{
-    QElapsedTimer since;
-    since.start();
-    QPoint title;
-    while ((title = dialogTitleIn(grabDisplay())).isNull()) {
-        if (since.elapsed() > WaitMs)
-            return false;
-        QTest::qWait(GrabEveryMs);
-    }
-    QTest::qWait(SettleMs);
-    return tap(title + QPoint(239, 325)) && typeAndConfirm(name);
 // Pixels of a cell that differ from its own ground (its corner's colour): a
 // cell that shows a text has some.
 int inkIn(const QImage &image, const QRect &cell)
@@ -3913,164 +3808,6 @@ QPair<int, int> liveAlarmRows(const QImage &image)
 
 } // namespace
 
-// "More", "More 2", "Documents": a USB disk mounted as the disk watch
-// reports it; Update shows its tree; taps on "manuals" and "guide.html" put
-// their folder and path into DocFolder and DocPath at the simulator, and the
-// HTML view on DocPath shows the guide. DocPath set to the project's manual
-// shows it; its link leads to part 2, Back to the manual; "/etc/hostname"
-// changes nothing; "Pump" searched forward is selected.
-void tst_DemoDisplay::documentsBrowsedAndShown()
-{
-    const FailureShot shot(QStringLiteral("demo_documents_failed.png"));
-    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
-    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
-    QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
-    const QImage noDisk = grabDisplay();
-    noDisk.save(screenshotFolder() + "/demo_documents_no_disk.png");
-
-    const QString disk = m_root.filePath(QStringLiteral("/mnt/udisk"));
-    const auto unmount = qScopeGuard([this] { logsMountUsbDisk(false); });
-    QVERIFY(logsMountUsbDisk(true));
-    QVERIFY(QDir().mkpath(disk + "/manuals"));
-    QFile guide(disk + "/manuals/guide.html");
-    QVERIFY(guide.open(QIODevice::WriteOnly));
-    guide.write("<html><body><h1>Guide</h1><p>Check the filters weekly.</p></body></html>");
-    guide.close();
-    QVERIFY(tap(kBrowserUpdate));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kTreeRows) != noDisk.copy(kTreeRows), WaitMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(screenshotFolder() + "/demo_documents_tree.png");
-
-    const QString manuals = QFileInfo(disk + "/manuals").absoluteFilePath();
-    QVERIFY(tap(kFirstTreeRow));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(1364, 64), manuals + "/", WaitMs);
-    QCOMPARE(registerText(1300, 64), manuals + "/");
-    // A double tap opens the folder; its file is the next row.
-    QVERIFY(xdotool({ "mousemove", QString::number(kFirstTreeRow.x()), QString::number(kFirstTreeRow.y()), "click",
-                      "--repeat", "2", "1" }));
-    QTest::qWait(SettleMs);
-    const QImage beforeGuide = grabDisplay();
-    QVERIFY(tap(kSecondTreeRow));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(1300, 64), manuals + "/guide.html", WaitMs);
-    QCOMPARE(registerText(1364, 64), manuals + "/");
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != beforeGuide.copy(kHtmlPage), WaitMs);
-    QTest::qWait(SettleMs);
-    const QImage guidePage = grabDisplay();
-    guidePage.save(screenshotFolder() + "/demo_documents_guide.png");
-
-    // The project's manual named by the controller.
-    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("documents/manual.html")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != guidePage.copy(kHtmlPage), WaitMs);
-    QTest::qWait(SettleMs);
-    const QImage manual = grabDisplay();
-    manual.save(screenshotFolder() + "/demo_documents_manual.png");
-    const QPoint link = linkIn(manual, kHtmlPage);
-    QVERIFY2(!link.isNull(), "no link on the manual");
-    QVERIFY(tap(link));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != manual.copy(kHtmlPage), WaitMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(screenshotFolder() + "/demo_documents_part2.png");
-    QVERIFY(tap(kHtmlBack));
-    // The manual again (its link keeps the focus frame of the tap).
-    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200, WaitMs);
-    const QImage manualAgain = grabDisplay();
-    // A system file named by the controller is refused: the manual stays.
-    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("/etc/hostname")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(1300, 64), QStringLiteral("/etc/hostname"), WaitMs);
-    QTest::qWait(3 * PollMs + SettleMs);
-    QVERIFY(grabDisplay().copy(kHtmlPage) == manualAgain.copy(kHtmlPage));
-
-    // The search: "Pump", forward (Backward is ticked at first), Find.
-    // Through the supervisor the keyboard stays with the main
-    // window when a tap lands on a dialog that is not modal (the display
-    // server's keyboard focus): there the step ends before the search.
-    if (m_viaSupervisor)
-        return;
-    const int highlighted = highlightPixels(grabDisplay(), kHtmlPage);
-    QVERIFY(tap(kHtmlSearch));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialogTitleIn(grabDisplay()).isNull(), WaitMs);
-    QTest::qWait(SettleMs);
-    // The dialog comes with its search field focused.
-    QVERIFY(xdotool({ "type", "--delay", "80", "Pump" }));
-    QVERIFY(pressKey("Tab") && pressKey("space") && pressKey("Return"));
-    QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(grabDisplay(), kHtmlPage) > highlighted + 40, WaitMs);
-    grabDisplay().save(screenshotFolder() + "/demo_documents_found.png");
-    QVERIFY(pressKey("Escape"));
-    QTest::qWait(SettleMs);
-}
-
-// "Documents", then "Flow editor": taps compose the cycle of two main
-// steps, the first with two lanes (index 02 typed for the second step of
-// each sequence); saved as "cycle.nc" and "cycle.xml" it is the example, the
-// XML passes the grammar, and New then Open bring the same diagram back.
-void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
-{
-    const FailureShot shot(QStringLiteral("demo_flow_failed.png"));
-    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
-    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
-    QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
-    QVERIFY(switchScreen(kFlowEditorButton, QRect(20, 12, 400, 36)));
-    const QString programs = m_viaSupervisor ? m_install->programFolder()
-                                             : QFileInfo(PeerProcess::testProgram("PanelRuntime")).absolutePath();
-    const auto removeFiles = qScopeGuard([programs] {
-        QFile::remove(programs + "/cycle.nc");
-        QFile::remove(programs + "/cycle.xml");
-    });
-    struct Placement
-    {
-        int picture;
-        QPoint at;
-        bool index02;
-    };
-    const Placement steps[] = {
-        { 3, diagramPoint(2003, 250), false },   // the first main step
-        { 4, diagramPoint(2003, 110), true },    // below it: the second, index 02
-        { 5, diagramPoint(1965, 74), false },    // left of the first: its lane 0
-        { 6, diagramPoint(2041, 74), false },    // right of it: lane 1
-        { 7, diagramPoint(2051, 190), true },    // below lane 1's step: after it, index 02
-    };
-    for (const Placement &step : steps) {
-        QVERIFY(tap(pictureButton(step.picture)));
-        QTest::qWait(300);
-        const QImage before = grabDisplay().copy(kFlowDiagram);
-        QVERIFY(tap(step.at));
-        QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) != before, WaitMs);
-        if (step.index02) {
-            QVERIFY(tap(kFlowIndex));
-            QTest::qWait(SettleMs);
-            QVERIFY(pressKey("ctrl+a"));
-            QVERIFY(typeAndConfirm("02"));
-            QVERIFY(pressKey("Escape"));   // the keyboard, if it stayed
-        }
-        QTest::qWait(300);
-    }
-    QVERIFY(tap(diagramPoint(1700, 250)));   // nothing selected
-    QTest::qWait(SettleMs);
-    const QImage composed = grabDisplay();
-    composed.save(screenshotFolder() + "/demo_flow_composed.png");
-
-    for (const QString &name : { QStringLiteral("cycle.nc"), QStringLiteral("cycle.xml") }) {
-        QVERIFY(tap(kFlowSave));
-        QVERIFY(nameInFileDialog(name));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + name), WaitMs);
-    }
-    QFile program(programs + "/cycle.nc");
-    QVERIFY(program.open(QIODevice::ReadOnly));
-    QCOMPARE(program.readAll(), QByteArray("object:0301 trig:0402,objectend\r\n"
-                                           "object:0501 trig:0301,objectend\r\n"
-                                           "object:0601 trig:0301,objectend\r\n"
-                                           "object:0702 trig:0601,objectend\r\n"
-                                           "object:0402 trig:0501,trig:0702,objectend\r\n"));
-    QProcess lint;
-    lint.start("xmllint", { "--noout", "--relaxng", PANEL_FLOW_GRAMMAR, programs + "/cycle.xml" });
-    QVERIFY(lint.waitForFinished(WaitMs));
-    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
-
-    QVERIFY(tap(kFlowNew));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) != composed.copy(kFlowDiagram), WaitMs);
-    QVERIFY(tap(kFlowOpen));
-    QVERIFY(nameInFileDialog("cycle.xml"));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) == composed.copy(kFlowDiagram), WaitMs);
 // Speed above its alarm limit at the controller while "More" is shown: its
 // tag is evaluated on every screen, so the alarm is logged with its text and
 // the moment of the change, not when a screen with the tag opens; the live
@@ -4397,4 +4134,275 @@ void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
     QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("5678")), qPrintable(fail(QStringLiteral("no 5678 in the field"))),
                               WaitMs);
     QVERIFY2(backToStart(), qPrintable(fail(QStringLiteral("the start screen did not come back from \"Tag PLC\""))));
+}
+
+namespace {
+
+// The "Documents" screen (86) as its description places it: the file browser
+// at (10, 52), its tree's rows 23 pixels high from (22, 125); the HTML view
+// at (10, 216), its browser below its button row.
+const QPoint kMore2Button(645, 305);
+const QPoint kDocumentsButton(465, 165);
+const QPoint kBrowserUpdate(61, 78);
+const QPoint kFirstTreeRow(100, 136);
+const QPoint kSecondTreeRow(120, 159);
+const QRect kTreeRows(22, 125, 756, 75);
+const QPoint kHtmlBack(39, 242);
+const QPoint kHtmlSearch(761, 242);
+const QRect kHtmlPage(24, 265, 752, 140);
+const QPoint kFlowEditorButton(105, 445);
+// The "Flow editor" screen (87): the toolbar of the editor at (10, 52), its
+// diagram's viewport at (22, 102) showing the scene from x 1621 (the start
+// marker's centre line, scene x 2003, at display x 404).
+const QPoint kFlowNew(37, 79);
+const QPoint kFlowOpen(75, 79);
+const QPoint kFlowSave(113, 79);
+const QPoint kFlowIndex(189, 79);
+const QRect kFlowDiagram(24, 104, 738, 280);
+
+QPoint pictureButton(int id)
+{
+    return QPoint(227 + (id - 3) * 38, 79);
+}
+
+QPoint diagramPoint(int sceneX, int sceneY)
+{
+    return QPoint(22 + sceneX - 1621, 102 + sceneY);
+}
+
+// The words of a 128-byte text tag holding `text` (low byte first).
+QString pathTagWords(const QByteArray &text)
+{
+    QByteArray bytes = text.left(128);
+    bytes.append(QByteArray(128 - bytes.size(), '\0'));
+    QStringList words;
+    for (int i = 0; i < 128; i += 2)
+        words.append(QString::number(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8)));
+    return words.join(' ');
+}
+
+// Pixels of a link's colour: where a tap follows it.
+QPoint linkIn(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > 180 && c.red() < 80 && c.green() < 80)
+                return QPoint(x + 2, y);
+        }
+    }
+    return QPoint();
+}
+
+// The top left of a styled dialog's title bar (its "mid" grey, 300 pixels
+// wide at least); null while there is none.
+QPoint dialogTitleIn(const QImage &image)
+{
+    const QRgb mid = qRgb(184, 184, 184);
+    for (int y = 0; y < qMin(image.height(), 480); ++y) {
+        int run = 0;
+        for (int x = 0; x < qMin(image.width(), 800); ++x) {
+            run = image.pixel(x, y) == mid ? run + 1 : 0;
+            if (run == 300)
+                return QPoint(x - 299, y);
+        }
+    }
+    return QPoint();
+}
+
+int highlightPixels(const QImage &image, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += (c.blue() > 150 && c.red() < 100 && c.green() > 100 && c.green() < 180) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Types a name into the focused field and confirms it.
+bool typeAndConfirm(const QString &text)
+{
+    QTest::qWait(SettleMs);
+    return xdotool({ "type", "--delay", "80", text }) && pressKey(QStringLiteral("Return"));
+}
+
+// In the file dialog that opens, a tap on its name field (the keys then go
+// to it), the name typed and confirmed.
+bool nameInFileDialog(const QString &name)
+{
+    QElapsedTimer since;
+    since.start();
+    QPoint title;
+    while ((title = dialogTitleIn(grabDisplay())).isNull()) {
+        if (since.elapsed() > WaitMs)
+            return false;
+        QTest::qWait(GrabEveryMs);
+    }
+    QTest::qWait(SettleMs);
+    return tap(title + QPoint(239, 325)) && typeAndConfirm(name);
+}
+
+} // namespace
+
+// "More", "More 2", "Documents": a USB disk mounted as the disk watch
+// reports it; Update shows its tree; taps on "manuals" and "guide.html" put
+// their folder and path into DocFolder and DocPath at the simulator, and the
+// HTML view on DocPath shows the guide. DocPath set to the project's manual
+// shows it; its link leads to part 2, Back to the manual; "/etc/hostname"
+// changes nothing; "Pump" searched forward is selected.
+void tst_DemoDisplay::documentsBrowsedAndShown()
+{
+    const FailureShot shot(QStringLiteral("demo_documents_failed.png"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
+    QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
+    const QImage noDisk = grabDisplay();
+    noDisk.save(screenshotFolder() + "/demo_documents_no_disk.png");
+
+    const QString disk = m_root.filePath(QStringLiteral("/mnt/udisk"));
+    const auto unmount = qScopeGuard([this] { logsMountUsbDisk(false); });
+    QVERIFY(logsMountUsbDisk(true));
+    QVERIFY(QDir().mkpath(disk + "/manuals"));
+    QFile guide(disk + "/manuals/guide.html");
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.write("<html><body><h1>Guide</h1><p>Check the filters weekly.</p></body></html>");
+    guide.close();
+    QVERIFY(tap(kBrowserUpdate));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kTreeRows) != noDisk.copy(kTreeRows), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(screenshotFolder() + "/demo_documents_tree.png");
+
+    const QString manuals = QFileInfo(disk + "/manuals").absoluteFilePath();
+    QVERIFY(tap(kFirstTreeRow));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(1364, 64), manuals + "/", WaitMs);
+    QCOMPARE(registerText(1300, 64), manuals + "/");
+    // A double tap opens the folder; its file is the next row.
+    QVERIFY(xdotool({ "mousemove", QString::number(kFirstTreeRow.x()), QString::number(kFirstTreeRow.y()), "click",
+                      "--repeat", "2", "1" }));
+    QTest::qWait(SettleMs);
+    const QImage beforeGuide = grabDisplay();
+    QVERIFY(tap(kSecondTreeRow));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(1300, 64), manuals + "/guide.html", WaitMs);
+    QCOMPARE(registerText(1364, 64), manuals + "/");
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != beforeGuide.copy(kHtmlPage), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage guidePage = grabDisplay();
+    guidePage.save(screenshotFolder() + "/demo_documents_guide.png");
+
+    // The project's manual named by the controller.
+    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("documents/manual.html")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != guidePage.copy(kHtmlPage), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage manual = grabDisplay();
+    manual.save(screenshotFolder() + "/demo_documents_manual.png");
+    const QPoint link = linkIn(manual, kHtmlPage);
+    QVERIFY2(!link.isNull(), "no link on the manual");
+    QVERIFY(tap(link));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != manual.copy(kHtmlPage), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(screenshotFolder() + "/demo_documents_part2.png");
+    QVERIFY(tap(kHtmlBack));
+    // The manual again (its link keeps the focus frame of the tap).
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200, WaitMs);
+    const QImage manualAgain = grabDisplay();
+    // A system file named by the controller is refused: the manual stays.
+    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("/etc/hostname")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(1300, 64), QStringLiteral("/etc/hostname"), WaitMs);
+    QTest::qWait(3 * PollMs + SettleMs);
+    QVERIFY(grabDisplay().copy(kHtmlPage) == manualAgain.copy(kHtmlPage));
+
+    // The search: "Pump", forward (Backward is ticked at first), Find.
+    // Through the supervisor the keyboard stays with the main
+    // window when a tap lands on a dialog that is not modal (the display
+    // server's keyboard focus): there the step ends before the search.
+    if (m_viaSupervisor)
+        return;
+    const int highlighted = highlightPixels(grabDisplay(), kHtmlPage);
+    QVERIFY(tap(kHtmlSearch));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogTitleIn(grabDisplay()).isNull(), WaitMs);
+    QTest::qWait(SettleMs);
+    // The dialog comes with its search field focused.
+    QVERIFY(xdotool({ "type", "--delay", "80", "Pump" }));
+    QVERIFY(pressKey("Tab") && pressKey("space") && pressKey("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(highlightPixels(grabDisplay(), kHtmlPage) > highlighted + 40, WaitMs);
+    grabDisplay().save(screenshotFolder() + "/demo_documents_found.png");
+    QVERIFY(pressKey("Escape"));
+    QTest::qWait(SettleMs);
+}
+
+// "Documents", then "Flow editor": taps compose the cycle of two main
+// steps, the first with two lanes (index 02 typed for the second step of
+// each sequence); saved as "cycle.nc" and "cycle.xml" it is the example, the
+// XML passes the grammar, and New then Open bring the same diagram back.
+void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
+{
+    const FailureShot shot(QStringLiteral("demo_flow_failed.png"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
+    QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
+    QVERIFY(switchScreen(kFlowEditorButton, QRect(20, 12, 400, 36)));
+    const QString programs = m_viaSupervisor ? m_install->programFolder()
+                                             : QFileInfo(PeerProcess::testProgram("PanelRuntime")).absolutePath();
+    const auto removeFiles = qScopeGuard([programs] {
+        QFile::remove(programs + "/cycle.nc");
+        QFile::remove(programs + "/cycle.xml");
+    });
+    struct Placement
+    {
+        int picture;
+        QPoint at;
+        bool index02;
+    };
+    const Placement steps[] = {
+        { 3, diagramPoint(2003, 250), false },   // the first main step
+        { 4, diagramPoint(2003, 110), true },    // below it: the second, index 02
+        { 5, diagramPoint(1965, 74), false },    // left of the first: its lane 0
+        { 6, diagramPoint(2041, 74), false },    // right of it: lane 1
+        { 7, diagramPoint(2051, 190), true },    // below lane 1's step: after it, index 02
+    };
+    for (const Placement &step : steps) {
+        QVERIFY(tap(pictureButton(step.picture)));
+        QTest::qWait(300);
+        const QImage before = grabDisplay().copy(kFlowDiagram);
+        QVERIFY(tap(step.at));
+        QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) != before, WaitMs);
+        if (step.index02) {
+            QVERIFY(tap(kFlowIndex));
+            QTest::qWait(SettleMs);
+            QVERIFY(pressKey("ctrl+a"));
+            QVERIFY(typeAndConfirm("02"));
+            QVERIFY(pressKey("Escape"));   // the keyboard, if it stayed
+        }
+        QTest::qWait(300);
+    }
+    QVERIFY(tap(diagramPoint(1700, 250)));   // nothing selected
+    QTest::qWait(SettleMs);
+    const QImage composed = grabDisplay();
+    composed.save(screenshotFolder() + "/demo_flow_composed.png");
+
+    for (const QString &name : { QStringLiteral("cycle.nc"), QStringLiteral("cycle.xml") }) {
+        QVERIFY(tap(kFlowSave));
+        QVERIFY(nameInFileDialog(name));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + name), WaitMs);
+    }
+    QFile program(programs + "/cycle.nc");
+    QVERIFY(program.open(QIODevice::ReadOnly));
+    QCOMPARE(program.readAll(), QByteArray("object:0301 trig:0402,objectend\r\n"
+                                           "object:0501 trig:0301,objectend\r\n"
+                                           "object:0601 trig:0301,objectend\r\n"
+                                           "object:0702 trig:0601,objectend\r\n"
+                                           "object:0402 trig:0501,trig:0702,objectend\r\n"));
+    QProcess lint;
+    lint.start("xmllint", { "--noout", "--relaxng", PANEL_FLOW_GRAMMAR, programs + "/cycle.xml" });
+    QVERIFY(lint.waitForFinished(WaitMs));
+    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
+
+    QVERIFY(tap(kFlowNew));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) != composed.copy(kFlowDiagram), WaitMs);
+    QVERIFY(tap(kFlowOpen));
+    QVERIFY(nameInFileDialog("cycle.xml"));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) == composed.copy(kFlowDiagram), WaitMs);
 }
