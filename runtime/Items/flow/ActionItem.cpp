@@ -4,9 +4,32 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <QPixmapCache>
+
+namespace {
+
+// A diagram shows the same few pictures hundreds of times: each is read and
+// scaled once (a file opened with 400 steps would otherwise stat and decode
+// its pictures 400 times).
+QPixmap cachedPicture(const QString &name, const QSize &size)
+{
+    const QString key = QStringLiteral("flowstep:%1:%2x%3").arg(name).arg(size.width()).arg(size.height());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = size.isValid() ? PictureLoader::load(name, size) : QPixmap(name);
+    // Raster files load at their own size: every step is one size.
+    if (!picture.isNull() && size.isValid() && picture.size() != size)
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!picture.isNull())
+        QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+} // namespace
 
 ActionItem::ActionItem(const QString &actionId, const QString &indexId, int left)
-    : m_picture(QStringLiteral(":/images/icnfun0.png"))
+    : m_picture(cachedPicture(QStringLiteral(":/images/icnfun0.png"), QSize()))
     , m_actionId(actionId)
     , m_indexId(indexId)
     , m_left(left)
@@ -20,10 +43,7 @@ ActionItem::ActionItem(const QString &actionId, const QString &indexId, int left
 void ActionItem::setPicture(const QString &name)
 {
     const QSize size(Width, Height);
-    QPixmap picture = PictureLoader::load(name, size);
-    // Raster files load at their own size: every step is one size.
-    if (!picture.isNull() && picture.size() != size)
-        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QPixmap picture = cachedPicture(name, size);
     if (picture.isNull()) {
         picture = QPixmap(size);
         picture.fill(Qt::transparent);
