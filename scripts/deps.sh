@@ -51,6 +51,8 @@ PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
 PKGS+=(dosfstools)
 # EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
 PKGS+=(tshark)
+# PLC transfer tests: the controller doubles and golden frames check their CRCs with crcmod.
+PKGS+=(python3-crcmod)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
