@@ -140,11 +140,6 @@ int main(int argc, char *argv[])
                                   settings.softInputMethod);
     window->show();
     qRegisterMetaType<PRINTER_STATUS>("PRINTER_STATUS");
-#ifdef PANEL_HOST_BUILD
-    // A host has no line printer: as with the other board commands, a job is
-    // recorded (as text, at PrinterServer::outputPath()) instead.
-    PrinterServer::instance()->setRecording(true);
-#endif
     QObject::connect(PrinterServer::instance(), &PrinterServer::printerStatusChanged, window,
                      &MainWindow::slot_printerStatusChanged);
     PANEL_DEBUG << QStringLiteral("the PanelRuntime load %1 spend %2ms").arg(name).arg(loadTime.elapsed());

@@ -42,17 +42,35 @@ PKGS+=(libxml2-utils)
 # PC-tool link: project and firmware archives (QuaZip), firmware signatures (OpenSSL);
 # the archive tools its tests make hostile archives and keys with.
 PKGS+=(libquazip1-qt5-dev libssl-dev zip unzip openssl)
+# USB laser printing: the page converter foo2zjs (and zjsdecode, which the tests decode pages with);
+# foomatic-filters is the light choice of its filter dependency.
+PKGS+=(printer-driver-foo2zjs foomatic-filters)
 # The pinyin keyboard's dictionary is built from this Rime table (Apache-2.0).
 PKGS+=(rime-data-pinyin-simp)
+# The demo's steps read the texts an operator is shown (messages, labels, units) back from grabs.
+PKGS+=(tesseract-ocr tesseract-ocr-eng)
 # MQTT: the client library of the runtime's link, the broker of the tests and the demo, the
 # command-line clients and paho as independent peers.
 PKGS+=(libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt)
+# Remote database and mail: Qt's MySQL and ODBC drivers with unixODBC and the MariaDB ODBC driver,
+# MariaDB's server and CLI for the tests and the demo, libcurl for SMTP, aiosmtpd as the mail sink.
+PKGS+=(libqt5sql5-mysql libqt5sql5-odbc unixodbc odbc-mariadb mariadb-server mariadb-client)
+PKGS+=(libcurl4-openssl-dev python3-aiosmtpd)
 # Removable-disk tests: a FAT image made with mkfs.vfat, loop-mounted where the kernel lets them.
 PKGS+=(dosfstools)
-# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
-PKGS+=(tshark)
 # PLC transfer tests: the controller doubles and golden frames check their CRCs with crcmod.
 PKGS+=(python3-crcmod)
+# EtherNet/IP: our scanner's captured frames are decoded by an independent dissector.
+PKGS+=(tshark)
+# Time and Wi-Fi tests: chronyd as a loopback time server, wpa_cli and wpa_passphrase as
+# independent checks of the supplicant protocol (services held back below: no daemon starts).
+PKGS+=(chrony wpasupplicant)
+# Installing a server package must not start its service here (nor ask a public time pool):
+# a policy-rc.d answering 101 holds every service back where none is in place.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null && $SUDO chmod 755 /usr/sbin/policy-rc.d
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

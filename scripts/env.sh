@@ -10,3 +10,8 @@ JOBS="${JOBS:-$(nproc)}"
 # cost about a tenth less). Results cached in the other mode are not found:
 # the first run after the switch compiles everything once.
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
+# The Release build's precompiled Qt headers: without these, ccache declines
+# every source that uses one ("could not use precompiled header"). The header
+# is built by the tree itself and its defines are the tree's own, so neither
+# its fresh timestamp nor __DATE__-style macros can make a hit stale.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"

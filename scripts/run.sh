@@ -22,6 +22,8 @@ export PANEL_ROOT="$WORK/root"
 mkdir -p "$PANEL_ROOT"
 SIM_PID=""
 BROKER_PID=""
+DB_PID=""
+SINK_PID=""
 EIP_SIM_PID=""
 XVFB_PID=""
 PANEL_PID=""
@@ -42,6 +44,8 @@ cleanup() {
   stop "$PANEL_PID" 20
   stop "$SIM_PID" 3
   stop "$BROKER_PID" 3
+  stop "$DB_PID" 20
+  stop "$SINK_PID" 3
   stop "$OPCUA_PID" 5
   stop "$EIP_SIM_PID" 3
   stop "$XVFB_PID" 3
@@ -84,6 +88,47 @@ else
   sleep 0.3
   kill -0 "$BROKER_PID" 2> /dev/null \
     || echo "run.sh: the demo's MQTT broker did not start: $(tail -n1 "$WORK/broker/mosquitto.log")" >&2
+fi
+
+# The demo's remote database and mail sink (screen "Remote DB"): a mariadbd of this run's own
+# (temporary data folder) on 127.0.0.1:13306 with the database "plant" and its table "panel_cmd",
+# and an aiosmtpd sink on 127.0.0.1:10025 (the mails in $WORK/mail.log); without them the panel
+# runs on and shows the link alarm.
+DB_PORT=13306
+MAIL_PORT=10025
+if ! command -v mariadbd > /dev/null && [ ! -x /usr/sbin/mariadbd ]; then
+  echo "run.sh: mariadbd is missing: the demo's Remote DB screen shows its link lost." >&2
+elif (exec 3<> "/dev/tcp/127.0.0.1/$DB_PORT") 2> /dev/null; then
+  echo "run.sh: TCP port $DB_PORT is taken: the demo's database cannot listen there." >&2
+else
+  mkdir -p "$WORK/db"
+  if mariadb-install-db --no-defaults --datadir="$WORK/db/data" --user="$(id -un)" \
+      --auth-root-authentication-method=socket --skip-test-db > "$WORK/db/install.log" 2>&1; then
+    /usr/sbin/mariadbd --no-defaults --datadir="$WORK/db/data" --user="$(id -un)" --port="$DB_PORT" \
+      --bind-address=127.0.0.1 --socket="$WORK/db/sock" --pid-file="$WORK/db/pid" --skip-log-bin \
+      --log-error="$WORK/db/error.log" > /dev/null 2>&1 &
+    DB_PID=$!
+    for _ in $(seq 300); do
+      [ -S "$WORK/db/sock" ] && break
+      kill -0 "$DB_PID" 2> /dev/null || break
+      sleep 0.1
+    done
+    mariadb --no-defaults -S "$WORK/db/sock" -u root -e "CREATE DATABASE plant;
+      CREATE USER 'panel'@'%' IDENTIFIED BY 'panel-pw'; GRANT ALL ON plant.* TO 'panel'@'%';
+      CREATE TABLE plant.panel_cmd(Id int unsigned primary key auto_increment, DateTime datetime, setpoint int);
+      INSERT INTO plant.panel_cmd(DateTime, setpoint) VALUES (now(), 250), (now(), 275);" 2> "$WORK/db/cli.err" \
+      || echo "run.sh: the demo's database did not start: $(tail -n1 "$WORK/db/error.log" "$WORK/db/cli.err" 2>/dev/null | tail -n1)" >&2
+  else
+    echo "run.sh: the demo's database could not be made: $(tail -n1 "$WORK/db/install.log")" >&2
+  fi
+fi
+if ! /usr/bin/python3 -c 'import aiosmtpd' 2> /dev/null; then
+  echo "run.sh: aiosmtpd is missing: the demo's mails find no server." >&2
+elif (exec 3<> "/dev/tcp/127.0.0.1/$MAIL_PORT") 2> /dev/null; then
+  echo "run.sh: TCP port $MAIL_PORT is taken: the demo's mail sink cannot listen there." >&2
+else
+  /usr/bin/python3 -m aiosmtpd -n -c aiosmtpd.handlers.Debugging -l "127.0.0.1:$MAIL_PORT" > "$WORK/mail.log" 2>&1 &
+  SINK_PID=$!
 fi
 
 # The OPC UA server of the demo's connection 3 (node-opcua from the build's npm step,
@@ -142,9 +187,13 @@ cmake --install "$BUILD" --prefix "$PROGRAMS" > "$WORK/install.log" || { cat "$W
 mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 # The supervisor feeds the board's watchdog: here a plain file takes the feeds.
 : > "$PANEL_ROOT/dev/watchdog"
+# The USB laser printer: a plain file as its node, its device id beside it, a stand-in firmware.
+: > "$PANEL_ROOT/dev/lp0"
+printf 'MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;' > "$PANEL_ROOT/dev/lp0.id"
+mkdir -p "$PANEL_ROOT/fireware" && printf 'stand-in firmware\n' > "$PANEL_ROOT/fireware/sihp1020.dl"
 # The project: its resources, settings and databases, the servo alarm table
 # and the pictures its screens name (the build folder's CMake files stay).
-for f in runtime.bin runtime.ini runtime.db alarmtable.db images; do
+for f in runtime.bin runtime.ini runtime.db alarmtable.db images plugins; do
   if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
 done
 # The controller's program folder with the sample programs of the G-code view.

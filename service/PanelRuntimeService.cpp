@@ -39,9 +39,12 @@ constexpr int LogTimerMs = 1000;
 constexpr int AlwaysActivePage = -1;
 constexpr int RetainedArea = 2;
 constexpr int PowerDownPriority = 51;
-constexpr int PowerDownLinkAlarm = 100025;
-constexpr int SupplyRestoredAlarm = 100024;
+constexpr int SupplyRestoredAlarm = 100027;
+constexpr int PowerDownLinkAlarm = 100028;
 std::atomic<int> s_supplyBackMs { 10000 };
+// Power-down sequences under way on the watcher thread: the supply is not
+// back while one runs (its end starts the wait again).
+std::atomic<int> s_dropsRunning { 0 };
 constexpr int TeardownWaitMs = 10000;
 
 } // namespace
@@ -523,8 +526,7 @@ void PanelRuntimeService::startPowerDownLink()
     // Without the link the project still runs: the retained area is kept in
     // files, as on boards that have no link.
     PANEL_WARNING << "vel_ptp_init error";
-    handleSystemAlarm(PowerDownLinkAlarm, QString(),
-                      QStringLiteral("Power-down link not started: retained data is kept in files."));
+    handleSystemAlarm(PowerDownLinkAlarm, QString(), QStringLiteral("__#ARG#__"));
 }
 
 int PanelRuntimeService::powerDownHandler()
@@ -539,15 +541,24 @@ int PanelRuntimeService::powerDownHandler()
         DataLogThread *log = service ? service->getDataExportThread() : nullptr;
         return log && log->isRunning();
     };
+    ++s_dropsRunning;
     const int result = PowerDownLink::run(hooks);
+    --s_dropsRunning;
     // A panel still running a while after the drop has its supply back: the
     // logging stopped for the drop must not stay stopped for good.
-    if (service) {
-        QMetaObject::invokeMethod(
-            service, [service] { QTimer::singleShot(s_supplyBackMs.load(), service, &PanelRuntimeService::supplyRestored); },
-            Qt::QueuedConnection);
-    }
+    if (service)
+        QMetaObject::invokeMethod(service, &PanelRuntimeService::startSupplyWait, Qt::QueuedConnection);
     return result;
+}
+
+void PanelRuntimeService::startSupplyWait()
+{
+    if (!m_supplyTimer) {
+        m_supplyTimer = new QTimer(this);
+        m_supplyTimer->setSingleShot(true);
+        connect(m_supplyTimer, &QTimer::timeout, this, &PanelRuntimeService::supplyRestored);
+    }
+    m_supplyTimer->start(s_supplyBackMs.load());
 }
 
 void PanelRuntimeService::setSupplyBackMs(int ms)
@@ -557,8 +568,13 @@ void PanelRuntimeService::setSupplyBackMs(int ms)
 
 void PanelRuntimeService::supplyRestored()
 {
+    if (s_dropsRunning.load() > 0)
+        return;
     DataLogThread::powerDownFlag = 0;
-    handleSystemAlarm(SupplyRestoredAlarm, QString(), QStringLiteral("Power supply restored, logging resumed."));
+    // The log thread waits for the flag; the rows queued meanwhile go now.
+    if (DataLogThread *log = getDataExportThread())
+        log->writeLog(true);
+    handleSystemAlarm(SupplyRestoredAlarm, QString(), QStringLiteral("__#ARG#__"));
 }
 
 // An A40i board that does not keep retained data has no place for it.

@@ -42,7 +42,7 @@ class PanelRuntimeService : public HMIService
 
 public:
     // The supply is taken as back this long after the power-down sequence
-    // (10 s; tests shorten it): logging resumes, alarm 100024.
+    // (10 s; tests shorten it): logging resumes, alarm 100027.
     static void setSupplyBackMs(int ms);
     PanelRuntimeService(const QString &projectPath, QObject *mainWindow, QObject *alarmManager,
                         const QList<int> &alwaysActiveTagIds, const QHash<int, QList<int>> &screenTags);
@@ -152,6 +152,9 @@ private:
     void startPowerDownLink();
     // Called by the board's watcher thread when the supply fails.
     static int powerDownHandler();
+    // Every drop restarts the one wait for the supply: a second drop within
+    // it is not taken as back by the first one's end.
+    void startSupplyWait();
     void supplyRestored();
 
     std::unique_ptr<PanelServiceHooks> m_hooks;
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<RuntimeServer> m_runtimeServer;   // started by startRuntimeServer
     SystemCallThread *m_systemCallThread = nullptr;
     QTimer *m_logTimer = nullptr;       // owned as a child
+    QTimer *m_supplyTimer = nullptr;    // owned as a child; made at the first drop
     bool m_longTagRecord = false;
     bool m_powerDownLink = false;   // the retained area goes through the board's link
     QMutex m_serviceLock;

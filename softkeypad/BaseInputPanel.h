@@ -33,6 +33,10 @@ public:
     void releaseKeys();
     // A hidden panel that was a window of its own gives its native window up.
     void dropNativeWindow();
+    // How much taller the panel may grow while it shows (a bar it adds as
+    // the operator types): its place is chosen for that height from the
+    // start, so that its keys stay under the fingers.
+    virtual int growth() const { return 0; }
 
 signals:
     void characterGenerated(QChar character);

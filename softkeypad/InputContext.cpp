@@ -415,7 +415,7 @@ void InputContext::updatePosition(bool selectAll)
         panel->inputLine()->setEchoMode(found.echo);
         watchEditor(found.editor);
     }
-    placePanel(found.anchor, found.anchorHeight, found.hint);
+    placePanel(found.anchor, found.anchorHeight, found.hint, !selectAll);
 }
 
 void InputContext::watchEditor(QObject *editor)
@@ -435,7 +435,7 @@ void InputContext::watchEditor(QObject *editor)
     m_watchedEditor = editor;
 }
 
-void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QString &hint)
+void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QString &hint, bool keepPlace)
 {
     BaseInputPanel *panel = m_currentPanel;
     panel->setTipText(hint);
@@ -444,6 +444,7 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     if (!m_host->isScene() && !(panel->isVisible() && m_host->holds(panel)))
         m_host->setFloating(!windowHolds(panel, anchor, anchorHeight));
     m_host->adopt(panel);
+    const bool shown = panel->isVisible() && m_host->holds(panel);
     panel->adjustSize();
     const QSize size = panel->size();
     QRect bounds = m_host->area();
@@ -457,9 +458,25 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
         if (sameHost && main != m_host->view())
             bounds = m_host->rectOf(main);
     }
-    QPoint at = panelPosition(anchor, anchorHeight, size, bounds);
-    if (m_host->isFloating())
-        at = besideEditor(m_editorRect, size, bounds, at);
+    QPoint at;
+    if (keepPlace && shown) {
+        // A shown panel that grows or shrinks (its candidate bar) keeps its
+        // keys under the operator's fingers: only the bounds move it.
+        at = keptInside(m_host->panelRect(panel).topLeft(), size, bounds);
+    } else {
+        // Placed, where that leaves the editor uncovered, for the height it
+        // may grow to: the candidate bar appearing at the first letter then
+        // neither moves the keys nor covers the editor.
+        const QSize grown = size + QSize(0, panel->growth());
+        at = panelPosition(anchor, anchorHeight, grown, bounds);
+        if (m_host->isFloating())
+            at = besideEditor(m_editorRect, grown, bounds, at);
+        if (QRect(at, grown).intersects(m_editorRect)) {
+            at = panelPosition(anchor, anchorHeight, size, bounds);
+            if (m_host->isFloating())
+                at = besideEditor(m_editorRect, size, bounds, at);
+        }
+    }
     panel->setMoveBounds(m_host->toPanelCoordinates(m_host->isFloating() ? bounds : m_host->area()));
     m_host->movePanel(panel, at);
     // The host raised a child panel above its siblings just now; raising it
@@ -495,6 +512,13 @@ QPoint InputContext::panelPosition(const QPoint &anchor, int anchorHeight, const
     if (x + panelSize.width() > bounds.left() + bounds.width())
         x = bounds.left() + bounds.width() - panelSize.width();
     x = qMax(x, bounds.left());
+    return QPoint(x, y);
+}
+
+QPoint InputContext::keptInside(const QPoint &at, const QSize &panelSize, const QRect &bounds)
+{
+    const int x = qMax(bounds.left(), qMin(at.x(), bounds.left() + bounds.width() - panelSize.width()));
+    const int y = qMax(bounds.top(), qMin(at.y(), bounds.top() + bounds.height() - panelSize.height()));
     return QPoint(x, y);
 }
 

@@ -62,6 +62,8 @@ public:
     // editor instead, right of it or else left of it, level with it as far as
     // `bounds` allow; where neither side has room it stays at `at`.
     static QPoint besideEditor(const QRect &editor, const QSize &panelSize, const QRect &bounds, const QPoint &at);
+    // `at`, moved as little as keeps a panel of that size inside `bounds`.
+    static QPoint keptInside(const QPoint &at, const QSize &panelSize, const QRect &bounds);
 
     QRect editorRect() const { return m_editorRect; }
     QWidget *focusWidget() const { return m_focusWidget; }
@@ -103,7 +105,8 @@ private:
     bool ensurePanels();
     void applyStyle(BaseInputPanel *panel, const QString &styleSheet, const QString &fallback);
     void watchEditor(QObject *editor);
-    void placePanel(const QPoint &anchor, int anchorHeight, const QString &hint);
+    // `keepPlace`: a re-placement of a shown panel after its size changed.
+    void placePanel(const QPoint &anchor, int anchorHeight, const QString &hint, bool keepPlace);
     // Whether the editor's window has room for the panel below or above the editor.
     bool windowHolds(BaseInputPanel *panel, const QPoint &anchor, int anchorHeight) const;
     bool handlePress(QObject *watched, QEvent *event);

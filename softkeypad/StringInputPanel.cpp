@@ -459,6 +459,14 @@ void StringInputPanel::hideEvent(QHideEvent *event)
     BaseInputPanel::hideEvent(event);
 }
 
+int StringInputPanel::growth() const
+{
+    if (!m_chinesePanel->isHidden())
+        return 0;
+    m_chinesePanel->ensurePolished();
+    return m_chinesePanel->sizeHint().height() + (layout() ? layout()->spacing() : 0);
+}
+
 void StringInputPanel::setPanelStyle(const QString &styleSheet)
 {
     BaseInputPanel::setPanelStyle(styleSheet);

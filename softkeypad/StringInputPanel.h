@@ -26,6 +26,9 @@ public:
     StringInputPanel(InputContext *context, const QString &dictionaryPath, QWidget *parent);
 
     void setPanelStyle(const QString &styleSheet) override;
+    // The candidate bar's height while it is hidden: the pinyin mode shows it
+    // at the first letter.
+    int growth() const override;
 
     int mode() const { return m_mode; }
     bool capsLock() const { return m_capsLock; }

@@ -5,6 +5,7 @@
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
 #include "DownloadPage.h"
+#include "PLC_HMI_DownloadPage.h"
 #include "RemovableWatch.h"
 #include "FlashToolsPage.h"
 #include "HMILoader.h"
@@ -13,6 +14,9 @@
 #include "LoginPage.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
+#include "DualNetWokPage.h"
+#include "NetWokPage.h"
+#include "WifiSetting.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "PLCSetting.h"
@@ -140,6 +144,15 @@ void ConfigPanel::closeAllMessages()
 {
     if (m_messageBox->isVisible())
         m_messageBox->reject();
+    closeNetworkPageMessage();
+}
+
+void ConfigPanel::closeNetworkPageMessage()
+{
+    if (auto *page = qobject_cast<NetWokPage *>(findPage(Network)))
+        page->closeMessage();
+    else if (auto *dual = qobject_cast<DualNetWokPage *>(findPage(Network)))
+        dual->closeMessage();
 }
 
 bool ConfigPanel::leaves(int id) const
@@ -247,8 +260,25 @@ QWidget *ConfigPanel::makePage(int id)
     }
     case AboutOpenSource:
         return new AboutProtocolPage(this);
+    case Network: {
+        if (HMIMetaInfo::deviceType() == 114) {
+            auto *page = new DualNetWokPage(this);
+            connect(page, &DualNetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+            return page;
+        }
+        auto *page = new NetWokPage(this);
+        connect(page, &NetWokPage::goback, this, &ConfigPanel::slot_pageBack);
+        return page;
+    }
+    case Wifi:
+        return new WifiSetting(this);
     case Download: {
         auto *page = new DownloadPage(this);
+        page->setDiskSource([this] { return m_watch->disks(); });
+        return page;
+    }
+    case PlcDownload: {
+        auto *page = new PLC_HMI_DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });
         return page;
     }
@@ -259,6 +289,12 @@ QWidget *ConfigPanel::makePage(int id)
 
 void ConfigPanel::slot_changePage(int id)
 {
+    // The built-in password opens every panel alike: while it holds, the
+    // one page a logged-on operator gets is the one that changes it.
+    if (m_isLogon && id != Security && localPasswordIsBuiltIn()) {
+        PanelAutostartMetaDate::log(1, "settings panel: the built-in password is changed first (asked for %d)", id);
+        id = Security;
+    }
     if (leaves(id)) {
         leavePanel();
         return;
@@ -266,7 +302,7 @@ void ConfigPanel::slot_changePage(int id)
     m_logoffTimer->start(m_logoffMs);
     int target = m_isLogon ? id : int(Login);
     // On a disk visit the password page (asked first after the log-on with
-    // the built-in password) leads on to the disk's page.
+    // the built-in password) leads on to the disk's page once it is changed.
     if (target == Back && m_enteredByDisk && m_currentPageId == Security)
         target = downloadPageId();
     if (target == Back)
@@ -285,6 +321,7 @@ void ConfigPanel::slot_changePage(int id)
     if (!page)
         return;
     m_titleLabel->setText(page->windowTitle());
+    closeNetworkPageMessage();
     if (QWidget *shown = findPage(m_currentPageId))
         shown->hide();
     m_currentPageId = target;
@@ -315,13 +352,13 @@ void ConfigPanel::slot_logon()
     // The editor's length tip would stay over the menu.
     showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
-    // The built-in password opens every panel alike: it is changed first.
-    const char *local = SecurityPage::settingKey(SecurityPage::Local);
-    if (RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local))) {
-        slot_changePage(Security);
-        return;
-    }
     slot_changePage(m_enteredByDisk ? downloadPageId() : int(Menu));
+}
+
+bool ConfigPanel::localPasswordIsBuiltIn()
+{
+    const char *local = SecurityPage::settingKey(SecurityPage::Local);
+    return RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local));
 }
 
 void ConfigPanel::slot_autoLogoff()

@@ -50,6 +50,8 @@ public:
     void updateLayout();
     // Rejects the panel's open question (a project update is coming).
     void closeAllMessages();
+    // Rejects a warning the network page left open.
+    void closeNetworkPageMessage();
     QWidget *findPage(int id) const;
     void retranslateUi();
 
@@ -105,6 +107,7 @@ protected:
 
 private:
     bool leaves(int id) const;
+    static bool localPasswordIsBuiltIn();
     void leavePanel();
     QWidget *pageFor(int id);
     QWidget *makePage(int id);

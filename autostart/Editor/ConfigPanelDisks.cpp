@@ -59,7 +59,7 @@ int ConfigPanel::downloadPageId() const
 
 ImportExportPage *ConfigPanel::downloadPage() const
 {
-    return qobject_cast<ImportExportPage *>(findPage(Download));
+    return qobject_cast<ImportExportPage *>(findPage(downloadPageId()));
 }
 
 void ConfigPanel::initMountWatch()

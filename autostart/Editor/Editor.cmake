@@ -28,3 +28,5 @@ list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
 # The disk and input-device watch and the import and export page.
 include(${CMAKE_CURRENT_LIST_DIR}/watch/watch.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/download/download.cmake)
+# The Ethernet page.
+include(${CMAKE_CURRENT_LIST_DIR}/network/network.cmake)

@@ -38,7 +38,8 @@ constexpr bool isAvailable(int id)
     return id == Login || id == Menu || id == Calibrate || id == Reboot || id == Security || id == BlackLight
            || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore
            || id == FlashTools || id == PlcSettings || id == AboutOpenSource
-           || id == Download;
+           || id == Download
+           || id == Network || id == Wifi || id == PlcDownload;
 }
 
 } // namespace SettingsPages

@@ -5,6 +5,7 @@
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "NTPClient.h"
 #include "InputContext.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
@@ -72,6 +73,8 @@ MainWidget::MainWidget(QWidget *parent)
         if (deviceType == 4 || deviceType == 16)
             keyboard->setSmallStyle();
     }
+    if (HMIMetaInfo::hasEthernet(deviceType))
+        m_ntpClient = new NTPClient(this);
 }
 
 MainWidget::~MainWidget()

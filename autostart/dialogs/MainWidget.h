@@ -10,6 +10,7 @@
 class BacklightAndSaver;
 class ConfigPanel;
 class DownloadPasswordPage;
+class NTPClient;
 class PowerDetThread;
 class QLabel;
 class QTranslator;
@@ -129,6 +130,7 @@ private:
     bool m_cursorVisible = false;         // the runtime's "CursorVisible", as last told
     QTranslator *m_translator = nullptr;
     PowerDetThread *m_powerDet = nullptr;
+    NTPClient *m_ntpClient = nullptr;
     DownloadPasswordPage *m_passwordPage = nullptr;
     ConfigPanel *m_configPanel = nullptr;
     QLabel *m_message = nullptr;

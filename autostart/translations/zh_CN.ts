@@ -771,4 +771,172 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>导出失败:报警记录无法写入设备,请检查USB设备是否正常!</translation>
     </message>
 </context>
+<context>
+    <name>NetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>以太网</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation>WiFi</translation>
+    </message>
+    <message>
+        <source>4G</source>
+        <translation>4G</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自动获取IP地址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>静态IP地址</translation>
+    </message>
+    <message>
+        <source>Networking Mode:</source>
+        <translation>联网方式:</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子网掩码:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>网关:</translation>
+    </message>
+    <message>
+        <source>DNS1:</source>
+        <translation>DNS1:</translation>
+    </message>
+    <message>
+        <source>DNS2:</source>
+        <translation>DNS2:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>The IP address is incomplete!</source>
+        <translation>IP地址不完整!</translation>
+    </message>
+    <message>
+        <source>The gateWay and IP address must be different!</source>
+        <translation>网关和IP地址不能相同!</translation>
+    </message>
+    <message>
+        <source>write error !</source>
+        <translation>输入错误!</translation>
+    </message>
+</context>
+<context>
+    <name>DualNetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>网络设置</translation>
+    </message>
+    <message>
+        <source>Locel Network 1</source>
+        <translation>本地网络1</translation>
+    </message>
+    <message>
+        <source>Locel Network 2</source>
+        <translation>本地网络2</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自动获取IP地址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>静态IP地址</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子网掩码:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>网关:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>WifiSetting</name>
+    <message>
+        <source>WifiSetting</source>
+        <translation>WiFi设置</translation>
+    </message>
+    <message>
+        <source>open wifi</source>
+        <translation>打开WiFi</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+</context>
+<context>
+    <name>WifiLoginDlg</name>
+    <message>
+        <source>Wifi Login</source>
+        <translation>WiFi登录</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>high cfg</source>
+        <translation>高级配置</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Static</source>
+        <translation>静态</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子网掩码:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>网关:</translation>
+    </message>
+</context>
 </TS>

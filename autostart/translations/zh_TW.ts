@@ -771,4 +771,172 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>匯出失敗:警報記錄無法寫入裝置,請檢查USB裝置是否正常!</translation>
     </message>
 </context>
+<context>
+    <name>NetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>乙太網路</translation>
+    </message>
+    <message>
+        <source>WiFi</source>
+        <translation>WiFi</translation>
+    </message>
+    <message>
+        <source>4G</source>
+        <translation>4G</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自動取得IP位址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>靜態IP位址</translation>
+    </message>
+    <message>
+        <source>Networking Mode:</source>
+        <translation>連網方式:</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+    <message>
+        <source>DNS1:</source>
+        <translation>DNS1:</translation>
+    </message>
+    <message>
+        <source>DNS2:</source>
+        <translation>DNS2:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+    <message>
+        <source>The IP address is incomplete!</source>
+        <translation>IP位址不完整!</translation>
+    </message>
+    <message>
+        <source>The gateWay and IP address must be different!</source>
+        <translation>閘道和IP位址不能相同!</translation>
+    </message>
+    <message>
+        <source>write error !</source>
+        <translation>輸入錯誤!</translation>
+    </message>
+</context>
+<context>
+    <name>DualNetWokPage</name>
+    <message>
+        <source>NetWork</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Locel Network 1</source>
+        <translation>本地網路1</translation>
+    </message>
+    <message>
+        <source>Locel Network 2</source>
+        <translation>本地網路2</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自動取得IP位址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>靜態IP位址</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
+    </message>
+</context>
+<context>
+    <name>WifiSetting</name>
+    <message>
+        <source>WifiSetting</source>
+        <translation>WiFi設定</translation>
+    </message>
+    <message>
+        <source>open wifi</source>
+        <translation>開啟WiFi</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已連線</translation>
+    </message>
+</context>
+<context>
+    <name>WifiLoginDlg</name>
+    <message>
+        <source>Wifi Login</source>
+        <translation>WiFi登入</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>password</source>
+        <translation>密碼</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>登入</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>high cfg</source>
+        <translation>進階設定</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Static</source>
+        <translation>靜態</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+</context>
 </TS>

@@ -40,6 +40,19 @@ bool renameReplacing(const QString &from, const QString &to)
     return QFile::rename(from, to);
 }
 
+// A rename, or a copy where the two lie on different file systems.
+bool moveReplacing(const QString &from, const QString &to)
+{
+    if (renameReplacing(from, to))
+        return true;
+    if (!QFile::copy(from, to)) {
+        QFile::remove(to);
+        return false;
+    }
+    QFile::remove(from);
+    return true;
+}
+
 // The lines an update script older than 1.2.0.30 lacks: the program folder
 // is packed before the installation, unpacked again when it fails and
 // deleted at the end.
@@ -113,31 +126,33 @@ int FirmwareUpdate::updateFirmware(const QString &archive)
     if (const int code = check.checkZip(archive, ProjectUpdate::FirmwareKind))
         return fail(code, "checkZip fail");
     m_patch = check.firmwarePatch();
-    // On the RAM file system the carried project is parked in the running
-    // project's folder: only once the room is known to be there.
-    const bool ramFileSystem = UtilsHelper::isNewRamFileSystem();
-    if (!ramFileSystem)
-        extractParkedFirmwareProject(archive);
-    if (const int code = check.checkFlashSpace(archive, ProjectUpdate::FirmwareSpace)) {
-        QFile::remove(stagingBoardPath("/logs/newproject.zip"));
+    extractParkedFirmwareProject(archive);
+    // The running project gives its room to the one parked to replace it.
+    const qint64 replaced = m_ramParked ? UtilsHelper::dirFileByteSize(m_project) : 0;
+    if (const int code = check.checkFlashSpace(archive, ProjectUpdate::FirmwareSpace, replaced)) {
+        dropParkedProject();
         return fail(code, "flash is not enough");
     }
-    if (ramFileSystem)
-        extractParkedFirmwareProject(archive);
     if (QFileInfo(archive).absolutePath() == QFileInfo(m_tmp + QLatin1Char('/')).absolutePath())
         QFile::remove(archive);
-    if (!QFileInfo::exists(QDir(m_tmp).filePath(QStringLiteral("firmware"))))
+    if (!QFileInfo::exists(QDir(m_tmp).filePath(QStringLiteral("firmware")))) {
+        dropParkedProject();
         return fail(ProjectUpdate::Missing, "the archive has no firmware");
+    }
     const QString staging = stagingFolder();
     bool patched = false;
-    if (const int code = stage(staging, &patched))
+    if (const int code = stage(staging, &patched)) {
+        dropParkedProject();
         return code;
+    }
 
     // No way back from here: the board is the script's.
     stopWriters();
     const QString ini = QDir(m_project).filePath(QStringLiteral("runtime.ini"));
     if (!QFileInfo::exists(ini + QStringLiteral(".bk")))
         QFile::copy(ini, ini + QStringLiteral(".bk"));
+    if (m_ramParked)
+        swapInParkedProject();
     UtilsHelper::sync();
     if (m_hooks.stopLinks)
         m_hooks.stopLinks();
@@ -211,8 +226,14 @@ void FirmwareUpdate::stopWriters()
         second();
 }
 
+QString FirmwareUpdate::parkedBeside() const
+{
+    return m_project + QStringLiteral(".newproject.zip");
+}
+
 void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
 {
+    m_ramParked = false;
     SafeZipExtractor zip(archive);
     if (!zip.check() || !zip.entries().contains(QStringLiteral("project")))
         return;
@@ -222,21 +243,15 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
             zip.extractFile(QStringLiteral("project"), stagingBoardPath("/logs/newproject.zip"));
         return;
     }
-    // Parked beside the running project, which stays whole until the parked
-    // one has been checked and swapped in at the next start.
-    const QString marker = QDir(m_project).filePath(QStringLiteral("New_Ramfs_UpdatePro_net"));
-    {
-        QFile file(marker);
-        file.open(QIODevice::WriteOnly);
-    }
-    if (!QFileInfo::exists(marker)) {
-        PANEL_DEBUG << marker + QStringLiteral(" is Not Exists");
-        return;
-    }
+    // The running project stays until the firmware has passed every check:
+    // the carried one waits beside it.
     const QString extracted = QDir(m_tmp).filePath(QStringLiteral("project"));
-    if (!zip.extractFile(QStringLiteral("project"), extracted)
-        || !renameReplacing(extracted, QDir(m_project).filePath(QStringLiteral("newproject.zip"))))
+    if (!zip.extractFile(QStringLiteral("project"), extracted) || !moveReplacing(extracted, parkedBeside())) {
+        QFile::remove(extracted);
+        PanelAutostartMetaDate::log(1, "the carried project could not be parked");
         return;
+    }
+    m_ramParked = true;
     QStringList kept;
     for (const char *name : { "firmware", "newVersion", "version" }) {
         const QString file = QDir(m_tmp).filePath(QString::fromLatin1(name));
@@ -254,6 +269,45 @@ void FirmwareUpdate::extractParkedFirmwareProject(const QString &archive)
         PanelAutostartMetaDate::log(1, "Compress new firmware is fail");
         renameReplacing(old, archive);
     }
+}
+
+void FirmwareUpdate::dropParkedProject()
+{
+    QFile::remove(stagingBoardPath("/logs/newproject.zip"));
+    if (m_ramParked)
+        QFile::remove(parkedBeside());
+    m_ramParked = false;
+}
+
+void FirmwareUpdate::swapInParkedProject()
+{
+    // The parked archive and its marker go in before anything is removed: a
+    // failure on the way leaves the old project whole, not an empty folder.
+    const QString parked = QDir(m_project).filePath(QStringLiteral("newproject.zip"));
+    const QString marker = QDir(m_project).filePath(QStringLiteral("New_Ramfs_UpdatePro_net"));
+    if (!moveReplacing(parkedBeside(), parked)) {
+        PanelAutostartMetaDate::log(0, "the carried project could not be put in place");
+        QFile::remove(parkedBeside());
+        return;
+    }
+    QFile file(marker);
+    if (!file.open(QIODevice::WriteOnly)) {
+        PANEL_DEBUG << marker + QStringLiteral(" is Not Exists");
+        QFile::remove(parked);
+        return;
+    }
+    file.close();
+    const auto entries =
+        QDir(m_project).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == QLatin1String("newproject.zip") || entry.fileName() == QLatin1String("New_Ramfs_UpdatePro_net"))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            QFile::remove(entry.absoluteFilePath());
+    }
+    m_ramParked = false;
 }
 
 bool FirmwareUpdate::patchUpdateScript(const QString &script)

@@ -12,7 +12,9 @@
 // and inner archive are staged, everything that writes to the flash is
 // stopped and the script is handed the board: it runs on, detached, after
 // this process has ended. Until the hand-over a failure leaves the
-// supervisor and the running project as they were and returns its code.
+// supervisor and the running project as they were (a parked project is
+// dropped) and returns its code. On the RAM file system the carried project
+// waits beside the running one and takes its place only at the hand-over.
 class FirmwareUpdate
 {
 public:
@@ -37,8 +39,11 @@ public:
     // A result code on failure; on success the exit hook ends the process
     // and 0 comes back only when that hook returns (tests).
     int updateFirmware(const QString &archive);
-    // Parks the archive's "project" entry to be applied at the next start.
+    // Parks the archive's "project" entry to be applied at the next start:
+    // "/logs/newproject.zip"; on the RAM file system beside the project
+    // folder (`parkedBeside`), the archive repacked without it.
     void extractParkedFirmwareProject(const QString &archive);
+    QString parkedBeside() const;
     // Adds the backup and restore lines an update script older than
     // 1.2.0.30 lacks; false (the script unchanged) when an anchor is missing.
     static bool patchUpdateScript(const QString &script);
@@ -51,6 +56,10 @@ private:
     int stage(const QString &staging, bool *patched);
     void stageLogo(class SafeZipExtractor &inner, const QString &staging);
     void stopWriters();
+    void dropParkedProject();
+    // The RAM file system's swap: the parked project and its marker into the
+    // emptied project folder, applied at the next start.
+    void swapInParkedProject();
 
     QString m_tmp;
     QString m_project;
@@ -59,6 +68,7 @@ private:
     LongVersionInfo m_runtime;
     Hooks m_hooks;
     bool m_patch = false;
+    bool m_ramParked = false;
 };
 
 #endif

@@ -148,7 +148,7 @@ int ProjectUpdate::checkZip(const QString &archive, int kind)
     return Ok;
 }
 
-int ProjectUpdate::checkFlashSpace(const QString &archive, int spaceKind)
+int ProjectUpdate::checkFlashSpace(const QString &archive, int spaceKind, qint64 alsoFreed)
 {
     SafeZipExtractor zip(archive);
     if (!zip.check())
@@ -166,6 +166,7 @@ int ProjectUpdate::checkFlashSpace(const QString &archive, int spaceKind)
         freeKib += UtilsHelper::dirFileByteSize(m_project) / 1024;
     else if (archive.contains(QLatin1String("firmware.zip")))
         freeKib += QFileInfo(archive).size() / 1024;
+    freeKib += qMax<qint64>(0, alsoFreed) / 1024;
     const qint64 room = (freeKib + 1024) * 1024;
     if (room < needed) {
         PanelAutostartMetaDate::log(0, "#########flash is not enough##### %lld %lld", room, needed);

@@ -57,7 +57,9 @@ public:
 
     int updateProject(const QString &archive);
     int checkZip(const QString &archive, int kind);
-    int checkFlashSpace(const QString &archive, int spaceKind);
+    // `alsoFreed`: bytes the update frees besides what it replaces by
+    // itself (a firmware's carried project takes the running one's place).
+    int checkFlashSpace(const QString &archive, int spaceKind, qint64 alsoFreed = 0);
     Options readUpdateOptions(const QString &archive);
     Options options() const { return m_options; }
 

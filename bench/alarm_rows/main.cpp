@@ -197,6 +197,7 @@ int main(int argc, char **argv)
     std::printf("bare QStandardItemModels, queued batches of 10: %.0f rows per second\n", b);
     std::printf("ratio %.3f (goal >= %.2f); most events waiting in the queue thread: %d (drops start above %d)\n",
                 o / b, GoalRatio, maxWaiting, ThreadSystemAlarmHandler::kEventRing - 1);
+    std::printf("goal: %s\n", o / b >= GoalRatio ? "met" : "missed");
     double load[3];
     if (getloadavg(load, 3) > 0)
         std::printf("machine load average during the run: %.1f\n", load[0]);

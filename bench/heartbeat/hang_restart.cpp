@@ -164,6 +164,7 @@ int main(int argc, char **argv)
     std::printf("median: SIGSTOP %.0f ms, SIGKILL (reference) %.0f ms, above %.0f ms "
                 "(goal at most 3h + 10 s = %.0f ms: ratio %.2f)\n",
                 hang, kill, hang - kill, goal, (hang - kill) / goal);
+    std::printf("goal: %s\n", hang - kill <= goal ? "met" : "missed");
     printLoadAverage();
     simulator.stop();
     return 0;

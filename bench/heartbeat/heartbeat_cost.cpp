@@ -163,6 +163,7 @@ int main(int argc, char **argv)
                 "(goal under %.0f ms/h each: ratio %.3f and %.3f)\n",
                 supervisorMedian, runtimeMedian, kGoalMsPerHour, supervisorMedian / kGoalMsPerHour,
                 runtimeMedian / kGoalMsPerHour);
+    std::printf("goal: %s\n", supervisorMedian < kGoalMsPerHour && runtimeMedian < kGoalMsPerHour ? "met" : "missed");
     printLoadAverage();
     record.detach();
     server.stop();

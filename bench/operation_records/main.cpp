@@ -137,6 +137,7 @@ int main(int argc, char **argv)
     }
     std::printf("median: writer %.0f ms, bare %.0f ms, rate ratio %.2f (goal >= 0.5)\n", median(panel), median(bare),
                 median(ratios));
+    std::printf("goal: %s\n", median(ratios) >= 0.5 ? "met" : "missed");
     printLoadAverage();
     return 0;
 }

@@ -4,9 +4,11 @@
 // from the call to the end of the main view's first paint. Beside it, two
 // scenes of N plain QGraphicsRectItem / QGraphicsSimpleTextItem /
 // QGraphicsLineItem built in code, swapped in a plain QGraphicsView and
-// timed alike. Both run on the offscreen platform, turn by turn.
+// timed alike. Both run on the offscreen platform, turn by turn. The project
+// also lists `always` internal tags that no screen shows as always active:
+// the tag service evaluates them whatever screen is shown.
 //
-//   bench_screen_switch [items] [turns]
+//   bench_screen_switch [items] [turns] [always]
 #include "BenchPanel.h"
 #include "LatencyFigures.h"
 #include "MainWindow.h"
@@ -78,14 +80,18 @@ QJsonArray screenObjects(int items, int firstId, int tags)
     return objects;
 }
 
-QJsonObject description(int items)
+QJsonObject description(int items, int always)
 {
     const int tags = std::max(1, items / 3);
     QJsonArray records;
-    for (int i = 0; i < tags; ++i)
+    QJsonArray alwaysActive;
+    for (int i = 0; i < tags + always; ++i) {
         records.append(QJsonObject{ { "id", FirstTag + i }, { "name", QStringLiteral("T%1").arg(i) }, { "type", "uint16" },
                                     { "connection", 0 }, { "address", QStringLiteral("1#%1#-1").arg(1000 + i) },
                                     { "initial", QString::number(100 + i % 500) } });
+        if (i >= tags)
+            alwaysActive.append(FirstTag + i);
+    }
     QJsonObject texts;
     for (int i = 1; i < items; i += 3) {
         texts.insert(QStringLiteral("%1_text").arg(100000 + i), QStringLiteral("Text %1").arg(i));
@@ -101,6 +107,7 @@ QJsonObject description(int items)
         { "screens", screens },
         { "texts", QJsonObject{ { "English", texts } } },
         { "project", QJsonObject{ { "settings", QJsonArray{ pair("DeviceType", 1), pair("StartLanguage", "English") } },
+                                  { "alwaysActiveTags", alwaysActive },
                                   { "languageFonts", QJsonObject{ { "English", QJsonObject{ { "family", "Sans" }, { "pixelSize", 12 } } } } },
                                   { "languageCodes", QJsonObject{ { "English", "en_US" } } } } },
         { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
@@ -135,9 +142,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int items = argc > 1 ? std::max(3, atoi(argv[1])) : 1000;
     const int turns = argc > 2 ? std::max(2, atoi(argv[2])) : 200;
+    const int always = argc > 3 ? std::max(0, atoi(argv[3])) : 500;
 
     BenchPanel hmi;
-    if (!hmi.open(description(items), StartScreen))
+    if (!hmi.open(description(items, always), StartScreen))
         return 1;
     MainWindow *window = hmi.window();
     window->show();
@@ -196,7 +204,7 @@ int main(int argc, char **argv)
     const double panelMedian = middleOf(panel);
     const double plainMedian = middleOf(plain);
     const double ratio = panelMedian > 0 ? plainMedian / panelMedian : 0;
-    std::printf("screen switch, %d items per screen, %d switches\n", items, turns);
+    std::printf("screen switch, %d items per screen, %d always-active tags, %d switches\n", items, always, turns);
     std::printf("  panel (ActivateScreenBase to painted): median %.2f ms, p99 %.2f ms   goal < %.0f ms: %s\n",
                 panelMedian, percentile99(panel), GoalMs, panelMedian < GoalMs ? "met" : "MISSED");
     std::printf("  plain QGraphicsView (setScene to painted): median %.2f ms, p99 %.2f ms\n", plainMedian,

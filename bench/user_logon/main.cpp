@@ -82,6 +82,7 @@ int main(int argc, char **argv)
     std::printf("first logon hashing %d clear passwords: %.1f ms, %d bare derivations %.1f ms, ratio %.2f (goal <= 1.2), "
                 "load %.1f\n",
                 Users, migrationMs, Users, bareTotal, migrationMs / bareTotal, loadAverageNow());
+    const bool migrationMet = migrationMs / bareTotal <= 1.2;
 
     std::vector<double> byName, byPassword, bare;
     for (int turn = 0; turn < turns; ++turn) {
@@ -103,6 +104,9 @@ int main(int argc, char **argv)
                 "bare derivation %.1f ms (goals < 100 ms, ratio <= 1.3)\n",
                 median(byName), median(byName) / bareMedian, median(byPassword), median(byPassword) / bareMedian,
                 bareMedian);
+    const bool logonMet = median(byName) < 100 && median(byPassword) < 100 && median(byName) / bareMedian <= 1.3
+                          && median(byPassword) / bareMedian <= 1.3;
+    std::printf("goal: %s\n", migrationMet && logonMet ? "met" : "missed");
     printLoadAverage();
     UserModel::releaseInstance();
     return 0;

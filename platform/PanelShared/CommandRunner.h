@@ -17,6 +17,11 @@ public:
     // (the program is killed after that).
     virtual CommandResult run(const QString &program, const QStringList &arguments,
                               int timeoutMs = kDefaultTimeoutMs) = 0;
+    // The same, with the program's standard output appended to `outputFile`
+    // (a device node such as a printer, or a file) instead of kept; a file
+    // that cannot be opened fails the command before it starts.
+    virtual CommandResult runToFile(const QString &program, const QStringList &arguments,
+                                    const QString &outputFile, int timeoutMs = kDefaultTimeoutMs) = 0;
     // Starts `program` to run on after this process (DetachedStarter) and
     // does not wait; true once it was started (or recorded in its place).
     virtual bool startDetached(const QString &program, const QStringList &arguments);

@@ -1,6 +1,7 @@
 #include "ProcessCommandRunner.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QProcess>
@@ -71,12 +72,30 @@ bool ProcessCommandRunner::startDetached(const QString &program, const QStringLi
 #endif
 }
 
+CommandResult ProcessCommandRunner::runToFile(const QString &program, const QStringList &arguments,
+                                              const QString &outputFile, int timeoutMs)
+{
+    // Nothing that writes to a file or a device changes the machine the way
+    // the recorded commands do: run as it stands.
+    return execute(program, arguments, timeoutMs, outputFile);
+}
+
 CommandResult ProcessCommandRunner::execute(const QString &program, const QStringList &arguments,
-                                            int timeoutMs)
+                                            int timeoutMs, const QString &outputFile)
 {
     CommandResult result;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!outputFile.isEmpty()) {
+        // QProcess opens the file only in the child: a node that cannot be
+        // opened would show as a program that did not start, so it is tried here.
+        QFile target(outputFile);
+        if (!target.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            qWarning().noquote() << "command output cannot go to" << outputFile << ":" << target.errorString();
+            return result;
+        }
+        process.setStandardOutputFile(outputFile, QIODevice::Append);
+    }
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs))
         return result;

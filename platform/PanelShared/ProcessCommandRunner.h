@@ -12,6 +12,8 @@ class PANELSHARED_EXPORT ProcessCommandRunner : public CommandRunner
 public:
     CommandResult run(const QString &program, const QStringList &arguments,
                       int timeoutMs = kDefaultTimeoutMs) override;
+    CommandResult runToFile(const QString &program, const QStringList &arguments, const QString &outputFile,
+                            int timeoutMs = kDefaultTimeoutMs) override;
     // Recorded, not started, in a host build: what runs on after the
     // process (an update script) would change the machine.
     bool startDetached(const QString &program, const QStringList &arguments) override;
@@ -23,7 +25,8 @@ public:
     void clearRecorded();
 
 private:
-    static CommandResult execute(const QString &program, const QStringList &arguments, int timeoutMs);
+    static CommandResult execute(const QString &program, const QStringList &arguments, int timeoutMs,
+                                 const QString &outputFile = QString());
 
     mutable QMutex m_mutex;
     QStringList m_recorded;

@@ -1,5 +1,6 @@
 #include "RecordingCommandRunner.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMutexLocker>
 
 CommandResult RecordingCommandRunner::run(const QString &program, const QStringList &arguments,
@@ -7,7 +8,7 @@ CommandResult RecordingCommandRunner::run(const QString &program, const QStringL
 {
     Q_UNUSED(timeoutMs);
     QMutexLocker guard(&m_mutex);
-    m_calls.append(Call { program, arguments, false });
+    m_calls.append(Call { program, arguments, false, QString() });
     CommandResult result;
     result.started = true;
     result.recorded = true;
@@ -16,10 +17,27 @@ CommandResult RecordingCommandRunner::run(const QString &program, const QStringL
     return result;
 }
 
+CommandResult RecordingCommandRunner::runToFile(const QString &program, const QStringList &arguments,
+                                                const QString &outputFile, int timeoutMs)
+{
+    Q_UNUSED(timeoutMs);
+    QMutexLocker guard(&m_mutex);
+    m_calls.append(Call { program, arguments, false, outputFile });
+    CommandResult result;
+    QFile target(outputFile);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Append))
+        return result;
+    target.write(m_output);
+    result.started = true;
+    result.recorded = true;
+    result.exitCode = m_exitCode;
+    return result;
+}
+
 bool RecordingCommandRunner::startDetached(const QString &program, const QStringList &arguments)
 {
     QMutexLocker guard(&m_mutex);
-    m_calls.append(Call { program, arguments, true });
+    m_calls.append(Call { program, arguments, true, QString() });
     return true;
 }
 

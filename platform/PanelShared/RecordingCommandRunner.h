@@ -15,10 +15,15 @@ public:
         QString program;
         QStringList arguments;
         bool detached = false;
+        QString outputFile; // runToFile's target; empty for run()
     };
 
     CommandResult run(const QString &program, const QStringList &arguments,
                       int timeoutMs = kDefaultTimeoutMs) override;
+    // Recorded like run() with its target; the output set by setResult is
+    // appended to `outputFile`, as the program's would be.
+    CommandResult runToFile(const QString &program, const QStringList &arguments, const QString &outputFile,
+                            int timeoutMs = kDefaultTimeoutMs) override;
     // Recorded like run(), listed among the calls with `detached` set.
     bool startDetached(const QString &program, const QStringList &arguments) override;
 

@@ -168,6 +168,76 @@ QString interfaceName(bool secondPort)
     return secondPort ? QStringLiteral("eth1") : QStringLiteral("eth0");
 }
 
+// A dotted IPv4 text as a host-order number; false for anything else.
+bool ipv4Number(const QString &text, quint32 *number)
+{
+    struct in_addr address;
+    if (!UtilsHelper::isIPv4Address(text) || ::inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
+        return false;
+    *number = ntohl(address.s_addr);
+    return true;
+}
+
+// The "iot.ini" the IoT module's settings go to: the running project's when
+// it has one, else the board's.
+QString iotIniPath()
+{
+    const QString project = HMIMetaInfo::projectPath();
+    const QString path = project.isEmpty() ? QString() : project + QStringLiteral("/iot.ini");
+    if (path.isEmpty() || !QFile::exists(path))
+        return UtilsHelper::boardPath(QStringLiteral("/etc/iot.ini"));
+    return path;
+}
+
+bool writeIniValue(const QString &path, const QString &key, const QVariant &value)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings settings(path, QSettings::IniFormat);
+    // QSettings then writes through a temporary file renamed into place:
+    // a power cut leaves the old file or the new one, never half of one.
+    settings.setAtomicSyncRequired(true);
+    settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+#ifdef PANEL_HOST_BUILD
+// A PC has no panel interfaces: a test or the demo hands out a lease as
+// "/run/netif/<name>" below PANEL_ROOT. False when there is none.
+bool readHostLease(const char *ifname, unsigned char *mac6, unsigned char *ip4, unsigned char *mask4,
+                   unsigned char *gw4)
+{
+    static const QRegularExpression safeName(QStringLiteral("\\A[A-Za-z0-9_-]{1,15}\\z"));
+    if (UtilsHelper::panelRoot().isEmpty() || !safeName.match(QLatin1String(ifname)).hasMatch())
+        return false;
+    QFile file(UtilsHelper::boardPath(QStringLiteral("/run/netif/") + QLatin1String(ifname)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(1024);
+    char value[UtilsHelper::kNetCfgValueSize];
+    auto address = [&](const char *key, unsigned char *out) {
+        if (!out)
+            return;
+        std::memset(out, 0, 4);
+        struct in_addr in;
+        if (UtilsHelper::GetNetCfgValue(text.constData(), key, value) == 0 && ::inet_pton(AF_INET, value, &in) == 1)
+            std::memcpy(out, &in.s_addr, 4);
+    };
+    if (mac6) {
+        std::memset(mac6, 0, 6);
+        if (UtilsHelper::GetNetCfgValue(text.constData(), "MAC", value) == 0) {
+            const QList<QByteArray> bytes = QByteArray(value).split(':');
+            for (int i = 0; i < 6 && bytes.size() == 6; ++i)
+                mac6[i] = static_cast<unsigned char>(bytes.at(i).toUInt(nullptr, 16));
+        }
+    }
+    address("IPADDR", ip4);
+    address("NETMASK", mask4);
+    address("GATEWAY", gw4);
+    return true;
+}
+#endif
+
 struct CpuSample
 {
     quint64 idle = 0;
@@ -642,6 +712,10 @@ int UtilsHelper::GetNetConfig(const char *ifname, unsigned char *mac6, unsigned 
 {
     if (!ifname || std::strlen(ifname) >= IFNAMSIZ)
         return -1;
+#ifdef PANEL_HOST_BUILD
+    if (readHostLease(ifname, mac6, ip4, mask4, gw4))
+        return 0;
+#endif
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -747,6 +821,89 @@ int UtilsHelper::SetIPAddress(const QString &mode, const QString &ip, const QStr
     return SetStaticIP(ip, mask, gateway, secondPort);
 }
 
+int UtilsHelper::GetNetCfgValue(const char *config, const char *key, char *value, int valueSize)
+{
+    if (value && valueSize > 0)
+        value[0] = '\0';
+    if (!config || !key || !*key || !value || valueSize <= 0)
+        return -1;
+    const QByteArray name(key);
+    const QList<QByteArray> lines = QByteArray(config).split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArray trimmed = line.trimmed();
+        const int equals = trimmed.indexOf('=');
+        if (equals <= 0 || trimmed.left(equals).trimmed() != name)
+            continue;
+        const QByteArray found = trimmed.mid(equals + 1).trimmed();
+        const int n = qMin(found.size(), valueSize - 1);
+        std::memcpy(value, found.constData(), size_t(n));
+        value[n] = '\0';
+        return 0;
+    }
+    return -1;
+}
+
+int UtilsHelper::SetDNS(int mode, const QString &dns1, const QString &dns2)
+{
+    const QString path = boardPath(QStringLiteral("/etc/resolv.conf"));
+    if (mode != 1) {
+        // The DHCP client writes its own resolver file.
+        return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ? 0 : -1;
+    }
+    QByteArray text;
+    for (const QString &server : { dns1, dns2 }) {
+        if (server.isEmpty())
+            continue;
+        // A line break in a text would add resolver lines of its own.
+        if (!isIPv4Address(server))
+            return -1;
+        text += "nameserver " + server.toLatin1() + '\n';
+    }
+    if (!replaceFile(path, text))
+        return -1;
+    FileSync::syncFile(path);
+    return 0;
+}
+
+bool UtilsHelper::judgeSubnetMask(const QString &mask)
+{
+    quint32 m = 0;
+    if (!ipv4Number(mask, &m) || m == 0 || m == 0xFFFFFFFFu)
+        return false;
+    const quint32 hostBits = ~m;
+    return (hostBits & (hostBits + 1)) == 0;   // ones from the top, then zeros
+}
+
+bool UtilsHelper::judgeGateWay(const QString &ip, const QString &mask, const QString &gateway)
+{
+    quint32 address = 0, m = 0, gw = 0;
+    if (!ipv4Number(ip, &address) || !ipv4Number(gateway, &gw) || !judgeSubnetMask(mask) || !ipv4Number(mask, &m))
+        return false;
+    const quint32 host = gw & ~m;
+    return (gw & m) == (address & m) && gw != address && host != 0 && host != ~m;
+}
+
+int UtilsHelper::GetIotLinkMod()
+{
+    const QSettings settings(iotIniPath(), QSettings::IniFormat);
+    bool ok = false;
+    const int mode = settings.value(QStringLiteral("LinkMode")).toInt(&ok);
+    return ok && mode >= 1 && mode <= 3 ? mode : -1;
+}
+
+int UtilsHelper::SetIotLinkMod(int mode)
+{
+    if (mode < 1 || mode > 3)
+        return -1;
+    const QString own = iotIniPath();
+    const QString board = boardPath(QStringLiteral("/etc/iot.ini"));
+    bool stored = writeIniValue(own, QStringLiteral("LinkMode"), mode);
+    // The module itself reads the board's file.
+    if (QFileInfo(own) != QFileInfo(board))
+        stored = writeIniValue(board, QStringLiteral("LinkMode"), mode) && stored;
+    return stored ? 0 : -1;
+}
+
 // --- Settings files ----------------------------------------------------------
 
 bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
@@ -772,17 +929,7 @@ bool UtilsHelper::checkAndRepairRuntimeIniFile(const QString &projectFolder)
 
 bool UtilsHelper::setNTP(bool on)
 {
-    const QString project = HMIMetaInfo::projectPath();
-    QString path = project.isEmpty() ? QString() : project + QStringLiteral("/iot.ini");
-    if (path.isEmpty() || !QFile::exists(path))
-        path = boardPath(QStringLiteral("/etc/iot.ini"));
-    QSettings settings(path, QSettings::IniFormat);
-    // QSettings then writes through a temporary file renamed into place:
-    // a power cut leaves the old file or the new one, never half of one.
-    settings.setAtomicSyncRequired(true);
-    settings.setValue(QStringLiteral("NTP"), on);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return writeIniValue(iotIniPath(), QStringLiteral("NTP"), on);
 }
 
 bool UtilsHelper::installFromProject(const QString &source, const QString &target)

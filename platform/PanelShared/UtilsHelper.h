@@ -130,7 +130,10 @@ public:
     static void destroy_sharememory(int id);
 
     // --- Network -----------------------------------------------------------
-    // 0 on success. mac6: 6 bytes; ip4, mask4, gw4: 4 bytes each.
+    // 0 on success. mac6: 6 bytes; ip4, mask4, gw4: 4 bytes each. A host
+    // build under PANEL_ROOT takes an interface's lease from the root's
+    // "/run/netif/<name>" when there is one ("MAC=", "IPADDR=", "NETMASK=",
+    // "GATEWAY=" lines; what a test or the demo hands out), else asks the kernel.
     static int GetNetConfig(const char *ifname, unsigned char *mac6, unsigned char *ip4,
                             unsigned char *mask4, unsigned char *gw4);
     // Dotted texts of the first two name servers; each buffer holds kDnsTextSize bytes.
@@ -147,6 +150,70 @@ public:
     static int SetIPAddress(const QString &mode, const QString &ip, const QString &mask, const QString &gateway,
                             bool secondPort);
     static bool isIPv4Address(const QString &text);
+
+    // A key of a network file's text ("BOOTPROTO=static\nIPADDR=..."): the
+    // value after "<key>=" on the key's own line, blanks around it removed,
+    // copied zero-terminated into `value` (cut to valueSize - 1 bytes).
+    // 0 when the key is there; -1 otherwise (`value` then holds "").
+    static constexpr int kNetCfgValueSize = 64;
+    static int GetNetCfgValue(const char *config, const char *key, char *value,
+                              int valueSize = kNetCfgValueSize);
+    // The resolver's name servers. Mode 1: "/etc/resolv.conf" holds one
+    // "nameserver" line per non-empty text (written to a temporary file and
+    // renamed into place); a text that is no dotted IPv4 address refuses
+    // the whole call and leaves the file as it was, so no text can add lines
+    // of its own. Any other mode removes the file (the DHCP client writes its
+    // own). 0 on success, -1 refused or failed.
+    static int SetDNS(int mode, const QString &dns1, const QString &dns2);
+    // A subnet mask: a dotted address whose ones are contiguous from the top,
+    // neither 0.0.0.0 nor 255.255.255.255.
+    static bool judgeSubnetMask(const QString &mask);
+    // A gateway for `ip` in `mask`: in the same subnet, and neither the
+    // subnet's network nor its broadcast address nor `ip` itself.
+    static bool judgeGateWay(const QString &ip, const QString &mask, const QString &gateway);
+    // The IoT module's networking mode: 1 Ethernet, 2 Wi-Fi, 3 4G ("LinkMode"
+    // of the running project's "iot.ini" when it has one, else of
+    // "/etc/iot.ini"); -1 when none of 1..3 is stored.
+    static int GetIotLinkMod();
+    // Stores a mode of 1..3 in that file and in "/etc/iot.ini", which the
+    // module reads (each written whole and renamed into place). 0 on
+    // success; -1 for any other mode (nothing written) or a failed write.
+    static int SetIotLinkMod(int mode);
+
+    // --- Wi-Fi (UtilsHelperWifi.cpp) ---------------------------------------
+    // Through the supplicant's control socket of "wlan0" (WpaControl); every
+    // request waits at most a second.
+    struct tagWifiInfo
+    {
+        QString identity;   // BSSID
+        QString name;       // SSID
+        int level = 0;      // (dBm + 100) / 2, at least 0: 20 and up is a strong signal
+        int frequency = 0;  // MHz
+        int encrypted = 0;  // non-zero: WPA, RSN or WEP, a pass phrase is needed
+    };
+    struct CurrnetWifiCfg
+    {
+        QString identity;   // BSSID of the network in use
+        QString name;       // its SSID
+        QString address;    // the address the interface holds
+        QString keyMgmt;
+        int state = 0;      // 2 connected, 1 joining, 0 otherwise
+    };
+    // Asks for a new scan and reads the results the supplicant has (the
+    // last scan's) into `list`, emptied first. Networks found; -1 when the
+    // supplicant does not answer.
+    static int getScanWifiList(QList<tagWifiInfo> &list);
+    // The connection in use; -1 (and state 0) when the supplicant does not answer.
+    static int getCurrentWifi(CurrnetWifiCfg &config);
+    // Joins a network: an empty pass phrase for an open one, else 8 to 63
+    // characters (anything else is refused before the supplicant is asked).
+    // The SSID goes as hex, the pass phrase only as its derived key, so
+    // neither reaches a command line or a log; the configuration is saved
+    // and the address asked for by DHCP. 0 when the supplicant took it.
+    static int wifilogin(const QString &ssid, const QString &password);
+    // The WPA key of a pass phrase: PBKDF2-HMAC-SHA1(pass phrase, SSID,
+    // 4096, 32 bytes) as 64 hex digits.
+    static QByteArray wifiPsk(const QString &ssid, const QString &passPhrase);
 
     // --- Settings files ----------------------------------------------------
     // A project's runtime.ini that is missing, empty or unreadable is replaced

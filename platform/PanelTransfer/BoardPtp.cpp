@@ -65,11 +65,11 @@ private:
             pollfd p { fd, POLLIN, 0 };
             if (::poll(&p, 1, 100) <= 0)
                 continue;
+            // Each byte is a failure of the supply. A board that runs on
+            // through one (it came back in time) is told of the next as well.
             char byte = 0;
-            if (::read(fd, &byte, 1) == 1) {
+            if (::read(fd, &byte, 1) == 1)
                 m_handler.load()();
-                break;   // the supply failed: the board goes down after this
-            }
         }
         ::close(fd);
         m_watching = false;

@@ -1,43 +1,110 @@
 #include "IOTProtocol.h"
 
+#include "HMIMetaInfo.h"
+#include "IOTFrameCodec.h"
 #include "PanelDebug.h"
+#include "UdpServer.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+#include <QtCore/QMetaMethod>
+
+#include <memory>
 
 namespace {
 
 IOTProtocol *g_protocol = nullptr;
-UdpServer *g_udpServer = nullptr;
+QMutex g_protocolLock;
 
 } // namespace
 
 IOTProtocol *IOTProtocol::instance()
 {
-    if (!g_protocol)
+    QMutexLocker locker(&g_protocolLock);
+    if (!g_protocol) {
         g_protocol = new IOTProtocol;
+        // Frames reach their receivers in the application's thread, whichever
+        // thread made the codec first.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            g_protocol->moveToThread(application->thread());
+        if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType()))
+            UdpServer::instance()->start();
+    }
     return g_protocol;
 }
 
 void IOTProtocol::SetClean_s()
 {
+    QMutexLocker locker(&g_protocolLock);
     delete g_protocol;
     g_protocol = nullptr;
 }
 
-int IOTProtocol::packCmd(unsigned short kind, unsigned short command, QByteArray &payload, int)
+IOTProtocol::IOTProtocol()
 {
-    PANEL_DEBUG << "no IoT module link: command" << Qt::hex << command << "of kind" << kind << "with"
-                << payload.size() << "bytes dropped";
-    return -1;
+    qRegisterMetaType<IOTPackage *>();
 }
 
-UdpServer *UdpServer::instance()
+IOTProtocol::~IOTProtocol() = default;
+
+int IOTProtocol::packCmd(unsigned short sequence, unsigned short command, QByteArray &payload, int request)
 {
-    if (!g_udpServer)
-        g_udpServer = new UdpServer;
-    return g_udpServer;
+    return send(request ? IOTFrameCodec::kRequestFlag : 0, sequence, command, payload);
 }
 
-void UdpServer::SetClear_s()
+int IOTProtocol::packData(unsigned short sequence, unsigned short command, QByteArray &payload)
 {
-    delete g_udpServer;
-    g_udpServer = nullptr;
+    return send(IOTFrameCodec::kDataFlag, sequence, command, payload);
+}
+
+bool IOTProtocol::hasLink() const
+{
+    return UdpServer::instance()->isBound();
+}
+
+int IOTProtocol::send(quint8 flags, unsigned short sequence, unsigned short command, const QByteArray &payload)
+{
+    UdpServer *server = UdpServer::instance();
+    if (!server->isBound()) {
+        PANEL_DEBUG << "no IoT module link: command" << Qt::hex << command << "dropped";
+        return -1;
+    }
+    // One buffer per sending thread: a frame costs no allocation once the
+    // buffer has grown to the largest frame that thread sends.
+    thread_local QByteArray frame;
+    if (!IOTFrameCodec::encode(flags, quint16(sequence), quint16(command), payload.constData(), payload.size(),
+                               &frame)) {
+        PANEL_WARNING << "IoT link: command" << Qt::hex << command << "with" << Qt::dec << payload.size()
+                      << "bytes does not fit one frame";
+        return -1;
+    }
+    return server->send(frame.constData(), frame.size()) == frame.size() ? 0 : -1;
+}
+
+void IOTProtocol::updateWifiInfo(QString name, QString value)
+{
+    emit signal_Wifi_info(name, value);
+}
+
+void IOTProtocol::APN_data_set(QString name, QString value)
+{
+    emit signal_APNData(name, value);
+}
+
+void IOTProtocol::deliver(IOTPackage *package)
+{
+    // The package waits in the event queue: should the codec go first, the
+    // queued call is dropped and the holder frees it.
+    auto held = std::make_shared<std::unique_ptr<IOTPackage>>(package);
+    QMetaObject::invokeMethod(this, [this, held] { emitPackage(held->release()); }, Qt::QueuedConnection);
+}
+
+void IOTProtocol::emitPackage(IOTPackage *package)
+{
+    static const QMetaMethod filterCmd = QMetaMethod::fromSignal(&IOTProtocol::signal_filterCmd);
+    if (!isSignalConnected(filterCmd)) {
+        delete package;
+        return;
+    }
+    emit signal_filterCmd(package);
 }

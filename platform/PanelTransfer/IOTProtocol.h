@@ -1,52 +1,54 @@
 #ifndef IOTPROTOCOL_H
 #define IOTPROTOCOL_H
 
+#include "IOTPackage.h"
 #include "PanelTransferGlobal.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
+#include <QtCore/QString>
 
-// One frame of the IoT module: its command code, a sequence number and the
-// payload.
-struct IOTPackage
-{
-    quint16 command = 0;
-    quint16 sequence = 0;
-    QByteArray payload;
-};
-
-// The frame codec of the IoT module link on IoT boards. The module link
-// itself is not part of a host build: packCmd refuses (-1) and nothing is
-// ever received, so the callers' IoT paths stay inert.
+// The frame codec of the IoT module link (IOTFrameCodec over UdpServer):
+// frames go out from any thread; frames from the module come out of
+// signal_filterCmd in the thread of the application, the receiver owning
+// the package. The link is up only where UdpServer is bound (A40i IoT
+// boards); elsewhere packCmd and packData refuse with -1.
 class PANELTRANSFER_EXPORT IOTProtocol : public QObject
 {
     Q_OBJECT
 
 public:
+    // Made on first use, from any thread, living in the application's thread;
+    // on an A40i IoT device type its first use binds the link.
     static IOTProtocol *instance();
     static void SetClean_s();
 
-    // (frame kind, command code, payload, flags): 0 when queued for the
-    // module, -1 when there is no module link.
-    int packCmd(unsigned short kind, unsigned short command, QByteArray &payload, int flags);
+    // (sequence, command code, payload, request flag): 0 when the frame went
+    // out, -1 without a link, for a payload longer than a frame may carry, or
+    // when the socket refused it. Any thread.
+    int packCmd(unsigned short sequence, unsigned short command, QByteArray &payload, int request);
+    // The same as a real-time data frame.
+    int packData(unsigned short sequence, unsigned short command, QByteArray &payload);
+    bool hasLink() const;
+
+    // A Wi-Fi or APN report (name, value) for the setting items.
+    void updateWifiInfo(QString name, QString value);
+    void APN_data_set(QString name, QString value);
+
+    // A frame UdpServer accepted (any thread): queued to this object's
+    // thread and emitted there; a package no one takes is deleted.
+    void deliver(IOTPackage *package);
 
 signals:
     void signal_filterCmd(IOTPackage *package);
+    void signal_Wifi_info(QString &name, QString &value);
+    void signal_APNData(QString &name, QString &value);
 
 private:
-    IOTProtocol() = default;
-};
-
-// The IoT module's UDP side on IoT boards; inert where there is no module.
-class PANELTRANSFER_EXPORT UdpServer : public QObject
-{
-    Q_OBJECT
-
-public:
-    static UdpServer *instance();
-    static void SetClear_s();
-
-private:
-    UdpServer() = default;
+    IOTProtocol();
+    ~IOTProtocol() override;
+    int send(quint8 flags, unsigned short sequence, unsigned short command, const QByteArray &payload);
+    void emitPackage(IOTPackage *package);
 };
 
 #endif

@@ -172,6 +172,36 @@ bool LoopbackPeerOwner::ownerOf(const QHostAddress &peer, quint16 peerPort, cons
     return false;
 }
 
+QVector<uint> LoopbackPeerOwner::udpPortOwners(const QHostAddress &address, quint16 port, const QString &procNet)
+{
+    QVector<uint> owners;
+    for (const char *name : { "/udp", "/udp6" }) {
+        QFile table(procNet + QLatin1String(name));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;
+        table.readLine();   // the heading
+        while (!table.atEnd()) {
+            const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            QHostAddress own;
+            quint16 ownPort = 0;
+            if (!parseEndpoint(fields.at(1), &own, &ownPort) || ownPort != port)
+                continue;
+            const bool wildcard = own == QHostAddress::AnyIPv4 || own == QHostAddress::AnyIPv6;
+            if (!wildcard && !sameAddress(own, address))
+                continue;
+            bool ok = false;
+            const uint uid = fields.at(7).toUInt(&ok);
+            bool inodeOk = false;
+            const qulonglong inode = fields.at(9).toULongLong(&inodeOk);
+            if (ok && inodeOk && inode != 0)
+                owners.append(uid);
+        }
+    }
+    return owners;
+}
+
 bool LoopbackPeerOwner::askKernel(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,
                                   quint16 localPort, uint *uid)
 {

@@ -4,6 +4,7 @@
 #include "PanelTransferGlobal.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVector>
 #include <QtNetwork/QHostAddress>
 
 class QTcpSocket;
@@ -29,6 +30,13 @@ public:
     static bool ownerOf(const QTcpSocket &socket, uint *uid);
     // Whether the peer of `socket` runs as this process's effective user.
     static bool isOwnUser(const QTcpSocket &socket);
+
+    // The user ids of the UDP sockets bound to `port` on `address` or on a
+    // wildcard address (/proc/net/udp and udp6): every socket a datagram from
+    // `address`:`port` may have been sent by. Sockets no process holds (inode
+    // 0) are left out; empty when there is none.
+    static QVector<uint> udpPortOwners(const QHostAddress &address, quint16 port,
+                                       const QString &procNet = QStringLiteral("/proc/net"));
 
     // One address of the table ("0100007F:1F90", or 32 hex digits for IPv6).
     static bool parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port);

@@ -70,6 +70,17 @@ void ServerAutoRun::setDevInfo(const QString &, const QString &model, const QStr
 
 void ServerAutoRun::setPassword(eUser user, const QString &stored)
 {
+    setPassword(user, stored, false);
+}
+
+void ServerAutoRun::setPassword(eUser user, const QString &stored, bool builtIn)
+{
+    if (builtIn) {
+        PANEL_WARNING << "transfer password of user" << int(user)
+                      << "is a built-in one: that user is refused until it is changed at the panel";
+        PcLinkSettings::instance().setVerifier(user, PcLinkVerifier::builtIn());
+        return;
+    }
     const PcLinkVerifier verifier = PcLinkVerifier::fromStored(stored);
     if (verifier.state() == PcLinkVerifier::Refused)
         PANEL_WARNING << "transfer password of user" << int(user) << "is over"

@@ -56,6 +56,10 @@ public:
     // is digested here and kept only as its verifier; a clear value over 20
     // characters refuses that user. The clear text is never kept.
     static void setPassword(eUser user, const QString &stored);
+    // `builtIn`: the stored password is still a value the panel ships with
+    // (user 0's default, a new user's): that user is refused on every link,
+    // with no word of the password, until it is changed at the panel.
+    static void setPassword(eUser user, const QString &stored, bool builtIn);
     static void setDisableUpLoad(bool disabled);
 
     static void setFuncCheckFile(std::function<bool()> check);

@@ -299,10 +299,7 @@ void MQTTManager::slot_onConnectHost()
     writeTag(m_property.errorTagId, 0);
     if (m_startMark != 0)
         writeTag(m_property.statusTagId, 1);
-    if (m_linkDownRaised) {
-        m_linkDownRaised = false;
-        raiseLinkAlarm(kLinkUpAlarm, 0);
-    }
+    m_linkAlarm.up(linkName());
     PANEL_DEBUG << "MQTT connected to" << linkName();
 }
 
@@ -323,9 +320,8 @@ void MQTTManager::slot_onReceived(const QMQTT::Message &message)
 void MQTTManager::slot_clientError(QMQTT::ClientError error)
 {
     writeTag(m_property.errorTagId, int(error));
-    if (m_startMark != 0 && m_startMark != -1 && !m_linkDownRaised) {
-        m_linkDownRaised = true;
-        raiseLinkAlarm(kLinkDownAlarm, int(error));
+    if (m_startMark != 0 && m_startMark != -1 && !m_linkAlarm.isDown()) {
+        m_linkAlarm.down(linkName(), int(error));
         PANEL_DEBUG << "MQTT link to" << linkName() << "down, error" << int(error);
     }
 }
@@ -334,14 +330,6 @@ void MQTTManager::writeTag(int tagId, int value) const
 {
     if (tagId > 0)
         HMICustomService::setTagValue(tagId, value);
-}
-
-void MQTTManager::raiseLinkAlarm(int id, int code)
-{
-    QString content = QStringLiteral("__#ARG#__") + linkName();
-    if (id == kLinkDownAlarm)
-        content += QStringLiteral("__#ERROR#__") + QString::number(code);
-    AlarmManager::addSystemAlarm(id, linkName(), content);
 }
 
 QString MQTTManager::linkName() const

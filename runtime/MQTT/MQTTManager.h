@@ -3,6 +3,7 @@
 
 #include "QMQTTClientError.h"
 #include "QMQTTMessage.h"
+#include "RemoteLinkAlarm.h"
 #include "shared_MQTTData.h"
 
 #include <QList>
@@ -32,8 +33,8 @@ class MQTTManager : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kLinkDownAlarm = 100024;
-    static constexpr int kLinkUpAlarm = 100025;
+    static constexpr int kLinkDownAlarm = RemoteLinkAlarm::kDown;
+    static constexpr int kLinkUpAlarm = RemoteLinkAlarm::kUp;
     static constexpr int kTickMs = 250;
 
     explicit MQTTManager(QObject *parent = nullptr);
@@ -76,7 +77,6 @@ private:
     QString settingText(int mode, int tagId, const QString &value) const;
     void publishGroup(MQTTPublisherRun *publisher);
     void writeTag(int tagId, int value) const;
-    void raiseLinkAlarm(int id, int code);
     QString linkName() const;
 
     MQTTServerProperty m_property;
@@ -87,7 +87,7 @@ private:
     // The texts last applied, for the link's name in alarms and logs.
     QString m_hostText;
     QString m_portText;
-    bool m_linkDownRaised = false;
+    RemoteLinkAlarm m_linkAlarm;
 };
 
 #endif

@@ -1,10 +1,676 @@
 #include "RemoteDBManager.h"
 
+#include "HMICustomService.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "PanelDebug.h"
+#include "ServerPropertyXml.h"
+#include "UtilsHelper.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace remotedbmanager {
+
+const char *const kRemoteDBDisconnected = "Warning: Reomte database is disconnected!";
+
+QVariant linkTagValue(int tagId)
+{
+    HMIService *service = HMIService::getHMIService();
+    return tagId > 0 && service ? service->tagValue(tagId) : QVariant();
+}
+
+// The first manager of the process has the connection the view and the
+// logs know; a second one (tests, benchmarks) one of its own.
+QString nextRemoteDBConnectionName()
+{
+    static QAtomicInt made;
+    const int n = made.fetchAndAddRelaxed(1);
+    return n == 0 ? QStringLiteral("RPCDB") : QStringLiteral("RPCDB-%1").arg(n);
+}
+
+QList<RemoteDBTaskTag> remoteTaskTagsOf(const QString &statement, bool withNames)
+{
+    QList<RemoteDBTaskTag> tags;
+    QSqlQuery query;
+    if (!query.exec(statement)) {
+        PANEL_DEBUG << "initDBRecord" << query.lastError().text();
+        return tags;
+    }
+    while (query.next()) {
+        RemoteDBTaskTag tag;
+        tag.tagId = query.value(withNames ? 1 : 0).toInt();
+        if (withNames)
+            tag.columnName = query.value(0).toString();
+        if (tag.tagId > 0)
+            tags.append(tag);
+    }
+    return tags;
+}
+
+} // namespace remotedbmanager
+
+using namespace remotedbmanager;
+
 RemoteDBManager::RemoteDBManager(QObject *parent)
     : QObject(parent)
+    , m_dialect(0)
+    , m_connectionName(nextRemoteDBConnectionName())
 {
+    qRegisterMetaType<RemoteDBPageRequest>();
+    qRegisterMetaType<RemoteDBPageAnswer>();
+    m_property.connectOrder = -1;
+    initDBServer();
+    initDBRecord();
+}
+
+RemoteDBManager::~RemoteDBManager()
+{
+    closeDBConnection(false);
+}
+
+// ---- loading (GUI thread, default connection) ------------------------------------------------
+
+void RemoteDBManager::initDBServer()
+{
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("select Name from writeRemoteDBList where Id = -1"))) {
+        PANEL_DEBUG << "initDBServer" << query.lastError().text();
+    } else if (query.next()) {
+        getDBServerPropertyFromXML(query.value(0).toString(), m_property);
+    }
+    m_property.resolveTagIds();
+    m_dialect = RemoteDBDialect(m_property.DBTypeValue);
+    m_host = m_property.ipValue;
+    m_port = m_property.portValue;
+    m_database = m_property.dbNameValue;
+    m_user = m_property.usernameValue;
+    m_password = m_property.passwordValue;
+}
+
+void RemoteDBManager::initDBRecord()
+{
+    const bool configured = m_property.connectOrder != -1;
+    QSqlQuery query;
+    if (!query.exec(QStringLiteral("select * from writeRemoteDBList where Id > -1"))) {
+        PANEL_DEBUG << "initDBRecord" << query.lastError().text();
+    } else {
+        while (query.next()) {
+            const int id = query.value(0).toInt();
+            const QList<RemoteDBTaskTag> tags =
+                remoteTaskTagsOf(QStringLiteral("select Name,TagId from writeRemoteDBEntry where ParentId = %1").arg(id), true);
+            if (configured && !tags.isEmpty())
+                m_writeTasks.insert(id, RemoteDBTask(id, query.value(2).toInt(), query.value(3).toInt(),
+                                                     query.value(1).toString(), tags));
+        }
+    }
+    if (!query.exec(QStringLiteral("select * from readRemoteDBList where Id > -1"))) {
+        PANEL_DEBUG << "initDBRecord" << query.lastError().text();
+        return;
+    }
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        const QList<RemoteDBTaskTag> tags =
+            remoteTaskTagsOf(QStringLiteral("select TagId from readRemoteDBEntry where ParentId = %1").arg(id), false);
+        if (configured && !tags.isEmpty())
+            m_readTasks.insert(id, RemoteDBTask(id, query.value(2).toInt(), query.value(3).toInt(),
+                                                query.value(4).toString(), tags));
+    }
+}
+
+// ---- the connection (manager's thread) -------------------------------------------------------
+
+QString RemoteDBManager::connectOptions() const
+{
+    // No automatic reconnection: a reconnection inside a transaction would
+    // commit the rest of a cut batch alone; the probe reopens instead.
+    QString options = QStringLiteral("CLIENT_IGNORE_SPACE=1;MYSQL_OPT_CONNECT_TIMEOUT=%1;"
+                                     "MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+                          .arg(kConnectTimeoutS)
+                          .arg(kReadWriteTimeoutS);
+    if (m_tls) {
+        const QString ca = HMIMetaInfo::projectPath() + QStringLiteral("/crt/db_ca.crt");
+        options += QStringLiteral(";SSL_CA=%1;CLIENT_SSL=1").arg(ca);
+    }
+    return options;
+}
+
+bool RemoteDBManager::createDBConnection()
+{
+    m_statements.clear();
+    if (!QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    m_wanted = true;
+    if (m_dialect.kind() == RemoteDBDialect::MySql) {
+        // TLS with the server's certificate checked against the project's CA,
+        // when the project brings one; a CA path the option text cannot carry
+        // is refused rather than cut.
+        const QString ca = HMIMetaInfo::projectPath() + QStringLiteral("/crt/db_ca.crt");
+        m_tls = QFileInfo(ca).isFile();
+        if (m_tls && ca.contains(QLatin1Char(';'))) {
+            PANEL_DEBUG << "createDBConnection: the CA file's path holds a ';'";
+            writeTag(m_property.statusTagId, 2);
+            m_linkAlarm.down(linkName(), 0);
+            return false;
+        }
+        db.setConnectOptions(connectOptions());
+        db.setHostName(m_host);
+        db.setDatabaseName(m_database);
+        db.setPort(m_port.trimmed().toInt());
+        db.setUserName(m_user);
+        db.setPassword(m_password);
+    } else {
+        db.setDatabaseName(m_dialect.odbcConnectionString(m_host, m_port.trimmed(), m_database, m_user, m_password));
+    }
+    bool open = db.open();
+    if (open && m_tls && !sessionEncrypted()) {
+        PANEL_DEBUG << "createDBConnection: the session to" << linkName() << "is not encrypted";
+        db.close();
+        open = false;
+    }
+    if (!open) {
+        PANEL_DEBUG << "createDBConnection" << db.lastError().text();
+        writeTag(m_property.statusTagId, 2);
+        m_linkAlarm.down(linkName(), db.lastError().nativeErrorCode().toInt());
+        return false;
+    }
+    writeTag(m_property.statusTagId, 1);
+    writeTag(m_property.errorTagId, 0);
+    emit connectStateChange(true);
+    m_linkAlarm.up(linkName());
+    PANEL_DEBUG << "remote database connected:" << linkName() << (m_tls ? "(TLS)" : "");
+    flushOutbox();
+    return true;
+}
+
+bool RemoteDBManager::sessionEncrypted()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return query.exec(QStringLiteral("SHOW STATUS LIKE 'Ssl_cipher'")) && query.next()
+           && !query.value(1).toString().isEmpty();
+}
+
+void RemoteDBManager::closeDBConnection(bool notify)
+{
+    m_statements.clear();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+            // No transaction is left open between statements here: closing
+            // needs no round trip to a server that may hang.
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+    if (!notify)
+        return;
+    writeTag(m_property.statusTagId, 0);
+    writeTag(m_property.errorTagId, 0);
+    emit connectStateChange(false);
+}
+
+bool RemoteDBManager::isConnected() const
+{
+    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+bool RemoteDBManager::probe()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return query.exec(QStringLiteral("select 1")) && query.next();
+}
+
+bool RemoteDBManager::isLinkError(const QSqlError &error) const
+{
+    if (error.type() == QSqlError::ConnectionError)
+        return true;
+    // The client library's own errors (2000-2999): gone, lost, timed out.
+    if (m_dialect.kind() == RemoteDBDialect::MySql) {
+        const int code = error.nativeErrorCode().toInt();
+        return code >= 2000 && code < 3000;
+    }
+    return error.text().contains(QLatin1String("08S01")) || error.text().contains(QLatin1String("08001"));
+}
+
+void RemoteDBManager::linkLost(int nativeError)
+{
+    PANEL_DEBUG << "remote database link lost:" << linkName() << "error" << nativeError;
+    closeDBConnection(true);
+    writeTag(m_property.statusTagId, 2);
+    writeTag(m_property.errorTagId, nativeError);
+    m_linkAlarm.down(linkName(), nativeError);
+    const int order = orderTagValue();
+    if (order == 1 || order == 2)
+        createDBConnection();
+}
+
+void RemoteDBManager::checkConnection()
+{
+    m_checkMs += kTickMs;
+    if (m_checkMs <= kCheckMs)
+        return;
+    m_checkMs = 0;
+    if (!QSqlDatabase::contains(m_connectionName))
+        return;
+    int nativeError = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (!db.isValid())
+            return;
+        if (db.isOpen()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("select 1")) && query.next())
+                return;
+            nativeError = query.lastError().nativeErrorCode().toInt();
+        } else {
+            nativeError = db.lastError().nativeErrorCode().toInt();
+        }
+    }
+    linkLost(nativeError);
+}
+
+// ---- control tags and tick -------------------------------------------------------------------
+
+void RemoteDBManager::readSettingTags()
+{
+    const RemoteDBServerProperty &p = m_property;
+    using X = ServerPropertyXml;
+    if (p.ipValueMode == X::kTagValueMode) {
+        const QString text = linkTagValue(p.ipTagId).toString().trimmed();
+        m_host = QHostAddress(text).isNull() ? QStringLiteral("127.0.0.1") : text;
+    }
+    if (p.portValueMode == X::kTagValueMode)
+        m_port = linkTagValue(p.portTagId).toString();
+    if (p.dbNameValueMode == X::kTagValueMode)
+        m_database = linkTagValue(p.dbNameTagId).toString();
+    if (p.usernameValueMode == X::kTagValueMode)
+        m_user = linkTagValue(p.usernameTagId).toString();
+    if (p.passwordValueMode == X::kTagValueMode)
+        m_password = linkTagValue(p.passwordTagId).toString();
+}
+
+int RemoteDBManager::orderTagValue() const
+{
+    return m_property.connectOrderTagId > 0 ? linkTagValue(m_property.connectOrderTagId).toInt() : -1;
 }
 
 void RemoteDBManager::slot_controlTagValueChanged()
 {
+    readSettingTags();
+    if (m_property.connectOrder > 0) {
+        writeTag(m_property.connectOrderTagId, 1);
+        createDBConnection();
+        m_property.connectOrder = 0;
+    }
+    if (m_property.connectOrderTagId <= 0)
+        return;
+    const int order = orderTagValue();
+    if (order == 1 || order == 2) {
+        closeDBConnection(false);
+        createDBConnection();
+    } else if (order == 0) {
+        m_wanted = false;
+        closeDBConnection(true);
+    }
+}
+
+void RemoteDBManager::slot_writeTask(int id)
+{
+    writeDBRecord(id);
+}
+
+void RemoteDBManager::slot_readTask(int id)
+{
+    readDBRecord(id);
+}
+
+void RemoteDBManager::slot_timeout()
+{
+    checkConnection();
+    for (RemoteDBTask &task : m_writeTasks) {
+        if (task.advance(kTickMs))
+            writeDBRecord(task.id());
+    }
+    for (RemoteDBTask &task : m_readTasks) {
+        if (task.advance(kTickMs))
+            readDBRecord(task.id());
+    }
+    if (isConnected())
+        flushOutbox();
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+RemoteDBManager::WriteStatements *RemoteDBManager::statementsOf(const RemoteDBTask &task)
+{
+    auto found = m_statements.find(task.id());
+    if (found != m_statements.end())
+        return &found->second;
+    WriteStatements &statements = m_statements[task.id()];
+    HMIService *service = HMIService::getHMIService();
+    for (const RemoteDBTaskTag &tag : task.tags()) {
+        RemoteDBWriteItem item;
+        item.columnName = RemoteDBWriteItem::columnNameOf(tag.columnName);
+        item.tagDataType = service ? int(service->tagDataType(tag.tagId)) : 0;
+        item.tagLength = service ? service->tagLength(tag.tagId) : 0;
+        statements.columns.append(item);
+    }
+    statements.insert = m_dialect.insertStatement(m_database, task.text(), statements.columns);
+    statements.create = m_dialect.createTableStatement(m_database, task.text(), statements.columns);
+    if (statements.insert.isEmpty())
+        PANEL_DEBUG << "writeDBRecord: task" << task.id() << "names a table or column that is refused";
+    return &statements;
+}
+
+void RemoteDBManager::ensureTable(WriteStatements &statements, const RemoteDBTask &task)
+{
+    if (statements.tableChecked || statements.create.isEmpty())
+        return;
+    statements.tableChecked = true;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    bool create = true;
+    if (m_dialect.kind() == RemoteDBDialect::SqlServer) {
+        QSqlQuery exists(db);
+        exists.prepare(m_dialect.tableExistsStatement());
+        exists.addBindValue(m_dialect.tableObjectName(m_database, task.text()));
+        create = exists.exec() && !exists.next();
+    }
+    if (!create)
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(statements.create))
+        PANEL_DEBUG << "writeDBRecord" << query.lastError().text() << statements.create;
+}
+
+bool RemoteDBManager::makeRow(int id)
+{
+    const auto task = m_writeTasks.constFind(id);
+    if (task == m_writeTasks.constEnd())
+        return false;
+    const bool open = isConnected();
+    if (!open && !m_wanted) {
+        PANEL_DEBUG << kRemoteDBDisconnected;
+        return false;
+    }
+    RemoteDBRow row;
+    row.taskId = id;
+    row.madeAt = UtilsHelper::getCurrentDateTime();
+    // Made while the link is away: the row keeps its time.
+    row.waited = !open;
+    row.values.reserve(task->tags().size());
+    for (const RemoteDBTaskTag &tag : task->tags())
+        row.values.append(linkTagValue(tag.tagId));
+    if (!open && m_outbox.isEmpty())
+        PANEL_DEBUG << kRemoteDBDisconnected << "rows wait for" << linkName();
+    if (m_outbox.append(std::move(row)) && m_outbox.dropped() % 1000 == 1)
+        PANEL_DEBUG << "remote database outbox full:" << m_outbox.dropped() << "rows dropped so far";
+    return open;
+}
+
+void RemoteDBManager::writeDBRecord(int id)
+{
+    if (makeRow(id))
+        flushOutbox();
+}
+
+void RemoteDBManager::runRequests(const std::vector<std::pair<int, bool>> &requests)
+{
+    bool rows = false;
+    for (const auto &request : requests) {
+        if (request.second) {
+            rows = makeRow(request.first) || rows;
+            continue;
+        }
+        if (rows)
+            flushOutbox();
+        rows = false;
+        readDBRecord(request.first);
+    }
+    if (rows)
+        flushOutbox();
+}
+
+bool RemoteDBManager::execRow(RemoteDBRow &row, QSqlError *error)
+{
+    const RemoteDBTask &task = m_writeTasks[row.taskId];
+    WriteStatements *statements = statementsOf(task);
+    if (statements->insert.isEmpty()) {
+        *error = QSqlError(QString(), QStringLiteral("a table or column name is refused"), QSqlError::StatementError);
+        return false;
+    }
+    ensureTable(*statements, task);
+    if (!statements->query) {
+        statements->query = std::make_unique<QSqlQuery>(QSqlDatabase::database(m_connectionName, false));
+        if (!statements->query->prepare(statements->insert)) {
+            *error = statements->query->lastError();
+            statements->query.reset();
+            return false;
+        }
+    }
+    QSqlQuery &query = *statements->query;
+    // NULL takes the server's clock; a row that waited keeps the panel's time.
+    query.bindValue(0, row.waited ? QVariant(row.madeAt) : QVariant(QVariant::DateTime));
+    for (int i = 0; i < row.values.size(); ++i)
+        query.bindValue(i + 1, row.values.at(i));
+    if (query.exec())
+        return true;
+    *error = query.lastError();
+    return false;
+}
+
+bool RemoteDBManager::writeBatch(int count, QSqlError *error)
+{
+    // CREATE TABLE commits the open transaction on MySQL: the batch's tables
+    // are made before it begins, or a cut batch would be half written.
+    for (int i = 0; i < count; ++i) {
+        const RemoteDBTask &task = m_writeTasks[m_outbox.at(i).taskId];
+        ensureTable(*statementsOf(task), task);
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.transaction()) {
+        *error = db.lastError();
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!execRow(m_outbox.at(i), error)) {
+            if (!isLinkError(*error))
+                db.rollback();
+            return false;
+        }
+    }
+    if (db.commit())
+        return true;
+    *error = db.lastError();
+    return false;
+}
+
+void RemoteDBManager::refuseRow(const RemoteDBRow &row, const QSqlError &error, const QString &statement)
+{
+    writeTag(m_property.errorTagId, int(error.type()));
+    PANEL_DEBUG << "writeDBRecord: a row of task" << row.taskId << "refused:" << error.text() << statement;
+}
+
+bool RemoteDBManager::writeRowsOneByOne(int count)
+{
+    for (int i = 0; i < count && !m_outbox.isEmpty(); ++i) {
+        RemoteDBRow &row = m_outbox.at(0);
+        QSqlError error;
+        if (execRow(row, &error)) {
+            m_outbox.removeFirst(1);
+            continue;
+        }
+        if (isLinkError(error) || !probe()) {
+            m_outbox.markWaited(m_outbox.size());
+            linkLost(error.nativeErrorCode().toInt());
+            return false;
+        }
+        const WriteStatements *statements = statementsOf(m_writeTasks[row.taskId]);
+        refuseRow(row, error, statements->insert);
+        m_outbox.removeFirst(1);
+    }
+    return true;
+}
+
+void RemoteDBManager::flushOutbox()
+{
+    while (!m_outbox.isEmpty() && isConnected()) {
+        const int count = m_outbox.batchSize();
+        QSqlError error;
+        if (writeBatch(count, &error)) {
+            m_outbox.removeFirst(count);
+            continue;
+        }
+        // The batch stays whole until it is known why it failed.
+        m_outbox.markWaited(count);
+        if (isLinkError(error) || !probe()) {
+            linkLost(error.nativeErrorCode().toInt());
+            return;
+        }
+        if (!writeRowsOneByOne(count))
+            return;
+    }
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+void RemoteDBManager::readDBRecord(int id)
+{
+    const auto task = m_readTasks.constFind(id);
+    if (task == m_readTasks.constEnd())
+        return;
+    if (!isConnected()) {
+        PANEL_DEBUG << kRemoteDBDisconnected;
+        return;
+    }
+    QVector<QVariant> values;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        query.setForwardOnly(true);
+        if (!query.exec(task->text())) {
+            const QSqlError error = query.lastError();
+            writeTag(m_property.errorTagId, int(error.type()));
+            PANEL_DEBUG << "readDBRecord" << error.text() << task->text();
+            if (isLinkError(error))
+                linkLost(error.nativeErrorCode().toInt());
+            return;
+        }
+        while (query.next()) {
+            const int columns = query.record().count();
+            for (int c = 0; c < columns; ++c)
+                values.append(query.value(c));
+        }
+    }
+    dealValues(*task, values);
+}
+
+// The values are dealt over the tags pass after pass: a plain tag takes one,
+// an array tag as many as it holds; later rows overwrite earlier ones.
+void RemoteDBManager::dealValues(const RemoteDBTask &task, const QVector<QVariant> &values)
+{
+    HMIService *service = HMIService::getHMIService();
+    const int n = values.size();
+    const int tagCount = task.tags().size();
+    if (!service || n == 0 || tagCount == 0)
+        return;
+    const int passes = n / tagCount;
+    int p = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (const RemoteDBTaskTag &tag : task.tags()) {
+            const int size = service->tagArrayNum(tag.tagId);
+            if (size <= 1) {
+                if (p < n)
+                    HMICustomService::setTagValue(tag.tagId, values.at(p));
+                ++p;
+            } else {
+                const QList<QVariant> part = values.mid(p, size).toList();
+                service->setArrayTagValue(tag.tagId, part, part.size(), true, false);
+                p += size;
+            }
+            if (p >= n)
+                return;
+        }
+    }
+}
+
+// ---- the remote view's pages -----------------------------------------------------------------
+
+void RemoteDBManager::slot_pageRequest(const RemoteDBPageRequest &request)
+{
+    RemoteDBPageAnswer answer;
+    answer.id = request.id;
+    answer.ok = isConnected() && answerPage(request, &answer);
+    if (!answer.ok) {
+        answer.rows.clear();
+        answer.columns.clear();
+        answer.rowCount = request.withCount ? 0 : -1;
+    }
+    emit pageAnswered(answer);
+}
+
+bool RemoteDBManager::answerPage(const RemoteDBPageRequest &request, RemoteDBPageAnswer *answer)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    // Only a table the server itself lists reaches a statement.
+    const QString countText = m_dialect.countStatement(request.table);
+    if (countText.isEmpty() || !db.tables(QSql::Tables).contains(request.table)) {
+        PANEL_DEBUG << "remote view: no table" << request.table;
+        return false;
+    }
+    const int rows = qBound(1, request.rowsPerPage, kMaxRowsPerPage);
+    QSqlError error;
+    if (request.withCount) {
+        QSqlQuery count(db);
+        count.prepare(countText);
+        count.addBindValue(request.start);
+        count.addBindValue(request.end);
+        if (!count.exec() || !count.next()) {
+            error = count.lastError();
+        } else {
+            answer->rowCount = count.value(0).toInt();
+        }
+    }
+    if (!error.isValid()) {
+        QSqlQuery page(db);
+        page.setForwardOnly(true);
+        page.prepare(m_dialect.pageStatement(request.table, request.newestFirst));
+        page.addBindValue(request.start);
+        page.addBindValue(request.end);
+        for (const int bind : m_dialect.pageBinds(qMax(0, request.page), rows))
+            page.addBindValue(bind);
+        if (page.exec()) {
+            const QSqlRecord record = page.record();
+            for (int c = 0; c < record.count(); ++c)
+                answer->columns.append(record.fieldName(c));
+            while (page.next()) {
+                QVector<QVariant> row(record.count());
+                for (int c = 0; c < record.count(); ++c)
+                    row[c] = page.value(c);
+                answer->rows.append(std::move(row));
+            }
+            return true;
+        }
+        error = page.lastError();
+    }
+    PANEL_DEBUG << "remote view:" << error.text();
+    if (isLinkError(error))
+        linkLost(error.nativeErrorCode().toInt());
+    return false;
+}
+
+// ---- tags ------------------------------------------------------------------------------------
+
+void RemoteDBManager::writeTag(int tagId, int value) const
+{
+    if (tagId > 0)
+        HMICustomService::setTagValue(tagId, value);
+}
+
+QString RemoteDBManager::linkName() const
+{
+    return QStringLiteral("remote database %1:%2").arg(m_host, m_port.trimmed());
 }

@@ -1,24 +1,143 @@
 #ifndef REMOTEDBMANAGER_H
 #define REMOTEDBMANAGER_H
 
-#include <QObject>
+#include "RemoteDBDialect.h"
+#include "RemoteDBOutbox.h"
+#include "RemoteDBPage.h"
+#include "RemoteDBTask.h"
+#include "RemoteDBWriteItem.h"
+#include "RemoteLinkAlarm.h"
+#include "shared_remoteDBData.h"
 
-// Stand-in for the remote-database manager until the remote link is built:
-// no lists, no control tag.
+#include <QMap>
+#include <QObject>
+#include <QSqlError>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// The panel's link to one remote MySQL or SQL Server database: the server
+// settings (row -1 of "writeRemoteDBList"), the write tasks
+// ("writeRemoteDBList"/"writeRemoteDBEntry") and the read tasks
+// ("readRemoteDBList"/"readRemoteDBEntry") of runtime.db, and the one
+// connection "RPCDB".
+//
+// Made in the GUI thread, which reads the tables; then moved to its
+// RemoteDBThread, where everything else runs: the connection (opened,
+// used and removed only there), the 250 ms tick, the queued task requests,
+// the connect-order tag's changes and the remote view's page requests.
+//
+// Status tag: 1 open, 2 opening failed or link lost, 0 closed. Error tag: 0
+// on opening and closing, the driver's native error number when the link
+// is lost, the QSqlError type when a statement fails. While a link that was
+// asked for is away, the rows of the write tasks wait in the outbox and
+// system alarm 100024 stands; 100025 tells it is back.
 class RemoteDBManager : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit RemoteDBManager(QObject *parent = nullptr);
+    static constexpr int kTickMs = 250;
+    static constexpr int kCheckMs = 5000;
+    static constexpr int kConnectTimeoutS = 5;
+    static constexpr int kReadWriteTimeoutS = 10;
+    static constexpr int kMaxRowsPerPage = 10000;
 
-    int controlTagId() const { return m_controlTagId; }
+    explicit RemoteDBManager(QObject *parent = nullptr);
+    ~RemoteDBManager() override;
+
+    // The connect-order tag, whose changes the host relays to
+    // slot_controlTagValueChanged(); 0 or less: none.
+    int controlTagId() const { return m_property.connectOrderTagId; }
+    int databaseType() const { return m_property.DBTypeValue; }
+    const RemoteDBServerProperty &serverProperty() const { return m_property; }
+    const QMap<int, RemoteDBTask> &writeTasks() const { return m_writeTasks; }
+    const QMap<int, RemoteDBTask> &readTasks() const { return m_readTasks; }
+    QString connectionName() const { return m_connectionName; }
+
+    // In the manager's thread.
+    bool createDBConnection();
+    void closeDBConnection(bool notify);
+    bool isConnected() const;
+    void readDBRecord(int id);
+    void writeDBRecord(int id);
+    // Requests taken at one hand-over (task id, write), in order: the rows
+    // of the writes are written together, before any read that follows.
+    void runRequests(const std::vector<std::pair<int, bool>> &requests);
+    const RemoteDBOutbox &outbox() const { return m_outbox; }
+
+signals:
+    void connectStateChange(bool isConnect);
+    void pageAnswered(const RemoteDBPageAnswer &answer);
 
 public slots:
     void slot_controlTagValueChanged();
+    void slot_writeTask(int id);
+    void slot_readTask(int id);
+    void slot_timeout();
+    void slot_pageRequest(const RemoteDBPageRequest &request);
 
 private:
-    int m_controlTagId = 0;
+    // The statements of one write task on the open connection.
+    struct WriteStatements
+    {
+        QList<RemoteDBWriteItem> columns;
+        QString insert;
+        QString create;
+        bool tableChecked = false;
+        std::unique_ptr<QSqlQuery> query;
+    };
+
+    void initDBServer();
+    void initDBRecord();
+    void readSettingTags();
+    void checkConnection();
+    void linkLost(int nativeError);
+    bool isLinkError(const QSqlError &error) const;
+    bool probe();
+    bool sessionEncrypted();
+    QString connectOptions() const;
+
+    // Puts a row of the task's values into the outbox; false when the task
+    // does not exist or the link is not wanted.
+    bool makeRow(int id);
+    WriteStatements *statementsOf(const RemoteDBTask &task);
+    void ensureTable(WriteStatements &statements, const RemoteDBTask &task);
+    void flushOutbox();
+    bool writeBatch(int count, QSqlError *error);
+    bool writeRowsOneByOne(int count);
+    bool execRow(RemoteDBRow &row, QSqlError *error);
+    void refuseRow(const RemoteDBRow &row, const QSqlError &error, const QString &statement);
+    void dealValues(const RemoteDBTask &task, const QVector<QVariant> &values);
+    bool answerPage(const RemoteDBPageRequest &request, RemoteDBPageAnswer *answer);
+
+    void writeTag(int tagId, int value) const;
+    int orderTagValue() const;
+    QString linkName() const;
+
+    RemoteDBServerProperty m_property;
+    RemoteDBDialect m_dialect;
+    int m_checkMs = 0;
+    QMap<int, RemoteDBTask> m_writeTasks;
+    QMap<int, RemoteDBTask> m_readTasks;
+    QString m_connectionName;
+    // The settings as last taken from their constants or tags.
+    QString m_host;
+    QString m_port;
+    QString m_database;
+    QString m_user;
+    QString m_password;
+    // A connection was asked for and not closed by order: rows wait for it.
+    bool m_wanted = false;
+    bool m_tls = false;
+    RemoteDBOutbox m_outbox;
+    std::map<int, WriteStatements> m_statements;
+    RemoteLinkAlarm m_linkAlarm;
 };
 
 #endif

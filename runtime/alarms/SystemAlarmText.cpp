@@ -46,6 +46,11 @@ const Template kTemplates[] = {
     // 100003/100004. %1 names the link ("MQTT <host>:<port>").
     { 100024, QT_TRANSLATE_NOOP("QObject", "Remote link down: %1.") },
     { 100025, QT_TRANSLATE_NOOP("QObject", "Remote link up: %1.") },
+    // The system's own, one meaning each; the next free id is the next one.
+    { 100026, QT_TRANSLATE_NOOP("QObject", "System call queue is full: requests refused.") },
+    { 100027, QT_TRANSLATE_NOOP("QObject", "Power supply restored, logging resumed.") },
+    { 100028, QT_TRANSLATE_NOOP("QObject", "Power-down link not started: retained data is kept in files.") },
+    { 100211, QT_TRANSLATE_NOOP("QObject", "IP address conflict:%1.") },
     { 100212, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Success") },
     { 100213, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Fail") },
     { 100214, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device Data Check Success!") },

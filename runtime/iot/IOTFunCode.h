@@ -2,40 +2,88 @@
 #define IOTFUNCODE_H
 
 #include <QByteArray>
-#include <QList>
-#include <QMutex>
+#include <QDateTime>
 #include <QObject>
 
+#include "IOTSysValueBlock.h"
+
+class QTimer;
 struct IOTPackage;
 
-// Stand-in for the IoT command handler until the IoT link is built: it takes
-// the module's commands and answers none.
+// The runtime's side of the IoT module link (IOTProtocol): it answers the
+// module's commands, sends the frames the panel starts itself (module reboot,
+// wait acknowledgement, alarm records, link changes, start-up notices),
+// watches the module's heartbeat and turns its error reports into system
+// alarms and "IotSysErr" messages for the supervisor. A GUI-thread singleton,
+// made on IoT device types only.
 class IOTFunCode : public QObject
 {
     Q_OBJECT
 
 public:
-    static IOTFunCode *instance();
-    static void releaseInstance();
+    static constexpr int kSysValueBytes = IOTSysValueBlock::kBytes;
+    static constexpr int kHeartbeatCheckMs = 30000;
 
-    // The alarm reports handed over so far (until the link is built they go
-    // nowhere else).
-    QList<QByteArray> sentAlarmReports() const;
-    // Asks the module to restart; counted until the link is built.
+    // The networks of the module's last Wi-Fi scan, for the Wi-Fi item's list.
+    static QString wifiNamesPath();
+
+    static IOTFunCode *instance();
+    static void SetClean();
+
+    // Frames the panel starts (sequence 0, request flag set).
     void RebootIot();
-    int rebootRequests() const;
+    void WaitIotArk();
+    void SetNTP();
+    void GetIotSysValue(QByteArray &out) const;
+
+    // The reboot requests sent since start (the quit dialog's choice is checked by it).
+    int rebootRequests() const { return m_rebootRequests; }
+    // Checks after which the heartbeat is given up for now and the module's
+    // service restarted.
+    static constexpr int kRestartAfterChecks = 20;
 
 public slots:
+    // Handles and deletes the package, whatever its command.
     void slot_HandlerCmd(IOTPackage *package);
-    // One alarm report: a little-endian record of number, connection name,
-    // text, date, time and state.
+    void slot_checkHeartbeat();
+    void slot_Heartbeat();
+    // One alarm record (little-endian stream: int32 id, connection name,
+    // text, date, time, int8 state), reported to the module.
     void slot_SendUpPLCErr(QByteArray *record);
 
 private:
-    IOTFunCode() = default;
+    struct Command
+    {
+        quint16 code;
+        void (IOTFunCode::*handle)(const IOTPackage &);
+    };
 
-    mutable QMutex m_reportLock;
-    QList<QByteArray> m_reports;
+    IOTFunCode();
+    ~IOTFunCode() override;
+
+    void sendStartupFrames();
+    void start(quint16 command, QByteArray data);
+    void answer(const IOTPackage &package, quint16 command, QByteArray data);
+    void answerByte(const IOTPackage &package, quint16 command, char byte);
+    void raiseAlarm(int id, const QString &text);
+
+    void handleReboot(const IOTPackage &package);
+    void handleLogOnly(const IOTPackage &package);
+    void handleRemoteDebug(const IOTPackage &package);
+    void handleErrorReport(const IOTPackage &package);
+    void handleSysValues(const IOTPackage &package);
+    void handleDiscard(const IOTPackage &package);
+    void handleConnections(const IOTPackage &package);
+    void handleHeartbeat(const IOTPackage &package);
+    void handleWifiScan(const IOTPackage &package);
+
+    static const Command kCommands[];
+
+    QTimer *m_heartbeatTimer = nullptr;
+    QDateTime m_lastHeartbeat;
+    // Missed checks in a row; -1 while the heartbeat alarm stands.
+    int m_missedChecks = 0;
+    IOTSysValueBlock m_sysValues;
     int m_rebootRequests = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "HMIService.h"
 #include "IOTFunCode.h"
 #include "IOTProtocol.h"
+#include "UdpServer.h"
 #include "InputContext.h"
 #include "JobObj.h"
 #include "KeyObj.h"
@@ -34,6 +35,7 @@
 #include "RegAddr.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBThread.h"
+#include "SendEmailThread.h"
 #include "ResourceFileValidator.h"
 #include "ReportManage.h"
 #include "RuntimeIni.h"
@@ -235,12 +237,13 @@ void MainWindow::createFingerprintReader()
     if (!ini->value(QStringLiteral("PrintSettings/FingerprintConnectOpen"), false).toBool())
         return;
     const int device = ini->value(QStringLiteral("PrintSettings/Fingerprintdevice"), QStringLiteral("0")).toInt();
+    // Without a parent: the object moves into the thread it runs.
     m_fingerprintThread = new FingerprintDriverThread(device);
-    m_fingerprintThread->startDriver();
     connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintDriverLogon, this,
             &MainWindow::slot_fingerprintLogon);
     connect(m_fingerprintThread, &FingerprintDriverThread::FingerprintRegister, this,
             &MainWindow::signal_FingerprintInfo);
+    m_fingerprintThread->startDriver();
 }
 
 void MainWindow::createViews()
@@ -462,9 +465,10 @@ MainWindow::~MainWindow()
         m_scriptCalls->close();
     qApp->removeEventFilter(this);
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
-        IOTFunCode::releaseInstance();
-        IOTProtocol::SetClean_s();
+        IOTFunCode::SetClean();
+        // The link's receiving thread ends first: it hands frames to the codec.
         UdpServer::SetClear_s();
+        IOTProtocol::SetClean_s();
     }
     // Script threads read connections and devices: they end before the
     // service deletes them.
@@ -528,6 +532,10 @@ void MainWindow::stopThreads()
                 m_engines[i] = nullptr;
         }
     }
+    // A send in progress is aborted within a second of stop().
+    if (m_mailThread)
+        m_mailThread->stop();
+    quitAndDelete(m_mailThread);
     QThread *mqtt = m_mqttThread;
     if (!quitAndDelete(m_mqttThread) && m_mqttManager) {
         deleteAtEndOf(mqtt, m_mqttManager);

@@ -58,8 +58,10 @@ class QGraphicsScene;
 class QLabel;
 class QSignalMapper;
 class QTranslator;
+class PacketCapture;
 class RemoteDBManager;
 class RemoteDBThread;
+class SendEmailThread;
 class RuntimeIniWriter;
 class RecipeView;
 class ReportView;
@@ -133,6 +135,9 @@ public:
     ReportView *reportView(int reportId) const;
     const PolledItems &polledItems() const { return m_polled; }
     QList<QWidget *> customWidgets() const { return m_customWidgets; }
+    SendEmailThread *mailThread() const { return m_mailThread; }
+    RemoteDBManager *remoteDBManager() const { return m_remoteDBManager; }
+    PacketCapture *packetCapture() const { return m_packetCapture; }
     const QStringList &boundTagIdProperties() const { return m_boundTagIdProperties; }
     const QStringList &stateTagIdProperties() const { return m_stateTagIdProperties; }
     const QList<int> &screenHistory() const { return m_screenHistory; }
@@ -294,6 +299,13 @@ public slots:
     void AlarmViewShowOperatorNotes(const QString &arguments);
     void ShowAlarmView(const QString &arguments);
     void PrintAlarm(const QString &arguments);
+    // Printing (MainWindowPrint.cpp): the current screen as a PNG file
+    // (storage 0 the panel, 1 SD card, 2 USB disk); a region of the screen
+    // ("x,y,width,height,label x,label y[,status tag%1]") or a text (lines
+    // separated by ";;", a delay tag and a status tag) on the serial printer.
+    void PrintScreen(const QString &arguments);
+    void PrintBitMap(const QString &arguments);
+    void JS_PrintText(QScriptValue args, int delayTimeTagId, int statusTagId);
     // Trend-view functions (MainWindowTrends.cpp): the first argument is the
     // view's item id; QueryTrendByTime also takes the start and end tags.
     void TrendViewStartStop(const QString &arguments);
@@ -448,6 +460,9 @@ public slots:
     // Recipes and data records (MainWindowRecipes.cpp): each runs the recipe
     // manager on the GUI thread.
     void SetRecipeTags(const QString &argument);
+    // Queued to the system-call thread like the tag functions; its transfer
+    // then runs on the GUI thread, posted: a question it asks holds no queue.
+    void SetDataRecordToPLC(const QString &argument);
     void Direct_SetDataRecordToPLC(const QString &argument);
     void SetDataRecordTagsToPLC(const QString &argument);
     void GetDataRecordTagsFromPLC(const QString &argument);
@@ -528,6 +543,19 @@ public slots:
     void JS_PublishTag(int publisherId) { JS_PublishTag(publisherId, true); }
     // From a script: queued to the MQTT thread, never run in the script's.
     void JS_AddPublishTag(int publisherId, int publishTagId);
+    // The whole text is a task id, handed to the remote-database thread;
+    // a text that is no number does nothing.
+    void WriteTagValuetoRemoteDB(const QString &arguments);
+    void ReadTagValuefromRemoteDB(const QString &arguments);
+    // Starts the mail thread at the first call (also for a text that is no
+    // number), then queues the mail id the text gives.
+    void SendMail(const QString &arguments);
+    // Captures the traffic of `port` for `timeout` minutes into
+    // "<project>/tcpData.cap"; status tag 2, then 4, or 12 when refused.
+    void JS_GetTCPData(int port, int timeout, int tagId);
+    void JS_GetTCPData(int port, int timeout) { JS_GetTCPData(port, timeout, -1); }
+    // Allows the next capture, once the running one has ended.
+    void slot_setGetTcpDataFlag();
     // Panel actions (MainWindowPanel.cpp).
     void Beep();
     void Sync();
@@ -652,6 +680,8 @@ private:
     void readerData(const QByteArray &payload);
     void readerLogon(const QString &data);
     void sendIotValues();
+    // The supervisor's messages for the IoT module; false for any other.
+    bool handleIotMessage(const QString &name);
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
 
@@ -701,6 +731,8 @@ private:
     MQTTThread *m_mqttThread = nullptr;
     RemoteDBManager *m_remoteDBManager = nullptr;
     RemoteDBThread *m_remoteDBThread = nullptr;
+    SendEmailThread *m_mailThread = nullptr;
+    PacketCapture *m_packetCapture = nullptr;
     FingerprintDriverThread *m_fingerprintThread = nullptr;
     InputContext *m_inputContext = nullptr;
 

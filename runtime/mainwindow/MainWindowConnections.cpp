@@ -8,6 +8,7 @@
 #include "CommInterFace.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "IOTFunCode.h"
 #include "OldConnectCfg.h"
 #include "PanelDebug.h"
 #include "QSSMessageBox.h"
@@ -230,8 +231,13 @@ void MainWindow::SetConnectionEnabledMode(const QString &arguments)
     QSSMessageBox box(QMessageBox::Information, QStringLiteral("PanelRuntime"),
                       tr("Restart takes effect.Do you want to restart now?"), this);
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    if (box.exec() == 1)
-        rebootWithoutConfirmation();
+    if (box.exec() != 1)
+        return;
+    // The module links the connections to the cloud: it starts afresh with them.
+    if (HMIMetaInfo::isIotDeviceType(HMIMetaInfo::deviceType()))
+        IOTFunCode::instance()->RebootIot();
+    // New modes take effect in a new runtime only.
+    rebootWithoutConfirmation();
 }
 
 void MainWindow::JS_ChangeConnection(QScriptValue name, QScriptValue station)

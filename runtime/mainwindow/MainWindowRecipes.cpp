@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QScriptValue>
+#include <QThread>
 
 #include <memory>
 
@@ -186,10 +187,21 @@ void MainWindow::SetRecipeTags(const QString &argument)
         RecipeManager::setRecipeTags(recipe, a.plain(1), a.plain(2) != 0, a.status());
 }
 
+void MainWindow::SetDataRecordToPLC(const QString &argument)
+{
+    CalculationSystemCall(QStringLiteral("Direct_SetDataRecordToPLC:") + argument);
+}
+
 void MainWindow::Direct_SetDataRecordToPLC(const QString &argument)
 {
-    if (tooShort(argument, 3) || runOnGuiThread([=] { Direct_SetDataRecordToPLC(argument); }))
+    if (tooShort(argument, 3))
         return;
+    if (QThread::currentThread() != thread()) {
+        // Posted, not waited for: the transfer may ask before it overwrites,
+        // and the system-call thread must go on with the requests behind it.
+        QMetaObject::invokeMethod(this, [this, argument] { Direct_SetDataRecordToPLC(argument); }, Qt::QueuedConnection);
+        return;
+    }
     RecipeArguments a(argument, 4);
     const int recipe = a.number(0);
     const int record = a.number(1);

@@ -1,10 +1,13 @@
 // Remote-link system functions: each decodes its argument and hands one
-// request to its link's thread, which does the work. MQTT here; the remote
-// database, mail and the traffic capture take their place beside them.
+// request to its link's thread, which does the work: MQTT, the remote
+// database, mail and the traffic capture.
 #include "MainWindow.h"
 
 #include "ArgumentText.h"
 #include "MQTTThread.h"
+#include "PacketCapture.h"
+#include "RemoteDBThread.h"
+#include "SendEmailThread.h"
 
 namespace {
 
@@ -57,4 +60,51 @@ void MainWindow::JS_AddPublishTag(int publisherId, int publishTagId)
     if (publisherId < 0)
         return;
     AddPublishTag(QStringLiteral("%1,%2").arg(publisherId).arg(publishTagId));
+}
+
+void MainWindow::WriteTagValuetoRemoteDB(const QString &arguments)
+{
+    bool ok = false;
+    const int id = arguments.toInt(&ok);
+    if (ok && m_remoteDBThread)
+        m_remoteDBThread->writeTask(id);
+}
+
+void MainWindow::ReadTagValuefromRemoteDB(const QString &arguments)
+{
+    bool ok = false;
+    const int id = arguments.toInt(&ok);
+    if (ok && m_remoteDBThread)
+        m_remoteDBThread->readTask(id);
+}
+
+void MainWindow::SendMail(const QString &arguments)
+{
+    if (runOnGuiThread([this, arguments] { SendMail(arguments); }))
+        return;
+    if (!m_mailThread) {
+        m_mailThread = new SendEmailThread(this);
+        m_mailThread->start(QThread::LowPriority);
+    }
+    bool ok = false;
+    const int id = arguments.toInt(&ok);
+    if (ok)
+        m_mailThread->addMail(id);
+}
+
+void MainWindow::JS_GetTCPData(int port, int timeout, int tagId)
+{
+    if (runOnGuiThread([=] { JS_GetTCPData(port, timeout, tagId); }))
+        return;
+    if (!m_packetCapture) {
+        m_packetCapture = new PacketCapture(this);
+        connect(m_packetCapture, &PacketCapture::finished, this, &MainWindow::slot_setGetTcpDataFlag);
+    }
+    m_packetCapture->start(port, timeout, tagId);
+}
+
+void MainWindow::slot_setGetTcpDataFlag()
+{
+    if (m_packetCapture)
+        m_packetCapture->allow();
 }

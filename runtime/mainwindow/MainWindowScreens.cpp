@@ -54,6 +54,8 @@ QObject *MainWindow::createItem(QGraphicsScene *scene, int classId, int template
         // Shown and hidden with its screen, outside the scene.
         m_customWidgets.append(widget);
         connect(scene, SIGNAL(loaded()), widget, SLOT(show()));
+        // Above the screen's view, which the main container may raise later.
+        connect(scene, SIGNAL(loaded()), widget, SLOT(raise()));
         connect(scene, SIGNAL(cleared()), widget, SLOT(hide()));
     }
     return widget;

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDataStream>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -172,7 +173,9 @@ void MainWindow::SetNetMode(const QString &arguments)
     const ScriptServiceUse use;
     if (!SettingField::toInt(use.service(), arguments.section(QLatin1Char(','), 0, 0), &mode))
         return;
-    QByteArray payload = intPayload(mode);
+    // Little-endian, as every number the IoT module reads.
+    QByteArray payload(4, '\0');
+    qToLittleEndian<qint32>(mode, payload.data());
     if (IOTProtocol::instance()->packCmd(0, kNetModeCommand, payload, 1) != 0)
         PANEL_WARNING << "network mode" << mode << "not taken: the panel has no IoT module link";
 }

@@ -3,8 +3,10 @@
 
 #include "MainWindow.h"
 
+#include "HMICustomService.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "IOTFunCode.h"
 #include "PanelDebug.h"
 #include "QSSMessageBox.h"
 #include "RuntimeIni.h"
@@ -102,6 +104,8 @@ void MainWindow::slot_receivedPanelAutoStartMessage(const QString &name, const Q
         exportAlarmRecord(payload);
         return;
     }
+    if (handleIotMessage(name))
+        return;
     if (!HMIService::getHMIService())
         return;
     const auto ini = RuntimeIni::open(m_projectPath);
@@ -129,6 +133,28 @@ void MainWindow::slot_receivedPanelAutoStartMessage(const QString &name, const Q
     } else if (name == QLatin1String("GetIotSysValue")) {
         sendIotValues();
     }
+}
+
+bool MainWindow::handleIotMessage(const QString &name)
+{
+    const bool iot = HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType());
+    if (name == QLatin1String("LinkModChange") || name == QLatin1String("RebootIot")) {
+        if (name == QLatin1String("LinkModChange"))
+            PANEL_DEBUG << "LinkModChange,reboot iot modle";
+        if (iot)
+            IOTFunCode::instance()->RebootIot();
+    } else if (name == QLatin1String("WaitIOTArk")) {
+        if (iot)
+            IOTFunCode::instance()->WaitIotArk();
+    } else if (name == QLatin1String("SetNTP")) {
+        PANEL_DEBUG << "get autorun SetNTP";
+        // Only a panel with the module has its link to make.
+        if (iot)
+            IOTFunCode::instance()->SetNTP();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::showSaverScreen(int saverId)
@@ -203,10 +229,17 @@ void MainWindow::readerLogon(const QString &data)
 
 void MainWindow::sendIotValues()
 {
-    // No IoT module on this board: both blocks go out empty, each after the
-    // module's answer time, without holding the GUI thread.
+    // Each block goes out after the module's answer time, without holding
+    // the GUI thread; a board without the module sends an empty value block.
     QTimer::singleShot(kIotAnswerDelayMs, this, [this] {
-        send("IotSysVal");
-        QTimer::singleShot(kIotAnswerDelayMs, this, [] { send("LinkStatus"); });
+        QByteArray values;
+        if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType()))
+            IOTFunCode::instance()->GetIotSysValue(values);
+        send("IotSysVal", values);
+        QTimer::singleShot(kIotAnswerDelayMs, this, [] {
+            QByteArray links;
+            HMICustomService::iot_get_connections(&links);
+            send("LinkStatus", links);
+        });
     });
 }

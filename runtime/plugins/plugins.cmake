@@ -1,3 +1,3 @@
-# Custom-widget plug-ins (stand-in).
+# Custom-widget plug-ins of the project.
 list(APPEND PANEL_RUNTIME_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PluginManager.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -1,5 +1,7 @@
-# Printing and serial peripherals (stand-ins).
-list(APPEND PANEL_RUNTIME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/FingerprintDriverThread.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PrinterServer.cpp)
-list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
+# Printing: the USB laser printer's server and pages (laser/), the serial
+# label and receipt printers (serial/) and the fingerprint reader
+# (fingerprint/), each area with its fragment.
+foreach(print_area laser serial fingerprint)
+  include(${CMAKE_CURRENT_LIST_DIR}/${print_area}/${print_area}.cmake)
+  list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/${print_area})
+endforeach()

@@ -243,6 +243,11 @@ void ScreenLoader::startFactoryObject(int classId)
         auto *widget = static_cast<QWidget *>(object);
         if (auto *view = qobject_cast<EmbedScreenView *>(widget)) {
             m_embeddedViews.append(view);
+        } else if (widget->parent()) {
+            // A plug-in's widget shown over the screen, a child of the main
+            // container: a host before it stays empty.
+            dropPendingHost();
+            m_currentItem = nullptr;
         } else if (m_pendingHost) {
             if (widget->inherits("RecipeView"))
                 m_pendingHost->setFlags(m_pendingHost->flags() | QGraphicsItem::ItemIsFocusable

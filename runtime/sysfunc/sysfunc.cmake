@@ -2,6 +2,7 @@
 # functions on the tag service, the number formats of their script twins.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArgumentText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PacketCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptNumberFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptUtilities.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagFunctions.cpp)

@@ -451,8 +451,8 @@ void DataLogThread::loop()
         if (powerDownFlag.load() == 1) {
             std::printf("DatalogThread1 power down\n");
             std::fflush(stdout);
-            logThreadState.store(3);
-            return;
+            holdUntilSupplyReturns();
+            continue;
         }
         runJobs();
         if (m_bSuspended.load() || m_bStop.load())
@@ -461,10 +461,21 @@ void DataLogThread::loop()
         if (powerDownFlag.load() == 1) {
             std::printf("DatalogThread2 power down\n");
             std::fflush(stdout);
-            logThreadState.store(3);
-            return;
+            holdUntilSupplyReturns();
         }
     }
+}
+
+// A supply that fails and comes back (the board ran on) must not end the
+// logging for good: the thread touches no file while the flag is set and
+// goes on with the rows still queued once it clears. Called with the pass
+// lock held; the wait releases it.
+void DataLogThread::holdUntilSupplyReturns()
+{
+    logThreadState.store(3);
+    while (powerDownFlag.load() == 1 && !m_bStop.load())
+        m_wake.wait(&m_passMutex, SupplyPollMs);
+    m_wakePending.store(true);
 }
 
 void DataLogThread::runJobs()

@@ -48,10 +48,13 @@ public:
     static constexpr int GroupWakeRows = 10;
     static constexpr int JobWaitMs = 15000;
     static constexpr int StopWaitMs = 10000;
+    // How often a thread held by a power-down looks at the flag again.
+    static constexpr int SupplyPollMs = 200;
 
     // Shared with the power-down handling: 1 once the power fails.
     static std::atomic<int> powerDownFlag;
-    // 0 about to loop, 1 waiting, 2 working, 3 stopped by power-down.
+    // 0 about to loop, 1 waiting, 2 working, 3 held by power-down (until
+    // the flag clears again).
     static std::atomic<int> logThreadState;
 
     explicit DataLogThread(QObject *parent = nullptr);
@@ -142,6 +145,7 @@ private:
     bool readConfiguration();
     void reportRemovableMedia();
     void loop();
+    void holdUntilSupplyReturns();
     void runJobs();
     void writePass();
     void finalPass();

@@ -5,7 +5,8 @@
 namespace {
 
 enum class Layout { None, Mbap, Tpkt, FinsTcp, FinsUdp, Ppi, Rtu, Ascii, StxEtx, HostLink, McBinary, McAscii, Ntlink,
-                    Fx5uSerial };
+                    Fx5uSerial, Bx300Rtu, RtuLink, RtuLinkLong, MonitorTcp, BriskSerial, KoyoK, YaskawaMp23,
+                    YaskawaMp3, AiBus, KeyenceText, Mewtocol, Fatek, MasterK, Fam3Serial, Fam3Tcp };
 
 constexpr int AnswerLengthByte = 1;
 constexpr int LongestFrame = 2048;
@@ -14,6 +15,8 @@ Layout layoutOf(int protocolId)
 {
     switch (protocolId) {
     case 4: case 71: case 81:          // Modbus TCP and the controllers speaking it
+    case 10: case 11:                  // the maker's Bx300 and G3M over Modbus TCP
+    case 21: case 22: case 23: case 24: case 82: // their link lists, in MBAP frames too
         return Layout::Mbap;
     case 26: case 27: case 28: case 29: // S7 over ISO on TCP
         return Layout::Tpkt;
@@ -24,7 +27,38 @@ Layout layoutOf(int protocolId)
     case 20: case 49:                  // S7-200 point to point
         return Layout::Ppi;
     case 1: case 70: case 45: case 46: case 14: case 54:
+    case 12: case 13:                  // the maker's VD drives and SV250 servos
         return Layout::Rtu;
+    case 6:                            // Bx300: Modbus RTU under its own function codes
+        return Layout::Bx300Rtu;
+    case 7: case 8: case 9:            // link lists on Modbus RTU, one-byte counts
+        return Layout::RtuLink;
+    case 30:                           // the same with the long header (G5M)
+        return Layout::RtuLinkLong;
+    case 31: case 72:                  // G5M and Brisk monitor over TCP: a total length first
+        return Layout::MonitorTcp;
+    case 73:
+        return Layout::BriskSerial;
+    case 38:
+        return Layout::KoyoK;
+    case 55:
+        return Layout::YaskawaMp23;
+    case 84:
+        return Layout::YaskawaMp3;
+    case 56:
+        return Layout::AiBus;
+    case 47: case 48:                  // KV text commands, serial and TCP
+        return Layout::KeyenceText;
+    case 15:                           // Mewtocol, serial and Ethernet
+        return Layout::Mewtocol;
+    case 44:
+        return Layout::Fatek;
+    case 57:
+        return Layout::MasterK;
+    case 58:
+        return Layout::Fam3Serial;
+    case 59:
+        return Layout::Fam3Tcp;
     case 52: case 53:
         return Layout::Ascii;
     case 2: case 3: case 5:            // the G-series monitor protocol
@@ -126,11 +160,9 @@ constexpr RtuRule RtuRules[] = {
     { 24, 6, -1 },                                               // FIFO pointer address
 };
 
-int rtu(const unsigned char *d, int n)
+// `function`: the request's code, or the standard one it stands for.
+int rtuOf(const unsigned char *d, int n, int function)
 {
-    if (n < 2)
-        return SlaveFrameLength::NeedMore;
-    const int function = d[1];
     if (function == 8) {
         // Diagnostics: sub-function 0 echoes data of any length, which no
         // header tells; every other sub-function carries one word.
@@ -154,6 +186,11 @@ int rtu(const unsigned char *d, int n)
         return withAnswerByte(rule.fixed + int(d[rule.countAt]), n);
     }
     return n;                          // a function of its own: the receive is the request
+}
+
+int rtu(const unsigned char *d, int n)
+{
+    return n < 2 ? SlaveFrameLength::NeedMore : rtuOf(d, n, d[1]);
 }
 
 int ascii(const unsigned char *d, int n)
@@ -313,6 +350,184 @@ int fx5uSerial(const unsigned char *d, int n)
     return data < 0 ? SlaveFrameLength::OutOfStep : withAnswerByte(Fields + data + Sum, n);
 }
 
+// The frame up to and including the first `mark` (of `markLength` bytes)
+// from `from` on: NeedMore while it has not come, OutOfStep past the
+// longest frame. `extra` is what follows the frame (the answer-length byte of
+// a request, none for an answer).
+int untilMark(const unsigned char *d, int n, const char *mark, int markLength, int from, int extra)
+{
+    const auto *m = reinterpret_cast<const unsigned char *>(mark);
+    for (int i = from; i + markLength <= n; ++i) {
+        if (std::equal(m, m + markLength, d + i))
+            return withAnswerByte(i + markLength, n + AnswerLengthByte - extra);
+    }
+    return n >= LongestFrame ? SlaveFrameLength::OutOfStep : SlaveFrameLength::NeedMore;
+}
+
+// A Bx300 function code as the standard one it stands for.
+int bx300Standard(int function)
+{
+    if ((function & 0xF0) == 0x20 || (function & 0xF0) == 0x30)
+        return function & 0x0F;
+    return function == 0x40 ? 16 : function;
+}
+
+constexpr int DefineList = 0x60;
+constexpr int ReadList = 0x61;
+
+// A link list on Modbus RTU: station, 0x60 (define) or 0x61 (read), the
+// sequence number and the bit and word counts (one byte each, or two with
+// the long header), for a define its entries (two bytes each), the CRC.
+int rtuLink(const unsigned char *d, int n, bool longHeader)
+{
+    const int header = longHeader ? 7 : 5;
+    if (n < 1 + header)
+        return SlaveFrameLength::NeedMore;
+    if (d[1] == ReadList)
+        return withAnswerByte(1 + header + 2, n);
+    const int bits = longHeader ? bigEndian16(d + 4) : d[4];
+    const int words = longHeader ? bigEndian16(d + 6) : d[5];
+    return withAnswerByte(1 + header + 2 * (bits + words) + 2, n);
+}
+
+// The answer to either list request: the header as sent, the bits packed a
+// byte for eight, the words, the CRC.
+int rtuLinkAnswer(const unsigned char *d, int n, bool longHeader)
+{
+    const int header = longHeader ? 7 : 5;
+    if (n < 1 + header)
+        return SlaveFrameLength::NeedMore;
+    const int bits = longHeader ? bigEndian16(d + 4) : d[4];
+    const int words = longHeader ? bigEndian16(d + 6) : d[5];
+    const long long whole = 1 + header + (bits + 7) / 8 + 2 * words + 2;
+    return whole > LongestFrame ? SlaveFrameLength::OutOfStep : n >= whole ? int(whole) : SlaveFrameLength::NeedMore;
+}
+
+// The G5M and Brisk monitor over TCP: the frame's whole length, little
+// endian, in its first two bytes (answers alike).
+int le16Total(const unsigned char *d, int n, int extra)
+{
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    const int total = int(d[0]) | (int(d[1]) << 8);
+    return total < 2 ? SlaveFrameLength::OutOfStep : withAnswerByte(total, n + AnswerLengthByte - extra);
+}
+
+long long le32(const unsigned char *p)
+{
+    return static_cast<long long>(p[0]) | static_cast<long long>(p[1]) << 8 | static_cast<long long>(p[2]) << 16
+        | static_cast<long long>(p[3]) << 24;
+}
+
+// Brisk on a serial line: station, 0x41 read (a count of 8-byte items, the
+// CRC: eight bytes an item and eight more) or 0x42 write, whose data tells no
+// length of its own (the receive is the request).
+int briskSerial(const unsigned char *d, int n)
+{
+    constexpr int Read = 0x41;
+    constexpr int Write = 0x42;
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    if (d[1] == Write)
+        return n;
+    if (d[1] != Read)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 6)
+        return SlaveFrameLength::NeedMore;
+    return withAnswerByte(8 * (le32(d + 2) + 1), n);
+}
+
+// Its answers: a write's four bytes; a read's count, each item's address,
+// bit count and data (one byte for one bit, else a byte for eight), the CRC.
+int briskSerialAnswer(const unsigned char *d, int n)
+{
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    if (d[1] == 0x42)
+        return n >= 4 ? 4 : SlaveFrameLength::NeedMore;
+    if (d[1] != 0x41)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 6)
+        return SlaveFrameLength::NeedMore;
+    const long long items = le32(d + 2);
+    long long at = 6;
+    for (long long i = 0; i < items; ++i) {
+        if (at > LongestFrame)
+            return SlaveFrameLength::OutOfStep;
+        if (n < at + 8)
+            return SlaveFrameLength::NeedMore;
+        const long long bits = le32(d + at + 4);
+        at += 8 + (bits == 1 ? 1 : bits / 8);
+    }
+    at += 2;
+    return at > LongestFrame ? SlaveFrameLength::OutOfStep : n >= at ? int(at) : SlaveFrameLength::NeedMore;
+}
+
+// K-sequence: the enquiry (EOT "K" station ENQ), or a block: SOH, the
+// command, 0x01, the address, a read's count or a word write's count and
+// words, ETB and the check byte.
+int koyo(const unsigned char *d, int n)
+{
+    constexpr int Soh = 0x01;
+    constexpr int Eot = 0x04;
+    if (d[0] == Eot)
+        return withAnswerByte(4, n);
+    if (d[0] != Soh)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 2)
+        return SlaveFrameLength::NeedMore;
+    switch (d[1]) {
+    case 0x40:                         // read
+        return withAnswerByte(8, n);
+    case 0x44: case 0x45:              // a bit set or reset
+        return withAnswerByte(7, n);
+    case 0x46:                         // words written
+        return n < 6 ? SlaveFrameLength::NeedMore : withAnswerByte(8 + 2 * d[5], n);
+    default:
+        return SlaveFrameLength::OutOfStep;
+    }
+}
+
+// Its answers: the enquiry's reply ("K" station ACK), a lone NAK or EOT, or
+// SOH, a byte and the length L (low byte first) of the L + 2 bytes after it.
+int koyoAnswer(const unsigned char *d, int n)
+{
+    if (d[0] == 0x4B)
+        return n >= 3 ? 3 : SlaveFrameLength::NeedMore;
+    if (d[0] == 0x15 || d[0] == 0x04)
+        return 1;
+    if (d[0] != 0x01)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 4)
+        return SlaveFrameLength::NeedMore;
+    const int whole = (int(d[2]) | int(d[3]) << 8) + 6;
+    return whole > LongestFrame ? SlaveFrameLength::OutOfStep : n >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
+// MP23xx: 0x00 0x7F, the length after the first four bytes (high byte first
+// in a read, low byte first in a write: the command byte after it tells).
+int yaskawaMp23(const unsigned char *d, int n)
+{
+    if (d[0] != 0x00 || (n > 1 && d[1] != 0x7F))
+        return SlaveFrameLength::OutOfStep;
+    if (n < 5)
+        return SlaveFrameLength::NeedMore;
+    if (d[4] != 0x14 && d[4] != 0x15)
+        return SlaveFrameLength::OutOfStep;
+    const int length = d[4] == 0x14 ? bigEndian16(d + 2) : int(d[2]) | int(d[3]) << 8;
+    return withAnswerByte(4 + length, n);
+}
+
+// MP3000: the 218 head, 0x11 first and the total length (low byte first) at 6.
+int yaskawaMp3(const unsigned char *d, int n)
+{
+    if (d[0] != 0x11)
+        return SlaveFrameLength::OutOfStep;
+    if (n < 8)
+        return SlaveFrameLength::NeedMore;
+    return withAnswerByte(int(d[6]) | int(d[7]) << 8, n);
+}
+
 // Answers carry no length byte behind them: their whole length without it.
 int answerLength(int whole)
 {
@@ -352,12 +567,9 @@ int ntlink(const unsigned char *d, int n, int extra)
 
 // A Modbus RTU answer by its function: an exception, a byte count after
 // the function, or a fixed echo; station and CRC included.
-int rtuAnswer(const unsigned char *d, int n)
+int rtuAnswerOf(const unsigned char *d, int n, int function)
 {
     constexpr int Crc = 2;
-    if (n < 2)
-        return SlaveFrameLength::NeedMore;
-    const int function = d[1];
     int whole = 0;
     if (function & 0x80) {
         whole = 3 + Crc;
@@ -377,6 +589,11 @@ int rtuAnswer(const unsigned char *d, int n)
         return SlaveFrameLength::Unknown;
     }
     return n >= whole ? whole : SlaveFrameLength::NeedMore;
+}
+
+int rtuAnswer(const unsigned char *d, int n)
+{
+    return n < 2 ? SlaveFrameLength::NeedMore : rtuAnswerOf(d, n, d[1]);
 }
 
 // A FINS answer datagram tells no length, and needs none: one read of the
@@ -415,6 +632,29 @@ int SlaveFrameLength::of(int protocolId, const unsigned char *data, int length)
     case Layout::Ntlink: return ntlink(data, length, AnswerLengthByte);
     case Layout::FinsUdp: return finsUdp(data, length);
     case Layout::Fx5uSerial: return fx5uSerial(data, length);
+    case Layout::Bx300Rtu:             // as the standard code it stands for
+        return length < 2 ? NeedMore : rtuOf(data, length, bx300Standard(data[1]));
+    case Layout::RtuLink:
+    case Layout::RtuLinkLong:
+        if (length < 2)
+            return NeedMore;
+        if (data[1] == DefineList || data[1] == ReadList)
+            return rtuLink(data, length, layoutOf(protocolId) == Layout::RtuLinkLong);
+        return rtu(data, length);
+    case Layout::MonitorTcp: return le16Total(data, length, AnswerLengthByte);
+    case Layout::BriskSerial: return briskSerial(data, length);
+    case Layout::KoyoK: return koyo(data, length);
+    case Layout::YaskawaMp23: return yaskawaMp23(data, length);
+    case Layout::YaskawaMp3: return yaskawaMp3(data, length);
+    case Layout::AiBus: return withAnswerByte(8, length);
+    case Layout::KeyenceText: return untilMark(data, length, "\r", 1, 0, AnswerLengthByte);
+    case Layout::Mewtocol:
+        return data[0] != '%' && data[0] != '<' ? OutOfStep : untilMark(data, length, "\r", 1, 1, AnswerLengthByte);
+    case Layout::Fatek:
+    case Layout::MasterK:
+    case Layout::Fam3Serial:
+        return data[0] != Stx ? OutOfStep : untilMark(data, length, "\x03", 1, 1, AnswerLengthByte);
+    case Layout::Fam3Tcp: return untilMark(data, length, "\r\n", 2, 0, AnswerLengthByte);
     case Layout::None: break;
     }
     return length;
@@ -444,6 +684,31 @@ int SlaveFrameLength::answerOf(int protocolId, const unsigned char *data, int le
     case Layout::Rtu: return rtuAnswer(data, length);
     case Layout::FinsUdp: return finsUdpAnswer(data, length);
     case Layout::Fx5uSerial: return fx5uSerialAnswer(data, length);
+    case Layout::Bx300Rtu:
+        return length < 2 ? NeedMore : rtuAnswerOf(data, length, (data[1] & 0x80) | bx300Standard(data[1] & 0x7F));
+    case Layout::RtuLink:
+    case Layout::RtuLinkLong:
+        if (length < 2)
+            return NeedMore;
+        if (data[1] == DefineList || data[1] == ReadList)
+            return rtuLinkAnswer(data, length, layoutOf(protocolId) == Layout::RtuLinkLong);
+        return rtuAnswer(data, length);
+    case Layout::MonitorTcp: return answerLength(le16Total(data, length, 0));
+    case Layout::BriskSerial: return briskSerialAnswer(data, length);
+    case Layout::KoyoK: return koyoAnswer(data, length);
+    // One read of a datagram link is one datagram, the whole answer.
+    case Layout::YaskawaMp23:
+    case Layout::YaskawaMp3: return length;
+    case Layout::AiBus: return length >= 10 ? 10 : NeedMore;
+    case Layout::KeyenceText: return answerLength(untilMark(data, length, "\r\n", 2, 0, 0));
+    case Layout::Mewtocol:
+        return data[0] != '%' ? OutOfStep : answerLength(untilMark(data, length, "\r", 1, 1, 0));
+    case Layout::Fatek:
+    case Layout::Fam3Serial:
+        return data[0] != Stx ? OutOfStep : answerLength(untilMark(data, length, "\x03", 1, 1, 0));
+    case Layout::MasterK:
+        return data[0] != Ack && data[0] != Nak ? OutOfStep : answerLength(untilMark(data, length, "\x04", 1, 1, 0));
+    case Layout::Fam3Tcp: return answerLength(untilMark(data, length, "\r\n", 2, 0, 0));
     default:
         return Unknown;
     }

@@ -2,6 +2,7 @@
 
 #include "CommInterFace.h"
 #include "HMIService.h"
+#include "IOTProtocol.h"
 
 #include <cstring>
 
@@ -48,4 +49,11 @@ bool HMIServiceStatusLink::comPortConfig(int port, ComPortInfo *out)
 {
     CommInterFace *face = m_service.commInterFace();
     return face && face->comPortConfig(port, out);
+}
+
+void HMIServiceStatusLink::sendIotCommand(quint16 command, const QByteArray &payload)
+{
+    // A frame the panel starts: sequence 0, the request flag set.
+    QByteArray data = payload;
+    IOTProtocol::instance()->packCmd(0, command, data, 1);
 }

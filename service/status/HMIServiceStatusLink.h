@@ -27,6 +27,7 @@ public:
     void resetConnectionErrors() override;
     bool isConnectionAddress(quint32 address) override;
     bool comPortConfig(int port, ComPortInfo *out) override;
+    void sendIotCommand(quint16 command, const QByteArray &payload) override;
 
 private:
     HMIService &m_service;

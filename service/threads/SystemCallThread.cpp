@@ -61,8 +61,7 @@ int SystemCallThread::addSystemCalls(const QStringList &texts)
         qWarning().noquote() << QStringLiteral("SystemCallThread: queue full, %1 request(s) refused")
                                     .arg(texts.size() - accepted);
     if (report)
-        emit systemAlarm(QueueFullAlarmId, QString(),
-                         QStringLiteral("System call queue is full: requests refused."));
+        emit systemAlarm(QueueFullAlarmId, QString(), QStringLiteral("__#ARG#__"));
     return accepted;
 }
 

@@ -31,7 +31,7 @@ class SystemCallThread : public QThread
     Q_OBJECT
 public:
     static constexpr int MaxQueued = 1000;
-    static constexpr int QueueFullAlarmId = 100024;
+    static constexpr int QueueFullAlarmId = 100026;
     static constexpr int StopTimeoutMs = 10000;
 
     explicit SystemCallThread(QObject *target, QObject *parent = nullptr);

@@ -18,6 +18,7 @@
 #include "RuntimeSettings.h"
 #include "HMIMetaInfo.h"
 #include "SPasswordLineEdit.h"
+#include "SecurityPage.h"
 #include "SupervisorSegment.h"
 #include "TLoger.h"
 #include "UtilsHelper.h"
@@ -107,6 +108,7 @@ private slots:
     void passwordEditorsTakeDigitsOnly();
     void logonChecksStoredPassword_data();
     void logonChecksStoredPassword();
+    void firstUseChangeCannotBeLeft();
     void menuFollowsTheModel_data();
     void menuFollowsTheModel();
     void identityWrittenLeavesTheMenu();
@@ -195,7 +197,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 12, 16, 17, 18, 20, 22, 1000 };
+    const QList<int> notBuilt { 2, 17, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -210,6 +212,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("language, start screen") << "" << QList<int> { 9, 8 } << 8 << 0 << QStringList();
     QTest::newRow("identity, controller, statement") << "" << QList<int> { 14, 15, 19 } << 19 << 0 << QStringList();
     QTest::newRow("import and export, then Back") << "" << QList<int> { 6, 21 } << 1 << 0 << QStringList();
+    QTest::newRow("the network page") << "" << QList<int> { 12 } << 12 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()
@@ -578,6 +581,36 @@ void tst_ConfigPanel::logonChecksStoredPassword()
     QVERIFY2(!logText().contains(entry), qPrintable(logText()));
 }
 
+// Logged on with the built-in password, every way out leads back to its
+// change: Back, the menu and leaving asked by id; once it is changed, Back
+// reaches the menu.
+void tst_ConfigPanel::firstUseChangeCannotBeLeft()
+{
+    makeLoader(false);
+    makePanel();
+    QTest::keyClicks(m_panel->loginPage()->passwordEdit(), QStringLiteral("583920"));
+    QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    for (int id : { 1, 21, -1, 4 })
+        m_panel->slot_changePage(id);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    QVERIFY(!m_panel->mainPanel()->isVisible());
+    QCOMPARE(m_loader->startCount(), 0);
+
+    auto *page = m_panel->findChild<SecurityPage *>();
+    QVERIFY(page && page->isVisible());
+    QTest::keyClicks(page->oldEdit(), QStringLiteral("583920"));
+    QTest::keyClicks(page->newEdit(), QStringLiteral("4711"));
+    QTest::keyClicks(page->confirmEdit(), QStringLiteral("4711"));
+    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    // The page goes back by itself a second after the change: to the menu now.
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->currentPageId(), 1, WaitMs);
+    QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
+    QCOMPARE(m_loader->startCount(), 1);
+}
+
 QTEST_MAIN(tst_ConfigPanel)
 // The menu offers what the model has: the network page only with Ethernet
 // (never on 101 and 102), Wi-Fi only on a Wi-Fi model with its interface, the
@@ -626,9 +659,9 @@ void tst_ConfigPanel::menuFollowsTheModel()
     QVERIFY(menu.button("Download"));
     QTEST(menu.buttonGroup()->id(menu.button("Download")), "downloadPage");
     QVERIFY(!menu.button("Download")->isEnabled());   // until a disk is there
-    // With a disk: page 6 is in this build, the built-in controller's 18 not.
+    // With a disk: page 6 and the built-in controller's 18 are both in this build.
     menu.setDownloadEnabled(true);
-    QCOMPARE(menu.button("Download")->isEnabled(), menu.buttonGroup()->id(menu.button("Download")) == 6);
+    QVERIFY(menu.button("Download")->isEnabled());
     QVERIFY(menu.button("Reboot") && menu.button("Reboot")->isEnabled());
 }
 

@@ -9,18 +9,21 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
+#include "PasswordLineEdit.h"
 #include "ReadUSBInfoThread.h"
 #include "RecordingCommandRunner.h"
 #include "RecordingRemoteServer.h"
 #include "RemovableDisk.h"
 #include "RemovableWatch.h"
 #include "RuntimeSettings.h"
+#include "SecurityPage.h"
 #include "TLoger.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -302,8 +305,16 @@ void tst_DiskWatch::defaultPasswordLeadsOnToTheDiskPage()
     QTRY_VERIFY_WITH_TIMEOUT(m_panel->isVisible(), WaitMs);
     m_panel->slot_logon();
     QCOMPARE(m_panel->currentPageId(), 3);
+    // Not before the built-in password has been changed.
     m_panel->slot_pageBack();
-    QCOMPARE(m_panel->currentPageId(), 6);
+    QCOMPARE(m_panel->currentPageId(), 3);
+    auto *page = m_panel->findChild<SecurityPage *>();
+    QVERIFY(page && page->isVisible());
+    QTest::keyClicks(page->oldEdit(), RuntimeSettings::defaultValue("/password/local"));
+    QTest::keyClicks(page->newEdit(), QStringLiteral("4711"));
+    QTest::keyClicks(page->confirmEdit(), QStringLiteral("4711"));
+    QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_panel->currentPageId(), 6, WaitMs);
 }
 
 void tst_DiskWatch::pulledDiskEndsThePage_data()

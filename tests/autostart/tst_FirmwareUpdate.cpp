@@ -8,6 +8,7 @@
 #include "UtilsHelper.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QtEndian>
@@ -78,9 +79,9 @@ private slots:
     void reductionPatchesTheOldScript_data();
     void reductionPatchesTheOldScript();
     void parkedProjectAppliesAtTheNextStart();
+    void ramFileSystemSwapsOnlyAnAcceptedFirmware_data();
+    void ramFileSystemSwapsOnlyAnAcceptedFirmware();
     void detachedScriptInheritsNothing();
-    void ramFileSystemParksBesideTheProject_data();
-    void ramFileSystemParksBesideTheProject();
 
 private:
     QString tmp(const QString &name = QString()) const { return m_root->filePath(QStringLiteral("/tmp/") + name); }
@@ -338,34 +339,60 @@ void tst_FirmwareUpdate::parkedProjectAppliesAtTheNextStart()
     QVERIFY(!QFileInfo::exists(m_root->filePath(QStringLiteral("/logs/newproject.zip"))));
 }
 
-void tst_FirmwareUpdate::ramFileSystemParksBesideTheProject_data()
+void tst_FirmwareUpdate::ramFileSystemSwapsOnlyAnAcceptedFirmware_data()
 {
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<qint64>("freeKib");
     QTest::addColumn<int>("result");
-    QTest::newRow("room") << qint64(1024 * 1024) << 0;
-    QTest::newRow("no room") << qint64(0) << int(ProjectUpdate::NoSpace);
+    QTest::newRow("accepted") << QStringList() << qint64(1 << 20) << 0;
+    QTest::newRow("no room") << QStringList{ QStringLiteral("--big"), QStringLiteral("big=2097152") } << qint64(0) << 401;
+    QTest::newRow("no update.sh") << QStringList{ QStringLiteral("--no-script"), QStringLiteral("--inner"), QStringLiteral("a=b") }
+                                  << qint64(1 << 20) << 400;
 }
 
-// The RAM file system's running project is the project folder: a carried
-// project is parked beside it after the room check, and nothing of the
-// running one goes before the next start.
-void tst_FirmwareUpdate::ramFileSystemParksBesideTheProject()
+// On the RAM file system the project a firmware carries waits beside the
+// running one: a refused firmware leaves every file of the running project
+// as it was, an accepted one puts the carried project in its place whole.
+void tst_FirmwareUpdate::ramFileSystemSwapsOnlyAnAcceptedFirmware()
 {
+    QFETCH(QStringList, options);
     QFETCH(qint64, freeKib);
     QFETCH(int, result);
     QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/HMI_NEWFS")), ""));
+    QVERIFY(writeFile(project(QStringLiteral("images/pump.png")), "pump picture"));
     const QString carried = m_root->filePath(QStringLiteral("/work/project.zip"));
     QDir().mkpath(QFileInfo(carried).absolutePath());
     QVERIFY(runPython(PANEL_ARCHIVE_MAKER, { carried, QStringLiteral("--file"), QStringLiteral("screen.dat=carried screen") }));
-    QVERIFY(makeFirmware({ QStringLiteral("--version"), QStringLiteral("1.4.0.80"), QStringLiteral("--project"), carried,
-                           QStringLiteral("--big"), QStringLiteral("blob.bin=3000000") }));
+    QVERIFY(makeFirmware(QStringList{ QStringLiteral("--version"), QStringLiteral("1.4.0.80"), QStringLiteral("--project"), carried }
+                         + options));
+    const QString folder = m_root->filePath(QStringLiteral("/home/velantra/default"));
+    auto files = [&folder] {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            all.insert(QDir(folder).relativeFilePath(path), readAll(path));
+        }
+        return all;
+    };
+    const QMap<QString, QByteArray> running = files();
     UtilsHelper::setFreeSpaceForTest(freeKib);
     auto update = makeUpdate();
     QCOMPARE(update->updateFirmware(tmp(QStringLiteral("firmware.zip"))), result);
-    QCOMPARE(readAll(project(QStringLiteral("runtime.db"))), QByteArray("old database"));
-    QCOMPARE(readAll(project(QStringLiteral("runtime.ini"))), QByteArray("[General]\nStartScreen=1\n"));
-    QCOMPARE(QFileInfo::exists(project(QStringLiteral("newproject.zip"))), result == 0);
-    QCOMPARE(QFileInfo::exists(project(QStringLiteral("New_Ramfs_UpdatePro_net"))), result == 0);
+    QVERIFY(!QFileInfo::exists(update->parkedBeside()));
+    if (result != 0) {
+        QCOMPARE(files(), running);
+        QCOMPARE(m_steps, QStringList(QStringLiteral("restart")));
+        return;
+    }
+    QCOMPARE(files().keys(), (QStringList{ QStringLiteral("New_Ramfs_UpdatePro_net"), QStringLiteral("newproject.zip") }));
+    QCOMPARE(readAll(project(QStringLiteral("newproject.zip"))), readAll(carried));
+    // Applied whole at the next start.
+    ProjectUpdate next(QStringLiteral("/tmp/"), QStringLiteral("/home/velantra/default/"));
+    next.setRuntimeVersion(version(1, 4, 0, 76));
+    QCOMPARE(PendingProjects::applyPendingNetworkProject(next), 0);
+    QCOMPARE(readAll(project(QStringLiteral("screen.dat"))), QByteArray("carried screen"));
+    QVERIFY(!QFileInfo::exists(project(QStringLiteral("images/pump.png"))));
 }
 
 void tst_FirmwareUpdate::detachedScriptInheritsNothing()

@@ -10,6 +10,8 @@
 #include "UtilsHelper.h"
 
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -76,6 +78,10 @@ private slots:
     void updateResultTexts_data();
     void updateResultTexts();
     void unavailableButtonsSaySo();
+    void portChoiceSetsTheLink_data();
+    void portChoiceSetsTheLink();
+    void controllerActionCodes_data();
+    void controllerActionCodes();
 
 private:
     void makePage(bool withDisk);
@@ -318,12 +324,115 @@ void tst_ImportExportPage::updateResultTexts()
 void tst_ImportExportPage::unavailableButtonsSaySo()
 {
     makePage(true);
-    for (QPushButton *button : { m_page->plcProgramButton(), m_page->downloadButton(), m_page->uploadButton() }) {
-        QVERIFY(!button->isEnabled());
-        QCOMPARE(button->toolTip(), QStringLiteral("Not available in this version"));
-    }
+    QVERIFY(!m_page->plcProgramButton()->isEnabled());
+    QCOMPARE(m_page->plcProgramButton()->toolTip(), QStringLiteral("Not available in this version"));
     m_page->setControlsEnabled(true);
-    QVERIFY(!m_page->downloadButton()->isEnabled());
+    QVERIFY(!m_page->plcProgramButton()->isEnabled());
+    QVERIFY(m_page->downloadButton()->isEnabled());
+}
+
+void tst_ImportExportPage::portChoiceSetsTheLink_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QStringList>("interfaces"); // empty: the IP field instead
+    QTest::addColumn<QStringList>("types");
+    const QStringList three { "BX300 Series", "G5M Series", "BRISK Series" };
+    QTest::newRow("COM1") << 0 << QStringList { "RS485", "RS422" } << three;
+    QTest::newRow("COM2") << 1 << QStringList { "RS232" } << three;
+    QTest::newRow("COM3") << 2 << QStringList { "RS485" } << three;
+    QTest::newRow("G3MEthernet") << 3 << QStringList() << QStringList { "G3M Series" };
+}
+
+void tst_ImportExportPage::portChoiceSetsTheLink()
+{
+    QFETCH(int, port);
+    QFETCH(QStringList, interfaces);
+    QFETCH(QStringList, types);
+    makePage(true);
+    // From the Ethernet port and back, so every row leaves another choice.
+    m_page->portSelector()->setCurrentIndex(port == 3 ? 0 : 3);
+    m_page->portSelector()->setCurrentIndex(port);
+    const auto items = [](QComboBox *box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    QCOMPARE(items(m_page->deviceTypeSelector()), types);
+    QCOMPARE(items(m_page->interfaceSelector()), interfaces);
+    const bool ethernet = interfaces.isEmpty();
+    QCOMPARE(m_page->plcIpEdit()->isVisible(), ethernet);
+    QCOMPARE(m_page->interfaceSelector()->isVisible(), !ethernet);
+    // The field or the selector sits in the same cell, also after the
+    // panel asks for its plain arrangement again.
+    m_page->slot_setLayout();
+    auto *grid = m_page->findChild<QGridLayout *>();
+    QVERIFY(grid);
+    const auto cellOf = [grid](QWidget *widget) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+        return QPoint(column, row);
+    };
+    QCOMPARE(cellOf(m_page->plcIpEdit()), cellOf(m_page->interfaceSelector()));
+    QCOMPARE(cellOf(m_page->interfaceSelector()), QPoint(2, 0));
+}
+
+void tst_ImportExportPage::controllerActionCodes_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("code"); // -1: nothing runs
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("BX300 download") << 0 << 0 << "downloadButton" << "data/a" << 11 << "data/a" << "" << "";
+    QTest::newRow("G5M download") << 0 << 1 << "downloadButton" << "data/p.down" << 13 << "data/p.down" << "" << "";
+    QTest::newRow("G5M download, another suffix")
+        << 0 << 1 << "downloadButton" << "data/a" << -1 << "" << "" << "can not load down file!";
+    QTest::newRow("BRISK download") << 1 << 2 << "downloadButton" << "data/a" << 15 << "data/a" << "" << "";
+    QTest::newRow("download with a folder") << 0 << 0 << "downloadButton" << "data" << -1 << "" << ""
+                                            << "Invalid path!";
+    QTest::newRow("Ethernet port: the first entry") << 3 << 0 << "downloadButton" << "data/a" << 11 << "data/a"
+                                                    << "" << "";
+    QTest::newRow("BX300 upload") << 0 << 0 << "uploadButton" << "data" << 12 << "" << "data" << "";
+    QTest::newRow("G5M upload with a file: its folder") << 2 << 1 << "uploadButton" << "data/a" << 14 << ""
+                                                        << "data/" << "";
+    QTest::newRow("BRISK upload") << 0 << 2 << "uploadButton" << "data" << 16 << "" << "data" << "";
+}
+
+void tst_ImportExportPage::controllerActionCodes()
+{
+    QFETCH(int, port);
+    QFETCH(int, type);
+    QFETCH(QString, button);
+    QFETCH(QString, chosen);
+    QFETCH(int, code);
+    QFETCH(QString, file);
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    QVERIFY(touch(m_root->filePath(QStringLiteral("/mnt/udisk/data/a"))));
+    QVERIFY(touch(m_root->filePath(QStringLiteral("/mnt/udisk/data/p.down"))));
+    makePage(true);
+    m_page->diskSelector()->setCurrentIndex(1);
+    m_page->portSelector()->setCurrentIndex(port);
+    m_page->deviceTypeSelector()->setCurrentIndex(type);
+    choose(chosen);
+    ModalScript script;
+    QTest::mouseClick(m_page->findChild<QPushButton *>(button), Qt::LeftButton);
+    if (code < 0) {
+        QVERIFY(m_page->runs.isEmpty());
+        QCOMPARE(script.texts(), QStringList { message });
+        return;
+    }
+    const auto onDisk = [this](const QString &relative) {
+        return relative.isEmpty() ? QString() : m_disk->mountPoint() + QLatin1Char('/') + relative;
+    };
+    QCOMPARE(m_page->runs.size(), 1);
+    QCOMPARE(m_page->runs.first().code, code);
+    QCOMPARE(m_page->runs.first().file, onDisk(file));
+    QCOMPARE(m_page->runs.first().folder, onDisk(folder));
 }
 
 QTEST_MAIN(tst_ImportExportPage)

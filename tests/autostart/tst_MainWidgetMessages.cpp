@@ -539,23 +539,28 @@ void tst_MainWidgetMessages::factoryRestoreAsksDownloadPassword()
 
 void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst_data()
 {
-    QTest::addColumn<bool>("logOnFirst");
-    QTest::newRow("logged off: the log-in page") << false;
-    QTest::newRow("logged on elsewhere: the menu") << true;
+    QTest::addColumn<QString>("password");   // logged on with it first; none: logged off
+    QTest::addColumn<int>("page");
+    QTest::newRow("logged off: the log-in page") << QString() << 0;
+    QTest::newRow("logged on elsewhere: the menu") << "4711" << 1;
+    QTest::newRow("logged on with the built-in password: its change") << "583920" << 3;
 }
 
 // The project's "Settings" button: the panel opens on its menu, behind the
 // local password while no one is logged on.
 void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst()
 {
-    QFETCH(bool, logOnFirst);
+    QFETCH(QString, password);
+    QFETCH(int, page);
+    if (password == QLatin1String("4711"))
+        RuntimeSettings::setPassword("/password/local", password);
     makeWidget();
     ConfigPanel *panel = m_widget->configPanel();
     QVERIFY(panel);
-    QVERIFY(!panel->isLogon());   // the built-in password holds
-    if (logOnFirst) {
+    QVERIFY(!panel->isLogon());
+    if (!password.isEmpty()) {
         m_widget->show();
-        panel->loginPage()->passwordEdit()->setText(QStringLiteral("583920"));
+        panel->loginPage()->passwordEdit()->setText(password);
         QTest::mouseClick(panel->loginPage()->loginButton(), Qt::LeftButton);
         QVERIFY(panel->isLogon());
         m_widget->hide();
@@ -563,9 +568,9 @@ void tst_MainWidgetMessages::openControlPanelAsksForLogonFirst()
     QVERIFY(!m_widget->isVisible());
     QCOMPARE(exchange(QStringLiteral("openControlPanel"), QByteArray()), (QList<QPair<QString, QByteArray>>()));
     QVERIFY(m_widget->isVisible());
-    QCOMPARE(panel->currentPageId(), logOnFirst ? 1 : 0);
-    QCOMPARE(panel->mainPanel()->isVisible(), logOnFirst);
-    QCOMPARE(panel->loginPage()->isVisible(), !logOnFirst);
+    QCOMPARE(panel->currentPageId(), page);
+    QCOMPARE(panel->mainPanel()->isVisible(), page == 1);
+    QCOMPARE(panel->loginPage()->isVisible(), page == 0);
 }
 
 void tst_MainWidgetMessages::t113RestoreStopsTheWatchdogFirst_data()

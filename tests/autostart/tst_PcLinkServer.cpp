@@ -215,9 +215,13 @@ void tst_PcLinkServer::passwordsBecomeVerifiers_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("entered");
     QTest::addColumn<QString>("auth");
-    QTest::newRow("clear value, digested") << "4711" << "4711" << "auth 0";
-    QTest::newRow("clear value, wrong entry") << "4711" << "4712" << "auth 1";
-    QTest::newRow("21 characters refused") << "123456789012345678901" << "123456789012345678901" << "auth 1";
+    QTest::addColumn<QString>("newUserDefault");   // runtime.ini "DefaultUserPassword", none when empty
+    QTest::newRow("clear value, digested") << "4711" << "4711" << "auth 0" << QString();
+    QTest::newRow("clear value, wrong entry") << "4711" << "4712" << "auth 1" << QString();
+    QTest::newRow("21 characters refused") << "123456789012345678901" << "123456789012345678901" << "auth 1" << QString();
+    // A password every panel ships with opens nothing from afar, right or not.
+    QTest::newRow("a new user's default") << "583920" << "583920" << "auth 1" << QString();
+    QTest::newRow("the project's new-user default") << "2468" << "2468" << "auth 1" << "2468";
 }
 
 void tst_PcLinkServer::passwordsBecomeVerifiers()
@@ -225,9 +229,12 @@ void tst_PcLinkServer::passwordsBecomeVerifiers()
     QFETCH(QString, stored);
     QFETCH(QString, entered);
     QFETCH(QString, auth);
+    QFETCH(QString, newUserDefault);
     {
         QSettings ini(projectIni(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/download"), stored);
+        if (!newUserDefault.isEmpty())
+            ini.setValue(QStringLiteral("DefaultUserPassword"), newUserDefault);
     }
     startServer();
     const QString now = QSettings(projectIni(), QSettings::IniFormat).value(QStringLiteral("password/download")).toString();

@@ -147,16 +147,28 @@ void BlockFrameLinkStand::expectLossReportedOnce(UDRuntime::TagNode *t, const Pa
                                                  const QString &change)
 {
     const int port = m_port;
-    const int before = m_manager.statusReports().size();
+    // A double starved of the processor (a loaded machine) may miss a time-out
+    // and answer again while it is being stopped: the connection then reports
+    // that error and the recovery, rightly. The loss is what comes once the
+    // double has ended: one error, and nothing more while it stays away.
     stopDouble();
     QVERIFY(TestDeviceManager::waitForState(m_connection, StateError, WaitMs));
+    // The state changes before its report reaches the manager.
+    QVERIFY(TestDeviceManager::waitFor(
+        [&] {
+            const QVector<TestDeviceManager::StatusReport> now = m_manager.statusReports();
+            return !now.isEmpty() && now.last().error.kind == 1;
+        },
+        WaitMs));
+    const int lost = m_manager.statusReports().size();
     QTest::qWait(1000);
     const QVector<TestDeviceManager::StatusReport> reports = m_manager.statusReports();
     QString seen;
     for (int i = 0; i < reports.size(); ++i)
-        seen += QStringLiteral("%1%2:%3/%4").arg(i == before ? QStringLiteral(" | ") : QStringLiteral(" "))
+        seen += QStringLiteral("%1%2:%3/%4").arg(i == lost ? QStringLiteral(" | ") : QStringLiteral(" "))
                     .arg(reports.at(i).connectionId).arg(reports.at(i).error.kind).arg(reports.at(i).error.code, 0, 16);
-    QVERIFY2(reports.size() == before + 1, qPrintable(QStringLiteral("reports (id:kind/code), the loss's after |:") + seen));
+    const QString text = QStringLiteral("reports (id:kind/code), those after the loss after |:") + seen;
+    QVERIFY2(lost > 0 && reports.size() == lost && reports.at(lost - 1).error.kind == 1, qPrintable(text));
     QCOMPARE(t->readDataCopy(), hex("3412"));
     QVERIFY(startDouble(root, port));
     QCOMPARE(ask(change), QStringLiteral("ok"));

@@ -4,15 +4,19 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
+#include "PtyPair.h"
 #include "ProjectBuilder.h"
 #include "RemoteCallRecords.h"
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
+#include "ScreenText.h"
+#include "MariaDbServer.h"
 #include "MosquittoBroker.h"
 #include "OpcUaTestServer.h"
 #include "SqliteShell.h"
 #include "SupervisorLongPress.h"
+#include "SupervisorSecurityPage.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -44,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -82,10 +87,12 @@ struct Bar
     double engHigh = 1;
     QPoint start;           // scene position of the bar's fixed end
     QColor color;
+    // A bar item's fill ends at its range's end (a line's end follows its tag anywhere).
+    double top = std::numeric_limits<double>::infinity();
 
     int endFor(int raw) const
     {
-        return int(std::lround(engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow)));
+        return int(std::lround(qMin(top, engLow + (raw - rawLow) * (engHigh - engLow) / (rawHigh - rawLow))));
     }
 };
 
@@ -115,11 +122,12 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
     std::vector<Bar> bars;
     for (const QJsonValue &o : demo.value("screens").toArray().at(0).toObject().value("objects").toArray()) {
         const QJsonObject object = o.toObject();
-        if (object.value("classId").toInt() != 6)
+        const int classId = object.value("classId").toInt();
+        if (classId != 6 && classId != 25)   // dynamic lines and bar items
             continue;
         const QJsonArray props = object.value("props").toArray();
         Bar bar;
-        bar.tag = prop(props, "x2TagId").toString();
+        bar.tag = prop(props, classId == 6 ? "x2TagId" : "tagId").toString();
         const QJsonObject tag = tags.value(bar.tag);
         bar.reg = tag.value("address").toString().section('#', 1, 1).toInt();
         const QJsonObject scaling = tag.value("scaling").toObject();
@@ -129,7 +137,13 @@ std::vector<Bar> barsOf(const QJsonObject &demo)
         bar.engHigh = scaling.value("engHigh").toDouble();
         const QJsonArray pos = prop(props, "pos").toObject().value("point").toArray();
         bar.start = QPoint(pos.at(0).toInt(), pos.at(1).toInt());
-        bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        if (classId == 6) {
+            bar.color = QColor(prop(props, "pen").toObject().value("pen").toObject().value("color").toString());
+        } else {
+            bar.start.ry() += prop(props, "geometry").toObject().value("rect").toArray().at(3).toInt() / 2;
+            bar.color = QColor(prop(props, "normalColor").toObject().value("color").toString());
+            bar.top = prop(props, "maxValue").toObject().value("double").toDouble();
+        }
         bars.push_back(bar);
     }
     return bars;
@@ -185,13 +199,21 @@ private:
     const QString m_path;
 };
 
+// Whether a pixel shows the bar's colour: a bar item's gloss lightens its
+// fill a little.
+bool barColoured(const QColor &pixel, const QColor &bar)
+{
+    return qAbs(pixel.red() - bar.red()) <= 30 && qAbs(pixel.green() - bar.green()) <= 30
+        && qAbs(pixel.blue() - bar.blue()) <= 30;
+}
+
 // Where the bar ends on the display: one past its last pixel of its colour
 // on its middle row (its fixed end when it is empty).
 int measuredEnd(const QImage &image, const Bar &bar)
 {
     int end = bar.start.x();
     for (int x = bar.start.x(); x < image.width() && x < bar.start.x() + 600; ++x) {
-        if (image.pixelColor(x, bar.start.y()) == bar.color)
+        if (barColoured(image.pixelColor(x, bar.start.y()), bar.color))
             end = x + 1;
     }
     return end;
@@ -328,10 +350,14 @@ private slots:
     void supervisorMenuInChineseAndSaverWakes();
     void servoLookupShowsTheTypedCode();
     void logsScreenPagesPrintsAndExports();
+    void printScreenLabelReceiptAndScreenshot();
+    void usersFingerprintEnrolsAndLogsOn();
     void alarmComesAndGoesOnAnotherScreen();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
+    void alarmHeadersFollowTheLanguage();
     void mqttScreenFollowsTheBroker();
+    void remoteDbScreenWritesReadsAndMails();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
     void documentsBrowsedAndShown();
@@ -348,6 +374,13 @@ private:
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
     bool logsMountUsbDisk(bool mounted);
+    // The lines "Print: <what the operator was told>" the runtime logged after `from` bytes of its user log.
+    QStringList printOutcomes(qint64 from) const;
+    qint64 userLogSize() const { return QFileInfo(userLog()).size(); }
+    QString userLog() const { return m_root.filePath(QStringLiteral("/logs/PanelRuntime/RuntimeUser.txt")); }
+    // Closes the print outcome boxes as they come, by their OK, until `outcomes` were told; the grabs
+    // are saved as <name>_<n>.png.
+    bool closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -369,11 +402,19 @@ private:
     std::unique_ptr<PeerProcess> m_simulator;
     // The demo's MQTT broker, on a port of this run.
     std::unique_ptr<MosquittoBroker> m_broker;
+    // The demo's remote database and mail sink, on ports of this run.
+    std::unique_ptr<MariaDbServer> m_database;
+    std::unique_ptr<PeerProcess> m_mailSink;
     // The OPC UA server of connection 3 (node-opcua on the demo's address space), when node-opcua is there.
     std::unique_ptr<OpcUaTestServer> m_opcua;
     // The tag controller of connection 4 "Tag PLC" (EtherNet/IP).
     std::unique_ptr<PeerProcess> m_tagPlc;
     QProcess m_runtime;
+    // The serial printer on COM2 and the fingerprint reader on COM3, each a double on a pty.
+    PtyPair m_printerLine;
+    std::unique_ptr<PeerProcess> m_printerDouble;
+    PtyPair m_readerLine;
+    std::unique_ptr<PeerProcess> m_readerDouble;
 };
 
 void tst_DemoDisplay::initTestCase()
@@ -421,6 +462,31 @@ void tst_DemoDisplay::initTestCase()
     server.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_broker->port()) } });
     mqtt.insert("server", server);
     demo.insert("mqtt", mqtt);
+    if (MariaDbServer::available()) {
+        m_database = std::make_unique<MariaDbServer>();
+        QVERIFY2(m_database->start(), qPrintable(m_database->errorString()));
+        QVERIFY(!m_database->sql("CREATE TABLE panel_cmd(Id int unsigned primary key auto_increment, DateTime datetime, "
+                                 "setpoint int); INSERT INTO panel_cmd(DateTime, setpoint) VALUES (now(), 250), "
+                                 "(now(), 275)").isNull());
+        const quint16 mailPort = freePort();
+        m_mailSink = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                                   QStringList{ QStringLiteral(PANEL_SMTP_SINK), QString::number(mailPort) });
+        QVERIFY(m_mailSink->start(QStringLiteral("ready")));
+        const QJsonObject original = QJsonDocument::fromJson([] {
+                                         QFile file(QStringLiteral(PANEL_DEMO_JSON));
+                                         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                                     }()).object();
+        QJsonObject remoteDB = original.value("remoteDB").toObject();
+        QJsonObject dbServer = remoteDB.value("server").toObject();
+        dbServer.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(m_database->port()) } });
+        remoteDB.insert("server", dbServer);
+        demo.insert("remoteDB", remoteDB);
+        QJsonObject mail = original.value("mail").toObject();
+        QJsonObject mailServer = mail.value("server").toObject();
+        mailServer.insert("Port", QJsonObject{ { "portValueMode", 1 }, { "portValue", QString::number(mailPort) } });
+        mail.insert("server", mailServer);
+        demo.insert("mail", mail);
+    }
     if (m_viaSupervisor) {
         m_install = std::make_unique<PanelInstall>(m_root);
         QVERIFY(m_install->installProgram(QStringLiteral("PanelAutoStart")));
@@ -433,11 +499,34 @@ void tst_DemoDisplay::initTestCase()
         QVERIFY(m_root.makeDir(QStringLiteral("/etc")) && pointercal.open(QIODevice::WriteOnly));
         pointercal.write("1 0 0 0 1 0 0 0 1");
     }
+    // The USB laser printer as scripts/run.sh lays it: a plain file as its
+    // node, its device id beside it, a stand-in firmware; the serial printer's
+    // double on COM2 (the fingerprint reader's comes on COM3 in its step).
+    QVERIFY(m_root.makeDir(QStringLiteral("/dev")) && m_root.makeDir(QStringLiteral("/fireware")));
+    for (const auto &file : { qMakePair(QStringLiteral("/dev/lp0"), QByteArray()),
+                              qMakePair(QStringLiteral("/dev/lp0.id"), QByteArray("MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;")),
+                              qMakePair(QStringLiteral("/fireware/sihp1020.dl"), QByteArray("stand-in firmware\n")) }) {
+        QFile laid(m_root.filePath(file.first));
+        QVERIFY(laid.open(QIODevice::WriteOnly) && laid.write(file.second) == file.second.size());
+    }
+    QVERIFY2(m_printerLine.start() && m_readerLine.start(), qPrintable(m_printerLine.errorString()));
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS2"), m_printerLine.first()));
+    m_printerDouble.reset(new PeerProcess(QStringLiteral("/usr/bin/python3"),
+                                          { QStringLiteral(PANEL_SERIAL_PRINTER_DOUBLE), m_printerLine.second() }));
+    QVERIFY2(m_printerDouble->start(), qPrintable(m_printerDouble->errorString()));
+    m_readerDouble.reset(new PeerProcess(QStringLiteral("/usr/bin/python3"),
+                                         { QStringLiteral(PANEL_FINGERPRINT_DOUBLE), m_readerLine.second() }));
+    QVERIFY2(m_readerDouble->start(), qPrintable(m_readerDouble->errorString()));
     const QString projectFolder = m_viaSupervisor ? m_install->projectFolder() : m_project.path();
     QString error;
     ProjectBuilder builder;
     builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath());
     QVERIFY2(builder.build(demo, projectFolder, &error), qPrintable(error));
+    // The demo's clock plug-in, where the project's plug-ins are looked for.
+    const QString plugins = projectFolder + QStringLiteral("/plugins/custom/");
+    QVERIFY(QDir().mkpath(plugins));
+    QFile::remove(plugins + QStringLiteral("libdemo_clock.so"));
+    QVERIFY(QFile::copy(QStringLiteral(PANEL_DEMO_CLOCK), plugins + QStringLiteral("libdemo_clock.so")));
     m_projectFolder = projectFolder;
     QVERIFY(m_viaSupervisor ? startThroughSupervisor() : startRuntimeAlone(projectFolder));
     // Shown once the frames of the bars are drawn.
@@ -569,6 +658,7 @@ bool tst_DemoDisplay::waitForStable(int reg, int *value)
 
 void tst_DemoDisplay::barsShowTheSimulatorsValues()
 {
+    const FailureShot fail(QStringLiteral("demo_bars_failed.png"));
     for (const Bar &bar : m_bars) {
         if (bar.tag == "Ramp")
             continue;   // never stable for long: see animatedBarsMove
@@ -576,9 +666,21 @@ void tst_DemoDisplay::barsShowTheSimulatorsValues()
         QVERIFY2(waitForStable(bar.reg, &value), qPrintable(bar.tag));
         const int shown = measuredEnd(grabDisplay(), bar);
         QVERIFY2(qAbs(shown - bar.endFor(value)) <= 1,
-                 qPrintable(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
-                                .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value))));
+                 qPrintable(fail(QStringLiteral("%1 = %2: bar ends at %3, expected %4")
+                                     .arg(bar.tag).arg(value).arg(shown).arg(bar.endFor(value)))));
     }
+    // Ten times past the end of its range (600 s), the counter's bar fills
+    // its frame and stops there, nothing of it over the index column.
+    const Bar &counter = m_bars.front();
+    QCOMPARE(counter.tag, QStringLiteral("Counter"));
+    const int count = registers(1).value(0);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 0 6000")), QStringLiteral("ok"));
+    auto restore = qScopeGuard([this, count] { m_simulator->request(QStringLiteral("set hr 0 %1").arg(count)); });
+    int shown = 0;
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs((shown = measuredEnd(grabDisplay(), counter)) - counter.endFor(6000)) <= 1,
+                              qPrintable(fail(QStringLiteral("the counter's bar ends at %1, its frame at %2").arg(shown).arg(counter.endFor(6000)))),
+                              WaitMs);
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_counter_past_its_range.png"));
 }
 
 void tst_DemoDisplay::animatedBarsMove()
@@ -889,6 +991,21 @@ void tst_DemoDisplay::controlsScreenShowsAndWrites()
     const QColor tableFill("#fff8e1");
     QVERIFY(tap(755, 78));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().pixelColor(565, 65) == tableFill, scaledMs(10000));
+    // The static table: 4 rows of 3 cells, as its description declares them.
+    const QRect table(560, 60, 140, 100);
+    const auto gridLines = [](const QImage &image, QPoint from, const QPoint &step, int length) {
+        int lines = 0;
+        bool onLine = false;
+        for (int i = 0; i < length; ++i, from += step) {
+            const bool dark = qGray(image.pixel(from)) < 160;
+            lines += dark && !onLine ? 1 : 0;
+            onLine = dark;
+        }
+        return lines;
+    };
+    const QImage grid = grabDisplay();
+    QCOMPARE(gridLines(grid, QPoint(table.left() + 10, table.top() - 2), QPoint(0, 1), table.height() + 4) - 1, 4);
+    QCOMPARE(gridLines(grid, QPoint(table.left() - 2, table.top() + 10), QPoint(1, 0), table.width() + 4) - 1, 3);
 
     // The ramp bar and the needle follow the simulator; the bar turns red above 80.
     int redSeen = 0;
@@ -1051,6 +1168,13 @@ void tst_DemoDisplay::displayItemsScreen()
     const QString shot = folder + QStringLiteral("/demo_display_items.png");
     image.save(shot);
     QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
+    // Each gauge's caption below its centre and its unit above it.
+    for (const auto &gauge : { qMakePair(120, QStringLiteral("Level")), qMakePair(340, QStringLiteral("Ramp")) }) {
+        const QString caption = screenText(image, QRect(gauge.first - 45, 190, 90, 26));
+        const QString unit = screenText(image, QRect(gauge.first - 25, 104, 50, 24));
+        QVERIFY2(caption.contains(gauge.second) && unit.contains(QLatin1Char('%')),
+                 qPrintable(QStringLiteral("gauge at x %1 reads \"%2\" and \"%3\"; see %4").arg(gauge.first).arg(caption, unit, shot)));
+    }
 
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 3 50")), QStringLiteral("ok"));
     QVERIFY2(waitForPixel(gaugePoint(40, 90), isNeedle, &image) || !image.save(shot), "the needle did not point up at 50");
@@ -1176,6 +1300,43 @@ void tst_DemoDisplay::speedLampBlinksAboveItsLimit()
 
 namespace {
 
+// The first page the printer's node got after `from` bytes (the stand-in
+// firmware, then the converter's job), decoded by zjsdecode; null if the node
+// got anything else.
+QImage firstPrintedPage(const QString &node, qint64 from)
+{
+    const QByteArray firmware("stand-in firmware\n");
+    QFile stream(node);
+    if (!stream.open(QIODevice::ReadOnly) || !stream.seek(from))
+        return QImage();
+    const QByteArray sent = stream.readAll();
+    if (!sent.startsWith(firmware))
+        return QImage();
+    QTemporaryDir decoded;
+    QProcess decoder;
+    decoder.setStandardOutputFile(QProcess::nullDevice());
+    decoder.start(QStringLiteral("zjsdecode"), { QStringLiteral("-d"), decoded.filePath(QStringLiteral("page")) });
+    if (!decoder.waitForStarted())
+        return QImage();
+    decoder.write(sent.mid(firmware.size()));
+    decoder.closeWriteChannel();
+    if (!decoder.waitForFinished(WaitMs))
+        return QImage();
+    return QImage(decoded.filePath(QStringLiteral("page-01-4.pbm")));
+}
+
+// The rules a table page draws across its printable width (x 236 to 4724).
+int fullWidthRules(const QImage &page)
+{
+    int rules = 0;
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        rules += std::all_of(line + 236, line + 4725, [](uchar v) { return v < 128; }) ? 1 : 0;
+    }
+    return rules;
+}
+
 } // namespace
 
 // Speed past its limit and Mode's bit 3 raise two alarms: the bar on the
@@ -1229,6 +1390,21 @@ void tst_DemoDisplay::alarmBarAndAcknowledgement()
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
     QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from alarmLog_1 where Category = 2 and State = 3")),
                               QStringLiteral("1"), WaitMs);
+
+    // "Print" (left of the view's keys, after "Help"): the live alarms as A4
+    // pages into the printer's node, a rule under each of the two rows.
+    const QString node = m_root.filePath(QStringLiteral("/dev/lp0"));
+    const qint64 nodeBefore = QFileInfo(node).size();
+    const qint64 toldFrom = userLogSize();
+    QVERIFY(tap(10 + 2 * 32 + 48 + 24 + 5, ack.y()));
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Is the print ..."), QStringLiteral("Print successfully!") },
+                             QStringLiteral("demo_alarms_printed")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    const QImage page = firstPrintedPage(node, nodeBefore);
+    QCOMPARE(page.height(), 7016);
+    page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(screenshotFolder() + QStringLiteral("/demo_alarms_page_printed.png"));
+    QVERIFY2(fullWidthRules(page) >= 3 + 2, qPrintable(QString::number(fullWidthRules(page))));
     QVERIFY(tap(755, 34));   // back to the start screen
 }
 
@@ -1271,6 +1447,33 @@ QPoint keyCentre(const QRect &panel, int column, int rowFromBottom)
     return QPoint(panel.left() + 1 + column * (columnWidth + 1) + columnWidth / 2,
                   panel.bottom() - 1 - rowFromBottom * 74 - 36);
 }
+
+// The centre of a key of the text keyboard, from its rectangle (keyboardIn):
+// its input line 39 pixels high, then rows of 54 pixels ("1" to "0" is row
+// 0), ten columns: the first 68 pixels wide, the others 60.
+QPoint textKeyCentre(const QRect &panel, int column, int row)
+{
+    const int x = column == 0 ? panel.left() + 34 : panel.left() + 68 + 60 * (column - 1) + 30;
+    return QPoint(x, panel.top() + 39 + 54 * row + 27);
+}
+
+// Waits until the display shows `text` in `area` (read back by OCR, each
+// reading a second or so); the last reading when it does not come.
+bool displayShows(const QRect &area, const QString &text, int waitMs, QString *read)
+{
+    QElapsedTimer since;
+    since.start();
+    do {
+        *read = screenText(grabDisplay(), area);
+        if (read->contains(text))
+            return true;
+        QTest::qWait(GrabEveryMs);
+    } while (since.elapsed() < waitMs);
+    return false;
+}
+
+QRect keyboardIn(const QImage &image);
+bool tapUntilShown(const QPoint &at, const std::function<bool()> &shown, int waitMs);
 
 bool pressKey(const QString &key)
 {
@@ -1333,21 +1536,33 @@ QRect logonDialogIn(const QImage &picture)
 } // namespace
 
 // The "Users" screen: a tap on the guarded button, with nobody logged on,
-// offers the logon dialog; a tap on its password field shows the soft
-// keyboard whole beside the small dialog; the password typed on the keyboard,
-// a tap on a key of the soft keyboard's bottom row and one on its top row,
-// and Return (the soft keyboard's, then the dialog's) log "admin" on; the next tap sets
-// the coil; the editor shows its rows; the record file holds the logon and
-// the write. Through the supervisor the dialog is found in its window's
-// picture, as on X.
+// offers the logon dialog; a tap on its password field shows the soft text
+// keyboard whole (the same for every user: the field chooses it, not the
+// password); a wrong password is answered at the field and keeps the
+// dialog; the password typed, a tap on the keyboard's "0" and one on its
+// Backspace, and Return (the soft keyboard's, then the dialog's) log "admin"
+// on; the next tap sets the coil; the editor shows its rows; the record file
+// holds the logon and the write. Through the supervisor the dialog is found
+// in its window's picture, as on X.
 void tst_DemoDisplay::usersScreenGuardsAndRecords()
 {
+    const FailureShot fail(QStringLiteral("demo_users_failed.png"));
     const QRect firstNameCell(66, 46, 90, 28); // the editor's first row, "Name" column
     QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
     QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);   // nobody logged on: no rows
     QVERIFY(tap(755, 182));   // the guarded button
     QRect dialog;
     QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    // A failed check leaves no dialog behind for the steps after it: Cancel,
+    // at the dialog's lower right.
+    const std::unique_ptr<void, std::function<void(void *)>> cancelLeftOpen(&dialog, [&dialog](void *) {
+        if (QTest::currentTestFailed() && logonDialogIn(grabDisplay()).isValid()) {
+            grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_users_left_open.png"));
+            pressKey(QStringLiteral("Escape"));   // a keyboard over it first
+            tap(dialog.right() - 12 - 40, dialog.bottom() - 11 - 16);
+            QTest::qWait(SettleMs);
+        }
+    });
     const QStringList logonWindow{ "search", "--onlyvisible", "--name", "User logon" };
     if (!m_viaSupervisor)
         QVERIFY(xdotool(logonWindow));
@@ -1357,34 +1572,55 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     // The password field: the row above OK and Cancel, at the dialog's right;
     // tapped near its right end, so that the caret stays behind what is typed.
     const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QVERIFY(tap(field.x(), field.y()));
-    // The number keyboard (a digits-only password) shows whole on the screen,
-    // not cut at the small dialog's edges.
-    QRect keypad;
-    QElapsedTimer waited;
-    waited.start();
-    QImage picture;
-    while ((keypad = keypadIn(picture = grabDisplay())).height() <= 300 && waited.elapsed() < WaitMs)
-        QTest::qWait(GrabEveryMs);
-    picture.save(QStringLiteral("%1/demo_logon_keyboard.png").arg(QDir::tempPath()));
-    QVERIFY2(keypad.width() > 300 && keypad.height() > 300 && QRect(0, 0, 800, 480).contains(keypad),
-             qPrintable(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keypad.x()).arg(keypad.y())
-                            .arg(keypad.width()).arg(keypad.height())));
+    const auto openKeyboard = [&] {
+        QRect shown;
+        return tapUntilShown(field, [&shown] { return (shown = keyboardIn(grabDisplay())).height() > 250; }, WaitMs)
+            ? shown : QRect();
+    };
+    // A wrong password: the dialog stays and says so at the field.
+    QRect keyboard = openKeyboard();
+    QVERIFY2(keyboard.isValid(), qPrintable(fail("no keyboard for the password")));
+    QVERIFY(xdotool({ "type", "--delay", "100", "9999" }));
+    QTest::qWait(300);
+    QVERIFY(pressKey(QStringLiteral("Return")));   // the soft keyboard's Enter
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    const QPoint ok(dialog.right() - 12 - 80 - 6 - 40, dialog.bottom() - 11 - 16);   // left of Cancel
+    QVERIFY(tap(ok.x(), ok.y()));
+    QString said;
+    // The tip's line at the field's left edge: above the field, as the
+    // finger pressed OK below it.
+    const QRect tip(field.x() - 115, field.y() - 48, 260, 32);
+    QVERIFY2(displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("a wrong password was not answered: \"%1\"").arg(said))));
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_refused.png"));
+    QVERIFY2(logonDialogIn(grabDisplay()).isValid(), qPrintable(fail("a wrong password closed the dialog")));
+    QCOMPARE(darkPixels(grabDisplay(), firstNameCell), 0);
+
+    // The text keyboard whole on the screen (letters and digits are allowed),
+    // never cut at the small dialog's edges.
+    keyboard = openKeyboard();
+    grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_keyboard.png"));
+    QVERIFY2(keyboard.width() > 500 && QRect(0, 0, 800, 480).contains(keyboard),
+             qPrintable(fail(QStringLiteral("keyboard at %1,%2 %3x%4").arg(keyboard.x()).arg(keyboard.y())
+                                 .arg(keyboard.width()).arg(keyboard.height()))));
+    const QPoint clear = textKeyCentre(keyboard, 1, 4);   // "Clr": the wrong password goes
+    QVERIFY(tap(clear.x(), clear.y()));
+    QTest::qWait(300);
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    // "0" of the bottom row, then Backspace of the top row: only when both
-    // taps arrive is the password right.
-    for (const QPoint &key : { keyCentre(keypad, 0, 0), keyCentre(keypad, 3, 3) }) {
+    // "0" at the end of the digits' row, then Backspace at the end of the third
+    // row: only when both taps arrive is the password right.
+    for (const QPoint &key : { textKeyCentre(keyboard, 9, 0), textKeyCentre(keyboard, 9, 2) }) {
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
     }
-    // A tap on the dialog beside the keyboard, off its fields: the keyboard
+    // A tap on the dialog beside the keyboard, off its fields (where the
+    // keyboard leaves a margin of it; else the keyboard's Enter): the keyboard
     // closes (the Escape it sends stops at the field), the dialog stays open
     // and keeps the keys, the field what was typed: the dialog's Return alone
     // logs on with it.
-    const QPoint beside = besideKeypad(dialog, keypad, field);
-    QVERIFY2(!beside.isNull(), "the keyboard covers every margin of the dialog");
-    QVERIFY(tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
     QTest::qWait(500);
     QVERIFY2(logonDialogIn(grabDisplay()).isValid(), "the tap beside the keyboard closed the logon dialog");
     if (!m_viaSupervisor)
@@ -1605,6 +1841,10 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
 
     QVERIFY(tap(405, 42));   // "Load A"
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
+    // The status reads as a word beside its label, not as a number.
+    QString status;
+    QTRY_VERIFY2_WITH_TIMEOUT((status = screenText(grabDisplay(), QRect(150, 332, 120, 40))).contains(QLatin1String("Done")),
+                              qPrintable(QStringLiteral("the status field reads \"%1\"").arg(status)), WaitMs);
     const QList<int> loaded = registers(307).mid(300);
     QCOMPARE(loaded.value(0), 505);
     QCOMPARE(loaded.value(1), 1234);
@@ -1903,6 +2143,10 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         } else {
             QTest::qWait(2 * PollMs + SettleMs);
             QCOMPARE(simulatorValue(QStringLiteral("hr"), 518), 2);
+            // Refused without a box, as such a field is: it shows the tag's entry again.
+            const QString shown = screenText(grabDisplay(), kStepField);
+            QVERIFY2(shown.contains(QLatin1String("Heat")),
+                     qPrintable(fail(QStringLiteral("after \"Drain\" the field reads \"%1\"").arg(shown))));
         }
     }
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
@@ -2174,6 +2418,31 @@ void tst_DemoDisplay::recipeViewPicksEditsAndTransfers()
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 301), 500, WaitMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 300), int(qFromLittleEndian<quint16>(storedA.constData())));
 
+    // "To PLC" (the view's function with its status tag) while the controller
+    // refuses writes to the recipe's registers: the failure status and message,
+    // never "done"; the controller keeps its value. Taken again, it is done.
+    const QPoint toPlc(640 + 75, 60 + 25);
+    const QRect statusLine(20, 395, 600, 35);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 301 77")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("writes refuse 300 7")), QStringLiteral("ok"));
+    auto acceptWrites = qScopeGuard([this] { m_simulator->request(QStringLiteral("writes accept")); });
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 12, WaitMs);
+    QString said;
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Error, action aborted"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the refused transfer said \"%1\"").arg(said))));
+    grabDisplay().save(shots + QStringLiteral("/demo_recipe_view_refused.png"));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 77);
+    QCOMPARE(m_simulator->request(QStringLiteral("writes accept")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 314 0")), QStringLiteral("ok"));
+    QVERIFY(tap(toPlc.x(), toPlc.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 314), 4, WaitMs);
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 301), 500);
+    QVERIFY2(displayShows(statusLine, QStringLiteral("Comparison completed"), SettleMs * 8, &said),
+             qPrintable(fail(QStringLiteral("the transfer said \"%1\"").arg(said))));
+
     // The controller picks "Batch B": the view follows and writes its name back.
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 312 2")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(registerText(320, 10), QStringLiteral("Batch B"), WaitMs);
@@ -2321,6 +2590,11 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
 {
     if (!m_viaSupervisor)
         QSKIP("the settings panel is the supervisor's");
+    // The password changed here goes back to the built-in one for the steps after.
+    auto builtInAgain = qScopeGuard([this] {
+        QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
+        ini.remove(QStringLiteral("password/local"));
+    });
     const Bar &first = m_bars.front();
     const QPoint frame(first.start.x() + 100, first.start.y() - 19);
     auto runtimeShows = [&frame] { return grabDisplay().pixelColor(frame) == QColor("#404040"); };
@@ -2354,11 +2628,16 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     QVERIFY(xdotool({ "windowfocus", "--sync", window }));
     QVERIFY(xdotool({ "type", "--delay", "80", "583920" }));
     QVERIFY(xdotool({ "key", "Return" }));
-    // The built-in password leads to the security page first; Back gives the menu.
+    // The built-in password leads to the security page first; Back stays
+    // there, its change gives the menu.
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 3"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY(logHas(from, "settings panel: logged on"));
     QTest::qWait(SettleMs);
     QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "the built-in password is changed first"), qPrintable(readLogFrom(logFile, from)),
+                              WaitMs);
+    QVERIFY(!logHas(from, "settings panel: page 1"));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY2_WITH_TIMEOUT(logHas(from, "settings panel: page 1"), qPrintable(readLogFrom(logFile, from)), WaitMs);
     QVERIFY2(!readLogFrom(logFile, 0).contains(QLatin1String("583920")), "no log holds the password");
     QTest::qWait(SettleMs);
@@ -2636,11 +2915,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    // CTest runs the steps in two parts, each on a panel of its own: the whole
-    // run would outlast one test's time on a slow machine. PANEL_DEMO_PART
-    // "later" runs the steps named here, "first" every other step (the
-    // reports step pages through the batches its log kept over minutes: it
-    // stays in the first part, late in its run).
+    // CTest runs the steps in three parts, each on a panel of its own: the
+    // whole run would outlast one test's time on a slow machine.
+    // PANEL_DEMO_PART "later" and "operator" run the steps named here, "first"
+    // every other step (the reports step pages through the batches its log
+    // kept over minutes: it stays in the first part, late in its run).
     // They run in this order: the reboot comes last, well after the runtime's
     // start (a question asked during a loaded start took no taps for 30 s).
     static const char *const laterSteps[] = {
@@ -2648,12 +2927,21 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
-        "mqttScreenFollowsTheBroker",      "opcuaScreenFollowsTheServer",
-        "rebootAskedThenANewRuntime",
+        "printScreenLabelReceiptAndScreenshot", "usersFingerprintEnrolsAndLogsOn",
+        "mqttScreenFollowsTheBroker",      "remoteDbScreenWritesReadsAndMails",
+        "opcuaScreenFollowsTheServer",     "rebootAskedThenANewRuntime",
+    };
+    // What an operator is told: alarms raised elsewhere, refused entries, readable colours, languages.
+    static const char *const operatorSteps[] = {
+        "alarmComesAndGoesOnAnotherScreen", "limitBreachAnsweredOnScreen",
+        "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
+    const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
+        return std::any_of(first, last, [&name](const char *step) { return name == step; });
+    };
     QList<QByteArray> steps;
-    if (argc == 1 && (part == "first" || part == "later")) {
+    if (argc == 1 && part == "first") {
         const QMetaObject *meta = test.metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
             const QMetaMethod method = meta->method(i);
@@ -2661,15 +2949,16 @@ int main(int argc, char **argv)
             if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
                 || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
                 continue;
-            const bool later = std::any_of(std::begin(laterSteps), std::end(laterSteps),
-                                           [&name](const char *step) { return name == step; });
-            if (!later && part == "first")
+            if (!named(name, std::begin(laterSteps), std::end(laterSteps))
+                && !named(name, std::begin(operatorSteps), std::end(operatorSteps)))
                 steps.append(name);
         }
-        if (part == "later") {
-            for (const char *step : laterSteps)
-                steps.append(step);
-        }
+    } else if (argc == 1 && part == "later") {
+        for (const char *step : laterSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "operator") {
+        for (const char *step : operatorSteps)
+            steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
     for (QByteArray &step : steps)
@@ -2729,6 +3018,19 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     grabDisplay().save(folder + QStringLiteral("/demo_trends.png"));
     QImage before = plot();
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
+    // View A draws each of its three curves: Ramp, Sine and the logged ramp, in their colours.
+    const auto curvePixels = [&](const QColor &colour) {
+        const QImage shown = grabDisplay();
+        int count = 0;
+        for (int y = plotA.top(); y <= plotA.bottom(); ++y) {
+            for (int x = plotA.left(); x <= plotA.right(); ++x)
+                count += near(shown.pixelColor(x, y), colour, 40) ? 1 : 0;
+        }
+        return count;
+    };
+    for (const char *colour : { "#1565c0", "#c62828", "#2e7d32" })
+        QTRY_VERIFY2_WITH_TIMEOUT(curvePixels(QColor(colour)) > 20,
+                                  qPrintable(QStringLiteral("no curve of %1 in view A").arg(QLatin1String(colour))), WaitMs);
 
     QVERIFY(clickAt(pause.x(), pause.y()));
     QTest::qWait(SettleMs);
@@ -3297,6 +3599,7 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
         QSettings ini(m_projectFolder + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
         ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 0);
         ini.setValue(QStringLiteral("StartLanguage"), QStringLiteral("en_US"));
+        ini.remove(QStringLiteral("password/local"));   // the built-in one again, changed on the way
         ini.sync();
         startThroughSupervisor();
         QTRY_VERIFY_WITH_TIMEOUT(runtimeShows(), 2 * WaitMs);
@@ -3320,8 +3623,10 @@ void tst_DemoDisplay::supervisorMenuInChineseAndSaverWakes()
     QTRY_VERIFY2_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 3")), qPrintable(logFrom(from)),
                               WaitMs);
     QTest::qWait(SettleMs);
-    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QVERIFY(changePasswordOnSecurityPage(QStringLiteral("583920"), QStringLiteral("4711")));
     QTRY_VERIFY_WITH_TIMEOUT(logFrom(from).contains(QLatin1String("settings panel: page 1")), WaitMs);
+    // A tap on the menu's empty cell takes the change's tool tip away.
+    QVERIFY(clickAt(715, 330));
     QTest::qWait(SettleMs);
     const QImage english = grabDisplay();
     english.save(shots + QStringLiteral("/settings_menu_english.png"));
@@ -3632,8 +3937,8 @@ bool tst_DemoDisplay::logsMountUsbDisk(bool mounted)
 
 // "More", then "Logs": the operator picks the "Tank" log, "Go" shows its
 // rows, which the log file and the simulator's counter (hr 0, seconds since
-// its start) agree with; "Next" and "Prev" page; "Print" records the range's
-// rows; "Export" with a USB disk at the mount point writes the log as CSV to
+// its start) agree with; "Next" and "Prev" page; "Print" prints the range's
+// rows on the printer node; "Export" with a USB disk at the mount point writes the log as CSV to
 // the disk while hr 130 goes 2, then 4.
 void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 {
@@ -3697,34 +4002,26 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
         QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(kLogsTable), firstPage.copy(kLogsTable), WaitMs);
     }
 
-    // "Print": the range's rows, one line each after a header, as logged.
-    const QString printout = m_root.filePath(QStringLiteral("/home/temp/printout.txt"));
-    QFile::remove(printout);
+    // "Print": the range's rows as A4 pages, through the converter into the
+    // printer's node; the operator is told "Is the print ...", then
+    // "Print successfully!".
+    const QString node = m_root.filePath(QStringLiteral("/dev/lp0"));
+    const qint64 nodeBefore = QFileInfo(node).size();
+    const qint64 toldFrom = userLogSize();
     QVERIFY(clickAt(kLogsPrint.x(), kLogsPrint.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(logsFileLines(printout).size() > 6, WaitMs);
-    const QStringList printed = logsFileLines(printout);
-    QCOMPARE(printed.first(), QStringLiteral("TagName\tValue\tValidity\tDateTime"));
-    for (const QString &line : { printed.at(1), printed.last() }) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        QCOMPARE(fields.size(), 4);
-        QVERIFY2(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where TagName = '%1' and Value = '%2' "
-                                                "and DateTime = '%3'")
-                                     .arg(fields.at(0), fields.at(1), fields.at(3)))
-                         .toInt()
-                     >= 1,
-                 qPrintable(line));
-    }
-    // the outcome's message box, wherever it opens (found by its title bar),
-    // closed by its OK
-    QRect title;
-    since.restart();
-    while ((title = logsBoxTitleBar(grabDisplay())).width() < 150 && since.elapsed() < WaitMs)
-        QTest::qWait(GrabEveryMs);
-    QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_logs_printed.png"));
-    QVERIFY2(title.width() >= 150, qPrintable(QStringLiteral("no message box; see %1/demo_logs_printed.png").arg(shots)));
-    QVERIFY(clickAt(title.right() - 41, title.top() + 103));
-    QTRY_VERIFY_WITH_TIMEOUT(logsBoxTitleBar(grabDisplay()).width() < 150, WaitMs);
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Is the print ..."), QStringLiteral("Print successfully!") },
+                             QStringLiteral("demo_logs_printed")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    QVERIFY(QDir(m_root.filePath(QStringLiteral("/home/temp"))).entryList(QDir::Files).isEmpty());
+    // The node got the firmware, then the converter's job: its first page
+    // carries the table's rules across the page.
+    const QImage page = firstPrintedPage(node, nodeBefore);
+    QCOMPARE(page.height(), 7016);
+    QVERIFY(page.width() >= 4961);
+    page.scaled(page.width() / 8, page.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .save(shots + QStringLiteral("/demo_logs_page_printed.png"));
+    const int rules = fullWidthRules(page);
+    QVERIFY2(rules >= 3 + 6, qPrintable(QString::number(rules)));
 
     // "Export" to the USB disk: hr 130 goes 2 (running), then 4 (done).
     QVERIFY(logsMountUsbDisk(true));
@@ -3745,6 +4042,9 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
         went.append(QString::number(status));
     QVERIFY2(statuses == (QList<int>{ 2, 4 }), qPrintable(QStringLiteral("hr 130 went 0 %1; see %2/demo_logs_exported.png")
                                                               .arg(went.join(QLatin1Char(' ')), shots)));
+    QString exportText;
+    QTRY_VERIFY2_WITH_TIMEOUT((exportText = screenText(grabDisplay(), QRect(440, 425, 150, 44))).contains(QLatin1String("Export done")),
+                              qPrintable(QStringLiteral("the export status reads \"%1\"").arg(exportText)), WaitMs);
     const QDateTime exported = QDateTime::currentDateTime();
     const QStringList csv = logsFileLines(csvPath);
     QVERIFY2(csv.size() > 10 + 6, qPrintable(csvPath));
@@ -3772,6 +4072,194 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QVERIFY(backToStart());
 }
 
+QStringList tst_DemoDisplay::printOutcomes(qint64 from) const
+{
+    QFile log(userLog());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return {};
+    QStringList told;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const int at = line.indexOf("Print: ");
+        if (at >= 0)
+            told.append(QString::fromUtf8(line.mid(at + 7)).trimmed());
+    }
+    return told;
+}
+
+bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name)
+{
+    QElapsedTimer since;
+    since.start();
+    int boxes = 0;
+    while (since.elapsed() < WaitMs) {
+        const QImage shown = grabDisplay();
+        const QRect title = logsBoxTitleBar(shown);
+        if (title.width() >= 150) {
+            // one box over the other: each closed by its OK
+            QTest::qWait(SettleMs);
+            grabDisplay().save(QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name).arg(++boxes));
+            clickAt(title.right() - 41, title.top() + 103);
+            QTest::qWait(SettleMs);
+            continue;
+        }
+        // a box is logged before it shows: every one told must have been closed
+        if (printOutcomes(from) == outcomes && boxes >= outcomes.size())
+            return true;
+        QTest::qWait(GrabEveryMs);
+    }
+    return false;
+}
+
+// "More 2", then "Print": "Receipt" runs a script that prints three lines
+// on the receipt printer (its double keeps the bytes) while hr 902 goes 2,
+// then 4; "Label" prints the screen's region 20,60 360 x 120 as the
+// printer's 8-dot bands, the picture under the grey rule; "Screenshot"
+// keeps the screen as a PNG file on the USB disk.
+void tst_DemoDisplay::printScreenLabelReceiptAndScreenshot()
+{
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(645, 305));   // "More 2"
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(105, 165));   // "Print"
+    QTest::qWait(SettleMs);
+    const auto statusesOf = [this](int reg) {
+        QList<int> seen;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < WaitMs && !seen.contains(4) && !seen.contains(12)) {
+            const int status = simulatorValue(QStringLiteral("hr"), reg);
+            if (status != 0 && (seen.isEmpty() || seen.last() != status))
+                seen.append(status);
+            QTest::qWait(20);
+        }
+        return seen;
+    };
+
+    // "Receipt"
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 902 0")), QStringLiteral("ok"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("clear")), QStringLiteral("ok"));
+    QVERIFY(clickAt(465, 95));
+    QCOMPARE(statusesOf(902), (QList<int> { 2, 4 }));
+    const QByteArray receipt = QByteArray::fromHex("1b401004021b33321b61011d2111") + "Batch" + QByteArray::fromHex("0d")
+                               + "Speed" + QByteArray::fromHex("0d0d1b61001d2101") + "Done"
+                               + QByteArray::fromHex("0d1b64021004021d560030");
+    m_printerDouble->request(QStringLiteral("quiet 500"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("bytes")), QStringLiteral("ok ") + QString::fromLatin1(receipt.toHex()));
+
+    // "Label": the region as the screen shows it, dark dots where its grey
+    // is 126 or less; the key itself left out of the comparison (pressed, it
+    // had grown by a few pixels as the region was taken).
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 900 0")), QStringLiteral("ok"));
+    QCOMPARE(m_printerDouble->request(QStringLiteral("clear")), QStringLiteral("ok"));
+    QVERIFY(clickAt(285, 95));
+    // a label's few bands go out between two polls of the register: its 2 may pass unseen
+    const QList<int> labelStatuses = statusesOf(900);
+    QVERIFY(labelStatuses == QList<int> { 4 } || labelStatuses == (QList<int> { 2, 4 }));
+    m_printerDouble->request(QStringLiteral("quiet 500"));
+    const QByteArray label = QByteArray::fromHex(m_printerDouble->request(QStringLiteral("bytes")).mid(3).toLatin1());
+    const QImage region = grabDisplay().copy(20, 60, 360, 120);
+    region.save(shots + QStringLiteral("/demo_print_label_region.png"));
+    QByteArray expectedHead = QByteArray::fromHex("1b401b3300");
+    QVERIFY(label.startsWith(expectedHead));
+    const int bandSize = 4 + 360 + 1;
+    QCOMPARE(label.size(), expectedHead.size() + 15 * bandSize + 3 + 4);
+    QVERIFY(label.endsWith(QByteArray::fromHex("1b64081d560030")));
+    int differing = 0;
+    for (int band = 0; band < 15; ++band) {
+        // the top band first: band 0 on the line holds rows 0 to 7 of the region
+        const QByteArray sent = label.mid(expectedHead.size() + band * bandSize, bandSize);
+        QCOMPARE(sent.left(4), QByteArray::fromHex("1b4b6801"));
+        for (int x = 0; x < 360; ++x) {
+            if (x >= 165 && x < 366)
+                continue;
+            for (int k = 0; k < 8; ++k) {
+                const int y = 8 * band + (7 - k);
+                const bool dark = qGray(region.pixel(x, y)) <= 126;
+                differing += dark != bool(uchar(sent.at(4 + x)) & (1 << k));
+            }
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 dots differ; see %2/demo_print_label_region.png").arg(differing).arg(shots)));
+
+    // "Screenshot" to the USB disk.
+    QVERIFY(logsMountUsbDisk(true));
+    const qint64 toldFrom = userLogSize();
+    QVERIFY(clickAt(105, 95));
+    QVERIFY2(closePrintBoxes(toldFrom, { QStringLiteral("Print successfully!") }, QStringLiteral("demo_print_screenshot")),
+             qPrintable(printOutcomes(toldFrom).join(QLatin1Char('|'))));
+    const QDir disk(m_root.filePath(QStringLiteral("/mnt/udisk/Screenshots")));
+    const QStringList files = disk.entryList({ QStringLiteral("84-*.png") }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^84-\\d{14}\\.png$")).match(files.first()).hasMatch(), qPrintable(files.first()));
+    QCOMPARE(QImage(disk.filePath(files.first())).size(), QSize(800, 480));
+    QVERIFY(logsMountUsbDisk(false));
+    QVERIFY(clickAt(755, 438));   // "Back" to "More 2"
+    QVERIFY(backToStart());
+}
+
+// "Users" with the fingerprint reader on COM3: "admin", logged on at the
+// logon dialog, enrols a finger for "operator" in the user editor (the
+// reader's steps told there); placed on the reader, the finger logs
+// "operator" on.
+void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
+{
+    const QString shots = screenshotFolder();
+    const QRect firstNameCell(66, 46, 90, 28);
+    QVERIFY2(openScreen(QPoint(755, 298)), "the \"Users\" screen did not show");
+    // "admin" logs on through the logon dialog the guarded button offers.
+    QVERIFY(tap(755, 182));
+    QRect dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
+    QVERIFY(tap(field.x(), field.y()));
+    QRect keypad;
+    QTRY_VERIFY_WITH_TIMEOUT((keypad = keypadIn(grabDisplay())).isValid(), WaitMs);
+    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    const QPoint beside = besideKeypad(dialog, keypad, field);
+    QVERIFY(!beside.isNull());
+    QVERIFY(tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(500);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_users.png"));
+    // The reader comes on COM3: the runtime checks it and clears its fingers
+    // (the project holds none).
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS3"), m_readerLine.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("frames")).contains(QStringLiteral("09060002ffff28f2")), WaitMs);
+    // "operator"'s row, its password cell's "...": the user editor.
+    QVERIFY(tap(298, 96));
+    QRect editor;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = logonDialogIn(grabDisplay())).height() > 400, WaitMs);
+    QTest::qWait(SettleMs);
+    // "Add Fingerprint": the reader asks for the finger again and again, then
+    // stores it as finger 1; the editor tells each step.
+    QVERIFY(tap(editor.left() + 104, editor.top() + 388));
+    QTRY_COMPARE_WITH_TIMEOUT(m_readerDouble->request(QStringLiteral("fingers")), QStringLiteral("ok 1"), WaitMs);
+    const QString db = m_projectFolder + QStringLiteral("/runtime.db");
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select UserId || ':' || FingerprintIdList from PeripheralUsers")),
+                              QStringLiteral("2:1"), WaitMs);
+    QTest::qWait(2 * SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_enrolled.png"));
+    QVERIFY(tap(editor.right() - 52, editor.bottom() - 27));   // "Cancel": the finger stays
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+
+    // The finger placed on the reader: "operator" is logged on.
+    QCOMPARE(m_readerDouble->request(QStringLiteral("match 1")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
+    const QString records = UtilsHelper::HMIFunctionPath(HMIFunction_OperationRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(records, QStringLiteral("select count(*) from OperationRecordTable where UserName = "
+                                                              "'operator' and ActionDescription like 'User ''operator''%logged in'")),
+                              QStringLiteral("1"), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_fingerprint_logged_on.png"));
+    QVERIFY(tap(755, 122));   // "Logoff"
+    QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
+    QVERIFY(tap(755, 34));    // back to the start screen
+    QTest::qWait(1000);
 namespace {
 
 // Pixels of a cell that differ from its own ground (its corner's colour): a
@@ -3937,6 +4425,48 @@ void tst_DemoDisplay::alarmClassColoursReadable()
     }
 }
 
+// The "Language" key of the "Panel" screen (behind "More") switches the
+// project's language: the alarm view's headers come back in Chinese, and in
+// English after a second switch.
+void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
+{
+    const FailureShot fail(QStringLiteral("demo_alarm_headers_failed.png"));
+    const QPoint alarmsButton(755, 166);
+    const QPoint panelScreenButton(465, 235);   // on "More"
+    const QPoint languageKey(20 + 85, 70 + 25);
+    const QRect header(12, 12, 686, 30);   // the live view's header row
+    const auto switchLanguage = [&] {
+        return openScreen(kMoreButton) && switchScreen(panelScreenButton, QRect(20, 70, 170, 50))
+            && tap(languageKey.x(), languageKey.y()) && (QTest::qWait(SettleMs), backToStart());
+    };
+    const auto headerShown = [&](QImage *image) {
+        if (!openScreen(alarmsButton))
+            return false;
+        *image = grabDisplay().copy(header);
+        return tap(755, 34) && backToStart();   // its own "Back" at the top
+    };
+    QImage english;
+    QVERIFY2(headerShown(&english), qPrintable(fail("the \"Alarms\" screen did not show")));
+    const QString englishText = screenText(english, english.rect());
+    QVERIFY2(englishText.contains(QLatin1String("Date")) && englishText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("the English header reads \"%1\"").arg(englishText))));
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched")));
+    QImage chinese;
+    QVERIFY2(headerShown(&chinese), qPrintable(fail("the \"Alarms\" screen did not show")));
+    chinese.save(screenshotFolder() + QStringLiteral("/demo_alarm_header_chinese.png"));
+    const QString chineseText = screenText(chinese, chinese.rect());
+    QVERIFY2(chinese != english && !chineseText.contains(QLatin1String("Date")) && !chineseText.contains(QLatin1String("Time")),
+             qPrintable(fail(QStringLiteral("after the switch the header reads \"%1\"").arg(chineseText))));
+    // The header's ink: the Chinese titles are drawn, not left out.
+    QVERIFY(darkPixels(chinese, chinese.rect()) > 100);
+
+    QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched back")));
+    QImage back;
+    QVERIFY2(headerShown(&back), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(screenText(back, back.rect()).contains(QLatin1String("Date")), qPrintable(fail("English did not come back")));
+}
+
 namespace {
 
 // The "MQTT" screen: the link state's lamp, the error field, the setpoint
@@ -4034,6 +4564,62 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     grabDisplay().save(shots + QStringLiteral("/demo_mqtt_stopped.png"));
     QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
+    QVERIFY(backToStart());
+}
+
+namespace {
+
+const QPoint kMore2ToRemoteDb(465, 95);
+const QPoint kRemoteDbConnect(690, 78);
+const QPoint kRemoteDbRead(642, 234);
+const QPoint kRemoteDbMail(642, 286);
+const QRect kRemoteDbClock(440, 10, 140, 40);
+
+} // namespace
+
+// "More", "More 2", then "Remote DB": "Connect" opens the link (status 1),
+// the write task's rows reach the server; "Read" takes the newest setpoint
+// the CLI reads; "Mail" mails the counter to the sink; the clock plug-in
+// shows over the screen and is gone after "Back".
+void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
+{
+    if (!m_database)
+        QSKIP("mariadbd is not installed (scripts/deps.sh)");
+    const FailureShot shot(QStringLiteral("demo_remotedb_failed.png"));
+    const QString shots = screenshotFolder();
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(clickAt(kMoreToMore2.x(), kMoreToMore2.y()));
+    QTest::qWait(SettleMs);
+    const QImage clockBefore = grabDisplay().copy(kRemoteDbClock);
+    QVERIFY(clickAt(kMore2ToRemoteDb.x(), kMore2ToRemoteDb.y()));
+    QTest::qWait(SettleMs);
+    QVERIFY(clickAt(kRemoteDbConnect.x(), kRemoteDbConnect.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 1, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_database->sql("select count(*) from panel_log").toInt() >= 2,
+                              qPrintable(shot("no rows written")), WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_connected.png"));
+    // The clock is drawn over the screen: the place looks other than on "More 2".
+    QVERIFY2(grabDisplay().copy(kRemoteDbClock) != clockBefore, qPrintable(shot("no clock")));
+
+    QVERIFY(clickAt(kRemoteDbRead.x(), kRemoteDbRead.y()));
+    const int newest = m_database->sql("select setpoint from panel_cmd order by Id desc limit 1").toInt();
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1123), newest, WaitMs);
+
+    QVERIFY(clickAt(kRemoteDbMail.x(), kRemoteDbMail.y()));
+    QString line;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < WaitMs && !line.contains(QLatin1String("\"message\"")))
+        line = m_mailSink->readLine(int(WaitMs - waited.elapsed()));
+    QVERIFY2(line.contains(QLatin1String("Counter=")), qPrintable(shot("no mail: " + line)));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 1124), 0);
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_read_mail.png"));
+
+    QVERIFY(clickAt(715 + 40, 420 + 18));
+    QTest::qWait(SettleMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRemoteDbClock) == clockBefore,
+                              qPrintable(shot("the clock stayed after Back")), WaitMs);
     QVERIFY(backToStart());
 }
 

@@ -31,7 +31,9 @@ namespace {
 // failing step ends well inside the test's own time limit (both grow with
 // the run's time scale).
 const int StartWaitMs = scaledMs(60000);
-const int RestartWaitMs = scaledMs(30000);
+// A replacement may take the loader's whole 30 s wait for a start and the
+// pull thread's look and second after it: 40 s in all.
+const int RestartWaitMs = scaledMs(45000);
 // A sanitized supervisor's exit (its leak check included) takes about 1 s
 // of CPU: on a machine busy twelve times over, well over ten seconds.
 const int SupervisorExitWaitMs = scaledMs(60000);

@@ -11,6 +11,7 @@
 #include "ModbusTestServer.h"
 #include "PtyPair.h"
 #include "SupervisedPanel.h"
+#include "SupervisorSecurityPage.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <csignal>
@@ -265,6 +267,7 @@ private slots:
     void downloadedProjectIsShown();
     void tunnelBorrowsTheRuntimesPort();
     void parkedProjectIsAppliedAtStart();
+    void builtInPasswordIsChangedAtThePanelFirst();
 };
 
 void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
@@ -548,6 +551,204 @@ void tst_SupervisorProjectDownload::parkedProjectIsAppliedAtStart()
     QVERIFY(QFileInfo::exists(QDir(install.projectFolder()).filePath(QStringLiteral("padding.bin"))));
     // The notice went with the update.
     QVERIFY(!messageBoxFrame(after).isValid());
+}
+
+namespace {
+
+// A tap of the operator on the display.
+bool clickAt(int x, int y)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                                                          QStringLiteral("click"), QStringLiteral("1") })
+        == 0;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// PanelLink's last line for `arguments`, its password from the environment.
+QString panelLink(quint16 linkPort, const QString &password, const QStringList &arguments)
+{
+    QProcess link;
+    link.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
+    link.setProcessEnvironment(env);
+    link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+               QStringList{ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort) } + arguments);
+    if (!link.waitForFinished(StartWaitMs))
+        link.kill();
+    return QString::fromUtf8(link.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).last();
+}
+
+// The settings panel's Back in its header; the demo's "Settings" on its start screen.
+const QPoint kPanelBack(729, 31);
+const QPoint kDemoSettings(755, 342);
+
+} // namespace
+
+// A PC on the network cannot use the password every panel ships with: user 0
+// on "583920" is refused for PUT, CLOCK, FACTORY and TUNNEL and nothing
+// changes; at the panel, the first log-on with it leads to its change, which
+// Back does not leave; once changed, the same calls go through. Runs as
+// tst_SupervisorFirstUse, a CTest entry of its own.
+void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
+{
+    if (!qEnvironmentVariableIsSet("PANEL_SUPERVISOR_FIRST_USE"))
+        QSKIP("runs as tst_SupervisorFirstUse");
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    PtyPair com2;
+    QVERIFY2(com2.start(), qPrintable(com2.errorString()));
+    QVERIFY(root.makeDir(QStringLiteral("/dev")));
+    QVERIFY(root.link(QStringLiteral("/dev/ttyS2"), com2.first()));
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    const QString archive = root.filePath(QStringLiteral("/pc/variant.zip"));
+    QVERIFY2(buildVariantArchive(root.filePath(QStringLiteral("/pc")), archive, controllerPort, &error), qPrintable(error));
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    // What the links and the board commands say goes there (a host build
+    // records its clock and other board commands instead of running them).
+    const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
+    TestSupervisor running(install, serverPort, linkPort, diagnostics);
+    QVERIFY(running.started());
+    QProcess &supervisor = running.process;
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+    const QString builtIn = QStringLiteral("583920");
+    const QStringList user0{ QStringLiteral("--user"), QStringLiteral("0") };
+    const QString database = QDir(install.projectFolder()).filePath(QStringLiteral("runtime.bin"));
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // From afar, on the built-in password: refused, nothing changes.
+    const QByteArray project = bytesOf(database);
+    const qint64 runtime = runtimePid();
+    const QList<QStringList> requests{ { QStringLiteral("download"), archive },
+                                       { QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") },
+                                       { QStringLiteral("factory") },
+                                       { QStringLiteral("tunnel"), QStringLiteral("2") } };
+    for (const QStringList &request : requests) {
+        const QString said = panelLink(linkPort, builtIn, user0 + request);
+        QVERIFY2(said.startsWith(QStringLiteral("result 1 built-in password")), qPrintable(request.first() + QLatin1String(": ") + said));
+    }
+    QCOMPARE(runtimePid(), runtime);
+    QCOMPARE(bytesOf(database), project);
+    QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip"))));
+    QString log = readText(logFile) + readText(diagnostics);
+    for (const char *change : { "downloadbegin", "date -s", "GZ Test", "tunnel to COM" })
+        QVERIFY2(!log.contains(QLatin1String(change)), change);
+    QVERIFY2(log.count(QStringLiteral("still on its built-in password")) == requests.size(), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("transfer password /password/local is a built-in one")));
+
+    // At the panel: the demo's "Settings", the log-in page, the built-in
+    // password: its change comes first and Back does not leave it.
+    QTRY_VERIFY_WITH_TIMEOUT(!grabDisplay().isNull(), scaledMs(10000));
+    QTest::qWait(scaledMs(2000));
+    qint64 from = readText(logFile).size();
+    auto logSince = [&] { return readText(logFile).mid(int(from)); };
+    const QImage runtimeScreen = grabDisplay();
+    const auto changedPixels = [&runtimeScreen](const QImage &now) {
+        int changed = 0;
+        for (int y = 0; y < qMin(now.height(), runtimeScreen.height()); y += 4)
+            for (int x = 0; x < qMin(now.width(), runtimeScreen.width()); x += 4)
+                changed += now.pixel(x, y) != runtimeScreen.pixel(x, y) ? 1 : 0;
+        return changed;
+    };
+    QVERIFY(clickAt(kDemoSettings.x(), kDemoSettings.y()));
+    // The log-in page over the runtime's screen.
+    QTRY_VERIFY_WITH_TIMEOUT(changedPixels(grabDisplay()) > 8000, StartWaitMs);
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("supervisor_first_use_login.png"));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(StartWaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", builtIn }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("settings panel: page 3")), qPrintable(logSince()), StartWaitMs);
+    QTest::qWait(scaledMs(1000));
+    const QImage security = grabDisplay();
+    saveGrab(security, QStringLiteral("supervisor_first_use_security.png"));
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("the built-in password is changed first")),
+                              qPrintable(logSince()), StartWaitMs);
+    QTest::qWait(scaledMs(1000));
+    const QImage afterBack = grabDisplay();
+    saveGrab(afterBack, QStringLiteral("supervisor_first_use_after_back.png"));
+    QVERIFY(!logSince().contains(QStringLiteral("settings panel: page 1")));
+    QVERIFY(!logSince().contains(QStringLiteral("settings panel left")));
+    const QRect header(0, 0, 600, 50);   // the title, not the Back the pointer rests on
+    QCOMPARE(afterBack.copy(header), security.copy(header));   // its title stays "Security"
+
+    // The change: old, new and again, then Apply; the menu follows.
+    QVERIFY(changePasswordOnSecurityPage(builtIn, QStringLiteral("4711")));
+    QTest::qWait(scaledMs(500));
+    saveGrab(grabDisplay(), QStringLiteral("supervisor_first_use_changed.png"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("password /password/local changed")), qPrintable(logSince()),
+                              scaledMs(20000));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("settings panel: page 1")), qPrintable(logSince()),
+                              StartWaitMs);
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("supervisor_first_use_menu.png"));
+    QVERIFY(clickAt(kPanelBack.x(), kPanelBack.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("settings panel left")), qPrintable(logSince()), StartWaitMs);
+    QVERIFY2(!readText(logFile).contains(builtIn) && !readText(logFile).contains(QStringLiteral("4711"))
+                 && !readText(diagnostics).contains(builtIn) && !readText(diagnostics).contains(QStringLiteral("4711")),
+             "no log holds a password");
+
+    // From afar with the changed password: the same calls go through.
+    const QStringList &changed = user0;
+    QCOMPARE(panelLink(linkPort, builtIn, user0 + QStringList{ QStringLiteral("factory") }).section(QLatin1Char(' '), 0, 1),
+             QStringLiteral("result 1"));
+    QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(1)), QStringLiteral("result 0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(diagnostics).contains(QStringLiteral("date -s")), "the clock was not set", StartWaitMs);
+    QProcess tunnel;
+    tunnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("4711"));
+    tunnel.setProcessEnvironment(env);
+    tunnel.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
+                 QStringList{ QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort) } + changed + requests.at(3));
+    QVERIFY(tunnel.waitForReadyRead(StartWaitMs));
+    const QString opened = QString::fromUtf8(tunnel.readLine()).trimmed();
+    QVERIFY2(opened.startsWith(QStringLiteral("tunnel 127.0.0.1 ")), qPrintable(opened));
+    {
+        QTcpSocket pc;
+        pc.connectToHost(QHostAddress::LocalHost, quint16(opened.section(QLatin1Char(' '), 2).toUInt()));
+        QVERIFY(pc.waitForConnected(scaledMs(10000)));
+        pc.disconnectFromHost();
+    }
+    QVERIFY(tunnel.waitForFinished(StartWaitMs));
+    QCOMPARE(QString::fromUtf8(tunnel.readAllStandardOutput()).trimmed(), QStringLiteral("result 0 tunnel closed"));
+    QVERIFY(readText(diagnostics).contains(QStringLiteral("tunnel to COM 2 closed")));
+    from = readText(logFile).size();
+    QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)), QStringLiteral("result 0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(QStringLiteral("GZ Test")), qPrintable(logSince()), StartWaitMs);
+    QCOMPARE(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(0)), QStringLiteral("result 0"));
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != runtime && client.checkRuntimeStatus(),
+                              qPrintable(readText(logFile)), StartWaitMs);
+    QVERIFY(bytesOf(database) != project);
+    // The new project brings its own log-in password: none, so the built-in
+    // one again, and the panel is closed to the network until it is changed.
+    QVERIFY(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)).startsWith(QStringLiteral("result 1")));
 }
 
 int main(int argc, char **argv)

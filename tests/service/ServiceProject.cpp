@@ -9,6 +9,7 @@
 #include "TagTableWriter.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QResource>
 
 ServiceProject::~ServiceProject()
@@ -33,9 +34,21 @@ TagDefinition ServiceProject::tag(int id, int dataType, int connectionId, const 
 
 bool ServiceProject::write(const QJsonObject &description, QString *error)
 {
-    if (!ProjectBuilder().build(description, path(), error))
+    ProjectBuilder builder;
+    const QString plain = path() + QStringLiteral("/resources");
+    builder.setPlainResourceFolder(plain);
+    if (!builder.build(description, path(), error))
         return false;
     ResourceBundle bundle;
+    // The log configuration as the builder wrote it (its groups are in runtime.db).
+    if (description.contains(QStringLiteral("logs"))) {
+        QFile logs(plain + QStringLiteral("/log.dat"));
+        if (!logs.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("no log configuration written");
+            return false;
+        }
+        bundle.add(QStringLiteral("log.dat"), logs.readAll());
+    }
     QByteArray connect;
     if (!ConnectFileWriter::build(description.value(QStringLiteral("connections")).toObject(), connect, error))
         return false;

@@ -32,8 +32,9 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
 
-    // `description`: the builder's JSON ("connections", "runtimeIni", and
-    // "project" for the project settings ":/0.sr").
+    // `description`: the builder's JSON ("connections", "runtimeIni",
+    // "project" for the project settings ":/0.sr", "logs" for ":/log.dat"
+    // and the groups of runtime.db).
     bool write(const QJsonObject &description, QString *error);
     bool registerResources();
     void unregisterResources();

@@ -1,3 +1,4 @@
+#include "AlarmLogInfo.h"
 #include "FakeMainWindow.h"
 #include "HMICustomService.h"
 #include "HMIMetaInfo.h"
@@ -5,13 +6,18 @@
 #include "PanelRuntimeService.h"
 #include "DataLogThread.h"
 #include "PanelRootDir.h"
+#include "PeerProcess.h"
 #include "RecordingCommandRunner.h"
 #include "RetainedDataFile.h"
 #include "ServiceErrorTexts.h"
 #include "ServiceProject.h"
+#include "SqliteShell.h"
 #include "TagNode.h"
+#include "UtilsHelper.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -41,6 +47,53 @@ QJsonObject oldFormatProject()
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 1 }, { "records", records } } },
                         { "runtimeIni", QJsonObject{ { "connect/com2_slave", true } } } };
+}
+
+// The board's controller side of the power-down link: answers each start
+// signal of the panel with its ten bytes, as often as the supply drops.
+const char *const kControllerSide = R"(
+import os, sys
+hmi, plc = sys.argv[1], sys.argv[2]
+for path in (hmi, plc):
+    if not os.path.exists(path):
+        os.mkfifo(path, 0o600)
+signal = os.open(hmi, os.O_RDWR)
+answer = os.open(plc, os.O_RDWR)
+print("ready", flush=True)
+while True:
+    got = b""
+    while len(got) < 10:
+        got += os.read(signal, 10 - len(got))
+    os.write(answer, b"\x01" * 10)
+    print("answered", flush=True)
+)";
+
+// A data log of tag 1 every second, an alarm log and a group of tag 1 on
+// the data log.
+QJsonObject powerDownLogs()
+{
+    auto log = [](int id, const char *name) {
+        return QJsonObject{ { "id", id }, { "name", name }, { "maxRows", 1000 }, { "mode", 2 }, { "location", "0" },
+                            { "enabled", true }, { "keep", true } };
+    };
+    return QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d1") } },
+                        { "alarmLogs", QJsonArray{ log(1, "a1") } },
+                        { "groups", QJsonArray{ QJsonObject{ { "groupId", 2 }, { "recordId", 1 }, { "logType", 1 },
+                                                             { "logCycle", 1000 }, { "tagIds", QJsonArray{ 1 } } } } } };
+}
+
+AlarmLogInfo powerDownAlarmRow()
+{
+    AlarmLogInfo row;
+    row.alarmLogId = 1;
+    row.number = 7;
+    row.classId = 2;
+    row.category = 1;
+    row.state = 1;
+    row.text1 = QStringLiteral("during the drop");
+    row.date = QStringLiteral("2026-01-02");
+    row.time = QStringLiteral("03:04:05");
+    return row;
 }
 
 } // namespace
@@ -305,6 +358,8 @@ void tst_HMIService::retainedTagsSurviveRestart()
     service->writeRetainTagData();
     cleanup();
     first.unregisterResources();
+    QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+    QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
 
     ServiceProject second;
     fill(second);
@@ -324,7 +379,9 @@ void tst_HMIService::powerDownLink_data()
 
 // A board with the power-down link keeps the retained area in the link's
 // image; when the link cannot start, the project still comes up, keeps the
-// area in files and says so with a system alarm.
+// area in files and says so with a system alarm. A board that runs on after
+// a drop (the supply came back) logs again: data, alarm and group rows, once
+// the last drop is a whole wait behind.
 void tst_HMIService::powerDownLink()
 {
     QFETCH(bool, linkPresent);
@@ -343,27 +400,56 @@ void tst_HMIService::powerDownLink()
     auto fill = [](ServiceProject &project) {
         TagDefinition kept = ServiceProject::tag(1, TagType_UInt16, 0, QStringLiteral("2#20#-1"));
         kept.initialValue = QStringLiteral("3");
+        kept.dataLogId = 1;
+        kept.logMode = 2;   // cyclic, every second
+        kept.logCycleMs = 1000;
         project.tags = { kept };
     };
     ServiceProject first;
     fill(first);
-    QVERIFY(start(first, noConnections()));
-    QCOMPARE(m_window.systemAlarms.contains(100025), !linkPresent);
+    // The groups are read from the project database on the default connection.
+    QJsonObject description = noConnections();
+    description.insert(QStringLiteral("logs"), powerDownLogs());
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE")).setDatabaseName(first.path() + QStringLiteral("/runtime.db"));
+    auto closeProject = qScopeGuard([] {
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    });
+    QVERIFY(start(first, description));
+    QVERIFY(QSqlDatabase::database().isOpen());
+    QCOMPARE(m_window.systemAlarms.contains(100028), !linkPresent);
     HMIService *service = HMIService::getHMIService();
     QCOMPARE(service->writeTagValue(1, 41, WriteInfo()), 1);
     service->writeRetainTagData();
     QCOMPARE(QFile::exists(image), linkPresent);
     QCOMPARE(QFile::exists(files), !linkPresent);
-    PanelRuntimeService::setSupplyBackMs(300);
+    constexpr int SupplyBackMs = 4000;
+    PanelRuntimeService::setSupplyBackMs(SupplyBackMs);
     auto supplyBack = qScopeGuard([] { PanelRuntimeService::setSupplyBackMs(10000); });
     if (linkPresent) {
+        PeerProcess controller(QStringLiteral("/usr/bin/python3"),
+                               { QStringLiteral("-c"), QString::fromLatin1(kControllerSide),
+                                 m_root.path() + QStringLiteral("/dev/HMI_PTP"),
+                                 m_root.path() + QStringLiteral("/dev/PLC_PTP") });
+        QVERIFY2(controller.start(), qPrintable(controller.errorString()));
+        auto drop = [&line, &controller] {
+            QFile pipe(line);
+            if (!pipe.open(QIODevice::WriteOnly) || pipe.write("x", 1) != 1)
+                return false;
+            pipe.close();
+            return controller.readLine().startsWith(QLatin1String("answered"));
+        };
+        const QString logs = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+        auto rows = [&logs] {
+            return sqliteQuery(logs, "select (select count(*) from dataLog_1)||','||(select count(*) from alarmLog_1)"
+                                     "||','||(select count(*) from GroupLog_2)");
+        };
         // The supply fails: the watcher saves the newest value through the link.
         QCOMPARE(service->writeTagValue(1, 42, WriteInfo()), 1);
         const QByteArray before = RetainedDataFile().load();
-        QFile pipe(line);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));
-        pipe.write("x", 1);
-        pipe.close();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        QVERIFY(drop());
         QByteArray saved;
         QTRY_VERIFY_WITH_TIMEOUT(([&] {
             QFile f(image);
@@ -371,11 +457,33 @@ void tst_HMIService::powerDownLink()
                 && saved.mid(40, 2) == QByteArray("\x2a\x00", 2);
         }()), 5000);
         QCOMPARE(RetainedDataFile().load(), before);   // the files were not touched
-        // Still running after it (no controller side answers here: the
-        // sequence ends at its bound): the supply is back, logging resumes.
+        // No pass runs once the sequence has settled the log thread (waiting,
+        // or held since it saw the flag): nothing is written from here.
+        QTRY_VERIFY_WITH_TIMEOUT(DataLogThread::logThreadState.load() == 1 || DataLogThread::logThreadState.load() == 3,
+                                 5000);
+        const QString held = rows();
+        service->alarmLog(powerDownAlarmRow());
+        // A second drop half a wait later: the first one's end does not
+        // count, the supply is back only a whole wait after the second.
+        QTest::qWait(SupplyBackMs / 2);
+        QVERIFY(drop());
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        QTest::qWait(int(qMax<qint64>(0, SupplyBackMs * 5 / 4 - sinceFirst.elapsed())));
+        QVERIFY2(sinceSecond.elapsed() < SupplyBackMs, "the check came too late to tell");
         QCOMPARE(DataLogThread::powerDownFlag.load(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window.systemAlarms.contains(100024), 8000);
+        QCOMPARE(rows(), held);
+        QVERIFY(!m_window.systemAlarms.contains(100027));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.systemAlarms.contains(100027), 3 * SupplyBackMs);
         QCOMPARE(DataLogThread::powerDownFlag.load(), 0);
+        // Logging goes on: the rows queued meanwhile and new ones land.
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+            const QStringList now = rows().split(QLatin1Char(','));
+            const QStringList then = held.split(QLatin1Char(','));
+            return now.size() == 3 && now.at(0).toInt() > then.value(0).toInt() + 1
+                && now.at(1).toInt() > then.value(1).toInt() && now.at(2).toInt() > then.value(2).toInt() + 1;
+        }()), 15000);
+        controller.stop();
     }
     cleanup();
     first.unregisterResources();

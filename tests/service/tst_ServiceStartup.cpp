@@ -6,6 +6,7 @@
 #include "RetainedDataFile.h"
 #include "RuntimeUDManager.h"
 #include "ServiceProject.h"
+#include "SystemCallThread.h"
 #include "SystemCallWindow.h"
 #include "TagNode.h"
 #include "TagWriter.h"
@@ -503,7 +504,7 @@ void tst_ServiceStartup::systemCallOverflowRefusesNewest()
     service()->addSystemCall({ QStringLiteral("Direct_SetValue:refused") });
     m_window.release();
 
-    QTRY_VERIFY_WITH_TIMEOUT(m_window.systemAlarms.contains(100024), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.systemAlarms.contains(SystemCallThread::QueueFullAlarmId), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window.calls().size(), 1001, 15000);
     const QStringList calls = m_window.calls();
     QCOMPARE(calls.at(1), QStringLiteral("Direct_SetValue|0"));

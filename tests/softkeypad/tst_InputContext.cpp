@@ -1,5 +1,6 @@
 #include "KeypadTestMain.h"
 
+#include "ChinesePanel.h"
 #include "ControlButton.h"
 #include "HPushButton.h"
 #include "KeyButton.h"
@@ -232,10 +233,26 @@ void tst_InputContext::opensBesideTheEditor()
     keyboard()->showInputPanel();
     StringInputPanel *panel = keyboard()->stringPanel();
     QTRY_VERIFY(panel->isVisible());
-    // Too low for the panel below: above the editor, inside the window.
-    QCOMPARE(panel->geometry().bottom(), 430 + 29 + 2 - 30 - 4 - 1);
+    // Too low for the panel below: above the editor, inside the window, with
+    // room below it for the candidate bar it shows in pinyin mode.
+    const int growth = panel->growth();
+    QVERIFY(growth > 20);
+    QCOMPARE(panel->geometry().bottom() + growth, 430 + 29 + 2 - 30 - 4 - 1);
     QVERIFY(panel->geometry().right() <= 799);
     QCOMPARE(keyboard()->editorRect(), low->geometry());
+    // The first letter in pinyin mode brings the bar: the keys stay where
+    // they were, the editor stays uncovered.
+    const QRect opened = panel->geometry();
+    for (QWidget *key : { static_cast<QWidget *>(panel->languageKey()), static_cast<QWidget *>(panel->letterKey(0)) }) {
+        QTest::mousePress(key, Qt::LeftButton);
+        QTest::mouseRelease(key, Qt::LeftButton);
+    }
+    QCOMPARE(panel->mode(), int(StringInputPanel::Pinyin));
+    QTRY_VERIFY(panel->candidateBar()->isVisible());
+    QTest::qWait(50);   // the queued re-placement
+    QCOMPARE(panel->geometry().topLeft(), opened.topLeft());
+    QVERIFY(panel->geometry().bottom() < low->geometry().top());
+    QCOMPARE(panel->growth(), 0);
 }
 
 void tst_InputContext::backspaceAfterOpeningDeletesOneCharacter()

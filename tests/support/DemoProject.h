@@ -13,8 +13,9 @@
 
 // The demo's description as a test builds it: without its MQTT link, whose
 // broker is the fixed port of scripts/run.sh (a test reaches no fixed port; a
-// test of the link starts a broker of its own and sets its port). Empty when
-// the file cannot be read.
+// test of the link starts a broker of its own and sets its port), and without
+// its remote database and mail server for the same reason. Empty when the
+// file cannot be read.
 inline QJsonObject demoDescription(const QString &description, QString *error)
 {
     QFile demo(description);
@@ -25,6 +26,8 @@ inline QJsonObject demoDescription(const QString &description, QString *error)
     }
     QJsonObject root = QJsonDocument::fromJson(demo.readAll()).object();
     root.remove(QStringLiteral("mqtt"));
+    root.remove(QStringLiteral("remoteDB"));
+    root.remove(QStringLiteral("mail"));
     return root;
 }
 

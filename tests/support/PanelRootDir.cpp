@@ -41,3 +41,12 @@ bool PanelRootDir::link(const QString& boardPath, const QString& target) const
     QFile::remove(where);
     return QFile::link(target, where);
 }
+
+bool PanelRootDir::writeFile(const QString& boardPath, const QByteArray& content) const
+{
+    const QString where = filePath(boardPath);
+    if (!isValid() || !QDir().mkpath(QFileInfo(where).path()))
+        return false;
+    QFile file(where);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}

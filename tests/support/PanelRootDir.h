@@ -21,6 +21,8 @@ public:
     QString filePath(const QString& boardPath) const;
     // Creates the folder of a board path (and its parents).
     bool makeDir(const QString& boardPath) const;
+    // Writes a file at a board path (its folders made first), replacing it.
+    bool writeFile(const QString& boardPath, const QByteArray& content) const;
     // Puts a symbolic link at a board path, e.g. a serial port name pointing
     // at one end of a pseudo-terminal pair.
     bool link(const QString& boardPath, const QString& target) const;

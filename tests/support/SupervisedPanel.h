@@ -15,13 +15,18 @@
 // The supervisor from the installed programs' folder on an X display, its
 // runtime server on `serverPort` and its PC link on `linkPort` (0: any free
 // port); stopped as the system stops it, its shared segment removed, when
-// it goes. Link PanelShared.
+// it goes. Its diagnostics go to the test's own, or into `diagnostics`.
+// Link PanelShared.
 class TestSupervisor
 {
 public:
-    TestSupervisor(const PanelInstall &install, quint16 serverPort, quint16 linkPort)
+    TestSupervisor(const PanelInstall &install, quint16 serverPort, quint16 linkPort,
+                   const QString &diagnostics = QString())
     {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (diagnostics.isEmpty())
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        else
+            process.setStandardErrorFile(diagnostics);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("PANEL_RUNTIME_SERVER_PORT"), QString::number(serverPort));

@@ -15,3 +15,5 @@ list(APPEND PANEL_TEST_SUPPORT_SOURCES
 # The MQTT tests' broker: mosquitto of a test's own on loopback.
 list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MosquittoBroker.cpp)
 list(APPEND PANEL_TEST_SUPPORT_LIBS Qt5::Network)
+# The remote database tests' server: mariadbd of a test's own on loopback.
+list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/MariaDbServer.cpp)

@@ -138,7 +138,7 @@ def logon(link, args):
     _, payload = link.read_frame()
     code = json.loads(payload)["code"]
     print("auth %d" % code, flush=True)
-    if code != 0:
+    if code != 0 and not args.go_on:
         sys.exit(1)
     return hello
 
@@ -291,6 +291,8 @@ def main():
     parser.add_argument("--user", type=int, default=2)
     parser.add_argument("--password", default="")
     parser.add_argument("--no-auth", action="store_true")
+    # Goes on with the request after a refused AUTH (what the panel answers then).
+    parser.add_argument("--go-on", action="store_true")
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("hello")
     d = sub.add_parser("download")
@@ -317,6 +319,8 @@ def main():
     t.add_argument("--listen", type=int, default=0)
     r = sub.add_parser("raw")
     r.add_argument("hex")
+    p = sub.add_parser("put")
+    p.add_argument("json")
     args = parser.parse_args()
     link = Link(args)
     try:
@@ -335,6 +339,9 @@ def main():
             return fetch(link, args)
         if args.command == "tunnel":
             return tunnel(link, args)
+        if args.command == "put":
+            link.send(frame(TYPES["PUT"], args.json.encode()))
+            return link.result()["code"]
         if args.command == "clock":
             return link.request(TYPES["CLOCK"], {"time": args.time})["code"]
         if args.command in ("factory", "stop", "start"):

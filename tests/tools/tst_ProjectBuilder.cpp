@@ -316,6 +316,20 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
         << QByteArray(R"({ "documents": [ { "name": "a/x.html", "bytes": "AA==" } ] })") << QStringLiteral("a/x.html");
     QTest::newRow("bad old port") << QByteArray(R"({ "connections": { "version": 1, "records": [ { "id": 1, "port": "COM9" } ] } })")
                                   << QStringLiteral("COM9");
+    // A section in a form no writer reads is refused by its path, not written as empty.
+    QTest::newRow("recipe values as a list")
+        << QByteArray(R"({ "recipes": [ { "id": 1, "records": [ { "id": 1, "name": "A", "values": [505] } ] } ] })")
+        << QStringLiteral("recipes[0].records[0].values: an object of element names and values expected, found a list");
+    QTest::newRow("tags as a list") << QByteArray(R"({ "tags": [ { "id": 1 } ] })")
+                                    << QStringLiteral("tags: an object expected, found a list");
+    QTest::newRow("a language as a text") << QByteArray(R"({ "texts": { "English": "Pump" } })")
+                                          << QStringLiteral("texts.English: an object of keys and texts expected, found a text");
+    QTest::newRow("object properties as an object")
+        << QByteArray(R"({ "screens": [ { "id": 1, "objects": [ { "classId": 10, "id": 1, "props": { "pos": 1 } } ] } ] })")
+        << QStringLiteral("screens[0].objects[0].props: a list of [key, value] records expected, found an object");
+    QTest::newRow("MQTT entries as an object")
+        << QByteArray(R"({ "mqtt": { "publish": [ { "id": 1, "entries": { "line/counter": "Counter" } } ] } })")
+        << QStringLiteral("mqtt.publish[0].entries: a list expected, found an object");
 }
 
 void tst_ProjectBuilder::refusesBrokenDescriptions()

@@ -1,7 +1,7 @@
 /*
  * The demo's controller: the shared Modbus slave on 127.0.0.1:1502 (or the
  * --tcp port given) whose holding registers change over time:
- *   hr 0  counter: seconds since the start
+ *   hr 0  counter: one up every second from the start (a value set goes on from there)
  *   hr 1  ramp: 0 to 100 and back to 0, one step every 100 ms
  *   hr 2  square wave: 0 and 1, two seconds each
  *   hr 200-216 the trends' controller side: each second while the trigger word
@@ -50,8 +50,11 @@ static void trendTick(modbus_mapping_t *map, long long elapsedMs)
 
 static void tick(modbus_mapping_t *map, long long elapsedMs)
 {
+    static long long lastSecond = 0;
     const long long steps = elapsedMs / 100;
-    map->tab_registers[CounterRegister] = (uint16_t)(elapsedMs / 1000);
+    const long long second = elapsedMs / 1000;
+    map->tab_registers[CounterRegister] = (uint16_t)(map->tab_registers[CounterRegister] + (second - lastSecond));
+    lastSecond = second;
     map->tab_registers[RampRegister] = (uint16_t)(steps % (RampTop + 1));
     map->tab_registers[SquareRegister] = (uint16_t)((elapsedMs / 2000) % 2);
     trendTick(map, elapsedMs);

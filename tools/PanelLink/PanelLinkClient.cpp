@@ -269,6 +269,13 @@ int PanelLinkClient::setClock(const QDateTime &localTime)
     return result();
 }
 
+int PanelLinkClient::factoryTest()
+{
+    if (!send(PcLinkFrameCodec::Factory, QByteArray()))
+        return -1;
+    return result();
+}
+
 int PanelLinkClient::tunnel(int port, int baud, quint16 listenPort, const std::function<void(quint16)> &listening)
 {
     const QJsonObject request{ { QStringLiteral("port"), port }, { QStringLiteral("baud"), baud } };

@@ -15,7 +15,7 @@ class BaseDriver;
 
 // The PC tool's end of the panel link: HELLO, AUTH with a proof of the
 // password (never the password), PUT of an archive, GET of the project,
-// CLOCK. Every call answers the panel's result code, or -1 when the link
+// CLOCK, FACTORY. Every call answers the panel's result code, or -1 when the link
 // failed (errorString).
 class PanelLinkClient
 {
@@ -33,6 +33,8 @@ public:
     int fetchList(const QString &what, QList<QPair<QString, qint64>> *files);
     int fetch(const QString &what, const QString &name, const QString &target);
     int setClock(const QDateTime &localTime);
+    // FACTORY: the panel's factory test.
+    int factoryTest();
     // TUNNEL: the panel lends its serial port `port` (1..3) at `baud`, relayed
     // to a TCP port on 127.0.0.1 (`listenPort`, 0 any free one, told through
     // `listening` once it listens): the bytes of the one connection taken go

@@ -3,7 +3,7 @@
 //
 //   PanelLink (--tcp HOST[:PORT] | --serial TTY) [--user N] COMMAND
 //     download ARCHIVE [--firmware] [--rate KIB] | upload TARGET | clock [yyyy-MM-dd hh:mm:ss] | hello
-//     | fetch logs|history [NAME TARGET] | tunnel COM [--baud N] [--listen PORT]
+//     | fetch logs|history [NAME TARGET] | tunnel COM [--baud N] [--listen PORT] | factory
 //
 // The password is read from PANEL_LINK_PASSWORD (never from the command
 // line, where other users could read it). Prints "result CODE [text]".
@@ -46,7 +46,8 @@ int main(int argc, char *argv[])
                        QStringLiteral("9600") });
     parser.addOption({ QStringLiteral("listen"), QStringLiteral("Local TCP port of the tunnel (0: any free one)."),
                        QStringLiteral("port"), QStringLiteral("0") });
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("download ARCHIVE | upload TARGET | clock [TIME] | hello | fetch | tunnel COM"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("download ARCHIVE | upload TARGET | clock [TIME] | hello | fetch | tunnel COM | factory"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
@@ -111,6 +112,8 @@ int main(int argc, char *argv[])
                                        });
         return report(code, client.errorString());
     }
+    if (command == QLatin1String("factory") && args.size() == 1)
+        return report(client.factoryTest(), client.errorString());
     if (command == QLatin1String("clock")) {
         const QDateTime when = args.size() > 1
             ? QDateTime::fromString(args.mid(1).join(QLatin1Char(' ')), QStringLiteral("yyyy-MM-dd hh:mm:ss"))

@@ -2,10 +2,13 @@
 
 #include "AlarmFileWriter.h"
 #include "ConnectFileWriter.h"
+#include "DescriptionShape.h"
 #include "EntryTableWriter.h"
 #include "ImageFileWriter.h"
 #include "LogConfigWriter.h"
 #include "MqttTableWriter.h"
+#include "MailFileWriter.h"
+#include "RemoteDBTableWriter.h"
 #include "ProjectSectionWriter.h"
 #include "RecipeTableWriter.h"
 #include "ReportTableWriter.h"
@@ -45,6 +48,8 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<EntryTableWriter>());
     m_writers.push_back(std::make_unique<StyleSheetWriter>());
     m_writers.push_back(std::make_unique<MqttTableWriter>());
+    m_writers.push_back(std::make_unique<RemoteDBTableWriter>());
+    m_writers.push_back(std::make_unique<MailFileWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));
@@ -57,6 +62,8 @@ ProjectBuilder::~ProjectBuilder() = default;
 
 bool ProjectBuilder::build(const QJsonObject &description, const QString &projectFolder, QString *error) const
 {
+    if (!DescriptionShape::check(description, error))
+        return false;
     if (!QDir().mkpath(projectFolder)) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(projectFolder);

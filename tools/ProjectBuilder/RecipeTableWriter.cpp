@@ -140,12 +140,15 @@ bool writeRecipeTables(QSqlDatabase &db, const QJsonObject &description, QString
         const QJsonObject recipe = value.toObject();
         const int id = intOf(recipe, "id");
         query.prepare(QStringLiteral("INSERT INTO RecipeList(Id,Name,SynchronizeOffline,SynchronizeConnection,"
-                                     "DisplayName,StorageLocation,Path,Version) VALUES(?,?,?,?,?,0,'','')"));
+                                     "DisplayName,StorageLocation,Path,Version) VALUES(?,?,?,?,?,?,?,?)"));
         query.addBindValue(id);
         query.addBindValue(textOf(recipe, "name"));
         query.addBindValue(intOf(recipe, "synchronizeOffline", 1));
         query.addBindValue(intOf(recipe, "synchronizeConnection"));
         query.addBindValue(textOf(recipe, "displayName"));
+        query.addBindValue(intOf(recipe, "storageLocation"));
+        query.addBindValue(textOf(recipe, "path"));
+        query.addBindValue(textOf(recipe, "version"));
         if (!runRecipeStatement(query, error)
             || !writeRecipeElements(db, id, recipe.value(QLatin1String("elements")).toArray(), description, error)
             || !writeRecipeRecords(db, id, recipe.value(QLatin1String("elements")).toArray(),

@@ -2,7 +2,10 @@
 
 #include "DiskComboBox.h"
 #include "FileFilterDialog.h"
+#include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
+#include "IpAddrDialog.h"
+#include "PlcFileUploadDlg.h"
 #include "HMIMetaInfo.h"
 
 #include <QtCore/QEvent>
@@ -11,6 +14,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpacerItem>
@@ -44,6 +48,9 @@ DownloadPage::DownloadPage(QWidget *panel)
 DownloadPage::~DownloadPage()
 {
     delete m_quickUpdateList;
+    delete m_transferDialog;
+    delete m_ipDialog;
+    delete m_uploadDialog;
 }
 
 QPushButton *DownloadPage::makeButton(const char *objectName)
@@ -84,6 +91,7 @@ void DownloadPage::setupUi()
     m_quickUpdateList = new FileFilterDialog;
     m_quickUpdateList->hide();
     placeOnPanel(m_quickUpdateList);
+    setupPlcUi();
 
     addActionButton(m_record, RecordChoice);
     addActionButton(m_project, HmiProject);
@@ -92,8 +100,11 @@ void DownloadPage::setupUi()
     addActionButton(m_logo, Logo);
     addActionButton(m_systemLog, SystemLogs);
     addActionButton(m_screenshot, Screenshots);
-    for (QPushButton *button : { m_plcProgram, m_download, m_upload })
-        addUnavailableButton(button);
+    // The serial download engine is not in this build.
+    addUnavailableButton(m_plcProgram);
+    addActionButton(m_upload, UploadChoice);
+    addControl(m_download);
+    connect(m_download, &QPushButton::clicked, this, &DownloadPage::slot_btnDownload);
     connect(m_quickUpdateList, &FileFilterDialog::quickUpdate, this, &ImportExportPage::slot_quickUpdated);
     connect(m_backup, &QPushButton::clicked, this, &DownloadPage::slot_backupApp);
     connect(m_restore, &QPushButton::clicked, this, &DownloadPage::slot_restoreApp);
@@ -117,6 +128,7 @@ void DownloadPage::retranslateUi()
     m_logo->setText(tr("logo"));
     m_systemLog->setText(tr("SystemLog"));
     m_screenshot->setText(tr("LocalSreenshots"));
+    retranslatePlcUi();
     m_backupRowLabel->hide();
     m_backup->hide();
     m_restore->hide();
@@ -155,7 +167,14 @@ void DownloadPage::slot_setLayout(int type)
 
 void DownloadPage::layOutLandscape(QGridLayout *grid)
 {
-    // Rows 0 and 1 hold the controller link's selectors where the build has them.
+    // The IP field shares the interface selector's cell: the port decides
+    // which of them shows, whichever arrangement the panel asked for.
+    const QList<QWidget *> link { m_portLabel, m_portSelector, m_interfaceSelector, m_baudLabel, m_baudSelector };
+    for (int column = 0; column < link.size(); ++column)
+        grid->addWidget(link.at(column), 0, column);
+    grid->addWidget(m_plcIpEdit, 0, 2);
+    grid->addWidget(m_deviceTypeLabel, 1, 0);
+    grid->addWidget(m_deviceTypeSelector, 1, 1);
     grid->addWidget(m_progressBar, 1, 2, 1, 3);
     const QList<QWidget *> update { m_updateLabel, m_plcProgram, m_project, m_download, m_upload };
     const QList<QWidget *> exports { m_exportLabel, m_record, m_systemLog, m_recipeExport, m_screenshot };
@@ -184,7 +203,10 @@ void DownloadPage::layOutUpright(QGridLayout *grid)
                 grid->addWidget(cells.at(i), at, 2 * i, 1, 2);
         }
     };
-    row(2, { nullptr, nullptr, m_progressBar });
+    row(0, { m_portLabel, m_portSelector, m_interfaceSelector });
+    grid->addWidget(m_plcIpEdit, 0, 4, 1, 2);
+    row(1, { m_baudLabel, m_baudSelector });
+    row(2, { m_deviceTypeLabel, m_deviceTypeSelector, m_progressBar });
     row(3, { m_updateLabel, m_plcProgram, m_project });
     row(4, { nullptr, m_download, m_upload });
     grid->addWidget(m_lines[0], 5, 0, 1, 6);

@@ -4,14 +4,20 @@
 #include "ImportExportPage.h"
 
 class FileFilterDialog;
+class FileTransferConfigDlg;
+class IpAddrDialog;
+class PlcFileUploadDlg;
 class QFrame;
 class QLabel;
+class QLineEdit;
 
 // Page 6 of the settings panel, import and export: a disk and its tree, the
-// CSV codec, and the actions in three rows (update, export, import), laid
-// out for a landscape or an upright panel. The controller transfers ("PLC
-// Pro.", "Download", "Upload" and their selectors) are not in this build:
-// their buttons stay disabled and say so.
+// CSV codec, the controller link's selectors, and the actions in three rows
+// (update, export, import), laid out for a landscape or an upright panel.
+// The controller transfers are in DownloadPagePlc.cpp: "Download" and
+// "Upload" to and from the networked controllers (BX300 user files, G5M
+// programs). The serial program download ("PLC Pro.") and the BRISK line
+// are not in this build: their actions say so.
 class DownloadPage : public ImportExportPage
 {
     Q_OBJECT
@@ -35,18 +41,38 @@ public:
     QPushButton *systemLogButton() const { return m_systemLog; }
     QPushButton *screenshotButton() const { return m_screenshot; }
     FileFilterDialog *quickUpdateList() const { return m_quickUpdateList; }
+    QComboBox *portSelector() const { return m_portSelector; }
+    QComboBox *interfaceSelector() const { return m_interfaceSelector; }
+    QComboBox *deviceTypeSelector() const { return m_deviceTypeSelector; }
+    QComboBox *baudSelector() const { return m_baudSelector; }
+    QLineEdit *plcIpEdit() const { return m_plcIpEdit; }
+    FileTransferConfigDlg *transferDialog() const { return m_transferDialog; }
+    IpAddrDialog *ipDialog() const { return m_ipDialog; }
+    QString lastControllerIp() const { return m_lastControllerIp; }
+    PlcFileUploadDlg *uploadDialog() const { return m_uploadDialog; }
 
 public slots:
     void slot_setLayout(int type);
     void slot_setLayout() { slot_setLayout(NormalLayout); }
     void slot_restoreApp() {}
     void slot_backupApp() {}
+    void slot_comChanged(int index);
+    void slot_btnDownload();
 
 protected:
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void runAction(int code, const QString &file, const QString &folder) override;
+    int uploadCode() const override;
 
 private:
+    // DownloadPagePlc.cpp
+    void setupPlcUi();
+    void retranslatePlcUi();
+    void transferWithG5m(int code, const QString &file, const QString &folder);
+    void downloadToBx300(const QString &file);
+    void uploadFromBx300(const QString &folder);
+
     void setupUi();
     void retranslateUi();
     QPushButton *makeButton(const char *objectName);
@@ -73,6 +99,21 @@ private:
     QLabel *m_backupRowLabel;
     QFrame *m_lines[4];
     FileFilterDialog *m_quickUpdateList;
+    QLabel *m_portLabel;
+    QLabel *m_deviceTypeLabel;
+    QLabel *m_baudLabel;
+    QComboBox *m_portSelector;
+    QComboBox *m_interfaceSelector;
+    QComboBox *m_deviceTypeSelector;
+    QComboBox *m_baudSelector;
+    QLineEdit *m_plcIpEdit;
+    // Windows of their own, deleted with the page.
+    FileTransferConfigDlg *m_transferDialog;
+    IpAddrDialog *m_ipDialog;
+    QString m_lastControllerIp;
+    QString m_lastUploadFileName;
+    // Made on first use, kept with the page.
+    PlcFileUploadDlg *m_uploadDialog = nullptr;
 };
 
 #endif

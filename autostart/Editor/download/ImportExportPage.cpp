@@ -176,6 +176,8 @@ void ImportExportPage::refreshDisks()
                 m_diskSelector->addItem(disk.name);
         }
     }
+    if (m_picksFirstDisk && m_diskSelector->count() > 1)
+        m_diskSelector->setCurrentIndex(1);
     applyControls();
 }
 
@@ -320,6 +322,8 @@ bool ImportExportPage::takesFolder(int code)
 int ImportExportPage::codeOf(QObject *sender)
 {
     const int code = m_codes.value(sender, -1);
+    if (code == UploadChoice)
+        return uploadCode();
     if (code != RecordChoice)
         return code;
     m_choiceDialog->loadDataToCombox(ComboxMessage::Logs);

@@ -54,7 +54,9 @@ public:
         BriskDownload = 15,
         BriskUpload = 16,
         // "Record": the code follows the operator's choice of the record kind.
-        RecordChoice = -2
+        RecordChoice = -2,
+        // "Upload": the code follows the page's controller selectors.
+        UploadChoice = -3
     };
     using DiskSource = std::function<QList<UtilsHelper::RemovableDev>()>;
 
@@ -75,6 +77,9 @@ public:
     // Where the page takes its disks from (the panel's last scan).
     void setDiskSource(DiskSource source) { m_diskSource = std::move(source); }
     void refreshDisks();
+    // Whether a rescan roots the tree at the first disk at once (no prompt
+    // to choose from first).
+    void setPicksFirstDisk(bool picks) { m_picksFirstDisk = picks; }
     void setTreeRoot(const QString &path);
     // Enabled only while a disk is listed; a running action keeps them off.
     void setControlsEnabled(bool enable);
@@ -127,6 +132,8 @@ protected:
     // A control that follows setControlsEnabled.
     void addControl(QWidget *control) { m_controls.append(control); }
     virtual void runAction(int code, const QString &file, const QString &folder);
+    // The code of "Upload" (UploadChoice); -1 where the page has no controller part.
+    virtual int uploadCode() const { return -1; }
     // Runs `job` on the worker while the page waits, controls disabled.
     void runOnWorker(const std::function<void(DiskActionWorker &)> &job);
     void showEvent(QShowEvent *event) override;
@@ -179,6 +186,7 @@ private:
     UpdateSteps m_update;
     bool m_controlsEnabled = false;
     bool m_actionRunning = false;
+    bool m_picksFirstDisk = false;
 };
 
 #endif

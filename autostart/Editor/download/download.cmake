@@ -6,6 +6,8 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiskComboBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskFileActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DownloadPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DownloadPagePlc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PLC_HMI_DownloadPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileTreeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportPage.cpp

@@ -21,6 +21,7 @@
 #include <QtCore/QWaitCondition>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -40,6 +41,22 @@ QJsonObject objectOf(const QByteArray &payload, bool *ok)
     const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
     *ok = error.error == QJsonParseError::NoError && doc.isObject();
     return doc.object();
+}
+
+// The largest archive a PUT may announce: beyond any panel's flash.
+constexpr qint64 kMaxArchiveBytes = qint64(1) << 40;
+
+// A JSON number that is whole and within [low, high]; nothing else (texts,
+// fractions, missing keys, numbers out of range) gives a value.
+bool wholeNumber(const QJsonValue &value, qint64 low, qint64 high, qint64 *out)
+{
+    if (!value.isDouble())
+        return false;
+    const double d = value.toDouble();
+    if (!(d >= double(low) && d <= double(high)) || std::floor(d) != d)
+        return false;
+    *out = qint64(d);
+    return true;
 }
 
 QString tmpFile(const QString &name)
@@ -235,9 +252,10 @@ PcLinkSession::Step PcLinkSession::hello()
     for (int user = 0; user < ServerAutoRun::UserCount; ++user) {
         const PcLinkVerifier v = settings.verifier(user);
         QJsonObject entry{ { QStringLiteral("user"), user } };
-        entry.insert(QStringLiteral("state"), v.state() == PcLinkVerifier::Set ? QStringLiteral("set")
-                                              : v.state() == PcLinkVerifier::Empty ? QStringLiteral("empty")
-                                                                                   : QStringLiteral("refused"));
+        entry.insert(QStringLiteral("state"), v.state() == PcLinkVerifier::Set       ? QStringLiteral("set")
+                                              : v.state() == PcLinkVerifier::Empty   ? QStringLiteral("empty")
+                                              : v.state() == PcLinkVerifier::BuiltIn ? QStringLiteral("builtin")
+                                                                                     : QStringLiteral("refused"));
         if (v.state() == PcLinkVerifier::Set) {
             entry.insert(QStringLiteral("salt"), QString::fromLatin1(v.salt().toBase64()));
             entry.insert(QStringLiteral("iterations"), v.iterations());
@@ -273,6 +291,12 @@ PcLinkSession::Step PcLinkSession::auth(const QByteArray &payload)
     case PcLinkVerifier::Refused:
         PANEL_WARNING << "PC link" << m_peer << "user" << user << "refused: its stored password is not usable";
         return sendResult(NotAuthorised, QStringLiteral("password not usable")) ? Step::Go : Step::End;
+    case PcLinkVerifier::BuiltIn:
+        // Every panel ships with it: it opens no panel from afar.
+        PANEL_WARNING << "PC link" << m_peer << "user" << user
+                      << "refused: still on its built-in password, to be changed at the panel first";
+        return sendResult(NotAuthorised, QStringLiteral("built-in password: change it at the panel first")) ? Step::Go
+                                                                                                         : Step::End;
     case PcLinkVerifier::Set:
         if (!v.check(nonce, proof)) {
             PANEL_WARNING << "PC link" << m_peer << "user" << user << "wrong password";
@@ -305,14 +329,18 @@ bool PcLinkSession::mayDownload() const
 
 PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
 {
+    if (!mayDownload())
+        return sendResult(NotAuthorised, QStringLiteral("PUT needs the download right")) ? Step::Go : Step::End;
     bool ok = false;
     const QJsonObject request = objectOf(payload, &ok);
     const QString kind = request.value(QStringLiteral("kind")).toString();
-    const qint64 size = qint64(request.value(QStringLiteral("size")).toDouble(-1));
-    const quint32 crc = quint32(request.value(QStringLiteral("crc")).toDouble(-1));
-    if (!mayDownload())
-        return sendResult(NotAuthorised, QStringLiteral("PUT needs the download right")) ? Step::Go : Step::End;
-    if (!ok || (kind != QLatin1String("project") && kind != QLatin1String("firmware")) || size <= 0)
+    // Both numbers are checked as JSON before either is converted: a double
+    // out of an integer's range has no defined conversion.
+    qint64 size = 0;
+    qint64 crc = 0;
+    if (!ok || (kind != QLatin1String("project") && kind != QLatin1String("firmware"))
+        || !wholeNumber(request.value(QStringLiteral("size")), 1, kMaxArchiveBytes, &size)
+        || !wholeNumber(request.value(QStringLiteral("crc")), 0, 0xFFFFFFFFLL, &crc))
         return sendResult(BadRequest, QStringLiteral("PUT needs kind, size and crc")) ? Step::Go : Step::End;
     const TransferSlot slot;
     if (!slot.held())
@@ -358,7 +386,7 @@ PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
             post(TransferEvent::Progress, percent);
         }
     }
-    if (file.crc() != crc) {
+    if (qint64(file.crc()) != crc) {
         PANEL_WARNING << "PC link" << m_peer << "archive CRC mismatch";
         post(TransferEvent::TransferEnd, 0);
         return sendResult(TransferMismatch, QStringLiteral("CRC mismatch")) ? Step::Go : Step::End;
@@ -369,7 +397,7 @@ PcLinkSession::Step PcLinkSession::put(const QByteArray &payload)
         return sendResult(WriteFailed, file.error()) ? Step::Go : Step::End;
     }
     PcLinkSettings &settings = PcLinkSettings::instance();
-    settings.setDownload(true, crc);
+    settings.setDownload(true, quint32(crc));
     post(TransferEvent::DownloadEnd, 1);
     const quint64 ticket = settings.resultTicket();
     post(TransferEvent::Update, kind == QLatin1String("project") ? 1 : 2);

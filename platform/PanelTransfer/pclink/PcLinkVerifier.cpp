@@ -27,6 +27,13 @@ PcLinkVerifier PcLinkVerifier::fromStored(const QString &stored)
     return v;
 }
 
+PcLinkVerifier PcLinkVerifier::builtIn()
+{
+    PcLinkVerifier v;
+    v.m_state = BuiltIn;
+    return v;
+}
+
 bool PcLinkVerifier::check(const QByteArray &nonce, const QByteArray &proof) const
 {
     if (m_state != Set || nonce.isEmpty())

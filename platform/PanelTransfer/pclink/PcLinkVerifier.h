@@ -13,13 +13,17 @@
 class PANELTRANSFER_EXPORT PcLinkVerifier
 {
 public:
-    enum State { Empty, Set, Refused };
+    // BuiltIn: the password is still one the panel ships with, refused
+    // until it is changed at the panel.
+    enum State { Empty, Set, Refused, BuiltIn };
     static constexpr int kMaxClearLength = 20;
 
     // From a stored value: a digest, a clear value (older file; digested here
     // with a new salt), "" (none set) or a clear value over 20 characters
     // (Refused: such a password was never usable).
     static PcLinkVerifier fromStored(const QString &stored);
+    // A password left at a built-in value: no key is kept, every proof fails.
+    static PcLinkVerifier builtIn();
 
     State state() const { return m_state; }
     QByteArray salt() const { return m_salt; }

@@ -7,7 +7,7 @@
 #include "ButtonItem.h"
 #include "FilterDialog.h"
 #include "HMIMetaInfo.h"
-#include "PrintSource.h"
+#include "AlarmPrintRecord.h"
 #include "PrinterServer.h"
 #include "RuntimePictures.h"
 #include "ScrollBar.h"
@@ -881,8 +881,8 @@ void AlarmView::slot_print()
     if (!boundModel() || printer->isRunning() || !allowed())
         return;
     QDir().mkpath(UtilsHelper::boardPath(QStringLiteral("/home/temp")));
-    AlarmPrintSource record;
-    record.resolution = m_headerImage ? m_headerImage->logicalDpiY() : 0;
+    AlarmPrintRecord record;
+    record.dpi = m_headerImage ? m_headerImage->logicalDpiY() : 0;
     record.model = paintedModel();
     // The server copies the rows now: the job does not depend on this view living on.
     printer->setPrintSource(&record, m_liveModel ? PrinterServer::CurrentAlarms : PrinterServer::AlarmLog);

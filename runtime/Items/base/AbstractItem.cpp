@@ -145,6 +145,11 @@ void AbstractItem::setGeometry(const QRectF &rect)
     m_geometrySize = QSize(int(rect.width()), int(rect.height()));
     if (!hasGeometry())
         measureTextRect();   // the text bounds the item again
+    // A screen places an item before it sizes it: the place was judged
+    // against the bounds of its text (a translation key, as long as it
+    // happens to be), not against the item's own size.
+    if (scene() && pos() != m_askedPos)
+        setPos(m_askedPos);
     updateIfVisible();
 }
 
@@ -279,8 +284,11 @@ void AbstractItem::focusOutEvent(QFocusEvent *event)
 
 QVariant AbstractItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
-    if (change == ItemPositionChange && scene())
-        return ItemSupport::keepInsideScene(this, value.toPointF(), boundingRect());
+    if (change == ItemPositionChange) {
+        m_askedPos = value.toPointF();
+        if (scene())
+            return ItemSupport::keepInsideScene(this, m_askedPos, boundingRect());
+    }
     return QGraphicsItem::itemChange(change, value);
 }
 

@@ -121,6 +121,9 @@ private:
     QString m_text;
     QFont m_lastTextFont;
     QRectF m_geometry { 0, 0, 0, 0 };
+    // The position last asked for, before the scene's edges corrected it: a
+    // screen sets it before the item's size, so a later size judges it again.
+    QPointF m_askedPos;
     bool m_autoResize = false;
     bool m_authorizeVisible = false;
     bool m_isTemplate = false;

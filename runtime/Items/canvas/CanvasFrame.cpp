@@ -13,9 +13,16 @@ bool CanvasFrame::publish(const QImage &picture)
     const bool wasFresh = m_fresh;
     m_fresh = true;
     m_published = picture;
+    ++m_publishedCount;
     if (!wasFresh && m_notify)
         m_notify();
     return !wasFresh;
+}
+
+quint64 CanvasFrame::publishedCount() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_publishedCount;
 }
 
 Draw2D *CanvasFrame::context() const

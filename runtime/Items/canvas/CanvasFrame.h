@@ -27,6 +27,8 @@ public:
     // Context side. Publishes `picture`; true when no frame was waiting, in
     // which case the item has been told (queued to its thread).
     bool publish(const QImage &picture);
+    // Frames published so far (tests tell a new frame from the last one).
+    quint64 publishedCount() const;
     // The context drawing here: null when the item is gone or none yet.
     Draw2D *context() const;
     // Makes `context` this frame's; gives the context already there, or
@@ -49,6 +51,7 @@ private:
     mutable QMutex m_lock;
     bool m_fresh = false;
     bool m_itemGone = false;
+    quint64 m_publishedCount = 0;
     QImage m_published;
     std::function<void()> m_notify;
     Draw2D *m_context = nullptr;

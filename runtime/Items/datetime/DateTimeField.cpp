@@ -302,7 +302,9 @@ void DateTimeField::commitText(const QString &entry)
     if (!m_displayDate && !m_displayTime)
         return;
     const QString oldText = m_shownText;
-    QDateTime moment = m_dateTime;
+    // After a value that is no date-time ("#####" of a lost connection), the
+    // half the entry leaves out comes from the clock: a time alone is today's.
+    QDateTime moment = m_dateTime.isValid() ? m_dateTime : UtilsHelper::getCurrentDateTime();
     // A half that is no real date or time is refused whole: writing the
     // other half with the old one would store a moment nobody entered.
     if (!parseEntry(entry, &moment)) {

@@ -12,7 +12,7 @@
 #include "HMIService.h"
 #include "InputDialog.h"
 #include "OperationRecordThread.h"
-#include "PrintSource.h"
+#include "RecipePrintRecord.h"
 #include "PrinterServer.h"
 #include "QSSComboBox.h"
 #include "QSSLineEdit.h"
@@ -539,7 +539,7 @@ void RecipeView::slot_print()
     if (printer->isRunning())
         return;
     QDir().mkpath(UtilsHelper::boardPath(QStringLiteral("/home/temp")));
-    RecipePrintSource source;
+    RecipePrintRecord source;
     source.recipeId = m_recipeBox->currentData(Qt::UserRole).toInt();
     source.dpi = logicalDpiY();
     source.recipeName = m_recipeBox->currentText();

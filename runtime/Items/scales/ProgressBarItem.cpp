@@ -11,12 +11,20 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // The bar's own text sits in a strip this wide at the right of an unstyled
 // horizontal bar.
 constexpr int kTextStrip = 20;
+// The steps a range too wide for int is drawn in.
+constexpr int kWideRangeSteps = 1000000;
+
+bool fitsInt(double v)
+{
+    return v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max());
+}
 
 QSSProgressBar *g_sharedBar = nullptr;
 // Made with the shared bar and deleted with it: it holds style colours.
@@ -184,9 +192,19 @@ QStyleOptionProgressBar ProgressBarItem::barOption() const
         const double scale = m_maximum - m_minimum < 100 ? 100 : 1;
         const double low = qMin(m_minimum, m_maximum);
         const double high = qMax(m_minimum, m_maximum);
-        bar.minimum = int(m_minimum * scale);
-        bar.maximum = int(m_maximum * scale);
-        bar.progress = int(qBound(low, m_value, high) * scale);
+        const double value = std::isnan(m_value) ? low : qBound(low, m_value, high);
+        if (fitsInt(low * scale) && fitsInt(high * scale)) {
+            bar.minimum = int(m_minimum * scale);
+            bar.maximum = int(m_maximum * scale);
+            bar.progress = int(value * scale);
+        } else {
+            // The style takes int: a range past it is drawn as its share of
+            // a fixed one, computed in double.
+            const double share = std::isfinite(high - low) ? (value - m_minimum) / (m_maximum - m_minimum) : 0;
+            bar.minimum = 0;
+            bar.maximum = kWideRangeSteps;
+            bar.progress = int(std::round(qBound(0.0, share, 1.0) * kWideRangeSteps));
+        }
     }
     bar.text.clear();
     bar.textVisible = false;

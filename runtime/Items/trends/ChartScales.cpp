@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -96,6 +97,9 @@ void Chart::drawValueAxes(QPainter *painter)
 
 // The labels of an axis from its minimum up; the crowded walk skips labels and,
 // with ticks under two pixels, marks each drawn label with a major tick.
+// Labels closer than a line of text are crowded too, and a label that would
+// still touch the one below it (at the top, where labels stop moving up) is
+// left out: no two labels overlap.
 void Chart::drawAxisLabels(QPainter *painter, const ValueAxis &a, double labelX, bool rightAligned, double ticksX,
                            int tickDirection)
 {
@@ -104,17 +108,26 @@ void Chart::drawAxisLabels(QPainter *painter, const ValueAxis &a, double labelX,
     const double l = t * a.flag;
     const double step = std::max(kScaleZero, a.flag * a.scale);
     double y0 = m_textAscent / 2.0 + m_plotHeight;
-    const bool crowded = l < m_textAscent;
+    const int lineHeight = metrics.height();
+    const bool crowded = l < lineHeight;
     qint64 k = 1;
-    if (crowded)
+    if (crowded) {
         k = std::max<qint64>(1, qint64(std::min(m_plotHeight * 0.25 / l, 1e6)));
+        k = std::max<qint64>(k, qint64(std::ceil(lineHeight / l)));
+    }
     double tickY = m_plotHeight;
     double v = a.minimum;
-    for (int steps = 0; v < a.maximum && steps < kMaximumScaleSteps; ++steps) {
-        const QString text = scaleText(v);
-        const double y = std::max(y0, m_textAscent * 0.8);
+    double lastBaseline = std::numeric_limits<double>::infinity();
+    const auto drawLabel = [&](const QString &text, double y) {
+        if (lastBaseline - y < lineHeight)
+            return;
         const double x = rightAligned ? labelX - scaleTextWidth(metrics, text) : labelX;
         painter->drawText(QPointF(x, y), text);
+        lastBaseline = y;
+    };
+    for (int steps = 0; v < a.maximum && steps < kMaximumScaleSteps; ++steps) {
+        const double y = std::max(y0, m_textAscent * 0.8);
+        drawLabel(scaleText(v), y);
         v += step * k;
         y0 = y - l * k;
         if (crowded && t < 2) {
@@ -122,11 +135,8 @@ void Chart::drawAxisLabels(QPainter *painter, const ValueAxis &a, double labelX,
             tickY -= l * k;
         }
     }
-    if (v == a.maximum) {
-        const QString text = scaleText(a.maximum);
-        const double x = rightAligned ? labelX - scaleTextWidth(metrics, text) : labelX;
-        painter->drawText(QPointF(x, m_textAscent * 0.8), text);
-    }
+    if (v == a.maximum)
+        drawLabel(scaleText(a.maximum), m_textAscent * 0.8);
 }
 
 void Chart::drawLeftAxis(QPainter *painter, ValueAxis &a)

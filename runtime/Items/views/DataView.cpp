@@ -455,13 +455,15 @@ void DataView::slot_print()
     if (printer->isRunning())
         return;
     QDir().mkpath(UtilsHelper::boardPath(QStringLiteral("/home/temp")));
-    m_printRequest.logId = m_datalogId;
-    m_printRequest.resolution = logicalDpiY();
-    m_printRequest.logName = m_selector->currentText();
-    m_printRequest.startText = m_startEdit->text();
-    m_printRequest.endText = m_endEdit->text();
-    m_printRequest.databasePath = logDatabase().databaseName();
-    printer->setPrintSource(&m_printRequest, PrinterServer::DataLog);
+    DataLogPrintRecord record;
+    record.dataLogId = m_datalogId;
+    record.dpi = logicalDpiY();
+    record.recordName = m_selector->currentText();
+    record.startTime = m_startEdit->text();
+    record.endTime = m_endEdit->text();
+    record.databasePath = logDatabase().databaseName();
+    // The server copies it: the view may go while it prints.
+    printer->setPrintSource(&record, PrinterServer::DataLog);
     printer->start(QThread::InheritPriority);
 }
 

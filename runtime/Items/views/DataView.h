@@ -1,7 +1,6 @@
 #ifndef DATAVIEW_H
 #define DATAVIEW_H
 
-#include "DataLogPrintRequest.h"
 #include "QSSWidget.h"
 
 #include <QBitArray>
@@ -139,7 +138,6 @@ private:
     QPalette m_palette;
     QString m_styleSheet;
     QBitArray m_buttonStatus;
-    DataLogPrintRequest m_printRequest;
     // The page statement, prepared once per log table and connection.
     QSqlQuery m_pageQuery;
     QString m_pageTable;

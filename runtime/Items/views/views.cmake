@@ -19,6 +19,10 @@ list(APPEND PANEL_RUNTIME_SOURCES
   # The report view and its cell editor's checks.
   ${CMAKE_CURRENT_LIST_DIR}/ReportEditValidators.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportView.cpp
+  # The remote-database view: its pages come from the link's thread.
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBPageModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SQlDataManager.cpp
   # The HTML view, its guarded browser, and the path tags of the document
   # and file views.
   ${CMAKE_CURRENT_LIST_DIR}/HtmlBrowser.cpp

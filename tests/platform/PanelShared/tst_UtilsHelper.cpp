@@ -29,6 +29,7 @@ private slots:
     void boardCommandsAreRecordedOnHost();
     void commandArgumentsAreNotShellText();
     void commandTimesOut();
+    void commandOutputAppendedToFile();
     void fakeRunnerSeesClockAndMount();
     void failedCommandIsReported();
     void sleepIntervalsStayBounded();
@@ -234,6 +235,35 @@ void tst_UtilsHelper::commandTimesOut()
     const CommandResult result = runner.run(QStringLiteral("sleep"), { QStringLiteral("10") }, 200);
     QVERIFY(result.started);
     QVERIFY(!result.ok());
+}
+
+// A printer's data stream goes to its node: appended, never through a shell.
+void tst_UtilsHelper::commandOutputAppendedToFile()
+{
+    ProcessCommandRunner runner;
+    PanelRootDir root;
+    const QString node = root.filePath(QStringLiteral("/dev/lp0"));
+    QVERIFY(root.makeDir(QStringLiteral("/dev")));
+    QVERIFY(runner.runToFile(QStringLiteral("printf"), { QStringLiteral("ab") }, node).ok());
+    const CommandResult second = runner.runToFile(QStringLiteral("printf"), { QStringLiteral("c > x; $(id)") }, node);
+    QVERIFY(second.ok());
+    QVERIFY(second.output.isEmpty());
+    QFile written(node);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("abc > x; $(id)"));
+    QCOMPARE(runner.runToFile(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("exit 2") }, node).exitCode, 2);
+    // A target that cannot be opened: the program never starts.
+    const CommandResult refused = runner.runToFile(QStringLiteral("printf"), { QStringLiteral("x") },
+                                                   root.filePath(QStringLiteral("/missing/lp0")));
+    QVERIFY(!refused.started);
+
+    RecordingCommandRunner fake;
+    fake.setResult(0, "stream");
+    QVERIFY(fake.runToFile(QStringLiteral("foo2zjs"), { QStringLiteral("-z1") }, node).ok());
+    QCOMPARE(fake.calls().first().outputFile, node);
+    QCOMPARE(fake.commandLines(), QStringList { QStringLiteral("foo2zjs -z1") });
+    QVERIFY(written.seek(0));
+    QCOMPARE(written.readAll(), QByteArray("abc > x; $(id)stream"));
 }
 
 void tst_UtilsHelper::fakeRunnerSeesClockAndMount()

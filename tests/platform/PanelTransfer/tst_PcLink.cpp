@@ -1,3 +1,4 @@
+#include "MessageLog.h"
 #include "NetServerDriver.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
@@ -109,11 +110,15 @@ private slots:
     void downloadOverTcp();
     void badFramesCloseTheLink_data();
     void badFramesCloseTheLink();
+    void putRefusesBadNumbers_data();
+    void putRefusesBadNumbers();
     void cutTransferLeavesNothing_data();
     void cutTransferLeavesNothing();
     void downloadOverSerial();
     void rightsOfTheUsers_data();
     void rightsOfTheUsers();
+    void builtInPasswordRefusesItsUser_data();
+    void builtInPasswordRefusesItsUser();
     void panelLinkToolRoundTrip();
     void failedWriteIsAnError();
     void discoveryAnswersOverUdp();
@@ -387,6 +392,32 @@ void tst_PcLink::badFramesCloseTheLink()
     QCOMPARE(next.lines.value(next.lines.size() - 1), QStringLiteral("result 0 "));
 }
 
+void tst_PcLink::putRefusesBadNumbers_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("crc missing") << R"({"kind":"project","size":4})";
+    QTest::newRow("crc negative") << R"({"kind":"project","size":4,"crc":-1})";
+    QTest::newRow("crc beyond 32 bits") << R"({"kind":"project","size":4,"crc":1e20})";
+    QTest::newRow("crc a text") << R"({"kind":"project","size":4,"crc":"x"})";
+    QTest::newRow("crc a fraction") << R"({"kind":"project","size":4,"crc":2.5})";
+    QTest::newRow("size missing") << R"({"kind":"firmware","crc":0})";
+    QTest::newRow("size zero") << R"({"kind":"firmware","size":0,"crc":0})";
+    QTest::newRow("size beyond any flash") << R"({"kind":"firmware","size":1e300,"crc":0})";
+}
+
+// Numbers that no integer holds are refused as they come, before any
+// conversion (the sanitizers of the test build see one that is made).
+void tst_PcLink::putRefusesBadNumbers()
+{
+    QFETCH(QString, request);
+    startTcp();
+    const ClientRun run = runClient(tcpArgs() + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"),
+                                                             QStringLiteral("put"), request });
+    QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 4 PUT needs kind, size and crc"));
+    QVERIFY(m_sink->events.isEmpty());
+    QVERIFY(tmpHoldsOnly({}));
+}
+
 void tst_PcLink::cutTransferLeavesNothing_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -485,6 +516,75 @@ void tst_PcLink::rightsOfTheUsers()
     }
     QTRY_COMPARE(m_sink->events.size(), 1);
     QCOMPARE(m_sink->events.first().first, eventType);
+}
+
+void tst_PcLink::builtInPasswordRefusesItsUser_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QStringList>("request");
+    const QString archive = QStringLiteral("<archive>");
+    QTest::newRow("TCP: PUT") << false << QStringList{ QStringLiteral("download"), archive };
+    QTest::newRow("TCP: CLOCK") << false << QStringList{ QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") };
+    QTest::newRow("TCP: FACTORY") << false << QStringList{ QStringLiteral("factory") };
+    QTest::newRow("TCP: TUNNEL") << false << QStringList{ QStringLiteral("tunnel"), QStringLiteral("2") };
+    QTest::newRow("serial: PUT") << true << QStringList{ QStringLiteral("download"), archive };
+    QTest::newRow("serial: FACTORY") << true << QStringList{ QStringLiteral("factory") };
+}
+
+// A user left at a password every panel ships with is refused on every
+// link, whatever it proves: the AUTH and then each request say "not
+// allowed" (1), nothing reaches the panel, and the log names no password.
+void tst_PcLink::builtInPasswordRefusesItsUser()
+{
+    QFETCH(bool, serial);
+    QFETCH(QStringList, request);
+    const QString builtIn = QStringLiteral("583920");
+    ServerAutoRun::setPassword(ServerAutoRun::UserLocal, PasswordDigest::hash(builtIn), true);
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(someArchive(4096));
+    }
+    request.replaceInStrings(QStringLiteral("<archive>"), source);
+    MessageLog log;
+    PtyPair pty;
+    std::unique_ptr<UartDriver> uart;
+    QStringList link;
+    if (serial) {
+        QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+        QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
+        QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pty.first()));
+        uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
+        UartDriver::tagConfigInfo cfg;
+        cfg.baudRate = 115200;
+        QVERIFY(uart->config(&cfg));
+        m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+        m_server->setDriver(uart.get());
+        QVERIFY(m_server->start());
+        link = QStringList{ QStringLiteral("--serial"), pty.second() };
+    } else {
+        startTcp();
+        link = tcpArgs();
+    }
+    const ClientRun hello = runClient(link + QStringList{ QStringLiteral("--no-auth"), QStringLiteral("hello") });
+    QVERIFY2(lineStarting(hello, QStringLiteral("hello ")).contains(QStringLiteral(R"({"state": "builtin", "user": 0})")),
+             qPrintable(hello.lines.join(QLatin1Char('|'))));
+    const ClientRun run = runClient(link + QStringList{ QStringLiteral("--user"), QStringLiteral("0"), QStringLiteral("--password"),
+                                                        builtIn, QStringLiteral("--go-on") } + request);
+    QCOMPARE(lineStarting(run, QStringLiteral("auth ")), QStringLiteral("auth 1"));
+    QCOMPARE(run.lines.value(run.lines.size() - 1).section(QLatin1Char(' '), 0, 1), QStringLiteral("result 1"));
+    QVERIFY(m_sink->events.isEmpty());
+    QVERIFY(tmpHoldsOnly({}));
+    QVERIFY(lentCalls().isEmpty());
+    const QStringList refusals = log.messages(QtWarningMsg, QStringLiteral("built-in password"));
+    QVERIFY2(!refusals.isEmpty(), "the refusal is logged");
+    QVERIFY2(log.messages(QtDebugMsg, builtIn).isEmpty() && log.messages(QtWarningMsg, builtIn).isEmpty(),
+             "no log line holds the password");
+    if (serial) {
+        QVERIFY(m_server->stop());
+        m_server.reset();
+    }
 }
 
 void tst_PcLink::panelLinkToolRoundTrip()
@@ -602,6 +702,16 @@ void tst_PcLink::discoveryAnswersOverUdp()
     QCOMPARE(int(frame.type), int(PcLinkFrameCodec::HelloAnswer));
     QVERIFY(frame.payload.contains("\"model\":\"VT-700\""));
     QVERIFY(!frame.payload.contains("nonce"));
+    // Nothing else is served there: a log-on and a request (user 0 on its
+    // built-in password) get no answer and change nothing.
+    ServerAutoRun::setPassword(ServerAutoRun::UserLocal, m_storedPasswords.at(0), true);
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Auth, R"({"user":0,"proof":""})"), QHostAddress::LocalHost,
+                         server.localPort());
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Factory, QByteArray()), QHostAddress::LocalHost,
+                         server.localPort());
+    QVERIFY(!socket.waitForReadyRead(1000));
+    QCoreApplication::processEvents();
+    QVERIFY(m_sink->events.isEmpty());
     QVERIFY(server.stop());
 }
 

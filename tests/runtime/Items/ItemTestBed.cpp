@@ -73,7 +73,7 @@ QStringList RecordCollector::actions() const
 int RecordingService::writeTagValue(int tagId, const QVariant &value, const WriteInfo &info)
 {
     calls.append(Call{ m_inSetTagValue, tagId, value, info });
-    return PanelRuntimeService::writeTagValue(tagId, value, info);
+    return refuseWrites ? 0 : PanelRuntimeService::writeTagValue(tagId, value, info);
 }
 
 int RecordingService::setTagValue(int tagId, const QVariant &value, int a, int b, bool c, bool d, int mode, bool e)

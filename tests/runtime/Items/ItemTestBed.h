@@ -66,6 +66,8 @@ public:
     using PanelRuntimeService::PanelRuntimeService;
 
     QList<Call> calls;
+    // Set: every write is recorded, then refused as the service refuses one.
+    bool refuseWrites = false;
 
     int writeTagValue(int tagId, const QVariant &value, const WriteInfo &info) override;
     int setTagValue(int tagId, const QVariant &value, int a, int b, bool c, bool d, int mode, bool e) override;

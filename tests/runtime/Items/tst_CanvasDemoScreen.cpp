@@ -1,3 +1,4 @@
+#include "CanvasFrame.h"
 #include "CanvasItem.h"
 #include "DemoWindowBed.h"
 #include "MainWindow.h"
@@ -58,11 +59,15 @@ void tst_CanvasDemoScreen::scriptDrawsOnShow()
     QTRY_COMPARE_WITH_TIMEOUT(painted(canvas).pixelColor(395, 5), QColor(20, 40, 80), 15000);
     const QImage shown = painted(canvas);
     QCOMPARE(shown.pixelColor(130, 50), QColor(0, 200, 120));
-    // Shown again: the script draws again on the same context.
+    // Shown again: the script draws a new frame on the same context, and
+    // that frame is the one shown.
+    QVERIFY(canvas->frame());
+    const quint64 frames = canvas->frame()->publishedCount();
     window.ActivateScreen(QStringLiteral("9"));
     QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 9, 10000);
     window.ActivateScreen(QStringLiteral("53"));
     QTRY_COMPARE_WITH_TIMEOUT(window.currentScreenId(), 53, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->frame()->publishedCount() > frames, 15000);
     QCOMPARE(painted(canvas).pixelColor(395, 5), QColor(20, 40, 80));
 }
 

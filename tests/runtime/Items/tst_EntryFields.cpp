@@ -413,33 +413,48 @@ void tst_EntryFields::dateTimeEntries_data()
 {
     QTest::addColumn<bool>("date");
     QTest::addColumn<bool>("time");
+    QTest::addColumn<QVariant>("shown");   // the tag's value before the entry
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("written");  // "today" and "now" stand for the clock's date and time
+    QTest::addColumn<bool>("refused");
     const QString none;
-    QTest::newRow("time 12:3") << false << true << "12:3" << none;
-    QTest::newRow("time 25:00:00") << false << true << "25:00:00" << none;
-    QTest::newRow("time") << false << true << "7:5:9" << "2024-05-06 07:05:09";
-    QTest::newRow("date") << true << false << "2025-1-2" << "2025-01-02 12:30:00";
-    QTest::newRow("date 2023-02-29") << true << false << "2023-02-29" << none;
-    QTest::newRow("both") << true << true << "2024-02-29 23:59:58" << "2024-02-29 23:59:58";
-    QTest::newRow("both, no time") << true << true << "2024-02-29" << none;
-    QTest::newRow("both, half invalid date") << true << true << "2024-02-30 10:00:00" << none;
-    QTest::newRow("both, half invalid time") << true << true << "2024-02-28 10:61:00" << none;
-    QTest::newRow("empty") << true << true << "" << none;
+    const QVariant moment = QDateTime(QDate(2024, 5, 6), QTime(12, 30, 0));
+    const QVariant lost = QStringLiteral("#####");
+    QTest::newRow("time 12:3") << false << true << moment << "12:3" << none << false;
+    QTest::newRow("time 25:00:00") << false << true << moment << "25:00:00" << none << false;
+    QTest::newRow("time") << false << true << moment << "7:5:9" << "2024-05-06 07:05:09" << false;
+    QTest::newRow("date") << true << false << moment << "2025-1-2" << "2025-01-02 12:30:00" << false;
+    QTest::newRow("date 2023-02-29") << true << false << moment << "2023-02-29" << none << false;
+    QTest::newRow("both") << true << true << moment << "2024-02-29 23:59:58" << "2024-02-29 23:59:58" << false;
+    QTest::newRow("both, no time") << true << true << moment << "2024-02-29" << none << false;
+    QTest::newRow("both, half invalid date") << true << true << moment << "2024-02-30 10:00:00" << none << false;
+    QTest::newRow("both, half invalid time") << true << true << moment << "2024-02-28 10:61:00" << none << false;
+    QTest::newRow("empty") << true << true << moment << "" << none << false;
+    // After a value that is no date-time, the left-out half is the clock's.
+    QTest::newRow("##### then a time") << false << true << lost << "7:5:9" << "today 07:05:09" << false;
+    QTest::newRow("##### then a date") << true << false << lost << "2025-1-2" << "2025-01-02 now" << false;
+    QTest::newRow("refused") << true << true << moment << "2024-02-29 23:59:58" << "2024-02-29 23:59:58" << true;
 }
 
 void tst_EntryFields::dateTimeEntries()
 {
     QFETCH(bool, date);
     QFETCH(bool, time);
+    QFETCH(QVariant, shown);
     QFETCH(QString, entry);
     QFETCH(QString, written);
+    QFETCH(bool, refused);
     DateTimeField *item = dateField();
     item->setDisplayDate(date);
     item->setDisplayTime(time);
     item->slot_tagIdChanged(QDateTime(QDate(2024, 5, 6), QTime(12, 30, 0)), 0, ItemTestBed::When);
+    item->slot_tagIdChanged(shown, 0, ItemTestBed::When);
     const QString before = item->text();
+    const QDateTime shownMoment = item->shownDateTime();
+    m_bed->recorder()->refuseWrites = refused;
+    const QDateTime clock = UtilsHelper::getCurrentDateTime();
     item->commitText(entry);
+    m_bed->recorder()->refuseWrites = false;
     if (written.isEmpty()) {
         QCOMPARE(writesTo(ItemTestBed::When), 0);
         QCOMPARE(m_bed->records().records.size(), 0);
@@ -447,8 +462,21 @@ void tst_EntryFields::dateTimeEntries()
         return;
     }
     QCOMPARE(writesTo(ItemTestBed::When), 1);
-    QCOMPARE(m_bed->recorder()->calls.first().value.toString(), written);
-    QCOMPARE(m_bed->records().records.size(), 1);
+    const QString value = m_bed->recorder()->calls.first().value.toString();
+    if (written.endsWith(QLatin1String(" now"))) {
+        // The clock's time of the entry, give or take the second it took.
+        const QDateTime at = QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QCOMPARE(at.date().toString(QStringLiteral("yyyy-MM-dd")), written.left(10));
+        QVERIFY2(qAbs(at.time().secsTo(clock.time())) <= 2, qPrintable(value));
+    } else {
+        QCOMPARE(value, QString(written).replace(QLatin1String("today"), clock.date().toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    // A refused write is no written one: no record, the shown value stays.
+    QCOMPARE(m_bed->records().records.size(), refused ? 0 : 1);
+    if (refused) {
+        QCOMPARE(item->text(), before);
+        QCOMPARE(item->shownDateTime(), shownMoment);
+    }
 }
 
 void tst_EntryFields::leapDayTypedAndWritten()

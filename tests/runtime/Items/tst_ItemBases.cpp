@@ -91,6 +91,7 @@ private slots:
     void typeIds();
     void keepsInsideTheScene_data();
     void keepsInsideTheScene();
+    void placedBeforeItsSize();
     void graphicsWidgetWithParentMovesFreely();
     void positionRoundsLikeQt4();
     void mirrorAndTransform();
@@ -188,6 +189,20 @@ void tst_ItemBases::keepsInsideTheScene()
     scene.addItem(item);
     item->setPos(proposed);
     QCOMPARE(item->pos(), accepted);
+}
+
+// A screen sets an item's place before its size: the place is judged again
+// against the size, not left where the bounds of its text had put it.
+void tst_ItemBases::placedBeforeItsSize()
+{
+    QGraphicsScene scene(0, 0, 200, 100);
+    auto *item = new AbstractItem;
+    item->setText(QStringLiteral("a translation key longer than the item"));
+    scene.addItem(item);
+    item->setPos(160, 10);
+    QVERIFY(item->pos().x() < 160);   // its text passed the right edge
+    item->setGeometry(QRectF(0, 0, 40, 20));
+    QCOMPARE(item->pos(), QPointF(160, 10));
 }
 
 void tst_ItemBases::graphicsWidgetWithParentMovesFreely()

@@ -5,6 +5,7 @@
 
 #include "ItemTestBed.h"
 #include "Knob.h"
+#include "ScreenScene.h"
 #include "ScreenView.h"
 
 #include <QElapsedTimer>

@@ -1,10 +1,18 @@
+#include "FakeMainWindow.h"
+#include "HMIService.h"
+#include "PanelRootDir.h"
 #include "PieChart.h"
 #include "PieManager.h"
+#include "ServiceProject.h"
+#include "WriteInfo.h"
 
 #include <QDataStream>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStyleOptionGraphicsItem>
 #include <QtTest>
 
@@ -145,17 +153,49 @@ sys.stdout.buffer.write(out)
              expected);
 }
 
+// A tag's change reaches every chart that shows the tag, read from the tag
+// service, and no other; charts are listed once and leave with their end.
 void tst_PieChart::managerPassesChanges()
 {
+    PanelRootDir root;
+    ServiceProject project;
+    for (int id = 1; id <= 3; ++id)
+        project.tags.append(ServiceProject::tag(id, TagType_Int16, 0, QStringLiteral("1#%1#-1").arg(600 + 4 * id)));
+    QString error;
+    QVERIFY2(project.write(QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", QJsonArray() } } } },
+                           &error),
+             qPrintable(error));
+    QVERIFY(project.registerResources());
+    FakeMainWindow window;
+    HMIService::createHMIService(false, project.path(), &window, nullptr, {}, {});
+    HMIService *service = HMIService::getHMIService();
+    QVERIFY(service);
+    auto stop = qScopeGuard([] {
+        HMIService::stop();
+        HMIService::setClean();
+    });
     PieManager *manager = PieManager::instance();
     {
         PieChart first;
         PieChart second;
-        load(first, { 1, 1 });
-        load(second, { 1, 1 });
+        load(first, { 1, 1 });   // tags 1 and 2
+        second.setPieData(pieData({ { QStringLiteral("a"), 3, Qt::red }, { QStringLiteral("b"), 2, Qt::green } }));
+        second.storeTagValue(3, 1);
+        second.storeTagValue(2, 1);
         QCOMPARE(manager->charts().size(), 2);
         first.setPieData(first.pieData());
         QCOMPARE(manager->charts().size(), 2); // loaded again, listed once
+        first.storeTagValue(1, 1);
+        first.storeTagValue(2, 1);
+
+        QCOMPARE(service->writeTagValue(1, 3, WriteInfo()), 1);
+        manager->slot_tagValueChanged(1, 3);
+        QCOMPARE(first.spans(), (QVector<int>{ 4320, 1440 }));
+        QCOMPARE(second.spans(), (QVector<int>{ 2880, 2880 }));
+        QCOMPARE(service->writeTagValue(2, 3, WriteInfo()), 1);
+        manager->slot_tagValueChanged(2, 3);
+        QCOMPARE(first.spans(), (QVector<int>{ 2880, 2880 }));
+        QCOMPARE(second.spans(), (QVector<int>{ 1440, 4320 }));
     }
     QVERIFY(manager->charts().isEmpty());
 }

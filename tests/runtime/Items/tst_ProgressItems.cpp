@@ -74,6 +74,13 @@ void tst_ProgressItems::barTextAndStyleRange_data()
     QTest::newRow("equal ends") << 4.0 << 4.0 << 4.0 << "%p%" << true << "100.00%" << QVector<int>{ 0, 1, 1 };
     QTest::newRow("above range") << 0.0 << 100.0 << 150.0 << "%v" << true << "150" << QVector<int>{ 0, 100, 100 };
     QTest::newRow("half") << 0.0 << 200.0 << 100.0 << "%p%" << true << "50.00%" << QVector<int>{ 0, 200, 100 };
+    // Past int: the share of a fixed range, never an int conversion out of range.
+    QTest::newRow("1e12 of 2e12") << 0.0 << 2e12 << 1e12 << "%p%" << true << "50.00%"
+                                  << QVector<int>{ 0, 1000000, 500000 };
+    QTest::newRow("wide, below int") << -3e9 << 1e9 << -2e9 << "%p%" << true << "25.00%"
+                                     << QVector<int>{ 0, 1000000, 250000 };
+    QTest::newRow("wide, value past it") << 0.0 << 1e10 << 1e15 << "%p%" << true << "100.00%"
+                                         << QVector<int>{ 0, 1000000, 1000000 };
 }
 
 void tst_ProgressItems::barTextAndStyleRange()

@@ -8,7 +8,7 @@
 #include "FilterDialog.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 #include "ScrollBar.h"
 #include "TcpClient.h"
 #include "TcpServer.h"
@@ -578,28 +578,26 @@ void tst_AlarmItems::printOnlyWhenIdle()
 {
     liveModel(2);
     raise(ids(3));
+    PrinterBed bed;
     PrinterServer *printer = PrinterServer::instance();
-    printer->setRecording(true);
-    printer->setHeld(true);
+    bed.converter().hold();
     auto *view = new AlarmView;
     m_scene.addItem(view);
     view->resize(400, 200);
     view->setModelId(2);
-    QFile::remove(PrinterServer::outputPath());
     QVERIFY(QMetaObject::invokeMethod(view, "slot_print"));
     QTRY_VERIFY(printer->isRunning());
-    const QStringList first = printer->printLines();
-    QCOMPARE(first.size(), 4);   // titles and three alarms
     QCOMPARE(printer->printKind(), int(PrinterServer::CurrentAlarms));
     raise({ 9 });
     QVERIFY(QMetaObject::invokeMethod(view, "slot_print"));   // busy: dropped
-    QCOMPARE(printer->printLines(), first);
     delete view;
-    printer->setHeld(false);
+    bed.converter().release();
     QVERIFY(printer->wait(10000));
-    QFile out(PrinterServer::outputPath());
-    QVERIFY(out.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), first);
+    // The three alarms of the hand-over, one row each, not the fourth.
+    QCOMPARE(printer->printTable().rowCount(), 3);
+    const QList<QImage> pages = bed.converter().pages();
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(fullWidthRules(pages.first()).size(), 3 + 3);
 }
 
 // Shown with the screen saver up, a self-showing view asks the supervisor to drop it.

@@ -6,6 +6,7 @@
 #include "AlarmManager.h"
 #include "AlarmServiceBed.h"
 #include "AlarmViewConfig.h"
+#include "DataLogThread.h"
 #include "HMIService.h"
 #include "UtilsHelper.h"
 
@@ -36,6 +37,7 @@ private slots:
     void filterDialogChecksEachEdit();
     void filterDialogHandsTheWindowOver();
     void clearRestartsAtSlotOne();
+    void unknownLogHasNoDatabase();
 
 private:
     // Replaces the log's rows: (Number, State, Date, Time) per slot from 1.
@@ -345,8 +347,20 @@ void tst_AlarmLogModel::clearRestartsAtSlotOne()
     QCOMPARE(m_bed.sqlite("select count(*) from alarmLog_1"), QStringLiteral("1000"));
     m->clearAlarmDataBase(1);
     QCOMPARE(m_bed.sqlite("select count(*) || ',' || ifnull(max(RowCount), 0) from alarmLog_1"), QStringLiteral("0,0"));
+    // The insertion mark goes back to that of a new table (-1): with the rows
+    // gone, a stop-mode log must insert its next row too, not update one.
+    QCOMPARE(m_bed.sqlite("select LineCount||','||CurrPos||','||SeqNum||','||OldPos from AlarmLogFileInfo where Id = 1"),
+             QStringLiteral("0,0,0,-1"));
     m_manager->slot_handleAlarm(14, 0);
     QCOMPARE(m_bed.sqlite("select group_concat(RowCount) from alarmLog_1"), QStringLiteral("1"));
+}
+
+// A view of a log the thread does not know gets no database: the handle is
+// invalid, as its callers rely on, rather than another log's place.
+void tst_AlarmLogModel::unknownLogHasNoDatabase()
+{
+    QVERIFY(DataLogThread::alarmDatabase(1).isOpen());
+    QVERIFY(!DataLogThread::alarmDatabase(99).isValid());
 }
 
 QTEST_MAIN(tst_AlarmLogModel)

@@ -365,7 +365,7 @@ void tst_AlarmModel::systemTextTable()
         if (*systemAlarmTemplate(id))
             ids << id;
     }
-    QCOMPARE(ids.size(), 30);
+    QCOMPARE(ids.size(), 34);
     QTemporaryDir dir;
     QTranslator translator;
     if (translated) {

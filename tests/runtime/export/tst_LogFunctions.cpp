@@ -1,3 +1,6 @@
+#include "AlarmLogInfo.h"
+#include "AlarmManager.h"
+#include "DataLogThread.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "LogFixture.h"
@@ -126,10 +129,17 @@ void tst_LogFunctions::stopAndStartDataLog()
 
 void tst_LogFunctions::kindWordIsExact()
 {
-    // "data log" names the alarm log 3: data log 3 goes on
-    m_window->StopLogging(QStringLiteral("data log,3"));
+    // "data log" is no kind word: its number names alarm log 2, and data
+    // log 2 (none) or 3 is not touched.
+    DataLogThread *thread = HMIService::getHMIService()->logThread();
+    QVERIFY(thread && thread->getAlarmLogging(2) && thread->getDataLogging(3));
+    m_window->StopLogging(QStringLiteral("data log,2"));
+    QVERIFY(!thread->getAlarmLogging(2));
+    QVERIFY(thread->getDataLogging(3));
     const int before = rows(QStringLiteral("dataLog_3"));
     QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("dataLog_3")) > before, kWaitMs);
+    m_window->StartLogging(QStringLiteral("data log,2"));
+    QVERIFY(thread->getAlarmLogging(2));
 }
 
 void tst_LogFunctions::tagAndGroupLoggedAtOnce()
@@ -147,6 +157,16 @@ void tst_LogFunctions::tagAndGroupLoggedAtOnce()
 void tst_LogFunctions::scriptClearsDataLogsOnly()
 {
     QTRY_VERIFY_WITH_TIMEOUT(rows(QStringLiteral("dataLog_3")) > 0, kWaitMs);
+    // Alarm log 2 holds a row: a script's number 2 is data log 2 (none), never the alarm log.
+    AlarmLogInfo alarm;
+    alarm.alarmLogId = 2;
+    alarm.number = 7;
+    alarm.category = 3;
+    alarm.state = 1;
+    alarm.text1 = QStringLiteral("kept");
+    HMIService::getHMIService()->alarmLog(alarm);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("alarmLog_2")), 1, kWaitMs);
+    m_window->JS_ClearLog(QScriptValue(2));
     m_window->StopLogging(QStringLiteral("Data log,3"));
     // Rows queued before the stop are still written with the next batch: the
     // ring is cleared once they are in, or one of them would land after it.
@@ -157,13 +177,26 @@ void tst_LogFunctions::scriptClearsDataLogsOnly()
     QTRY_COMPARE_WITH_TIMEOUT(sqliteQuery(UtilsHelper::HMIFunctionPath(0),
                                           QStringLiteral("select LineCount, CurrPos from DataLogFileInfo where Id = 3")),
                               QStringLiteral("0|0"), kWaitMs);
+    QCOMPARE(rows(QStringLiteral("alarmLog_2")), 1);
+    QCOMPARE(sqliteQuery(UtilsHelper::HMIFunctionPath(0), QStringLiteral("select LineCount from AlarmLogFileInfo where Id = 2")),
+             QStringLiteral("1"));
     m_window->StartLogging(QStringLiteral("Data log,3"));
 }
 
 void tst_LogFunctions::scriptCopyWithBadTimeCopiesNothing()
 {
+    QStringList raised;
+    const QMetaObject::Connection link = connect(
+        AlarmManager::instance(), &AlarmManager::systemAlarmAdded, this,
+        [&raised](int id, const QString &, const QString &content) {
+            if (id == 10005)
+                raised << content;
+        });
     const int before = settledRows(QStringLiteral("dataLog_4"));
     m_window->JS_CopyDataLog(3, 4, QScriptValue(QStringLiteral("2024-01-01")), QScriptValue(QStringLiteral("2099-01-01 00:00:00")), 11);
+    // The script hears of it as a script error, system alarm 10005.
+    QTRY_COMPARE_WITH_TIMEOUT(raised, QStringList(QStringLiteral("script CopyDataLog time error")), kWaitMs);
+    disconnect(link);
     QCOMPARE(settledRows(QStringLiteral("dataLog_4")), before);
 }
 

@@ -12,7 +12,7 @@
 #include "ModalAcceptor.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 #include "ProjectJsonPair.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
@@ -299,28 +299,28 @@ void tst_AlarmsOnScreen::viewFunctionsFindTheirView()
     m_window->PrintAlarm(QStringLiteral("999"));
     QVERIFY(!PrinterServer::instance()->isRunning());
 
-    QFile::remove(PrinterServer::outputPath());
-    PrinterServer::instance()->setRecording(true);
-    m_window->PrintAlarm(QStringLiteral("10"));
-    QVERIFY(PrinterServer::instance()->wait(10000));
-    QFile printed(PrinterServer::outputPath());
-    QVERIFY(printed.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(printed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1 + AlarmManager::liveModel(2)->rowCount());
+    {
+        PrinterBed bed("MFG:Hewlett-Packard;MDL:HP LaserJet 1018;", &m_root);
+        m_window->PrintAlarm(QStringLiteral("10"));
+        QVERIFY(PrinterServer::instance()->wait(10000));
+        QCOMPARE(PrinterServer::instance()->printTable().rowCount(), AlarmManager::liveModel(2)->rowCount());
+        QCOMPARE(bed.converter().calls().size(), 1);
+    }
 
-    // No printer is driven: the operator is told so, nothing is printed.
-    PrinterServer::instance()->setRecording(false);
-    QFile::remove(PrinterServer::outputPath());
+    // Without a printer the operator is told so, and nothing is printed.
+    QFile::remove(m_root.filePath(QStringLiteral("/dev/lp0")));
     const QMetaObject::Connection told = connect(PrinterServer::instance(), &PrinterServer::printerStatusChanged,
                                                  m_window.get(), &MainWindow::slot_printerStatusChanged);
     ModalAcceptor acceptor;
+    PrinterServer::setPausePercent(0);
     m_window->PrintAlarm(QStringLiteral("10"));
     QVERIFY(PrinterServer::instance()->wait(10000));
+    PrinterServer::setPausePercent(100);
     QTRY_COMPARE(acceptor.seen().size(), 1);
     disconnect(told);
     QCOMPARE(acceptor.seen().first().title, QStringLiteral("Print"));
     QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("Printer is not connected!")));
-    QVERIFY(!QFile::exists(PrinterServer::outputPath()));
+    QVERIFY(QDir(m_root.filePath(QStringLiteral("/home/temp"))).isEmpty());
 }
 
 void tst_AlarmsOnScreen::printLogFindsTheDataView()
@@ -333,7 +333,7 @@ void tst_AlarmsOnScreen::printLogFindsTheDataView()
     m_window->PrintLog(QStringLiteral("21"));
     QVERIFY(printer->wait(10000));
     QCOMPARE(printer->printKind(), int(PrinterServer::DataLog));
-    QCOMPARE(printer->dataLogRequest().logId, 1);
+    QCOMPARE(printer->dataLogRecord().dataLogId, 1);
 }
 
 void tst_AlarmsOnScreen::historyViewShowsTheEvents()

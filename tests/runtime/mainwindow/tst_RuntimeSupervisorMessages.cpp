@@ -4,6 +4,7 @@
 #include "ModalAcceptor.h"
 #include "PanelChannel.h"
 #include "PanelRootDir.h"
+#include "PeerProcess.h"
 #include "RegAddr.h"
 #include "RuntimeIni.h"
 #include "RetainedDataFile.h"
@@ -11,6 +12,7 @@
 #include "SaverView.h"
 #include "StreamVersion.h"
 #include "TcpServer.h"
+#include "UdpServer.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
 
@@ -76,6 +78,8 @@ private slots:
     void noRetainedWriteAfterPoweroff_data();
     void noRetainedWriteAfterPoweroff();
     void delayHoldsOperatorInput();
+    void iotModuleMessages_data();
+    void iotModuleMessages();
     // Last: a confirmed quit ends the application's event loop.
     void quitAsksFirst_data();
     void quitAsksFirst();
@@ -575,6 +579,57 @@ void tst_RuntimeSupervisorMessages::quitAsksFirst()
         for (const Message &message : qAsConst(m_messages))
             QVERIFY(message.first != QLatin1String("deleteSaver"));
     }
+}
+
+// The supervisor's IoT messages and SetNetMode reach the module's double as
+// frames on A40i IoT panels only.
+void tst_RuntimeSupervisorMessages::iotModuleMessages_data()
+{
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("link mode change") << 122 << "LinkModChange" << "frame 0 0xCA05 1 02";
+    QTest::newRow("module reboot") << 122 << "RebootIot" << "frame 0 0xCA05 1 02";
+    QTest::newRow("wait acknowledgement") << 122 << "WaitIOTArk" << "frame 0 0xCA20 1 01";
+    QTest::newRow("network mode") << 122 << "SetNetMode 3" << "frame 0 0xCA02 1 03000000";
+    QTest::newRow("no module: reboot") << 2 << "RebootIot" << "none";
+    QTest::newRow("no module: network mode") << 2 << "SetNetMode 3" << "none";
+}
+
+void tst_RuntimeSupervisorMessages::iotModuleMessages()
+{
+    QFETCH(int, deviceType);
+    QFETCH(QString, message);
+    QFETCH(QString, frame);
+    PeerProcess module(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_IOT_MODULE_DOUBLE) });
+    QVERIFY(module.start());
+    qputenv("PANEL_IOT_PORT", "0");
+    qputenv("PANEL_IOT_MODULE_PORT", module.readyLine().section(QLatin1Char(' '), 1).toLatin1());
+    HMIMetaInfo::setDeviceType(deviceType);
+    QVERIFY(open(QJsonObject()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_supervisor->hasClient(), MessageWaitMs);
+    qunsetenv("PANEL_IOT_PORT");
+    qunsetenv("PANEL_IOT_MODULE_PORT");
+    const quint16 panelPort = UdpServer::instance()->localPort();
+    QCOMPARE(panelPort != 0, deviceType == 122);
+    if (panelPort)
+        QCOMPARE(module.request(QStringLiteral("panel %1").arg(panelPort)), QStringLiteral("ok"));
+    if (message.startsWith(QLatin1String("SetNetMode")))
+        m_window->SetNetMode(message.section(QLatin1Char(' '), 1));
+    else
+        send(message);
+    // The module's frames, the start-up notice aside, while the window's loop runs.
+    QString got = QStringLiteral("none");
+    QDeadlineTimer deadline(frame == QLatin1String("none") ? 1000 : MessageWaitMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QString next = module.request(QStringLiteral("next 20"));
+        if (next != QLatin1String("none") && !next.startsWith(QLatin1String("frame 0 0xCAA0"))) {
+            got = next;
+            break;
+        }
+    }
+    QCOMPARE(got, frame);
 }
 
 QTEST_MAIN(tst_RuntimeSupervisorMessages)

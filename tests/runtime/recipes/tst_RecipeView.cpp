@@ -4,7 +4,7 @@
 #include "EntryTableModel.h"
 #include "HMIMetaInfo.h"
 #include "InputDialog.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 #include "QSSComboBox.h"
 #include "QSSListView.h"
 #include "QSSPushButton.h"
@@ -592,23 +592,23 @@ void tst_RecipeView::print()
     auto view = makeView();
     selectRecipe(view.get(), 2);
     selectRecord(view.get(), 4);
+    PrinterBed bed;
     PrinterServer *printer = PrinterServer::instance();
-    printer->setRecording(true);
-    printer->setHeld(true);
-    QFile::remove(PrinterServer::outputPath());
+    bed.converter().hold();
     view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("42"));
     view->slot_print();
     QVERIFY(printer->isRunning());
     view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("5"));
     // A second print while one runs is dropped; the first prints its copy.
     view->slot_print();
-    printer->setHeld(false);
+    bed.converter().release();
     QVERIFY(printer->wait(5000));
     QCOMPARE(printer->printKind(), int(PrinterServer::Recipe));
-    QFile file(PrinterServer::outputPath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(file.readAll()), QStringLiteral("Off\tMix\nOther\t42\n"));
-    printer->setRecording(false);
+    const PrintTable table = printer->printTable();
+    QCOMPARE(table.rowCount(), 1);
+    QCOMPARE(table.cell(0, 0) + QLatin1Char('\t') + table.cell(0, 1), QStringLiteral("Other\t42"));
+    QCOMPARE(bed.converter().pages().size(), 1);
+    QCOMPARE(fullWidthRules(bed.converter().pages().first()).size(), 1 + 3);
 }
 
 void tst_RecipeView::listDialog()

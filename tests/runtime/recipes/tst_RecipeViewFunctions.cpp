@@ -23,7 +23,8 @@
 
 namespace {
 
-enum Tag { Water = 1, Status = 4, Status9 = 9, Record = 12, Flour = 13, PlcRecipe = 14, PlcRecord = 15 };
+enum Tag { Water = 1, Status = 4, Status9 = 9, Record = 12, Flour = 13, PlcRecipe = 14, PlcRecord = 15, PlcWater = 16,
+           PlcStatus = 310 };
 constexpr int kViewId = 5;
 constexpr int kTextId = 6;
 // A second screen's view bound to words of the controller.
@@ -31,6 +32,8 @@ constexpr int kPlcScreen = 2;
 constexpr int kPlcViewId = 21;
 constexpr int kPlcRecipeRegister = 11;
 constexpr int kPlcRecordRegister = 12;
+constexpr int kPlcWaterRegister = 20;
+constexpr int kPlcStatusRegister = 310;
 
 QJsonObject tag(int id, const char *name, const char *type, int address)
 {
@@ -83,6 +86,7 @@ private slots:
     void followsItsRecordTag();
     void newDataRecordStatus();
     void setDataRecordToPlcStatus();
+    void queuedTransferHoldsNoQueue();
     void fromScriptThread();
     void followsTheControllersTags();
 
@@ -107,14 +111,20 @@ void tst_RecipeViewFunctions::initTestCase()
     const QJsonArray tags{ tag(Water, "Water", "uint16", 400),    tag(Status, "Status", "uint16", 401),
                            tag(Status9, "Status9", "uint16", 403), tag(Record, "Record", "uint16", 405),
                            tag(Flour, "Flour", "uint16", 406),     plcTag(PlcRecipe, "PlcRecipe", kPlcRecipeRegister),
-                           plcTag(PlcRecord, "PlcRecord", kPlcRecordRegister) };
+                           plcTag(PlcRecord, "PlcRecord", kPlcRecordRegister),
+                           plcTag(PlcWater, "PlcWater", kPlcWaterRegister),
+                           plcTag(PlcStatus, "PlcStatus", kPlcStatusRegister) };
     const QJsonArray recipes{
         QJsonObject{ { "id", 3 }, { "name", "Mix" }, { "displayName", "Mix" }, { "synchronizeOffline", 1 },
                      { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Water" }, { "tag", "Water" } } } },
                      { "records", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "R1" }, { "values", QJsonObject{ { "Water", 11 } } } } } } },
         QJsonObject{ { "id", 4 }, { "name", "Dough" }, { "displayName", "Dough" }, { "synchronizeOffline", 1 },
                      { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Flour" }, { "tag", "Flour" } } } },
-                     { "records", QJsonArray{ recordOf(1, "Batch A", 41), recordOf(2, "Batch B", 42) } } } };
+                     { "records", QJsonArray{ recordOf(1, "Batch A", 41), recordOf(2, "Batch B", 42) } } },
+        QJsonObject{ { "id", 6 }, { "name", "Line" }, { "displayName", "Line" }, { "synchronizeOffline", 1 },
+                     { "storageLocation", 2 }, { "path", "/Line" }, { "version", "1.2" },
+                     { "elements", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "Water" }, { "tag", "PlcWater" } } } },
+                     { "records", QJsonArray{ QJsonObject{ { "id", 1 }, { "name", "L1" }, { "values", QJsonObject{ { "Water", 77 } } } } } } } };
     const QJsonArray objects{
         QJsonObject{ { "classId", 2 }, { "id", kViewId - 1 }, { "props", QJsonArray() } },
         QJsonObject{ { "classId", 38 }, { "id", kViewId },
@@ -142,7 +152,7 @@ void tst_RecipeViewFunctions::initTestCase()
         { "recipes", recipes },
         { "project", QJsonObject{ { "settings", QJsonArray() << QJsonArray{ "NewVersion", "1.4.0.76" } },
                                   { "screens", QJsonArray{ 1, kPlcScreen } },
-                                  { "alwaysActiveTags", QJsonArray{ Water, Status, Status9, Record } } } },
+                                  { "alwaysActiveTags", QJsonArray{ Water, Status, Status9, Record, PlcWater, PlcStatus } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
@@ -152,6 +162,9 @@ void tst_RecipeViewFunctions::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->currentScreenId(), 1, 8000);
     QTRY_VERIFY(m_window->recipeViewOf(kViewId));
+    QCOMPARE(sqliteQuery(m_project->path() + QStringLiteral("/runtime.db"),
+                         QStringLiteral("select StorageLocation || '|' || Path || '|' || Version from RecipeList where Id = 6")),
+             QStringLiteral("2|/Line|1.2"));
 }
 
 void tst_RecipeViewFunctions::cleanupTestCase()
@@ -214,6 +227,37 @@ void tst_RecipeViewFunctions::setDataRecordToPlcStatus()
     QTRY_VERIFY_WITH_TIMEOUT(value(Status) == 4 || value(Status) == 12, 10000);
     QCOMPARE(value(Status), 4);
     QCOMPARE(value(Water), 31);
+}
+
+// "SetDataRecordToPLC" is queued like the tag functions; its transfer is
+// posted to the GUI thread, not waited for: a request behind it runs while
+// the GUI thread is held (as in a question the transfer asks).
+void tst_RecipeViewFunctions::queuedTransferHoldsNoQueue()
+{
+    QVERIFY(m_window->metaObject()->indexOfSlot("SetDataRecordToPLC(QString)") >= 0);
+    set(Status9, 0);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, kPlcWaterRegister, { 0 }));
+    QSignalSpy changes(HMIService::getHMIService(), &HMIService::tagValueChanged);
+    m_window->SetDataRecordToPLC(QStringLiteral("6,1,0,%1").arg(PlcStatus));
+    m_window->SetValue(QStringLiteral("%1,7").arg(Status9));
+    QElapsedTimer held;
+    held.start();
+    while (value(Status9) != 7 && held.elapsed() < 3000)
+        QThread::msleep(10);
+    QCOMPARE(value(Status9), 7);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, kPlcWaterRegister, 1).value(0), quint16(77), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, kPlcStatusRegister, 1).value(0), quint16(4), 10000);
+    const auto statuses = [&changes] {
+        QList<int> seen;
+        for (const QList<QVariant> &change : qAsConst(changes)) {
+            if (change.at(0).toInt() == PlcStatus && (seen.isEmpty() || seen.last() != change.at(2).toInt()))
+                seen << change.at(2).toInt();
+        }
+        return seen;
+    };
+    // 2 and 4 follow each other too closely for the poll to see both every time
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses().isEmpty() && statuses().last() == 4, 10000);
+    QVERIFY(statuses().size() == 1 || statuses() == (QList<int> { 2, 4 }));
 }
 
 void tst_RecipeViewFunctions::fromScriptThread()

@@ -263,6 +263,59 @@ private slots:
         QCOMPARE(chart->leftMargin(), 7 + chart->axis(Chart::Y1).width);
     }
 
+    // The value labels of both axes never overlap, however little room the
+    // plot leaves them (the demo's trend A: 0 to 1000 by 100, every second
+    // tick labelled, on a short plot).
+    void valueLabelsNeverOverlap_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("short plot, thousands") << 110 << 1000.0 << 100.0;
+        QTest::newRow("short plot, hundreds") << 110 << 100.0 << 10.0;
+        QTest::newRow("tall plot, thousands") << 300 << 1000.0 << 100.0;
+        QTest::newRow("tiny plot") << 70 << 100.0 << 5.0;
+    }
+
+    void valueLabelsNeverOverlap()
+    {
+        QFETCH(int, height);
+        QFETCH(double, maximum);
+        QFETCH(double, scale);
+        auto chart = laidOutChart(QSizeF(575, height));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        chart->setFont(font);
+        for (int i : { Chart::Y1, Chart::Y2 }) {
+            chart->axis(i).minimum = 0;
+            chart->axis(i).maximum = maximum;
+            chart->axis(i).scale = scale;
+            chart->axis(i).flag = 2;
+        }
+        PaintRecorder device(QSize(575, height));
+        QPainter painter(&device);
+        painter.setFont(font);
+        chart->paintFrame(&painter);
+        painter.end();
+        const QFontMetrics metrics(font);
+        QVector<QRectF> left;
+        QVector<QRectF> right;
+        for (const PaintRecorder::Operation &op : device.operations(PaintRecorder::Text)) {
+            const QRectF box(op.rect.x(), op.rect.y() - metrics.ascent(), metrics.horizontalAdvance(op.text), metrics.height());
+            if (box.bottom() > chart->plotHeight() + 1)
+                continue;   // the time axis's texts
+            (box.x() < chart->leftMargin() ? left : right).append(box);
+        }
+        QVERIFY(left.size() >= 2 && right.size() >= 2);
+        for (const QVector<QRectF> &labels : { left, right }) {
+            for (int a = 0; a < labels.size(); ++a) {
+                for (int b = a + 1; b < labels.size(); ++b)
+                    QVERIFY2(!labels.at(a).intersects(labels.at(b)),
+                             qPrintable(QStringLiteral("labels at y %1 and %2 overlap").arg(labels.at(a).y()).arg(labels.at(b).y())));
+            }
+        }
+    }
+
     void labelsNearZeroReadZero()
     {
         auto chart = laidOutChart(QSizeF(500, 400));

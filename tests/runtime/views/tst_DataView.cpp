@@ -8,7 +8,7 @@
 #include "DataView.h"
 #include "LogFixture.h"
 #include "PanelRootDir.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 #include "QSSLineEdit.h"
 #include "QSSPushButton.h"
 #include "RecordComboBox.h"
@@ -280,9 +280,9 @@ void tst_DataView::createdDatabaseSelectsTheConfiguredLog()
 
 void tst_DataView::printRequestOutlivesView()
 {
+    PrinterBed bed("MFG:Hewlett-Packard;MDL:HP LaserJet 1020;", &m_root);
     PrinterServer *printer = PrinterServer::instance();
-    printer->setRecording(true);
-    printer->setHeld(true);
+    bed.converter().hold();
     auto *view = new TestDataView;
     pick(*view, 1);
     view->setDatalogId(1);
@@ -296,25 +296,24 @@ void tst_DataView::printRequestOutlivesView()
     other.slot_print();
     delete view;
 
-    printer->setHeld(false);
-    QVERIFY(printer->wait(10000));
+    bed.converter().release();
+    // some twenty pages drawn and decoded: near ten seconds in a sanitized build alone
+    QVERIFY(printer->wait(60000));
     QCOMPARE(printer->printKind(), int(PrinterServer::DataLog));
-    const DataLogPrintRequest request = printer->dataLogRequest();
-    QCOMPARE(request.logId, 1);
-    QCOMPARE(request.logName, QStringLiteral("Tank"));
-    QCOMPARE(request.startText, at(0));
-    QCOMPARE(request.endText, at(1000));
-    QVERIFY(request.resolution > 0);
+    const DataLogPrintRecord record = printer->dataLogRecord();
+    QCOMPARE(record.dataLogId, 1);
+    QCOMPARE(record.recordName, QStringLiteral("Tank"));
+    QCOMPARE(record.startTime, at(0));
+    QCOMPARE(record.endTime, at(1000));
+    QVERIFY(record.dpi > 0);
     QVERIFY(QFileInfo(m_root.filePath(QStringLiteral("/home/temp"))).isDir());
 
-    // The server read the range's rows on its own connection: a title, then
-    // one line per row, oldest first.
-    QFile printed(PrinterServer::outputPath());
-    QVERIFY(printed.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(printed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1 + 1000);
-    QCOMPARE(lines.at(1), QStringLiteral("hr0\t0\t1\t") + at(0));
-    QCOMPARE(lines.last(), QStringLiteral("hr0\t999\t1\t") + at(999));
+    // The server read the range's 1000 rows on its own connection, a
+    // page's worth at a time: every page but the last is full.
+    const QList<QImage> pages = bed.converter().pages();
+    QVERIFY(pages.size() > 1);
+    const int perPage = fullWidthRules(pages.first()).size() - 3;
+    QCOMPARE(perPage * (pages.size() - 1) + fullWidthRules(pages.last()).size() - 3, 1000);
 }
 
 // Paging back to the first page stays in the search: the widths stay as they

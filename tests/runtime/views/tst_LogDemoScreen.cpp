@@ -1,12 +1,15 @@
 #include "DemoWindowBed.h"
 #include "MainWindow.h"
-#include "PrinterServer.h"
+#include "PrinterBed.h"
 
+#include <QApplication>
 #include <QGraphicsItem>
+#include <QTimer>
 #include <QtTest>
 
 // The demo's "Logs" screen, reached from the index screen: its own "Print"
-// button hands the tank log shown by the data-log view to the printer.
+// button hands the tank log shown by the data-log view to the printer, its
+// "Clear" asks first.
 class tst_LogDemoScreen : public QObject
 {
     Q_OBJECT
@@ -34,10 +37,27 @@ void tst_LogDemoScreen::printButtonPrintsTheTankLog()
 
     QVERIFY(printer->wait(10000));
     QVERIFY(printer->printKind() != PrinterServer::DataLog);
-    bed.tap(4403);
-    QTRY_COMPARE(printer->printKind(), int(PrinterServer::DataLog));
-    QVERIFY(printer->wait(10000));
-    QCOMPARE(printer->dataLogRequest().logId, 1);
+    {
+        PrinterBed printerBed;
+        QSignalSpy told(printer, &PrinterServer::printerStatusChanged);
+        bed.tap(4403);
+        QTRY_COMPARE(printer->printKind(), int(PrinterServer::DataLog));
+        QVERIFY(printer->wait(10000));
+        QCOMPARE(printer->dataLogRecord().dataLogId, 1);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(told.at(0).at(0).value<PRINTER_STATUS>(), PRINTER_PRINTING);
+    }
+
+    // "Clear" empties the log only once the operator confirms: answered no here.
+    bool asked = false;
+    QTimer::singleShot(500, [&asked] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            asked = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    bed.tap(4404);
+    QTRY_VERIFY(asked);
 
     bed.tap(4499);
     QTRY_COMPARE(window.currentScreenId(), 9);

@@ -136,7 +136,7 @@ private slots:
     void timedOutRequestIsCancelled();
     void fullDiskKeepsRowsQueued();
     void killedMidPassLeavesMatchingRing();
-    void powerDownEndsWithoutWriting();
+    void powerDownHoldsWritingUntilTheFlagClears();
     void lockedFileIsKeptAtTheCheck();
 #endif
 
@@ -667,17 +667,38 @@ void tst_DataLogThread::killedMidPassLeavesMatchingRing()
     QCOMPARE(ring, rows);
 }
 
-void tst_DataLogThread::powerDownEndsWithoutWriting()
+// While the supply is down the thread writes nothing; once the flag clears
+// (the board ran on) it writes what was queued meanwhile, of every kind.
+void tst_DataLogThread::powerDownHoldsWritingUntilTheFlagClears()
 {
-    writeProject(QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d", 10, 2, "0") } }, { "alarmLogs", QJsonArray{} } });
+    writeProject(QJsonObject{
+        { "dataLogs", QJsonArray{ log(1, "d", 10, 2, "0") } },
+        { "alarmLogs", QJsonArray{ log(1, "a", 10, 2, "0") } },
+        { "groups", QJsonArray{ QJsonObject{ { "groupId", 2 }, { "recordId", 1 }, { "tagIds", QJsonArray{ 7 } } } } },
+    });
     startThread();
-    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("1")));
     DataLogThread::powerDownFlag.store(1);
     m_thread->writeLog(true);
-    QTRY_VERIFY(m_thread->isFinished());
+    QTRY_COMPARE(DataLogThread::logThreadState.load(), 3);
+    ST_GROUPINFO group;
+    group.GroupId = 2;
+    group.RecordId = 1;
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("1")));
+    m_thread->addAlarmLog(alarmRow(1, 4));
+    m_thread->addGroupLog(GroupLogInfo{ &group, { { 7, QStringLiteral("g") } }, QStringLiteral("2026-01-01 00:00:01.000") });
+    m_thread->writeLog(true);
+    QTest::qWait(3 * DataLogThread::SupplyPollMs);
+    QVERIFY(m_thread->isRunning());
     QCOMPARE(DataLogThread::logThreadState.load(), 3);
-    QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_1"), QStringLiteral("0"));
+    const QString db = localDb();
+    QCOMPARE(sqlite(db, "select (select count(*) from dataLog_1)||(select count(*) from alarmLog_1)"
+                        "||(select count(*) from GroupLog_2)"),
+             QStringLiteral("000"));
     DataLogThread::powerDownFlag.store(0);
+    QVERIFY(pass());
+    QCOMPARE(sqlite(db, "select (select group_concat(Value) from dataLog_1)||(select group_concat(Number) from alarmLog_1)"
+                        "||(select group_concat(tag_7) from GroupLog_2)"),
+             QStringLiteral("14g"));
 }
 
 void tst_DataLogThread::lockedFileIsKeptAtTheCheck()

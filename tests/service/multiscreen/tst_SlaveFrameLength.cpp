@@ -193,6 +193,48 @@ void tst_SlaveFrameLength::requestsAreCutFromTheStream_data()
         << QByteArray::fromHex("800002000100000a0002" "0102" "82006400" "0002" "1234abcd") + char(14);
     QTest::newRow("FINS UDP bit write") << 61 << QByteArray::fromHex("800002000100000a0003" "0102" "30006403" "0001" "01") + char(14)
                                         << QByteArray::fromHex("800002000100000a0004" "0101" "b0000a00" "0001") + char(16);
+    // The maker's drives and controllers and the other makers' families.
+    QTest::newRow("Bx300 own codes") << 6 << QByteArray::fromHex("013300000002c40b09")
+                                     << QByteArray::fromHex("01400000000102123400aa08");
+    QTest::newRow("maker's Modbus RTU") << 13 << QByteArray::fromHex("010300000002c40b09")
+                                        << QByteArray::fromHex("0106000100037e1b08");
+    QTest::newRow("link list, one-byte counts") << 9 << QByteArray::fromHex("0160000101020010010001010000") + char(13)
+                                                << QByteArray::fromHex("01610001010200aa") + char(13);
+    QTest::newRow("link list, long header") << 30 << QByteArray::fromHex("016000010001000200100100010100aa") + char(15)
+                                            << QByteArray::fromHex("01610001000100020000") + char(15);
+    QTest::newRow("link list over MBAP") << 23
+                                         << QByteArray::fromHex("00000000000e0160000100010002001001000101") + char(19)
+                                         << QByteArray::fromHex("0000000000080161000100010002") + char(19);
+    QTest::newRow("G5M monitor over TCP")
+        << 31 << QByteArray::fromHex("1600" "010301000000" "01" "00010000" "00" "10000000" "20000000") + char(26)
+        << QByteArray::fromHex("1800" "010301000000" "02" "00010000" "00" "10000000" "10000000" "3412") + char(9);
+    QTest::newRow("Brisk on a serial line")
+        << 73 << QByteArray::fromHex("0141" "02000000" "1000000010000000" "2000000001000000" "aa55") + char(21)
+        << QByteArray::fromHex("0141" "01000000" "1000000010000000" "aa55") + char(18);
+    QTest::newRow("K-sequence enquiry, read") << 38 << QByteArray::fromHex("044b2105") + char(3)
+                                              << QByteArray::fromHex("0140010100041745") + char(17);
+    QTest::newRow("K-sequence words, bit") << 38 << QByteArray::fromHex("01460101000212345678171b") + char(8)
+                                           << QByteArray::fromHex("01440101001745") + char(8);
+    QTest::newRow("MP23xx read, write")
+        << 55 << QByteArray::fromHex("007f001a1400" "0000000000000000000000000000" "0b10" "0a00" "00000000" "0400") + char(38)
+        << QByteArray::fromHex("007f1e001500" "0000000000000000000000000000" "0b10" "0a00" "00000000" "0200" "34127856") + char(20);
+    QTest::newRow("MP3000 read, write")
+        << 84 << QByteArray::fromHex("1101" "00000000" "1a00" "00000000" "0c00" "43491000" "4d00" "0a000000" "0400") + char(30)
+        << QByteArray::fromHex("1101" "00000000" "1c00" "00000000" "0e00" "434b1000" "4d00" "0a000000" "0100" "3412") + char(22);
+    QTest::newRow("AI bus") << 56 << QByteArray::fromHex("8181520000005300") + char(10)
+                            << QByteArray::fromHex("818143150e0066aa") + char(10);
+    QTest::newRow("KV text") << 47 << QByteArray("RDS DM00000.U 5\r") + char(31)
+                             << QByteArray("WRS DM00010.U 2 1 2\r") + char(4);
+    QTest::newRow("Mewtocol") << 15 << QByteArray("%01#RDD0000000001**\r") + char(21)
+                              << QByteArray("%01#WCSR00011**\r") + char(9);
+    QTest::newRow("FATEK") << 44 << QByteArray("\x02" "01460200001" "4A" "\x03") + char(18)
+                           << QByteArray("\x02" "01421Y0000" "3C" "\x03") + char(9);
+    QTest::newRow("Master-K") << 57 << QByteArray("\x02" "RM0010" "02" "A5" "\x03") + char(11)
+                              << QByteArray("\x02" "WM0010" "021234" "C2" "\x03") + char(7);
+    QTest::newRow("FA-M3 serial") << 58 << QByteArray("\x02" "01011WRDD00001,02" "\x03") + char(16)
+                                  << QByteArray("\x02" "01011BWRY00201,01,1" "\x03") + char(8);
+    QTest::newRow("FA-M3 TCP") << 59 << QByteArray("01WRDD00001,02\r\n") + char(12)
+                               << QByteArray("01WWRD00001,01,1234\r\n") + char(4);
 }
 
 void tst_SlaveFrameLength::requestsAreCutFromTheStream()
@@ -291,6 +333,28 @@ void tst_SlaveFrameLength::answersTellTheirLength_data()
     QTest::newRow("Modbus RTU read") << 1 << QByteArray::fromHex("010304000a0014dbf2");
     QTest::newRow("Modbus RTU write") << 70 << QByteArray::fromHex("0110000000024009");
     QTest::newRow("Modbus RTU exception") << 14 << QByteArray::fromHex("018302c0f1");
+    QTest::newRow("Bx300 own code") << 6 << QByteArray::fromHex("013304000a0014dbf2");
+    QTest::newRow("Bx300 refusal") << 6 << QByteArray::fromHex("01b302c0f1");
+    QTest::newRow("link list, one-byte counts") << 9 << QByteArray::fromHex("01610001010201" "00010002" "aa55");
+    QTest::newRow("link list, long header") << 30 << QByteArray::fromHex("0160000100010002" "01" "00010002" "aa55");
+    QTest::newRow("link list over MBAP") << 23 << QByteArray::fromHex("00000000000d01610001000100020100010002");
+    QTest::newRow("G5M monitor") << 31 << QByteArray::fromHex("1800" "010301000000" "02" "00010000" "00" "10000000" "10000000" "3412");
+    QTest::newRow("Brisk monitor write") << 72 << QByteArray::fromHex("0900" "010301000000" "06");
+    QTest::newRow("Brisk serial read") << 73 << QByteArray::fromHex("0141" "02000000" "1000000001000000" "01"
+                                                                     "2000000010000000" "3412" "aa55");
+    QTest::newRow("Brisk serial write") << 73 << QByteArray::fromHex("0142aa55");
+    QTest::newRow("K-sequence read") << 38 << QByteArray::fromHex("0100070000000012345678" "0344");
+    QTest::newRow("K-sequence reply") << 38 << QByteArray::fromHex("4b2106");
+    QTest::newRow("K-sequence refusal") << 38 << QByteArray::fromHex("15");
+    QTest::newRow("AI bus") << 56 << QByteArray::fromHex("e8030000000000006003");
+    QTest::newRow("KV values") << 47 << QByteArray("00001 00002\r\n");
+    QTest::newRow("KV TCP written") << 48 << QByteArray("OK\r\n");
+    QTest::newRow("Mewtocol") << 15 << QByteArray("%01$RD01000200" "1F\r");
+    QTest::newRow("FATEK") << 44 << QByteArray("\x02" "014600001" "2B" "\x03");
+    QTest::newRow("Master-K") << 57 << QByteArray("\x06" "RM0010" "1234" "A5" "\x04");
+    QTest::newRow("Master-K refusal") << 57 << QByteArray("\x15" "RM" "0001" "3F" "\x04");
+    QTest::newRow("FA-M3 serial") << 58 << QByteArray("\x02" "0101OK00010002" "\x03");
+    QTest::newRow("FA-M3 TCP") << 59 << QByteArray("OK00010002\r\n");
 }
 
 // The master reads a controller's answer to the length it tells itself:
@@ -307,12 +371,13 @@ void tst_SlaveFrameLength::answersTellTheirLength()
     QCOMPARE(lengthOf(answer + "xyz"), answer.size());
     if (answer.size() > 1)
         QCOMPARE(lengthOf(answer.left(answer.size() - 1)), int(SlaveFrameLength::NeedMore));
-    // MBAP and RTU answers have no mark of their own to miss.
-    if (!QList<int>({ 4, 1, 70, 14 }).contains(protocol))
+    // MBAP, RTU, fixed-size and CR LF answers have no mark of their own to miss.
+    if (!QList<int>({ 4, 1, 70, 14, 6, 9, 30, 23, 56, 47, 48, 59 }).contains(protocol))
         QCOMPARE(lengthOf(QByteArray("\x7fjunk")), int(SlaveFrameLength::OutOfStep));
-    const QByteArray mewtocol("%01$RD0000000000**\r");
-    QCOMPARE(SlaveFrameLength::answerOf(15, reinterpret_cast<const unsigned char *>(mewtocol.constData()),
-                                        mewtocol.size()),
+    // A protocol that tells the panel nothing of itself (free protocols, -1)
+    // has no rule: the gap decides.
+    const QByteArray free("%01$RD0000000000**\r");
+    QCOMPARE(SlaveFrameLength::answerOf(-1, reinterpret_cast<const unsigned char *>(free.constData()), free.size()),
              int(SlaveFrameLength::Unknown));
 }
 
@@ -325,10 +390,13 @@ void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte_data()
 
     QTest::newRow("Host Link 70 words on a serial line") << 19 << true << hostLinkAnswer(70) << 7;
     QTest::newRow("MC 3E 140 words split on TCP") << 36 << false << mcAnswer(140) << 3;
-    // Mewtocol answers tell no length: the serial line is read while bytes
-    // follow within the gap.
     QTest::newRow("Mewtocol 75 words on a serial line") << 15 << true
                                                          << QByteArray("%01$RD") + QByteArray(300, '0') + "**\r" << 5;
+    QTest::newRow("K-sequence 150 words on a serial line") << 38 << true
+                                                            << QByteArray::fromHex("01002d01") + QByteArray(301, '\x11') + "\x03\x44" << 4;
+    // A free protocol's answers tell no length: the serial line is read
+    // while bytes follow within the gap.
+    QTest::newRow("free protocol 300 bytes on a serial line") << -1 << true << QByteArray(300, 'x') << 5;
 }
 
 // The slave's length byte holds only the low 8 bits: an answer of 300 bytes
@@ -344,14 +412,14 @@ void tst_SlaveFrameLength::longAnswersAreReadPastTheLengthByte()
     const int step = (answer.size() + pieces - 1) / pieces;
     for (int at = 0; at < answer.size(); at += step)
         line.pieces << answer.mid(at, step);
-    if (protocol != 15)
+    if (protocol != -1)
         line.pieces << QByteArray("later");   // a next answer's bytes, where a length is told
     char buffer[2048];
     const int read = ExchangeForwarder::readAnswer(line, serial, protocol, answer.size() & 0xFF, buffer,
                                                    int(sizeof buffer));
     QCOMPARE(read, answer.size());
     QCOMPARE(QByteArray(buffer, read), answer);
-    if (protocol == 15)   // the gap read, then the line's own time-out again
+    if (protocol == -1)   // the gap read, then the line's own time-out again
         QCOMPARE(line.timeouts, QList<int>({ ExchangeForwarder::SerialGapMs, 300 }));
     else
         QVERIFY(line.timeouts.isEmpty());
@@ -366,6 +434,15 @@ void tst_SlaveFrameLength::answersCutInThreeAreReadOnceWhole_data()
     QTest::newRow("FX5U serial refusal") << 43 << QByteArray("\x15" "F90000FF00" "C05F");
     QTest::newRow("FX5U serial read") << 43 << QByteArray("\x02" "F90000FF00" "1234ABCD" "\x03" "02");
     QTest::newRow("FX programming port write") << 40 << QByteArray("\x06");
+    QTest::newRow("link list") << 9 << QByteArray::fromHex("01610001010201" "00010002" "aa55");
+    QTest::newRow("Brisk serial read") << 73 << QByteArray::fromHex("0141" "01000000" "2000000010000000" "3412" "aa55");
+    QTest::newRow("K-sequence read") << 38 << QByteArray::fromHex("0100070000000012345678" "0344");
+    QTest::newRow("AI bus") << 56 << QByteArray::fromHex("e8030000000000006003");
+    QTest::newRow("KV values") << 47 << QByteArray("00001 00002\r\n");
+    QTest::newRow("Mewtocol") << 15 << QByteArray("%01$RD01000200" "1F\r");
+    QTest::newRow("FATEK") << 44 << QByteArray("\x02" "014600001" "2B" "\x03");
+    QTest::newRow("Master-K") << 57 << QByteArray("\x06" "RM0010" "1234" "A5" "\x04");
+    QTest::newRow("FA-M3 serial") << 58 << QByteArray("\x02" "0101OK00010002" "\x03");
 }
 
 // A serial answer in three pieces with the next answer's bytes behind it

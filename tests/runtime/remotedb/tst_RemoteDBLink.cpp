@@ -1,0 +1,404 @@
+#include "AlarmManager.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "MainWindow.h"
+#include "MariaDbServer.h"
+#include "RemoteDBManager.h"
+#include "RuntimeProject.h"
+#include "SystemAlarmText.h"
+#include "TestTimeScale.h"
+#include "UtilsHelper.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const int WaitMs = scaledMs(20000);
+const int QuietMs = scaledMs(1500);
+
+// Internal tags of the test project.
+enum Tag { Counter = 1, Ramp = 2, Name = 3, Order = 10, Status = 11, Error = 12,
+           In1 = 20, In2 = 21, In3 = 22, Array = 30, Plain = 31 };
+
+QJsonObject internalTag(int id, const char *type, int address, const QString &initial = QStringLiteral("0"),
+                        int arrayCount = 1)
+{
+    QJsonObject record{ { "id", id }, { "name", QStringLiteral("T%1").arg(id) }, { "type", type },
+                        { "connection", 0 }, { "address", QStringLiteral("1#%1#-1").arg(address) },
+                        { "initial", initial } };
+    if (QByteArray(type) == "string")
+        record.insert("byteLength", 20);
+    if (arrayCount > 1)
+        record.insert("arrayCount", arrayCount);
+    return record;
+}
+
+QJsonObject setting(const char *mode, const char *valueName, const QString &value)
+{
+    return QJsonObject{ { mode, 1 }, { valueName, value } };
+}
+
+// The settings: MySQL on `port` as the test user, the order, status and
+// error tags; `changes` replaces or adds elements.
+QJsonObject serverOn(int type, quint16 port, const QJsonObject &changes = {})
+{
+    QJsonObject server{
+        { "DBType", QJsonObject{ { "DBTypeValue", type } } },
+        { "IP", setting("ipValueMode", "ipValue", QStringLiteral("127.0.0.1")) },
+        { "Port", setting("portValueMode", "portValue", QString::number(port)) },
+        { "Username", setting("usernameValueMode", "usernameValue", QLatin1String(MariaDbServer::kUser)) },
+        { "Password", setting("passwordValueMode", "passwordValue", QLatin1String(MariaDbServer::kPassword)) },
+        { "DatabasedName", setting("dbNameValueMode", "dbNameValue", QLatin1String(MariaDbServer::kDatabase)) },
+        { "Other", QJsonObject{ { "connectOrderTagId", Order }, { "statusTagId", Status }, { "errorTagId", Error } } },
+    };
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        server.insert(it.key(), it.value());
+    return server;
+}
+
+QJsonObject entry(const char *column, int tag)
+{
+    return QJsonObject{ { "column", column }, { "tag", tag } };
+}
+
+QJsonObject readTask(int id, const QString &statement, const QJsonArray &tags)
+{
+    return QJsonObject{ { "id", id }, { "mode", 0 }, { "cycle", 0 }, { "statement", statement }, { "tags", tags } };
+}
+
+QJsonObject remoteDB(const QJsonObject &server)
+{
+    return QJsonObject{
+        { "server", server },
+        { "write", QJsonArray{
+              QJsonObject{ { "id", 1 }, { "table", "t_rows" }, { "mode", 0 }, { "cycle", 0 },
+                           { "entries", QJsonArray{ entry("Counter", Counter), entry(" Ramp value ", Ramp),
+                                                    entry("Name", Name) } } },
+              QJsonObject{ { "id", 6 }, { "table", "t_strict" }, { "mode", 0 }, { "cycle", 0 },
+                           { "entries", QJsonArray{ entry("Counter", Counter), entry("Name", Name) } } } } },
+        { "read", QJsonArray{ readTask(2, "select a,b,c from r_rows order by id", { In1, In2, In3 }),
+                              readTask(3, "select a,b,c,d from r_four", { In1, In2, In3 }),
+                              readTask(4, "select v from r_five order by id", { Array, Plain }) } },
+    };
+}
+
+QJsonObject description(const QJsonObject &remote)
+{
+    const QJsonArray tags{
+        internalTag(Counter, "int32", 100), internalTag(Ramp, "float", 102), internalTag(Name, "string", 110),
+        internalTag(Order, "uint16", 130), internalTag(Status, "uint16", 131, "9"),
+        internalTag(Error, "int32", 132, "9"), internalTag(In1, "int32", 140), internalTag(In2, "int32", 142),
+        internalTag(In3, "int32", 144), internalTag(Array, "int32", 150, "0", 3), internalTag(Plain, "int32", 160),
+    };
+    QJsonObject d = RuntimeProject::withScreens(QJsonArray(), QJsonArray{ 1 });
+    d.insert("tags", QJsonObject{ { "records", tags } });
+    d.insert("remoteDB", remote);
+    return d;
+}
+
+} // namespace
+
+// The remote-database link of the runtime against a MariaDB server of the
+// test's own: rows written with bound values, values read and dealt out,
+// the connect order, an outage without loss (rows in order, with their
+// panel time; a refused row dropped), a hanging server, TLS and an ODBC
+// server that cannot be reached.
+class tst_RemoteDBLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void writesARow();
+    void readsAndDeals_data();
+    void readsAndDeals();
+    void connectOrder();
+    void outageWithoutLoss();
+    void hangingServer();
+    void tls_data();
+    void tls();
+    void odbcUnreachable();
+
+private:
+    MainWindow *open(const QJsonObject &server, const QString &caFile = QString());
+    HMIService *service() const { return HMIService::getHMIService(); }
+    int tagInt(int tagId) const { return service()->tagValue(tagId).toInt(); }
+    void setTag(int tagId, const QVariant &value);
+    // Connects by the order tag and waits for status 1.
+    bool connectLink();
+    QList<int> statusChanges(const QSignalSpy &spy) const;
+
+    QTemporaryDir m_certificates;
+    MariaDbServer m_server;
+    std::unique_ptr<RuntimeProject> m_project;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void tst_RemoteDBLink::initTestCase()
+{
+    if (!MariaDbServer::available())
+        QSKIP("MariaDB is not installed (scripts/deps.sh)");
+    QCOMPARE(QProcess::execute(QStringLiteral("bash"), { QStringLiteral(PANEL_TEST_CERTS), m_certificates.path() }), 0);
+    // TLS is offered; clients without a CA file connect in plain.
+    m_server.setTls({ m_certificates.filePath("ca.crt"), m_certificates.filePath("server.crt"),
+                      m_certificates.filePath("server.key") });
+    QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    QVERIFY(!m_server.sql("CREATE TABLE r_rows(id int, a int, b int, c int);"
+                          "INSERT INTO r_rows VALUES (1,1,2,3),(2,4,5,6);"
+                          "CREATE TABLE r_four(a int, b int, c int, d int); INSERT INTO r_four VALUES (1,2,3,4);"
+                          "CREATE TABLE r_five(id int, v int); INSERT INTO r_five VALUES (1,1),(2,2),(3,3),(4,4),(5,5);"
+                          "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, "
+                          "Counter int, Name varchar(3));")
+                 .isNull());
+}
+
+void tst_RemoteDBLink::cleanup()
+{
+    m_window.reset();
+    m_project.reset();
+    m_server.resume();
+    if (!m_server.isRunning())
+        QVERIFY(m_server.start());
+}
+
+MainWindow *tst_RemoteDBLink::open(const QJsonObject &server, const QString &caFile)
+{
+    m_window.reset();
+    m_project = std::make_unique<RuntimeProject>();
+    if (!m_project->write(description(remoteDB(server))))
+        return nullptr;
+    if (!caFile.isEmpty()) {
+        QDir().mkpath(m_project->path() + QStringLiteral("/crt"));
+        QFile::copy(m_certificates.filePath(caFile), m_project->path() + QStringLiteral("/crt/db_ca.crt"));
+    }
+    HMIMetaInfo::setProjectPath(m_project->path());
+    m_window = std::make_unique<MainWindow>(m_project->path(), "test", -1, false, true);
+    return m_window.get();
+}
+
+void tst_RemoteDBLink::setTag(int tagId, const QVariant &value)
+{
+    service()->setTagValue(tagId, value, 0, 0, false, true, 0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(tagId).toString(), value.toString(), WaitMs);
+}
+
+bool tst_RemoteDBLink::connectLink()
+{
+    setTag(Order, 1);
+    QElapsedTimer waited;
+    waited.start();
+    while (tagInt(Status) != 1 && waited.elapsed() < WaitMs)
+        QTest::qWait(20);
+    return tagInt(Status) == 1;
+}
+
+QList<int> tst_RemoteDBLink::statusChanges(const QSignalSpy &spy) const
+{
+    QList<int> values;
+    for (const QList<QVariant> &change : spy) {
+        if (change.at(0).toInt() == Status)
+            values << change.at(2).toInt();
+    }
+    return values;
+}
+
+// One row: bound values (a quote stays a quote), the column named from the
+// entry, the server's clock when it is written at once.
+void tst_RemoteDBLink::writesARow()
+{
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    QCOMPARE(tagInt(Error), 0);
+    setTag(Counter, 7);
+    setTag(Ramp, 21.5);
+    setTag(Name, QStringLiteral("O'Brien"));
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    const QString query = QStringLiteral("select Counter, Ramp_value, Name, abs(timestampdiff(second, DateTime, now())), DateTime, now() "
+                                         "from t_rows");
+    // The age is taken by the query that first finds the row: a later one
+    // would add the CLI's own start-up under load.
+    QString found;
+    QTRY_VERIFY_WITH_TIMEOUT(!(found = m_server.sql(query)).isEmpty(), WaitMs);
+    const QStringList row = found.split(QLatin1Char('\t'));
+    QCOMPARE(row.mid(0, 3), (QStringList{ "7", "21.5", "O'Brien" }));
+    QVERIFY2(row.at(3).toInt() <= 2, qPrintable(found));
+    QCOMPARE(m_server.sql("select data_type from information_schema.columns where table_name='t_rows' "
+                          "and column_name='Ramp_value'"),
+             QStringLiteral("double"));
+    // Texts that are no number do nothing.
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("x1"));
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("9"));
+    QTest::qWait(QuietMs);
+    QCOMPARE(m_server.sql("select count(*) from t_rows"), QStringLiteral("1"));
+    QCOMPARE(tagInt(Error), 0);
+}
+
+void tst_RemoteDBLink::readsAndDeals_data()
+{
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QList<int>>("tags");
+    QTest::addColumn<QList<int>>("values");
+    QTest::newRow("2 rows of 3 for 3 tags: the second row") << "2" << QList<int>{ In1, In2, In3 } << QList<int>{ 4, 5, 6 };
+    QTest::newRow("4 values for 3 tags: one pass") << "3" << QList<int>{ In1, In2, In3 } << QList<int>{ 1, 2, 3 };
+    QTest::newRow("an array of 3 and a tag, 5 values") << "4" << QList<int>{ Plain } << QList<int>{ 4 };
+}
+
+void tst_RemoteDBLink::readsAndDeals()
+{
+    QFETCH(QString, task);
+    QFETCH(QList<int>, tags);
+    QFETCH(QList<int>, values);
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    m_window->ReadTagValuefromRemoteDB(task);
+    for (int i = 0; i < tags.size(); ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(tagInt(tags.at(i)), values.at(i), WaitMs);
+    if (task == QLatin1String("4")) {
+        // Pass 2 writes the array again with the fifth value alone; the
+        // service fills the elements a write leaves out with 0.
+        QList<QVariant> array;
+        service()->arrayTagValue(Array, array);
+        QCOMPARE(array, (QList<QVariant>{ 5, 0, 0 }));
+    }
+}
+
+// Order 0 closes (status 0), 2 opens a new session.
+void tst_RemoteDBLink::connectOrder()
+{
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    const QString sessions = QStringLiteral("select id from information_schema.processlist where user='panel'");
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.sql(sessions).isEmpty(), WaitMs);
+    const QString first = m_server.sql(sessions);
+    setTag(Order, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql(sessions), QString(""), WaitMs);
+    setTag(Order, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server.sql(sessions).isEmpty(), WaitMs);
+    QVERIFY(m_server.sql(sessions) != first);
+}
+
+// The server stops: status 0 then 2, the native error, 100024. Rows made
+// meanwhile wait; once the server is back (order still 1) they are written
+// once, in order, with the panel's time when they were made; a row the
+// server refuses is dropped alone (error tag 2).
+void tst_RemoteDBLink::outageWithoutLoss()
+{
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    QSignalSpy changes(service(), &HMIService::tagValueChanged);
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    const QString link = QStringLiteral("remote database 127.0.0.1:%1").arg(m_server.port());
+    m_server.sql("TRUNCATE TABLE t_strict");
+
+    m_server.stop();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, WaitMs);
+    QVERIFY2(sinceStop.elapsed() <= scaledMs(5500) + 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
+    QCOMPARE(alarms.at(0).at(1).toString(), link);
+    QVERIFY(composeSystemAlarmText(alarms.at(0).at(2).toString(), 100024)
+                .startsWith(QStringLiteral("Remote link down: %1.").arg(link)));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
+    QVERIFY(statusChanges(changes).mid(0, 2) == (QList<int>{ 0, 2 }));
+    QVERIFY(tagInt(Error) > 2000);
+
+    const QDateTime madeAt = UtilsHelper::getCurrentDateTime();
+    const QStringList names{ "ab", "abcdef", "cd" };
+    for (int i = 0; i < 3; ++i) {
+        setTag(Counter, 100 + i);
+        setTag(Name, names.at(i));
+        m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+        m_window->WriteTagValuetoRemoteDB(QStringLiteral("6"));
+        QTest::qWait(100);
+    }
+    QTest::qWait(scaledMs(3000));
+    QVERIFY(m_server.start());
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 2, WaitMs);
+    QCOMPARE(alarms.at(1).at(0).toInt(), 100025);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows where Counter >= 100"), QStringLiteral("3"),
+                              WaitMs);
+    QCOMPARE(m_server.sql("select group_concat(Counter order by Id) from t_rows where Counter >= 100"),
+             QStringLiteral("100,101,102"));
+    // The panel's time, not the server's at the late insert.
+    const QString made = m_server.sql("select DateTime from t_rows where Counter = 100");
+    const QDateTime stamped = QDateTime::fromString(made, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY2(qAbs(stamped.secsTo(madeAt)) <= 1, qPrintable(made));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select group_concat(Name order by Id) from t_strict"), QStringLiteral("ab,cd"),
+                              WaitMs);
+    QCOMPARE(tagInt(Error), 2);
+    QCOMPARE(tagInt(Status), 1);
+}
+
+// A server that stops answering holds the link's thread no longer than its
+// read time-out: the loss is found and the thread goes on ticking.
+void tst_RemoteDBLink::hangingServer()
+{
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    m_server.pause();
+    QElapsedTimer paused;
+    paused.start();
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, scaledMs(40000));
+    // Up to one probe interval, then at most the 10 s read time-out.
+    QVERIFY2(paused.elapsed() <= scaledMs(5250 + 10000 + 3000), qPrintable(QString::number(paused.elapsed())));
+    m_server.resume();
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
+}
+
+void tst_RemoteDBLink::tls_data()
+{
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("the server's CA") << "ca.crt" << true;
+    QTest::newRow("another CA") << "other-ca.crt" << false;
+}
+
+// With "<project>/crt/db_ca.crt" the session is encrypted and the server's
+// certificate must chain to that CA: another CA gives status 2 and no row.
+void tst_RemoteDBLink::tls()
+{
+    QFETCH(QString, caFile);
+    QFETCH(bool, connects);
+    m_server.sql("DROP TABLE IF EXISTS t_rows");
+    const QString handshakes = QStringLiteral("show global status like 'Ssl_accepts'");
+    const int before = m_server.sql(handshakes).section(QLatin1Char('\t'), 1).toInt();
+    QVERIFY(open(serverOn(1, m_server.port()), caFile));
+    setTag(Order, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), connects ? 1 : 2, WaitMs);
+    setTag(Counter, 5);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    if (connects) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows"), QStringLiteral("1"), WaitMs);
+        // The panel's session came through a TLS handshake (the CLI's own goes over the socket).
+        QVERIFY(m_server.sql(handshakes).section(QLatin1Char('\t'), 1).toInt() > before);
+        return;
+    }
+    QTest::qWait(QuietMs);
+    QVERIFY(m_server.sql("select count(*) from t_rows").isNull());   // never made
+}
+
+// SQL Server through ODBC on a driver that is not there: status 2, no crash.
+void tst_RemoteDBLink::odbcUnreachable()
+{
+    QVERIFY(open(serverOn(0, 1)));
+    setTag(Order, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    m_window->ReadTagValuefromRemoteDB(QStringLiteral("2"));
+    QTest::qWait(QuietMs);
+    QCOMPARE(tagInt(Status), 2);
+}
+
+QTEST_MAIN(tst_RemoteDBLink)
+#include "tst_RemoteDBLink.moc"

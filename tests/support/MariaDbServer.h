@@ -1,0 +1,70 @@
+#ifndef MARIADBSERVER_H
+#define MARIADBSERVER_H
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A MariaDB server of a test's own: a private data folder made by
+// mariadb-install-db and a free port on 127.0.0.1, never a system service.
+// The test user "panel" (password "panel-pw") may do anything in the
+// database "plant". Stopped and started again on the same port and data to
+// play an outage; sql() talks to it through the `mariadb` CLI over its
+// socket, independently of the panel's driver.
+class MariaDbServer
+{
+public:
+    static constexpr const char *kUser = "panel";
+    static constexpr const char *kPassword = "panel-pw";
+    static constexpr const char *kDatabase = "plant";
+
+    struct Tls
+    {
+        QString caFile;
+        QString certFile;
+        QString keyFile;
+    };
+
+    MariaDbServer();
+    ~MariaDbServer();
+
+    static bool available();
+
+    // Makes the data folder (the first time) and starts the server.
+    bool start();
+    void stop();
+    bool isRunning() const;
+    // SIGSTOP and SIGCONT: a server that hangs.
+    void pause();
+    void resume();
+    // TLS for the next start.
+    void setTls(const Tls &tls) { m_tls = tls; }
+
+    quint16 port() const { return m_port; }
+    QString errorString() const { return m_error; }
+    QString log() const;
+
+    // Runs statements as root through the CLI; the rows of the last one,
+    // each row's columns separated by tabs (no header). Null on an error.
+    QString sql(const QString &statements, const QString &database = QString(kDatabase));
+    // The `mariadb` CLI's last error text.
+    QString sqlError() const { return m_sqlError; }
+
+private:
+    Q_DISABLE_COPY(MariaDbServer)
+
+    bool install();
+    bool startOn(quint16 port);
+    QString socketPath() const;
+
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    quint16 m_port = 0;
+    bool m_installed = false;
+    Tls m_tls;
+    QString m_error;
+    QString m_sqlError;
+};
+
+#endif
