@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+using gcode::Bx300DownLoad;
+
 namespace {
 
 constexpr int FileSize = 0x500000;

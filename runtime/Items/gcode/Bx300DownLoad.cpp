@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace gcode {
+
 namespace {
 
 // A name the start frame can carry: one length byte, Latin-1.
@@ -110,3 +112,5 @@ bool Bx300DownLoad::downloadFile(const QString &path, QString &error)
     loop.exec();
     return ok;
 }
+
+} // namespace gcode

@@ -7,8 +7,14 @@
 
 #include <memory>
 
-class DlgLoaderProgress;
 class NetClientDriver;
+
+// The runtime's program download lives in a namespace of its own: the
+// supervisor has classes of these names for its controller transfers, and a
+// program may link both libraries.
+namespace gcode {
+
+class DlgLoaderProgress;
 class ProgramSender;
 
 // Sends one program file to the controller's file service over TCP, with a
@@ -47,5 +53,7 @@ private:
     QString m_fileName;
     bool m_running = false;
 };
+
+} // namespace gcode
 
 #endif

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace gcode {
+
 DlgLoaderProgress::DlgLoaderProgress(QWidget *parent)
     : QWidget(parent, Qt::FramelessWindowHint)
     , m_bar(new QProgressBar(this))
@@ -40,3 +42,5 @@ void DlgLoaderProgress::hideLater()
 {
     QTimer::singleShot(1000, this, &QWidget::hide);
 }
+
+} // namespace gcode

@@ -5,6 +5,8 @@
 
 class QProgressBar;
 
+namespace gcode {
+
 // The bar a program download shows over the screen: half the screen wide,
 // centred on the panel's screen.
 class DlgLoaderProgress : public QWidget
@@ -23,5 +25,7 @@ public slots:
 private:
     QProgressBar *m_bar;
 };
+
+} // namespace gcode
 
 #endif

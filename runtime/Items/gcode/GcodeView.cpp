@@ -512,8 +512,8 @@ void GcodeView::slot_download()
     if (!granted() || m_download || !m_ipDialog || m_ipDialog->exec() != QDialog::Accepted)
         return;
     // The file as stored goes, not unsaved edits.
-    m_download = std::make_unique<Bx300DownLoad>(nullptr, m_ipDialog->ipText());
-    connect(m_download.get(), &Bx300DownLoad::finished, this, &GcodeView::downloadFinished);
+    m_download = std::make_unique<gcode::Bx300DownLoad>(nullptr, m_ipDialog->ipText());
+    connect(m_download.get(), &gcode::Bx300DownLoad::finished, this, &GcodeView::downloadFinished);
     QString error;
     if (!m_download->start(m_currentFile, &error))
         downloadFinished(false, error);

@@ -14,7 +14,9 @@
 #include <memory>
 
 class AllowedRoots;
+namespace gcode {
 class Bx300DownLoad;
+}
 class FlowLayout;
 class GCodeEditor;
 class QSSLineEdit;
@@ -130,7 +132,7 @@ private:
     QPointer<IpAddrDialog> m_ipDialog;
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;
-    std::unique_ptr<Bx300DownLoad> m_download;
+    std::unique_ptr<gcode::Bx300DownLoad> m_download;
     int m_tagId = -1;
     int m_fileTagId = -1;
     int m_visibleTagId = -1;

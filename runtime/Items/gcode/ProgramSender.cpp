@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+namespace gcode {
+
 ProgramSender::ProgramSender(NetClientDriver *driver, int pauseMs)
     : m_driver(driver)
     , m_pauseMs(pauseMs)
@@ -87,3 +89,5 @@ bool ProgramSender::pause()
     }
     return !m_stop.load();
 }
+
+} // namespace gcode

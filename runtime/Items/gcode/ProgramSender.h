@@ -10,6 +10,8 @@
 
 class NetClientDriver;
 
+namespace gcode {
+
 // The frames of one program download, sent on a worker thread: start (size
 // and name), the file in blocks of 512, the end with the file's CRC-32 and
 // the finish. Every answer must be a 16-byte reply with status 0; the first
@@ -47,5 +49,7 @@ private:
     uchar m_tx[Bx300FileFrame::kOverhead + 2 + kBlockSize];
     uchar m_rx[64];
 };
+
+} // namespace gcode
 
 #endif

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using gcode::Bx300DownLoad;
+
 // Program downloads against the controller double on loopback: the frames
 // of each file size, the refusals before any frame, the faults of the
 // controller, the progress, and a screen that keeps answering meanwhile.
