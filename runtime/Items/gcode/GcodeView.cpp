@@ -512,7 +512,7 @@ void GcodeView::slot_download()
     if (!granted() || m_download || !m_ipDialog || m_ipDialog->exec() != QDialog::Accepted)
         return;
     // The file as stored goes, not unsaved edits.
-    m_download = std::make_unique<gcode::Bx300DownLoad>(nullptr, m_ipDialog->ipText());
+    m_download = std::make_unique<gcode::Bx300DownLoad>(nullptr, m_ipDialog->ipText(), m_downloadPort);
     connect(m_download.get(), &gcode::Bx300DownLoad::finished, this, &GcodeView::downloadFinished);
     QString error;
     if (!m_download->start(m_currentFile, &error))

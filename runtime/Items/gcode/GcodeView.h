@@ -82,6 +82,8 @@ public:
     QSSPushButton *button(int index) const { return m_buttons.value(index); }
     QString currentFile() const { return m_currentFile; }
     IpAddrDialog *ipDialog() const { return m_ipDialog; }
+    // The controller's file-service port (10855); tests use a port of their own.
+    void setDownloadPort(quint16 port) { m_downloadPort = port; }
     FindReplaceDialog *findDialog() const { return m_find; }
 
 public slots:
@@ -133,6 +135,7 @@ private:
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;
     std::unique_ptr<gcode::Bx300DownLoad> m_download;
+    quint16 m_downloadPort = 10855;
     int m_tagId = -1;
     int m_fileTagId = -1;
     int m_visibleTagId = -1;

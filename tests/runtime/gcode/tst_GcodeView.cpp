@@ -3,7 +3,9 @@
 #include "GCodeEditor.h"
 #include "GcodeView.h"
 #include "ItemTestBed.h"
+#include "IpLineEdit.h"
 #include "ModalDriver.h"
+#include "PeerProcess.h"
 #include "QSSLineEdit.h"
 #include "QSSMessageBox.h"
 #include "QSSPushButton.h"
@@ -45,6 +47,9 @@ private slots:
     void lockedFileLoadsAfterRelease();
     void readerUnderLockSeesWholeFiles();
     void copyReplacesOnlyWhenAgreed();
+    void downloadShowsItsResult_data();
+    void downloadShowsItsResult();
+    void viewDeletedDuringDownload();
 
 private:
     bool write(const QString &path, const QByteArray &content);
@@ -59,13 +64,18 @@ private:
     QTemporaryDir m_outside;
 };
 
-static QSSMessageBox *reloadQuestion()
+static QSSMessageBox *shownBox(const char *name)
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("reloadQuestion") && widget->isVisible())
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
             return qobject_cast<QSSMessageBox *>(widget);
     }
     return nullptr;
+}
+
+static QSSMessageBox *reloadQuestion()
+{
+    return shownBox("reloadQuestion");
 }
 
 bool tst_GcodeView::write(const QString &path, const QByteArray &content)
@@ -374,6 +384,71 @@ void tst_GcodeView::copyReplacesOnlyWhenAgreed()
     }
     QVERIFY(QDir(m_cnc).entryList({ "*.nc" }, QDir::Files).contains("part2.nc"));
     QCOMPARE(QDir(m_cnc).entryList(QDir::Files | QDir::Hidden).filter("part2").size(), 1);
+}
+
+static void answerAddress(ModalDriver &driver)
+{
+    driver.then([](QDialog *dialog) {
+        dialog->findChild<IpLineEdit *>("ip")->setIPText("127.0.0.1");
+        dialog->accept();
+    });
+}
+
+void tst_GcodeView::downloadShowsItsResult_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sent") << QStringList{} << true << "DownLoad successful";
+    QTest::newRow("refused by the controller") << QStringList{ "--fault", "status@2=1" } << false << "DownLoad failed";
+}
+
+void tst_GcodeView::downloadShowsItsResult()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(bool, sent);
+    QFETCH(QString, text);
+    PeerProcess controller("/usr/bin/python3", QStringList{ PANEL_DOWNLOAD_DOUBLE } + fault);
+    QVERIFY(controller.start());
+    load("part.nc");
+    m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
+    ModalDriver driver;
+    answerAddress(driver);
+    m_view->slot_download();
+    QCOMPARE(driver.handled(), 1);
+    QSSMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = shownBox("downloadResult")), 10000);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->icon(), int(sent ? QSSMessageBox::Information : QSSMessageBox::Warning));
+    QCOMPARE(controller.request("file").startsWith("ok part.nc "), sent);
+    box->accept();
+    // Without the right nothing is asked and nothing sent.
+    m_view->setAuthorizationId(3);
+    m_view->slot_download();
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 3 });
+}
+
+void tst_GcodeView::viewDeletedDuringDownload()
+{
+    PeerProcess controller("/usr/bin/python3", { PANEL_DOWNLOAD_DOUBLE });
+    QVERIFY(controller.start());
+    load("part.nc");
+    m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
+    ModalDriver driver;
+    answerAddress(driver);
+    m_view->slot_download();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.request("frames").startsWith("ok 5:"), 5000);
+    // Deleted in the pause after the start frame: the worker stops and is waited for.
+    QElapsedTimer clock;
+    clock.start();
+    delete m_proxy;
+    m_proxy = nullptr;
+    m_view = nullptr;
+    QVERIFY(clock.elapsed() < 2000);
+    QTest::qWait(800);
+    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5:21"));
+    QVERIFY(!shownBox("downloadResult"));
 }
 
 QTEST_MAIN(tst_GcodeView)
