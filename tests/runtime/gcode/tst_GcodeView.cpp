@@ -351,8 +351,9 @@ void tst_GcodeView::readerUnderLockSeesWholeFiles()
     reader.write("\n");
     reader.closeWriteChannel();
     QVERIFY(reader.waitForFinished(10000));
-    const QList<QByteArray> lines = reader.readAll().split('\n');
-    QCOMPARE(lines.value(0).toInt(), before);
+    const QByteArray output = reader.readAll();
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    QVERIFY2(lines.value(0).toInt() == before, output.constData());
     QCOMPARE(lines.value(1).toInt(), after);
 }
 
@@ -447,7 +448,7 @@ void tst_GcodeView::viewDeletedDuringDownload()
     m_view = nullptr;
     QVERIFY(clock.elapsed() < 2000);
     QTest::qWait(800);
-    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5:21"));
+    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5:24"));   // the start frame alone
     QVERIFY(!shownBox("downloadResult"));
 }
 
