@@ -4260,6 +4260,8 @@ void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
     QTRY_COMPARE_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell), 0, WaitMs);
     QVERIFY(tap(755, 34));    // back to the start screen
     QTest::qWait(1000);
+}
+
 namespace {
 
 // Pixels of a cell that differ from its own ground (its corner's colour): a

@@ -43,6 +43,11 @@ public:
         result.recorded = true;
         return result;
     }
+    CommandResult runToFile(const QString &program, const QStringList &arguments, const QString &,
+                            int timeoutMs) override
+    {
+        return run(program, arguments, timeoutMs);
+    }
     void release() { m_release.release(); }
     QList<Call> calls() const
     {
