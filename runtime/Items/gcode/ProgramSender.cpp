@@ -15,6 +15,7 @@ ProgramSender::ProgramSender(NetClientDriver *driver, int pauseMs)
 
 void ProgramSender::send(const QByteArray &file, const QByteArray &name)
 {
+    m_progress = -1;
     const Result result = run(file, name);
     m_driver->close();
     emit finished(result);
@@ -28,25 +29,25 @@ ProgramSender::Result ProgramSender::run(const QByteArray &file, const QByteArra
     Result result = exchange(Bx300FileFrame::start(m_tx, sizeof m_tx, size, name));
     if (result != Sent)
         return result;
-    emit progress(10);
+    report(10);
     if (!pause())
         return Stopped;
     const int blocks = int(size / kBlockSize);
     const uchar *bytes = reinterpret_cast<const uchar *>(file.constData());
     for (int i = 0; i < blocks; ++i) {
-        emit progress(10 + int(70.0 / blocks * i));
+        report(10 + int(70.0 / blocks * i));
         result = exchange(Bx300FileFrame::data(m_tx, sizeof m_tx, bytes + i * kBlockSize, kBlockSize));
         if (result != Sent)
             return result;
     }
-    emit progress(80);
+    report(80);
     const int rest = int(size % kBlockSize);
     if (rest) {
         result = exchange(Bx300FileFrame::data(m_tx, sizeof m_tx, bytes + blocks * kBlockSize, rest));
         if (result != Sent)
             return result;
     }
-    emit progress(90);
+    report(90);
     if (!pause())
         return Stopped;
     FileCrc32 crc;
@@ -54,14 +55,22 @@ ProgramSender::Result ProgramSender::run(const QByteArray &file, const QByteArra
     result = exchange(Bx300FileFrame::end(m_tx, sizeof m_tx, crc.value()));
     if (result != Sent)
         return result;
-    emit progress(95);
+    report(95);
     if (!pause())
         return Stopped;
     result = exchange(Bx300FileFrame::finish(m_tx, sizeof m_tx));
     if (result != Sent)
         return result;
-    emit progress(100);
+    report(100);
     return Sent;
+}
+
+void ProgramSender::report(int value)
+{
+    if (value == m_progress)
+        return;
+    m_progress = value;
+    emit progress(value);
 }
 
 // One frame out, its reply in: a 16-byte reply with status 0, data blocks too.

@@ -42,10 +42,13 @@ private:
     Result run(const QByteArray &file, const QByteArray &name);
     Result exchange(int frameLength);
     bool pause();
+    // The bar moves in whole percent: a value is sent on only when it changes.
+    void report(int value);
 
     NetClientDriver *m_driver;
     const int m_pauseMs;
     std::atomic<bool> m_stop{ false };
+    int m_progress = -1;
     uchar m_tx[Bx300FileFrame::kOverhead + 2 + kBlockSize];
     uchar m_rx[64];
 };

@@ -191,7 +191,8 @@ void tst_ProgramDownload::progressSteps()
     QList<int> values;
     for (const QList<QVariant> &step : steps)
         values << step.first().toInt();
-    QCOMPARE(values, (QList<int>{ 10, 10, 33, 56, 80, 90, 95, 100 }));
+    // Each value once: the first block's 10 is the start's.
+    QCOMPARE(values, (QList<int>{ 10, 33, 56, 80, 90, 95, 100 }));
 }
 
 void tst_ProgramDownload::screenKeepsAnsweringAndDeletionStops()
