@@ -1866,9 +1866,11 @@ void tst_DemoDisplay::recipesScreenLoadsAndSaves()
     grabDisplay().save(QDir::tempPath() + QStringLiteral("/demo_recipe_question.png"));
     QTest::qWait(SettleMs);
     QCOMPARE(recordBytes(db, 2), oldB);   // nothing stored while it asks
-    // OK and Cancel at the box's lower right, OK the left one.
-    QVERIFY(tap(box.right() - 130, box.bottom() - 27));
-    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(screen, grabDisplay()).isValid(), WaitMs);
+    // OK and Cancel at the box's lower right, OK the left one. A tap the box
+    // did not take (the first after it opens at times is not) is given again,
+    // as an operator would, only while the box is still there.
+    QVERIFY(tapUntilShown(QPoint(box.right() - 130, box.bottom() - 27),
+                          [&screen] { return !questionBox(screen, grabDisplay()).isValid(); }, WaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 310), 4, WaitMs);
     const QByteArray newB = recordBytes(db, 2);
     QVERIFY(newB.size() >= 2);
@@ -4212,14 +4214,13 @@ void tst_DemoDisplay::usersFingerprintEnrolsAndLogsOn()
     QRect dialog;
     QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
     const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QVERIFY(tap(field.x(), field.y()));
-    QRect keypad;
-    QTRY_VERIFY_WITH_TIMEOUT((keypad = keypadIn(grabDisplay())).isValid(), WaitMs);
+    // The password field chooses the text keyboard, whoever logs on.
+    QRect keyboard;
+    QVERIFY(tapUntilShown(field, [&keyboard] { return (keyboard = keyboardIn(grabDisplay())).height() > 250; }, WaitMs));
     QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    const QPoint beside = besideKeypad(dialog, keypad, field);
-    QVERIFY(!beside.isNull());
-    QVERIFY(tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), WaitMs);
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
     QTest::qWait(500);
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_VERIFY_WITH_TIMEOUT(darkPixels(grabDisplay(), firstNameCell) > 0, WaitMs);
@@ -4384,9 +4385,11 @@ void tst_DemoDisplay::limitBreachAnsweredOnScreen()
     grabDisplay().save(shots + QStringLiteral("/demo_limit_box.png"));
     QVERIFY2(QRect(0, 0, 800, 480).contains(box), qPrintable(fail(QStringLiteral("the box lies past the screen"))));
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
-    // Its OK at its lower right (the keyboard, still open, takes the keys).
-    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
-    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
+    // Its OK at its lower right (the keyboard, still open, takes the keys); a
+    // tap not taken is given again while the box stays, as in the steps above.
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&typed] { return !questionBox(typed, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(fail("the box stays")));
     QTest::qWait(2 * PollMs);
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 4), 1200);
 }
@@ -4839,7 +4842,7 @@ bool nameInFileDialog(const QString &name)
 // reports it; Update shows its tree; taps on "manuals" and "guide.html" put
 // their folder and path into DocFolder and DocPath at the simulator, and the
 // HTML view on DocPath shows the guide. DocPath set to the project's manual
-// shows it; its link leads to part 2, Back to the manual; "/etc/hostname"
+// shows it; its link leads to the cleaning page, Back to the manual; "/etc/hostname"
 // changes nothing; "Pump" searched forward is selected.
 void tst_DemoDisplay::documentsBrowsedAndShown()
 {
@@ -4891,7 +4894,7 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     QVERIFY(tap(link));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kHtmlPage) != manual.copy(kHtmlPage), WaitMs);
     QTest::qWait(SettleMs);
-    grabDisplay().save(screenshotFolder() + "/demo_documents_part2.png");
+    grabDisplay().save(screenshotFolder() + "/demo_documents_cleaning.png");
     QVERIFY(tap(kHtmlBack));
     // The manual again (its link keeps the focus frame of the tap).
     QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200, WaitMs);

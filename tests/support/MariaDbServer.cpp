@@ -4,6 +4,7 @@
 #include "TestTimeScale.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -47,6 +48,14 @@ QString MariaDbServer::socketPath() const
     return m_folder.filePath(QStringLiteral("sock"));
 }
 
+QString MariaDbServer::tmpDirArgument() const
+{
+    // Each server keeps its temporary tables in its own folder: several tests install and run
+    // servers at once, and a shared /tmp lets one clean-up remove another's files.
+    QDir(m_folder.path()).mkpath(QStringLiteral("tmp"));
+    return QStringLiteral("--tmpdir=") + m_folder.filePath(QStringLiteral("tmp"));
+}
+
 bool MariaDbServer::install()
 {
     QProcess install;
@@ -54,7 +63,7 @@ bool MariaDbServer::install()
     install.start(QStringLiteral("mariadb-install-db"),
                   { QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_folder.filePath(QStringLiteral("data")),
                     QStringLiteral("--user=") + serverProcessUser(), QStringLiteral("--auth-root-authentication-method=socket"),
-                    QStringLiteral("--skip-test-db") });
+                    QStringLiteral("--skip-test-db"), tmpDirArgument() });
     if (!install.waitForFinished(scaledMs(120000)) || install.exitCode() != 0) {
         m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(install.readAll());
         return false;
@@ -104,6 +113,7 @@ bool MariaDbServer::startOn(quint16 port)
                            QStringLiteral("--pid-file=") + m_folder.filePath(QStringLiteral("pid")),
                            QStringLiteral("--log-error=") + m_folder.filePath(QStringLiteral("error.log")),
                            QStringLiteral("--skip-log-bin"),
+                           tmpDirArgument(),
                            QStringLiteral("--innodb-buffer-pool-size=32M"),
                            QStringLiteral("--innodb-log-file-size=16M") };
     if (!m_tls.certFile.isEmpty()) {

@@ -55,6 +55,7 @@ private:
     Q_DISABLE_COPY(MariaDbServer)
 
     bool install();
+    QString tmpDirArgument() const;
     bool startOn(quint16 port);
     QString socketPath() const;
 

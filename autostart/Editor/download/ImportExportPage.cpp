@@ -7,6 +7,7 @@
 #include "FileTreeView.h"
 #include "FirmwareUpdate.h"
 #include "HMILoader.h"
+#include "HMIMetaInfo.h"
 #include "MainPanel.h"
 #include "MessageDlg.h"
 #include "PRO_HMIServer.h"

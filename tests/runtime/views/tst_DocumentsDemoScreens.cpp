@@ -57,7 +57,7 @@ void tst_DocumentsDemoScreens::screensLoad()
     QCOMPARE(browser->fileTagId(), 1300);
     QCOMPARE(html->fileTagId(), 1300);
     QVERIFY(QFileInfo(bed.projectPath() + "/documents/manual.html").isFile());
-    QVERIFY(QFileInfo(bed.projectPath() + "/documents/part2.html").isFile());
+    QVERIFY(QFileInfo(bed.projectPath() + "/documents/cleaning.html").isFile());
     FlowView *editor = widgetOf<FlowView>(flow);
     QVERIFY(editor);
     QCOMPARE(editor->graphListId(), 5010);

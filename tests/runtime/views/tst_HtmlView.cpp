@@ -73,13 +73,13 @@ void tst_HtmlView::initTestCase()
     QVERIFY(picture.save(m_documents + "/pic.png"));
     QVERIFY(picture.save(m_outside.filePath("out.png")));
     const QByteArray manual = "<html><body><h1>Manual</h1><p>Start the Pump slowly.</p>"
-                              "<p><a href=\"part2.html\">Part 2</a></p>"
+                              "<p><a href=\"page2.html\">Page 2</a></p>"
                               "<p><a href=\"file://" + m_outside.filePath("x.html").toUtf8() + "\">Outside</a></p>"
                               "<p><a href=\"http://example.com/x.html\">Web</a></p>"
                               "<p><img src=\"pic.png\"/><img src=\"file://" + m_outside.filePath("out.png").toUtf8() + "\"/></p>"
                               "</body></html>";
     QVERIFY(write(m_documents + "/manual.html", manual));
-    QVERIFY(write(m_documents + "/part2.html", "<html><body><h1>Part two</h1></body></html>"));
+    QVERIFY(write(m_documents + "/page2.html", "<html><body><h1>Page two</h1></body></html>"));
     QVERIFY(write(m_outside.filePath("x.html"), "<html><body>outside</body></html>"));
     QVERIFY(write(m_disk + "/manuals/guide.html", "<html><body><h1>Guide</h1></body></html>"));
     QVERIFY(write(UtilsHelper::boardPath("/etc/hostname"), "panel\n"));
@@ -172,7 +172,7 @@ void tst_HtmlView::choiceWritesTheTagAndLoadsOnce()
     QCOMPARE(loads.size(), 1);
     QCOMPARE(m_view->browser()->toPlainText().trimmed(), QStringLiteral("Guide"));
     // The next dialog starts in the chosen file's folder; a page named by the tag does not move it.
-    show(m_documents + "/part2.html");
+    show(m_documents + "/page2.html");
     QCOMPARE(loads.size(), 2);
     QString start;
     chooseInDialog(m_documents, "manual.html", &start);
@@ -182,16 +182,16 @@ void tst_HtmlView::choiceWritesTheTagAndLoadsOnce()
 void tst_HtmlView::tagFollowedWhileShown()
 {
     m_view->setDisplay(false);
-    show("documents/part2.html");
+    show("documents/page2.html");
     QVERIFY(m_view->browser()->source().isEmpty());
     m_view->setDisplay(true);
     show("");
     QVERIFY(m_view->browser()->source().isEmpty());
     // Relative paths are the project folder's.
-    show("documents/part2.html");
-    QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/part2.html")));
+    show("documents/page2.html");
+    QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
     QCOMPARE(m_view->currentFolder(), QStringLiteral("./"));
-    QCOMPARE(m_view->currentFile(), QStringLiteral("documents/part2.html"));
+    QCOMPARE(m_view->currentFile(), QStringLiteral("documents/page2.html"));
 }
 
 void tst_HtmlView::refusedPathsKeepThePage_data()
@@ -237,14 +237,14 @@ void tst_HtmlView::linksAndPictures()
         QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
     }
     // The one inside is followed; Back returns.
-    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPoint("Part 2"));
-    QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/part2.html")));
-    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/part2.html"));
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPoint("Page 2"));
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
+    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/page2.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
     QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("forward"), Qt::LeftButton);
-    QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/part2.html")));
+    QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
 }
 
 void tst_HtmlView::reloadAndHomeHidden()
