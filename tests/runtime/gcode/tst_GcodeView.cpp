@@ -409,7 +409,7 @@ void tst_GcodeView::downloadShowsItsResult()
     QFETCH(QStringList, fault);
     QFETCH(bool, sent);
     QFETCH(QString, text);
-    PeerProcess controller("/usr/bin/python3", QStringList{ PANEL_DOWNLOAD_DOUBLE } + fault);
+    PeerProcess controller("/usr/bin/python3", QStringList{ PANEL_BX300_DOUBLE } + fault);
     QVERIFY(controller.start());
     load("part.nc");
     m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
@@ -421,7 +421,7 @@ void tst_GcodeView::downloadShowsItsResult()
     QTRY_VERIFY_WITH_TIMEOUT((box = shownBox("downloadResult")), 10000);
     QCOMPARE(box->text(), text);
     QCOMPARE(box->icon(), int(sent ? QSSMessageBox::Information : QSSMessageBox::Warning));
-    QCOMPARE(controller.request("file").startsWith("ok part.nc "), sent);
+    QCOMPARE(controller.request("sum part.nc") != QLatin1String("ok -"), sent);
     box->accept();
     // Without the right nothing is asked and nothing sent.
     m_view->setAuthorizationId(3);
@@ -432,14 +432,14 @@ void tst_GcodeView::downloadShowsItsResult()
 
 void tst_GcodeView::viewDeletedDuringDownload()
 {
-    PeerProcess controller("/usr/bin/python3", { PANEL_DOWNLOAD_DOUBLE });
+    PeerProcess controller("/usr/bin/python3", { PANEL_BX300_DOUBLE });
     QVERIFY(controller.start());
     load("part.nc");
     m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
     ModalDriver driver;
     answerAddress(driver);
     m_view->slot_download();
-    QTRY_VERIFY_WITH_TIMEOUT(controller.request("frames").startsWith("ok 5:"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.request("frames").startsWith("ok 5.5:"), 5000);
     // Deleted in the pause after the start frame: the worker stops and is waited for.
     QElapsedTimer clock;
     clock.start();
@@ -448,7 +448,7 @@ void tst_GcodeView::viewDeletedDuringDownload()
     m_view = nullptr;
     QVERIFY(clock.elapsed() < 2000);
     QTest::qWait(800);
-    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5:24"));   // the start frame alone
+    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5.5:12"));   // the start frame alone
     QVERIFY(!shownBox("downloadResult"));
 }
 

@@ -53,7 +53,7 @@ void tst_ProgramDownload::cleanup()
 
 bool tst_ProgramDownload::startDouble(const QStringList &faults)
 {
-    QStringList arguments{ PANEL_DOWNLOAD_DOUBLE };
+    QStringList arguments{ PANEL_BX300_DOUBLE };
     for (const QString &fault : faults)
         arguments << "--fault" << fault;
     m_double = std::make_unique<PeerProcess>("/usr/bin/python3", arguments);
@@ -94,11 +94,11 @@ static quint32 crcOf(const QString &path)
 void tst_ProgramDownload::framesOfEachSize_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<QStringList>("expected");   // function:length
-    QTest::newRow("1000 bytes") << 1000 << QStringList{ "5:21", "6:526", "6:502", "7:16", "8:16" };
-    QTest::newRow("100 bytes") << 100 << QStringList{ "5:21", "6:114", "7:16", "8:16" };
-    QTest::newRow("1024: two full blocks") << 1024 << QStringList{ "5:21", "6:526", "6:526", "7:16", "8:16" };
-    QTest::newRow("empty") << 0 << QStringList{ "5:21", "7:16", "8:16" };
+    QTest::addColumn<QStringList>("expected");   // service.function:payload length
+    QTest::newRow("1000 bytes") << 1000 << QStringList{ "5.5:9", "5.6:514", "5.6:490", "5.7:4", "5.8:4" };
+    QTest::newRow("100 bytes") << 100 << QStringList{ "5.5:9", "5.6:102", "5.7:4", "5.8:4" };
+    QTest::newRow("1024: two full blocks") << 1024 << QStringList{ "5.5:9", "5.6:514", "5.6:514", "5.7:4", "5.8:4" };
+    QTest::newRow("empty") << 0 << QStringList{ "5.5:9", "5.7:4", "5.8:4" };
     QTest::newRow("the largest") << 0x500000 << QStringList{};
 }
 
@@ -116,8 +116,8 @@ void tst_ProgramDownload::framesOfEachSize()
         QCOMPARE(frames(), expected);
     else
         QCOMPARE(frames().size(), 3 + size / 512);   // start, the full blocks, end, finish
-    QCOMPARE(m_double->request("file"),
-             QStringLiteral("ok a.nc %1 %2").arg(size).arg(crcOf(path), 8, 16, QLatin1Char('0')));
+    QCOMPARE(m_double->request("sum a.nc"),
+             QStringLiteral("ok %1 %2").arg(size).arg(crcOf(path), 8, 16, QLatin1Char('0')));
 }
 
 void tst_ProgramDownload::refusedBeforeAnyFrame_data()
