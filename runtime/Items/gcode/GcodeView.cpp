@@ -338,10 +338,12 @@ void GcodeView::slot_timeout()
     const QDateTime stamp = stampOf(m_currentFile);
     if (!stamp.isValid() || stamp == m_lastModified)
         return;
-    if (m_editor->document()->isModified())
-        askReload(stamp);
-    else
+    if (!m_editor->document()->isModified())
         loadFromFile(m_currentFile);
+    else if (stamp == m_savedStamp)
+        m_lastModified = stamp;   // the view's own save, edited since: nobody else changed it
+    else
+        askReload(stamp);
 }
 
 // A newer file under unsaved edits: the operator chooses, once for that
@@ -394,8 +396,10 @@ void GcodeView::slot_save()
     if (m_currentFile.isEmpty() || !granted())
         return;
     const QString file = resolve(m_currentFile, true);
-    if (!file.isEmpty() && writeProgram(file, "slot_save"))
+    if (!file.isEmpty() && writeProgram(file, "slot_save")) {
         m_editor->document()->setModified(false);
+        m_savedStamp = stampOf(file);
+    }
 }
 
 void GcodeView::slot_saveas()

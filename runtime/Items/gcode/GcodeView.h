@@ -131,6 +131,7 @@ private:
     QString m_styleSheet;
     QBitArray m_buttonStatus;
     QDateTime m_lastModified;
+    QDateTime m_savedStamp;
     QPointer<IpAddrDialog> m_ipDialog;
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;

@@ -43,6 +43,7 @@ private slots:
     void refusedPaths_data();
     void refusedPaths();
     void saveIsReloadedAtTheReceivedRow();
+    void editsAfterItsOwnSaveAskNothing();
     void newerFileUnderEditsIsAsked();
     void lockedFileLoadsAfterRelease();
     void readerUnderLockSeesWholeFiles();
@@ -291,6 +292,21 @@ void tst_GcodeView::saveIsReloadedAtTheReceivedRow()
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->editor()->document()->isUndoAvailable(), 3000);
     QCOMPARE(m_view->editor()->currentRow(), 1);
     QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("N10 G00 X0\nN20 G01 X5\nN30 G01 Y5\nM30"));
+}
+
+// Typed (or sent by the key word) before the tick after a save: the file
+// is the view's own, so nothing is asked and the edits stay.
+void tst_GcodeView::editsAfterItsOwnSaveAskNothing()
+{
+    load("part.nc");
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30");
+    QTest::mouseClick(m_view->button(GcodeView::SaveButton), Qt::LeftButton);
+    QTest::keyClicks(m_view->editor(), "+");
+    QTest::qWait(2500);
+    QVERIFY(!reloadQuestion());
+    QVERIFY(m_view->editor()->toPlainText().endsWith("M30+"));
+    QVERIFY(m_view->editor()->document()->isModified());
 }
 
 void tst_GcodeView::newerFileUnderEditsIsAsked()
