@@ -5105,8 +5105,13 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
     QVERIFY(changesFrom(oneRow, QRect(88, 132, 686, 22), WaitMs));
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_added.png"));
+    // The first edit sets the change bit at the controller.
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
     QVERIFY(tap(gcodeTool(1)));
     QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).startsWith("N10 G21 G90 (metric, absolute)\r\nN12 \r\nN14 G00 X0 Y0 Z5\r\n"), WaitMs);
+    // The saved file is loaded again at the next tick, which clears the bit
+    // (and shares the word with the controller: its key word comes after).
+    QTRY_VERIFY_WITH_TIMEOUT(!(simulatorValue("hr", 1265) & 0x1000), WaitMs);
 
     // The controller's key word 0x804 types "+"; the change bit comes back to it.
     QCOMPARE(m_simulator->request("set hr 1265 2052"), QStringLiteral("ok"));
