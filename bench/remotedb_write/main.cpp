@@ -96,7 +96,7 @@ long rowsIn(const char *table)
     QSqlQuery count(QSqlDatabase::database(QStringLiteral("bench-count")));
     if (!count.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))) || !count.next())
         return -1;
-    return count.value(0).toLong();
+    return count.value(0).toLongLong();
 }
 
 bool openBareConnection(const QString &name, quint16 port)
