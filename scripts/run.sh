@@ -196,6 +196,9 @@ mkdir -p "$PANEL_ROOT/fireware" && printf 'stand-in firmware\n' > "$PANEL_ROOT/f
 for f in runtime.bin runtime.ini runtime.db alarmtable.db images plugins; do
   if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
 done
+# The controller's program folder with the sample programs of the G-code view.
+mkdir -p "$PANEL_ROOT/App/PlcLogic/_cnc"
+cp "$BUILD/demo/cnc/"*.nc "$PANEL_ROOT/App/PlcLogic/_cnc/" 2> /dev/null || true
 
 # The supervisor, which starts the runtime as a client of its display.
 # Started in its own folder, as on a panel: its statements ("LICENSE.*") lie there.

@@ -20,6 +20,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/curves/curves.cmake)
 # The search dialog of the document and program views.
 include(${CMAKE_CURRENT_LIST_DIR}/find/find.cmake)
 
+# The G-code view, its editor and the program download.
+include(${CMAKE_CURRENT_LIST_DIR}/gcode/gcode.cmake)
+
 # The flow-diagram editor.
 include(${CMAKE_CURRENT_LIST_DIR}/flow/flow.cmake)
 

@@ -365,6 +365,7 @@ private slots:
     void tagPlcScreenReadsAndWrites();
     void documentsBrowsedAndShown();
     void flowEditorComposesSavesAndOpens();
+    void gcodeProgramEditedAndSaved();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -2993,12 +2994,12 @@ int main(int argc, char **argv)
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
         "settingsPagesShowTheirTextsOnTheScreen",
     };
-    // Entries, views, documents and flows: split off the first part, which
+    // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
     static const char *const viewSteps[] = {
         "entryScreenWritesTheController", "viewsScreenShowsTheBits",   "recipeViewPicksEditsAndTransfers",
         "canvasScreenDrawnByItsScript",   "tagPlcScreenReadsAndWrites", "documentsBrowsedAndShown",
-        "flowEditorComposesSavesAndOpens",
+        "flowEditorComposesSavesAndOpens", "gcodeProgramEditedAndSaved",
     };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
@@ -5265,4 +5266,147 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
     QVERIFY(tap(kFlowOpen));
     QVERIFY(nameInFileDialog("cycle.xml"));
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kFlowDiagram) == composed.copy(kFlowDiagram), WaitMs);
+}
+
+namespace {
+
+// The "G-code" screen (88): the view at (10, 52), its toolbar of 36-pixel
+// buttons in one row above the program (42 pixels apart from x 39), the row
+// field at its end; the program's rows 22 pixels high from y 121.
+const QPoint kGcodeButton(560 + 85, 140 + 25);   // on "More 2"
+const QPoint kGcodeRowField(724, 81);
+const QRect kGcodeText(88, 110, 686, 240);
+
+QPoint gcodeTool(int index)   // GcodeView::Button
+{
+    return QPoint(39 + 42 * index, 81);
+}
+
+QPoint gcodeRow(int row)
+{
+    return QPoint(300, 121 + 22 * row);
+}
+
+// The marked (current) row's pale yellow at the end of a row.
+bool gcodeRowMarked(int row)
+{
+    const QColor c = grabDisplay().pixelColor(700, 121 + 22 * row);
+    return c.red() > 240 && c.green() > 240 && c.blue() < 180;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// "More", "More 2", "G-code": the controller names part1.nc, which shows;
+// its row tag marks a row, a row typed into the field goes back to it. "admin"
+// logs on at the edit button's offer; a new line after the first takes N12
+// (the next one becomes N14) and Save writes the file with CR LF; a key word
+// types "+" and the change bit comes to the controller; find and replace
+// with typed texts, saved.
+void tst_DemoDisplay::gcodeProgramEditedAndSaved()
+{
+    const FailureShot shot(QStringLiteral("demo_gcode_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString programs = m_root.filePath(QStringLiteral("/App/PlcLogic/_cnc"));
+    QVERIFY(QDir().mkpath(programs));
+    const QString program = programs + QStringLiteral("/part1.nc");
+    QFile::remove(program);
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/cnc/part1.nc"), program));
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOwner);
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
+    QVERIFY(switchScreen(kGcodeButton, QRect(20, 12, 400, 36)));
+    QTest::qWait(SettleMs);
+    const QImage empty = grabDisplay();
+
+    // The controller names the program, then marks row 5.
+    QCOMPARE(m_simulator->request("set hr 1201 " + pathTagWords("part1.nc")), QStringLiteral("ok"));
+    QVERIFY2(changesFrom(empty.copy(kGcodeText), kGcodeText, WaitMs), qPrintable(shot("part1.nc did not show")));
+    QCOMPARE(m_simulator->request("set hr 1200 5"), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(5), WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_row5.png"));
+    // Row 2 typed into the row field goes to the controller.
+    QVERIFY(tap(kGcodeRowField));
+    QTest::qWait(SettleMs);
+    QVERIFY(pressKey("ctrl+a"));
+    QVERIFY(typeAndConfirm("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("hr", 1200), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(2), WaitMs);
+    QVERIFY(pressKey("Escape"));   // the keyboard, if it stayed
+
+    // Editing needs right 2: the button offers the logon, "admin" logs on.
+    QVERIFY(tap(gcodeTool(10)));
+    QRect dialog;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
+    QRect keyboard;
+    QVERIFY(tapUntilShown(field, [&keyboard] { return (keyboard = keyboardIn(grabDisplay())).height() > 250; }, WaitMs));
+    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(500);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(gcodeTool(10)));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_editing.png"));
+
+    // A tap on the first row, "add line": N12 between N10 and N20.
+    QVERIFY(tap(gcodeRow(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(0), WaitMs);
+    // The editable program asks for the soft keyboard; it goes with Escape.
+    QTest::qWait(SettleMs);
+    if (keyboardIn(grabDisplay()).isValid()) {
+        grabDisplay().save(shots + QStringLiteral("/demo_gcode_keyboard.png"));
+        QVERIFY(pressKey("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
+    }
+    const QImage oneRow = grabDisplay().copy(QRect(88, 132, 686, 22));
+    QVERIFY(tap(gcodeTool(13)));
+    QVERIFY(changesFrom(oneRow, QRect(88, 132, 686, 22), WaitMs));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_added.png"));
+    // The first edit sets the change bit at the controller.
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
+    QVERIFY(tap(gcodeTool(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).startsWith("N10 G21 G90 (metric, absolute)\r\nN12 \r\nN14 G00 X0 Y0 Z5\r\n"), WaitMs);
+    // The saved file is loaded again at the next tick, which clears the bit
+    // (and shares the word with the controller: its key word comes after).
+    QTRY_VERIFY_WITH_TIMEOUT(!(simulatorValue("hr", 1265) & 0x1000), WaitMs);
+
+    // The controller's key word 0x804 types "+"; the change bit comes back to it.
+    QCOMPARE(m_simulator->request("set hr 1265 2052"), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_plus.png"));
+
+    // Find and replace: "F200" by "F250", Replace All (the sixth field after
+    // the replacement in the keys' order), saved. Through the supervisor the
+    // keys stay with the main window while the dialog is not modal.
+    if (!m_viaSupervisor) {
+        QVERIFY(tap(gcodeTool(8)));
+        QPoint findTitle;
+        QTRY_VERIFY_WITH_TIMEOUT(!(findTitle = dialogTitleIn(grabDisplay())).isNull(), WaitMs);
+        QTest::qWait(SettleMs);
+        QVERIFY(xdotool({ "type", "--delay", "80", "F200" }));
+        QVERIFY(pressKey("Tab"));
+        QVERIFY(xdotool({ "type", "--delay", "80", "F250" }));
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(pressKey("Tab"));
+        QTest::qWait(SettleMs);
+        grabDisplay().save(shots + QStringLiteral("/demo_gcode_replace.png"));
+        QVERIFY(pressKey("space"));
+        QTest::qWait(SettleMs);
+        QVERIFY(tap(findTitle + QPoint(299, 181)));   // Cancel
+        QTest::qWait(SettleMs);
+        QVERIFY(tap(gcodeTool(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).contains("N30 G01 Z-1 F250\r\n"), WaitMs);
+        QVERIFY(!fileBytes(program).contains("F200"));
+    }
 }

@@ -12,6 +12,7 @@
 
 PanelInstall::PanelInstall(const PanelRootDir &root)
     : m_programFolder(root.filePath(QStringLiteral("/home/velantra")))
+    , m_cncFolder(root.filePath(QStringLiteral("/App/PlcLogic/_cnc")))
 {
     QDir().mkpath(projectFolder());
     // The supervisor feeds the board's watchdog: on a PC a plain file takes the feeds.
@@ -65,6 +66,22 @@ bool PanelInstall::installProject(const QString &folder) const
         const QString target = QDir(projectFolder()).filePath(file);
         QFile::remove(target);
         if (!QFile::copy(source.filePath(file), target))
+            return false;
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    }
+    return true;
+}
+
+bool PanelInstall::installCncPrograms() const
+{
+    const QDir source(QDir(demoProject()).filePath(QStringLiteral("cnc")));
+    const QStringList programs = source.entryList({ QStringLiteral("*.nc") }, QDir::Files);
+    if (programs.isEmpty() || !QDir().mkpath(m_cncFolder))
+        return false;
+    for (const QString &program : programs) {
+        const QString target = QDir(m_cncFolder).filePath(program);
+        QFile::remove(target);
+        if (!QFile::copy(source.filePath(program), target))
             return false;
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     }

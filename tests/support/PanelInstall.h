@@ -34,11 +34,15 @@ public:
     // texts and screen: "en_US" as the start language (the built-in one is
     // Chinese) and no saver or dark backlight however long a step waits.
     bool useTestPanelSettings() const;
+    // Copies the demo's sample programs into the controller's program
+    // folder "/App/PlcLogic/_cnc" of the root (the G-code view's).
+    bool installCncPrograms() const;
     // The demo project built beside the tests ("<build>/demo").
     static QString demoProject();
 
 private:
     QString m_programFolder;
+    QString m_cncFolder;
 };
 
 #endif

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """The test double of a BX300 controller's file service (TCP):
 
-  bx300_file_double.py PORT     listens on 127.0.0.1 (PORT 0: a free one;
+  bx300_file_double.py PORT [--host H] [--fault KIND@N[=V]]...
+                                listens on H (127.0.0.1; PORT 0: a free one;
                                 prints "ready PORT")
+
+Faults at the N-th frame of a link (counted from 1): short (a 15-byte reply),
+status=V (a reply with status V), close (the link closed instead of a reply),
+silent (no reply, the link kept).
 
 Frames: 0xCA, u16 1, u16 service, u16 function, u16 payload length, the
 payload, CRC-16/MODBUS (crcmod, low byte first), 0xEA; fields big-endian.
@@ -12,6 +17,7 @@ only when it matches and the finish (1290) follows.
 Control lines on standard input, one answer line each:
   put NAME HEX     a file of the user folder ("/bx300-nand/usrdownload/NAME")
   file NAME        "ok HEX" the file downloaded as NAME ("ok -" none)
+  sum NAME         "ok SIZE CRC32" of that file, the CRC-32 in 8 hex digits ("ok -" none)
   frames           "ok S.F:P ..." the frames seen (service.function:payload length)
   reads            "ok FIRST-LAST ..." the upload reads seen
   fault badcrc     the next reply carries a wrong CRC
@@ -88,6 +94,9 @@ class Double:
         elif words[0] == 'file':
             data = self.files.get(words[1])
             return 'ok ' + (data.hex() if data else '-')
+        elif words[0] == 'sum':
+            data = self.files.get(words[1])
+            return 'ok -' if data is None else 'ok %d %08x' % (len(data), zlib.crc32(data) & 0xFFFFFFFF)
         elif words[0] == 'frames':
             return 'ok ' + ' '.join(self.frames)
         elif words[0] == 'reads':
@@ -99,21 +108,42 @@ class Double:
         return 'ok'
 
 
+def short_reply(service, function):
+    body = struct.pack('>BHHHH', 0xCA, 1, service, function, 3) + b'\0\0\0'
+    return body + struct.pack('<H', crc16(body)) + b'\xea'
+
+
+def arguments(argv):
+    port, host, faults = 0, '127.0.0.1', {}
+    words = iter(argv)
+    for word in words:
+        if word == '--host':
+            host = next(words)
+        elif word == '--fault':
+            kind, _, rest = next(words).partition('@')
+            at, _, value = rest.partition('=')
+            faults[int(at)] = (kind, int(value) if value else 0)
+        else:
+            port = int(word)
+    return port, host, faults
+
+
 def main():
     double = Double()
+    port, host, faults = arguments(sys.argv[1:])
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(('127.0.0.1', int(sys.argv[1]) if len(sys.argv) > 1 else 0))
+    server.bind((host, port))
     server.listen(4)
     print('ready %d' % server.getsockname()[1], flush=True)
-    conn, buffer = None, b''
+    conn, buffer, index = None, b'', 0
     while True:
         ready, _, _ = select.select([server, sys.stdin] + ([conn] if conn else []), [], [])
         if server in ready:
             if conn:
                 conn.close()
             conn, _ = server.accept()
-            buffer = b''
+            buffer, index = b'', 0
         if conn and conn in ready:
             try:
                 data = conn.recv(65536)
@@ -134,7 +164,19 @@ def main():
                     double.frames.append('bad')
                     continue
                 service, function = struct.unpack_from('>HH', request, 3)
-                conn.sendall(double.answer(service, function, request[9:total - 3]))
+                answer = double.answer(service, function, request[9:total - 3])
+                index += 1
+                kind, value = faults.get(index, (None, 0))
+                if kind == 'close':
+                    conn.close()
+                    conn = None
+                    break
+                if kind == 'short':
+                    answer = short_reply(service, function)
+                elif kind == 'status':
+                    answer = double.status(service, function, value)
+                if kind != 'silent':
+                    conn.sendall(answer)
         if sys.stdin in ready:
             line = sys.stdin.readline()
             if not line:

@@ -1,0 +1,535 @@
+#include "GcodeView.h"
+
+#include "AllowedRoots.h"
+#include "Bx300DownLoad.h"
+#include "CopyDialog.h"
+#include "FileSync.h"
+#include "FindReplaceDialog.h"
+#include "FlowLayout.h"
+#include "GCodeEditor.h"
+#include "HMIMetaInfo.h"
+#include "HMIService.h"
+#include "IpAddrDialog.h"
+#include "PanelDebug.h"
+#include "PathTag.h"
+#include "QSSFileDialog.h"
+#include "QSSLineEdit.h"
+#include "QSSMessageBox.h"
+#include "QSSPushButton.h"
+#include "QtLockedFile.h"
+#include "UserModel.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kPictures[GcodeView::ButtonCount] = {
+    nullptr,
+    ":/images/item_save.png",
+    ":/images/item_save_as.png",
+    ":/images/item_delete.png",
+    ":/images/item_undo.png",
+    ":/images/item_redo.png",
+    ":/images/item_copy.png",
+    ":/images/item_paste.png",
+    ":/images/item_find.png",
+    ":/images/item_synchronize.png",
+    ":/images/item_rename.png",
+    ":/images/item_up1.png",
+    ":/images/item_down1.png",
+    ":/images/add_line.png",
+    ":/images/delete_line.png",
+    ":/images/item_download.png",
+};
+
+const char *const kNames[GcodeView::ButtonCount] = {
+    "open", "save", "saveAs", "clear", "undo", "redo", "copy", "paste",
+    "find", "copyFiles", "edit", "up", "down", "add", "backspace", "download",
+};
+
+const QString kFilter = QStringLiteral("gcode (*.cnc *.nc *.gcode *.txt)");
+
+HMIService *service()
+{
+    return HMIService::getHMIService();
+}
+
+} // namespace
+
+GcodeView::GcodeView(QWidget *parent)
+    : QSSWidget(parent)
+    , m_editor(new GCodeEditor(this))
+    , m_rowField(new QSSLineEdit(this))
+    , m_folder(programFolder())
+    , m_ipDialog(new IpAddrDialog(HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this))
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *flow = new FlowLayout(-1, -1, -1);
+    buildToolbar(flow);
+    layout->addLayout(flow);
+    layout->addWidget(m_editor, 1);
+    m_editor->setObjectName(QStringLiteral("editor"));
+    setEditable(false);
+    setButtonStatus(defaultButtonStatus());
+    setMinimumSize(360, 200);
+    const int type = HMIMetaInfo::deviceType();
+    if (type == 4 || type == 16)
+        setMaximumSize(HMIMetaInfo::screenSize(type));
+
+    m_buttons[UndoButton]->setEnabled(false);
+    m_buttons[RedoButton]->setEnabled(false);
+    connect(m_editor, &QPlainTextEdit::undoAvailable, m_buttons[UndoButton], &QWidget::setEnabled);
+    connect(m_editor, &QPlainTextEdit::redoAvailable, m_buttons[RedoButton], &QWidget::setEnabled);
+    connect(m_rowField, &QLineEdit::returnPressed, this, &GcodeView::slot_editingFinished);
+    connect(m_editor, &GCodeEditor::currentRowChanged, this, &GcodeView::slot_currentRowChanged, Qt::DirectConnection);
+    connect(&m_timer, &QTimer::timeout, this, &GcodeView::slot_timeout);
+    connect(m_editor, &QPlainTextEdit::modificationChanged, this, &GcodeView::slot_modificationChanged);
+    m_timer.start(1000);
+}
+
+GcodeView::~GcodeView()
+{
+    // A running download stops between frames; its worker is waited for.
+    m_download.reset();
+    delete m_find;
+    // The main widget holds the dialog while the view lives; screens come and
+    // go, so each view takes its own with it.
+    delete m_ipDialog;
+}
+
+void GcodeView::buildToolbar(FlowLayout *flow)
+{
+    using Slot = void (GcodeView::*)();
+    static const Slot actions[ButtonCount] = {
+        &GcodeView::slot_open, &GcodeView::slot_save, &GcodeView::slot_saveas, &GcodeView::slot_clear,
+        &GcodeView::slot_undo, &GcodeView::slot_redo, &GcodeView::slot_copySelected, &GcodeView::slot_paste,
+        &GcodeView::slot_replace, &GcodeView::slot_copy, &GcodeView::slot_edit, &GcodeView::slot_up,
+        &GcodeView::slot_down, &GcodeView::slot_add, &GcodeView::slot_backspace, &GcodeView::slot_download,
+    };
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto *button = kPictures[i] ? new QSSPushButton(QIcon(QString::fromLatin1(kPictures[i])), QString(), this)
+                                    : new QSSPushButton(QStringLiteral("..."), this);
+        button->setObjectName(QString::fromLatin1(kNames[i]));
+        button->setIconSize(QSize(32, 32));
+        button->setFixedSize(36, 36);
+        // Presses on the screen's scene reach only buttons that take focus.
+        button->setFocusPolicy(Qt::TabFocus);
+        connect(button, &QPushButton::clicked, this, actions[i]);
+        m_buttons.append(button);
+        flow->addWidget(button);
+    }
+    m_buttons[OpenButton]->setShortcut(QKeySequence::Open);
+    m_buttons[SaveButton]->setShortcut(QKeySequence::Save);
+    m_buttons[SaveAsButton]->setShortcut(QKeySequence(Qt::Key_F12));
+    m_buttons[EditButton]->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    m_rowField->setObjectName(QStringLiteral("row"));
+    m_rowField->setText(QStringLiteral("0"));
+    m_rowField->setMaxLength(5);
+    m_rowField->setFixedSize(64, 36);
+    m_rowField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    flow->addWidget(m_rowField);
+}
+
+QBitArray GcodeView::defaultButtonStatus()
+{
+    QBitArray status(ButtonCount, true);
+    status.clearBit(UndoButton);
+    status.clearBit(RedoButton);
+    status.clearBit(DownloadButton);
+    return status;
+}
+
+void GcodeView::setButtonStatus(const QBitArray &status)
+{
+    m_buttonStatus = status;
+    for (int i = 0; i < ButtonCount; ++i)
+        m_buttons[i]->setVisible(i < status.size() && status.testBit(i));
+}
+
+void GcodeView::setViewStyleSheet(const QString &sheet)
+{
+    m_styleSheet = sheet;
+    setStyleSheet(sheet);
+}
+
+QString GcodeView::programFolder()
+{
+    return UtilsHelper::boardPath(QStringLiteral("/App/PlcLogic/_cnc"));
+}
+
+AllowedRoots GcodeView::programRoots()
+{
+    AllowedRoots roots;
+    roots.add(programFolder());
+    for (const QString &disk : AllowedRoots::mountedDisks())
+        roots.add(disk);
+    return roots;
+}
+
+// A path from a tag or a dialog, kept inside the program folder and the
+// disks (a relative name is one of the program folder); empty when refused.
+QString GcodeView::resolve(const QString &path, bool mayBeNew) const
+{
+    if (path.isEmpty())
+        return QString();
+    const QString full = QFileInfo(path).isRelative() ? programFolder() + QLatin1Char('/') + path : path;
+    const QString inside = programRoots().resolve(full, mayBeNew);
+    if (inside.isEmpty())
+        PANEL_DEBUG << "gcodeview: path refused (outside the program folder and the disks, or missing):" << path;
+    return inside;
+}
+
+bool GcodeView::granted() const
+{
+    return m_authorizationId == -1 || (userModel() && userModel()->checkAuthority(m_authorizationId, true));
+}
+
+void GcodeView::setEditable(bool on)
+{
+    m_editable = on;
+    m_editor->setAttribute(Qt::WA_InputMethodEnabled, on);
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_editor->setHorizontalScrollBarPolicy(policy);
+    m_editor->setVerticalScrollBarPolicy(policy);
+    if (on)
+        m_editor->setFocus();
+    else
+        m_editor->clearFocus();
+}
+
+void GcodeView::slot_tagIdChanged(const QVariant &value, int, int)
+{
+    if (!m_display)
+        return;
+    bool ok = false;
+    const int row = value.toInt(&ok);
+    if (!ok)
+        return;
+    m_receivedRow = row;
+    m_editor->gotoRow(row);
+}
+
+void GcodeView::slot_currentRowChanged(int row)
+{
+    if (m_editor->isRenumbering())
+        return;
+    {
+        const QSignalBlocker blocker(m_rowField);
+        m_rowField->setText(QString::number(row));
+    }
+    if (m_tagId != -1 && service())
+        service()->setTagValue(m_tagId, row, 0, 0, true, true, 0, false);
+}
+
+void GcodeView::slot_editingFinished()
+{
+    bool ok = false;
+    const int row = m_rowField->text().toInt(&ok, 10);
+    if (ok)
+        m_editor->gotoRow(row);
+}
+
+void GcodeView::sendKey(int key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(m_editor, &press);
+}
+
+void GcodeView::slot_visibleTagIdChanged(const QVariant &value, int, int)
+{
+    if (!m_display || m_writingKeyWord)
+        return;
+    bool ok = false;
+    const qint64 word = value.toLongLong(&ok);
+    if (!ok)
+        return;
+    const qint64 before = m_lastKeyWord;
+    m_lastKeyWord = word;
+    // The echo of the view's own change mark is no key.
+    if ((word ^ before) == (qint64(1) << kModifiedBit))
+        return;
+    const bool second = word & (1 << 11);
+    for (int bit = 0; bit <= 10; ++bit) {
+        if (!(word & (1 << bit)))
+            continue;
+        if (!second) {
+            const QString text = bit == 10 ? QStringLiteral(".") : QString::number(bit);
+            sendKey(bit == 10 ? Qt::Key_Period : Qt::Key_0 + bit, text);
+            continue;
+        }
+        switch (bit) {
+        case 0: sendKey(Qt::Key_Down); break;
+        case 2: sendKey(Qt::Key_Plus, QStringLiteral("+")); break;
+        case 3: sendKey(Qt::Key_Minus, QStringLiteral("-")); break;
+        case 4: {
+            setEditable(true);
+            QEvent request(QEvent::RequestSoftwareInputPanel);
+            QCoreApplication::sendEvent(m_editor, &request);
+            break;
+        }
+        case 6: sendKey(Qt::Key_Up); break;
+        case 9: sendKey(Qt::Key_Left); break;
+        case 10: sendKey(Qt::Key_Right); break;
+        default: break;
+        }
+    }
+}
+
+void GcodeView::setModifiedBit(bool on)
+{
+    if (m_visibleTagId == -1 || !service())
+        return;
+    m_writingKeyWord = true;
+    if (service()->setTagBit(m_visibleTagId, kModifiedBit, on))
+        service()->readTagSync(m_visibleTagId);
+    m_writingKeyWord = false;
+}
+
+void GcodeView::slot_modificationChanged(bool modified)
+{
+    if (modified)
+        setModifiedBit(true);
+}
+
+QDateTime GcodeView::stampOf(const QString &path) const
+{
+    return QFileInfo(path).lastModified();
+}
+
+void GcodeView::loadFromFile(const QString &path)
+{
+    const QString file = resolve(path, false);
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    m_timer.stop();
+    m_currentFile = file;
+    QtLockedFile program(file);
+    if (!program.open(QIODevice::ReadOnly)) {
+        PANEL_DEBUG << "gcodeview loadFromFile:" << program.errorString();
+    } else if (!program.lock(QtLockedFile::ReadLock, false)) {
+        // A writer holds it: the text stays, a later tick tries again.
+        program.close();
+    } else {
+        QString text = QString::fromUtf8(program.readAll());
+        program.unlock();
+        program.close();
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        m_editor->setPlainText(text);
+        m_editor->document()->setModified(false);
+        m_editor->gotoRow(m_receivedRow);
+        m_lastModified = stampOf(file);
+        setModifiedBit(false);
+    }
+    m_timer.start(1000);
+}
+
+void GcodeView::slot_timeout()
+{
+    if (m_currentFile.isEmpty())
+        return;
+    const QDateTime stamp = stampOf(m_currentFile);
+    if (!stamp.isValid() || stamp == m_lastModified)
+        return;
+    if (!m_editor->document()->isModified())
+        loadFromFile(m_currentFile);
+    else if (stamp == m_savedStamp)
+        m_lastModified = stamp;   // the view's own save, edited since: nobody else changed it
+    else
+        askReload(stamp);
+}
+
+// A newer file under unsaved edits: the operator chooses, once for that
+// file, without stopping the screen.
+void GcodeView::askReload(const QDateTime &stamp)
+{
+    if (m_reloadQuestion)
+        return;
+    auto *box = new QSSMessageBox(QSSMessageBox::Question, tr("Reload"),
+                                  tr("%1 was changed by another program.\nReload it and drop the edits made here?")
+                                      .arg(QFileInfo(m_currentFile).fileName()),
+                                  HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this);
+    box->setObjectName(QStringLiteral("reloadQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_reloadQuestion = box;
+    const QString file = m_currentFile;
+    connect(box, &QDialog::finished, this, [this, stamp, file](int result) {
+        if (file != m_currentFile)
+            return;
+        if (result)
+            loadFromFile(file);
+        else
+            m_lastModified = stamp;
+    });
+    box->open();
+}
+
+// Written beside the file and renamed over it: a reader gets the old or the
+// new program whole, never half of one.
+bool GcodeView::writeProgram(const QString &path, const char *function)
+{
+    QSaveFile file(path);
+    QString text = m_editor->toPlainText();
+    text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        file.write(text.toUtf8());
+        ok = file.commit();
+    }
+    if (ok)
+        FileSync::syncFolder(QFileInfo(path).absolutePath());
+    else
+        PANEL_DEBUG << "gcodeview" << function << file.errorString();
+    QToolTip::showText(QCursor::pos(), ok ? tr("Save successful!") : tr("Save failed!"));
+    return ok;
+}
+
+void GcodeView::slot_save()
+{
+    if (m_currentFile.isEmpty() || !granted())
+        return;
+    const QString file = resolve(m_currentFile, true);
+    if (!file.isEmpty() && writeProgram(file, "slot_save")) {
+        m_editor->document()->setModified(false);
+        m_savedStamp = stampOf(file);
+    }
+}
+
+void GcodeView::slot_saveas()
+{
+    if (!granted())
+        return;
+    const QString name = QSSFileDialog::getSaveFileName(HMIMetaInfo::mainWidget(), tr("Save File"), m_folder, kFilter,
+                                                              programRoots().roots());
+    const QString file = resolve(name, true);
+    if (!file.isEmpty())
+        writeProgram(file, "slot_saveas");
+}
+
+void GcodeView::slot_open()
+{
+    if (!granted())
+        return;
+    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), m_folder, kFilter,
+                                                              programRoots().roots());
+    const QString file = resolve(name, false);
+    if (file.isEmpty())
+        return;
+    m_folder = QFileInfo(file).absolutePath();
+    loadFromFile(file);
+    writePathTag(m_fileTagId, m_currentFile);
+}
+
+void GcodeView::slot_fileTagIdChanged(const QVariant &value, int, int)
+{
+    if (m_display)
+        loadFromFile(value.toString().trimmed());
+}
+
+void GcodeView::slot_copy()
+{
+    if (!granted())
+        return;
+    CopyDialog dialog({ QStringLiteral("*.nc"), QStringLiteral("*.cnc"), QStringLiteral("*.gcode") }, programFolder(),
+                      HMIMetaInfo::mainWidget());
+    dialog.exec();
+}
+
+void GcodeView::slot_undo()
+{
+    m_editor->undo();
+}
+
+void GcodeView::slot_redo()
+{
+    m_editor->redo();
+}
+
+void GcodeView::slot_edit()
+{
+    if (granted())
+        setEditable(!m_editable);
+}
+
+void GcodeView::slot_add()
+{
+    if (granted())
+        sendKey(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+void GcodeView::slot_backspace()
+{
+    if (granted())
+        sendKey(Qt::Key_Backspace);
+}
+
+void GcodeView::slot_clear()
+{
+    if (!granted())
+        return;
+    m_editor->clear();
+    slot_currentRowChanged(0);
+}
+
+void GcodeView::slot_copySelected()
+{
+    granted();
+}
+
+void GcodeView::slot_paste()
+{
+    granted();
+}
+
+void GcodeView::slot_up()
+{
+    sendKey(Qt::Key_Up);
+}
+
+void GcodeView::slot_down()
+{
+    sendKey(Qt::Key_Down);
+}
+
+void GcodeView::slot_replace()
+{
+    if (!granted())
+        return;
+    if (!m_find) {
+        m_find = new FindReplaceDialog(HMIMetaInfo::mainWidget());
+        connect(m_find, &FindReplaceDialog::findNext, m_editor, &GCodeEditor::slot_findNext);
+        connect(m_find, &FindReplaceDialog::replaceNext, m_editor, &GCodeEditor::slot_replaceNext);
+        connect(m_find, &FindReplaceDialog::replaceAll, m_editor, &GCodeEditor::slot_replaceAll);
+    }
+    m_find->showAndFocus();
+}
+
+void GcodeView::slot_download()
+{
+    if (!granted() || m_download || !m_ipDialog || m_ipDialog->exec() != QDialog::Accepted)
+        return;
+    // The file as stored goes, not unsaved edits.
+    m_download = std::make_unique<gcode::Bx300DownLoad>(nullptr, m_ipDialog->ipText(), m_downloadPort);
+    connect(m_download.get(), &gcode::Bx300DownLoad::finished, this, &GcodeView::downloadFinished);
+    QString error;
+    if (!m_download->start(m_currentFile, &error))
+        downloadFinished(false, error);
+}
+
+void GcodeView::downloadFinished(bool ok, const QString &error)
+{
+    m_download.release()->deleteLater();
+    auto *box = new QSSMessageBox(ok ? QSSMessageBox::Information : QSSMessageBox::Warning, tr("download"),
+                                  ok ? tr("DownLoad successful") : error,
+                                  HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this);
+    box->setObjectName(QStringLiteral("downloadResult"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

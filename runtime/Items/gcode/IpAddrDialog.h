@@ -1,0 +1,34 @@
+#ifndef IPADDRDIALOG_H
+#define IPADDRDIALOG_H
+
+#include "QSSDialog.h"
+
+class IpLineEdit;
+class QLabel;
+class QSSPushButton;
+
+// Asks for the controller's address before a program download; the address
+// stays in the field for the next one.
+class IpAddrDialog : public QSSDialog
+{
+    Q_OBJECT
+
+public:
+    explicit IpAddrDialog(QWidget *parent = nullptr);
+
+    IpLineEdit *ipEdit() const { return m_ip; }
+    QString ipText() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void retranslate();
+
+    QLabel *m_label;
+    IpLineEdit *m_ip;
+    QSSPushButton *m_ok;
+    QSSPushButton *m_cancel;
+};
+
+#endif

@@ -1,0 +1,289 @@
+#include "GCodeEditor.h"
+#include "LineNumberArea.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDialog>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtTest>
+
+// The program editor: new lines numbered after the N word above with the
+// following numbers kept ascending, keys that leave the text, the gutter,
+// the marked line, the colours, rows, find and replace.
+class tst_GCodeEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void enterNumbersTheNewLine_data();
+    void enterNumbersTheNewLine();
+    void warningCancelSilencesIt();
+    void keysLeavingTheTextReachTheParent_data();
+    void keysLeavingTheTextReachTheParent();
+    void gutterShowsFiveDigits();
+    void onlyAnEditableEditorMarksItsLine();
+    void wordsAreColoured_data();
+    void wordsAreColoured();
+    void gotoRowStopsAtTheLastLine();
+    void findAndReplace_data();
+    void findAndReplace();
+
+private:
+    // Closes every warning box that comes up with Cancel and counts them.
+    int closeWarnings(GCodeEditor &editor, const std::function<void()> &action);
+};
+
+int tst_GCodeEditor::closeWarnings(GCodeEditor &, const std::function<void()> &action)
+{
+    int boxes = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            ++boxes;
+            box->reject();
+        }
+    });
+    closer.start();
+    action();
+    return boxes;
+}
+
+static void placeCursor(GCodeEditor &editor, int row, int column)
+{
+    QTextCursor cursor(editor.document()->findBlockByNumber(row));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    editor.setTextCursor(cursor);
+}
+
+void tst_GCodeEditor::enterNumbersTheNewLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursorColumn");   // in the new line
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("between N10 and N20") << "N10 G01 X5\nN20 G01 Y5" << 0 << 0 << "N10 G01 X5\nN12 \nN14 G01 Y5" << 4 << 0;
+    QTest::newRow("mid-line splits nothing") << "N10 G01 X5\nN20 G01 Y5" << 0 << 4 << "N10 G01 X5\nN12 \nN14 G01 Y5" << 4 << 0;
+    QTest::newRow("width of the word above") << "N0010 G00" << 0 << 2 << "N0010 G00\nN0012 " << 6 << 0;
+    QTest::newRow("no N word above") << "G00 X1\nN20 G01" << 0 << 0 << "G00 X1\n\nN20 G01" << 0 << 0;
+    QTest::newRow("ascending again: stops")
+        << "N10\nN20\nN30\nN40\nN50\nN60\nN8" << 0 << 0 << "N10\nN12 \nN14\nN30\nN40\nN50\nN60\nN8" << 4 << 0;
+    QTest::newRow("following lines pushed on")
+        << "N10\nN20\nN13\nN14" << 0 << 0 << "N10\nN12 \nN14\nN15\nN16" << 4 << 1;
+    QTest::newRow("a gap of 400 takes the next number")
+        << "N10\nN20\nN1000\nN30" << 0 << 0 << "N10\nN12 \nN14\nN30\nN0032" << 4 << 1;
+    QTest::newRow("unnumbered lines between")
+        << "N10\nN20\nN900\n(cut)\nN30" << 0 << 0 << "N10\nN12 \nN14\nN30\n(cut)\nN032" << 4 << 1;
+}
+
+void tst_GCodeEditor::enterNumbersTheNewLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, expected);
+    QFETCH(int, cursorColumn);
+    QFETCH(int, warnings);
+    GCodeEditor editor;
+    editor.setPlainText(text);
+    placeCursor(editor, row, column);
+    const int shown = closeWarnings(editor, [&editor] { QTest::keyClick(&editor, Qt::Key_Return); });
+    QCOMPARE(editor.toPlainText(), expected);
+    QCOMPARE(editor.currentRow(), row + 1);
+    QCOMPARE(editor.textCursor().positionInBlock(), cursorColumn);
+    QCOMPARE(shown, warnings);
+    QVERIFY(!editor.isRenumbering());
+}
+
+void tst_GCodeEditor::warningCancelSilencesIt()
+{
+    GCodeEditor editor;
+    editor.setPlainText("N10\nN20\nN13\nN14");
+    placeCursor(editor, 0, 0);
+    QCOMPARE(closeWarnings(editor, [&editor] { QTest::keyClick(&editor, Qt::Key_Return); }), 1);
+    QVERIFY(editor.warningSuppressed());
+    placeCursor(editor, 0, 0);
+    QCOMPARE(closeWarnings(editor, [&editor] { QTest::keyClick(&editor, Qt::Key_Return); }), 0);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("N10\nN12 \nN14 \nN16\nN17\nN18"));
+}
+
+void tst_GCodeEditor::keysLeavingTheTextReachTheParent_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("reachesParent");
+    QTest::newRow("Up in row 0") << int(Qt::Key_Up) << 0 << 2 << true;
+    QTest::newRow("Up into row 0") << int(Qt::Key_Up) << 1 << 2 << true;
+    QTest::newRow("Up in row 2") << int(Qt::Key_Up) << 2 << 2 << false;
+    QTest::newRow("Down in the last row") << int(Qt::Key_Down) << 2 << 0 << true;
+    QTest::newRow("Down in row 0") << int(Qt::Key_Down) << 0 << 0 << false;
+    QTest::newRow("Left at a line's start") << int(Qt::Key_Left) << 1 << 0 << true;
+    QTest::newRow("Left inside") << int(Qt::Key_Left) << 1 << 1 << false;
+    QTest::newRow("Right at a line's end") << int(Qt::Key_Right) << 1 << 3 << true;
+    QTest::newRow("Right inside") << int(Qt::Key_Right) << 1 << 1 << false;
+}
+
+void tst_GCodeEditor::keysLeavingTheTextReachTheParent()
+{
+    QFETCH(int, key);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, reachesParent);
+    GCodeEditor editor;
+    editor.setPlainText("N10\nN20\nN30");
+    placeCursor(editor, row, column);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&editor, &press);
+    QCOMPARE(!press.isAccepted(), reachesParent);
+}
+
+void tst_GCodeEditor::gutterShowsFiveDigits()
+{
+    GCodeEditor editor;
+    editor.setPlainText("N10 G00");
+    editor.resize(300, 120);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const int width = editor.computeLineAreaWidth();
+    QCOMPARE(width, 6 * editor.fontMetrics().horizontalAdvance('9') + 3);
+    QCOMPARE(editor.lineAreaWidth(), width);
+    QCOMPARE(editor.property("lineAreaWidth").toInt(), width);
+    auto *gutter = editor.findChild<LineNumberArea *>();
+    QVERIFY(gutter);
+    const QImage shown = gutter->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.width(), width);
+    // The same words painted alike at the first line's height (the line's
+    // box and its cursor differ by the document's margin: a few pixels).
+    const int line = editor.cursorRect(QTextCursor(editor.document()->firstBlock())).top();
+    bool found = false;
+    for (int top = line - 6; top <= line + 6 && !found; ++top) {
+        QImage expected(shown.size(), QImage::Format_RGB32);
+        // Points in the screen's resolution, as on the widget.
+        expected.setDotsPerMeterX(qRound(gutter->logicalDpiX() / 0.0254));
+        expected.setDotsPerMeterY(qRound(gutter->logicalDpiY() / 0.0254));
+        expected.fill(QColor(Qt::lightGray));
+        QPainter painter(&expected);
+        painter.setFont(editor.font());
+        painter.setPen(Qt::black);
+        painter.drawText(0, top, width, editor.fontMetrics().height(), Qt::AlignRight, "00000");
+        painter.end();
+        found = shown == expected;
+    }
+    QVERIFY(found);
+}
+
+void tst_GCodeEditor::onlyAnEditableEditorMarksItsLine()
+{
+    GCodeEditor editor;
+    editor.setPlainText("N10\nN20");
+    placeCursor(editor, 1, 0);
+    QCOMPARE(editor.extraSelections().size(), 1);
+    QCOMPARE(editor.extraSelections().first().format.background().color(), QColor(Qt::yellow).lighter(160));
+    QCOMPARE(editor.extraSelections().first().cursor.blockNumber(), 1);
+    editor.setReadOnly(true);
+    placeCursor(editor, 0, 0);
+    QVERIFY(editor.extraSelections().isEmpty());
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("N10\nN20"));
+}
+
+void tst_GCodeEditor::wordsAreColoured_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("N10") << "N10" << QColor("#a0a0a4");
+    QTest::newRow("M30") << "M30" << QColor("#ff0000");
+    QTest::newRow("G01") << "G01" << QColor("#000080");
+    QTest::newRow("X-1.5") << "X-1.5" << QColor("#008000");
+    QTest::newRow("y2") << "y2" << QColor("#008080");
+    QTest::newRow("K3") << "K3" << QColor(Qt::darkYellow);
+    QTest::newRow("F200") << "F200" << QColor(255, 127, 35);
+    QTest::newRow("(X5)") << "(X5)" << QColor(Qt::black);
+}
+
+void tst_GCodeEditor::wordsAreColoured()
+{
+    QFETCH(QString, word);
+    QFETCH(QColor, colour);
+    GCodeEditor editor;
+    const QString line = "N10 G01 X-1.5 y2 K3 F200 M30 (X5)";
+    editor.setPlainText(line);
+    const int at = line.indexOf(word);
+    const QVector<QTextLayout::FormatRange> formats = editor.document()->firstBlock().layout()->formats();
+    for (int i = at; i < at + word.size(); ++i) {
+        const auto range = std::find_if(formats.begin(), formats.end(), [i](const QTextLayout::FormatRange &r) {
+            return i >= r.start && i < r.start + r.length;
+        });
+        QVERIFY2(range != formats.end(), qPrintable(QString::number(i)));
+        QCOMPARE(range->format.foreground().color(), colour);
+        QCOMPARE(range->format.fontWeight(), int(QFont::Bold));
+    }
+}
+
+void tst_GCodeEditor::gotoRowStopsAtTheLastLine()
+{
+    GCodeEditor editor;
+    editor.setPlainText("N10\nN20 G01\nN30 G02");
+    QSignalSpy rows(&editor, &GCodeEditor::currentRowChanged);
+    editor.gotoRow(1);
+    QCOMPARE(editor.currentRow(), 1);
+    QCOMPARE(rows.last().first().toInt(), 1);
+    editor.gotoRow(99);
+    QCOMPARE(editor.currentRow(), 2);
+    QCOMPARE(editor.textCursor().positionInBlock(), 0);
+    const int signals_ = rows.size();
+    editor.gotoRow(2);
+    QCOMPARE(rows.size(), signals_);
+}
+
+void tst_GCodeEditor::findAndReplace_data()
+{
+    QTest::addColumn<QString>("action");  // find, next or all
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<bool>("wholeWords");
+    QTest::addColumn<QString>("text");      // after the action
+    QTest::addColumn<QString>("selection"); // after the action
+    const QString start = "G1 G10 g1";
+    QTest::newRow("all, case and whole words") << "all" << "G1" << false << true << true << "G2 G10 g1" << "";
+    QTest::newRow("all, neither") << "all" << "G1" << false << false << false << "G2 G20 G2" << "";
+    QTest::newRow("next backward takes the first") << "next" << "g1" << true << false << true << "G2 G10 g1" << "";
+    QTest::newRow("next, case") << "next" << "g1" << false << true << false << "G1 G10 G2" << "";
+    QTest::newRow("empty replaces nothing") << "all" << "" << false << false << false << start << "";
+    QTest::newRow("find backward from the end") << "find" << "g1" << true << false << false << start << "g1";
+    QTest::newRow("find whole word") << "find" << "G10" << false << false << true << start << "G10";
+    QTest::newRow("empty finds nothing") << "find" << "" << false << false << false << start << "";
+}
+
+void tst_GCodeEditor::findAndReplace()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, findText);
+    QFETCH(bool, backward);
+    QFETCH(bool, caseSensitive);
+    QFETCH(bool, wholeWords);
+    QFETCH(QString, text);
+    QFETCH(QString, selection);
+    GCodeEditor editor;
+    editor.setPlainText("G1 G10 g1");
+    editor.moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+    if (action == "find")
+        editor.slot_findNext(findText, backward, caseSensitive, wholeWords);
+    else if (action == "next")
+        editor.slot_replaceNext(findText, "G2", backward, caseSensitive, wholeWords);
+    else
+        editor.slot_replaceAll(findText, "G2", backward, caseSensitive, wholeWords);
+    QCOMPARE(editor.toPlainText(), text);
+    if (action == "find")
+        QCOMPARE(editor.textCursor().selectedText(), selection);
+}
+
+QTEST_MAIN(tst_GCodeEditor)
+#include "tst_GCodeEditor.moc"

@@ -1,0 +1,472 @@
+#include "CopyDialog.h"
+#include "FileSystemModel.h"
+#include "GCodeEditor.h"
+#include "GcodeView.h"
+#include "ItemTestBed.h"
+#include "IpLineEdit.h"
+#include "ModalDriver.h"
+#include "PeerProcess.h"
+#include "QSSLineEdit.h"
+#include "QSSMessageBox.h"
+#include "QSSPushButton.h"
+#include "UtilsHelper.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QListView>
+#include <QProcess>
+#include <QtTest>
+
+// The G-code view on the real tag service: the key word typed into the
+// editor and the change mark, rows both ways, the toolbar, rights, paths
+// kept inside the program folder and the disks, saves renamed into place
+// and reloaded, edits never dropped unasked, locked files, file copies.
+class tst_GcodeView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void keyWordTypes_data();
+    void keyWordTypes();
+    void changeMarkOnTheFirstEditOnly();
+    void rowsBothWays();
+    void toolbarFollowsButtonStatus();
+    void withoutTheRightNothingHappens_data();
+    void withoutTheRightNothingHappens();
+    void refusedPaths_data();
+    void refusedPaths();
+    void saveIsReloadedAtTheReceivedRow();
+    void editsAfterItsOwnSaveAskNothing();
+    void newerFileUnderEditsIsAsked();
+    void lockedFileLoadsAfterRelease();
+    void readerUnderLockSeesWholeFiles();
+    void copyReplacesOnlyWhenAgreed();
+    void downloadShowsItsResult_data();
+    void downloadShowsItsResult();
+    void viewDeletedDuringDownload();
+
+private:
+    bool write(const QString &path, const QByteArray &content);
+    QByteArray read(const QString &path);
+    void load(const QString &name);
+
+    std::unique_ptr<ItemTestBed> m_bed;
+    GcodeView *m_view = nullptr;
+    QGraphicsProxyWidget *m_proxy = nullptr;
+    QString m_cnc;
+    QString m_disk;
+    QTemporaryDir m_outside;
+};
+
+static QSSMessageBox *shownBox(const char *name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible())
+            return qobject_cast<QSSMessageBox *>(widget);
+    }
+    return nullptr;
+}
+
+static QSSMessageBox *reloadQuestion()
+{
+    return shownBox("reloadQuestion");
+}
+
+bool tst_GcodeView::write(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray tst_GcodeView::read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+void tst_GcodeView::load(const QString &name)
+{
+    m_view->slot_fileTagIdChanged(name, 0, ItemTestBed::Path);
+}
+
+void tst_GcodeView::initTestCase()
+{
+    m_bed.reset(new ItemTestBed);
+    QVERIFY2(m_bed->start(true), qPrintable(m_bed->error()));
+    m_cnc = GcodeView::programFolder();
+    m_disk = UtilsHelper::boardPath("/mnt/udisk");
+    QVERIFY(QDir().mkpath(m_cnc));
+    QVERIFY(QDir().mkpath(m_disk));
+    QVERIFY(write(m_outside.filePath("out.nc"), "N10 OUT\n"));
+    QVERIFY(QFile::link(m_outside.filePath("out.nc"), m_cnc + "/link-out.nc"));
+    UtilsHelper::setMountedUdiskStatus(true);
+}
+
+void tst_GcodeView::cleanupTestCase()
+{
+    UtilsHelper::setMountedUdiskStatus(false);
+    m_bed.reset();
+}
+
+void tst_GcodeView::init()
+{
+    QVERIFY(write(m_cnc + "/part.nc", "N10 G00 X0\r\nN20 G01 X5\r\nN30 G01 Y5\r\n"));
+    m_view = new GcodeView;
+    m_view->resize(600, 400);
+    m_proxy = new QGraphicsProxyWidget;
+    m_proxy->setWidget(m_view);
+    m_bed->add(m_proxy, QPointF(10, 10), 88001, {});
+    m_view->setTagId(ItemTestBed::I16);
+    m_view->setFileTagId(ItemTestBed::Path);
+    m_view->setVisibleTagId(ItemTestBed::U16);
+    m_view->setDisplay(true);
+    m_bed->users()->granted.clear();
+    m_bed->users()->logonOffers.clear();
+    QVERIFY(m_bed->setServerWords(ItemTestBed::registerOf(ItemTestBed::U16), { 0 }));
+    QVERIFY(m_bed->waitTagValue(ItemTestBed::U16, 0));
+}
+
+void tst_GcodeView::cleanup()
+{
+    delete m_proxy;
+    m_proxy = nullptr;
+    m_view = nullptr;
+}
+
+void tst_GcodeView::keyWordTypes_data()
+{
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("0x804: +") << 0x804 << true << "N+10\nN20" << false;
+    QTest::newRow("0x004: 2") << 0x004 << true << "N210\nN20" << false;
+    QTest::newRow("0x403: 0, 1, .") << 0x403 << true << "N01.10\nN20" << false;
+    // Down, "+", "-", editing, Up, Left, Right: "+-" land in row 1, then
+    // the cursor goes up and back and forth.
+    QTest::newRow("0x1FFF") << 0x1FFF << true << "N10\nN+-20" << true;
+    QTest::newRow("display off") << 0x804 << false << "N10\nN20" << false;
+}
+
+void tst_GcodeView::keyWordTypes()
+{
+    QFETCH(int, word);
+    QFETCH(bool, display);
+    QFETCH(QString, text);
+    QFETCH(bool, editable);
+    m_view->editor()->setPlainText("N10\nN20");
+    QTextCursor cursor(m_view->editor()->document());
+    cursor.movePosition(QTextCursor::Right);
+    m_view->editor()->setTextCursor(cursor);
+    m_view->setDisplay(display);
+    m_view->slot_visibleTagIdChanged(word, 0, ItemTestBed::U16);
+    QCOMPARE(m_view->editor()->toPlainText(), text);
+    QCOMPARE(m_view->isEditable(), editable);
+    if (word == 0x1FFF)
+        QCOMPARE(m_view->editor()->currentRow(), 0);
+}
+
+void tst_GcodeView::changeMarkOnTheFirstEditOnly()
+{
+    load("part.nc");
+    QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("N10 G00 X0\nN20 G01 X5\nN30 G01 Y5\n"));
+    QTest::keyClicks(m_view->editor(), "Z");
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), 0x1000, ItemTestBed::WaitMs);
+    // The mark's echo, whenever it comes, types nothing.
+    const QString typed = m_view->editor()->toPlainText();
+    m_view->slot_visibleTagIdChanged(0x1000, 0, ItemTestBed::U16);
+    QTest::keyClicks(m_view->editor(), "Z");
+    QCOMPARE(m_view->editor()->toPlainText().size(), typed.size() + 1);
+    // A load clears the mark.
+    load("part.nc");
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), 0, ItemTestBed::WaitMs);
+    QVERIFY(!m_view->editor()->document()->isModified());
+}
+
+void tst_GcodeView::rowsBothWays()
+{
+    load("part.nc");
+    m_view->slot_tagIdChanged(2, 0, ItemTestBed::I16);
+    QCOMPARE(m_view->editor()->currentRow(), 2);
+    QCOMPARE(m_view->rowField()->text(), QStringLiteral("2"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::I16), 2, ItemTestBed::WaitMs);
+    m_view->setDisplay(false);
+    m_view->slot_tagIdChanged(1, 0, ItemTestBed::I16);
+    QCOMPARE(m_view->editor()->currentRow(), 2);
+    m_view->setDisplay(true);
+    m_view->rowField()->setText("1");
+    QTest::keyClick(m_view->rowField(), Qt::Key_Return);
+    QCOMPARE(m_view->editor()->currentRow(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::I16), 1, ItemTestBed::WaitMs);
+    QTest::mouseClick(m_view->button(GcodeView::ClearButton), Qt::LeftButton);
+    QVERIFY(m_view->editor()->toPlainText().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::I16), 0, ItemTestBed::WaitMs);
+}
+
+void tst_GcodeView::toolbarFollowsButtonStatus()
+{
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view) || m_view->isVisible());
+    QCOMPARE(m_view->buttonStatus(), GcodeView::defaultButtonStatus());
+    QVERIFY(!m_view->button(GcodeView::UndoButton)->isVisibleTo(m_view));
+    QVERIFY(m_view->button(GcodeView::OpenButton)->isVisibleTo(m_view));
+    m_view->setProperty("buttonStatus", QBitArray(16, false));
+    for (int i = 0; i < GcodeView::ButtonCount; ++i)
+        QVERIFY(!m_view->button(i)->isVisibleTo(m_view));
+    QVERIFY(m_view->rowField()->isVisibleTo(m_view));
+    QCOMPARE(m_view->button(GcodeView::SaveButton)->focusPolicy(), Qt::TabFocus);
+}
+
+void tst_GcodeView::withoutTheRightNothingHappens_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("open") << int(GcodeView::OpenButton);
+    QTest::newRow("save") << int(GcodeView::SaveButton);
+    QTest::newRow("save as") << int(GcodeView::SaveAsButton);
+    QTest::newRow("copy files") << int(GcodeView::CopyFilesButton);
+    QTest::newRow("edit") << int(GcodeView::EditButton);
+    QTest::newRow("add line") << int(GcodeView::AddButton);
+    QTest::newRow("clear") << int(GcodeView::ClearButton);
+    QTest::newRow("find") << int(GcodeView::FindButton);
+}
+
+void tst_GcodeView::withoutTheRightNothingHappens()
+{
+    QFETCH(int, button);
+    load("part.nc");
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30");
+    const QString text = m_view->editor()->toPlainText();
+    m_view->setAuthorizationId(3);
+    m_view->button(button)->click();
+    QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 3 });
+    QCOMPARE(m_view->editor()->toPlainText(), text);
+    QVERIFY(!m_view->isEditable());
+    QVERIFY(!m_view->findDialog());
+    QVERIFY(!read(m_cnc + "/part.nc").contains("M30"));
+}
+
+void tst_GcodeView::refusedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("a system file") << "/etc/passwd";
+    QTest::newRow("climbing out") << "../x.nc";
+    QTest::newRow("a link out") << "link-out.nc";
+    QTest::newRow("outside, absolute") << "OUTSIDE";
+    QTest::newRow("missing") << "none.nc";
+}
+
+void tst_GcodeView::refusedPaths()
+{
+    QFETCH(QString, path);
+    if (path == QLatin1String("OUTSIDE"))
+        path = m_outside.filePath("out.nc");
+    QVERIFY(write(UtilsHelper::boardPath("/App/PlcLogic/x.nc"), "N10 X\n"));
+    load("part.nc");
+    const QString file = m_view->currentFile();
+    load(path);
+    QCOMPARE(m_view->currentFile(), file);
+    QVERIFY(m_view->editor()->toPlainText().startsWith("N10 G00 X0"));
+}
+
+void tst_GcodeView::saveIsReloadedAtTheReceivedRow()
+{
+    m_view->slot_tagIdChanged(1, 0, ItemTestBed::I16);
+    load("part.nc");
+    QCOMPARE(m_view->editor()->currentRow(), 1);
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30");
+    QVERIFY(m_view->editor()->document()->isUndoAvailable());
+    QTest::mouseClick(m_view->button(GcodeView::SaveButton), Qt::LeftButton);
+    QCOMPARE(read(m_cnc + "/part.nc"), QByteArray("N10 G00 X0\r\nN20 G01 X5\r\nN30 G01 Y5\r\nM30"));
+    QVERIFY(!m_view->editor()->document()->isModified());
+    // The next tick finds the new file: reloaded, at the row received.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->editor()->document()->isUndoAvailable(), 3000);
+    QCOMPARE(m_view->editor()->currentRow(), 1);
+    QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("N10 G00 X0\nN20 G01 X5\nN30 G01 Y5\nM30"));
+}
+
+// Typed (or sent by the key word) before the tick after a save: the file
+// is the view's own, so nothing is asked and the edits stay.
+void tst_GcodeView::editsAfterItsOwnSaveAskNothing()
+{
+    load("part.nc");
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30");
+    QTest::mouseClick(m_view->button(GcodeView::SaveButton), Qt::LeftButton);
+    QTest::keyClicks(m_view->editor(), "+");
+    QTest::qWait(2500);
+    QVERIFY(!reloadQuestion());
+    QVERIFY(m_view->editor()->toPlainText().endsWith("M30+"));
+    QVERIFY(m_view->editor()->document()->isModified());
+}
+
+void tst_GcodeView::newerFileUnderEditsIsAsked()
+{
+    load("part.nc");
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30");
+    QTest::qWait(20);
+    QVERIFY(write(m_cnc + "/part.nc", "N10 NEW\r\n"));
+    QSSMessageBox *question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = reloadQuestion()), 3000);
+    question->reject();
+    QVERIFY(m_view->editor()->toPlainText().endsWith("M30"));
+    // Kept: not asked again for the same file.
+    QTest::qWait(1300);
+    QVERIFY(!reloadQuestion());
+    QVERIFY(m_view->editor()->toPlainText().endsWith("M30"));
+}
+
+static const char *const kLocker = "import fcntl, sys\n"
+                                   "f = open(sys.argv[1], 'rb')\n"
+                                   "fcntl.lockf(f, fcntl.LOCK_EX if sys.argv[2] == 'ex' else fcntl.LOCK_SH)\n"
+                                   "print('locked', flush=True)\n"
+                                   "sys.stdin.readline()\n"
+                                   "print(len(f.read()), flush=True)\n"
+                                   "print(len(open(sys.argv[1], 'rb').read()), flush=True)\n";
+
+void tst_GcodeView::lockedFileLoadsAfterRelease()
+{
+    // An exclusive lockf needs a file open for writing.
+    QProcess holder;
+    const QString script = QString::fromLatin1(kLocker).replace("'rb')\nfcntl", "'r+b')\nfcntl");
+    holder.start("/usr/bin/python3", { "-c", script, m_cnc + "/part.nc", "ex" });
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    m_view->editor()->setPlainText("kept");
+    load("part.nc");
+    QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("kept"));
+    holder.write("\n");
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->editor()->toPlainText().startsWith("N10 G00"), 3000);
+}
+
+void tst_GcodeView::readerUnderLockSeesWholeFiles()
+{
+    load("part.nc");
+    const int before = read(m_cnc + "/part.nc").size();
+    QProcess reader;
+    reader.start("/usr/bin/python3", { "-c", QString::fromLatin1(kLocker), m_cnc + "/part.nc", "sh" });
+    QVERIFY(reader.waitForReadyRead(10000));
+    QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
+    m_view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(m_view->editor(), "M30 (the end of the program)");
+    m_view->slot_save();
+    const int after = read(m_cnc + "/part.nc").size();
+    QVERIFY(after > before);
+    reader.write("\n");
+    reader.closeWriteChannel();
+    QVERIFY(reader.waitForFinished(10000));
+    const QByteArray output = reader.readAll();
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    QVERIFY2(lines.value(0).toInt() == before, output.constData());
+    QCOMPARE(lines.value(1).toInt(), after);
+}
+
+void tst_GcodeView::copyReplacesOnlyWhenAgreed()
+{
+    QVERIFY(write(m_disk + "/part2.nc", "N10 DISK\r\n"));
+    QVERIFY(write(m_disk + "/notes.txt", "no program\n"));
+    QVERIFY(write(m_cnc + "/part2.nc", "N10 OLD\r\n"));
+    CopyDialog dialog({ "*.nc", "*.cnc", "*.gcode" }, m_cnc);
+    QCOMPARE(dialog.leftBox()->count(), 1);
+    FileSystemModel *left = dialog.leftModel();
+    QModelIndex part2;
+    QTRY_VERIFY_WITH_TIMEOUT((part2 = left->index(QDir(m_disk).canonicalPath() + "/part2.nc")).isValid()
+                                 && left->rowCount(dialog.leftView()->rootIndex()) >= 1,
+                             5000);
+    // Only programs are listed.
+    QTRY_COMPARE_WITH_TIMEOUT(left->rowCount(dialog.leftView()->rootIndex()), 1, 5000);
+    dialog.leftView()->setCurrentIndex(part2);
+    for (const bool agree : { false, true }) {
+        ModalDriver driver;
+        QString asked;
+        driver.then([&](QDialog *box) {
+            asked = static_cast<QSSMessageBox *>(box)->text();
+            agree ? box->accept() : box->reject();
+        });
+        dialog.findChild<QSSPushButton *>("toRight")->click();
+        QCOMPARE(asked, QStringLiteral("part2.nc already exists.\nDo you want to replace it?"));
+        QCOMPARE(read(m_cnc + "/part2.nc"), agree ? QByteArray("N10 DISK\r\n") : QByteArray("N10 OLD\r\n"));
+    }
+    QVERIFY(QDir(m_cnc).entryList({ "*.nc" }, QDir::Files).contains("part2.nc"));
+    QCOMPARE(QDir(m_cnc).entryList(QDir::Files | QDir::Hidden).filter("part2").size(), 1);
+}
+
+static void answerAddress(ModalDriver &driver)
+{
+    driver.then([](QDialog *dialog) {
+        dialog->findChild<IpLineEdit *>("ip")->setIPText("127.0.0.1");
+        dialog->accept();
+    });
+}
+
+void tst_GcodeView::downloadShowsItsResult_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sent") << QStringList{} << true << "DownLoad successful";
+    QTest::newRow("refused by the controller") << QStringList{ "--fault", "status@2=1" } << false << "DownLoad failed";
+}
+
+void tst_GcodeView::downloadShowsItsResult()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(bool, sent);
+    QFETCH(QString, text);
+    PeerProcess controller("/usr/bin/python3", QStringList{ PANEL_BX300_DOUBLE } + fault);
+    QVERIFY(controller.start());
+    load("part.nc");
+    m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
+    ModalDriver driver;
+    answerAddress(driver);
+    m_view->slot_download();
+    QCOMPARE(driver.handled(), 1);
+    QSSMessageBox *box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = shownBox("downloadResult")), 10000);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->icon(), int(sent ? QSSMessageBox::Information : QSSMessageBox::Warning));
+    QCOMPARE(controller.request("sum part.nc") != QLatin1String("ok -"), sent);
+    box->accept();
+    // Without the right nothing is asked and nothing sent.
+    m_view->setAuthorizationId(3);
+    m_view->slot_download();
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 3 });
+}
+
+void tst_GcodeView::viewDeletedDuringDownload()
+{
+    PeerProcess controller("/usr/bin/python3", { PANEL_BX300_DOUBLE });
+    QVERIFY(controller.start());
+    load("part.nc");
+    m_view->setDownloadPort(quint16(controller.readyLine().section(' ', 1, 1).toUInt()));
+    ModalDriver driver;
+    answerAddress(driver);
+    m_view->slot_download();
+    QTRY_VERIFY_WITH_TIMEOUT(controller.request("frames").startsWith("ok 5.5:"), 5000);
+    // Deleted in the pause after the start frame: the worker stops and is waited for.
+    QElapsedTimer clock;
+    clock.start();
+    delete m_proxy;
+    m_proxy = nullptr;
+    m_view = nullptr;
+    QVERIFY(clock.elapsed() < 2000);
+    QTest::qWait(800);
+    QCOMPARE(controller.request("frames"), QStringLiteral("ok 5.5:12"));   // the start frame alone
+    QVERIFY(!shownBox("downloadResult"));
+}
+
+QTEST_MAIN(tst_GcodeView)
+#include "tst_GcodeView.moc"

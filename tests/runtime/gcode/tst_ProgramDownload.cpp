@@ -1,0 +1,237 @@
+#include "Bx300DownLoad.h"
+#include "Bx300FileFrame.h"
+#include "FreePort.h"
+#include "PeerProcess.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using gcode::Bx300DownLoad;
+
+// Program downloads against the controller double on loopback: the frames
+// of each file size, the refusals before any frame, the faults of the
+// controller, the progress, and a screen that keeps answering meanwhile.
+class tst_ProgramDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void framesOfEachSize_data();
+    void framesOfEachSize();
+    void refusedBeforeAnyFrame_data();
+    void refusedBeforeAnyFrame();
+    void controllerFaultsEndIt_data();
+    void controllerFaultsEndIt();
+    void progressSteps();
+    void screenKeepsAnsweringAndDeletionStops();
+
+private:
+    bool startDouble(const QStringList &faults = {});
+    QString writeFile(const QString &name, int size);
+    QStringList frames();
+
+    std::unique_ptr<PeerProcess> m_double;
+    quint16 m_port = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_ProgramDownload::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void tst_ProgramDownload::cleanup()
+{
+    m_double.reset();
+    m_dir.reset();
+}
+
+bool tst_ProgramDownload::startDouble(const QStringList &faults)
+{
+    QStringList arguments{ PANEL_BX300_DOUBLE };
+    for (const QString &fault : faults)
+        arguments << "--fault" << fault;
+    m_double = std::make_unique<PeerProcess>("/usr/bin/python3", arguments);
+    if (!m_double->start())
+        return false;
+    m_port = quint16(m_double->readyLine().section(' ', 1, 1).toUInt());
+    return m_port != 0;
+}
+
+QString tst_ProgramDownload::writeFile(const QString &name, int size)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    file.write(bytes);
+    return path;
+}
+
+QStringList tst_ProgramDownload::frames()
+{
+    return m_double->request("frames").mid(3).split(' ', Qt::SkipEmptyParts);
+}
+
+static quint32 crcOf(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    FileCrc32 crc;
+    crc.add(bytes.constData(), bytes.size());
+    return crc.value();
+}
+
+void tst_ProgramDownload::framesOfEachSize_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("expected");   // service.function:payload length
+    QTest::newRow("1000 bytes") << 1000 << QStringList{ "5.5:9", "5.6:514", "5.6:490", "5.7:4", "5.8:4" };
+    QTest::newRow("100 bytes") << 100 << QStringList{ "5.5:9", "5.6:102", "5.7:4", "5.8:4" };
+    QTest::newRow("1024: two full blocks") << 1024 << QStringList{ "5.5:9", "5.6:514", "5.6:514", "5.7:4", "5.8:4" };
+    QTest::newRow("empty") << 0 << QStringList{ "5.5:9", "5.7:4", "5.8:4" };
+    QTest::newRow("the largest") << 0x500000 << QStringList{};
+}
+
+void tst_ProgramDownload::framesOfEachSize()
+{
+    QFETCH(int, size);
+    QFETCH(QStringList, expected);
+    QVERIFY(startDouble());
+    const QString path = writeFile("a.nc", size);
+    Bx300DownLoad download(nullptr, "127.0.0.1", m_port);
+    QString error = "untouched";
+    QVERIFY(download.downloadFile(path, error));
+    QCOMPARE(error, QStringLiteral("untouched"));
+    if (!expected.isEmpty())
+        QCOMPARE(frames(), expected);
+    else
+        QCOMPARE(frames().size(), 3 + size / 512);   // start, the full blocks, end, finish
+    QCOMPARE(m_double->request("sum a.nc"),
+             QStringLiteral("ok %1 %2").arg(size).arg(crcOf(path), 8, 16, QLatin1Char('0')));
+}
+
+void tst_ProgramDownload::refusedBeforeAnyFrame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");   // -1: no file
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("one byte too big") << "big.nc" << 0x500001 << true << "The downLoad file is too big";
+    QTest::newRow("no file") << "none.nc" << -1 << true << "DownLoad file does not exis";
+    QTest::newRow("a name outside Latin-1") << QString::fromUtf8("\xe5\xb7\xa5.nc") << 10 << true
+                                           << "The downLoad file name cannot be sent";
+    QTest::newRow("no listener") << "a.nc" << 10 << false << "Unable to connect to Plc";
+}
+
+void tst_ProgramDownload::refusedBeforeAnyFrame()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(bool, listening);
+    QFETCH(QString, error);
+    QVERIFY(startDouble());
+    const QString path = size < 0 ? m_dir->filePath(name) : writeFile(name, size);
+    QVERIFY(!path.isEmpty());
+    Bx300DownLoad download(nullptr, "127.0.0.1", listening ? m_port : freePort());
+    QString text;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!download.downloadFile(path, text));
+    QCOMPARE(text, error);
+    QVERIFY(clock.elapsed() < 3000);
+    QVERIFY(frames().isEmpty());
+}
+
+void tst_ProgramDownload::controllerFaultsEndIt_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("withinMs");
+    QTest::newRow("15-byte reply to the start") << "short@1" << 1 << 1000;
+    QTest::newRow("status 1 to a data frame") << "status@2=1" << 2 << 1500;
+    QTest::newRow("closed after frame 3") << "close@3" << 3 << 1500;
+    QTest::newRow("silent") << "silent@1" << 1 << 5800;
+}
+
+void tst_ProgramDownload::controllerFaultsEndIt()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, frames);
+    QFETCH(int, withinMs);
+    QVERIFY(startDouble({ fault }));
+    const QString path = writeFile("a.nc", 2000);
+    Bx300DownLoad download(nullptr, "127.0.0.1", m_port);
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!download.downloadFile(path, error));
+    QVERIFY2(clock.elapsed() < withinMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(error, QStringLiteral("DownLoad failed"));
+    QCOMPARE(this->frames().size(), frames);
+}
+
+void tst_ProgramDownload::progressSteps()
+{
+    QVERIFY(startDouble());
+    const QString path = writeFile("p.nc", 3 * 512 + 5);
+    Bx300DownLoad download(nullptr, "127.0.0.1", m_port);
+    QSignalSpy steps(&download, &Bx300DownLoad::progress);
+    QString error;
+    QVERIFY(download.downloadFile(path, error));
+    QList<int> values;
+    for (const QList<QVariant> &step : steps)
+        values << step.first().toInt();
+    // Each value once: the first block's 10 is the start's.
+    QCOMPARE(values, (QList<int>{ 10, 33, 56, 80, 90, 95, 100 }));
+}
+
+void tst_ProgramDownload::screenKeepsAnsweringAndDeletionStops()
+{
+    QVERIFY(startDouble());
+    const QString path = writeFile("big.nc", 0x500000);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, [&] {
+        worst = qMax(worst, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    auto *download = new Bx300DownLoad(nullptr, "127.0.0.1", m_port);
+    QSignalSpy done(download, &Bx300DownLoad::finished);
+    QString error;
+    clock.start();
+    tick.start();
+    QVERIFY(download->start(path, &error));
+    QVERIFY(done.wait(60000));
+    tick.stop();
+    QVERIFY(done.first().first().toBool());
+    QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+
+    // A second transfer, deleted while its blocks go out: the worker stops
+    // between frames and the deletion waits for it.
+    QSignalSpy steps(download, &Bx300DownLoad::progress);
+    QVERIFY(download->start(path, &error));
+    QTRY_VERIFY_WITH_TIMEOUT(!steps.isEmpty() && steps.last().first().toInt() > 10, 10000);
+    clock.restart();
+    delete download;
+    QVERIFY(clock.elapsed() < 2000);
+    const int taken = frames().size();
+    QTest::qWait(200);
+    QCOMPARE(frames().size(), taken);
+    QVERIFY(taken < 2 * (4 + 10240));
+}
+
+QTEST_MAIN(tst_ProgramDownload)
+#include "tst_ProgramDownload.moc"
