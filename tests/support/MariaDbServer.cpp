@@ -58,7 +58,7 @@ QString MariaDbServer::tmpDirArgument() const
 
 bool MariaDbServer::install()
 {
-    QProcess install;
+    TiedProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral("mariadb-install-db"),
                   { QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_folder.filePath(QStringLiteral("data")),
