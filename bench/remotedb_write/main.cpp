@@ -90,13 +90,27 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = 2)
     return true;
 }
 
-// Rows in a table, asked on a connection of the bench's own.
+// A connection of the bench's own, opened again when the outage of a turn
+// cut it (the driver does not reconnect by itself).
+QSqlDatabase liveConnection(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name);
+    if (!QSqlQuery(db).exec(QStringLiteral("select 1"))) {
+        db.close();
+        db.open();
+    }
+    return db;
+}
+
+// Rows in a table, asked on a connection of the bench's own: its highest
+// Id (auto-increment, nothing deleted), found in the index at once where a
+// count would scan a growing table every few milliseconds beside the panel.
 long rowsIn(const char *table)
 {
-    QSqlQuery count(QSqlDatabase::database(QStringLiteral("bench-count")));
-    if (!count.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))) || !count.next())
+    QSqlQuery count(liveConnection(QStringLiteral("bench-count")));
+    if (!count.exec(QStringLiteral("select coalesce(max(Id), 0) from %1").arg(QLatin1String(table))) || !count.next())
         return -1;
-    return count.value(0).toLong();
+    return long(count.value(0).toLongLong());
 }
 
 bool openBareConnection(const QString &name, quint16 port)
@@ -146,7 +160,7 @@ Turn panelTurn(MainWindow *window, MariaDbServer &server)
 Turn bareTurn()
 {
     Turn turn;
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-bare"));
+    QSqlDatabase db = liveConnection(QStringLiteral("bench-bare"));
     QSqlQuery insert(db);
     QString statement = QStringLiteral("INSERT INTO bare_rows (DateTime");
     QString marks = QStringLiteral("COALESCE(?, now())");
