@@ -4778,10 +4778,13 @@ void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
     // Back: the rows due while it was away arrive with their own times.
     QVERIFY2(m_database->start(), qPrintable(m_database->errorString()));
     const QString restartedAt = m_database->sql("select now()");
+    qInfo("the server back at %s (stopped at %s)", qPrintable(restartedAt), qPrintable(stoppedAt));
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 1, WaitMs);
     const QString outage = QStringLiteral("select count(*) from panel_log where DateTime > '%1' and DateTime < '%2'")
                                .arg(stoppedAt, restartedAt);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_database->sql(outage).toInt() >= 2, qPrintable(shot("the outage's rows are missing")),
+    QTRY_VERIFY2_WITH_TIMEOUT(m_database->sql(outage).toInt() >= 2,
+                              qPrintable(shot("the outage's rows are missing: " + m_database->sqlError() + "; "
+                                              + m_database->log().right(1500))),
                               WaitMs);
     QVERIFY2(searchAndLast(QStringLiteral("/demo_remotedb_view_back_%1.png")), qPrintable(shot("the pages once back")));
     qInfo("the view's steps took %lld ms", took.elapsed());
