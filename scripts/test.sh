@@ -21,6 +21,10 @@ time cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANI
   -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
 echo "build: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
 time cmake --build "$BUILD" -j "$JOBS"
+# Every source also compiles on its own (the builds without unity batches):
+# a source of a batch is parsed alone through ccache, within a time budget.
+echo "compile alone: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
+time python3 "$ROOT/scripts/compile-alone.py" "$BUILD" "$JOBS"
 cd "$BUILD"
 # Most tests wait on peers, timers and child processes (one uses about half a
 # core on average), so CTest runs twice as many tests as there are build jobs:

@@ -17,6 +17,7 @@
 #include "SystemCallThread.h"
 #include "TagHandleThread.h"
 #include "InternalTagRefresher.h"
+#include "IotConnectionReport.h"
 #include "MultiScreenTools.h"
 #include "StatusThread.h"
 #include "TagNode.h"
@@ -640,13 +641,18 @@ void PanelRuntimeService::startRuntimeServer()
     m_runtimeServer->start();
 }
 
-void PanelRuntimeService::iot_get_connections(QByteArray *)
+void PanelRuntimeService::iot_get_connections(QByteArray *out)
 {
+    if (!out)
+        return;
+    const RuntimeUDRegistry *reg = registry();
+    out->append(reg ? IotConnectionReport::build(*reg) : QByteArray(1, '\0'));
 }
 
-bool PanelRuntimeService::iot_det_all_ip(int)
+bool PanelRuntimeService::iot_det_all_ip(int address)
 {
-    return false;
+    const RuntimeUDRegistry *reg = registry();
+    return reg && IotConnectionReport::usesAddress(*reg, quint32(address));
 }
 
 void PanelRuntimeService::setRuntimeServerData(quint16 *data)

@@ -4,6 +4,7 @@
 #include "ActivityCounter.h"
 #include "BlackLightPage.h"
 #include "BuzzerPage.h"
+#include "DateTimePage.h"
 #include "DownloadPage.h"
 #include "PLC_HMI_DownloadPage.h"
 #include "RemovableWatch.h"
@@ -272,6 +273,13 @@ QWidget *ConfigPanel::makePage(int id)
     }
     case Wifi:
         return new WifiSetting(this);
+    case DateTime: {
+        auto *page = new DateTimePage(this);
+        connect(page, &DateTimePage::goback, this, &ConfigPanel::slot_pageBack);
+        connect(this, &ConfigPanel::changeLayout, page, &DateTimePage::slot_sizeRejust);
+        connect(page->cycleBox(), QOverload<int>::of(&QSpinBox::valueChanged), this, &ConfigPanel::slot_spinBoxTooltip);
+        return page;
+    }
     case Download: {
         auto *page = new DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });

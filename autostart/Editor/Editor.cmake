@@ -30,3 +30,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/watch/watch.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/download/download.cmake)
 # The Ethernet page.
 include(${CMAKE_CURRENT_LIST_DIR}/network/network.cmake)
+# The date, time and time-zone page.
+include(${CMAKE_CURRENT_LIST_DIR}/datetime/datetime.cmake)

@@ -39,7 +39,8 @@ constexpr bool isAvailable(int id)
            || id == Buzzer || id == ScreenSaver || id == Language || id == StartScreen || id == Restore
            || id == FlashTools || id == PlcSettings || id == AboutOpenSource
            || id == Download
-           || id == Network || id == Wifi || id == PlcDownload;
+           || id == Network || id == Wifi || id == PlcDownload
+           || id == DateTime;
 }
 
 } // namespace SettingsPages

@@ -6,13 +6,15 @@
 #include "TLoger.h"
 #include "UtilsHelper.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QtEndian>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QHostInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,10 +42,16 @@ void logLine(int level, const char *text)
 // between the last "TZ='" and the next quote, blanks removed.
 QString boardZoneText()
 {
-    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/timezone")));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read at every pass (the settings page may have changed the zone), with
+    // plain calls: opening a QFile cost more than the exchange itself.
+    const QByteArray path = UtilsHelper::boardPathLocal8Bit(QStringLiteral("/etc/timezone"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return QString();
-    QString text = QString::fromLatin1(file.read(256));
+    char bytes[256];
+    const ssize_t n = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    QString text = QString::fromLatin1(bytes, n > 0 ? int(n) : 0);
     const int start = text.lastIndexOf(QLatin1String("TZ='"));
     if (start >= 0) {
         text = text.mid(start + 4);
@@ -82,12 +90,17 @@ NTPClient::~NTPClient()
     m_link->close();
 }
 
-QString NTPClient::acceptedServer(const QString &text)
+const QRegularExpression &NTPClient::serverPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
         "\\A(?:\\b(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)"
         "|(((?!-)[A-Za-z0-9-]{1,63}(?!-)\\.){1,4}[A-Za-z]{2,6})\\b)\\z"));
-    return pattern.match(text).hasMatch() ? text : kDefaultServer;
+    return pattern;
+}
+
+QString NTPClient::acceptedServer(const QString &text)
+{
+    return serverPattern().match(text).hasMatch() ? text : kDefaultServer;
 }
 
 void NTPClient::readSettings(bool starting)
@@ -255,8 +268,9 @@ bool NTPClient::exchange()
 
 QByteArray NTPClient::makeRequest(qint64 unixMs)
 {
-    QByteArray request(kRequestBytes, '\0');
-    uchar *bytes = reinterpret_cast<uchar *>(request.data());
+    // Filled in a plain array: an optimising compiler cannot see the size of
+    // a QByteArray's buffer and flags the writes at its end.
+    uchar bytes[kRequestBytes] = {};
     bytes[0] = 0x1B;   // no leap warning, version 3, client
     bytes[2] = 4;      // poll interval 16 s
     bytes[3] = 0xFA;   // precision 2^-6 s
@@ -264,7 +278,7 @@ QByteArray NTPClient::makeRequest(qint64 unixMs)
     bytes[9] = 1;      // root dispersion 1 s
     qToBigEndian(quint32(quint64(unixMs / 1000 + kSeconds1900To1970)), bytes + 40);
     qToBigEndian(QRandomGenerator::system()->generate(), bytes + 44);
-    return request;
+    return QByteArray(reinterpret_cast<const char *>(bytes), kRequestBytes);
 }
 
 qint64 NTPClient::answerSeconds(const QByteArray &answer, const QByteArray &request)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+class QRegularExpression;
+
 class NetClientDriver;
 class QTimer;
 
@@ -56,6 +58,8 @@ public:
     // The server text of the settings, "192.168.1.100" when it is neither a
     // dotted address nor a host name.
     static QString acceptedServer(const QString &text);
+    // A dotted address or a host name: what the settings page lets be typed.
+    static const QRegularExpression &serverPattern();
 
 public slots:
     void slot_timeOut();

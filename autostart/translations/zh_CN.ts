@@ -939,4 +939,236 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>网关:</translation>
     </message>
 </context>
+<context>
+    <name>DateTimePage</name>
+    <message>
+        <source>DateTime/TimeZone</source>
+        <translation>日期时间/时区</translation>
+    </message>
+    <message>
+        <source>Time/Date</source>
+        <translation>时间/日期</translation>
+    </message>
+    <message>
+        <source>TimeZone</source>
+        <translation>时区</translation>
+    </message>
+    <message>
+        <source>NTP</source>
+        <translation>NTP</translation>
+    </message>
+    <message>
+        <source>NTP settings</source>
+        <translation>NTP设置</translation>
+    </message>
+    <message>
+        <source>Function Description:synchronize time of Velantra NTP
+Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time at 00:00</source>
+        <translation>功能说明:同步Velantra NTP时间
+触发条件:上线,更新工程/固件,开关切换(关-&gt;开),00:00整点</translation>
+    </message>
+    <message>
+        <source>Enable NTP time synchronisation</source>
+        <translation>启用NTP时间同步</translation>
+    </message>
+    <message>
+        <source>Run time synchronization when HMI start</source>
+        <translation>HMI启动时同步时间</translation>
+    </message>
+    <message>
+        <source>Time server:</source>
+        <translation>时间服务器:</translation>
+    </message>
+    <message>
+        <source>Synchronization cycle:</source>
+        <translation>同步周期:</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Dateline Standard Time</source>
+        <translation>国际日期变更线标准时间</translation>
+    </message>
+    <message>
+        <source>UTC-11</source>
+        <translation>协调世界时-11</translation>
+    </message>
+    <message>
+        <source>Hawaiian Standard Time</source>
+        <translation>夏威夷标准时间</translation>
+    </message>
+    <message>
+        <source>Marquesas Standard Time</source>
+        <translation>马克萨斯群岛标准时间</translation>
+    </message>
+    <message>
+        <source>Alaskan Standard Time</source>
+        <translation>阿拉斯加标准时间</translation>
+    </message>
+    <message>
+        <source>Pacific Standard Time</source>
+        <translation>太平洋标准时间</translation>
+    </message>
+    <message>
+        <source>Mountain Standard Time</source>
+        <translation>山地标准时间</translation>
+    </message>
+    <message>
+        <source>Central Standard Time</source>
+        <translation>中部标准时间</translation>
+    </message>
+    <message>
+        <source>Eastern Standard Time</source>
+        <translation>东部标准时间</translation>
+    </message>
+    <message>
+        <source>Atlantic Standard Time</source>
+        <translation>大西洋标准时间</translation>
+    </message>
+    <message>
+        <source>Newfoundland Standard Time</source>
+        <translation>纽芬兰标准时间</translation>
+    </message>
+    <message>
+        <source>Greenland Standard Time</source>
+        <translation>格陵兰标准时间</translation>
+    </message>
+    <message>
+        <source>Mid-Atlantic Standard Time</source>
+        <translation>中大西洋标准时间</translation>
+    </message>
+    <message>
+        <source>Cape Verde Standard Time</source>
+        <translation>佛得角标准时间</translation>
+    </message>
+    <message>
+        <source>UTC Standard Time</source>
+        <translation>协调世界时</translation>
+    </message>
+    <message>
+        <source>Romance Standard Time</source>
+        <translation>罗马标准时间</translation>
+    </message>
+    <message>
+        <source>Israel Standard Time</source>
+        <translation>以色列标准时间</translation>
+    </message>
+    <message>
+        <source>Arabic Standard Time</source>
+        <translation>阿拉伯标准时间</translation>
+    </message>
+    <message>
+        <source>Iran Standard Time</source>
+        <translation>伊朗标准时间</translation>
+    </message>
+    <message>
+        <source>Caucasus Standard Time</source>
+        <translation>高加索标准时间</translation>
+    </message>
+    <message>
+        <source>Afghanistan Standard Time</source>
+        <translation>阿富汗标准时间</translation>
+    </message>
+    <message>
+        <source>Pakistan Standard Time</source>
+        <translation>巴基斯坦标准时间</translation>
+    </message>
+    <message>
+        <source>India Standard Time</source>
+        <translation>印度标准时间</translation>
+    </message>
+    <message>
+        <source>Nepal Standard Time</source>
+        <translation>尼泊尔标准时间</translation>
+    </message>
+    <message>
+        <source>Bangladesh Standard Time</source>
+        <translation>孟加拉标准时间</translation>
+    </message>
+    <message>
+        <source>Myanmar Standard Time</source>
+        <translation>缅甸标准时间</translation>
+    </message>
+    <message>
+        <source>Tomsk Standard Time</source>
+        <translation>托木斯克标准时间</translation>
+    </message>
+    <message>
+        <source>China Standard Time</source>
+        <translation>中国标准时间</translation>
+    </message>
+    <message>
+        <source>Aus Central W. Standard Time</source>
+        <translation>澳大利亚中西部标准时间</translation>
+    </message>
+    <message>
+        <source>Tokyo Standard Time</source>
+        <translation>东京标准时间</translation>
+    </message>
+    <message>
+        <source>AUS Central Standard Time</source>
+        <translation>澳大利亚中部标准时间</translation>
+    </message>
+    <message>
+        <source>AUS Eastern Standard Time</source>
+        <translation>澳大利亚东部标准时间</translation>
+    </message>
+    <message>
+        <source>Lord Howe Standard Time</source>
+        <translation>豪勋爵岛标准时间</translation>
+    </message>
+    <message>
+        <source>Magadan Standard Time</source>
+        <translation>马加丹标准时间</translation>
+    </message>
+    <message>
+        <source>Fiji Standard Time</source>
+        <translation>斐济标准时间</translation>
+    </message>
+    <message>
+        <source>Chatham Islands Standard Time</source>
+        <translation>查塔姆群岛标准时间</translation>
+    </message>
+    <message>
+        <source>Samoa Standard Time</source>
+        <translation>萨摩亚标准时间</translation>
+    </message>
+    <message>
+        <source>Line Islands Standard Time</source>
+        <translation>莱恩群岛标准时间</translation>
+    </message>
+</context>
+<context>
+    <name>Supervisor::Calendar</name>
+    <message>
+        <source>Y</source>
+        <translation>年</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>月</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>时</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>秒</translation>
+    </message>
+</context>
 </TS>

@@ -939,4 +939,236 @@ libwmf - GNU LGPL 2 or later - https://sources.debian.org/src/libwmf/</translati
         <translation>閘道:</translation>
     </message>
 </context>
+<context>
+    <name>DateTimePage</name>
+    <message>
+        <source>DateTime/TimeZone</source>
+        <translation>日期時間/時區</translation>
+    </message>
+    <message>
+        <source>Time/Date</source>
+        <translation>時間/日期</translation>
+    </message>
+    <message>
+        <source>TimeZone</source>
+        <translation>時區</translation>
+    </message>
+    <message>
+        <source>NTP</source>
+        <translation>NTP</translation>
+    </message>
+    <message>
+        <source>NTP settings</source>
+        <translation>NTP設定</translation>
+    </message>
+    <message>
+        <source>Function Description:synchronize time of Velantra NTP
+Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time at 00:00</source>
+        <translation>功能說明:同步Velantra NTP時間
+觸發條件:上線,更新工程/韌體,開關切換(關-&gt;開),00:00整點</translation>
+    </message>
+    <message>
+        <source>Enable NTP time synchronisation</source>
+        <translation>啟用NTP時間同步</translation>
+    </message>
+    <message>
+        <source>Run time synchronization when HMI start</source>
+        <translation>HMI啟動時同步時間</translation>
+    </message>
+    <message>
+        <source>Time server:</source>
+        <translation>時間伺服器:</translation>
+    </message>
+    <message>
+        <source>Synchronization cycle:</source>
+        <translation>同步週期:</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <source>Dateline Standard Time</source>
+        <translation>國際換日線標準時間</translation>
+    </message>
+    <message>
+        <source>UTC-11</source>
+        <translation>世界標準時間-11</translation>
+    </message>
+    <message>
+        <source>Hawaiian Standard Time</source>
+        <translation>夏威夷標準時間</translation>
+    </message>
+    <message>
+        <source>Marquesas Standard Time</source>
+        <translation>馬克薩斯群島標準時間</translation>
+    </message>
+    <message>
+        <source>Alaskan Standard Time</source>
+        <translation>阿拉斯加標準時間</translation>
+    </message>
+    <message>
+        <source>Pacific Standard Time</source>
+        <translation>太平洋標準時間</translation>
+    </message>
+    <message>
+        <source>Mountain Standard Time</source>
+        <translation>山地標準時間</translation>
+    </message>
+    <message>
+        <source>Central Standard Time</source>
+        <translation>中部標準時間</translation>
+    </message>
+    <message>
+        <source>Eastern Standard Time</source>
+        <translation>東部標準時間</translation>
+    </message>
+    <message>
+        <source>Atlantic Standard Time</source>
+        <translation>大西洋標準時間</translation>
+    </message>
+    <message>
+        <source>Newfoundland Standard Time</source>
+        <translation>紐芬蘭標準時間</translation>
+    </message>
+    <message>
+        <source>Greenland Standard Time</source>
+        <translation>格陵蘭標準時間</translation>
+    </message>
+    <message>
+        <source>Mid-Atlantic Standard Time</source>
+        <translation>中大西洋標準時間</translation>
+    </message>
+    <message>
+        <source>Cape Verde Standard Time</source>
+        <translation>維德角標準時間</translation>
+    </message>
+    <message>
+        <source>UTC Standard Time</source>
+        <translation>世界標準時間</translation>
+    </message>
+    <message>
+        <source>Romance Standard Time</source>
+        <translation>羅馬標準時間</translation>
+    </message>
+    <message>
+        <source>Israel Standard Time</source>
+        <translation>以色列標準時間</translation>
+    </message>
+    <message>
+        <source>Arabic Standard Time</source>
+        <translation>阿拉伯標準時間</translation>
+    </message>
+    <message>
+        <source>Iran Standard Time</source>
+        <translation>伊朗標準時間</translation>
+    </message>
+    <message>
+        <source>Caucasus Standard Time</source>
+        <translation>高加索標準時間</translation>
+    </message>
+    <message>
+        <source>Afghanistan Standard Time</source>
+        <translation>阿富汗標準時間</translation>
+    </message>
+    <message>
+        <source>Pakistan Standard Time</source>
+        <translation>巴基斯坦標準時間</translation>
+    </message>
+    <message>
+        <source>India Standard Time</source>
+        <translation>印度標準時間</translation>
+    </message>
+    <message>
+        <source>Nepal Standard Time</source>
+        <translation>尼泊爾標準時間</translation>
+    </message>
+    <message>
+        <source>Bangladesh Standard Time</source>
+        <translation>孟加拉標準時間</translation>
+    </message>
+    <message>
+        <source>Myanmar Standard Time</source>
+        <translation>緬甸標準時間</translation>
+    </message>
+    <message>
+        <source>Tomsk Standard Time</source>
+        <translation>托木斯克標準時間</translation>
+    </message>
+    <message>
+        <source>China Standard Time</source>
+        <translation>中國標準時間</translation>
+    </message>
+    <message>
+        <source>Aus Central W. Standard Time</source>
+        <translation>澳洲中西部標準時間</translation>
+    </message>
+    <message>
+        <source>Tokyo Standard Time</source>
+        <translation>東京標準時間</translation>
+    </message>
+    <message>
+        <source>AUS Central Standard Time</source>
+        <translation>澳洲中部標準時間</translation>
+    </message>
+    <message>
+        <source>AUS Eastern Standard Time</source>
+        <translation>澳洲東部標準時間</translation>
+    </message>
+    <message>
+        <source>Lord Howe Standard Time</source>
+        <translation>豪勳爵島標準時間</translation>
+    </message>
+    <message>
+        <source>Magadan Standard Time</source>
+        <translation>馬加丹標準時間</translation>
+    </message>
+    <message>
+        <source>Fiji Standard Time</source>
+        <translation>斐濟標準時間</translation>
+    </message>
+    <message>
+        <source>Chatham Islands Standard Time</source>
+        <translation>查塔姆群島標準時間</translation>
+    </message>
+    <message>
+        <source>Samoa Standard Time</source>
+        <translation>薩摩亞標準時間</translation>
+    </message>
+    <message>
+        <source>Line Islands Standard Time</source>
+        <translation>萊恩群島標準時間</translation>
+    </message>
+</context>
+<context>
+    <name>Supervisor::Calendar</name>
+    <message>
+        <source>Y</source>
+        <translation>年</translation>
+    </message>
+    <message>
+        <source>M</source>
+        <translation>月</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <translation>日</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <translation>時</translation>
+    </message>
+    <message>
+        <source>Min</source>
+        <translation>分</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <translation>秒</translation>
+    </message>
+</context>
 </TS>

@@ -287,9 +287,10 @@ int main(int argc, char *argv[])
     }
     for (const Openings *o : {&runtime, &alone}) {
         const double ratio = o->bareMedian > 0 ? o->keyboardMedian / o->bareMedian : 0;
-        std::printf("warm median, %s: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (goal <= %.1f and <= %.0f ms)%s\n",
+        // A tap's feedback is never held for a paced frame: the goal holds in both layouts.
+        std::printf("warm median, %s: keyboard %.3f ms, bare grid %.3f ms, ratio %.2f (goal <= %.1f and <= %.0f ms): %s\n",
                     o->name, o->keyboardMedian, o->bareMedian, ratio, kGoalRatio, kGoalWarmMs,
-                    o == &runtime ? (ratio <= kGoalRatio && o->keyboardMedian <= kGoalWarmMs ? ": met" : ": MISSED") : "");
+                    ratio <= kGoalRatio && o->keyboardMedian <= kGoalWarmMs ? "met" : "MISSED");
     }
     std::printf("first opening %.1f ms (goal <= %.0f ms): %s\n", runtime.first, kGoalFirstMs,
                 runtime.first <= kGoalFirstMs ? "met" : "MISSED");

@@ -110,7 +110,7 @@ long rowsIn(const char *table)
     QSqlQuery count(liveConnection(QStringLiteral("bench-count")));
     if (!count.exec(QStringLiteral("select coalesce(max(Id), 0) from %1").arg(QLatin1String(table))) || !count.next())
         return -1;
-    return long(count.value(0).toLongLong());
+    return count.value(0).toLongLong();
 }
 
 bool openBareConnection(const QString &name, quint16 port)

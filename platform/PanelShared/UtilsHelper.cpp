@@ -426,7 +426,14 @@ int UtilsHelper::SetHMITimeZone(const QString &zone)
         return -1;
     if (!replaceFile(boardPath(QStringLiteral("/etc/timezone")), "export TZ='" + zone.toLatin1() + "'\n"))
         return -1;
-    qputenv("TZ", zone.toLatin1());
+    // The panel names a zone by its offset east of UTC ("UTC+8"); the C
+    // library reads TZ the POSIX way, where the offset counts west.
+    QByteArray posix = zone.toLatin1();
+    if (posix.size() > 3)
+        posix[3] = posix.at(3) == '+' ? '-' : '+';
+    else
+        posix.append('0');
+    qputenv("TZ", posix);
     ::tzset();
     return 0;
 }

@@ -26,6 +26,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/flow/flow.cmake)
 # The script canvas.
 include(${CMAKE_CURRENT_LIST_DIR}/canvas/canvas.cmake)
 
+# The IoT module's setting items.
+include(${CMAKE_CURRENT_LIST_DIR}/iot/iot.cmake)
+
 # The trend view, its chart and value table.
 include(${CMAKE_CURRENT_LIST_DIR}/trends/trends.cmake)
 # The recipe view and its pieces.

@@ -7,6 +7,8 @@
 #include "HMIService.h"
 #include "IOTPackage.h"
 #include "IOTProtocol.h"
+#include "IOTRealTimeBatch.h"
+#include "IOTTimerThread.h"
 #include "PanelDebug.h"
 #include "TcpClient.h"
 #include "UtilsHelper.h"
@@ -113,9 +115,32 @@ void appendCounted(QByteArray *out, const QString &text)
     out->append(bytes);
 }
 
+// A 4-byte address field at `at` as dotted text; bytes beyond the data read as 0.
+QString dottedAt(const QByteArray &data, int at)
+{
+    QStringList octets;
+    for (int i = at; i < at + 4; ++i)
+        octets << QString::number(i < data.size() ? quint8(data.at(i)) : 0);
+    return octets.join(QLatin1Char('.'));
+}
+
+// The four bytes of a dotted text; zeros for anything else.
+QByteArray addressBytes(const char *dotted)
+{
+    const QStringList octets = QString::fromLatin1(dotted).split(QLatin1Char('.'));
+    QByteArray bytes(4, '\0');
+    if (!UtilsHelper::isIPv4Address(QString::fromLatin1(dotted)))
+        return bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(octets.at(i).toUInt());
+    return bytes;
+}
+
 } // namespace
 
 const IOTFunCode::Command IOTFunCode::kCommands[] = {
+    { 0xCA01, &IOTFunCode::handleNetworkSettings },
+    { 0xCA03, &IOTFunCode::handleDnsSettings },
     { 0xCA05, &IOTFunCode::handleReboot },
     { 0xCA06, &IOTFunCode::handleLogOnly },
     { 0xCA07, &IOTFunCode::handleLogOnly },
@@ -125,7 +150,13 @@ const IOTFunCode::Command IOTFunCode::kCommands[] = {
     { 0xCA0F, &IOTFunCode::handleSysValues },
     { 0xCA10, &IOTFunCode::handleDiscard },
     { 0xCA15, &IOTFunCode::handleConnections },
+    { 0xCA12, &IOTFunCode::handleSubscribe },
+    { 0xCA14, &IOTFunCode::handleUnsubscribe },
+    { 0xCA16, &IOTFunCode::handleReadTags },
+    { 0xCA17, &IOTFunCode::handleWriteTags },
+    { 0xCA19, &IOTFunCode::handleNetworkReport },
     { 0xCAA1, &IOTFunCode::handleHeartbeat },
+    { 0xCAA2, &IOTFunCode::handleTagList },
     { 0xCAA3, &IOTFunCode::handleLogOnly },
     { 0xCB18, &IOTFunCode::handleWifiScan },
 };
@@ -155,11 +186,16 @@ IOTFunCode::IOTFunCode()
     // On A40i IoT boards the module's service is watched by the board itself.
     if (!HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType()))
         connect(m_heartbeatTimer, &QTimer::timeout, this, &IOTFunCode::slot_checkHeartbeat);
+    QByteArray list;
+    if (HMIService *service = HMIService::getHMIService())
+        service->tagGetIOTTag(&list);
+    m_tags.load(list, nullptr);
 }
 
 IOTFunCode::~IOTFunCode()
 {
     PANEL_DEBUG << "~IOTFunCode()";
+    m_uploads.reset();
 }
 
 void IOTFunCode::start(quint16 command, QByteArray data)
@@ -455,4 +491,188 @@ void IOTFunCode::slot_SendUpPLCErr(QByteArray *record)
     appendCounted(&data, text);
     appendLittleEndian<qint64>(&data, stamp);
     start(0xCA0A, data);
+}
+
+void IOTFunCode::handleTagList(const IOTPackage &package)
+{
+    QByteArray list;
+    if (HMIService *service = HMIService::getHMIService())
+        service->tagGetIOTTag(&list);
+    QByteArray entries;
+    const int count = m_tags.load(list, &entries);
+    QByteArray data;
+    appendLittleEndian<quint16>(&data, quint16(count));
+    data.append(entries);
+    answer(package, 0xCBA2, data);
+}
+
+void IOTFunCode::handleSubscribe(const IOTPackage &package)
+{
+    const auto in = reader(package.payload);
+    qint32 longTimeNoValue = 0;
+    quint16 count = 0;
+    *in >> longTimeNoValue >> count;
+    PANEL_DEBUG << QStringLiteral("LongTimeNoValue=%1,TagCount=%2").arg(longTimeNoValue).arg(count);
+    QVector<QPair<qint32, qint32>> periods;
+    for (int i = 0; i < count && !in->atEnd(); ++i) {
+        qint32 id = 0, period = 0;
+        *in >> id >> period;
+        if (in->status() == QDataStream::Ok)
+            periods.append({ id, period });
+    }
+    const QVector<IOTTagInfo> subscribed = m_tags.subscribe(periods);
+    answerByte(package, 0xCB12, 0);
+    if (!m_uploads) {
+        m_uploads = std::make_unique<IOTTimerThread>(&m_tags, [](QByteArray &payload) {
+            IOTProtocol::instance()->packData(0, 0xCA13, payload);
+        });
+    }
+    m_uploads->setLongTimeNoValue(longTimeNoValue);
+    uploadSubscribed(subscribed);
+    if (!m_uploads->isRunning())
+        m_uploads->start(QThread::InheritPriority);
+}
+
+// Every subscribed tag goes out at once, before the thread's first pass.
+void IOTFunCode::uploadSubscribed(const QVector<IOTTagInfo> &entries)
+{
+    IOTRealTimeBatch batch([](QByteArray &payload) { IOTProtocol::instance()->packData(0, 0xCA13, payload); });
+    for (IOTTagInfo entry : entries) {
+        entry.value = HMICustomService::tagValue(entry.id);
+        entry.stampMs = UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch();
+        if (!batch.add(entry, entry.value))
+            PANEL_WARNING << "IoT tag" << entry.id << "is too long for a real-time frame";
+        m_tags.storeUpload(entry);
+    }
+    batch.flush();
+}
+
+void IOTFunCode::handleUnsubscribe(const IOTPackage &package)
+{
+    const auto in = reader(package.payload);
+    quint16 count = 0;
+    *in >> count;
+    QVector<qint32> ids;
+    for (int i = 0; i < count && !in->atEnd(); ++i) {
+        qint32 id = 0;
+        *in >> id;
+        if (in->status() == QDataStream::Ok)
+            ids.append(id);
+    }
+    m_tags.unsubscribe(ids);
+    answerByte(package, 0xCB14, 0);
+}
+
+// Only the project's IoT tags are read; the answer counts the entries it holds
+// and stops where a frame would overflow.
+void IOTFunCode::handleReadTags(const IOTPackage &package)
+{
+    const auto in = reader(package.payload);
+    quint16 requested = 0;
+    *in >> requested;
+    QByteArray entries;
+    quint16 count = 0;
+    QByteArray entry;
+    while (!in->atEnd()) {
+        qint32 id = 0;
+        *in >> id;
+        if (in->status() != QDataStream::Ok || !m_tags.contains(id))
+            continue;
+        const QVariant value = HMICustomService::tagValue(id);
+        const int type = HMICustomService::tagDataType(id);
+        entry.clear();
+        appendLittleEndian<qint32>(&entry, id);
+        appendLittleEndian<quint16>(&entry, 0);
+        entry.append(char(value.toString() == QLatin1String("#####") ? 0 : 1));
+        entry.append(char(type));
+        IOTTagInfo::appendValue(&entry, type, value);
+        IOTTagInfo::appendCounted(&entry, value.toString().toLocal8Bit());
+        if (2 + entries.size() + entry.size() > IOTRealTimeBatch::kMaxBytes)
+            break;
+        entries.append(entry);
+        ++count;
+    }
+    QByteArray data;
+    appendLittleEndian<quint16>(&data, count);
+    data.append(entries);
+    answer(package, 0xCB16, data);
+}
+
+// Each entry is read by its own length; one whose value is not what its type
+// takes, or whose tag is not one of the project's IoT tags, is refused.
+void IOTFunCode::handleWriteTags(const IOTPackage &package)
+{
+    const QByteArray &data = package.payload;
+    int at = 2;   // the module's count: the entries run to the end of the data
+    QByteArray results;
+    quint16 count = 0;
+    constexpr int kHeaderBytes = 7;
+    while (at + kHeaderBytes <= data.size()) {
+        const auto *head = reinterpret_cast<const uchar *>(data.constData() + at);
+        const qint32 id = qFromLittleEndian<qint32>(head);
+        const int type = qint8(head[4]);
+        const int length = qFromLittleEndian<quint16>(head + 5);
+        at += kHeaderBytes;
+        const int width = IOTTagInfo::writeWidth(type);
+        bool accepted = false;
+        if (at + length <= data.size() && (width == -1 || width == length) && width != 0 && m_tags.contains(id)) {
+            const QVariant value = IOTTagInfo::decodeWrite(type, data.mid(at, length));
+            accepted = value.isValid() && (type != 11 || value.toDateTime().isValid())
+                       && HMICustomService::setTagValue(id, value) != 0;
+        }
+        at += length;
+        appendLittleEndian<qint32>(&results, id);
+        results.append(char(accepted ? 0 : 1));
+        ++count;
+    }
+    QByteArray answerData;
+    appendLittleEndian<quint16>(&answerData, count);
+    answerData.append(results);
+    answer(package, 0xCB17, answerData);
+}
+
+void IOTFunCode::handleNetworkSettings(const IOTPackage &package)
+{
+    const QByteArray &data = package.payload;
+    const int mode = data.isEmpty() ? 0 : quint8(data.at(0));
+    UtilsHelper::SetDNS(mode, dottedAt(data, 13), dottedAt(data, 17));
+    if (mode == 1)
+        UtilsHelper::SetStaticIP(dottedAt(data, 1), dottedAt(data, 5), dottedAt(data, 9), false);
+    else
+        UtilsHelper::SetAutoIP(false);
+    answer(package, 0xCB01, QByteArray(1, '\0') + data);
+}
+
+void IOTFunCode::handleDnsSettings(const IOTPackage &package)
+{
+    const QByteArray &data = package.payload;
+    const int mode = data.isEmpty() ? 0 : quint8(data.at(0));
+    UtilsHelper::SetDNS(mode, dottedAt(data, 1), dottedAt(data, 5));
+    answerByte(package, 0xCB03, 0);
+}
+
+void IOTFunCode::handleNetworkReport(const IOTPackage &package)
+{
+    constexpr int kNetFileBytes = 255;
+    char mode = 0;
+    QFile netFile(UtilsHelper::boardPath(QStringLiteral("/etc/net.conf")));
+    if (netFile.open(QIODevice::ReadOnly)) {
+        const QByteArray config = netFile.read(kNetFileBytes);
+        char value[UtilsHelper::kNetCfgValueSize] = {};
+        if (UtilsHelper::GetNetCfgValue(config.constData(), "BOOTPROTO", value) == 0 && qstrcmp(value, "static") == 0)
+            mode = 1;
+    }
+    unsigned char mac[6] = {}, ip[4] = {}, mask[4] = {}, gateway[4] = {};
+    if (UtilsHelper::GetNetConfig("eth0", mac, ip, mask, gateway) != 0)
+        return;
+    char dns1[UtilsHelper::kDnsTextSize] = {}, dns2[UtilsHelper::kDnsTextSize] = {};
+    const bool haveDns = UtilsHelper::GetDNS(dns1, dns2) == 0;
+    QByteArray data(1, mode);
+    data.append(reinterpret_cast<const char *>(mac), 6);
+    data.append(reinterpret_cast<const char *>(ip), 4);
+    data.append(reinterpret_cast<const char *>(mask), 4);
+    data.append(reinterpret_cast<const char *>(gateway), 4);
+    data.append(haveDns ? addressBytes(dns1) : QByteArray(4, '\0'));
+    data.append(haveDns ? addressBytes(dns2) : QByteArray(4, '\0'));
+    answer(package, 0xCB19, data);
 }

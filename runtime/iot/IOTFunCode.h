@@ -6,7 +6,11 @@
 #include <QObject>
 
 #include "IOTSysValueBlock.h"
+#include "IOTTagTable.h"
 
+#include <memory>
+
+class IOTTimerThread;
 class QTimer;
 struct IOTPackage;
 
@@ -76,6 +80,15 @@ private:
     void handleConnections(const IOTPackage &package);
     void handleHeartbeat(const IOTPackage &package);
     void handleWifiScan(const IOTPackage &package);
+    void handleNetworkSettings(const IOTPackage &package);
+    void handleDnsSettings(const IOTPackage &package);
+    void handleNetworkReport(const IOTPackage &package);
+    void handleTagList(const IOTPackage &package);
+    void handleSubscribe(const IOTPackage &package);
+    void handleUnsubscribe(const IOTPackage &package);
+    void handleReadTags(const IOTPackage &package);
+    void handleWriteTags(const IOTPackage &package);
+    void uploadSubscribed(const QVector<IOTTagInfo> &entries);
 
     static const Command kCommands[];
 
@@ -85,6 +98,9 @@ private:
     int m_missedChecks = 0;
     IOTSysValueBlock m_sysValues;
     int m_rebootRequests = 0;
+    // The thread reads the table: it goes first.
+    IOTTagTable m_tags;
+    std::unique_ptr<IOTTimerThread> m_uploads;
 };
 
 #endif

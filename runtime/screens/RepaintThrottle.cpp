@@ -15,11 +15,12 @@ void RepaintThrottle::request(const QRegion &region)
 {
     if (region.isEmpty() || !m_target)
         return;
-    if (m_frame.isActive()) {
+    if (m_frame.isActive() && !isFeedback()) {
         m_pending += region;
         return;
     }
-    m_target->update(region);
+    m_target->update(region + m_pending);
+    m_pending = QRegion();
     m_frame.start();
 }
 

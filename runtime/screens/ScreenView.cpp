@@ -6,6 +6,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -87,6 +88,7 @@ ScreenView::~ScreenView() = default;
 
 void ScreenView::mousePressEvent(QMouseEvent *event)
 {
+    m_throttle->inputArrived();
     const QGraphicsItem *heldBefore = scene() ? scene()->mouseGrabberItem() : nullptr;
     QGraphicsView::mousePressEvent(event);
     QApplication::setActiveWindow(this);
@@ -100,12 +102,19 @@ void ScreenView::mousePressEvent(QMouseEvent *event)
 
 void ScreenView::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_throttle->inputArrived();
     QGraphicsView::mouseReleaseEvent(event);
     if (m_pressArmed && m_pressTimer.elapsed() > kLongClickMs) {
         event->accept();
         emit longClicked();
     }
     m_pressArmed = false;
+}
+
+void ScreenView::keyPressEvent(QKeyEvent *event)
+{
+    m_throttle->inputArrived();
+    QGraphicsView::keyPressEvent(event);
 }
 
 void ScreenView::wheelEvent(QWheelEvent *event)

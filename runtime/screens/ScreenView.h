@@ -10,7 +10,8 @@ class RepaintThrottle;
 // The view that shows one screen: no scroll bars, no frame, no antialiasing.
 // A press on an empty place released after more than 2 s is a long click.
 // Its repaints are paced by a RepaintThrottle: the scene's changes reach the
-// viewport at once after a quiet frame, then at most once a frame.
+// viewport at once after a quiet frame, then at most once a frame; those that
+// follow a press, a release or a key at once.
 class ScreenView : public QGraphicsView
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;

@@ -11,4 +11,5 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SystemRegisterPublisher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HMIServiceStatusLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IotConnectionReport.cpp
 )

@@ -197,7 +197,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 2, 17, 20, 22, 1000 };
+    const QList<int> notBuilt { 17, 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -213,6 +213,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("identity, controller, statement") << "" << QList<int> { 14, 15, 19 } << 19 << 0 << QStringList();
     QTest::newRow("import and export, then Back") << "" << QList<int> { 6, 21 } << 1 << 0 << QStringList();
     QTest::newRow("the network page") << "" << QList<int> { 12 } << 12 << 0 << QStringList();
+    QTest::newRow("the date and time page") << "" << QList<int> { 2 } << 2 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()

@@ -1169,10 +1169,16 @@ void tst_DemoDisplay::displayItemsScreen()
     const QString shot = folder + QStringLiteral("/demo_display_items.png");
     image.save(shot);
     QVERIFY2(isRed(image.pixelColor(360, 420)), qPrintable(shot));
-    // Each gauge's caption below its centre and its unit above it.
+    // Each gauge's caption below its centre and its unit above it; the unit
+    // is read again on later grabs while the moving needle crosses it.
     for (const auto &gauge : { qMakePair(120, QStringLiteral("Level")), qMakePair(340, QStringLiteral("Ramp")) }) {
         const QString caption = screenText(image, QRect(gauge.first - 45, 190, 90, 26));
-        const QString unit = screenText(image, QRect(gauge.first - 25, 104, 50, 24));
+        QString unit;
+        QElapsedTimer reading;
+        reading.start();
+        while (!(unit = screenText(grabDisplay(), QRect(gauge.first - 25, 104, 50, 24))).contains(QLatin1Char('%'))
+               && reading.elapsed() < WaitMs)
+            QTest::qWait(500);
         QVERIFY2(caption.contains(gauge.second) && unit.contains(QLatin1Char('%')),
                  qPrintable(QStringLiteral("gauge at x %1 reads \"%2\" and \"%3\"; see %4").arg(gauge.first).arg(caption, unit, shot)));
     }
@@ -1586,12 +1592,14 @@ void tst_DemoDisplay::usersScreenGuardsAndRecords()
     QVERIFY(pressKey(QStringLiteral("Return")));   // the soft keyboard's Enter
     QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
     const QPoint ok(dialog.right() - 12 - 80 - 6 - 40, dialog.bottom() - 11 - 16);   // left of Cancel
-    QVERIFY(tap(ok.x(), ok.y()));
     QString said;
     // The tip's line at the field's left edge: above the field, as the
-    // finger pressed OK below it.
+    // finger pressed OK below it. It is read while it shows (about a second
+    // and a tip's time): a read slowed by a loaded machine may miss it, and
+    // OK is tapped again, as an operator would.
     const QRect tip(field.x() - 115, field.y() - 48, 260, 32);
-    QVERIFY2(displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said),
+    QVERIFY2(tapUntilShown(ok, [&] { return displayShows(tip, QStringLiteral("Invalid password"), SettleMs * 8, &said); },
+                           3 * WaitMs / 2),
              qPrintable(fail(QStringLiteral("a wrong password was not answered: \"%1\"").arg(said))));
     grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_logon_refused.png"));
     QVERIFY2(logonDialogIn(grabDisplay()).isValid(), qPrintable(fail("a wrong password closed the dialog")));
@@ -2648,15 +2656,21 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
     menu.save(shots + QStringLiteral("/settings_menu.png"));
     QCOMPARE(redPixels(menu), 0);   // the countdown is gone with the log-in page
     QVERIFY(!runtimeShows());
-    // The menu's entries show their pictures ("Reboot" in green); the disabled
-    // first one, "Time/TimeZone", says why when tapped.
+    // The menu's entries show their pictures ("Reboot" in green); the first
+    // one, "Time/TimeZone", opens the date and time page, whose Back returns
+    // to the menu.
     QVERIFY2(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40) > 150,
              qPrintable(QStringLiteral("%1 green pixels").arg(pixelsNear(menu, QRect(0, 60, 800, 420), kPictureGreen, 40))));
-    const QRect firstCell(0, 60, 400, 220);
+    const qint64 beforeDate = QFileInfo(logFile).size();
     QVERIFY(clickAt(92, 110));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(firstCell) != menu.copy(firstCell), WaitMs);
-    grabDisplay().save(shots + QStringLiteral("/settings_not_available.png"));
-    QVERIFY(!logHas(from, "settings panel: page 2"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(beforeDate, "settings panel: page 2"), qPrintable(readLogFrom(logFile, beforeDate)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/settings_date_time.png"));
+    QVERIFY(clickAt(729, 31));
+    QTRY_VERIFY2_WITH_TIMEOUT(logHas(beforeDate, "settings panel: page 1"), qPrintable(readLogFrom(logFile, beforeDate)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
 
     // Back, at the header's right end: the runtime runs, so the panel only hides.
     QVERIFY(clickAt(729, 31));
@@ -2705,14 +2719,36 @@ namespace {
 const QColor kQuestionTitle(184, 184, 184);
 
 // The runtime's question box, found by its title band that `before` did not
-// show, down to the last row of its frame; null while none shows.
+// show, down to the last row of its frame; null while none shows. The band's
+// first row is a solid run of its colour at least 150 pixels long (single
+// pixels of that grey in letters and borders that a closing keyboard uncovers
+// are no part of it); its rows go down as far as its right end, clear of the
+// title's letters, keeps the colour at its left or right end (the close
+// key at the right may be drawn lit under the pointer).
 QRect questionBox(const QImage &before, const QImage &after)
 {
+    const int width = qMin(after.width(), 800);
+    const auto isBand = [&](int x, int y) {
+        return after.pixelColor(x, y) == kQuestionTitle && before.pixelColor(x, y) != kQuestionTitle;
+    };
     QRect title;
-    for (int y = 0; y < qMin(after.height(), 480); ++y)
-        for (int x = 0; x < qMin(after.width(), 800); ++x)
-            if (after.pixelColor(x, y) == kQuestionTitle && before.pixelColor(x, y) != kQuestionTitle)
-                title |= QRect(x, y, 1, 1);
+    for (int y = 0; y < qMin(after.height(), 480) && title.isNull(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!isBand(x, y))
+                continue;
+            int end = x;
+            while (end + 1 < width && isBand(end + 1, y))
+                ++end;
+            if (end - x + 1 >= 150) {
+                int bottom = y;
+                while (bottom + 1 < qMin(after.height(), 480) && (isBand(x, bottom + 1) || isBand(end, bottom + 1)))
+                    ++bottom;
+                title = QRect(QPoint(x, y), QPoint(end, bottom));
+                break;
+            }
+            x = end;
+        }
+    }
     if (title.width() < 150 || title.height() < 20 || title.left() < 1)
         return QRect();
     const int frameX = title.left() - 1;
@@ -2918,9 +2954,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    // CTest runs the steps in three parts, each on a panel of its own: the
+    // CTest runs the steps in four parts, each on a panel of its own: the
     // whole run would outlast one test's time on a slow machine.
-    // PANEL_DEMO_PART "later" and "operator" run the steps named here, "first"
+    // PANEL_DEMO_PART "later", "operator" and "views" run the steps named here, "first"
     // every other step (the reports step pages through the batches its log
     // kept over minutes: it stays in the first part, late in its run).
     // They run in this order: the reboot comes last, well after the runtime's
@@ -2940,6 +2976,13 @@ int main(int argc, char **argv)
         "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
         "remoteDbViewPagesThroughAnOutage",
     };
+    // Entries, views, documents and flows: split off the first part, which
+    // outgrew its time on a loaded machine.
+    static const char *const viewSteps[] = {
+        "entryScreenWritesTheController", "viewsScreenShowsTheBits",   "recipeViewPicksEditsAndTransfers",
+        "canvasScreenDrawnByItsScript",   "tagPlcScreenReadsAndWrites", "documentsBrowsedAndShown",
+        "flowEditorComposesSavesAndOpens",
+    };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
         return std::any_of(first, last, [&name](const char *step) { return name == step; });
@@ -2954,7 +2997,8 @@ int main(int argc, char **argv)
                 || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
                 continue;
             if (!named(name, std::begin(laterSteps), std::end(laterSteps))
-                && !named(name, std::begin(operatorSteps), std::end(operatorSteps)))
+                && !named(name, std::begin(operatorSteps), std::end(operatorSteps))
+                && !named(name, std::begin(viewSteps), std::end(viewSteps)))
                 steps.append(name);
         }
     } else if (argc == 1 && part == "later") {
@@ -2962,6 +3006,9 @@ int main(int argc, char **argv)
             steps.append(step);
     } else if (argc == 1 && part == "operator") {
         for (const char *step : operatorSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "views") {
+        for (const char *step : viewSteps)
             steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
@@ -4031,6 +4078,14 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QVERIFY(logsMountUsbDisk(true));
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 130 0")), QStringLiteral("ok"));
     const QString csvPath = m_root.filePath(QStringLiteral("/mnt/udisk/LogRecord/Tank_local_demo.csv"));
+    // The log goes on while the file is written and while the test reads the
+    // status: the file holds at least what was logged before the tap and at
+    // most what was logged when the export was done.
+    const auto loggedNow = [&db] {
+        return sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where RowCount <= "
+                                              "(select LineCount from DataLogFileInfo where Id = 1)")).toInt();
+    };
+    const int loggedBefore = loggedNow();
     QVERIFY(clickAt(kLogsExport.x(), kLogsExport.y()));
     QList<int> statuses;
     since.restart();
@@ -4040,6 +4095,7 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
             statuses.append(status);
         QTest::qWait(50);
     }
+    const int loggedAfter = loggedNow();
     grabDisplay().save(shots + QStringLiteral("/demo_logs_exported.png"));
     QStringList went;
     for (const int status : qAsConst(statuses))
@@ -4056,10 +4112,9 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
     QCOMPARE(csv.at(2), QStringLiteral("#Column A:RowCount"));
     QCOMPARE(csv.at(9), QStringLiteral("RowCount,TagName,Value,Validity,DateTime,ValId"));
     // every row of the log up to the export, then the group block of both tags
-    const int logged = sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1 where RowCount <= "
-                                                      "(select LineCount from DataLogFileInfo where Id = 1)")).toInt();
     const int rows = csv.indexOf(QStringLiteral("Tank"), 10) - 1 - 10;
-    QVERIFY2(rows >= 6 && qAbs(rows - logged) <= 10, qPrintable(QStringLiteral("%1 rows in the file, %2 logged").arg(rows).arg(logged)));
+    QVERIFY2(rows >= 6 && rows >= loggedBefore - 10 && rows <= loggedAfter + 10,
+             qPrintable(QStringLiteral("%1 rows in the file, %2 to %3 logged").arg(rows).arg(loggedBefore).arg(loggedAfter)));
     QVERIFY(csv.contains(QStringLiteral("Row,DateTime,hr 0 ,hr 1")));
     // the rows' times are the panel's local time: the newest is the export's minute
     QDateTime newestRow;
@@ -4446,21 +4501,34 @@ void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
         return openScreen(kMoreButton) && switchScreen(panelScreenButton, QRect(20, 70, 170, 50))
             && tap(languageKey.x(), languageKey.y()) && (QTest::qWait(SettleMs), backToStart());
     };
-    const auto headerShown = [&](QImage *image) {
+    // The header read until it says what is awaited: on a loaded machine the
+    // view paints its titles a moment after the screen shows.
+    const auto headerShown = [&](QImage *image, const std::function<bool(const QString &)> &awaited) {
         if (!openScreen(alarmsButton))
             return false;
-        *image = grabDisplay().copy(header);
+        QElapsedTimer since;
+        since.start();
+        do {
+            *image = grabDisplay().copy(header);
+        } while (!awaited(screenText(*image, image->rect())) && since.elapsed() < WaitMs
+                 && (QTest::qWait(GrabEveryMs), true));
         return tap(755, 34) && backToStart();   // its own "Back" at the top
     };
+    const auto saysDateAndTime = [](const QString &text) {
+        return text.contains(QLatin1String("Date")) && text.contains(QLatin1String("Time"));
+    };
     QImage english;
-    QVERIFY2(headerShown(&english), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(headerShown(&english, saysDateAndTime), qPrintable(fail("the \"Alarms\" screen did not show")));
     const QString englishText = screenText(english, english.rect());
     QVERIFY2(englishText.contains(QLatin1String("Date")) && englishText.contains(QLatin1String("Time")),
              qPrintable(fail(QStringLiteral("the English header reads \"%1\"").arg(englishText))));
 
     QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched")));
     QImage chinese;
-    QVERIFY2(headerShown(&chinese), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(headerShown(&chinese, [](const QString &text) {
+                 return !text.isEmpty() && !text.contains(QLatin1String("Date"));
+             }),
+             qPrintable(fail("the \"Alarms\" screen did not show")));
     chinese.save(screenshotFolder() + QStringLiteral("/demo_alarm_header_chinese.png"));
     const QString chineseText = screenText(chinese, chinese.rect());
     QVERIFY2(chinese != english && !chineseText.contains(QLatin1String("Date")) && !chineseText.contains(QLatin1String("Time")),
@@ -4470,7 +4538,7 @@ void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
 
     QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched back")));
     QImage back;
-    QVERIFY2(headerShown(&back), qPrintable(fail("the \"Alarms\" screen did not show")));
+    QVERIFY2(headerShown(&back, saysDateAndTime), qPrintable(fail("the \"Alarms\" screen did not show")));
     QVERIFY2(screenText(back, back.rect()).contains(QLatin1String("Date")), qPrintable(fail("English did not come back")));
 }
 

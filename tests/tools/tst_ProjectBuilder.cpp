@@ -127,6 +127,7 @@ private slots:
     void usersWithPeripheralsAndTheNameTrigger();
     void packsTheArchive_data();
     void packsTheArchive();
+    void iotTagsAndSettings();
 };
 
 void tst_ProjectBuilder::writesResourceAndSettings()
@@ -330,6 +331,8 @@ void tst_ProjectBuilder::refusesBrokenDescriptions_data()
     QTest::newRow("MQTT entries as an object")
         << QByteArray(R"({ "mqtt": { "publish": [ { "id": 1, "entries": { "line/counter": "Counter" } } ] } })")
         << QStringLiteral("mqtt.publish[0].entries: a list expected, found an object");
+    QTest::newRow("an unknown IoT tag") << QByteArray(R"({ "iot": { "tags": [ "Nothing" ] } })")
+                                        << QStringLiteral("\"iot.tags\": no tag \"Nothing\"");
 }
 
 void tst_ProjectBuilder::refusesBrokenDescriptions()
@@ -490,6 +493,23 @@ void tst_ProjectBuilder::packsTheArchive()
                                                        QStringLiteral(PANEL_TEST_SUPPORT_DIR) });
     QVERIFY(python.waitForFinished(20000));
     QCOMPARE(python.exitCode(), 0);
+}
+
+// The IoT tags by name or id into ":/IOTtag.dat", the module's settings into iot.ini.
+void tst_ProjectBuilder::iotTagsAndSettings()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("p"));
+    QByteArray json(TagsAndAlarms);
+    json.truncate(json.lastIndexOf('}'));
+    json += R"(, "iot": { "tags": [ "Status", 1 ], "ini": { "LinkMode": 2, "WiFi/Name": "Plant" } } })";
+    QString output;
+    QCOMPARE(runBuilder(writeDescription(dir, json), folder, &output), 0);
+    QCOMPARE(resourceFile(folder + QStringLiteral("/runtime.bin"), QStringLiteral("IOTtag.dat")),
+             QByteArray::fromHex("0000000900000001"));
+    QSettings ini(folder + QStringLiteral("/iot.ini"), QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("LinkMode")).toInt(), 2);
+    QCOMPARE(ini.value(QStringLiteral("WiFi/Name")).toString(), QStringLiteral("Plant"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProjectBuilder)

@@ -8,6 +8,7 @@
 #include "LogConfigWriter.h"
 #include "MqttTableWriter.h"
 #include "MailFileWriter.h"
+#include "IotFileWriter.h"
 #include "RemoteDBTableWriter.h"
 #include "ProjectSectionWriter.h"
 #include "RecipeTableWriter.h"
@@ -50,6 +51,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<MqttTableWriter>());
     m_writers.push_back(std::make_unique<RemoteDBTableWriter>());
     m_writers.push_back(std::make_unique<MailFileWriter>());
+    m_writers.push_back(std::make_unique<IotFileWriter>());
     auto images = std::make_unique<ImageFileWriter>();
     m_images = images.get();
     m_writers.push_back(std::move(images));

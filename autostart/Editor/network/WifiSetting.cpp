@@ -15,13 +15,12 @@
 
 namespace {
 
-QToolButton *pictureButton(const QString &picture)
+// Owned by the table once placed in a cell.
+QToolButton *pictureButton()
 {
     auto *button = new QToolButton;
-    button->setIcon(QIcon(picture));
     button->setIconSize(QSize(40, 40));
     button->setAutoRaise(true);
-    button->setProperty("picture", picture);
     return button;
 }
 
@@ -115,8 +114,9 @@ void WifiSetting::slot_timerout()
 void WifiSetting::refresh()
 {
     UtilsHelper::getScanWifiList(m_networks);
-    m_table->clearContents();
-    m_table->setRowCount(0);
+    // Rows, items and picture buttons live from one refresh to the next and
+    // are only changed: building 64 rows of buttons anew every 5 s held the
+    // GUI thread for tens of milliseconds.
     m_table->setRowCount(m_networks.size());
     if (m_networks.isEmpty())
         return;
@@ -125,13 +125,42 @@ void WifiSetting::refresh()
     const QString connected = current.state == 2 ? current.identity : QString();
     for (int row = 0; row < m_networks.size(); ++row) {
         const UtilsHelper::tagWifiInfo &network = m_networks.at(row);
-        m_table->setItem(row, 0, new QTableWidgetItem(network.name));
         const bool inUse = !connected.isEmpty() && network.identity == connected;
-        m_table->setItem(row, 1, new QTableWidgetItem(inUse ? tr("connected") : QString()));
-        if (network.encrypted)
-            m_table->setCellWidget(row, 2, pictureButton(QStringLiteral(":/images/psd.png")));
-        m_table->setCellWidget(row, 3, pictureButton(signalPicture(network.level)));
+        setCellText(row, 0, network.name);
+        setCellText(row, 1, inUse ? tr("connected") : QString());
+        setCellPicture(row, 2, network.encrypted ? QStringLiteral(":/images/psd.png") : QString());
+        setCellPicture(row, 3, signalPicture(network.level));
     }
+}
+
+void WifiSetting::setCellText(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = m_table->item(row, column);
+    if (!item)
+        m_table->setItem(row, column, new QTableWidgetItem(text));
+    else if (item->text() != text)
+        item->setText(text);
+}
+
+void WifiSetting::setCellPicture(int row, int column, const QString &picture)
+{
+    auto *button = qobject_cast<QToolButton *>(m_table->cellWidget(row, column));
+    if (picture.isEmpty()) {
+        if (button)
+            m_table->removeCellWidget(row, column);
+        return;
+    }
+    if (!button) {
+        button = pictureButton();
+        m_table->setCellWidget(row, column, button);
+    } else if (button->property("picture").toString() == picture) {
+        return;
+    }
+    auto icon = m_icons.find(picture);
+    if (icon == m_icons.end())
+        icon = m_icons.insert(picture, QIcon(picture));
+    button->setIcon(*icon);
+    button->setProperty("picture", picture);
 }
 
 void WifiSetting::slot_cellClicked(int row, int /*column*/)

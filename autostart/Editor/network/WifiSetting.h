@@ -3,6 +3,8 @@
 
 #include "UtilsHelper.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QMutex>
 #include <QWidget>
 
@@ -47,6 +49,9 @@ protected:
 private:
     void retranslateUi();
     void refresh();
+    void setCellText(int row, int column, const QString &text);
+    // No picture: the cell's button goes.
+    void setCellPicture(int row, int column, const QString &picture);
 
     QCheckBox *m_enableBox;
     QTableWidget *m_table;
@@ -54,6 +59,7 @@ private:
     QTimer *m_refreshTimer;
     QMutex m_mutex;
     QList<UtilsHelper::tagWifiInfo> m_networks;
+    QHash<QString, QIcon> m_icons;   // by picture, loaded once
 };
 
 #endif

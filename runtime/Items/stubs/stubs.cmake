@@ -2,7 +2,6 @@
 # draws nothing. Building one replaces its header here by the real class.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GcodeView.h
-  ${CMAKE_CURRENT_LIST_DIR}/SetIotCard.h
   ${CMAKE_CURRENT_LIST_DIR}/SetWiFi.h
 )
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -509,16 +509,17 @@ void tst_UtilsHelper::timeZoneNames_data()
 {
     QTest::addColumn<QString>("zone");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("eastSeconds");
 
-    QTest::newRow("UTC") << "UTC" << true;
-    QTest::newRow("east") << "UTC+8" << true;
-    QTest::newRow("west with minutes") << "UTC-3:30" << true;
-    QTest::newRow("two-digit hours") << "UTC+12" << true;
-    QTest::newRow("bad minutes") << "UTC+5:75" << false;
-    QTest::newRow("quote breaks out") << "UTC'; reboot; '" << false;
-    QTest::newRow("newline") << "UTC+1\nexport X=1" << false;
-    QTest::newRow("other zone name") << "Europe/Berlin" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("UTC") << "UTC" << true << 0;
+    QTest::newRow("east") << "UTC+8" << true << 8 * 3600;
+    QTest::newRow("west with minutes") << "UTC-3:30" << true << -(3 * 3600 + 30 * 60);
+    QTest::newRow("two-digit hours") << "UTC+12" << true << 12 * 3600;
+    QTest::newRow("bad minutes") << "UTC+5:75" << false << 0;
+    QTest::newRow("quote breaks out") << "UTC'; reboot; '" << false << 0;
+    QTest::newRow("newline") << "UTC+1\nexport X=1" << false << 0;
+    QTest::newRow("other zone name") << "Europe/Berlin" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
 }
 
 void tst_UtilsHelper::timeZoneNames()
@@ -533,7 +534,9 @@ void tst_UtilsHelper::timeZoneNames()
     if (taken) {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), "export TZ='" + zone.toLatin1() + "'\n");
-        QCOMPARE(qgetenv("TZ"), zone.toLatin1());
+        // The panel's own clock keeps the zone's meaning: UTC+8 is 8 h ahead.
+        QFETCH(int, eastSeconds);
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), eastSeconds);
     }
     if (oldTz.isNull())
         qunsetenv("TZ");

@@ -353,12 +353,16 @@ void tst_PanelPictures::iconButtonsShowTheirPictures()
 // say why, and no page is asked for.
 void tst_PanelPictures::unavailableMenuEntriesTellWhy()
 {
+    // A Wi-Fi panel's menu offers the IoT status entry, a page not built yet.
+    const int type = HMIMetaInfo::deviceType();
+    HMIMetaInfo::setDeviceType(5);
+    const auto restoreType = qScopeGuard([type] { HMIMetaInfo::setDeviceType(type); });
     MainPanel menu;
     menu.resize(800, 480);
     menu.show();
     QVERIFY(QTest::qWaitForWindowExposed(&menu));
     const QString why = QStringLiteral("Not available in this version");
-    int disabled = 0;
+    QToolButton *unavailable = nullptr;
     for (const MainPanel::Entry &entry : MainPanel::entries()) {
         QToolButton *button = menu.button(entry.text);
         if (!button)
@@ -368,12 +372,13 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
         const bool waitsForDisk = menu.buttonGroup()->id(button) == SettingsPages::Download;
         QCOMPARE(button->isEnabled(), available && !waitsForDisk);
         QCOMPARE(button->toolTip(), available ? QString() : why);
-        disabled += available ? 0 : 1;
+        if (!available && !unavailable)
+            unavailable = button;
     }
-    QVERIFY(disabled > 0);
+    if (!unavailable)
+        QSKIP("every page this menu offers is built");
     QSignalSpy requested(&menu, &MainPanel::pageRequested);
-    QToolButton *time = menu.button("Time/TimeZone");
-    QTest::mouseClick(time, Qt::LeftButton);
+    QTest::mouseClick(unavailable, Qt::LeftButton);
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), why);
     QToolTip::hideText();

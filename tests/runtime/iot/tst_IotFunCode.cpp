@@ -67,6 +67,9 @@ private slots:
     void valueBlock();
     void valuesFromTheModule();
     void wifiScanResult();
+    void networkCommands_data();
+    void networkCommands();
+    void networkReport();
     void heartbeatWatch();
 
 private:
@@ -387,6 +390,69 @@ void tst_IotFunCode::valuesFromTheModule()
     QByteArray values;
     IOTFunCode::instance()->GetIotSysValue(values);
     QCOMPARE(hexOf(values.mid(79, 3)), QStringLiteral("2C0101"));
+}
+
+void tst_IotFunCode::networkCommands_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QByteArray>("resolver");   // null: no resolver file
+    const QString settings = QStringLiteral("C0A8010AFFFFFF00C0A80101080808080101" "0101");
+    QTest::newRow("automatic address") << "50 0xCA01 0 00" + settings << "frame 50 0xCB01 0 0000" + settings
+                                       << QStringList{ "udhcpc -i eth0 -n -q" } << QByteArray();
+    QTest::newRow("static address") << "51 0xCA01 0 01" + settings << "frame 51 0xCB01 0 0001" + settings
+                                    << QStringList{ "ifconfig eth0 192.168.1.10 netmask 255.255.255.0 up",
+                                                    "route del default eth0",
+                                                    "route add default gw 192.168.1.1 eth0" }
+                                    << QByteArray("nameserver 8.8.8.8\nnameserver 1.1.1.1\n");
+    QTest::newRow("name servers") << QStringLiteral("52 0xCA03 0 01090909090A0A0A0A") << "frame 52 0xCB03 0 00"
+                                  << QStringList() << QByteArray("nameserver 9.9.9.9\nnameserver 10.10.10.10\n");
+}
+
+// The module sets the panel's address and name servers through the shared
+// network helpers; the answer echoes the request.
+void tst_IotFunCode::networkCommands()
+{
+    QFETCH(QString, frame);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, commands);
+    QFETCH(QByteArray, resolver);
+    m_runner.clear();
+    QVERIFY(QDir().mkpath(UtilsHelper::boardPath(QStringLiteral("/etc"))));
+    QCOMPARE(m_module->request(QStringLiteral("send ") + frame), QStringLiteral("ok"));
+    QCOMPARE(next(), answer);
+    QCOMPARE(m_runner.commandLines(), commands);
+    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/resolv.conf")));
+    QCOMPARE(file.exists(), !resolver.isNull());
+    if (!resolver.isNull()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), resolver);
+    }
+}
+
+// The report: mode, "eth0"'s hardware address, address, mask, gateway, name
+// servers (the interface's lease as the board's test root hands it out).
+void tst_IotFunCode::networkReport()
+{
+    const QString lease = UtilsHelper::boardPath(QStringLiteral("/run/netif/eth0"));
+    QVERIFY(QDir().mkpath(QFileInfo(lease).absolutePath()));
+    QFile file(lease);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("MAC=02:00:5E:10:20:30\nIPADDR=192.168.1.10\nNETMASK=255.255.255.0\nGATEWAY=192.168.1.1\n");
+    file.close();
+    QFile net(UtilsHelper::boardPath(QStringLiteral("/etc/net.conf")));
+    QVERIFY(net.open(QIODevice::WriteOnly));
+    net.write("BOOTPROTO=static\nIPADDR=192.168.1.10\n");
+    net.close();
+    QFile resolver(UtilsHelper::boardPath(QStringLiteral("/etc/resolv.conf")));
+    QVERIFY(resolver.open(QIODevice::WriteOnly));
+    resolver.write("nameserver 8.8.4.4\n");
+    resolver.close();
+    QCOMPARE(m_module->request(QStringLiteral("send 54 0xCA19 0 -")), QStringLiteral("ok"));
+    QCOMPARE(next(), QStringLiteral("frame 54 0xCB19 0 01" "02005E102030" "C0A8010A" "FFFFFF00" "C0A80101" "08080404"
+                                    "00000000"));
+    QFile::remove(lease);
 }
 
 QTEST_MAIN(tst_IotFunCode)

@@ -407,6 +407,18 @@ void tst_ScreenScene::repaintsPacedToFrames()
     throttle.request(QRect(0, 0, 10, 10));
     screenViewPaintsRequestedNow(&widget);
     QCOMPARE(recorder.paints, 3);
+
+    // Within the frame, a change after an operator's input is its feedback:
+    // painted at once, together with what the frame had gathered.
+    QVERIFY(throttle.isPacing());
+    recorder.painted = QRegion();
+    throttle.request(QRect(50, 50, 10, 10));
+    throttle.inputArrived();
+    throttle.request(QRect(150, 20, 10, 10));
+    screenViewPaintsRequestedNow(&widget);
+    QCOMPARE(recorder.paints, 4);
+    QVERIFY(recorder.painted.contains(QRect(50, 50, 10, 10)));
+    QVERIFY(recorder.painted.contains(QRect(150, 20, 10, 10)));
 }
 
 void tst_ScreenScene::screenViewRepaintsTheSceneItShows()

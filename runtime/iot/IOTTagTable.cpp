@@ -1,0 +1,100 @@
+#include "IOTTagTable.h"
+
+#include "UtilsHelper.h"
+
+#include <QDataStream>
+
+int IOTTagTable::load(const QByteArray &list, QByteArray *entries)
+{
+    QDataStream in(list);
+    in.setVersion(QDataStream::Qt_4_8);
+    in.setByteOrder(QDataStream::LittleEndian);
+    int count = 0;
+    const QDateTime now = UtilsHelper::getCurrentDateTime();
+    QMutexLocker locker(&m_lock);
+    while (!in.atEnd()) {
+        IOTTagInfo entry;
+        qint8 type = 0;
+        in >> entry.id >> entry.name >> type >> entry.elementSize;
+        if (in.status() != QDataStream::Ok)
+            break;
+        entry.dataType = quint8(type);
+        entry.nameBytes = entry.name.toLocal8Bit();
+        if (entries)
+            entry.appendListEntry(entries);
+        ++count;
+        if (!m_tags.contains(entry.id)) {
+            entry.lastUpload = now;
+            m_tags.insert(entry.id, entry);
+        }
+    }
+    return count;
+}
+
+bool IOTTagTable::contains(int id) const
+{
+    QMutexLocker locker(&m_lock);
+    return m_tags.contains(id);
+}
+
+int IOTTagTable::dataType(int id) const
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_tags.constFind(id);
+    return it == m_tags.cend() ? -1 : it->dataType;
+}
+
+QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> &periods)
+{
+    QMutexLocker locker(&m_lock);
+    for (IOTTagInfo &entry : m_tags)
+        entry.periodMs = 0;
+    for (const auto &period : periods) {
+        const auto it = m_tags.find(period.first);
+        if (it != m_tags.end())
+            it->periodMs = period.second;
+    }
+    QVector<IOTTagInfo> entries;
+    for (const IOTTagInfo &entry : qAsConst(m_tags)) {
+        if (entry.periodMs != 0)
+            entries.append(entry);
+    }
+    return entries;
+}
+
+void IOTTagTable::unsubscribe(const QVector<qint32> &ids)
+{
+    QMutexLocker locker(&m_lock);
+    for (const qint32 id : ids) {
+        const auto it = m_tags.find(id);
+        if (it != m_tags.end())
+            it->periodMs = 0;
+    }
+}
+
+void IOTTagTable::subscribed(QVector<IOTTagInfo> *out) const
+{
+    out->clear();
+    QMutexLocker locker(&m_lock);
+    for (const IOTTagInfo &entry : m_tags) {
+        if (entry.periodMs != 0)
+            out->append(entry);
+    }
+}
+
+void IOTTagTable::storeUpload(const IOTTagInfo &entry)
+{
+    QMutexLocker locker(&m_lock);
+    const auto it = m_tags.find(entry.id);
+    if (it == m_tags.end())
+        return;
+    const qint32 period = it->periodMs;
+    *it = entry;
+    it->periodMs = period;
+}
+
+int IOTTagTable::size() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_tags.size();
+}

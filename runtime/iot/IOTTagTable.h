@@ -1,0 +1,40 @@
+#ifndef IOTTAGTABLE_H
+#define IOTTAGTABLE_H
+
+#include "IOTTagInfo.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPair>
+#include <QVector>
+
+// The project's IoT tags by id, shared by the GUI thread (the module's
+// commands) and the upload thread: every access takes the table's lock, and
+// the upload thread works on copies it hands back.
+class IOTTagTable
+{
+public:
+    // Adds the tags of the service's IoT list (stream of int32 id, name,
+    // int8 type, int32 element size) that the table lacks; the first entry
+    // of an id stays. Appends every listed tag's list entry to `entries`,
+    // duplicates included, and returns how many.
+    int load(const QByteArray &list, QByteArray *entries);
+
+    bool contains(int id) const;
+    int dataType(int id) const;
+    // A subscription replaces every period at once; ids the table lacks are
+    // skipped. Returns the subscribed entries.
+    QVector<IOTTagInfo> subscribe(const QVector<QPair<qint32, qint32>> &periods);
+    void unsubscribe(const QVector<qint32> &ids);
+    // The subscribed entries as they stand, into `out` (its room kept).
+    void subscribed(QVector<IOTTagInfo> *out) const;
+    // Keeps what was sent of an entry; the period stays the table's own.
+    void storeUpload(const IOTTagInfo &entry);
+    int size() const;
+
+private:
+    mutable QMutex m_lock;
+    QHash<qint32, IOTTagInfo> m_tags;
+};
+
+#endif
