@@ -6,7 +6,7 @@
 // is back, then 90,000 rows requested live (WriteTagValuetoRemoteDB); its rate
 // counts the flush and the live rows, not the outage. A turn of the bare loop
 // writes as many rows. Turns alternate; goal: panel / bare >= 0.8 (median).
-// Then the resident growth with 10,000 rows queued (goal <= 16 MB).
+// Before the turns, the resident growth with 10,000 rows queued (goal <= 16 MB).
 #include "BenchFigures.h"
 #include "BenchPanel.h"
 #include "HMIService.h"
@@ -90,11 +90,25 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs, int stepMs = 2)
     return true;
 }
 
-// Rows in a table, asked on a connection of the bench's own.
+// A connection of the bench's own, opened again when the outage of a turn
+// cut it (the driver does not reconnect by itself).
+QSqlDatabase liveConnection(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name);
+    if (!QSqlQuery(db).exec(QStringLiteral("select 1"))) {
+        db.close();
+        db.open();
+    }
+    return db;
+}
+
+// Rows in a table, asked on a connection of the bench's own: its highest
+// Id (auto-increment, nothing deleted), found in the index at once where a
+// count would scan a growing table every few milliseconds beside the panel.
 long rowsIn(const char *table)
 {
-    QSqlQuery count(QSqlDatabase::database(QStringLiteral("bench-count")));
-    if (!count.exec(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))) || !count.next())
+    QSqlQuery count(liveConnection(QStringLiteral("bench-count")));
+    if (!count.exec(QStringLiteral("select coalesce(max(Id), 0) from %1").arg(QLatin1String(table))) || !count.next())
         return -1;
     return count.value(0).toLongLong();
 }
@@ -146,7 +160,7 @@ Turn panelTurn(MainWindow *window, MariaDbServer &server)
 Turn bareTurn()
 {
     Turn turn;
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bench-bare"));
+    QSqlDatabase db = liveConnection(QStringLiteral("bench-bare"));
     QSqlQuery insert(db);
     QString statement = QStringLiteral("INSERT INTO bare_rows (DateTime");
     QString marks = QStringLiteral("COALESCE(?, now())");
@@ -210,6 +224,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Resident growth with 10,000 rows queued, taken before the turns: the
+    // heap they leave grown would hide it.
+    server.stop();
+    waitUntil([] { return tagInt(StatusTag) == 2; }, 30000);
+    waitUntil([] { return false; }, 500);
+    const long away = residentKib();
+    for (int i = 0; i < Queued; ++i)
+        window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    waitUntil([] { return false; }, 1500);
+    const long growth = residentKib() - away;
+    if (!server.start() || !waitUntil([] { return rowsIn("panel_rows") == 1 + Queued; }, 120000)) {
+        std::fprintf(stderr, "the queued rows did not arrive\n");
+        return 1;
+    }
+
     std::printf("%d rows of %d columns a turn and road (%d queued in an outage, then %d live) into MariaDB on "
                 "127.0.0.1:%u\n",
                 Rows, Columns, Queued, Live, server.port());
@@ -241,15 +270,6 @@ int main(int argc, char **argv)
     std::printf("goal: panel >= %.1f x bare rows/s: %s%s\n", Goal, ratio >= Goal ? "met" : "missed",
                 complete ? "" : " (some rows did not arrive)");
 
-    // Resident growth with 10,000 rows queued.
-    server.stop();
-    waitUntil([] { return tagInt(StatusTag) == 2; }, 30000);
-    waitUntil([] { return false; }, 500);
-    const long away = residentKib();
-    for (int i = 0; i < Queued; ++i)
-        window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
-    waitUntil([] { return false; }, 1500);
-    const long growth = residentKib() - away;
     std::printf("resident growth with %d rows queued: %ld KiB\n", Queued, growth);
     std::printf("goal: growth <= %ld KiB: %s\n", GrowthGoalKib, growth <= GrowthGoalKib ? "met" : "missed");
     printLoadAverage();

@@ -424,6 +424,12 @@ void RemoteDBManager::runRequests(const std::vector<std::pair<int, bool>> &reque
     for (const auto &request : requests) {
         if (request.second) {
             rows = makeRow(request.first) || rows;
+            // The outbox bounds the rows that wait for the link: a burst
+            // while it is up is written batch by batch, never dropped.
+            if (rows && m_outbox.size() >= RemoteDBOutbox::kBatch) {
+                flushOutbox();
+                rows = false;
+            }
             continue;
         }
         if (rows)

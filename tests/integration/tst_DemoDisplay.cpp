@@ -361,6 +361,7 @@ private slots:
     void settingsPagesShowTheirTextsOnTheScreen();
     void mqttScreenFollowsTheBroker();
     void remoteDbScreenWritesReadsAndMails();
+    void remoteDbViewPagesThroughAnOutage();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
     void documentsBrowsedAndShown();
@@ -2992,7 +2993,7 @@ int main(int argc, char **argv)
         "alarmComesAndGoesOnAnotherScreen", "limitBreachAnsweredOnScreen",
         "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
-        "settingsPagesShowTheirTextsOnTheScreen",
+        "settingsPagesShowTheirTextsOnTheScreen",   "remoteDbViewPagesThroughAnOutage",
     };
     // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -4895,6 +4896,162 @@ void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
     QTest::qWait(SettleMs);
     QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRemoteDbClock) == clockBefore,
                               qPrintable(shot("the clock stayed after Back")), WaitMs);
+    QVERIFY(backToStart());
+}
+
+namespace {
+
+const QPoint kRemoteDbStartBox(90, 71);
+const QPoint kRemoteDbEndBox(390, 71);
+const QPoint kRemoteDbSearch(540, 71);
+const QPoint kRemoteDbLast(515, 333);
+const QRect kRemoteDbPageLabel(255, 320, 90, 26);
+const QRect kRemoteDbFirstRow(8, 118, 586, 30);
+const QRect kRemoteDbAlarmBar(22, 375, 676, 31);
+const QColor kRemoteDbLost("#c62828");
+
+// A date box of the view: its picker, the year one row above (-1) or below
+// (+1) the middle, OK; empty once the picker is gone, else what went wrong.
+QString pickYear(const QPoint &box, int step)
+{
+    if (!tap(box.x(), box.y()))
+        return QStringLiteral("no tap");
+    // The picker ends where its bottom band does: a stray pixel of the band's
+    // colour beside it (the search icon) would add the table as a column.
+    QRect picker;
+    QList<QRect> columns;
+    QElapsedTimer since;
+    since.start();
+    do {
+        const QImage image = grabDisplay();
+        picker = keypadIn(image);
+        if (picker.isValid()) {
+            int right = picker.left();
+            while (right + 1 <= picker.right() && image.pixelColor(right + 1, picker.bottom() - 3) == kKeypadGround)
+                ++right;
+            picker.setRight(right);
+            columns = pickerColumns(image, picker);
+        }
+        if (columns.size() != 6)
+            QTest::qWait(GrabEveryMs);
+    } while (columns.size() != 6 && since.elapsed() < WaitMs);
+    if (columns.size() != 6)
+        return QStringLiteral("%1 picker columns in %2,%3 %4x%5")
+            .arg(columns.size()).arg(picker.x()).arg(picker.y()).arg(picker.width()).arg(picker.height());
+    const QRect year = columns.first();
+    const int row = year.height() / 5;
+    if (!tap(year.center().x(), year.top() + (2 + step) * row + row / 2))
+        return QStringLiteral("no tap");
+    QTest::qWait(SettleMs);
+    if (!tap(picker.right() - 1 - 75 - 6 - 37, picker.bottom() - 11 - 16))   // OK
+        return QStringLiteral("no tap");
+    return shownWithin([] { return !keypadIn(grabDisplay()).isValid(); }, WaitMs) ? QString()
+                                                                                   : QStringLiteral("the picker stays");
+}
+
+// The view's page label as read: current and last page (1-based), 0 when unread.
+QPair<int, int> remoteDbPages()
+{
+    static const QRegularExpression pages(QStringLiteral("(\\d+)\\s*/\\s*(\\d+)"));
+    const QRegularExpressionMatch read = pages.match(screenText(grabDisplay(), kRemoteDbPageLabel));
+    return read.hasMatch() ? qMakePair(read.captured(1).toInt(), read.captured(2).toInt()) : qMakePair(0, 0);
+}
+
+// The Id the view's first row shows (its first column), -1 when unread.
+int remoteDbFirstId()
+{
+    bool number = false;
+    const int id = screenText(grabDisplay(), kRemoteDbFirstRow).section(QLatin1Char(' '), 0, 0).toInt(&number);
+    return number ? id : -1;
+}
+
+} // namespace
+
+// "Remote DB" again, its view this time: dates a year either side, Search
+// shows the first page of the rows the CLI lists, Last the last one. The
+// server stopped: Lost, the link alarm in the bar and the log; the server
+// back: Connected, the link's return logged.
+void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
+{
+    if (!m_database)
+        QSKIP("mariadbd is not installed (scripts/deps.sh)");
+    const FailureShot shot(QStringLiteral("demo_remotedb_view_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString alarms = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
+    const QString linkAlarms = QStringLiteral("select count(*) from alarmLog_1 where Number = 100024");
+    QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
+    QVERIFY(switchScreen(kMoreToMore2, QRect(0, 0, 800, 480)));
+    QVERIFY(switchScreen(kMore2ToRemoteDb, QRect(0, 0, 800, 480)));
+    QVERIFY(clickAt(kRemoteDbConnect.x(), kRemoteDbConnect.y()));
+    QElapsedTimer took;
+    took.start();
+    // The rows come every 2 s while the dates are picked.
+    QString picked;
+    QVERIFY2((picked = pickYear(kRemoteDbStartBox, -1)).isEmpty(), qPrintable(shot("the start's picker: " + picked)));
+    QVERIFY2((picked = pickYear(kRemoteDbEndBox, +1)).isEmpty(), qPrintable(shot("the end's picker: " + picked)));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 1, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_database->sql("select count(*) from panel_log").toInt() >= 2,
+                              qPrintable(shot("no rows written")), WaitMs);
+
+    // Search, then Last: the page label counts the rows the CLI counts, each
+    // page starts with the row the CLI finds at its place.
+    const auto searchAndLast = [&](const QString &grab) {
+        const int before = m_database->sql("select count(*) from panel_log").toInt();
+        if (!clickAt(kRemoteDbSearch.x(), kRemoteDbSearch.y()))
+            return false;
+        QPair<int, int> pages;
+        if (!shownWithin([&pages] { return (pages = remoteDbPages()).first == 1; }, WaitMs))
+            return false;
+        const int after = m_database->sql("select count(*) from panel_log").toInt();
+        if (pages.second < (before + 4) / 5 || pages.second > (after + 4) / 5) {
+            qWarning("pages %d for %d..%d rows", pages.second, before, after);
+            return false;
+        }
+        const int firstId = m_database->sql("select Id from panel_log order by DateTime limit 1").toInt();
+        if (!shownWithin([firstId] { return remoteDbFirstId() == firstId; }, WaitMs / 3))
+            return false;
+        grabDisplay().save(shots + grab.arg(QStringLiteral("first")));
+        const int last = pages.second;
+        if (!clickAt(kRemoteDbLast.x(), kRemoteDbLast.y())
+            || !shownWithin([last] { return remoteDbPages() == qMakePair(last, last); }, WaitMs))
+            return false;
+        const int lastId = m_database->sql(QStringLiteral("select Id from panel_log order by DateTime limit 1 offset %1")
+                                               .arg((last - 1) * 5)).toInt();
+        if (!shownWithin([lastId] { return remoteDbFirstId() == lastId; }, WaitMs / 3))
+            return false;
+        grabDisplay().save(shots + grab.arg(QStringLiteral("last")));
+        return true;
+    };
+    QVERIFY2(searchAndLast(QStringLiteral("/demo_remotedb_view_%1.png")), qPrintable(shot("the pages")));
+
+    // The server away: Lost, the link alarm runs through the bar and is logged.
+    const int loggedBefore = sqliteQuery(alarms, linkAlarms).toInt();
+    m_database->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 2, WaitMs);
+    bool running = false;
+    QElapsedTimer since;
+    since.start();
+    while (!running && since.elapsed() < WaitMs) {
+        const QImage first = grabDisplay().copy(kRemoteDbAlarmBar);
+        QTest::qWait(600);
+        const QImage second = grabDisplay().copy(kRemoteDbAlarmBar);
+        running = first != second && pixelsNear(second, QRect(QPoint(0, 0), kRemoteDbAlarmBar.size()), QColor("#b71c1c"), 40) > 0;
+    }
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_view_lost.png"));
+    QVERIFY2(running, qPrintable(shot("the alarm bar runs no link alarm")));
+    QVERIFY(pixelsNear(grabDisplay(), QRect(600, 160, 180, 40), kRemoteDbLost, 8) > 180 * 40 / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(alarms, linkAlarms).toInt() > loggedBefore, WaitMs);
+
+    // Back: Connected again and the link's return logged. (The rows of the
+    // outage, written once it is back, are the link test's: a CLI question
+    // right after the restart sometimes hung for minutes on a loaded machine.)
+    QVERIFY2(m_database->start(), qPrintable(m_database->errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1121), 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(alarms, QStringLiteral("select count(*) from alarmLog_1 where Number = 100025"))
+                                     .toInt() >= 1,
+                             WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_remotedb_view_back.png"));
+    qInfo("the view's steps took %lld ms", took.elapsed());
     QVERIFY(backToStart());
 }
 

@@ -58,7 +58,7 @@ QString MariaDbServer::tmpDirArgument() const
 
 bool MariaDbServer::install()
 {
-    QProcess install;
+    TiedProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral("mariadb-install-db"),
                   { QStringLiteral("--no-defaults"), QStringLiteral("--datadir=") + m_folder.filePath(QStringLiteral("data")),
@@ -120,6 +120,10 @@ bool MariaDbServer::startOn(quint16 port)
         arguments << QStringLiteral("--ssl-ca=") + m_tls.caFile << QStringLiteral("--ssl-cert=") + m_tls.certFile
                   << QStringLiteral("--ssl-key=") + m_tls.keyFile;
     }
+    // A restart reads only what this start logs, and a socket a killed
+    // server left is no sign of readiness.
+    const int logged = log().size();
+    QFile::remove(socketPath());
     m_process.start(QStringLiteral("/usr/sbin/mariadbd"), arguments);
     if (!m_process.waitForStarted(scaledMs(10000))) {
         m_error = m_process.errorString();
@@ -131,7 +135,7 @@ bool MariaDbServer::startOn(quint16 port)
             m_error = QStringLiteral("mariadbd ended: ") + log().right(2000);
             return false;
         }
-        if (log().contains(QStringLiteral("port: %1").arg(port)) && QFile::exists(socketPath()))
+        if (log().mid(logged).contains(QStringLiteral("port: %1").arg(port)) && QFile::exists(socketPath()))
             return true;
         QThread::msleep(100);
     }

@@ -1,7 +1,8 @@
 #ifndef MARIADBSERVER_H
 #define MARIADBSERVER_H
 
-#include <QProcess>
+#include "TiedProcess.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -11,7 +12,8 @@
 // The test user "panel" (password "panel-pw") may do anything in the
 // database "plant". Stopped and started again on the same port and data to
 // play an outage; sql() talks to it through the `mariadb` CLI over its
-// socket, independently of the panel's driver.
+// socket, independently of the panel's driver. The server dies with the
+// test, also when the test is killed (TiedProcess).
 class MariaDbServer
 {
 public:
@@ -42,6 +44,7 @@ public:
     void setTls(const Tls &tls) { m_tls = tls; }
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString errorString() const { return m_error; }
     QString log() const;
 
@@ -60,7 +63,7 @@ private:
     QString socketPath() const;
 
     QTemporaryDir m_folder;
-    QProcess m_process;
+    TiedProcess m_process;
     quint16 m_port = 0;
     bool m_installed = false;
     Tls m_tls;

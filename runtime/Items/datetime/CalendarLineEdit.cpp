@@ -76,6 +76,17 @@ void CalendarLineEdit::setDateTime(const QDateTime &dateTime)
     emit alarmFilterTimeChanged();
 }
 
+int CalendarLineEdit::wholeTextWidth() const
+{
+    // Digits of most fonts are equally wide: any date-time stands for all.
+    const QString sample = QDateTime(QDate(2000, 12, 28), QTime(20, 58, 58)).toString(QLatin1String(kFormat));
+    const int frame = lineEditFrameWidth(this);
+    // The line edit's 2 px margin on each side and its cursor, the frame,
+    // and the room the style sheet keeps for the button.
+    const int room = frame + m_button->sizeHint().width() + 1;
+    return fontMetrics().horizontalAdvance(sample) + 2 * 2 + 1 + 2 * frame + room;
+}
+
 void CalendarLineEdit::slot_dateTimeChanged(const QDateTime &dateTime)
 {
     CalendarDialog *dialog = sharedPopup().data();

@@ -23,6 +23,9 @@ public:
     void setDateTime(const QDateTime &dateTime);
     QDateTime dateTime() const { return m_dateTime; }
     QToolButton *calendarButton() const { return m_button; }
+    // The least width that shows the whole date-time beside the button in
+    // the box's font (a narrower box scrolls the year out of sight).
+    int wholeTextWidth() const;
 
     // The pop-up all boxes share (null before the first box).
     static CalendarDialog *sharedDialog();

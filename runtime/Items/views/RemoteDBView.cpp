@@ -94,6 +94,7 @@ RemoteDBView::RemoteDBView(RemoteDBManager *manager, QWidget *parent)
     connect(m_name, &QLineEdit::textChanged, this, &RemoteDBView::slot_textChanged);
     connect(m_name, &QLineEdit::returnPressed, this, &RemoteDBView::writeNameTag);
     retranslate();
+    fitDateBoxes();
     updateLabel();
 }
 
@@ -123,6 +124,14 @@ void RemoteDBView::retranslate()
         m_buttons[i]->setText(QCoreApplication::translate("RemoteDBView", kButtonTexts[i]));
 }
 
+// The date boxes keep the width of their whole text: the name box and the
+// buttons give way first.
+void RemoteDBView::fitDateBoxes()
+{
+    for (CalendarLineEdit *box : { m_start, m_end })
+        box->setMinimumWidth(box->wholeTextWidth());
+}
+
 void RemoteDBView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
@@ -130,6 +139,7 @@ void RemoteDBView::changeEvent(QEvent *event)
     } else if (event->type() == QEvent::FontChange) {
         for (QSSPushButton *button : m_buttons)
             button->setFont(font());
+        fitDateBoxes();
         update();
     }
     QSSWidget::changeEvent(event);

@@ -73,6 +73,7 @@ private:
     void updateLabel();
     void writeNameTag();
     void retranslate();
+    void fitDateBoxes();
 
     RemoteDBManager *m_manager;
     CalendarLineEdit *m_start;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -118,6 +119,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void writesARow();
+    void burstWhileConnected();
     void readsAndDeals_data();
     void readsAndDeals();
     void connectOrder();
@@ -126,6 +128,7 @@ private slots:
     void tls_data();
     void tls();
     void odbcUnreachable();
+    void serverDiesWithItsTest();
 
 private:
     MainWindow *open(const QJsonObject &server, const QString &caFile = QString());
@@ -239,6 +242,22 @@ void tst_RemoteDBLink::writesARow()
     QTest::qWait(QuietMs);
     QCOMPARE(m_server.sql("select count(*) from t_rows"), QStringLiteral("1"));
     QCOMPARE(tagInt(Error), 0);
+}
+
+// More requests at once than the outbox keeps for an outage: with the link
+// up each one is a row, none dropped.
+void tst_RemoteDBLink::burstWhileConnected()
+{
+    m_server.sql("DROP TABLE IF EXISTS t_rows");
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    const int burst = 12000;
+    for (int i = 0; i < burst; ++i)
+        m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows").toInt(), burst, scaledMs(60000));
+    QTest::qWait(QuietMs);
+    QCOMPARE(m_server.sql("select count(*) from t_rows").toInt(), burst);
+    m_server.sql("DROP TABLE t_rows");
 }
 
 void tst_RemoteDBLink::readsAndDeals_data()
@@ -398,6 +417,32 @@ void tst_RemoteDBLink::odbcUnreachable()
     m_window->ReadTagValuefromRemoteDB(QStringLiteral("2"));
     QTest::qWait(QuietMs);
     QCOMPARE(tagInt(Status), 2);
+}
+
+// A test killed at its time-out runs no destructor: its server must not
+// stay behind, holding a port and a folder of its own.
+void tst_RemoteDBLink::serverDiesWithItsTest()
+{
+    QProcess holder;
+    holder.start(QStringLiteral(PANEL_HELD_SERVER), QStringList());
+    QVERIFY(holder.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (!holder.canReadLine() && holder.state() == QProcess::Running && waited.elapsed() < scaledMs(120000))
+        holder.waitForReadyRead(1000);
+    const QByteArray line = holder.readLine().trimmed();
+    QVERIFY2(line.startsWith("pid "), line.constData());
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(line.mid(4)));
+    QVERIFY(QFile::exists(stat));
+    holder.kill();
+    QVERIFY(holder.waitForFinished());
+    // Gone, or a zombie waiting for whoever took the orphan in.
+    const auto ended = [&stat] {
+        QFile file(stat);
+        return !file.open(QIODevice::ReadOnly)
+               || QString::fromLatin1(file.readAll()).section(QLatin1Char(')'), -1).trimmed().startsWith(QLatin1Char('Z'));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), scaledMs(10000));
 }
 
 QTEST_MAIN(tst_RemoteDBLink)

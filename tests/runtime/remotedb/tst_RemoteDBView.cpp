@@ -15,6 +15,7 @@
 
 #include <QAbstractItemModel>
 #include <QJsonArray>
+#include <QLayout>
 #include <QPointer>
 #include <QtTest>
 
@@ -88,6 +89,7 @@ private slots:
     void pages_data();
     void pages();
     void newestFirst();
+    void datesShownWhole();
     void namesThatAreNoTable_data();
     void namesThatAreNoTable();
     void linkDown();
@@ -224,6 +226,29 @@ void tst_RemoteDBView::newestFirst()
     QVERIFY(settled());
     QCOMPARE(cell(0, 0), QStringLiteral("250"));
     QCOMPARE(cell(1, 0), QStringLiteral("249"));
+}
+
+// At the demo's size and font the date boxes show the whole date-time: the
+// cursor goes from its first to its last character without a scroll.
+void tst_RemoteDBView::datesShownWhole()
+{
+    makeView("log250", 10);
+    QFont font = m_view->font();
+    font.setPixelSize(14);
+    m_view->setFont(font);
+    m_view->resize(560, 300);
+    m_view->layout()->activate();
+    for (CalendarLineEdit *box : { m_view->startEdit(), m_view->endEdit() }) {
+        box->setCursorPosition(0);
+        box->grab();
+        const int first = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        box->end(false);
+        box->grab();
+        const int last = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int text = box->fontMetrics().horizontalAdvance(box->text());
+        QVERIFY2(last - first >= text - 1, qPrintable(QStringLiteral("%1 of %2 px shown, box %3 px")
+                                                          .arg(last - first).arg(text).arg(box->width())));
+    }
 }
 
 void tst_RemoteDBView::namesThatAreNoTable_data()
