@@ -14,6 +14,7 @@
 #include "PeerProcess.h"
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
+#include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,34 +47,6 @@ const QPoint kZoneList(400, 131);
 const QPoint kNtpEnable(30, 128);
 const QPoint kServerField(400, 196);
 const QPoint kApply(400, 440);
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QImage grabDisplay()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-void saveGrab(const QImage &image, const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickAt(const QPoint &at)
-{
-    return xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
-}
 
 // The clock set by the host build's recorded commands, in order.
 QStringList recordedDates(const QString &text)

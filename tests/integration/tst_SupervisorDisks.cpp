@@ -12,6 +12,7 @@
 #include "SqliteShell.h"
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
+#include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,37 +48,6 @@ const QPoint kLogsExport(80, 445);
 // The variant's mark on its start screen.
 const QRgb kMarkColour = qRgb(0xff, 0x00, 0xff);
 const QRect kMarkRect(600, 380, 150, 60);
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QImage grabDisplay()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-void saveGrab(const QImage &image, const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
-}
-
-bool clickAt(const QPoint &at)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("mousemove"), QString::number(at.x()),
-                                                          QString::number(at.y()), QStringLiteral("click"),
-                                                          QStringLiteral("1") })
-        == 0;
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 int markPixels(const QImage &image)
 {

@@ -8,6 +8,7 @@
 #include "PeerProcess.h"
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
+#include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,34 +34,6 @@ const QPoint kAddressField(310, 163);
 const QPoint kMaskField(310, 207);
 const QPoint kGatewayField(310, 251);
 const QPoint kApply(400, 442);
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QImage grabDisplay()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-void saveGrab(const QImage &image, const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickAt(const QPoint &at)
-{
-    return xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
+#include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,34 +44,6 @@ const QPoint kMoreShown(548, 332);
 // The transfer dialog's OK and the result's OK (both centred on the panel).
 const QPoint kDialogOk(428, 289);
 const QPoint kResultOk(400, 274);
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QImage grabDisplay()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-void saveGrab(const QImage &image, const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickAt(const QPoint &at)
-{
-    return xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
-}
 
 QByteArray readAll(const QString &path)
 {

@@ -14,6 +14,7 @@
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
+#include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,34 +42,6 @@ const QPoint kSwitch(30, 268);
 const QPoint kFirstRow(200, 126);
 const QPoint kPassPhrase(438, 161);
 const QPoint kLogin(315, 207);
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QImage grabDisplay()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-void saveGrab(const QImage &image, const QString &name)
-{
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(QStringLiteral("../screenshots"));
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name));
-}
-
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool clickAt(const QPoint &at)
-{
-    return xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1" });
-}
 
 } // namespace
 

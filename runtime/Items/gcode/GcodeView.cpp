@@ -69,7 +69,7 @@ GcodeView::GcodeView(QWidget *parent)
     , m_editor(new GCodeEditor(this))
     , m_rowField(new QSSLineEdit(this))
     , m_folder(programFolder())
-    , m_ipDialog(new IpAddrDialog(HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this))
+    , m_ipDialog(new gcode::IpAddrDialog(HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this))
 {
     auto *layout = new QVBoxLayout(this);
     auto *flow = new FlowLayout(-1, -1, -1);

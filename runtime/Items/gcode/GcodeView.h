@@ -81,7 +81,7 @@ public:
     QSSLineEdit *rowField() const { return m_rowField; }
     QSSPushButton *button(int index) const { return m_buttons.value(index); }
     QString currentFile() const { return m_currentFile; }
-    IpAddrDialog *ipDialog() const { return m_ipDialog; }
+    gcode::IpAddrDialog *ipDialog() const { return m_ipDialog; }
     // The controller's file-service port (10855); tests use a port of their own.
     void setDownloadPort(quint16 port) { m_downloadPort = port; }
     FindReplaceDialog *findDialog() const { return m_find; }
@@ -132,7 +132,7 @@ private:
     QBitArray m_buttonStatus;
     QDateTime m_lastModified;
     QDateTime m_savedStamp;
-    QPointer<IpAddrDialog> m_ipDialog;
+    QPointer<gcode::IpAddrDialog> m_ipDialog;
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;
     std::unique_ptr<gcode::Bx300DownLoad> m_download;

@@ -8,6 +8,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
+namespace gcode {
+
 IpAddrDialog::IpAddrDialog(QWidget *parent)
     : QSSDialog(parent)
     , m_label(new QSSLabel(this))
@@ -55,3 +57,5 @@ void IpAddrDialog::changeEvent(QEvent *event)
         retranslate();
     QSSDialog::changeEvent(event);
 }
+
+} // namespace gcode

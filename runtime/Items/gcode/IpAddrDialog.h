@@ -1,5 +1,5 @@
-#ifndef IPADDRDIALOG_H
-#define IPADDRDIALOG_H
+#ifndef GCODE_IPADDRDIALOG_H
+#define GCODE_IPADDRDIALOG_H
 
 #include "QSSDialog.h"
 
@@ -7,8 +7,11 @@ class IpLineEdit;
 class QLabel;
 class QSSPushButton;
 
+namespace gcode {
+
 // Asks for the controller's address before a program download; the address
-// stays in the field for the next one.
+// stays in the field for the next one. In the program download's namespace:
+// the supervisor has a dialog of this name, and a program may link both.
 class IpAddrDialog : public QSSDialog
 {
     Q_OBJECT
@@ -30,5 +33,7 @@ private:
     QSSPushButton *m_ok;
     QSSPushButton *m_cancel;
 };
+
+} // namespace gcode
 
 #endif
