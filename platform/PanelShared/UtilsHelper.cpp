@@ -327,7 +327,17 @@ int UtilsHelper::getSleepTime(int previous)
 }
 
 namespace {
-std::atomic<qint64> g_testClockOffsetMs{0};
+// A host build's tests may start a program with its clock shifted
+// (PANEL_TEST_CLOCK_OFFSET_MS, read only under PANEL_ROOT): a panel whose
+// clock is off is how a time server's answer is seen to set it.
+qint64 initialTestClockOffset()
+{
+    if (UtilsHelper::panelRoot().isEmpty())
+        return 0;
+    return qEnvironmentVariable("PANEL_TEST_CLOCK_OFFSET_MS").toLongLong();
+}
+
+std::atomic<qint64> g_testClockOffsetMs{ initialTestClockOffset() };
 }
 
 void UtilsHelper::setTestClockOffset(qint64 ms) { g_testClockOffsetMs.store(ms, std::memory_order_relaxed); }

@@ -166,7 +166,11 @@ void tst_SupervisorDateTime::clockZoneAndServer()
     }
     const quint16 serverPort = freePort();
     const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
+    // The panel's clock an hour off: the time server's answer then differs
+    // from it and is set (a clock already right is left alone).
+    qputenv("PANEL_TEST_CLOCK_OFFSET_MS", "3600000");
     TestSupervisor running(install, serverPort, 0, diagnostics);
+    qunsetenv("PANEL_TEST_CLOCK_OFFSET_MS");
     QVERIFY(running.started());
     m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     const ClientRemoteCall client(serverPort, 1000);
