@@ -616,6 +616,7 @@ bool tst_DemoDisplay::startRuntimeAlone(const QString &projectFolder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_NO_GRAB_SERVER", "1");   // see main()
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
     // Its runtime server on a port of this run: the test plays the supervisor's remote calls.
     m_serverPort = freePort();
@@ -630,6 +631,7 @@ bool tst_DemoDisplay::startThroughSupervisor()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_NO_GRAB_SERVER", "1");   // see main()
     m_serverPort = freePort();
     env.insert("PANEL_RUNTIME_SERVER_PORT", QString::number(m_serverPort));
     env.insert("ASAN_OPTIONS", "detect_leaks=0");   // ended by the test
@@ -2970,6 +2972,12 @@ int main(int argc, char **argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No program of the run grabs the whole display server. The test's screen
+    // grabs once waited minutes for the server (a recipe question through the
+    // supervisor, on a loaded machine); a server grab held by a program the
+    // sanitizers slow down is one way to get there, and nothing here needs
+    // one: there is no window manager.
+    qputenv("QT_XCB_NO_GRAB_SERVER", "1");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
     // CTest runs the steps in four parts, each on a panel of its own: the
