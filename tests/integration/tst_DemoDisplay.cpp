@@ -2744,7 +2744,8 @@ const QColor kQuestionTitle(184, 184, 184);
 // pixels of that grey in letters and borders that a closing keyboard uncovers
 // are no part of it); its rows go down as far as its right end, clear of the
 // title's letters, keeps the colour at its left or right end (the close
-// key at the right may be drawn lit under the pointer).
+// key at the right may be drawn lit under the pointer), whatever the grab
+// before had there (a table's grey rule behind the band).
 QRect questionBox(const QImage &before, const QImage &after)
 {
     const int width = qMin(after.width(), 800);
@@ -2761,7 +2762,9 @@ QRect questionBox(const QImage &before, const QImage &after)
                 ++end;
             if (end - x + 1 >= 150) {
                 int bottom = y;
-                while (bottom + 1 < qMin(after.height(), 480) && (isBand(x, bottom + 1) || isBand(end, bottom + 1)))
+                while (bottom + 1 < qMin(after.height(), 480)
+                       && (after.pixelColor(x, bottom + 1) == kQuestionTitle
+                           || after.pixelColor(end, bottom + 1) == kQuestionTitle))
                     ++bottom;
                 title = QRect(QPoint(x, y), QPoint(end, bottom));
                 break;
