@@ -5470,7 +5470,7 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-// "More", "More 2", "G-code": the controller names part1.nc, which shows;
+// "More", "More 2", "G-code": the controller names shaft.nc, which shows;
 // its row tag marks a row, a row typed into the field goes back to it. "admin"
 // logs on at the edit button's offer; a new line after the first takes N12
 // (the next one becomes N14) and Save writes the file with CR LF; a key word
@@ -5482,9 +5482,9 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
     const QString shots = screenshotFolder();
     const QString programs = m_root.filePath(QStringLiteral("/App/PlcLogic/_cnc"));
     QVERIFY(QDir().mkpath(programs));
-    const QString program = programs + QStringLiteral("/part1.nc");
+    const QString program = programs + QStringLiteral("/shaft.nc");
     QFile::remove(program);
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/cnc/part1.nc"), program));
+    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/cnc/shaft.nc"), program));
     QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOwner);
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
@@ -5493,8 +5493,8 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
     const QImage empty = grabDisplay();
 
     // The controller names the program, then marks row 5.
-    QCOMPARE(m_simulator->request("set hr 1201 " + pathTagWords("part1.nc")), QStringLiteral("ok"));
-    QVERIFY2(changesFrom(empty.copy(kGcodeText), kGcodeText, WaitMs), qPrintable(shot("part1.nc did not show")));
+    QCOMPARE(m_simulator->request("set hr 1201 " + pathTagWords("shaft.nc")), QStringLiteral("ok"));
+    QVERIFY2(changesFrom(empty.copy(kGcodeText), kGcodeText, WaitMs), qPrintable(shot("shaft.nc did not show")));
     QCOMPARE(m_simulator->request("set hr 1200 5"), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(5), WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_row5.png"));
