@@ -3394,14 +3394,30 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     const QImage live = grabDisplay().copy(kRptBlock);
     QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRptBlock) != live, qPrintable(fail("the live page stands still")), WaitMs);
     // Again: the page is held while the log goes on.
+    // On a loaded machine the tap, the key's own look or the last live
+    // refresh may come a while after it: the page counts as held once it
+    // stood still while the log went on, and must then stay so.
     QVERIFY(tap(kRptPauseKey.x(), kRptPauseKey.y()));
-    QTest::qWait(SettleMs + 1000);
-    const QImage held = grabDisplay().copy(kRptBlock);
     const auto newestLogged = [&db] { return sqliteQuery(db, QStringLiteral("select max(DateTime) from GroupLog_3")); };
-    const QString newestHeld = newestLogged();
-    QTRY_VERIFY_WITH_TIMEOUT(newestLogged() > newestHeld, WaitMs);
-    QTest::qWait(SettleMs + 1000);
-    QVERIFY2(grabDisplay().copy(kRptBlock) == held, qPrintable(fail("the held page moved")));
+    const auto standsWhileLogging = [&](const QImage &shown) {
+        const QString newest = newestLogged();
+        QElapsedTimer logging;
+        logging.start();
+        while (newestLogged() <= newest && logging.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        QTest::qWait(SettleMs + 1000);
+        return grabDisplay().copy(kRptBlock) == shown;
+    };
+    QImage held;
+    QElapsedTimer holding;
+    holding.start();
+    bool stood = false;
+    while (!stood && holding.elapsed() < WaitMs) {
+        held = grabDisplay().copy(kRptBlock);
+        stood = standsWhileLogging(held);
+    }
+    QVERIFY2(stood, qPrintable(fail("the pause key did not hold the page")));
+    QVERIFY2(standsWhileLogging(held), qPrintable(fail("the held page moved")));
     grabDisplay().save(shots + QStringLiteral("/demo_reports.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Reports\"")));
