@@ -227,11 +227,13 @@ void EipCommonTagsAccess::keepOrShare(CMDContainer *container, int plan)
     for (int i = 0; i < container->tagsCount(); ++i)
         made.tags.append(container->tagAt(i));
     QMutexLocker lock(&m_listLock);
-    for (auto it = m_cyclicLists.constBegin(); it != m_cyclicLists.constEnd(); ++it) {
+    for (auto it = m_cyclicLists.begin(); it != m_cyclicLists.end(); ++it) {
         if (it.key() != key && it->cycle == made.cycle && it->tags == made.tags && m_engine->hasReadList(it.key())) {
             // The same tags planned again (a page shown once more): the list they had serves.
+            // It is cut again with this plan, whose containers run: the old plan's may be gone.
             m_engine->removeReadList(key);
             setKey(*container, it.key());
+            it->plan = plan;
             return;
         }
     }
