@@ -275,7 +275,7 @@ bool G3MPLCDriver::writeChunk(const quint8 *data, int length, int address, const
     // Four prefix bytes (a shorter prefix ends in zeros), a zero byte, the
     // address and the length.
     char head[4] = {};
-    std::strncpy(head, prefix, sizeof head);
+    std::memcpy(head, prefix, strnlen(prefix, sizeof head));
     QByteArray command(head + 1, 3);
     command.append('\0');
     g3mAppend16(command, address);
