@@ -260,7 +260,7 @@ void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
     QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
                                { QStringLiteral(PANEL_PROGRAM_MAKER), disk.filePath(QStringLiteral("prog.down")),
                                  QStringLiteral("--program-size"), QStringLiteral("1000"), QStringLiteral("--every-table"),
-                                 QStringLiteral("--scramble") }),
+                                 QStringLiteral("--upload-password="), QStringLiteral("--scramble") }),
              0);
     QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1500));
@@ -319,7 +319,7 @@ void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
     const QImage ethernet = grabDisplay();
     QVERIFY(clickAt(kPlcIp));
     QVERIFY(waitForChange(ethernet, kBoxBand));
-    QVERIFY(xdotool({ "type", "--delay", "60", "127.0.0.1" }));
+    QVERIFY(xdotool({ "type", "--delay", "40", "127.0.0.1" }));
     QVERIFY(xdotool({ "key", "Return" }));
     // The keypad gone: the disk row, which it covered, shows again.
     QVERIFY(QTest::qWaitFor([&] { return grabDisplay().copy(kUnderKeypad) == page.copy(kUnderKeypad); }, WaitMs));

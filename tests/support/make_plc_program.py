@@ -6,13 +6,15 @@ tool does (little-endian length words, big-endian configuration values):
                       [--sizevalue N] [--r1 N] [--format 1.0|2.1]
                       [--text T] [--break SECTION] [--total-off N] [--no-tool]
                       [--every-table] [--program-size N] [--full-areas]
+                      [--upload-password P]
 
 --end12 ends the file after section 12; --break makes the length word of
 SECTION point past the end of the file; --total-off shifts the recorded
 chain length; --scramble stores it scrambled with the panel's own key; --every-table gives
 every element-table list an entry (a file a controller takes whole);
 --program-size gives the user program N bytes of a pattern; --full-areas fills
-the three element-data areas to their ends.
+the three element-data areas to their ends; --upload-password sets section 3
+("pass"; "" leaves it empty).
 """
 import argparse
 import struct
@@ -69,6 +71,7 @@ def main():
     p.add_argument('--every-table', action='store_true')
     p.add_argument('--program-size', type=int, default=0)
     p.add_argument('--full-areas', action='store_true')
+    p.add_argument('--upload-password', default='pass')
     args = p.parse_args()
 
     program = b'\x11\x22\x33' * 10
@@ -77,7 +80,7 @@ def main():
     sections = [
         bytes(10) + struct.pack('<I', len(program)) + program,  # 1 user program
         config(args),                                            # 2
-        b'pass',                                                 # 3 upload password
+        args.upload_password.encode('latin-1'),                  # 3 upload password
         b'',                                                     # 4
         element_data(args.full_areas),                           # 5 element data
         struct.pack('<H', 1) + bytes(6),                         # 6 device presets
