@@ -130,18 +130,25 @@ QByteArray G3MPLCDriver::readBlock(int count, int reads)
     QByteArray got(count, Qt::Uninitialized);
     int have = 0;
     int empty = 0;
+    const int patience = m_link->timeout();
     while (have < count && empty < reads) {
         const int n = m_link->read(got.data() + have, count - have);
         if (n < 0)
             break;
         if (n == 0) {
-            // Writing a chunk takes the controller a while: look again.
-            if (++empty < reads)
+            // Writing a chunk takes the controller a while: look again, 100 ms
+            // apart; the first look waited the whole time-out already, so a
+            // silent controller costs one time-out a try, not five.
+            if (++empty < reads) {
                 QThread::msleep(100);
+                m_link->setTimeout(qMin(patience, 100));
+            }
             continue;
         }
         have += n;
     }
+    if (m_link->timeout() != patience)
+        m_link->setTimeout(patience);
     got.truncate(have);
     return got;
 }
