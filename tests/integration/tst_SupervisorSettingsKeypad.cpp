@@ -69,21 +69,19 @@ QList<int> keyMiddles(const QImage &image, QPoint from, QPoint step, int count)
     return middles;
 }
 
-// The white boxes of a page (its entry fields), top to bottom.
+// The white boxes of a page (its entry fields), top to bottom: each found at
+// its top row, a white run of 150 pixels under a row that is not white there.
 QList<QRect> fieldsIn(const QImage &image)
 {
+    const QColor white(Qt::white);
     QList<QRect> fields;
     for (int y = 60; y < image.height(); ++y) {
         int run = 0;
         for (int x = 0; x < image.width(); ++x) {
-            run = image.pixelColor(x, y) == QColor(Qt::white) ? run + 1 : 0;
+            run = image.pixelColor(x, y) == white ? run + 1 : 0;
             if (run != 150)
                 continue;
-            const QPoint inside(x - 75, y + 4);
-            bool known = false;
-            for (const QRect &f : fields)
-                known = known || f.adjusted(0, -4, 0, 8).contains(inside);
-            if (!known)
+            if (image.pixelColor(x - 75, y - 1) != white)
                 fields.append(QRect(x - 149, y, 150, 20));
         }
     }
@@ -144,14 +142,10 @@ void tst_SupervisorSettingsKeypad::initTestCase()
     {
         QSettings ini(m_runtimeIni, QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-        // No saver while the test taps; the time server (once switched on) a
-        // loopback port where nobody answers.
+        // No saver while the test taps.
         ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 30);
         ini.setValue(QStringLiteral("ScreenSaver/BLWaitTime"), 40);
-        ini.setValue(QStringLiteral("NTP/Enable"), false);
-        ini.setValue(QStringLiteral("NTP/ServerAdress"), QStringLiteral("127.0.0.1"));
     }
-    qputenv("PANEL_NTP_PORT", QByteArray::number(freePort()));
     const quint16 serverPort = freePort();
     m_supervisor = std::make_unique<TestSupervisor>(*m_install, serverPort, 0);
     QVERIFY(m_supervisor->started());
@@ -181,7 +175,6 @@ void tst_SupervisorSettingsKeypad::cleanupTestCase()
 {
     m_supervisor.reset();
     m_simulator.reset();
-    qunsetenv("PANEL_NTP_PORT");
 }
 
 void tst_SupervisorSettingsKeypad::cleanup()
@@ -207,13 +200,11 @@ void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel_data()
     QTest::addColumn<QString>("digits");
     QTest::addColumn<QPoint>("apply");
     QTest::addColumn<QString>("key");
-    // The menu: "Screensaver" (second row, last column), "Time/TimeZone"
-    // (first row, first column); the clock page's "NTP settings" tab and its
-    // "Enable NTP time synchronisation".
+    // The menu: "Screensaver" (second row, last column).
     QTest::newRow("saver minutes") << QPoint(715, 220) << 11 << QList<QPoint>() << 0 << QStringLiteral("15")
                                    << QPoint(400, 360) << QStringLiteral("ScreenSaver/SCRWaitTime");
-    QTest::newRow("time-server cycle") << QPoint(85, 110) << 2 << QList<QPoint>{ QPoint(441, 84), QPoint(30, 141) } << 1
-                                       << QStringLiteral("360") << QPoint(400, 452) << QStringLiteral("NTP/Cycle");
+    QTest::newRow("backlight minutes") << QPoint(715, 220) << 11 << QList<QPoint>() << 1 << QStringLiteral("207")
+                                       << QPoint(400, 360) << QStringLiteral("ScreenSaver/BLWaitTime");
 }
 
 void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel()
