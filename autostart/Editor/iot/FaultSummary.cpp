@@ -398,6 +398,8 @@ void FaultSummary::refreshErrors()
         for (int column = 0; column < 4; ++column)
             view->setItem(0, column, error->item(column));
     }
+    // A text longer than its column goes on in the row's next line.
+    view->resizeRowsToContents();
 }
 
 void FaultSummary::refreshNotice()
