@@ -52,6 +52,8 @@ int wifiByteLength(const QString &text)
 
 QHBoxLayout *wifiCaptionRow(QSSLabel *caption, QSSLabel *value)
 {
+    // A caption keeps its line whole; the value takes what is left.
+    caption->setWordWrap(false);
     auto *row = new QHBoxLayout;
     row->addWidget(caption, 2);
     row->addWidget(value, 8);
