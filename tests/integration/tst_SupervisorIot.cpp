@@ -34,6 +34,14 @@ const int WaitMs = scaledMs(20000);
 // third column on a panel with Ethernet and an identity); the page's buttons
 // (no "SIM Status" without a 4G module) and the question's Yes.
 const QPoint kStartToSettings(755, 342);
+// The demo's way to its "IoT" screen, the Wi-Fi item's "Flush", the APN
+// item's "Restore Default Settings" and the screens' "Back".
+const QPoint kStartToMore(755, 430);
+const QPoint kMoreToMore2(645, 305);
+const QPoint kMore2ToIot(105, 95);
+const QPoint kIotFlush(268, 302);
+const QPoint kIotApnRestore(454, 429);
+const QPoint kScreenBack(755, 438);
 const QPoint kMenuFaultSummary(402, 330);
 const QPoint kRebootMod(110, 440);
 const QPoint kSysValue(300, 440);
@@ -133,6 +141,29 @@ void tst_SupervisorIot::statusPage()
     QVERIFY(waitForFrame(module, QStringLiteral("0xCB0F")));
     QCOMPARE(module.request(QStringLiteral("send 22 0xCA0D 0 6800010000000000000000")), QStringLiteral("ok"));
     QVERIFY(waitForFrame(module, QStringLiteral("0xCB0D")));
+    QString frame;
+
+    // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
+    // it is made and at "Flush"; the APN item's "Restore Default Settings"
+    // sends three empty texts.
+    QVERIFY(clickAt(kStartToMore));
+    QTest::qWait(scaledMs(2000));
+    QVERIFY(clickAt(kMoreToMore2));
+    QTest::qWait(scaledMs(2000));
+    QVERIFY(clickAt(kMore2ToIot));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request from the Wi-Fi item");
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_screen.png"));
+    QVERIFY(clickAt(kIotFlush));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request at \"Flush\"");
+    QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 00"));
+    QVERIFY(clickAt(kIotApnRestore));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA04"), &frame), "no APN frame");
+    QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 000000"));
+    for (int screen = 0; screen < 3; ++screen) {
+        QVERIFY(clickAt(kScreenBack));
+        QTest::qWait(scaledMs(2000));
+    }
 
     // "Settings", the password, the menu, "FaultSummary".
     const qint64 from = QFileInfo(m_logFile).size();
@@ -157,7 +188,6 @@ void tst_SupervisorIot::statusPage()
     // "Sys Value": the module is asked to wait; the values show from the
     // next refresh on.
     QVERIFY(clickAt(kSysValue));
-    QString frame;
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCA20"), &frame), "no wait command at the module");
     QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("01"));
     QTest::qWait(scaledMs(6500));
