@@ -160,6 +160,19 @@ void tst_SupervisorIot::statusPage()
     QVERIFY(clickAt(kIotApnRestore));
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCA04"), &frame), "no APN frame");
     QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 000000"));
+    // The module subscribes to the demo's IoT tags (ids 620, 621 every
+    // 100 ms): their values go up at once, and a change at the controller
+    // goes up again.
+    const QByteArray subscription = QByteArray::fromHex("3C000000" "0200" "6C02000064000000" "6D02000064000000");
+    QCOMPARE(module.request(QStringLiteral("send 30 0xCA12 0 ") + subscription.toHex()), QStringLiteral("ok"));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCB12"), &frame), "the subscription was not answered");
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA13"), &frame), "no values after the subscription");
+    QCOMPARE(simulator.request(QStringLiteral("set hr 620 4321")), QStringLiteral("ok"));
+    bool changeSent = false;
+    for (QDeadlineTimer deadline(WaitMs); !changeSent && !deadline.hasExpired();)
+        changeSent = waitForFrame(module, QStringLiteral("0xCA13"), &frame) && frame.contains(QLatin1String("6C020000"))
+                     && frame.contains(QLatin1String("E110"));
+    QVERIFY2(changeSent, qPrintable(QStringLiteral("no upload of hr 620's 4321: ") + frame));
     for (int screen = 0; screen < 3; ++screen) {
         QVERIFY(clickAt(kScreenBack));
         QTest::qWait(scaledMs(2000));
