@@ -65,6 +65,9 @@ private slots:
 
 private:
     bool waitForLog(qint64 from, const QString &text);
+    // Taps until the screen's title changes (a tap landing while a screen is
+    // still being built is lost).
+    bool switchScreen(const QPoint &at);
     // Waits for a frame of `command` from the panel at the double, skipping
     // the others (start-up notices, heartbeats).
     bool waitForFrame(PeerProcess &module, const QString &command, QString *frame = nullptr);
@@ -75,6 +78,21 @@ private:
 bool tst_SupervisorIot::waitForLog(qint64 from, const QString &text)
 {
     return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, WaitMs);
+}
+
+bool tst_SupervisorIot::switchScreen(const QPoint &at)
+{
+    const QRect title(0, 0, 420, 60);
+    const QImage before = grabDisplay().copy(title);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickAt(at))
+            return false;
+        if (QTest::qWaitFor([&] { return grabDisplay().copy(title) != before; }, WaitMs / 3)) {
+            QTest::qWait(scaledMs(800));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool tst_SupervisorIot::waitForFrame(PeerProcess &module, const QString &command, QString *frame)
@@ -146,11 +164,9 @@ void tst_SupervisorIot::statusPage()
     // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
     // it is made and at "Flush"; the APN item's "Restore Default Settings"
     // sends three empty texts.
-    QVERIFY(clickAt(kStartToMore));
-    QTest::qWait(scaledMs(2000));
-    QVERIFY(clickAt(kMoreToMore2));
-    QTest::qWait(scaledMs(2000));
-    QVERIFY(clickAt(kMore2ToIot));
+    QVERIFY2(switchScreen(kStartToMore), "\"More\" did not show");
+    QVERIFY2(switchScreen(kMoreToMore2), "\"More 2\" did not show");
+    QVERIFY2(switchScreen(kMore2ToIot), "\"IoT\" did not show");
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request from the Wi-Fi item");
     QTest::qWait(scaledMs(1500));
     saveGrab(grabDisplay(), QStringLiteral("iot_screen.png"));
@@ -173,15 +189,15 @@ void tst_SupervisorIot::statusPage()
         changeSent = waitForFrame(module, QStringLiteral("0xCA13"), &frame) && frame.contains(QLatin1String("6C020000"))
                      && frame.contains(QLatin1String("E110"));
     QVERIFY2(changeSent, qPrintable(QStringLiteral("no upload of hr 620's 4321: ") + frame));
-    for (int screen = 0; screen < 3; ++screen) {
-        QVERIFY(clickAt(kScreenBack));
-        QTest::qWait(scaledMs(2000));
-    }
+    for (int screen = 0; screen < 3; ++screen)
+        QVERIFY2(switchScreen(kScreenBack), "the way back to the start screen");
+    QTest::qWait(scaledMs(1500));
 
     // "Settings", the password, the menu, "FaultSummary".
     const qint64 from = QFileInfo(m_logFile).size();
-    QVERIFY(clickAt(kStartToSettings));
-    QTest::qWait(scaledMs(2500));
+    // The log-in page comes up (a tap lost on a busy start screen is repeated).
+    QVERIFY2(switchScreen(kStartToSettings), "the settings panel did not open");
+    QTest::qWait(scaledMs(1500));
     QProcess search;
     search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
     QVERIFY(search.waitForFinished(WaitMs));
