@@ -6,6 +6,7 @@
 #include "BuzzerPage.h"
 #include "DateTimePage.h"
 #include "DownloadPage.h"
+#include "FaultSummary.h"
 #include "PLC_HMI_DownloadPage.h"
 #include "RemovableWatch.h"
 #include "FlashToolsPage.h"
@@ -290,6 +291,10 @@ QWidget *ConfigPanel::makePage(int id)
         auto *page = new PLC_HMI_DownloadPage(this);
         page->setDiskSource([this] { return m_watch->disks(); });
         return page;
+    }
+    case SettingsPages::FaultSummary: {
+        MainWidget *widget = PanelAutostartMetaDate::mainWidget();
+        return new ::FaultSummary(widget ? widget->iotSysValue() : nullptr, this);
     }
     default:
         return nullptr;

@@ -35,3 +35,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/download/download.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/network/network.cmake)
 # The date, time and time-zone page.
 include(${CMAKE_CURRENT_LIST_DIR}/datetime/datetime.cmake)
+# The IoT module's status page.
+include(${CMAKE_CURRENT_LIST_DIR}/iot/iot.cmake)

@@ -58,7 +58,7 @@ const QVector<MainPanel::Entry> &MainPanel::entries()
         { QT_TR_NOOP("FlashTools"), ":/images/FlashTools.png", FlashTools },
         { QT_TR_NOOP("PLCSeting"), "", PlcSettings },
         { QT_TR_NOOP("WifiSetting"), ":/images/wifi.png", Wifi },
-        { QT_TR_NOOP("FaultSummary"), ":/images/security.png", FaultSummary },
+        { QT_TR_NOOP("FaultSummary"), ":/images/security.png", SettingsPages::FaultSummary },
         { QT_TR_NOOP("AboutOpenSource"), ":/images/about_Protocol.png", AboutOpenSource },
     };
     return table;
@@ -78,8 +78,8 @@ bool MainPanel::isOffered(const Entry &entry, int deviceType)
         return false;
     case Wifi:
         return HMIMetaInfo::supportWifi(deviceType) && wifiPresent();
-    case FaultSummary:
-        return deviceType == 5 || (deviceType >= 100 && deviceType <= 107);
+    case SettingsPages::FaultSummary:
+        return deviceType == 5 || (deviceType >= 100 && deviceType <= 107) || HMIMetaInfo::isA40i_iot_DeviceType(deviceType);
     default:
         return true;
     }

@@ -40,7 +40,8 @@ constexpr bool isAvailable(int id)
            || id == FlashTools || id == PlcSettings || id == AboutOpenSource
            || id == Download
            || id == Network || id == Wifi || id == PlcDownload
-           || id == DateTime;
+           || id == DateTime
+           || id == FaultSummary;
 }
 
 } // namespace SettingsPages

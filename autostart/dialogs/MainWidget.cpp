@@ -5,6 +5,7 @@
 #include "DownloadPasswordPage.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "IotSysValue.h"
 #include "NTPClient.h"
 #include "InputContext.h"
 #include "PRO_HMIServer.h"
@@ -58,6 +59,8 @@ MainWidget::MainWidget(QWidget *parent)
     const QSize size = panelSize(deviceType);
     HMIMetaInfo::setScreenSize(size);
     setGeometry(QRect(QPoint(0, 0), m_rotation % 2 ? size.transposed() : size));
+    if (HMIMetaInfo::hasIotModule(deviceType))
+        m_iotValues = std::make_unique<IotSysValue>();
     m_configPanel = new ConfigPanel(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

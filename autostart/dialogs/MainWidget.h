@@ -6,10 +6,12 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 
 class BacklightAndSaver;
 class ConfigPanel;
 class DownloadPasswordPage;
+class IotSysValue;
 class NTPClient;
 class PowerDetThread;
 class QLabel;
@@ -69,6 +71,9 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     DownloadPasswordPage *passwordPage() const { return m_passwordPage; }
     ConfigPanel *configPanel() const { return m_configPanel; }
+    // What the runtime last reported of the IoT module; null on panels
+    // without one.
+    IotSysValue *iotSysValue() const { return m_iotValues.get(); }
     // How the watchdog thread is stopped (and waited for): the program owns
     // it. A T113 board's factory restore stops it first, so the board is not
     // reset in the middle of the restore.
@@ -136,6 +141,7 @@ private:
     QLabel *m_message = nullptr;
     BacklightAndSaver *m_saver = nullptr;
     std::function<void()> m_stopWatchdog;
+    std::unique_ptr<IotSysValue> m_iotValues;
 };
 
 #endif

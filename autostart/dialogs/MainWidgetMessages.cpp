@@ -6,6 +6,7 @@
 #include "MessageDlg.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "IotSysValue.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "RuntimeSettings.h"
@@ -90,9 +91,15 @@ void MainWidget::slot_receivedPanelRuntimeMessage(const QString &name, const QBy
                     self->showExportResult(payload);
             });
         });
+    } else if (m_iotValues && name == QLatin1String("IotSysVal")) {
+        m_iotValues->setBlock(payload);
+    } else if (m_iotValues && name == QLatin1String("LinkStatus")) {
+        m_iotValues->setLinkBytes(payload);
+    } else if (m_iotValues && name == QLatin1String("IotSysErr")) {
+        m_iotValues->updateSysErr(payload);
     }
-    // The IoT messages (no IoT value
-    // store on this board) and unknown names: nothing to do.
+    // The IoT messages on a panel without an IoT module, and unknown names:
+    // nothing to do.
 }
 
 void MainWidget::showExportResult(const QByteArray &payload)

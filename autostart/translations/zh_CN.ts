@@ -1171,4 +1171,217 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <translation>秒</translation>
     </message>
 </context>
+<context>
+    <name>FaultSummary</name>
+    <message>
+        <source>Notice</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>IOT black box data</source>
+        <translation>物联网黑匣子数据</translation>
+    </message>
+    <message>
+        <source>SIM Data</source>
+        <translation>SIM卡数据</translation>
+    </message>
+    <message>
+        <source>Online status</source>
+        <translation>在线状态</translation>
+    </message>
+    <message>
+        <source>Run status</source>
+        <translation>运行状态</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>设备ID</translation>
+    </message>
+    <message>
+        <source>Device lock</source>
+        <translation>设备锁</translation>
+    </message>
+    <message>
+        <source>Software name</source>
+        <translation>软件名称</translation>
+    </message>
+    <message>
+        <source>Software version</source>
+        <translation>软件版本</translation>
+    </message>
+    <message>
+        <source>Driver name</source>
+        <translation>驱动名称</translation>
+    </message>
+    <message>
+        <source>Driver version</source>
+        <translation>驱动版本</translation>
+    </message>
+    <message>
+        <source>SIM Status</source>
+        <translation>SIM卡状态</translation>
+    </message>
+    <message>
+        <source>SIM signal</source>
+        <translation>SIM信号</translation>
+    </message>
+    <message>
+        <source>Account balance</source>
+        <translation>账户余额</translation>
+    </message>
+    <message>
+        <source>SIM Flow</source>
+        <translation>SIM流量</translation>
+    </message>
+    <message>
+        <source>Web system</source>
+        <translation>网络系统</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>客户</translation>
+    </message>
+    <message>
+        <source>Device IP</source>
+        <translation>设备IP</translation>
+    </message>
+    <message>
+        <source>Net mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>WiFi mode</source>
+        <translation>WiFi模式</translation>
+    </message>
+    <message>
+        <source>Mode ID</source>
+        <translation>模块ID</translation>
+    </message>
+    <message>
+        <source>Mode status</source>
+        <translation>模块状态</translation>
+    </message>
+    <message>
+        <source>SIM number</source>
+        <translation>SIM卡号</translation>
+    </message>
+    <message>
+        <source>SIM status</source>
+        <translation>SIM卡状态</translation>
+    </message>
+    <message>
+        <source>SIM server</source>
+        <translation>SIM运营商</translation>
+    </message>
+    <message>
+        <source>Link mode</source>
+        <translation>联网方式</translation>
+    </message>
+    <message>
+        <source>CCID</source>
+        <translation>CCID</translation>
+    </message>
+    <message>
+        <source>Usage flow</source>
+        <translation>已用流量</translation>
+    </message>
+    <message>
+        <source>Remain flow</source>
+        <translation>剩余流量</translation>
+    </message>
+    <message>
+        <source>Start time</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>End time</source>
+        <translation>结束时间</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>ip addr</source>
+        <translation>IP地址</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>error code</source>
+        <translation>错误代码</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>start time</source>
+        <translation>开始时间</translation>
+    </message>
+    <message>
+        <source>end time</source>
+        <translation>结束时间</translation>
+    </message>
+    <message>
+        <source>Reboot Mod</source>
+        <translation>重启模块</translation>
+    </message>
+    <message>
+        <source>Sys Value</source>
+        <translation>系统值</translation>
+    </message>
+    <message>
+        <source>Link Status</source>
+        <translation>连接状态</translation>
+    </message>
+    <message>
+        <source>Error Status</source>
+        <translation>错误状态</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>在线</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>离线</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Abnormal</source>
+        <translation>异常</translation>
+    </message>
+    <message>
+        <source>AP</source>
+        <translation>AP</translation>
+    </message>
+    <message>
+        <source>STA</source>
+        <translation>STA</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未连接</translation>
+    </message>
+    <message>
+        <source>Do you want to reboot the IOT module?</source>
+        <translation>是否重启物联网模块？</translation>
+    </message>
+    <message>
+        <source>Notice
+%1</source>
+        <translation>通知
+%1</translation>
+    </message>
+</context>
 </TS>

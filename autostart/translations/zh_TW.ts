@@ -1171,4 +1171,217 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <translation>秒</translation>
     </message>
 </context>
+<context>
+    <name>FaultSummary</name>
+    <message>
+        <source>Notice</source>
+        <translation>通知</translation>
+    </message>
+    <message>
+        <source>IOT black box data</source>
+        <translation>物聯網黑匣子數據</translation>
+    </message>
+    <message>
+        <source>SIM Data</source>
+        <translation>SIM卡數據</translation>
+    </message>
+    <message>
+        <source>Online status</source>
+        <translation>線上狀態</translation>
+    </message>
+    <message>
+        <source>Run status</source>
+        <translation>運行狀態</translation>
+    </message>
+    <message>
+        <source>Device ID</source>
+        <translation>設備ID</translation>
+    </message>
+    <message>
+        <source>Device lock</source>
+        <translation>設備鎖</translation>
+    </message>
+    <message>
+        <source>Software name</source>
+        <translation>軟體名稱</translation>
+    </message>
+    <message>
+        <source>Software version</source>
+        <translation>軟體版本</translation>
+    </message>
+    <message>
+        <source>Driver name</source>
+        <translation>驅動名稱</translation>
+    </message>
+    <message>
+        <source>Driver version</source>
+        <translation>驅動版本</translation>
+    </message>
+    <message>
+        <source>SIM Status</source>
+        <translation>SIM卡狀態</translation>
+    </message>
+    <message>
+        <source>SIM signal</source>
+        <translation>SIM訊號</translation>
+    </message>
+    <message>
+        <source>Account balance</source>
+        <translation>帳戶餘額</translation>
+    </message>
+    <message>
+        <source>SIM Flow</source>
+        <translation>SIM流量</translation>
+    </message>
+    <message>
+        <source>Web system</source>
+        <translation>網路系統</translation>
+    </message>
+    <message>
+        <source>Customer</source>
+        <translation>客戶</translation>
+    </message>
+    <message>
+        <source>Device IP</source>
+        <translation>設備IP</translation>
+    </message>
+    <message>
+        <source>Net mask</source>
+        <translation>子網路遮罩</translation>
+    </message>
+    <message>
+        <source>WiFi mode</source>
+        <translation>WiFi模式</translation>
+    </message>
+    <message>
+        <source>Mode ID</source>
+        <translation>模組ID</translation>
+    </message>
+    <message>
+        <source>Mode status</source>
+        <translation>模組狀態</translation>
+    </message>
+    <message>
+        <source>SIM number</source>
+        <translation>SIM卡號</translation>
+    </message>
+    <message>
+        <source>SIM status</source>
+        <translation>SIM卡狀態</translation>
+    </message>
+    <message>
+        <source>SIM server</source>
+        <translation>SIM營運商</translation>
+    </message>
+    <message>
+        <source>Link mode</source>
+        <translation>連網方式</translation>
+    </message>
+    <message>
+        <source>CCID</source>
+        <translation>CCID</translation>
+    </message>
+    <message>
+        <source>Usage flow</source>
+        <translation>已用流量</translation>
+    </message>
+    <message>
+        <source>Remain flow</source>
+        <translation>剩餘流量</translation>
+    </message>
+    <message>
+        <source>Start time</source>
+        <translation>開始時間</translation>
+    </message>
+    <message>
+        <source>End time</source>
+        <translation>結束時間</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>ip addr</source>
+        <translation>IP位址</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>狀態</translation>
+    </message>
+    <message>
+        <source>error code</source>
+        <translation>錯誤代碼</translation>
+    </message>
+    <message>
+        <source>error</source>
+        <translation>錯誤</translation>
+    </message>
+    <message>
+        <source>start time</source>
+        <translation>開始時間</translation>
+    </message>
+    <message>
+        <source>end time</source>
+        <translation>結束時間</translation>
+    </message>
+    <message>
+        <source>Reboot Mod</source>
+        <translation>重啟模組</translation>
+    </message>
+    <message>
+        <source>Sys Value</source>
+        <translation>系統值</translation>
+    </message>
+    <message>
+        <source>Link Status</source>
+        <translation>連線狀態</translation>
+    </message>
+    <message>
+        <source>Error Status</source>
+        <translation>錯誤狀態</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>線上</translation>
+    </message>
+    <message>
+        <source>Offline</source>
+        <translation>離線</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>正常</translation>
+    </message>
+    <message>
+        <source>Abnormal</source>
+        <translation>異常</translation>
+    </message>
+    <message>
+        <source>AP</source>
+        <translation>AP</translation>
+    </message>
+    <message>
+        <source>STA</source>
+        <translation>STA</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已連線</translation>
+    </message>
+    <message>
+        <source>not connected</source>
+        <translation>未連線</translation>
+    </message>
+    <message>
+        <source>Do you want to reboot the IOT module?</source>
+        <translation>是否重啟物聯網模組？</translation>
+    </message>
+    <message>
+        <source>Notice
+%1</source>
+        <translation>通知
+%1</translation>
+    </message>
+</context>
 </TS>

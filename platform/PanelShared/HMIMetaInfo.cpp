@@ -113,6 +113,10 @@ bool HMIMetaInfo::hasEthernet(int type) { return DeviceModelTable::has(type, Dev
 bool HMIMetaInfo::supportWifi(int type) { return DeviceModelTable::has(type, DeviceModel::Wifi); }
 bool HMIMetaInfo::has_iot_4G(int type) { return DeviceModelTable::has(type, DeviceModel::Iot4G); }
 bool HMIMetaInfo::has_iot_wifi(int type) { return DeviceModelTable::has(type, DeviceModel::IotWifi); }
+bool HMIMetaInfo::hasIotModule(int type)
+{
+    return DeviceModelTable::has(type, DeviceModel::Iot4G | DeviceModel::IotWifi | DeviceModel::A40iIot);
+}
 bool HMIMetaInfo::has_G5M(int type) { return DeviceModelTable::has(type, DeviceModel::G5M); }
 bool HMIMetaInfo::has_KQ(int type) { return DeviceModelTable::has(type, DeviceModel::KQ); }
 bool HMIMetaInfo::has_G5M_KQ(int type) { return DeviceModelTable::has(type, DeviceModel::G5M | DeviceModel::KQ); }

@@ -53,6 +53,8 @@ public:
     static bool supportWifi(int type);
     static bool has_iot_4G(int type);
     static bool has_iot_wifi(int type);
+    // An IoT module of any kind: 4G, Wi-Fi, or the A40i IoT boards' own.
+    static bool hasIotModule(int type);
     static bool has_G5M(int type);              // built-in G5M controller
     static bool has_KQ(int type);               // built-in KQ controller
     static bool has_G5M_KQ(int type);           // either of them

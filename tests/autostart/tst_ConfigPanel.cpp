@@ -215,7 +215,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::addColumn<int>("starts");       // runtime starts asked by leaving
     QTest::addColumn<QStringList>("commands");
 
-    const QList<int> notBuilt { 17, 20, 22, 1000 };
+    const QList<int> notBuilt { 20, 22, 1000 };
     QTest::newRow("no password: the menu") << "" << QList<int>() << 1 << 0 << QStringList();
     QTest::newRow("logged off: the menu asked") << "583920" << QList<int> { 1 } << 0 << 0 << QStringList();
     QTest::newRow("logged off: a page asked") << "583920" << QList<int> { 3, 13, 10 } << 0 << 0 << QStringList();
@@ -232,6 +232,7 @@ void tst_ConfigPanel::pageRules_data()
     QTest::newRow("import and export, then Back") << "" << QList<int> { 6, 21 } << 1 << 0 << QStringList();
     QTest::newRow("the network page") << "" << QList<int> { 12 } << 12 << 0 << QStringList();
     QTest::newRow("the date and time page") << "" << QList<int> { 2 } << 2 << 0 << QStringList();
+    QTest::newRow("the IoT status page") << "" << QList<int> { 17 } << 17 << 0 << QStringList();
 }
 
 void tst_ConfigPanel::pageRules()
@@ -782,6 +783,7 @@ void tst_ConfigPanel::pagesLieOnTheScreen_data()
         { "Time/TimeZone", DateTime }, { "Security", Security }, { "Black Light", BlackLight }, { "Buzzer", Buzzer },
         { "Restore", Restore },     { "Start Screen", StartScreen }, { "Language", Language },
         { "Screensaver", ScreenSaver }, { "FlashTools", FlashTools }, { "AboutOpenSource", AboutOpenSource },
+        { "FaultSummary", FaultSummary },
     };
     for (const auto &page : pages) {
         QTest::addRow("%s", page.first) << page.second << 0;

@@ -9,6 +9,7 @@
 #include "MainPanel.h"
 #include "MainWidget.h"
 #include "InstalledProjectSteps.h"
+#include "IotSysValue.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
@@ -127,6 +128,8 @@ private slots:
     void rotationRelaysThePanel_data();
     void rotationRelaysThePanel();
     void installedProjectStepsClearTheWay();
+    void iotReportsReachTheStore_data();
+    void iotReportsReachTheStore();
 
 private:
     void makeWidget();
@@ -640,6 +643,39 @@ void tst_MainWidgetMessages::rotationRelaysThePanel()
     QVERIFY(grid);
     QCOMPARE(grid->columnCount(), columns);
     QCOMPARE(m_commands.commandLines().contains(QStringLiteral("ts_calibrate")), calibrated);
+}
+
+void tst_MainWidgetMessages::iotReportsReachTheStore_data()
+{
+    QTest::addColumn<int>("identity");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("A40i IoT") << 122 << true;
+    QTest::newRow("4G module") << 100 << true;
+    QTest::newRow("no IoT module") << 2 << false;
+}
+
+// The runtime's three IoT reports reach the store on panels with an IoT
+// module; elsewhere there is no store and they are dropped.
+void tst_MainWidgetMessages::iotReportsReachTheStore()
+{
+    QFETCH(int, identity);
+    QFETCH(bool, kept);
+    DeviceIdentify record;
+    record.deviceType = quint8(identity);
+    QVERIFY(UtilsHelper::setDeviceIdentify(record));
+    makeWidget();
+    QCOMPARE(m_widget->iotSysValue() != nullptr, kept);
+    m_client->sendMessage(QStringLiteral("IotSysVal"), QByteArray(1, 1));
+    m_client->sendMessage(QStringLiteral("LinkStatus"), QByteArray(1, 0));
+    m_client->sendMessage(QStringLiteral("IotSysErr"), QByteArray::fromHex("680001") + "Can not get ip");
+    (void)exchange(QStringLiteral("deleteSaver"), QByteArray());
+    if (!kept)
+        return;
+    const IotSysValue *values = m_widget->iotSysValue();
+    QCOMPARE(values->byteAt(IotSysValue::OnlineState), quint8(1));
+    QCOMPARE(values->linkBytes(), QByteArray(1, 0));
+    QCOMPARE(values->activeErrors(), 1);
+    QCOMPARE(values->errors().size(), 1);
 }
 
 QTEST_MAIN(tst_MainWidgetMessages)

@@ -367,6 +367,7 @@ private slots:
     void remoteDbViewPagesThroughAnOutage();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
+    void iotScreenShowsItsSettings();
     void documentsBrowsedAndShown();
     void flowEditorComposesSavesAndOpens();
     void gcodeProgramEditedAndSaved();
@@ -3020,7 +3021,7 @@ int main(int argc, char **argv)
         "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
         "settingsPagesShowTheirTextsOnTheScreen",   "remoteDbViewPagesThroughAnOutage",
-        "doubleTapTypesNothingIntoTheKeyboard",
+        "doubleTapTypesNothingIntoTheKeyboard", "iotScreenShowsItsSettings",
     };
     // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -5650,4 +5651,39 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
         QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).contains("N30 G01 Z-1 F250\r\n"), WaitMs);
         QVERIFY(!fileBytes(program).contains("F200"));
     }
+}
+
+// "More", "More 2", then "IoT": the Wi-Fi and APN setting items stand drawn
+// beside the IoT tags' fields, which follow the controller (hr 620, 621).
+void tst_DemoDisplay::iotScreenShowsItsSettings()
+{
+    const FailureShot fail(QStringLiteral("demo_iot_failed.png"));
+    const QPoint more2Button(560 + 85, 280 + 25);
+    const QPoint iotButton(20 + 85, 70 + 25);
+    const QRect title(20, 12, 400, 36);
+    const QRect wifiItem(20, 56, 300, 410);
+    const QRect apnItem(340, 56, 230, 400);
+    const QRect firstField(590, 104, 170, 44);
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 620 1234")), QStringLiteral("ok"));
+    auto restore = qScopeGuard([this] { m_simulator->request(QStringLiteral("set hr 620 0")); });
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(more2Button, title), qPrintable(fail(QStringLiteral("\"More 2\" did not show"))));
+    QVERIFY2(switchScreen(iotButton, wifiItem), qPrintable(fail(QStringLiteral("\"IoT\" did not show"))));
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(26);
+    const auto shows = [&](const QString &text) {
+        const int ink = QFontMetrics(font).boundingRect(text).width();
+        return qAbs(inkWidth(grabDisplay(), firstField) - ink) <= ink / 8 + 2;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("1234")), qPrintable(fail(QStringLiteral("no 1234 in the hr 620 field"))),
+                              WaitMs);
+    // Both items drew their captions, boxes and buttons.
+    const QImage shown = grabDisplay();
+    QVERIFY2(inkWidth(shown, wifiItem) > wifiItem.width() / 3, qPrintable(fail(QStringLiteral("the Wi-Fi item is blank"))));
+    QVERIFY2(inkWidth(shown, apnItem) > apnItem.width() / 3, qPrintable(fail(QStringLiteral("the APN item is blank"))));
+    shown.save(screenshotFolder() + QStringLiteral("/demo_iot.png"));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 620 77")), QStringLiteral("ok"));
+    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("77")), qPrintable(fail(QStringLiteral("the field did not follow hr 620"))),
+                              WaitMs);
+    QVERIFY(backToStart());
 }

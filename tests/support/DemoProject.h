@@ -34,13 +34,24 @@ inline QJsonObject demoDescription(const QString &description, QString *error)
 // Builds the demo project described by `description` into `folder`, its
 // controller on `port` (a simulator of the caller's own) and connection 4 "Tag PLC"
 // on `tagPlcPort` (0: a free port nobody listens on, so that it never reaches a tag
-// controller of another run). Only for targets that link ProjectBuilderLib.
+// controller of another run). `deviceType` (0: the description's) builds the
+// project for another panel model. Only for targets that link ProjectBuilderLib.
 inline bool buildDemoProject(const QString &description, const QString &folder, quint16 port, QString *error,
-                             quint16 tagPlcPort = 0)
+                             quint16 tagPlcPort = 0, int deviceType = 0)
 {
     QJsonObject root = demoDescription(description, error);
     if (root.isEmpty())
         return false;
+    if (deviceType) {
+        QJsonObject project = root.value("project").toObject();
+        QJsonArray settings;
+        for (const QJsonValue &setting : project.value("settings").toArray()) {
+            const QJsonArray pair = setting.toArray();
+            settings.append(pair.at(0).toString() == QLatin1String("DeviceType") ? QJsonArray{ "DeviceType", deviceType } : pair);
+        }
+        project.insert("settings", settings);
+        root.insert("project", project);
+    }
     QJsonObject connections = root.value("connections").toObject();
     QJsonArray records = connections.value("records").toArray();
     QJsonObject controller = records.at(0).toObject();

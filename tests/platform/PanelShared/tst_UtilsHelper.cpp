@@ -594,6 +594,7 @@ void tst_UtilsHelper::deviceFeatures()
     std::sort(features.begin(), features.end());
     QCOMPARE(has, features);
     QCOMPARE(HMIMetaInfo::has_G5M_KQ(type), features.contains('g') || features.contains('k'));
+    QCOMPARE(HMIMetaInfo::hasIotModule(type), features.contains('4') || features.contains('i') || features.contains('o'));
     QCOMPARE(HMIMetaInfo::screenSize(type), screen);
 }
 

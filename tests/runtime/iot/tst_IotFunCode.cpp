@@ -3,6 +3,7 @@
 // the heartbeat watch on the test clock, the alarm records and the start-up
 // frames.
 #include "CommandRunner.h"
+#include "FreePort.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "IOTFunCode.h"
@@ -71,6 +72,7 @@ private slots:
     void networkCommands();
     void networkReport();
     void heartbeatWatch();
+    void addressReportFollowsTheInterface();
 
 private:
     QString next(int waitMs = WaitMs);
@@ -453,6 +455,42 @@ void tst_IotFunCode::networkReport()
     QCOMPARE(next(), QStringLiteral("frame 54 0xCB19 0 01" "02005E102030" "C0A8010A" "FFFFFF00" "C0A80101" "08080404"
                                     "00000000"));
     QFile::remove(lease);
+}
+
+// The service's status thread on an IoT panel tells the module the panel's
+// addresses, and again whenever the interface changes.
+void tst_IotFunCode::addressReportFollowsTheInterface()
+{
+    const auto writeBoardFile = [](const QString &path, const QByteArray &text) {
+        const QString file = UtilsHelper::boardPath(path);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size();
+    };
+    const auto lease = [&writeBoardFile](const QByteArray &address) {
+        return writeBoardFile(QStringLiteral("/run/netif/eth0"), "MAC=02:00:5E:10:20:30\nIPADDR=" + address
+                                                                      + "\nNETMASK=255.255.255.0\nGATEWAY=192.168.1.1\n");
+    };
+    const auto nextReport = [this] {
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            const QString frame = next(500);
+            if (frame.startsWith(QLatin1String("frame 0 0xCAB1 ")))
+                return frame.section(QLatin1Char(' '), 4);
+        }
+        return QStringLiteral("none");
+    };
+    QVERIFY(lease("192.168.1.10"));
+    QVERIFY(writeBoardFile(QStringLiteral("/etc/resolv.conf"), "nameserver 8.8.4.4\n"));
+    QVERIFY(writeBoardFile(QStringLiteral("/etc/HMI_IOT"), ""));
+    qputenv("PANEL_RUNTIME_SERVER_PORT", QByteArray::number(freePort()));
+    m_panel.service()->startRuntimeServer();
+    qunsetenv("PANEL_RUNTIME_SERVER_PORT");
+    QCOMPARE(nextReport(), QStringLiteral("02005E102030" "C0A8010A" "FFFFFF00" "C0A80101" "08080404" "00000000"));
+    QVERIFY(lease("192.168.1.11"));
+    QCOMPARE(nextReport(), QStringLiteral("02005E102030" "C0A8010B" "FFFFFF00" "C0A80101" "08080404" "00000000"));
+    QVERIFY(QFile::remove(UtilsHelper::boardPath(QStringLiteral("/etc/HMI_IOT"))));
+    QFile::remove(UtilsHelper::boardPath(QStringLiteral("/run/netif/eth0")));
 }
 
 QTEST_MAIN(tst_IotFunCode)

@@ -1,0 +1,256 @@
+// The IoT status page through the supervisor on a display of its own, driven
+// with xdotool, on an A40i IoT panel whose runtime is linked to the IoT module
+// double: the module's values and an error reach the page, the value view
+// asks the module to wait, and "Reboot Mod" reboots it after a yes.
+
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
+#include "DemoProject.h"
+#include "FreePort.h"
+#include "OwnXvfb.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
+#include "PeerProcess.h"
+#include "SupervisedPanel.h"
+#include "TestTimeScale.h"
+#include "UtilsHelper.h"
+#include "XdoDisplay.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const int StartWaitMs = scaledMs(90000);
+const int WaitMs = scaledMs(20000);
+// The demo's start screen: "Settings"; the menu's "FaultSummary" (third row,
+// third column on a panel with Ethernet and an identity); the page's buttons
+// (no "SIM Status" without a 4G module) and the question's Yes.
+const QPoint kStartToSettings(755, 342);
+// The demo's way to its "IoT" screen, the Wi-Fi item's "Flush", the APN
+// item's "Restore Default Settings" and the screens' "Back".
+const QPoint kStartToMore(755, 430);
+const QPoint kMoreToMore2(645, 305);
+const QPoint kMore2ToIot(105, 95);
+const QPoint kIotFlush(268, 302);
+const QPoint kIotApnRestore(454, 429);
+const QPoint kScreenBack(755, 438);
+const QPoint kMenuFaultSummary(402, 330);
+const QPoint kRebootMod(110, 440);
+const QPoint kSysValue(300, 440);
+const QPoint kErrorStatus(490, 440);
+const QPoint kLinkStatus(688, 440);
+const QPoint kQuestionYes(337, 220);
+
+QByteArray pair(const QByteArray &name, const QByteArray &value)
+{
+    return char(name.size()) + name + char(value.size()) + value;
+}
+
+} // namespace
+
+class tst_SupervisorIot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusPage();
+
+private:
+    bool waitForLog(qint64 from, const QString &text);
+    // Taps until the screen's title changes (a tap landing while a screen is
+    // still being built is lost).
+    bool switchScreen(const QPoint &at);
+    // Waits for a frame of `command` from the panel at the double, skipping
+    // the others (start-up notices, heartbeats).
+    bool waitForFrame(PeerProcess &module, const QString &command, QString *frame = nullptr);
+
+    QString m_logFile;
+};
+
+bool tst_SupervisorIot::waitForLog(qint64 from, const QString &text)
+{
+    return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, WaitMs);
+}
+
+bool tst_SupervisorIot::switchScreen(const QPoint &at)
+{
+    const QRect title(0, 0, 420, 60);
+    const QImage before = grabDisplay().copy(title);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickAt(at))
+            return false;
+        if (QTest::qWaitFor([&] { return grabDisplay().copy(title) != before; }, WaitMs / 3)) {
+            QTest::qWait(scaledMs(800));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tst_SupervisorIot::waitForFrame(PeerProcess &module, const QString &command, QString *frame)
+{
+    QDeadlineTimer deadline(WaitMs);
+    while (!deadline.hasExpired()) {
+        const QString next = module.request(QStringLiteral("next 200"));
+        if (next.section(QLatin1Char(' '), 2, 2) == command) {
+            if (frame)
+                *frame = next;
+            return true;
+        }
+        QCoreApplication::processEvents();
+    }
+    return false;
+}
+
+void tst_SupervisorIot::statusPage()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    DeviceIdentify identity;
+    identity.deviceType = 122;
+    QVERIFY(UtilsHelper::setDeviceIdentify(identity));
+    QVERIFY(root.writeFile(QStringLiteral("/etc/noticeMsg"), "Module service: Monday"));
+    PeerProcess module(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_IOT_MODULE_DOUBLE) });
+    QVERIFY2(module.start(), qPrintable(module.errorString()));
+    const quint16 panelPort = freePort();
+    QCOMPARE(module.request(QStringLiteral("panel %1").arg(panelPort)), QStringLiteral("ok"));
+    qputenv("PANEL_IOT_PORT", QByteArray::number(panelPort));
+    qputenv("PANEL_IOT_MODULE_PORT", module.readyLine().section(QLatin1Char(' '), 1).toLatin1());
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")), { QStringLiteral("--tcp"), QStringLiteral("0") });
+    QVERIFY2(simulator.start("ready"), qPrintable(simulator.errorString()));
+    const quint16 controllerPort = quint16(simulator.readyLine().section(' ', -1).toInt());
+    QString error;
+    // The runtime takes its model from the project: the demo built for an A40i IoT panel.
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error, 0, 122),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
+    }
+    const quint16 serverPort = freePort();
+    const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
+    TestSupervisor running(install, serverPort, 0, diagnostics);
+    qunsetenv("PANEL_IOT_PORT");
+    qunsetenv("PANEL_IOT_MODULE_PORT");
+    QVERIFY(running.started());
+    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    // The runtime's link is up once its start-up notice reaches the module.
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCAA0")), "no start-up notice from the panel");
+
+    // The module's values (online, the SIM's) and its error 104.
+    const QByteArray values = QByteArray::fromHex("0000") + pair("$IOTLoginStatus", "1") + pair("$SimNum", "13800138000")
+                              + pair("$AccountBalance", "88.50") + pair("$SimUsageFlow", "1.5G") + pair("$SimRemainFlow", "8.5G")
+                              + pair("$SimModeID", "IOT-7") + pair("$Customer", "ACME");
+    QCOMPARE(module.request(QStringLiteral("send 21 0xCA0F 0 ") + values.toHex()), QStringLiteral("ok"));
+    QVERIFY(waitForFrame(module, QStringLiteral("0xCB0F")));
+    QCOMPARE(module.request(QStringLiteral("send 22 0xCA0D 0 6800010000000000000000")), QStringLiteral("ok"));
+    QVERIFY(waitForFrame(module, QStringLiteral("0xCB0D")));
+    QString frame;
+
+    // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
+    // it is made and at "Flush"; the APN item's "Restore Default Settings"
+    // sends three empty texts.
+    QVERIFY2(switchScreen(kStartToMore), "\"More\" did not show");
+    QVERIFY2(switchScreen(kMoreToMore2), "\"More 2\" did not show");
+    QVERIFY2(switchScreen(kMore2ToIot), "\"IoT\" did not show");
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request from the Wi-Fi item");
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_screen.png"));
+    QVERIFY(clickAt(kIotFlush));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request at \"Flush\"");
+    QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 00"));
+    QVERIFY(clickAt(kIotApnRestore));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA04"), &frame), "no APN frame");
+    QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 000000"));
+    // The module subscribes to the demo's IoT tags (ids 620, 621 every
+    // 100 ms): their values go up at once, and a change at the controller
+    // goes up again.
+    const QByteArray subscription = QByteArray::fromHex("3C000000" "0200" "6C02000064000000" "6D02000064000000");
+    QCOMPARE(module.request(QStringLiteral("send 30 0xCA12 0 ") + subscription.toHex()), QStringLiteral("ok"));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCB12"), &frame), "the subscription was not answered");
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA13"), &frame), "no values after the subscription");
+    QCOMPARE(simulator.request(QStringLiteral("set hr 620 4321")), QStringLiteral("ok"));
+    bool changeSent = false;
+    for (QDeadlineTimer deadline(WaitMs); !changeSent && !deadline.hasExpired();)
+        changeSent = waitForFrame(module, QStringLiteral("0xCA13"), &frame) && frame.contains(QLatin1String("6C020000"))
+                     && frame.contains(QLatin1String("E110"));
+    QVERIFY2(changeSent, qPrintable(QStringLiteral("no upload of hr 620's 4321: ") + frame));
+    for (int screen = 0; screen < 3; ++screen)
+        QVERIFY2(switchScreen(kScreenBack), "the way back to the start screen");
+    QTest::qWait(scaledMs(1500));
+
+    // "Settings", the password, the menu, "FaultSummary".
+    const qint64 from = QFileInfo(m_logFile).size();
+    // The log-in page comes up (a tap lost on a busy start screen is repeated).
+    QVERIFY2(switchScreen(kStartToSettings), "the settings panel did not open");
+    QTest::qWait(scaledMs(1500));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 1")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("iot_menu.png"));
+    QVERIFY(clickAt(kMenuFaultSummary));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 17")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_notice.png"));
+
+    // "Sys Value": the module is asked to wait; the values show from the
+    // next refresh on.
+    QVERIFY(clickAt(kSysValue));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA20"), &frame), "no wait command at the module");
+    QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("01"));
+    QTest::qWait(scaledMs(6500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_values.png"));
+
+    QVERIFY(clickAt(kErrorStatus));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_errors.png"));
+
+    // The panel's connections as the runtime lists them for the module.
+    QVERIFY(clickAt(kLinkStatus));
+    QTest::qWait(scaledMs(6000));
+    saveGrab(grabDisplay(), QStringLiteral("iot_links.png"));
+
+    // "Reboot Mod", Yes: the module is restarted.
+    QVERIFY(clickAt(kRebootMod));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("iot_reboot_question.png"));
+    QVERIFY(clickAt(kQuestionYes));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA05"), &frame), "no reboot at the module");
+    QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("02"));
+}
+
+int main(int argc, char **argv)
+{
+    OwnXvfb display("800x480x24");
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_SupervisorIot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SupervisorIot.moc"
