@@ -5699,7 +5699,9 @@ void tst_DemoDisplay::gcodeProgramDownloadedAndCopied()
     QVERIFY2(box.isValid(), qPrintable(shot("no box told the download's end")));
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_downloaded.png"));
-    QVERIFY(pressKey(QStringLiteral("Return")));
+    // Its OK, tapped: through the supervisor the keys stay with the main
+    // window while the box is not modal.
+    QVERIFY(tap(box.right() - 40, box.bottom() - 15));
     QVERIFY(shownWithin([&] { return grabDisplay().copy(box) == loaded.copy(box); }, WaitMs));
 
     // The disk's program copied into the program folder.

@@ -63,7 +63,7 @@ CopyDialog::CopyDialog(const QStringList &nameFilters, const QString &folder, QW
     // the boxes keep to a short width and elide the rest.
     for (QComboBox *box : { m_leftBox, m_rightBox }) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(16);
+        box->setMinimumContentsLength(20);
     }
 
     QList<UtilsHelper::RemovableDev> disks;
