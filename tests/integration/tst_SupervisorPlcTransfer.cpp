@@ -1,3 +1,5 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
 #include "DemoProject.h"
 #include "FreePort.h"
 #include "OwnXvfb.h"
@@ -109,11 +111,16 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
         QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
     }
-    TestSupervisor running(install, freePort(), 0);
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
     QVERIFY(running.started());
     m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
     // The disk with the program goes in: the log-in page, then page 18.
     RemovableDisk disk(root);
@@ -197,11 +204,16 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
         QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
     }
-    TestSupervisor running(install, freePort(), 0);
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
     QVERIFY(running.started());
     m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
     RemovableDisk disk(root);
     const qint64 from = QFileInfo(m_logFile).size();
