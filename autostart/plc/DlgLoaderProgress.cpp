@@ -1,7 +1,9 @@
 #include "DlgLoaderProgress.h"
 
+#include "TransferLook.h"
+
 DlgLoaderProgress::DlgLoaderProgress(QWidget *parent)
     : TransferProgressBar(parent)
 {
-    setRange(0, 100);
+    TransferLook::placeOnPanel(this);
 }

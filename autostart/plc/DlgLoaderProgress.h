@@ -3,7 +3,7 @@
 
 #include "TransferProgressBar.h"
 
-// The bar of a BX300 user-file transfer (0 to 100), shown while it runs.
+// The bar of a BX300 user-file transfer (0 to 100), on the supervisor's screen.
 class DlgLoaderProgress : public TransferProgressBar
 {
     Q_OBJECT

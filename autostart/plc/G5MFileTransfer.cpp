@@ -30,6 +30,7 @@ const char *const kG5mModels[] = { "G5M", "G5M-B16", "G5M-B8", "G5M-B8T", "KRU5x
 G5MFileTransfer::G5MFileTransfer(QObject *parent)
     : QObject(parent), m_messageDlg(new UserMessageDlg), m_progressBar(new TransferProgressBar)
 {
+    TransferLook::placeOnPanel(m_progressBar);
     m_progressBar->hide();
 }
 
@@ -645,6 +646,6 @@ void G5MFileTransfer::barEnd(bool soon)
         if (soon)
             m_progressBar->hide();
         else
-            m_progressBar->hideLater();
+            m_progressBar->hideLater(PlcWaits::ms(PlcWaits::BarHide));
     });
 }

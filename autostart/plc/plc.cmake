@@ -15,7 +15,6 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/MyMessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/PlcFileUploadDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/TransferLook.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialogs/TransferProgressBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/UserMessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/UserSelectPopup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial/DownEngine.cpp

@@ -371,6 +371,7 @@ private slots:
     void documentsBrowsedAndShown();
     void flowEditorComposesSavesAndOpens();
     void gcodeProgramEditedAndSaved();
+    void gcodeProgramDownloadedAndCopied();
 
 private:
     int simulatorValue(const QString &area, int address);
@@ -404,6 +405,8 @@ private:
     std::unique_ptr<PanelInstall> m_install;
     // The runtime server's port, shared by the supervisor's watchdog and its runtime.
     quint16 m_serverPort = 0;
+    // The controller's file service the G-code screen downloads to (127.0.0.2), on a port of this run.
+    quint16 m_programPort = 0;
     // Where the supervisor's log stood once its runtime answered.
     qint64 m_logAtAnswer = -1;
     std::vector<Bar> m_bars;
@@ -542,6 +545,8 @@ void tst_DemoDisplay::initTestCase()
     QFile::remove(plugins + QStringLiteral("libdemo_clock.so"));
     QVERIFY(QFile::copy(QStringLiteral(PANEL_DEMO_CLOCK), plugins + QStringLiteral("libdemo_clock.so")));
     m_projectFolder = projectFolder;
+    m_programPort = freePort();
+    qputenv("PANEL_BX300_FILE_PORT", QByteArray::number(m_programPort));
     QVERIFY(m_viaSupervisor ? startThroughSupervisor() : startRuntimeAlone(projectFolder));
     // Shown once the frames of the bars are drawn.
     const Bar &first = m_bars.front();
@@ -3022,6 +3027,7 @@ int main(int argc, char **argv)
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
         "settingsPagesShowTheirTextsOnTheScreen",   "remoteDbViewPagesThroughAnOutage",
         "doubleTapTypesNothingIntoTheKeyboard", "iotScreenShowsItsSettings",
+        "gcodeProgramDownloadedAndCopied",
     };
     // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -5542,6 +5548,40 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The logon dialog a button without the right offers: "admin" (the user it
+// shows first) with "1234" typed on the soft keyboard; true once it has gone.
+bool gcodeLogOnAdmin()
+{
+    QRect dialog;
+    if (!shownWithin([&dialog] { return (dialog = logonDialogIn(grabDisplay())).isValid(); }, WaitMs))
+        return false;
+    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
+    QRect keyboard;
+    if (!tapUntilShown(field, [&keyboard] { return (keyboard = keyboardIn(grabDisplay())).height() > 250; }, WaitMs)
+        || !xdotool({ "type", "--delay", "100", "1234" }))
+        return false;
+    const QPoint beside = besideKeypad(dialog, keyboard, field);
+    if (!(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()))
+        || !shownWithin([] { return !keyboardIn(grabDisplay()).isValid(); }, WaitMs))
+        return false;
+    QTest::qWait(500);
+    return pressKey(QStringLiteral("Return"))
+        && shownWithin([] { return !logonDialogIn(grabDisplay()).isValid(); }, WaitMs);
+}
+
+// The demo's program laid into the program folder as the panel's install lays it.
+QString gcodeLayProgram(const PanelRootDir &root)
+{
+    const QString programs = root.filePath(QStringLiteral("/App/PlcLogic/_cnc"));
+    const QString program = programs + QStringLiteral("/shaft.nc");
+    QDir().mkpath(programs);
+    QFile::remove(program);
+    if (!QFile::copy(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/cnc/shaft.nc"), program))
+        return QString();
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOwner);
+    return program;
+}
+
 } // namespace
 
 // "More", "More 2", "G-code": the controller names shaft.nc, which shows;
@@ -5554,12 +5594,8 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
 {
     const FailureShot shot(QStringLiteral("demo_gcode_failed.png"));
     const QString shots = screenshotFolder();
-    const QString programs = m_root.filePath(QStringLiteral("/App/PlcLogic/_cnc"));
-    QVERIFY(QDir().mkpath(programs));
-    const QString program = programs + QStringLiteral("/shaft.nc");
-    QFile::remove(program);
-    QVERIFY(QFile::copy(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath() + QStringLiteral("/cnc/shaft.nc"), program));
-    QFile::setPermissions(program, QFile::permissions(program) | QFile::WriteOwner);
+    const QString program = gcodeLayProgram(m_root);
+    QVERIFY(!program.isEmpty());
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
     QVERIFY(switchScreen(kGcodeButton, QRect(20, 12, 400, 36)));
@@ -5583,18 +5619,7 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
 
     // Editing needs right 2: the button offers the logon, "admin" logs on.
     QVERIFY(tap(gcodeTool(10)));
-    QRect dialog;
-    QTRY_VERIFY_WITH_TIMEOUT((dialog = logonDialogIn(grabDisplay())).isValid(), WaitMs);
-    const QPoint field(dialog.right() - 12 - 10, dialog.bottom() - 11 - 32 - 6 - 17);
-    QRect keyboard;
-    QVERIFY(tapUntilShown(field, [&keyboard] { return (keyboard = keyboardIn(grabDisplay())).height() > 250; }, WaitMs));
-    QVERIFY(xdotool({ "type", "--delay", "100", "1234" }));
-    const QPoint beside = besideKeypad(dialog, keyboard, field);
-    QVERIFY(beside.isNull() ? pressKey(QStringLiteral("Return")) : tap(beside.x(), beside.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
-    QTest::qWait(500);
-    QVERIFY(pressKey(QStringLiteral("Return")));
-    QTRY_VERIFY_WITH_TIMEOUT(!logonDialogIn(grabDisplay()).isValid(), WaitMs);
+    QVERIFY(gcodeLogOnAdmin());
     QTest::qWait(SettleMs);
     QVERIFY(tap(gcodeTool(10)));
     QTest::qWait(SettleMs);
@@ -5686,4 +5711,134 @@ void tst_DemoDisplay::iotScreenShowsItsSettings()
     QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("77")), qPrintable(fail(QStringLiteral("the field did not follow hr 620"))),
                               WaitMs);
     QVERIFY(backToStart());
+}
+
+namespace {
+
+// The title band of a dialog of the view (its whole width, its top row): a
+// run of 300 pixels of the title's grey ten rows deep (the program's frame
+// is a line of that grey); null while none shows.
+QRect gcodeTitleBand(const QImage &image)
+{
+    const QRgb band = qRgb(184, 184, 184);
+    const int width = qMin(image.width(), 800);
+    for (int y = 0; y + 10 < qMin(image.height(), 480); ++y) {
+        int run = 0;
+        for (int x = 0; x < width; ++x) {
+            run = image.pixel(x, y) == band && image.pixel(x, y + 10) == band ? run + 1 : 0;
+            if (run < 300)
+                continue;
+            int left = x - 299;
+            int right = x;
+            while (left > 0 && image.pixel(left - 1, y) == band)
+                --left;
+            while (right + 1 < width && image.pixel(right + 1, y) == band)
+                ++right;
+            return QRect(QPoint(left, y), QPoint(right, y));
+        }
+    }
+    return QRect();
+}
+
+// Where the view's dialogs open over the program: the part of the display
+// that changed from `before`, once it is at least a dialog's size.
+QRect gcodeDialogOver(const QImage &before)
+{
+    QRect dialog;
+    shownWithin([&] {
+        dialog = changedIn(before, grabDisplay(), QRect(0, 100, 800, 380));
+        return dialog.width() > 250 && dialog.height() > 100;
+    }, WaitMs);
+    return dialog.width() > 250 && dialog.height() > 100 ? dialog : QRect();
+}
+
+} // namespace
+
+// "More", "More 2", "G-code" with shaft.nc named by the controller:
+// "download" offers the logon, "admin" logs on; the address 127.0.0.2 typed
+// on the soft keyboard, OK: the progress bar shows, the controller's file
+// service there holds shaft.nc whole, a box says so. A USB disk comes with
+// part2.nc; "copy" lists it beside the program folder, ">>" copies it there.
+void tst_DemoDisplay::gcodeProgramDownloadedAndCopied()
+{
+    const FailureShot shot(QStringLiteral("demo_gcode_download_failed.png"));
+    const QString shots = screenshotFolder();
+    const QString program = gcodeLayProgram(m_root);
+    QVERIFY(!program.isEmpty());
+    PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_BX300_DOUBLE),
+                                                                 QString::number(m_programPort), "--host", "127.0.0.2" });
+    QVERIFY2(controller.start(QStringLiteral("ready")), qPrintable(controller.errorString()));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
+    QVERIFY(switchScreen(kGcodeButton, QRect(20, 12, 400, 36)));
+    QTest::qWait(SettleMs);
+    const QImage empty = grabDisplay();
+    QCOMPARE(m_simulator->request("set hr 1201 " + pathTagWords("shaft.nc")), QStringLiteral("ok"));
+    QVERIFY2(changesFrom(empty.copy(kGcodeText), kGcodeText, WaitMs), qPrintable(shot("shaft.nc did not show")));
+    QTest::qWait(SettleMs);
+
+    // The download needs right 2, as editing does.
+    const QImage loaded = grabDisplay();
+    QVERIFY(tap(gcodeTool(15)));
+    if (shownWithin([] { return logonDialogIn(grabDisplay()).isValid(); }, SettleMs * 4)) {
+        QVERIFY(gcodeLogOnAdmin());
+        QTest::qWait(SettleMs);
+        QVERIFY(tap(gcodeTool(15)));
+    }
+    const QRect dialog = gcodeDialogOver(loaded);
+    QVERIFY2(dialog.isValid(), qPrintable(shot("the address dialog did not show")));
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_address.png"));
+    const QPoint field = dialog.topLeft() + QPoint(200, 49);
+    QRect keypad;
+    QVERIFY2(tapUntilShown(field, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
+             qPrintable(shot("no keyboard for the address")));
+    QVERIFY(xdotool({ "type", "--delay", "100", "127.0.0.2" }));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_address_typed.png"));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
+    QTest::qWait(SettleMs);
+    const QImage beforeOk = grabDisplay();
+    QVERIFY(tap(dialog.topLeft() + QPoint(198, 102)));
+    QVERIFY2(changesFrom(beforeOk.copy(dialog), dialog, WaitMs), qPrintable(shot("OK did not close the dialog")));
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_progress.png"));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.request(QStringLiteral("file shaft.nc")),
+                              QStringLiteral("ok ") + QString::fromLatin1(fileBytes(program).toHex()), WaitMs);
+    const QRect box = gcodeDialogOver(loaded);
+    QVERIFY2(box.isValid(), qPrintable(shot("no box told the download's end")));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_downloaded.png"));
+    // Its OK, tapped: through the supervisor the keys stay with the main
+    // window while the box is not modal.
+    QVERIFY(tap(box.right() - 40, box.bottom() - 15));
+    QVERIFY(shownWithin([&] { return grabDisplay().copy(box) == loaded.copy(box); }, WaitMs));
+
+    // The disk's program copied into the program folder.
+    const QString disk = m_root.filePath(QStringLiteral("/mnt/udisk"));
+    const auto unmount = qScopeGuard([this] { logsMountUsbDisk(false); });
+    QVERIFY(logsMountUsbDisk(true));
+    const QByteArray part2("N10 G21 G90\r\nN20 G00 X0 Y0 Z5\r\nN30 M30\r\n");
+    QFile onDisk(disk + QStringLiteral("/part2.nc"));
+    QVERIFY(onDisk.open(QIODevice::WriteOnly) && onDisk.write(part2) == part2.size());
+    onDisk.close();
+    const QString copied = QFileInfo(program).absolutePath() + QStringLiteral("/part2.nc");
+    QFile::remove(copied);
+    // The dialog: the disk's list on the left (its first row 76 pixels below
+    // the title's top), ">>" in the middle, OK left of Cancel at the foot.
+    QVERIFY(tap(gcodeTool(9)));
+    QRect title;
+    QVERIFY2(shownWithin([&title] { return (title = gcodeTitleBand(grabDisplay())).isValid(); }, WaitMs),
+             qPrintable(shot("the copy dialog did not show")));
+    QTest::qWait(SettleMs);
+    title = gcodeTitleBand(grabDisplay());
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_copy.png"));
+    QVERIFY(tap(title.left() + 70, title.top() + 76));
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(title.center().x(), title.top() + 128));
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(copied), part2, WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_copied.png"));
+    QVERIFY(tap(title.right() - 120, title.top() + 270));
+    QVERIFY2(shownWithin([] { return !gcodeTitleBand(grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(shot("OK did not close the copy dialog")));
 }

@@ -3,10 +3,9 @@
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
+#include "TransferProgressBar.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtGui/QScreen>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QPushButton>
@@ -34,9 +33,7 @@ void styleButton(QPushButton *button)
 
 int halfScreenWidth()
 {
-    const QScreen *screen = QApplication::primaryScreen();
-    const int width = screen ? screen->geometry().width() : HMIMetaInfo::screenSize().width();
-    return qMin(width, HMIMetaInfo::screenSize().width()) / 2;
+    return TransferProgressBar::halfScreenWidth();
 }
 
 void placeOnPanel(QWidget *window)

@@ -75,9 +75,8 @@ bool Bx300DownLoad::start(const QString &path, QString *error)
     const QByteArray bytes = file.readAll();
     m_running = true;
     m_progress = new DlgLoaderProgress(HMIMetaInfo::mainWidget());
-    connect(this, &Bx300DownLoad::progress, m_progress.data(), &DlgLoaderProgress::setProgress);
-    m_progress->show();
-    m_progress->raise();
+    connect(this, &Bx300DownLoad::progress, m_progress.data(), &DlgLoaderProgress::setValue);
+    m_progress->showBar();
     const QByteArray name = m_fileName.toLatin1();
     QMetaObject::invokeMethod(m_sender, [sender = m_sender, bytes, name] { sender->send(bytes, name); },
                               Qt::QueuedConnection);

@@ -59,6 +59,12 @@ CopyDialog::CopyDialog(const QStringList &nameFilters, const QString &folder, QW
     m_cancel->setObjectName(QStringLiteral("cancel"));
     for (QSSPushButton *button : { m_ok, m_cancel })
         button->setMinimumSize(75, 32);
+    // A long mount path must not widen the dialog past the panel's screen:
+    // the boxes keep to a short width and elide the rest.
+    for (QComboBox *box : { m_leftBox, m_rightBox }) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(20);
+    }
 
     QList<UtilsHelper::RemovableDev> disks;
     UtilsHelper::getRemovableDevPath(disks);

@@ -1,29 +1,19 @@
-#ifndef DLGLOADERPROGRESS_H
-#define DLGLOADERPROGRESS_H
+#ifndef GCODE_DLGLOADERPROGRESS_H
+#define GCODE_DLGLOADERPROGRESS_H
 
-#include <QWidget>
-
-class QProgressBar;
+#include "TransferProgressBar.h"
 
 namespace gcode {
 
-// The bar a program download shows over the screen: half the screen wide,
-// centred on the panel's screen.
-class DlgLoaderProgress : public QWidget
+// The bar a program download shows: over the runtime's main widget, whose
+// screen the supervisor shows (a window of its own would be another client
+// surface there).
+class DlgLoaderProgress : public TransferProgressBar
 {
     Q_OBJECT
 
 public:
-    explicit DlgLoaderProgress(QWidget *parent = nullptr);
-
-    int progress() const;
-
-public slots:
-    void setProgress(int value);
-    void hideLater();
-
-private:
-    QProgressBar *m_bar;
+    explicit DlgLoaderProgress(QWidget *parent);
 };
 
 } // namespace gcode

@@ -12,6 +12,7 @@
 #include "IpAddrDialog.h"
 #include "PanelDebug.h"
 #include "PathTag.h"
+#include "PlcPorts.h"
 #include "QSSFileDialog.h"
 #include "QSSLineEdit.h"
 #include "QSSMessageBox.h"
@@ -70,6 +71,7 @@ GcodeView::GcodeView(QWidget *parent)
     , m_rowField(new QSSLineEdit(this))
     , m_folder(programFolder())
     , m_ipDialog(new gcode::IpAddrDialog(HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this))
+    , m_downloadPort(PlcPorts::bx300Files())
 {
     auto *layout = new QVBoxLayout(this);
     auto *flow = new FlowLayout(-1, -1, -1);

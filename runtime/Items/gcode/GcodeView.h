@@ -136,7 +136,7 @@ private:
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;
     std::unique_ptr<gcode::Bx300DownLoad> m_download;
-    quint16 m_downloadPort = 10855;
+    quint16 m_downloadPort;
     int m_tagId = -1;
     int m_fileTagId = -1;
     int m_visibleTagId = -1;
