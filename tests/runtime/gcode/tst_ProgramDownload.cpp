@@ -2,6 +2,7 @@
 #include "Bx300FileFrame.h"
 #include "FreePort.h"
 #include "PeerProcess.h"
+#include "TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -217,7 +218,8 @@ void tst_ProgramDownload::screenKeepsAnsweringAndDeletionStops()
     QVERIFY(done.wait(60000));
     tick.stop();
     QVERIFY(done.first().first().toBool());
-    QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+    // The instrumented build's GUI thread is as many times slower.
+    QVERIFY2(worst < scaledMs(100), qPrintable(QString::number(worst)));
 
     // A second transfer, deleted while its blocks go out: the worker stops
     // between frames and the deletion waits for it.
