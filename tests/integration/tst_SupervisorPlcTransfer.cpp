@@ -1,3 +1,5 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
 #include "DemoProject.h"
 #include "FreePort.h"
 #include "OwnXvfb.h"
@@ -32,6 +34,16 @@ const QPoint kUpload(704, 332);
 const QPoint kUploadIp(480, 193);
 const QPoint kUploadName(480, 240);
 const QPoint kUploadOk(453, 287);
+// Page 6's controller link: the port selector, the IP field in the interface
+// selector's cell once "G3MEthernet" is chosen, and "PLC Pro.".
+const QPoint kPortSelector(248, 252);
+const QRect kInterfaceCell(330, 238, 140, 28);
+const QPoint kPlcIp(400, 252);
+const QPoint kPagePlcProgram(249, 332);
+// A part of the disk row the IP field's keypad covers.
+const QRect kUnderKeypad(335, 60, 160, 50);
+// The middle of the panel, where the boxes show.
+const QRect kBoxBand(250, 200, 300, 100);
 // The upload's boxes: Yes left of the middle, OK in it.
 const QPoint kOverwriteYes(347, 274);
 const QPoint kBoxOk(400, 274);
@@ -49,6 +61,16 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The user program the maker writes for --program-size: the bytes the
+// controller keeps.
+QByteArray makerProgram(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
 }
 
 QByteArray pattern(int size)
@@ -72,10 +94,12 @@ class tst_SupervisorPlcTransfer : public QObject
 private slots:
     void initTestCase();
     void programToTheBuiltInController();
-    void userFileFromBx300();
+    void userFileFromBx300AndProgramOverEthernet();
 
 private:
     bool waitForLog(qint64 from, const QString &text, int ms = 0);
+    // Waits until the display's `area` no longer looks as in `before`.
+    static bool waitForChange(const QImage &before, const QRect &area);
     QString m_logFile;
 };
 
@@ -87,6 +111,12 @@ void tst_SupervisorPlcTransfer::initTestCase()
 bool tst_SupervisorPlcTransfer::waitForLog(qint64 from, const QString &text, int ms)
 {
     return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, ms > 0 ? ms : WaitMs);
+}
+
+bool tst_SupervisorPlcTransfer::waitForChange(const QImage &before, const QRect &area)
+{
+    const QImage was = before.copy(area);
+    return QTest::qWaitFor([&] { return grabDisplay().copy(area) != was; }, WaitMs);
 }
 
 void tst_SupervisorPlcTransfer::programToTheBuiltInController()
@@ -109,11 +139,16 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
         QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
     }
-    TestSupervisor running(install, freePort(), 0);
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
     QVERIFY(running.started());
     m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
     // The disk with the program goes in: the log-in page, then page 18.
     RemovableDisk disk(root);
@@ -177,8 +212,10 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
 }
 
 // Page 6 on a panel without a built-in controller: "Upload" with the BX300
-// type, address and name typed, the older file overwritten after Yes.
-void tst_SupervisorPlcTransfer::userFileFromBx300()
+// type, address and name typed, the older file overwritten after Yes; then
+// "PLC Pro." on "G3MEthernet" with the address typed into the IP field sends
+// the disk's program to the G3M controller double.
+void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
 {
     PanelRootDir root;
     PanelInstall install(root);
@@ -187,6 +224,10 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
     PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_BX300_DOUBLE), QStringLiteral("0") });
     QVERIFY2(controller.start(), qPrintable(controller.errorString()));
     qputenv("PANEL_BX300_FILE_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    PeerProcess g3m(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_PLC_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(g3m.start(), qPrintable(g3m.errorString()));
+    qputenv("PANEL_PLC_TRANSFER_PORT", g3m.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    QCOMPARE(g3m.request(QStringLiteral("run 0")), QStringLiteral("ok"));
     const QByteArray stored = pattern(2000);
     QCOMPARE(controller.request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
     QString error;
@@ -197,11 +238,16 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
         QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
         ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
     }
-    TestSupervisor running(install, freePort(), 0);
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
     QVERIFY(running.started());
     m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
     RemovableDisk disk(root);
     const qint64 from = QFileInfo(m_logFile).size();
@@ -210,6 +256,12 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
         QFile file(disk.filePath(QStringLiteral("u.dat")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("older") == 5);
     }
+    // The program sorts first: the tree's first row.
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                               { QStringLiteral(PANEL_PROGRAM_MAKER), disk.filePath(QStringLiteral("prog.down")),
+                                 QStringLiteral("--program-size"), QStringLiteral("1000"), QStringLiteral("--every-table"),
+                                 QStringLiteral("--upload-password="), QStringLiteral("--scramble") }),
+             0);
     QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1500));
     QProcess search;
@@ -254,8 +306,39 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
     saveGrab(grabDisplay(), QStringLiteral("bx300_upload_result.png"));
     QVERIFY(clickAt(kBoxOk));
     QTest::qWait(scaledMs(1000));
-    saveGrab(grabDisplay(), QStringLiteral("bx300_upload_after.png"));
+    const QImage page = grabDisplay();
+    saveGrab(page, QStringLiteral("bx300_upload_after.png"));
     QCOMPARE(controller.request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
+
+    // "G3MEthernet" from the port list: the IP field takes the interface
+    // selector's place; the address typed on the panel's keypad.
+    QVERIFY(clickAt(kPortSelector));
+    QVERIFY(waitForChange(page, QRect(176, 262, 150, 60)));
+    QVERIFY(xdotool({ "key", "Down", "Down", "Down", "Return" }));
+    QVERIFY(waitForChange(page, kInterfaceCell));
+    const QImage ethernet = grabDisplay();
+    QVERIFY(clickAt(kPlcIp));
+    QVERIFY(waitForChange(ethernet, kBoxBand));
+    QVERIFY(xdotool({ "type", "--delay", "40", "127.0.0.1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    // The keypad gone: the disk row, which it covered, shows again.
+    QVERIFY(QTest::qWaitFor([&] { return grabDisplay().copy(kUnderKeypad) == page.copy(kUnderKeypad); }, WaitMs));
+    const QImage typed = grabDisplay();
+    saveGrab(typed, QStringLiteral("g3m_address.png"));
+    QVERIFY(typed.copy(kInterfaceCell) != ethernet.copy(kInterfaceCell));
+
+    // "PLC Pro.": the program goes, the notice says so.
+    QVERIFY(clickAt(kPagePlcProgram));
+    const QString expected = QStringLiteral("ok ") + QString::fromLatin1(makerProgram(1000).toHex());
+    QTRY_COMPARE_WITH_TIMEOUT(g3m.request(QStringLiteral("g3m program")), expected, WaitMs);
+    QVERIFY(waitForChange(typed, kBoxBand));
+    QTest::qWait(scaledMs(500));
+    const QImage done = grabDisplay();
+    saveGrab(done, QStringLiteral("g3m_download_result.png"));
+    QVERIFY(clickAt(kBoxOk));
+    QVERIFY(waitForChange(done, kBoxBand));
+    saveGrab(grabDisplay(), QStringLiteral("g3m_download_after.png"));
+    QVERIFY2(!readText(m_logFile).contains(QLatin1String("PlcHandler err")), qPrintable(readText(m_logFile).right(2000)));
 }
 
 int main(int argc, char **argv)
