@@ -28,8 +28,20 @@
 // unlock calls made here are seen. isFinished() is no such point: it is true
 // already while Qt still ends the thread.
 //
+// An event posted to another thread is made in the posting thread and read in
+// the receiving one after Qt's post queue (a lock inside libQt5Core) handed it
+// over. QCoreApplication::postEvent() calls from our code come here: a release
+// on the event's address before Qt queues it; a queued call through
+// QMetaObject::invokeMethod() (its event made inside Qt) releases on its
+// receiver's address. Qt delivers every event through notifyInternal2(), which
+// runs the callbacks registered for QInternal::EventNotifyCallback first: the
+// one registered here acquires the event's and the receiver's addresses in the
+// receiving thread, before the receiver, an event filter or notify() reads it.
+// Posts Qt makes itself (a queued signal, deleteLater()) stay invisible.
+//
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -148,6 +160,23 @@ void endSeen(const QThread* thread)
         std::fprintf(stderr, "tsan-qt-sync: the end of thread %p was not recorded in time\n",
                      static_cast<const void*>(thread));
 }
+
+// Delivery of any event, in the receiving thread: pairs with the release its
+// post made. Returns false, so Qt goes on delivering it.
+bool eventDelivered(void** data)
+{
+    acquired(data[0]);
+    acquired(data[1]);
+    return false;
+}
+
+// Registered once as the library is loaded (Qt Core's own initialisation ran
+// before: the library links it). The callback table is read by every thread
+// that delivers events, so it is filled before any thread but the first runs.
+struct DeliveryHook
+{
+    DeliveryHook() { QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered); }
+} const deliveryHook;
 
 // One resolved pointer per operation, looked up at its first call.
 #define QT_NEXT(type, mangled)                                                                                         \
@@ -367,4 +396,37 @@ bool QThread::wait(unsigned long time)
     if (ended)
         endSeen(this);
     return ended;
+}
+
+void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
+{
+    QT_NEXT(void (*)(QObject*, QEvent*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    releasing(event);
+    real(receiver, event, priority);
+}
+
+// The functor form of a queued call; Qt makes its event. A direct or blocking
+// call needs no hand-over of its own (Qt's semaphore, or the same thread).
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
+                                   void* ret)
+{
+    QT_NEXT(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
+            "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    releasing(object);
+    return real(object, slot, type, ret);
+}
+
+// The named form: Qt copies the arguments into its event.
+bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type,
+                               QGenericReturnArgument ret, QGenericArgument a0, QGenericArgument a1,
+                               QGenericArgument a2, QGenericArgument a3, QGenericArgument a4, QGenericArgument a5,
+                               QGenericArgument a6, QGenericArgument a7, QGenericArgument a8, QGenericArgument a9)
+{
+    using Real = bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, QGenericArgument,
+                          QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                          QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument);
+    QT_NEXT(Real, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16"
+                  "QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+    releasing(object);
+    return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }

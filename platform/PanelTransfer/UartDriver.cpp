@@ -215,9 +215,3 @@ void UartDriver::flush(flushMod mode)
         dropReadAhead();
     tcflush(m_fd, queue);
 }
-
-void UartDriver::setTimeout(int ms)
-{
-    BaseDriver::setTimeout(ms);
-    m_config.timeout = timeout();
-}

@@ -34,7 +34,14 @@ public:
     // the next open, or at once when the port is open. False for values the
     // port cannot take (the copy is kept then too, open() will fail).
     bool config(const tagConfigInfo *cfg);
-    const tagConfigInfo &configInfo() const { return m_config; }
+    // The time-out is the one in force: a probe thread may set it while the
+    // polling thread reads the rest, so it lives only in BaseDriver's atomic.
+    tagConfigInfo configInfo() const
+    {
+        tagConfigInfo info = m_config;
+        info.timeout = timeout();
+        return info;
+    }
     static bool isValidConfig(const tagConfigInfo &cfg);
 
     bool isOpen() const override;
@@ -45,7 +52,6 @@ public:
     int readFor(void *buffer, int length, int ms);
     int write(const void *data, int length) override;
     void flush(flushMod mode) override;
-    void setTimeout(int ms) override;
     // Bytes already read from the line and not handed out yet, without any
     // wait or system call; 0 when there are none. Inline: every read of an
     // answer asks it first.

@@ -14,5 +14,6 @@ SetIPAddressThread::SetIPAddressThread(const QString &mode, const QString &addre
 
 void SetIPAddressThread::run()
 {
-    m_result = UtilsHelper::SetIPAddress(m_mode, m_address, m_mask, m_gateway, m_secondPort);
+    m_result.store(UtilsHelper::SetIPAddress(m_mode, m_address, m_mask, m_gateway, m_secondPort),
+                   std::memory_order_release);
 }

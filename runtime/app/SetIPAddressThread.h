@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 // Applies a network address off the GUI thread: run() hands its values to
 // UtilsHelper::SetIPAddress once.
 class SetIPAddressThread : public QThread
@@ -14,7 +16,9 @@ public:
     SetIPAddressThread(const QString &mode, const QString &address, const QString &mask, const QString &gateway,
                        bool secondPort);
 
-    int result() const { return m_result; }
+    // Read in the GUI thread on finished(), a queued signal that Qt hands
+    // over internally: the value carries its own ordering.
+    int result() const { return m_result.load(std::memory_order_acquire); }
 
 protected:
     void run() override;
@@ -25,7 +29,7 @@ private:
     const QString m_mask;
     const QString m_gateway;
     const bool m_secondPort;
-    int m_result = 0;
+    std::atomic<int> m_result { 0 };
 };
 
 #endif

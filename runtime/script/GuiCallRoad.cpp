@@ -17,9 +17,9 @@ QEvent::Type callEventType()
 // which the race checker does not see, handed it over: the ticket's release
 // publishes the event's own fields to its serving, while what Qt and the
 // application's event filters read of it before (its type) is a hand-over
-// inside QCoreApplication::postEvent, under Qt's post-queue lock
-// (scripts/tsan.supp names postGuiCallEvent). The cell's own data never
-// passes here.
+// inside QCoreApplication::postEvent, under Qt's post-queue lock (the
+// ThreadSanitizer run's preloaded shim shows it that hand-over). The cell's
+// own data never passes here.
 class GuiCallEvent : public QEvent
 {
 public:

@@ -80,8 +80,8 @@ void tst_MakerService::initTestCase()
         ServiceProject::tag(4, TagType_UInt16, G5mId, QStringLiteral("37#10#-1"), QStringLiteral("g5mD10")),
     };
     // The Bx300's address rule follows the project's version.
-    QVERIFY2(m_panel.startService(records, tags, &error, QJsonArray{ pair("Version", QStringLiteral("0.9.0.2")) }),
-             qPrintable(error));
+    const QJsonArray settings{ QJsonValue(pair("Version", QStringLiteral("0.9.0.2"))) };
+    QVERIFY2(m_panel.startService(records, tags, &error, settings), qPrintable(error));
     QCOMPARE(HMIMetaInfo::projectVersion(), VERSION_0_9_0_2);
     m_service = m_panel.service();
 }

@@ -63,7 +63,7 @@ QJsonObject connectionOf(int id, const char *driver, quint16 port)
                        {"name", QStringLiteral("Tag PLC%1").arg(id)},
                        {"port", "Ethernet"},
                        {"driver", QString::fromLatin1(driver)},
-                       {"properties", byLibrary ? QJsonArray{pair("URLAddress", address)}
+                       {"properties", byLibrary ? QJsonArray{QJsonValue(pair("URLAddress", address))}
                                                 : QJsonArray{pair("URLAddress", address), pair("Port", port),
                                                              pair("timeOut", 400), pair("resendCounts", 1)}}};
 }

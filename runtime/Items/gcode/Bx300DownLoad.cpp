@@ -35,7 +35,6 @@ Bx300DownLoad::Bx300DownLoad(QWidget *parent, const QString &ip, quint16 port)
     hide();
     m_driver->config(port, ip.toLocal8Bit().constData(), 5000, -1, NetGlobal::TCP);
     m_sender->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_sender, &QObject::deleteLater);
     connect(m_sender, &ProgramSender::progress, this, &Bx300DownLoad::progress);
     connect(m_sender, &ProgramSender::finished, this, &Bx300DownLoad::onFinished);
     m_thread.setObjectName(QStringLiteral("ProgramDownload"));
@@ -47,6 +46,9 @@ Bx300DownLoad::~Bx300DownLoad()
     m_sender->requestStop();
     m_thread.quit();
     m_thread.wait();
+    // Deleted here, once its thread has ended (a deleteLater at the thread's
+    // finish ran in that thread while this one still touched the sender).
+    delete m_sender;
     delete m_progress;
 }
 

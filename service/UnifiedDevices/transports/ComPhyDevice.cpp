@@ -175,7 +175,7 @@ void ComPhyDevice::setTimeout(int kind, int milliseconds)
     Q_UNUSED(kind);
     // The engine sets it before every frame: an unchanged time-out is left
     // alone.
-    if (m_uart.timeout() == milliseconds && m_uart.configInfo().timeout == milliseconds)
+    if (m_uart.timeout() == milliseconds)
         return;
     if (!probeOwnsLine())
         m_uart.setTimeout(milliseconds);

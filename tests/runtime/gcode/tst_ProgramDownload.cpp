@@ -2,6 +2,7 @@
 #include "Bx300FileFrame.h"
 #include "FreePort.h"
 #include "PeerProcess.h"
+#include "TestTimeScale.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -220,8 +221,9 @@ void tst_ProgramDownload::screenKeepsAnsweringAndDeletionStops()
     tick.stop();
     QVERIFY(done.first().first().toBool());
     // A transfer on the GUI thread would stop the ticks for the whole
-    // 5 MiB; a loaded machine may still hold one tick back a few hundred ms.
-    QVERIFY2(worst < 600, qPrintable(QString::number(worst)));
+    // 5 MiB; a loaded machine may still hold one tick back a few hundred ms
+    // (the instrumented build's GUI thread is as many times slower).
+    QVERIFY2(worst < scaledMs(600), qPrintable(QString::number(worst)));
 
     // A second transfer, deleted while its blocks go out: the worker stops
     // between frames and the deletion waits for it.

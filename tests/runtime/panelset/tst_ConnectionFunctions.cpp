@@ -189,10 +189,10 @@ void tst_ConnectionFunctions::initTestCase()
         connection(Tcp, "TCP PLC", "Ethernet", "MODBUS TCP/IP",
                    QJsonArray{ pair("stationNum", 1), pair("IP_Address", QStringLiteral("127.0.0.1")),
                                pair("Port", m_tcp.tcpPort()), pair("timeout", 300), pair("resendCounts", 0) }),
-        connection(FreeA, "Free A", "COM1", "Free UART protocol", QJsonArray{ pair("timeout", 100) }),
-        connection(FreeB, "Free B", "COM1", "Free UART protocol", QJsonArray{ pair("timeout", 100) }),
+        connection(FreeA, "Free A", "COM1", "Free UART protocol", QJsonArray{ QJsonValue(pair("timeout", 100)) }),
+        connection(FreeB, "Free B", "COM1", "Free UART protocol", QJsonArray{ QJsonValue(pair("timeout", 100)) }),
         connection(Plain, "Plain", "COM1", "MODBUS", serial),
-        connection(PanelSlave, "Panel slave", "COM3", "MODBUS", QJsonArray{ pair("stationNum", 1) }),
+        connection(PanelSlave, "Panel slave", "COM3", "MODBUS", QJsonArray{ QJsonValue(pair("stationNum", 1)) }),
     };
     const QJsonArray tags{
         tag(Status, "uint16", 0, QStringLiteral("1#600#-1"), { { "initial", "0" } }),

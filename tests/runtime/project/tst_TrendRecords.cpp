@@ -30,7 +30,7 @@ QByteArray builderRecords(const QString &version)
     description.insert(QStringLiteral("trends"), QJsonDocument::fromJson(kEntries).array());
     QJsonObject project;
     project.insert(QStringLiteral("settings"),
-                   QJsonArray { QJsonArray { QStringLiteral("NewVersion"), version } });
+                   QJsonArray { QJsonValue(QJsonArray { QStringLiteral("NewVersion"), version }) });
     description.insert(QStringLiteral("project"), project);
     ResourceBundle bundle;
     QString error;

@@ -137,8 +137,6 @@ private:
     void setTag(int tagId, const QVariant &value);
     // Connects by the order tag and waits for status 1.
     bool connectLink();
-    QList<int> statusChanges(const QSignalSpy &spy) const;
-
     QTemporaryDir m_certificates;
     MariaDbServer m_server;
     std::unique_ptr<RuntimeProject> m_project;
@@ -201,16 +199,6 @@ bool tst_RemoteDBLink::connectLink()
     while (tagInt(Status) != 1 && waited.elapsed() < WaitMs)
         QTest::qWait(20);
     return tagInt(Status) == 1;
-}
-
-QList<int> tst_RemoteDBLink::statusChanges(const QSignalSpy &spy) const
-{
-    QList<int> values;
-    for (const QList<QVariant> &change : spy) {
-        if (change.at(0).toInt() == Status)
-            values << change.at(2).toInt();
-    }
-    return values;
 }
 
 // One row: bound values (a quote stays a quote), the column named from the
@@ -314,7 +302,14 @@ void tst_RemoteDBLink::outageWithoutLoss()
 {
     QVERIFY(open(serverOn(1, m_server.port())));
     QVERIFY(connectLink());
-    QSignalSpy changes(service(), &HMIService::tagValueChanged);
+    // The link's thread sets the status tag: its changes are recorded in
+    // this thread, queued (a spy would append to its list in the link's).
+    QList<int> statuses;
+    QObject recorder;
+    connect(service(), &HMIService::tagValueChanged, &recorder, [&statuses](int tagId, int, const QVariant &value) {
+        if (tagId == Status)
+            statuses << value.toInt();
+    }, Qt::QueuedConnection);
     QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
     const QString link = QStringLiteral("remote database 127.0.0.1:%1").arg(m_server.port());
     m_server.sql("TRUNCATE TABLE t_strict");
@@ -329,7 +324,7 @@ void tst_RemoteDBLink::outageWithoutLoss()
     QVERIFY(composeSystemAlarmText(alarms.at(0).at(2).toString(), 100024)
                 .startsWith(QStringLiteral("Remote link down: %1.").arg(link)));
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
-    QVERIFY(statusChanges(changes).mid(0, 2) == (QList<int>{ 0, 2 }));
+    QTRY_VERIFY_WITH_TIMEOUT(statuses.mid(0, 2) == (QList<int>{ 0, 2 }), WaitMs);
     QVERIFY(tagInt(Error) > 2000);
 
     const QDateTime madeAt = UtilsHelper::getCurrentDateTime();
