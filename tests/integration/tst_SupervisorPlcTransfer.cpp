@@ -1,30 +1,24 @@
-#include "DemoProject.h"
 #include "FreePort.h"
 #include "OwnXvfb.h"
-#include "PanelInstall.h"
-#include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "RemovableDisk.h"
-#include "SupervisedPanel.h"
+#include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QScreen>
-#include <QSettings>
 #include <QtTest>
+
+#include <memory>
 
 #include <cstdio>
 
 namespace {
 
-const int StartWaitMs = scaledMs(90000);
-const int WaitMs = scaledMs(20000);
+const int WaitMs = SupervisedDemo::waitMs();
 // Page 6's places on the 800 x 480 panel (landscape arrangement).
 const QPoint kDiskSelector(255, 89);
 const QPoint kUpload(704, 332);
@@ -75,8 +69,13 @@ private slots:
     void userFileFromBx300();
 
 private:
-    bool waitForLog(qint64 from, const QString &text, int ms = 0);
-    QString m_logFile;
+    // A panel of type `deviceType` (0: as it comes) with the demo and the
+    // controller double `peer` on the port it names in `portVariable`,
+    // started; the double goes after the supervisor, which talks to it.
+    static bool startPanel(SupervisedDemo &panel, int deviceType, std::unique_ptr<PeerProcess> &peer, const char *double_,
+                           const char *portVariable);
+    // A disk with `file` inserted, the log-in page answered, the settings panel on `page`.
+    static bool logInWithDisk(SupervisedDemo &panel, RemovableDisk &disk, const QString &file, const QByteArray &bytes, int page);
 };
 
 void tst_SupervisorPlcTransfer::initTestCase()
@@ -84,57 +83,63 @@ void tst_SupervisorPlcTransfer::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 }
 
-bool tst_SupervisorPlcTransfer::waitForLog(qint64 from, const QString &text, int ms)
+bool tst_SupervisorPlcTransfer::startPanel(SupervisedDemo &panel, int deviceType, std::unique_ptr<PeerProcess> &peer,
+                                           const char *double_, const char *portVariable)
 {
-    return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, ms > 0 ? ms : WaitMs);
+    if (!panel.root.makeDir(QStringLiteral("/dev/input")))
+        return false;
+    if (deviceType != 0) {
+        DeviceIdentify identity;
+        identity.deviceType = deviceType;
+        if (!UtilsHelper::setDeviceIdentify(identity))
+            return false;
+    }
+    peer = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"), QStringList { QLatin1String(double_), QStringLiteral("0") });
+    if (!peer->start()) {
+        qWarning("%s", qPrintable(peer->errorString()));
+        return false;
+    }
+    qputenv(portVariable, peer->readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    QString error;
+    if (!panel.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error, freePort())) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    if (!panel.start()) {
+        qWarning("%s", qPrintable(panel.log()));
+        return false;
+    }
+    QTest::qWait(scaledMs(4000));
+    return true;
+}
+
+bool tst_SupervisorPlcTransfer::logInWithDisk(SupervisedDemo &panel, RemovableDisk &disk, const QString &file,
+                                              const QByteArray &bytes, int page)
+{
+    const qint64 from = panel.logSize();
+    if (!disk.insert())
+        return false;
+    QFile written(disk.filePath(file));
+    if (!written.open(QIODevice::WriteOnly) || written.write(bytes) != bytes.size())
+        return false;
+    written.close();
+    const bool shown = panel.waitForLog(from, QStringLiteral("one came")) && panel.logIn()
+        && panel.waitForLog(from, QStringLiteral("settings panel: page %1").arg(page));
+    if (!shown)
+        qWarning("%s", qPrintable(panel.logSince(from)));
+    return shown;
 }
 
 void tst_SupervisorPlcTransfer::programToTheBuiltInController()
 {
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
-    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
-    DeviceIdentify identity;
-    identity.deviceType = 108;
-    QVERIFY(UtilsHelper::setDeviceIdentify(identity));
-    PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_PLC_DOUBLE), QStringLiteral("0") });
-    QVERIFY2(controller.start(), qPrintable(controller.errorString()));
-    qputenv("PANEL_PLC_TRANSFER_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
-    QString error;
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    TestSupervisor running(install, freePort(), 0);
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    std::unique_ptr<PeerProcess> controller;
+    SupervisedDemo panel;
+    QVERIFY(startPanel(panel, 108, controller, PANEL_PLC_DOUBLE, "PANEL_PLC_TRANSFER_PORT"));
 
     // The disk with the program goes in: the log-in page, then page 18.
-    RemovableDisk disk(root);
+    RemovableDisk disk(panel.root);
     const QByteArray program = pattern(3000);
-    const qint64 from = QFileInfo(m_logFile).size();
-    QVERIFY(disk.insert());
-    {
-        QFile file(disk.filePath(QStringLiteral("prog.down")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(program) == program.size());
-    }
-    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
-    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 18")), qPrintable(readText(m_logFile).mid(int(from))));
+    QVERIFY(logInWithDisk(panel, disk, QStringLiteral("prog.down"), program, 18));
     QTest::qWait(scaledMs(1500));
     const QImage page = grabDisplay();
     saveGrab(page, QStringLiteral("plc_page18.png"));
@@ -158,9 +163,9 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
     saveGrab(dialog, QStringLiteral("plc_transfer_dialog.png"));
     QVERIFY(clickAt(kDialogOk));
     // The bar while the blocks go, then the result.
-    QTRY_VERIFY_WITH_TIMEOUT(controller.request(QStringLiteral("blocks")).count(QLatin1Char(':')) >= 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->request(QStringLiteral("blocks")).count(QLatin1Char(':')) >= 1, WaitMs);
     saveGrab(grabDisplay(), QStringLiteral("plc_transfer_progress.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller.request(QStringLiteral("file project/PLCProgram.down")),
+    QTRY_COMPARE_WITH_TIMEOUT(controller->request(QStringLiteral("file project/PLCProgram.down")),
                               QStringLiteral("ok ") + QString::fromLatin1(program.toHex()), WaitMs);
     QTest::qWait(scaledMs(2000));
     saveGrab(grabDisplay(), QStringLiteral("plc_transfer_result.png"));
@@ -173,54 +178,21 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
     saveGrab(after, QStringLiteral("plc_transfer_after.png"));
     QCOMPARE(after.copy(QRect(172, 422, 148, 40)), page.copy(QRect(172, 422, 148, 40)));
     // Stopped for the download, the update run, started again: running.
-    QCOMPARE(controller.request(QStringLiteral("state")), QStringLiteral("ok 1 1 0"));
+    QCOMPARE(controller->request(QStringLiteral("state")), QStringLiteral("ok 1 1 0"));
 }
 
 // Page 6 on a panel without a built-in controller: "Upload" with the BX300
 // type, address and name typed, the older file overwritten after Yes.
 void tst_SupervisorPlcTransfer::userFileFromBx300()
 {
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
-    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
-    PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_BX300_DOUBLE), QStringLiteral("0") });
-    QVERIFY2(controller.start(), qPrintable(controller.errorString()));
-    qputenv("PANEL_BX300_FILE_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    std::unique_ptr<PeerProcess> controller;
+    SupervisedDemo panel;
+    QVERIFY(startPanel(panel, 0, controller, PANEL_BX300_DOUBLE, "PANEL_BX300_FILE_PORT"));
     const QByteArray stored = pattern(2000);
-    QCOMPARE(controller.request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
-    QString error;
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    TestSupervisor running(install, freePort(), 0);
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(readText(m_logFile).size() > 0, StartWaitMs);
-    QTest::qWait(scaledMs(4000));
+    QCOMPARE(controller->request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
 
-    RemovableDisk disk(root);
-    const qint64 from = QFileInfo(m_logFile).size();
-    QVERIFY(disk.insert());
-    {
-        QFile file(disk.filePath(QStringLiteral("u.dat")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("older") == 5);
-    }
-    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
-    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(readText(m_logFile).mid(int(from))));
+    RemovableDisk disk(panel.root);
+    QVERIFY(logInWithDisk(panel, disk, QStringLiteral("u.dat"), "older", 6));
     QTest::qWait(scaledMs(1000));
     QVERIFY(clickAt(kDiskSelector));
     QTest::qWait(scaledMs(800));
@@ -255,7 +227,7 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
     QVERIFY(clickAt(kBoxOk));
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("bx300_upload_after.png"));
-    QCOMPARE(controller.request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
+    QCOMPARE(controller->request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
 }
 
 int main(int argc, char **argv)
