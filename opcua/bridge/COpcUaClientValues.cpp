@@ -27,13 +27,54 @@ bool bufferTooSmall(int dataType, int capacity)
 
 } // namespace
 
+int COpcUaClient::invalidArgument()
+{
+    setError(OpcUaResult::TextInvalidArgument);
+    return OpcUaResult::InvalidArgument;
+}
+
+int COpcUaClient::refuseWhileDown()
+{
+    if (connected())
+        return OpcUaResult::Ok;
+    setError(OpcUaResult::TextNotConnected);
+    return OpcUaResult::NotConnected;
+}
+
+template <typename Record>
+int COpcUaClient::reportManyDown(Record *nodes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (nodes[i].node)
+            nodes[i].node->result = OpcUaResult::NotConnected;
+    }
+    setError(OpcUaResult::TextNotConnected);
+    // Never connected: nothing to report beyond the marks.
+    return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
+}
+
+bool COpcUaClient::readOne(const UaReadValueId &read, UaDataValue &value)
+{
+    std::vector<UaDataValue> results;
+    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+        return false;
+    value = std::move(results.front());
+    return true;
+}
+
+bool COpcUaClient::writeOne(const UaWriteValue &write)
+{
+    std::vector<uint32_t> results;
+    const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
+    return !UaStatus::isBad(status) && UaStatus::isGood(results.front());
+}
+
 int COpcUaClient::failed(int code, const char *text)
 {
     // A call that failed because the link went away reports that.
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     setError(text);
     return code;
 }
@@ -64,78 +105,46 @@ bool COpcUaClient::elementPosition(const UaVariant &value, const uint32_t *index
 
 int COpcUaClient::OpcUaGetValue(OpcUaNode *node, void *buffer, int &length)
 {
-    if (!node || !buffer || bufferTooSmall(node->dataType, length)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !buffer || bufferTooSmall(node->dataType, length))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+    UaDataValue result;
+    if (!readOne(read, result))
         return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
     // A whole array read into one value gives its first element.
-    length = OpcUaValueCodec::storeElement(results.front().value, 0, node->dataType, buffer, length);
+    length = OpcUaValueCodec::storeElement(result.value, 0, node->dataType, buffer, length);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaSetValue(OpcUaNode *node, const void *value, int &length)
 {
-    if (!node || !value) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !value)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaWriteValue write;
     if (!SetNodeID(node, write.nodeId))
         return OpcUaResult::NoNode;
     write.value.value = OpcUaValueCodec::makeScalar(node->dataType, value, length);
     write.value.hasValue = !write.value.value.isNull();
-    std::vector<uint32_t> results;
-    const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front()))
+    if (!writeOne(write))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }
 
-void COpcUaClient::markAll(OpcUa_ReadNode *nodes, int count, int result)
-{
-    for (int i = 0; i < count; ++i) {
-        if (nodes[i].node)
-            nodes[i].node->result = result;
-    }
-}
-
-void COpcUaClient::markAll(OpcUa_WriteNode *nodes, int count, int result)
-{
-    for (int i = 0; i < count; ++i) {
-        if (nodes[i].node)
-            nodes[i].node->result = result;
-    }
-}
-
 int COpcUaClient::OpcUaGetMultiValue(OpcUa_ReadNode *nodes, int count)
 {
-    if (!nodes || count < 1) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!nodes || count < 1)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        markAll(nodes, count, OpcUaResult::NotConnected);
-        setError(OpcUaResult::TextNotConnected);
-        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
-    }
+    if (!connected())
+        return reportManyDown(nodes, count);
     std::vector<UaReadValueId> reads;
     std::vector<int> sent;
     std::vector<UaDataValue> results;
@@ -176,16 +185,11 @@ int COpcUaClient::OpcUaGetMultiValue(OpcUa_ReadNode *nodes, int count)
 
 int COpcUaClient::OpcUaSetMultiValue(OpcUa_WriteNode *nodes, int count)
 {
-    if (!nodes || count < 1) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!nodes || count < 1)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        markAll(nodes, count, OpcUaResult::NotConnected);
-        setError(OpcUaResult::TextNotConnected);
-        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
-    }
+    if (!connected())
+        return reportManyDown(nodes, count);
     std::vector<UaWriteValue> writes;
     std::vector<int> sent;
     std::vector<uint32_t> results;
@@ -228,58 +232,44 @@ int COpcUaClient::OpcUaSetMultiValue(OpcUa_WriteNode *nodes, int count)
 int COpcUaClient::OpcUaGetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, void *buffer,
                                      int &length)
 {
-    if (!node || !buffer || invalidIndexes(indexes, indexCount) || bufferTooSmall(node->dataType, length)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !buffer || invalidIndexes(indexes, indexCount) || bufferTooSmall(node->dataType, length))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    UaDataValue result;
     size_t position = 0;
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
-        || !elementPosition(results.front().value, indexes, indexCount, position))
+    if (!readOne(read, result) || !elementPosition(result.value, indexes, indexCount, position))
         return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
-    length = OpcUaValueCodec::storeElement(results.front().value, position, node->dataType, buffer, length);
+    length = OpcUaValueCodec::storeElement(result.value, position, node->dataType, buffer, length);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaSetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, const void *value,
                                      int &length)
 {
-    if (!node || !value || invalidIndexes(indexes, indexCount)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !value || invalidIndexes(indexes, indexCount))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    UaDataValue current;
     size_t position = 0;
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
-        || !elementPosition(results.front().value, indexes, indexCount, position)
+    if (!readOne(read, current) || !elementPosition(current.value, indexes, indexCount, position)
         || !OpcUaValueCodec::isValueType(node->dataType))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     UaWriteValue write;
     write.nodeId = read.nodeId;
-    write.value.value = OpcUaValueCodec::toTypedArray(results.front().value, node->dataType);
+    write.value.value = OpcUaValueCodec::toTypedArray(current.value, node->dataType);
     OpcUaValueCodec::replaceElement(write.value.value, position, node->dataType, value, length);
     write.value.hasValue = true;
-    std::vector<uint32_t> written;
-    status = m_session->write(&write, 1, written, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(written.front()))
+    if (!writeOne(write))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }
