@@ -5,11 +5,11 @@
 // chronyd, whose time then comes back in the panel's zone.
 
 #include "FreePort.h"
-#include "OwnXvfb.h"
 #include "PeerProcess.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -200,17 +199,6 @@ void tst_SupervisorDateTime::clockZoneAndServer()
              qPrintable(fromServer));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorDateTime test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorDateTime)
 
 #include "tst_SupervisorDateTime.moc"

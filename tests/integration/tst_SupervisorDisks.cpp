@@ -3,7 +3,6 @@
 #include "DemoProject.h"
 #include "FreePort.h"
 #include "LogFixture.h"
-#include "OwnXvfb.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -13,6 +12,7 @@
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,8 +25,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
-
-#include <cstdio>
 
 namespace {
 
@@ -326,17 +324,6 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     saveGrab(after, QStringLiteral("disks_new_project.png"));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorDisks test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorDisks)
 
 #include "tst_SupervisorDisks.moc"

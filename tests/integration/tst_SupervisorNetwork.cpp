@@ -1,13 +1,11 @@
-#include "OwnXvfb.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QtTest>
-
-#include <cstdio>
 
 namespace {
 
@@ -79,17 +77,6 @@ void tst_SupervisorNetwork::staticAddressTyped()
     saveGrab(grabDisplay(), QStringLiteral("network_menu_again.png"));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorNetwork test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorNetwork)
 
 #include "tst_SupervisorNetwork.moc"

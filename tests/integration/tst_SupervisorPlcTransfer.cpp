@@ -1,11 +1,11 @@
 #include "FreePort.h"
-#include "OwnXvfb.h"
 #include "PeerProcess.h"
 #include "RemovableDisk.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,8 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <cstdio>
 
 namespace {
 
@@ -230,17 +228,6 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
     QCOMPARE(controller->request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorPlcTransfer test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorPlcTransfer)
 
 #include "tst_SupervisorPlcTransfer.moc"

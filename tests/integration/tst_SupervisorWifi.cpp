@@ -3,12 +3,12 @@
 // adapter switched on, the networks found, the first one joined with a pass
 // phrase typed on the keyboard, and "connected" shown in its row.
 
-#include "OwnXvfb.h"
 #include "PeerProcess.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,8 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-#include <cstdio>
 
 namespace {
 
@@ -121,17 +119,6 @@ void tst_SupervisorWifi::firstNetworkJoined()
     saveGrab(grabDisplay(), QStringLiteral("wifi_connected.png"));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorWifi test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorWifi)
 
 #include "tst_SupervisorWifi.moc"
