@@ -25,6 +25,34 @@ bool bufferTooSmall(int dataType, int capacity)
     return size > 0 && capacity < size;
 }
 
+// The nodes in batches of Batch: `prepare(i, request)` makes node i's request
+// (false: the node is left out, its result set), `send(requests)` asks the
+// server and gives the call's status, `take(i, k, status)` takes node i's
+// answer, the k-th of its batch.
+template <typename Request, typename Prepare, typename Send, typename Take>
+void inBatches(int count, Prepare prepare, Send send, Take take)
+{
+    std::vector<Request> requests;
+    std::vector<int> sent;
+    for (int first = 0; first < count; first += Batch) {
+        const int last = std::min(count, first + Batch);
+        requests.clear();
+        sent.clear();
+        for (int i = first; i < last; ++i) {
+            Request request;
+            if (!prepare(i, request))
+                continue;
+            requests.push_back(std::move(request));
+            sent.push_back(i);
+        }
+        if (requests.empty())
+            continue;
+        const uint32_t status = send(requests);
+        for (size_t k = 0; k < sent.size(); ++k)
+            take(sent[k], k, status);
+    }
+}
+
 } // namespace
 
 int COpcUaClient::invalidArgument()
@@ -145,41 +173,32 @@ int COpcUaClient::OpcUaGetMultiValue(OpcUa_ReadNode *nodes, int count)
     std::lock_guard<std::mutex> guard(m_lock);
     if (!connected())
         return reportManyDown(nodes, count);
-    std::vector<UaReadValueId> reads;
-    std::vector<int> sent;
     std::vector<UaDataValue> results;
-    for (int first = 0; first < count; first += Batch) {
-        const int last = std::min(count, first + Batch);
-        reads.clear();
-        sent.clear();
-        for (int i = first; i < last; ++i) {
-            OpcUaNode *node = nodes[i].node;
-            if (!node)
-                continue;
-            UaReadValueId read;
-            if (!nodes[i].value || bufferTooSmall(node->dataType, nodes[i].length) || !SetNodeID(node, read.nodeId)) {
-                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
-                continue;
-            }
-            reads.push_back(read);
-            sent.push_back(i);
+    const auto prepare = [&](int i, UaReadValueId &read) {
+        OpcUaNode *node = nodes[i].node;
+        if (!node)
+            return false;
+        if (!nodes[i].value || bufferTooSmall(node->dataType, nodes[i].length) || !SetNodeID(node, read.nodeId)) {
+            node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+            return false;
         }
-        if (reads.empty())
-            continue;
-        const uint32_t status = m_session->read(reads.data(), reads.size(), 0, UaTimestamps::Both, results,
-                                                ValueTimeoutMs);
-        for (size_t k = 0; k < sent.size(); ++k) {
-            OpcUa_ReadNode &record = nodes[sent[k]];
-            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k].status)) {
-                record.node->result = OpcUaResult::ReadFailed;
-                setError(OpcUaResult::TextReadFailed);
-                continue;
-            }
-            record.length = OpcUaValueCodec::storeElement(results[k].value, 0, record.node->dataType, record.value,
-                                                          record.length);
-            record.node->result = OpcUaResult::Ok;
+        return true;
+    };
+    const auto send = [&](const std::vector<UaReadValueId> &reads) {
+        return m_session->read(reads.data(), reads.size(), 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    };
+    const auto take = [&](int i, size_t k, uint32_t status) {
+        OpcUa_ReadNode &record = nodes[i];
+        if (UaStatus::isBad(status) || !UaStatus::isGood(results[k].status)) {
+            record.node->result = OpcUaResult::ReadFailed;
+            setError(OpcUaResult::TextReadFailed);
+            return;
         }
-    }
+        record.length = OpcUaValueCodec::storeElement(results[k].value, 0, record.node->dataType, record.value,
+                                                      record.length);
+        record.node->result = OpcUaResult::Ok;
+    };
+    inBatches<UaReadValueId>(count, prepare, send, take);
     return OpcUaResult::Ok;
 }
 
@@ -190,42 +209,34 @@ int COpcUaClient::OpcUaSetMultiValue(OpcUa_WriteNode *nodes, int count)
     std::lock_guard<std::mutex> guard(m_lock);
     if (!connected())
         return reportManyDown(nodes, count);
-    std::vector<UaWriteValue> writes;
-    std::vector<int> sent;
     std::vector<uint32_t> results;
-    for (int first = 0; first < count; first += Batch) {
-        const int last = std::min(count, first + Batch);
-        writes.clear();
-        sent.clear();
-        for (int i = first; i < last; ++i) {
-            OpcUaNode *node = nodes[i].node;
-            if (!node)
-                continue;
-            UaWriteValue write;
-            if (!nodes[i].value || !SetNodeID(node, write.nodeId)) {
-                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
-                continue;
-            }
-            int length = nodes[i].length;
-            write.value.value = OpcUaValueCodec::makeScalar(node->dataType, nodes[i].value, length);
-            write.value.hasValue = !write.value.value.isNull();
-            nodes[i].length = length;
-            writes.push_back(std::move(write));
-            sent.push_back(i);
+    const auto prepare = [&](int i, UaWriteValue &write) {
+        OpcUaNode *node = nodes[i].node;
+        if (!node)
+            return false;
+        if (!nodes[i].value || !SetNodeID(node, write.nodeId)) {
+            node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+            return false;
         }
-        if (writes.empty())
-            continue;
-        const uint32_t status = m_session->write(writes.data(), writes.size(), results, ValueTimeoutMs);
-        for (size_t k = 0; k < sent.size(); ++k) {
-            OpcUaNode *node = nodes[sent[k]].node;
-            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k])) {
-                node->result = OpcUaResult::WriteFailed;
-                setError(OpcUaResult::TextWriteFailed);
-            } else {
-                node->result = OpcUaResult::Ok;
-            }
+        int length = nodes[i].length;
+        write.value.value = OpcUaValueCodec::makeScalar(node->dataType, nodes[i].value, length);
+        write.value.hasValue = !write.value.value.isNull();
+        nodes[i].length = length;
+        return true;
+    };
+    const auto send = [&](const std::vector<UaWriteValue> &writes) {
+        return m_session->write(writes.data(), writes.size(), results, ValueTimeoutMs);
+    };
+    const auto take = [&](int i, size_t k, uint32_t status) {
+        OpcUaNode *node = nodes[i].node;
+        if (UaStatus::isBad(status) || !UaStatus::isGood(results[k])) {
+            node->result = OpcUaResult::WriteFailed;
+            setError(OpcUaResult::TextWriteFailed);
+        } else {
+            node->result = OpcUaResult::Ok;
         }
-    }
+    };
+    inBatches<UaWriteValue>(count, prepare, send, take);
     return OpcUaResult::Ok;
 }
 
