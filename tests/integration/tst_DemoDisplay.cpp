@@ -47,6 +47,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -320,6 +321,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void barsShowTheSimulatorsValues();
     void animatedBarsMove();
     void staticRegisterShowsWithinTwoCycles();
@@ -404,6 +406,7 @@ private:
     qint64 m_logAtAnswer = -1;
     std::vector<Bar> m_bars;
     std::vector<QPoint> m_homeTaps;
+    QElapsedTimer m_stepClock;   // each step's time is logged: CI shows where a part's time goes
     std::unique_ptr<PeerProcess> m_simulator;
     // The demo's MQTT broker, on a port of this run.
     std::unique_ptr<MosquittoBroker> m_broker;
@@ -574,11 +577,17 @@ void tst_DemoDisplay::cleanupTestCase()
         UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
 }
 
+void tst_DemoDisplay::cleanup()
+{
+    std::fprintf(stderr, "demo step %s: %.1f s\n", QTest::currentTestFunction(), m_stepClock.elapsed() / 1000.0);
+}
+
 // Each case starts on the start screen, whatever the one before left up: a
 // keyboard, a dialog or a popup is closed by Escape, another screen is left
 // by its button to the start screen.
 void tst_DemoDisplay::init()
 {
+    m_stepClock.start();
     if (m_homeTaps.empty())
         m_homeTaps = homeTaps(readDemo());
     QVERIFY(!m_homeTaps.empty());
@@ -2995,9 +3004,14 @@ int main(int argc, char **argv)
         "trendsScreenMovesPausesAndRules", "moreDisplaysFollowTheSimulator",
         "codesAndMediaFollowTheSimulator", "supervisorMenuInChineseAndSaverWakes",
         "servoLookupShowsTheTypedCode",    "logsScreenPagesPrintsAndExports",
+        "rebootAskedThenANewRuntime",
+    };
+    // Printing, fingerprints and the links to servers: split off the later part,
+    // which neared its time through the supervisor on a loaded machine.
+    static const char *const linkSteps[] = {
         "printScreenLabelReceiptAndScreenshot", "usersFingerprintEnrolsAndLogsOn",
         "mqttScreenFollowsTheBroker",      "remoteDbScreenWritesReadsAndMails",
-        "opcuaScreenFollowsTheServer",     "rebootAskedThenANewRuntime",
+        "opcuaScreenFollowsTheServer",
     };
     // What an operator is told: alarms raised elsewhere, refused entries, readable colours, languages.
     static const char *const operatorSteps[] = {
@@ -3028,7 +3042,8 @@ int main(int argc, char **argv)
                 continue;
             if (!named(name, std::begin(laterSteps), std::end(laterSteps))
                 && !named(name, std::begin(operatorSteps), std::end(operatorSteps))
-                && !named(name, std::begin(viewSteps), std::end(viewSteps)))
+                && !named(name, std::begin(viewSteps), std::end(viewSteps))
+                && !named(name, std::begin(linkSteps), std::end(linkSteps)))
                 steps.append(name);
         }
     } else if (argc == 1 && part == "later") {
@@ -3039,6 +3054,9 @@ int main(int argc, char **argv)
             steps.append(step);
     } else if (argc == 1 && part == "views") {
         for (const char *step : viewSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "links") {
+        for (const char *step : linkSteps)
             steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
@@ -3394,14 +3412,30 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     const QImage live = grabDisplay().copy(kRptBlock);
     QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kRptBlock) != live, qPrintable(fail("the live page stands still")), WaitMs);
     // Again: the page is held while the log goes on.
+    // On a loaded machine the tap, the key's own look or the last live
+    // refresh may come a while after it: the page counts as held once it
+    // stood still while the log went on, and must then stay so.
     QVERIFY(tap(kRptPauseKey.x(), kRptPauseKey.y()));
-    QTest::qWait(SettleMs + 1000);
-    const QImage held = grabDisplay().copy(kRptBlock);
     const auto newestLogged = [&db] { return sqliteQuery(db, QStringLiteral("select max(DateTime) from GroupLog_3")); };
-    const QString newestHeld = newestLogged();
-    QTRY_VERIFY_WITH_TIMEOUT(newestLogged() > newestHeld, WaitMs);
-    QTest::qWait(SettleMs + 1000);
-    QVERIFY2(grabDisplay().copy(kRptBlock) == held, qPrintable(fail("the held page moved")));
+    const auto standsWhileLogging = [&](const QImage &shown) {
+        const QString newest = newestLogged();
+        QElapsedTimer logging;
+        logging.start();
+        while (newestLogged() <= newest && logging.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        QTest::qWait(SettleMs + 1000);
+        return grabDisplay().copy(kRptBlock) == shown;
+    };
+    QImage held;
+    QElapsedTimer holding;
+    holding.start();
+    bool stood = false;
+    while (!stood && holding.elapsed() < WaitMs) {
+        held = grabDisplay().copy(kRptBlock);
+        stood = standsWhileLogging(held);
+    }
+    QVERIFY2(stood, qPrintable(fail("the pause key did not hold the page")));
+    QVERIFY2(standsWhileLogging(held), qPrintable(fail("the held page moved")));
     grabDisplay().save(shots + QStringLiteral("/demo_reports.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Reports\"")));

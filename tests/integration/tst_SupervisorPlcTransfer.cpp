@@ -103,11 +103,13 @@ bool tst_SupervisorPlcTransfer::startPanel(SupervisedDemo &panel, int deviceType
         qWarning("%s", qPrintable(error));
         return false;
     }
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
     if (!panel.start()) {
         qWarning("%s", qPrintable(panel.log()));
         return false;
     }
-    QTest::qWait(scaledMs(4000));
+    QTest::qWait(scaledMs(2000));
     return true;
 }
 

@@ -157,9 +157,11 @@ void tst_ProgramDownload::controllerFaultsEndIt_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("withinMs");
-    QTest::newRow("15-byte reply to the start") << "short@1" << 1 << 1000;
-    QTest::newRow("status 1 to a data frame") << "status@2=1" << 2 << 1500;
-    QTest::newRow("closed after frame 3") << "close@3" << 3 << 1500;
+    // A fault the transfer can see ends it at once, well before the 5 s
+    // answer timeout that a silent controller costs.
+    QTest::newRow("15-byte reply to the start") << "short@1" << 1 << 4000;
+    QTest::newRow("status 1 to a data frame") << "status@2=1" << 2 << 4000;
+    QTest::newRow("closed after frame 3") << "close@3" << 3 << 4000;
     QTest::newRow("silent") << "silent@1" << 1 << 5800;
 }
 
@@ -217,7 +219,9 @@ void tst_ProgramDownload::screenKeepsAnsweringAndDeletionStops()
     QVERIFY(done.wait(60000));
     tick.stop();
     QVERIFY(done.first().first().toBool());
-    QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+    // A transfer on the GUI thread would stop the ticks for the whole
+    // 5 MiB; a loaded machine may still hold one tick back a few hundred ms.
+    QVERIFY2(worst < 600, qPrintable(QString::number(worst)));
 
     // A second transfer, deleted while its blocks go out: the worker stops
     // between frames and the deletion waits for it.

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -537,6 +538,9 @@ void tst_MqttLink::tls()
     QFETCH(bool, clientCheck);
     QFETCH(int, status);
     QFETCH(QList<int>, errors);
+    // A bare root (no /etc/hosts) knows no "localhost": nothing of the panel's to test then.
+    if (host == QLatin1String("localhost") && QHostInfo::fromName(host).addresses().isEmpty())
+        QSKIP("this machine resolves no \"localhost\"");
     MosquittoBroker::Options options;
     options.certFile = m_certificates.filePath(brokerCertificate + QStringLiteral(".crt"));
     options.keyFile = m_certificates.filePath(brokerCertificate + QStringLiteral(".key"));

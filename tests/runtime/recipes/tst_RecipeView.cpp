@@ -569,6 +569,9 @@ void tst_RecipeView::refusedWriteEndsAsFailure()
     auto view = makeView();
     selectRecipe(view.get(), 2);
     selectRecord(view.get(), 4);
+    // Choosing the record sends its stored value through the record tag;
+    // it lands first, or it would overwrite the 5 set below.
+    QVERIFY(m_bed.waitWord(331, 99));
     QVERIFY(m_bed.server().setValues(ModbusTestServer::HoldingRegisters, 331, { 5 }));
     view->entryModel()->setCellText(view->entryModel()->index(0, 1), QStringLiteral("77"));
     QVERIFY(m_bed.server().refuseWrites(true));
