@@ -188,10 +188,15 @@ void Bx300DownLoad::showBar()
         m_bar = new DlgLoaderProgress;
     m_bar->setProgress(0);
     m_bar->showBar();
+    m_lastProgress = 0;
 }
 
 void Bx300DownLoad::progress(int value)
 {
+    // Blocks that leave the percent as it was do not wake the GUI thread.
+    if (value == m_lastProgress)
+        return;
+    m_lastProgress = value;
     // m_bar is the GUI thread's: read only there.
     PlcTransferWorker::postToGui(this, [this, value] {
         if (m_bar)

@@ -51,6 +51,7 @@ private:
     QPointer<DlgLoaderProgress> m_bar;
     uchar m_tx[700];
     uchar m_rx[700];
+    int m_lastProgress = -1; // the value last posted to the bar (worker thread)
 };
 
 #endif

@@ -620,6 +620,8 @@ bool G5MFileTransfer::askOverwrite(const QString &target)
 
 void G5MFileTransfer::barStart(int maximum)
 {
+    m_barMaximum = qMax(maximum, 1);
+    m_barPercent = -1;
     PlcTransferWorker::postToGui(this, [this, maximum] {
         m_progressBar->setRange(0, maximum);
         m_progressBar->showBar();
@@ -628,6 +630,12 @@ void G5MFileTransfer::barStart(int maximum)
 
 void G5MFileTransfer::barValue(int value)
 {
+    // The bar moves by whole percent: thousands of blocks need not wake the
+    // GUI thread each (the last value always goes).
+    const int percent = int(qint64(value) * 100 / m_barMaximum);
+    if (percent == m_barPercent && value < m_barMaximum)
+        return;
+    m_barPercent = percent;
     PlcTransferWorker::postToGui(this, [this, value] { m_progressBar->setValue(value); });
 }
 

@@ -141,6 +141,9 @@ private:
     uchar m_rx[kRxCapacity];
     int m_txLength = 0;
     int m_rxLength = 0;
+    // The bar's range and the percent last posted (worker thread).
+    int m_barMaximum = 1;
+    int m_barPercent = -1;
 };
 
 #endif

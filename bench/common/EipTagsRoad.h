@@ -5,6 +5,7 @@
 #include "CMDContainer.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "CEipCommon.h"
 #include "EipCommonTagsAccess.h"
 #include "ExchangeTurn.h"
 #include "PhysicalDevice.h"
@@ -97,6 +98,8 @@ public:
     }
 
     int containers() const { return m_plan.size(); }
+    // The engine's read lists (a group planned before a smaller grant is cut again into more).
+    int lists() const { return m_device->engine()->readKeys().size(); }
     UDRuntime::TagNode *tag(int i) const { return m_tags.at(size_t(i)).get(); }
 
     // One read of every container; true when every tag was read without error.

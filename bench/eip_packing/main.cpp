@@ -135,7 +135,8 @@ int main(int argc, char **argv)
         requestsLogged(simulator);
         const double packedTime = cycleSeconds(packed, Cycles, &ok);
         const double requests = double(requestsLogged(simulator)) / Cycles;
-        const int lists = packed.containers();
+        const int lists = packed.lists();
+        const int containers = packed.containers();
         if (size == 1994) {
             const long before = residentKib();
             for (int i = 0; i < growthCycles; ++i)
@@ -157,8 +158,8 @@ int main(int argc, char **argv)
         const bool requestsMet = requests <= bare + 1;
         const bool timeMet = packedTime <= GoalTime * singleTime;
         allMet = allMet && requestsMet && timeMet;
-        std::printf("%4d bytes: %d lists, %.1f requests a cycle (bare greedy %d)   goal <= bare + 1 %s\n", size,
-                    lists, requests, bare, requestsMet ? "(met)" : "(MISSED)");
+        std::printf("%4d bytes: %d containers, %d lists, %.1f requests a cycle (bare greedy %d)   goal <= bare + 1 %s\n",
+                    size, containers, lists, requests, bare, requestsMet ? "(met)" : "(MISSED)");
         std::printf("%4d bytes: cycle %.1f ms beside %.1f ms one Read Tag a tag: %.3f   goal <= %.1f %s\n", size,
                     packedTime * 1e3, singleTime * 1e3, singleTime > 0 ? packedTime / singleTime : 0, GoalTime,
                     timeMet ? "(met)" : "(MISSED)");

@@ -153,10 +153,11 @@ Turn libraryTurn(COpcUaClientInterface &client, Counter &counter, std::vector<Op
     return turn;
 }
 
-Turn nodeTurn(PeerProcess &node, int items, double seconds)
+// batch > 0: node-opcua sends the items in requests of batch items, all at once.
+Turn nodeTurn(PeerProcess &node, int items, double seconds, int batch = 0)
 {
     Turn turn;
-    const QStringList answer = node.request(QStringLiteral("subscribe %1 %2").arg(items).arg(seconds),
+    const QStringList answer = node.request(QStringLiteral("subscribe %1 %2 %3").arg(items).arg(seconds).arg(batch),
                                             int(seconds * 1000) + 60000)
                                    .split(QLatin1Char(' '));
     if (answer.size() < 6 || answer[0] != QLatin1String("done"))
@@ -261,6 +262,22 @@ int main(int argc, char **argv)
                 delivered >= GoalDelivered ? "met" : "missed");
     std::printf("CPU per notification ratio %.2f  goal <= %.1f %s\n", cpuRatio, GoalCpu,
                 cpuRatio <= GoalCpu ? "met" : "missed");
+
+    // The server's share of the create time: node-opcua's client too, in requests of 20
+    // items as the library must send them (not a goal).
+    std::vector<double> theirBatched;
+    for (int i = 0; i < turns; ++i) {
+        const Turn t = nodeTurn(node, itemCount, 1, 20);
+        if (t.notifications > 0)
+            theirBatched.push_back(t.createMs);
+    }
+    if (!theirBatched.empty()) {
+        std::printf("node-opcua create in requests of 20 items:");
+        for (const double ms : theirBatched)
+            std::printf(" %.1f", ms);
+        std::printf(" ms, median %.1f ms (library median %.1f ms)\n", ExchangeTurn::median(theirBatched),
+                    ExchangeTurn::median(ourCreate));
+    }
 
     // Resident growth per item: the node records exist before; the items,
     // their map entries and the stack's part come with the subscription.

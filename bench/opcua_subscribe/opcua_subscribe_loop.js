@@ -5,10 +5,11 @@
 //   node opcua_subscribe_loop.js URL
 //
 // Prints "ready" once the session is open. Commands, each answered by one line:
-//   subscribe N SECONDS
+//   subscribe N SECONDS [BATCH]
 //       a subscription (100 ms) with N items on Bench.T0000..., counting their
 //       data changes for SECONDS -> "done NOTIFICATIONS INCREMENTS SECONDS CPU_MICROSECONDS CREATE_MS"
-//       (INCREMENTS: by how much the items' values moved meanwhile)
+//       (INCREMENTS: by how much the items' values moved meanwhile); with BATCH, the
+//       items in requests of BATCH items, all sent at once (the library's way)
 //   memory N
 //       N items on Static.00000 ... Static.00999 -> "memory RSS_KIB_BEFORE RSS_KIB_AFTER"
 //   quit
@@ -30,14 +31,19 @@ function items(prefix, width, n, nodes) {
     return list;
 }
 
-async function subscribe(list, onChange) {
+async function subscribe(list, onChange, batch) {
     const subscription = opcua.ClientSubscription.create(session, {
         requestedPublishingInterval: 100, requestedLifetimeCount: 100000, requestedMaxKeepAliveCount: 5,
         maxNotificationsPerPublish: 0, publishingEnabled: true, priority: 0 });
     await new Promise((resolve) => subscription.once("started", resolve));
-    const group = await opcua.ClientMonitoredItemGroup.create(subscription, list,
-        { samplingInterval: 100, queueSize: 1, discardOldest: true }, opcua.TimestampsToReturn.Both);
-    group.on("changed", onChange);
+    const slices = [];
+    const size = batch > 0 ? batch : list.length;
+    for (let i = 0; i < list.length; i += size)
+        slices.push(list.slice(i, i + size));
+    const groups = await Promise.all(slices.map((slice) => opcua.ClientMonitoredItemGroup.create(subscription, slice,
+        { samplingInterval: 100, queueSize: 1, discardOldest: true }, opcua.TimestampsToReturn.Both)));
+    for (const group of groups)
+        group.on("changed", onChange);
     return subscription;
 }
 
@@ -45,7 +51,7 @@ function rssKib() {
     return Math.round(process.memoryUsage().rss / 1024);
 }
 
-async function measureSubscription(n, seconds) {
+async function measureSubscription(n, seconds, batch) {
     const first = new Map(), last = new Map();
     let notifications = 0, counting = false;
     const t0 = process.hrtime.bigint();
@@ -57,7 +63,7 @@ async function measureSubscription(n, seconds) {
         if (!first.has(key))
             first.set(key, value.value.value);
         last.set(key, value.value.value);
-    });
+    }, batch);
     const createMs = Number(process.hrtime.bigint() - t0) / 1e6;
     await new Promise((resolve) => setTimeout(resolve, 500));
     counting = true;
@@ -99,11 +105,11 @@ async function main() {
     answer("ready");
     let queue = Promise.resolve();
     readline.createInterface({ input: process.stdin }).on("line", (line) => {
-        const [verb, n, seconds] = line.trim().split(/\s+/);
+        const [verb, n, seconds, batch] = line.trim().split(/\s+/);
         if (verb === "quit")
             process.exit(0);
         queue = queue.then(() => verb === "memory" ? measureMemory(Number(n))
-                                                    : measureSubscription(Number(n), Number(seconds)))
+                                                    : measureSubscription(Number(n), Number(seconds), Number(batch || 0)))
                      .catch((e) => answer("error " + (e.message || e)));
     }).on("close", () => process.exit(0));
 }

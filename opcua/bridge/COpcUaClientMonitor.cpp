@@ -191,8 +191,9 @@ int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
         markAll(OpcUaResult::MonitorFailed, OpcUaResult::TextNoCallbackObject);
         return OpcUaResult::Ok;
     }
-    // Every entry is made before the server is asked; the batches of 20 go
-    // out together and their answers are taken as they come.
+    // Every entry is made before the server is asked; the batches of 20 are
+    // pipelined (each sent without waiting for the answers before it, within
+    // the server's receive buffer) and their answers taken as they come.
     std::vector<UaMonitoredItemCreateRequest> requests;
     std::vector<int> sent;
     std::vector<uint32_t> keys;

@@ -347,21 +347,37 @@ void UaSession::callAll(size_t count, const std::function<void(size_t, UaBinaryE
                         const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
                         int timeoutMs)
 {
+    // The next request goes out before the last one is answered, as long as the
+    // requests unanswered fit the receive buffer the server declared (one always goes):
+    // the server works on one while the next ones wait in its buffer, and is never
+    // sent more than it said it takes in.
+    const size_t window = m_channel.connection().peerLimits().receiveBufferSize;
     std::vector<Ticket> tickets(count);
+    std::vector<size_t> sizes(count, 0);
+    statuses.assign(count, UaStatus::Good);
+    size_t inFlight = 0;
+    size_t answered = 0;
+    std::vector<uint8_t> answer;
+    const auto takeAnswer = [&]() {
+        const size_t i = answered++;
+        statuses[i] = finish(tickets[i], answer, timeoutMs);
+        if (UaStatus::isGood(statuses[i]))
+            statuses[i] = decodeAnswer(answer, [&](UaBinaryDecoder &d) { return decode(i, d); });
+        inFlight -= sizes[i];
+    };
     std::vector<uint8_t> request;
     for (size_t i = 0; i < count; ++i) {
         request.clear();
         UaBinaryEncoder e(request);
         encode(i, e, header(timeoutMs));
+        while (answered < i && inFlight + request.size() > window)
+            takeAnswer();
         tickets[i] = start(request);
+        sizes[i] = request.size();
+        inFlight += sizes[i];
     }
-    statuses.assign(count, UaStatus::Good);
-    std::vector<uint8_t> answer;
-    for (size_t i = 0; i < count; ++i) {
-        statuses[i] = finish(tickets[i], answer, timeoutMs);
-        if (UaStatus::isGood(statuses[i]))
-            statuses[i] = decodeAnswer(answer, [&](UaBinaryDecoder &d) { return decode(i, d); });
-    }
+    while (answered < count)
+        takeAnswer();
 }
 
 uint32_t UaSession::read(const UaReadValueId *nodes, size_t count, double maxAge, UaTimestamps timestamps,

@@ -109,9 +109,9 @@ public:
     // header), the answer's fields are read by decode (after its header).
     uint32_t call(const std::function<void(UaBinaryEncoder &, const UaRequestHeader &)> &encode,
                   const std::function<bool(UaBinaryDecoder &)> &decode, int timeoutMs);
-    // count calls at once: every request goes out before the first answer is
-    // awaited (each answer within timeoutMs of the one before); statuses gets
-    // each call's outcome.
+    // count calls pipelined: each request goes out without waiting for the answers
+    // before it, while the unanswered ones fit the server's receive buffer (each
+    // answer within timeoutMs of the one before); statuses gets each call's outcome.
     void callAll(size_t count, const std::function<void(size_t, UaBinaryEncoder &, const UaRequestHeader &)> &encode,
                  const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
                  int timeoutMs);

@@ -37,9 +37,9 @@ public:
 
     uint32_t createMonitoredItems(const UaMonitoredItemCreateRequest *items, size_t count, UaTimestamps timestamps,
                                   std::vector<UaMonitoredItemCreateResult> &results, int timeoutMs);
-    // Items in requests of at most batch items each, all sent before the
-    // first answer is awaited: batchStatus gets each request's outcome,
-    // results each item's (of requests that were answered).
+    // Items in requests of at most batch items each, pipelined (UaSession::callAll):
+    // batchStatus gets each request's outcome, results each item's (of requests
+    // that were answered).
     void createMonitoredItemsInBatches(const UaMonitoredItemCreateRequest *items, size_t count, size_t batch,
                                        UaTimestamps timestamps, std::vector<uint32_t> &batchStatus,
                                        std::vector<UaMonitoredItemCreateResult> &results, int timeoutMs);

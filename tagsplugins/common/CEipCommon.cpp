@@ -101,7 +101,19 @@ int CEipCommon::init(const QString &address)
     // for it (without any lock held), so that no request goes out before it.
     if (!waitFirstEvent(OpenWaitMs))
         return -2;
-    return getSystemErrorCode() == kConnectedCode ? 0 : -2;
+    if (getSystemErrorCode() != kConnectedCode)
+        return -2;
+    int requestSize = 0;
+    int replySize = 0;
+    if (EtIPGetConnectionSizes(instanceNumber(), &requestSize, &replySize) == EtIPOk)
+        setGrantedSizes(requestSize, replySize);
+    return 0;
+}
+
+void CEipCommon::setGrantedSizes(int requestSize, int replySize)
+{
+    m_requestLimit.store(qBound(1, requestSize, int(ListLimit)));
+    m_replyLimit.store(qBound(1, replySize, int(ListLimit)));
 }
 
 int CEipCommon::originaareClass3Connection(const QString &address)
@@ -184,8 +196,12 @@ int CEipCommon::splitReadVarPack(const CVariable &var, bool newList, int cycleTi
     QMutexLocker lock(&m_readLock);
     ReadVarList &current = currentListLocked();
     const int n = current.vars.size();
-    const bool full = current.requestTotal + request + (n + 5) * 2 > ListLimit
-            || current.replyTotal + reply + (n + 4) * 2 > ListLimit;
+    // A list is one Multiple Service Packet request: cut where the next item would
+    // make it (or its reply) larger than the connection carries.
+    const int requestLimit = m_requestLimit.load();
+    const int replyLimit = m_replyLimit.load();
+    const bool full = current.requestTotal + request + (n + 5) * 2 > requestLimit
+            || current.replyTotal + reply + (n + 4) * 2 > replyLimit;
     int result = 2;
     if (newList || n == 0 || full || current.cycleTime != cycleTime) {
         qDebug() << "addReadVar createVarList, nCycleTime:" << cycleTime;
@@ -197,6 +213,8 @@ int CEipCommon::splitReadVarPack(const CVariable &var, bool newList, int cycleTi
     ReadVarList &now = currentListLocked();
     now.requestTotal += request;
     now.replyTotal += reply;
+    now.requestLimit = requestLimit;
+    now.replyLimit = replyLimit;
     if (key)
         *key = m_readKeyCounter;
     qDebug().noquote() << "addReadVar, var:" << QString::fromUtf8(var.getTagPath())
@@ -241,6 +259,14 @@ bool CEipCommon::hasReadList(int key) const
     QMutexLocker lock(&m_readLock);
     const auto it = m_readLists.constFind(key);
     return it != m_readLists.constEnd() && !it->vars.isEmpty();
+}
+
+bool CEipCommon::listBuiltAboveGrant(int key) const
+{
+    QMutexLocker lock(&m_readLock);
+    const auto it = m_readLists.constFind(key);
+    return it != m_readLists.constEnd() && !it->vars.isEmpty()
+            && (it->requestLimit > m_requestLimit.load() || it->replyLimit > m_replyLimit.load());
 }
 
 int CEipCommon::readListSize(int key) const

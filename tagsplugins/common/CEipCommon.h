@@ -26,6 +26,9 @@ struct ReadVarList
     int cycleTime = 0;
     int requestTotal = 0;
     int replyTotal = 0;
+    // The message sizes the list was cut for (0: not cut to a connection's size).
+    int requestLimit = 0;
+    int replyLimit = 0;
     QList<CVariable> vars;
     // The monitor-id engine's four totals (monitor request and reply, memory-read
     // request and reply bytes).
@@ -78,6 +81,12 @@ public:
     void removeWriteVar(int key);
     void removeReadList(int key);
     bool hasReadList(int key) const;
+    // Lists are cut to the sizes the connection was granted (1994 each way until the
+    // first grant); true when the key's list was cut for larger messages than those.
+    bool listBuiltAboveGrant(int key) const;
+    int requestLimit() const { return m_requestLimit.load(); }
+    int replyLimit() const { return m_replyLimit.load(); }
+    void setGrantedSizes(int requestSize, int replySize);
     int readListSize(int key) const;
     QList<int> readKeys() const;
 
@@ -140,6 +149,8 @@ private:
     int m_commDelay = 0;
     int m_readKeyInFlight = 0;
     std::atomic<int> m_systemCode{0};
+    std::atomic<int> m_requestLimit{ListLimit};
+    std::atomic<int> m_replyLimit{ListLimit};
     QMap<int, CVariable> m_writeSlots;
     int m_writeKeyCounter = 0;
     int m_writeKeyInFlight = 0;

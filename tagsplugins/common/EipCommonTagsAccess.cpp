@@ -10,6 +10,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <cstring>
 
 using UDRuntime::CMDContainer;
@@ -204,24 +206,34 @@ bool EipCommonTagsAccess::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CM
             return false;
         }
     }
+    if (cyclic.isEmpty())
+        return true;
+    int plan = 0;
+    {
+        QMutexLocker lock(&m_listLock);
+        plan = ++m_planCounter;
+    }
     for (CMDContainer *c : qAsConst(cyclic))
-        keepOrShare(c);
+        keepOrShare(c, plan);
     return true;
 }
 
-void EipCommonTagsAccess::keepOrShare(CMDContainer *container)
+void EipCommonTagsAccess::keepOrShare(CMDContainer *container, int plan)
 {
     const int key = keyOf(*container);
     ListTags made;
     made.cycle = container->cycleTime();
+    made.plan = plan;
     for (int i = 0; i < container->tagsCount(); ++i)
         made.tags.append(container->tagAt(i));
     QMutexLocker lock(&m_listLock);
-    for (auto it = m_cyclicLists.constBegin(); it != m_cyclicLists.constEnd(); ++it) {
+    for (auto it = m_cyclicLists.begin(); it != m_cyclicLists.end(); ++it) {
         if (it.key() != key && it->cycle == made.cycle && it->tags == made.tags && m_engine->hasReadList(it.key())) {
             // The same tags planned again (a page shown once more): the list they had serves.
+            // It is cut again with this plan, whose containers run: the old plan's may be gone.
             m_engine->removeReadList(key);
             setKey(*container, it.key());
+            it->plan = plan;
             return;
         }
     }
@@ -230,32 +242,96 @@ void EipCommonTagsAccess::keepOrShare(CMDContainer *container)
 
 bool EipCommonTagsAccess::rebuildList(CMDContainer &container)
 {
-    int key = -1;
+    QVector<Section> sections;
     for (int i = 0; i < container.tagsCount(); ++i) {
         TagNode *tag = container.tagAt(i);
         int made = 0;
         const int joined = m_engine->addReadVar(tag, i == 0, int(qint32(tag->cycleTime)), &made);
-        if (i == 0)
-            key = made;
-        if (joined < 0 || (i > 0 && joined != 2)) {
-            m_engine->removeReadList(key);
-            if (made != key)
+        if (joined == 1) {
+            sections.append(Section{made, {tag}});
+        } else if (joined == 2 && !sections.isEmpty()) {
+            sections.last().tags.append(tag);
+        } else {
+            for (const Section &s : qAsConst(sections))
+                m_engine->removeReadList(s.key);
+            if (joined == 2)
                 m_engine->removeReadList(made);
             return false;
         }
     }
-    if (key < 0)
+    if (sections.isEmpty())
         return false;
+    const int key = sections.size() == 1 ? sections.first().key : keyOf(container);
     setKey(container, key);
+    QMutexLocker lock(&m_listLock);
+    // More tags than one message of the granted size carries: read in several lists.
+    if (sections.size() > 1)
+        m_sections.insert(key, sections);
     if (container.operationType() == CmdOP_Read) {
         ListTags made;
         made.cycle = container.cycleTime();
+        made.plan = ++m_planCounter;
         for (int i = 0; i < container.tagsCount(); ++i)
             made.tags.append(container.tagAt(i));
-        QMutexLocker lock(&m_listLock);
         m_cyclicLists.insert(key, made);
     }
     return true;
+}
+
+bool EipCommonTagsAccess::cutAboveGrant(int key) const
+{
+    if (m_engine->listBuiltAboveGrant(key))
+        return true;
+    QMutexLocker lock(&m_listLock);
+    for (const Section &s : m_sections.value(key)) {
+        if (m_engine->listBuiltAboveGrant(s.key))
+            return true;
+    }
+    return false;
+}
+
+void EipCommonTagsAccess::dropSectionsLocked(int key)
+{
+    const auto it = m_sections.find(key);
+    if (it == m_sections.end())
+        return;
+    for (const Section &s : qAsConst(*it))
+        m_engine->removeReadList(s.key);
+    m_sections.erase(it);
+}
+
+void EipCommonTagsAccess::recutPlan(int key)
+{
+    QMutexLocker lock(&m_listLock);
+    const auto own = m_cyclicLists.constFind(key);
+    if (own == m_cyclicLists.constEnd())
+        return;
+    const int plan = own->plan;
+    QList<int> keys;
+    for (auto it = m_cyclicLists.constBegin(); it != m_cyclicLists.constEnd(); ++it) {
+        if (it->plan == plan)
+            keys.append(it.key());
+    }
+    // Keys grow with each list made: in key order the group's tags stand as planned.
+    std::sort(keys.begin(), keys.end());
+    for (const int k : qAsConst(keys)) {
+        m_engine->removeReadList(k);
+        dropSectionsLocked(k);
+        m_sections.insert(k, QVector<Section>());
+    }
+    int owner = -1;
+    for (const int k : qAsConst(keys)) {
+        for (TagNode *tag : m_cyclicLists.value(k).tags) {
+            int made = 0;
+            const int joined = m_engine->addReadVar(tag, owner < 0, int(qint32(tag->cycleTime)), &made);
+            if (joined == 1) {
+                owner = k;
+                m_sections[k].append(Section{made, {tag}});
+            } else if (joined == 2 && owner >= 0) {
+                m_sections[owner].last().tags.append(tag);
+            }
+        }
+    }
 }
 
 void EipCommonTagsAccess::cmdPrepared(CMDContainer &container, bool on)
@@ -269,6 +345,7 @@ void EipCommonTagsAccess::cmdPrepared(CMDContainer &container, bool on)
     QMutexLocker lock(&m_listLock);
     m_cyclicLists.remove(key);
     m_engine->removeReadList(key);
+    dropSectionsLocked(key);
 }
 
 // ---------------------------------------------------------------- running
@@ -280,18 +357,42 @@ bool EipCommonTagsAccess::handleCmd(CMDContainer &container)
         return false;
     const CmdOPType op = container.operationType();
     QList<CVariable> list;
-    if (isRead(op)) {
+    if (op == CmdOP_Read && cutAboveGrant(key))
+        recutPlan(key);
+    QVector<Section> sections;
+    bool sectioned = false;
+    if (op == CmdOP_Read) {
+        QMutexLocker lock(&m_listLock);
+        const auto it = m_sections.constFind(key);
+        sectioned = it != m_sections.constEnd();
+        if (sectioned)
+            sections = *it;
+    }
+    if (sectioned) {
+        // Tags of this container that a section of an earlier one reads are read there.
+        readSections(container, sections);
+    } else if (isRead(op)) {
         if (!m_engine->hasReadList(key)) {
             if (!rebuildList(container))
                 return true;
             key = keyOf(container);
+            QMutexLocker lock(&m_listLock);
+            sections = m_sections.value(key);
         }
-        m_engine->requestData(0, list, key);
-        updateReadTags(container, list);
+        bool answered = false;
+        if (!sections.isEmpty()) {
+            answered = readSections(container, sections);
+        } else {
+            m_engine->requestData(0, list, key);
+            updateReadTags(container, list);
+            answered = !list.isEmpty();
+        }
         if (isOnce(op)) {
-            if (list.isEmpty())
+            if (!answered)
                 reportUnanswered(container, systemError().kind == 1 ? systemError() : Error(1, Error::NoAnswer));
             m_engine->removeReadList(key);
+            QMutexLocker lock(&m_listLock);
+            dropSectionsLocked(key);
         }
     } else if (op == CmdOP_Write) {
         m_engine->requestData(1, list, key);
@@ -325,16 +426,37 @@ void EipCommonTagsAccess::reportUnanswered(CMDContainer &container, const Error 
     }
 }
 
+bool EipCommonTagsAccess::readSections(CMDContainer &container, const QVector<Section> &sections)
+{
+    bool answered = true;
+    QList<CVariable> list;
+    for (const Section &s : sections) {
+        list.clear();
+        m_engine->requestData(0, list, s.key);
+        updateReadTagsOf(container, s.tags.size(), [&s](int i) { return s.tags.at(i); }, list);
+        answered = answered && !list.isEmpty();
+    }
+    return answered;
+}
+
 int EipCommonTagsAccess::updateReadTags(CMDContainer &container, const QList<CVariable> &list)
+{
+    return updateReadTagsOf(container, container.tagsCount(), [&container](int i) { return container.tagAt(i); },
+                            list);
+}
+
+template <typename TagAt>
+int EipCommonTagsAccess::updateReadTagsOf(CMDContainer &container, int count, TagAt tagAt,
+                                          const QList<CVariable> &list)
 {
     if (m_engine->getSystemErrorCode() == 0)
         return -1;
     updateError(systemError(), nullptr);
-    if (list.size() != container.tagsCount())
+    if (list.size() != count)
         return -1;
     const CmdOPType op = container.operationType();
-    for (int i = 0; i < container.tagsCount() && isRuning(); ++i) {
-        TagNode *tag = container.tagAt(i);
+    for (int i = 0; i < count && isRuning(); ++i) {
+        TagNode *tag = tagAt(i);
         if (!tag)
             continue;
         const CVariable &var = list.at(i);

@@ -27,6 +27,12 @@ class CEipCommon;
 // cyclic one when its container is switched off (it is made again from the container's
 // tags when the container runs once more), and a group planned again with the same tags
 // takes the list it had.
+//
+// Lists are cut to the message sizes the connection was granted. A cyclic group planned
+// before a smaller grant (the polling thread plans before it opens the link) is cut
+// again as a whole, at its first run after the grant: each new list is read by the
+// container holding its first tag (sections), so a group takes as many requests as a
+// greedy packing of its tags at that size.
 class EipCommonTagsAccess : public UDRuntime::CommunicationDevice
 {
 public:
@@ -59,6 +65,13 @@ private:
     struct ListTags
     {
         quint64 cycle = 0;
+        int plan = 0;   // the planning call that made it: its lists are cut again together
+        QVector<UDRuntime::TagNode *> tags;
+    };
+    // One read list serving a container in place of its own list, and the tags it reads.
+    struct Section
+    {
+        int key = 0;
         QVector<UDRuntime::TagNode *> tags;
     };
 
@@ -67,15 +80,24 @@ private:
     static void fillFields(UDRuntime::CMDContainer *c, const UDRuntime::TagNode *tag, const UDRuntime::CmdMakeInfo &info);
     static int keyOf(const UDRuntime::CMDContainer &container);
     static void setKey(UDRuntime::CMDContainer &container, int key);
-    void keepOrShare(UDRuntime::CMDContainer *container);
+    void keepOrShare(UDRuntime::CMDContainer *container, int plan);
     bool rebuildList(UDRuntime::CMDContainer &container);
+    bool cutAboveGrant(int key) const;
+    void recutPlan(int key);
+    void dropSectionsLocked(int key);
+    // False when a section's request went unanswered.
+    bool readSections(UDRuntime::CMDContainer &container, const QVector<Section> &sections);
+    template <typename TagAt>
+    int updateReadTagsOf(UDRuntime::CMDContainer &container, int count, TagAt tagAt, const QList<CVariable> &list);
     void reportUnanswered(UDRuntime::CMDContainer &container, const UDRuntime::Error &error);
 
     std::unique_ptr<ethernetip::CEipCommon> m_engine;
     int m_protocolType = 2;
     std::unique_ptr<EipCommonPhysicalDev> m_physical;
-    QMutex m_listLock;
+    mutable QMutex m_listLock;
     QHash<int, ListTags> m_cyclicLists;   // read key -> the tags its list was made for
+    QHash<int, QVector<Section>> m_sections;   // container key -> the lists read for it instead
+    int m_planCounter = 0;
 };
 
 #endif // EIPCOMMONTAGSACCESS_H

@@ -375,6 +375,17 @@ int EipScanner::errorInfo(int instance, EtIPConnectionErrorInfo *out)
     return EtIPOk;
 }
 
+int EipScanner::grantedSizes(int instance, int *requestSize, int *replySize)
+{
+    QMutexLocker lock(&m_lock);
+    ScannerSession *session = m_connections.value(instance);
+    if (!session || !session->isConnected() || !requestSize || !replySize)
+        return EtIPErrorNotConnected;
+    *requestSize = session->requestSize();
+    *replySize = session->replySize();
+    return EtIPOk;
+}
+
 quint32 EipScanner::droppedReplies(int instance)
 {
     QMutexLocker lock(&m_lock);

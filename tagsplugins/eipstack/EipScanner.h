@@ -49,6 +49,8 @@ public:
     int multiServiceResponse(int instance, QVector<EtIPDataTableResponse> *out);
     int objectResponse(int instance, EtIPObjectResponse *out);
     int errorInfo(int instance, EtIPConnectionErrorInfo *out);
+    // The sizes granted to a connection that is up; EtIPErrorNotConnected before.
+    int grantedSizes(int instance, int *requestSize, int *replySize);
     // Replies dropped for a sequence count that was no longer awaited.
     quint32 droppedReplies(int instance);
 

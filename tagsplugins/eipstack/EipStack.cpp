@@ -63,6 +63,11 @@ int EtIPGetConnectionErrorInfo(int instance, EtIPConnectionErrorInfo *info)
     return EipScanner::instance().errorInfo(instance, info);
 }
 
+int EtIPGetConnectionSizes(int instance, int *requestSize, int *replySize)
+{
+    return EipScanner::instance().grantedSizes(instance, requestSize, replySize);
+}
+
 int EtIPConvertCIPDataTableRequestPath(const char *text, int length, QByteArray *path)
 {
     if (!text || length <= 0 || !path)

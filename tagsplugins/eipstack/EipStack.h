@@ -26,6 +26,8 @@ int EtIPOpenConnection(const EtIPConnectionConfig *config);
 int EtIPCloseConnection(int instance);
 int EtIPSendUnconnectedRequest(const EtIPUnconnectedRequest *request);
 int EtIPGetConnectionErrorInfo(int instance, EtIPConnectionErrorInfo *info);
+// The largest request and reply the open connection carries (as granted by the target).
+int EtIPGetConnectionSizes(int instance, int *requestSize, int *replySize);
 
 // A tag path text ("Motor.Speed", "Arr[2,3]") in symbolic segments; 4 when it does not encode.
 int EtIPConvertCIPDataTableRequestPath(const char *text, int length, QByteArray *path);

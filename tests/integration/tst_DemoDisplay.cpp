@@ -3038,7 +3038,8 @@ int main(int argc, char **argv)
             const QMetaMethod method = meta->method(i);
             const QByteArray name = method.name();
             if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private
-                || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init")
+                || name.endsWith("_data") || name == "initTestCase" || name == "cleanupTestCase" || name == "init"
+                || name == "cleanup")
                 continue;
             if (!named(name, std::begin(laterSteps), std::end(laterSteps))
                 && !named(name, std::begin(operatorSteps), std::end(operatorSteps))

@@ -1,22 +1,32 @@
+#include "ChildProcess.h"
+#include "ClientRemoteCall.h"
+#include "DemoProject.h"
 #include "FreePort.h"
+#include "OwnXvfb.h"
+#include "PanelInstall.h"
+#include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "RemovableDisk.h"
-#include "SupervisedDemo.h"
+#include "SupervisedPanel.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
-#include "XvfbTestMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
 #include <QtTest>
 
-#include <memory>
+#include <cstdio>
 
 namespace {
 
-const int WaitMs = SupervisedDemo::waitMs();
+const int StartWaitMs = scaledMs(90000);
+const int WaitMs = scaledMs(20000);
 // Page 6's places on the 800 x 480 panel (landscape arrangement).
 const QPoint kDiskSelector(255, 89);
 const QPoint kUpload(704, 332);
@@ -24,6 +34,16 @@ const QPoint kUpload(704, 332);
 const QPoint kUploadIp(480, 193);
 const QPoint kUploadName(480, 240);
 const QPoint kUploadOk(453, 287);
+// Page 6's controller link: the port selector, the IP field in the interface
+// selector's cell once "G3MEthernet" is chosen, and "PLC Pro.".
+const QPoint kPortSelector(248, 252);
+const QRect kInterfaceCell(330, 238, 140, 28);
+const QPoint kPlcIp(400, 252);
+const QPoint kPagePlcProgram(249, 332);
+// A part of the disk row the IP field's keypad covers.
+const QRect kUnderKeypad(335, 60, 160, 50);
+// The middle of the panel, where the boxes show.
+const QRect kBoxBand(250, 200, 300, 100);
 // The upload's boxes: Yes left of the middle, OK in it.
 const QPoint kOverwriteYes(347, 274);
 const QPoint kBoxOk(400, 274);
@@ -41,6 +61,16 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The user program the maker writes for --program-size: the bytes the
+// controller keeps.
+QByteArray makerProgram(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) & 0xFF);
+    return bytes;
 }
 
 QByteArray pattern(int size)
@@ -64,16 +94,13 @@ class tst_SupervisorPlcTransfer : public QObject
 private slots:
     void initTestCase();
     void programToTheBuiltInController();
-    void userFileFromBx300();
+    void userFileFromBx300AndProgramOverEthernet();
 
 private:
-    // A panel of type `deviceType` (0: as it comes) with the demo and the
-    // controller double `peer` on the port it names in `portVariable`,
-    // started; the double goes after the supervisor, which talks to it.
-    static bool startPanel(SupervisedDemo &panel, int deviceType, std::unique_ptr<PeerProcess> &peer, const char *double_,
-                           const char *portVariable);
-    // A disk with `file` inserted, the log-in page answered, the settings panel on `page`.
-    static bool logInWithDisk(SupervisedDemo &panel, RemovableDisk &disk, const QString &file, const QByteArray &bytes, int page);
+    bool waitForLog(qint64 from, const QString &text, int ms = 0);
+    // Waits until the display's `area` no longer looks as in `before`.
+    static bool waitForChange(const QImage &before, const QRect &area);
+    QString m_logFile;
 };
 
 void tst_SupervisorPlcTransfer::initTestCase()
@@ -81,65 +108,68 @@ void tst_SupervisorPlcTransfer::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
 }
 
-bool tst_SupervisorPlcTransfer::startPanel(SupervisedDemo &panel, int deviceType, std::unique_ptr<PeerProcess> &peer,
-                                           const char *double_, const char *portVariable)
+bool tst_SupervisorPlcTransfer::waitForLog(qint64 from, const QString &text, int ms)
 {
-    if (!panel.root.makeDir(QStringLiteral("/dev/input")))
-        return false;
-    if (deviceType != 0) {
-        DeviceIdentify identity;
-        identity.deviceType = deviceType;
-        if (!UtilsHelper::setDeviceIdentify(identity))
-            return false;
-    }
-    peer = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"), QStringList { QLatin1String(double_), QStringLiteral("0") });
-    if (!peer->start()) {
-        qWarning("%s", qPrintable(peer->errorString()));
-        return false;
-    }
-    qputenv(portVariable, peer->readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
-    QString error;
-    if (!panel.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error, freePort())) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    // The supervisor takes the disks there at start-up as already known: the
-    // disk goes in only once it runs the runtime, long after that first look.
-    if (!panel.start()) {
-        qWarning("%s", qPrintable(panel.log()));
-        return false;
-    }
-    QTest::qWait(scaledMs(2000));
-    return true;
+    return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, ms > 0 ? ms : WaitMs);
 }
 
-bool tst_SupervisorPlcTransfer::logInWithDisk(SupervisedDemo &panel, RemovableDisk &disk, const QString &file,
-                                              const QByteArray &bytes, int page)
+bool tst_SupervisorPlcTransfer::waitForChange(const QImage &before, const QRect &area)
 {
-    const qint64 from = panel.logSize();
-    if (!disk.insert())
-        return false;
-    QFile written(disk.filePath(file));
-    if (!written.open(QIODevice::WriteOnly) || written.write(bytes) != bytes.size())
-        return false;
-    written.close();
-    const bool shown = panel.waitForLog(from, QStringLiteral("one came")) && panel.logIn()
-        && panel.waitForLog(from, QStringLiteral("settings panel: page %1").arg(page));
-    if (!shown)
-        qWarning("%s", qPrintable(panel.logSince(from)));
-    return shown;
+    const QImage was = before.copy(area);
+    return QTest::qWaitFor([&] { return grabDisplay().copy(area) != was; }, WaitMs);
 }
 
 void tst_SupervisorPlcTransfer::programToTheBuiltInController()
 {
-    std::unique_ptr<PeerProcess> controller;
-    SupervisedDemo panel;
-    QVERIFY(startPanel(panel, 108, controller, PANEL_PLC_DOUBLE, "PANEL_PLC_TRANSFER_PORT"));
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    DeviceIdentify identity;
+    identity.deviceType = 108;
+    QVERIFY(UtilsHelper::setDeviceIdentify(identity));
+    PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_PLC_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(controller.start(), qPrintable(controller.errorString()));
+    qputenv("PANEL_PLC_TRANSFER_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
+    }
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
+    QVERIFY(running.started());
+    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
     // The disk with the program goes in: the log-in page, then page 18.
-    RemovableDisk disk(panel.root);
+    RemovableDisk disk(root);
     const QByteArray program = pattern(3000);
-    QVERIFY(logInWithDisk(panel, disk, QStringLiteral("prog.down"), program, 18));
+    const qint64 from = QFileInfo(m_logFile).size();
+    QVERIFY(disk.insert());
+    {
+        QFile file(disk.filePath(QStringLiteral("prog.down")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(program) == program.size());
+    }
+    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1500));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 18")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1500));
     const QImage page = grabDisplay();
     saveGrab(page, QStringLiteral("plc_page18.png"));
@@ -163,9 +193,9 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
     saveGrab(dialog, QStringLiteral("plc_transfer_dialog.png"));
     QVERIFY(clickAt(kDialogOk));
     // The bar while the blocks go, then the result.
-    QTRY_VERIFY_WITH_TIMEOUT(controller->request(QStringLiteral("blocks")).count(QLatin1Char(':')) >= 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(controller.request(QStringLiteral("blocks")).count(QLatin1Char(':')) >= 1, WaitMs);
     saveGrab(grabDisplay(), QStringLiteral("plc_transfer_progress.png"));
-    QTRY_COMPARE_WITH_TIMEOUT(controller->request(QStringLiteral("file project/PLCProgram.down")),
+    QTRY_COMPARE_WITH_TIMEOUT(controller.request(QStringLiteral("file project/PLCProgram.down")),
                               QStringLiteral("ok ") + QString::fromLatin1(program.toHex()), WaitMs);
     QTest::qWait(scaledMs(2000));
     saveGrab(grabDisplay(), QStringLiteral("plc_transfer_result.png"));
@@ -178,21 +208,71 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
     saveGrab(after, QStringLiteral("plc_transfer_after.png"));
     QCOMPARE(after.copy(QRect(172, 422, 148, 40)), page.copy(QRect(172, 422, 148, 40)));
     // Stopped for the download, the update run, started again: running.
-    QCOMPARE(controller->request(QStringLiteral("state")), QStringLiteral("ok 1 1 0"));
+    QCOMPARE(controller.request(QStringLiteral("state")), QStringLiteral("ok 1 1 0"));
 }
 
 // Page 6 on a panel without a built-in controller: "Upload" with the BX300
-// type, address and name typed, the older file overwritten after Yes.
-void tst_SupervisorPlcTransfer::userFileFromBx300()
+// type, address and name typed, the older file overwritten after Yes; then
+// "PLC Pro." on "G3MEthernet" with the address typed into the IP field sends
+// the disk's program to the G3M controller double.
+void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
 {
-    std::unique_ptr<PeerProcess> controller;
-    SupervisedDemo panel;
-    QVERIFY(startPanel(panel, 0, controller, PANEL_BX300_DOUBLE, "PANEL_BX300_FILE_PORT"));
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_BX300_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(controller.start(), qPrintable(controller.errorString()));
+    qputenv("PANEL_BX300_FILE_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    PeerProcess g3m(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_PLC_DOUBLE), QStringLiteral("0") });
+    QVERIFY2(g3m.start(), qPrintable(g3m.errorString()));
+    qputenv("PANEL_PLC_TRANSFER_PORT", g3m.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
+    QCOMPARE(g3m.request(QStringLiteral("run 0")), QStringLiteral("ok"));
     const QByteArray stored = pattern(2000);
-    QCOMPARE(controller->request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
+    QCOMPARE(controller.request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    {
+        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
+    }
+    const quint16 serverPort = freePort();
+    TestSupervisor running(install, serverPort, 0);
+    QVERIFY(running.started());
+    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    // The supervisor takes the disks there at start-up as already known: the
+    // disk goes in only once it runs the runtime, long after that first look.
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
+                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QTest::qWait(scaledMs(2000));
 
-    RemovableDisk disk(panel.root);
-    QVERIFY(logInWithDisk(panel, disk, QStringLiteral("u.dat"), "older", 6));
+    RemovableDisk disk(root);
+    const qint64 from = QFileInfo(m_logFile).size();
+    QVERIFY(disk.insert());
+    {
+        QFile file(disk.filePath(QStringLiteral("u.dat")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("older") == 5);
+    }
+    // The program sorts first: the tree's first row.
+    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                               { QStringLiteral(PANEL_PROGRAM_MAKER), disk.filePath(QStringLiteral("prog.down")),
+                                 QStringLiteral("--program-size"), QStringLiteral("1000"), QStringLiteral("--every-table"),
+                                 QStringLiteral("--upload-password="), QStringLiteral("--scramble") }),
+             0);
+    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
+    QTest::qWait(scaledMs(1500));
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
+    QVERIFY(search.waitForFinished(WaitMs));
+    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
+    QVERIFY2(!window.isEmpty(), "the supervisor's window");
+    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
+    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1000));
     QVERIFY(clickAt(kDiskSelector));
     QTest::qWait(scaledMs(800));
@@ -226,10 +306,52 @@ void tst_SupervisorPlcTransfer::userFileFromBx300()
     saveGrab(grabDisplay(), QStringLiteral("bx300_upload_result.png"));
     QVERIFY(clickAt(kBoxOk));
     QTest::qWait(scaledMs(1000));
-    saveGrab(grabDisplay(), QStringLiteral("bx300_upload_after.png"));
-    QCOMPARE(controller->request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
+    const QImage page = grabDisplay();
+    saveGrab(page, QStringLiteral("bx300_upload_after.png"));
+    QCOMPARE(controller.request(QStringLiteral("reads")), QStringLiteral("ok 0-599 600-1199 1200-1799 1800-1999"));
+
+    // "G3MEthernet" from the port list: the IP field takes the interface
+    // selector's place; the address typed on the panel's keypad.
+    QVERIFY(clickAt(kPortSelector));
+    QVERIFY(waitForChange(page, QRect(176, 262, 150, 60)));
+    QVERIFY(xdotool({ "key", "Down", "Down", "Down", "Return" }));
+    QVERIFY(waitForChange(page, kInterfaceCell));
+    const QImage ethernet = grabDisplay();
+    QVERIFY(clickAt(kPlcIp));
+    QVERIFY(waitForChange(ethernet, kBoxBand));
+    QVERIFY(xdotool({ "type", "--delay", "40", "127.0.0.1" }));
+    QVERIFY(xdotool({ "key", "Return" }));
+    // The keypad gone: the disk row, which it covered, shows again.
+    QVERIFY(QTest::qWaitFor([&] { return grabDisplay().copy(kUnderKeypad) == page.copy(kUnderKeypad); }, WaitMs));
+    const QImage typed = grabDisplay();
+    saveGrab(typed, QStringLiteral("g3m_address.png"));
+    QVERIFY(typed.copy(kInterfaceCell) != ethernet.copy(kInterfaceCell));
+
+    // "PLC Pro.": the program goes, the notice says so.
+    QVERIFY(clickAt(kPagePlcProgram));
+    const QString expected = QStringLiteral("ok ") + QString::fromLatin1(makerProgram(1000).toHex());
+    QTRY_COMPARE_WITH_TIMEOUT(g3m.request(QStringLiteral("g3m program")), expected, WaitMs);
+    QVERIFY(waitForChange(typed, kBoxBand));
+    QTest::qWait(scaledMs(500));
+    const QImage done = grabDisplay();
+    saveGrab(done, QStringLiteral("g3m_download_result.png"));
+    QVERIFY(clickAt(kBoxOk));
+    QVERIFY(waitForChange(done, kBoxBand));
+    saveGrab(grabDisplay(), QStringLiteral("g3m_download_after.png"));
+    QVERIFY2(!readText(m_logFile).contains(QLatin1String("PlcHandler err")), qPrintable(readText(m_logFile).right(2000)));
 }
 
-PANEL_XVFB_TEST_MAIN(tst_SupervisorPlcTransfer)
+int main(int argc, char **argv)
+{
+    OwnXvfb display("800x480x24");
+    if (!display.isRunning()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    tst_SupervisorPlcTransfer test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_SupervisorPlcTransfer.moc"

@@ -5,12 +5,16 @@ tool does (little-endian length words, big-endian configuration values):
   make_plc_program.py OUT [--digit D] [--model M] [--end12] [--scramble]
                       [--sizevalue N] [--r1 N] [--format 1.0|2.1]
                       [--text T] [--break SECTION] [--total-off N] [--no-tool]
-                      [--every-table]
+                      [--every-table] [--program-size N] [--full-areas]
+                      [--upload-password P]
 
 --end12 ends the file after section 12; --break makes the length word of
 SECTION point past the end of the file; --total-off shifts the recorded
 chain length; --scramble stores it scrambled with the panel's own key; --every-table gives
-every element-table list an entry (a file a controller takes whole).
+every element-table list an entry (a file a controller takes whole);
+--program-size gives the user program N bytes of a pattern; --full-areas fills
+the three element-data areas to their ends; --upload-password sets section 3
+("pass"; "" leaves it empty).
 """
 import argparse
 import struct
@@ -41,6 +45,15 @@ def variants(entries):
     return out
 
 
+def element_data(full):
+    """Section 5: the 68-byte header of u32 flags and indexes, the areas."""
+    if not full:
+        return bytes(68) + bytes(range(32))
+    header = [1, 1, 1, 0, 1000, 0, 7512, 0, 0, 0, 7680, 0, 0, 0, 0, 0, 7680]
+    body = bytes((i * 11 + 1) & 0xFF for i in range(24772 + 7680 - 68))
+    return struct.pack('<17I', *header) + body
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('out')
@@ -56,15 +69,20 @@ def main():
     p.add_argument('--total-off', type=int, default=0)
     p.add_argument('--no-tool', action='store_true')
     p.add_argument('--every-table', action='store_true')
+    p.add_argument('--program-size', type=int, default=0)
+    p.add_argument('--full-areas', action='store_true')
+    p.add_argument('--upload-password', default='pass')
     args = p.parse_args()
 
     program = b'\x11\x22\x33' * 10
+    if args.program_size:
+        program = bytes((i * 7 + 3) & 0xFF for i in range(args.program_size))
     sections = [
         bytes(10) + struct.pack('<I', len(program)) + program,  # 1 user program
         config(args),                                            # 2
-        b'pass',                                                 # 3 upload password
+        args.upload_password.encode('latin-1'),                  # 3 upload password
         b'',                                                     # 4
-        bytes(68) + bytes(range(32)),                            # 5 element data
+        element_data(args.full_areas),                           # 5 element data
         struct.pack('<H', 1) + bytes(6),                         # 6 device presets
         struct.pack('<I', 2),                                    # 7 module information
         b'',                                                     # 8

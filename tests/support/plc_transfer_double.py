@@ -28,6 +28,25 @@ Control lines on standard input, one answer line each:
   requests           "ok K.C ..." the requests seen (kind.command)
   state              "ok RUN UPDATEWRITES FIRMWAREWRITES"
   links              "ok N" how often a link came while another was open
+
+The older G3M series' programming service on the same port (byte form: a
+header of u16 sequence (big-endian), 0x00, 0x64, u16 body length, 0xFF; a
+body of STX, command bytes, ETX and the big-endian 16-bit sum of the bytes
+between them). A download is staged and committed only by its last control
+command (A1 A0 FF); control lines for it:
+  g3m password P     the download password ("" none)
+  g3m lockafter N    wrong passwords before the controller locks (3)
+  g3m variant T V    the variant index area query T answers (0)
+  g3m fault NAME [N] badsum (every answer's sum wrong), refuse HEX (the
+                     command of those two bytes refused), close N / silence N
+                     (the link closed / no answer from the N-th request on)
+  g3m program        "ok HEX" the committed program ("ok -" none)
+  g3m staged         "ok HEX" the program received so far
+  g3m params         "ok HEX" the parameter block
+  g3m presets        "ok HEX ..." the preset bodies received
+  g3m areas          "ok KEY:HEX ..." the committed element data and tables in
+                     their order (KEY: the chunks' first three command bytes)
+  g3m count          "ok N BAD" byte-form requests seen, requests with a bad sum
 """
 import select
 import socket
@@ -62,6 +81,7 @@ class Double:
         self.upgraded = False
         self.upload_block = 512
         self.overlaps = 0
+        self.g3m = G3m(self)
         # Set by a firmware write: the time the listener comes back (None:
         # no restart pending, -1: never).
         self.back_at = None
@@ -181,6 +201,8 @@ class Double:
             self.version = args[0].encode('latin-1')
         elif name == 'restart':
             self.restart = float(args[0])
+        elif name == 'g3m':
+            return self.g3m.control(args)
         elif name == 'links':
             return 'ok %d' % self.overlaps
         elif name == 'model':
@@ -202,6 +224,201 @@ class Double:
             return 'ok ' + ' '.join(self.requests)
         elif name == 'state':
             return 'ok %d %d %d' % (self.run, self.update_writes, self.firmware_writes)
+        else:
+            return 'error unknown'
+        return 'ok'
+
+
+class G3m:
+    """The byte-form programming service of a G3M controller."""
+
+    def __init__(self, double):
+        self.double = double  # the run state is the controller's one
+        self.password = b''
+        self.lock_after = 3
+        self.wrong = 0
+        self.variants = {}
+        self.faults = {}
+        self.params = bytearray(bytes(range(92)))
+        self.staged = []  # [key, bytes] runs of chunks, the program's key A1A200
+        self.program = None
+        self.areas = []
+        self.presets = []
+        self.count = 0
+        self.bad = 0
+
+    @staticmethod
+    def sum16(data):
+        return sum(data) & 0xFFFF
+
+    def answer(self, seq, content, total):
+        """An answer of `total` bytes carrying `content` after STX."""
+        content = bytes(content).ljust(total - 11, b'\0')
+        body = b'\x02' + content + b'\x03'
+        crc = self.sum16(content)
+        if 'badsum' in self.faults:
+            crc ^= 0x5A5A
+        body += struct.pack('>H', crc)
+        return struct.pack('>HBBHB', seq, 0, 0x64, len(body), 0xFF) + body
+
+    def status(self, seq, command, total, value=1, extra=b''):
+        return self.answer(seq, bytes([command[0], command[1], value]) + extra, total)
+
+    @staticmethod
+    def is_chunk(c):
+        """A chunk: A1, its command, a third byte, a zero, address, length, data."""
+        return (len(c) >= 8 and c[0] == 0xA1 and c[1] in (0xA2, 0xAB, 0xAC, 0xAD, 0x11, 0x13, 0x14)
+                and c[3] == 0 and len(c) == 8 + struct.unpack_from('>H', c, 6)[0])
+
+    PARAMETERS = bytes.fromhex('00100000005C')
+
+    def kind(self, c):
+        """What the command `c` asks for: its head for the commands of their
+        own, else 'read', 'write', 'chunk' or 'table' (control commands share
+        heads with them)."""
+        head = c[:2].hex().upper()
+        if head in ('A5C0', 'A1A9', 'A5E5', 'A5E4', 'A2B1', 'A5F1', 'A5EE', 'A2BB', 'A2B5', 'A1AA', 'A2B0',
+                    'A4D4', 'A4DA'):
+            return head
+        if head == 'A2B3' and c[2:8] == self.PARAMETERS:
+            return 'read'
+        if head == 'A1A3' and len(c) == 100:
+            return 'write'
+        if self.is_chunk(c):
+            return 'chunk'
+        return 'table'
+
+    def length(self, c):
+        """The length of the answer to the command `c`."""
+        lengths = {'A5C0': 51, 'A2B1': 23, 'read': 111, 'chunk': 19, 'table': 19, 'A4D4': 19, 'A4DA': 19}
+        return lengths.get(self.kind(c), 20)
+
+    def refusal(self, seq, command):
+        return self.answer(seq, bytes([0xF0 | (command[0] & 0x0F), command[1]]), self.length(command))
+
+    def login(self, given):
+        if self.wrong >= self.lock_after:
+            return 2
+        if not self.password:
+            return 1
+        if self.double.run:
+            return 3
+        if given == self.password.ljust(8, b'\0')[:8]:
+            self.wrong = 0
+            return 1
+        if any(given):
+            self.wrong += 1
+            if self.wrong >= self.lock_after:
+                return 2
+        return 0
+
+    def chunk(self, command):
+        """A chunk's data staged: one written at 0 begins a new run."""
+        key = command[:3].hex().upper()
+        address, length = struct.unpack_from('>HH', command, 4)
+        data = command[8:8 + length]
+        if address == 0 or not self.staged or self.staged[-1][0] != key:
+            self.staged.append([key, bytearray()])
+        staged = self.staged[-1][1]
+        if len(staged) < address + length:
+            staged.extend(bytes(address + length - len(staged)))
+        staged[address:address + length] = data
+
+    def request(self, frame):
+        """The answer to one whole request, None for none, False to close."""
+        self.count += 1
+        seq = struct.unpack_from('>H', frame)[0]
+        body = frame[7:]
+        if 'close' in self.faults and self.count >= self.faults['close']:
+            return False
+        if 'silence' in self.faults and self.count >= self.faults['silence']:
+            return None
+        if body == bytes(12):
+            return self.answer(seq, b'\xa1\x00', 19)
+        content = body[1:-3]
+        if (len(body) < 5 or body[0] != 2 or body[-3] != 3
+                or struct.unpack('>H', body[-2:])[0] != self.sum16(content)):
+            self.bad += 1
+            return self.answer(seq, b'\xf1\x00', 19)
+        self.double.requests.append('g3m.' + content[:2].hex().upper())
+        return self.command(seq, content)
+
+    def command(self, seq, c):
+        head = c[:2].hex().upper()
+        if self.faults.get('refuse') == head:
+            return self.refusal(seq, c)
+        kind = self.kind(c)
+        if kind == 'A5C0':
+            return self.answer(seq, c[:2] + b'G3M', 51)
+        if kind == 'A1A9':
+            return self.status(seq, c, 20, self.double.run)
+        if kind in ('A5E5', 'A5E4'):
+            self.double.run = 1 if kind == 'A5E4' else 0
+            return self.status(seq, c, 20)
+        if kind in ('A5EE', 'A2BB', 'A2B5', 'A5F1'):
+            return self.status(seq, c, 20)
+        if kind == 'A1AA':
+            return self.status(seq, c, 20, self.login(c[2:10]))
+        if kind == 'A2B0':
+            value = self.variants.get(c[8:11].decode('latin-1'), 0)
+            return self.status(seq, c, 20, value >> 8, bytes([value & 0xFF]))
+        if kind == 'A2B1':
+            return self.status(seq, c, 23)
+        if kind == 'read':
+            return self.answer(seq, c[:8] + bytes(self.params), 111)
+        if kind == 'write':
+            self.params = bytearray(c[8:100])
+            return self.status(seq, c, 20)
+        if kind in ('A4D4', 'A4DA'):
+            self.presets.append(c.hex().upper())
+            return self.answer(seq, c[:2] + b'\0\xff\xff\xff', 19)
+        if kind == 'chunk':
+            self.chunk(c)
+        elif c[:2] == b'\xa1\xa0' and c[2] == 0x00:
+            self.staged = []
+        elif c[:2] == b'\xa1\xa0' and c[2] == 0xFF:
+            self.commit()
+        return self.answer(seq, c[:2], 19)
+
+    def staged_program(self):
+        """The program received so far, its byte pairs back in order."""
+        program = bytearray()
+        for key, data in self.staged:
+            if key == 'A1A200':
+                program = bytearray(data)
+        for i in range(0, len(program) - 1, 2):
+            program[i], program[i + 1] = program[i + 1], program[i]
+        return bytes(program)
+
+    def commit(self):
+        self.program = self.staged_program()
+        self.areas = [(k, bytes(v)) for k, v in self.staged if k != 'A1A200']
+        self.staged = []
+
+    def control(self, args):
+        name = args[0]
+        if name == 'password':
+            self.password = args[1].encode('latin-1') if len(args) > 1 else b''
+        elif name == 'lockafter':
+            self.lock_after = int(args[1])
+        elif name == 'variant':
+            names = {1: 'KLC', 2: 'BDM', 3: 'HTE', 4: 'MAC', 5: 'NOC'}
+            self.variants[names[int(args[1])]] = int(args[2])
+        elif name == 'fault':
+            value = args[2] if len(args) > 2 else '1'
+            self.faults[args[1]] = value.upper() if args[1] == 'refuse' else int(value)
+        elif name == 'program':
+            return 'ok ' + (self.program.hex() if self.program is not None else '-')
+        elif name == 'staged':
+            return 'ok ' + self.staged_program().hex()
+        elif name == 'params':
+            return 'ok ' + bytes(self.params).hex()
+        elif name == 'presets':
+            return 'ok ' + ' '.join(self.presets)
+        elif name == 'areas':
+            return 'ok ' + ' '.join('%s:%s' % (k, v.hex()) for k, v in self.areas)
+        elif name == 'count':
+            return 'ok %d %d' % (self.count, self.bad)
         else:
             return 'error unknown'
         return 'ok'
@@ -265,7 +482,21 @@ def main():
                 conn = None
                 continue
             buffer += data
-            while len(buffer) >= 2 and len(buffer) >= struct.unpack_from('<H', buffer)[0]:
+            while len(buffer) >= 7 and buffer[2] == 0 and buffer[3] == 0x64:
+                total = 7 + struct.unpack_from('>H', buffer, 4)[0]
+                if len(buffer) < total:
+                    break
+                request, buffer = buffer[:total], buffer[total:]
+                reply = double.g3m.request(request)
+                if reply is False:
+                    conn.close()
+                    conn, buffer = None, b''
+                    break
+                if reply is not None:
+                    send(conn, reply, 'split' in double.faults)
+            if conn is None:
+                continue
+            while len(buffer) >= 3 and buffer[2] != 0 and len(buffer) >= struct.unpack_from('<H', buffer)[0]:
                 total = struct.unpack_from('<H', buffer)[0]
                 if total < 10:
                     buffer = b''

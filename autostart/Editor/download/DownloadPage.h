@@ -70,7 +70,10 @@ private:
     // DownloadPagePlc.cpp
     void setupPlcUi();
     void downloadPlcProgram(const QString &file);
-    bool runSerialDownload(BaseDriver *link, const QString &file);
+    void downloadPlcProgramOverEthernet(const QString &file);
+    // The older series' download engine on an open link: the ASCII driver on
+    // a COM port, the byte-form driver over Ethernet.
+    bool runSerialDownload(BaseDriver *link, const QString &file, bool network);
     void retranslatePlcUi();
     // G5M (13, 14) and BRISK (15, 16) transfers.
     void transferWithG5m(int code, const QString &file, const QString &folder);

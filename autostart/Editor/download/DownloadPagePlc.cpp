@@ -7,20 +7,23 @@
 #include "Bx300DownLoad.h"
 #include "FileTransferConfigDlg.h"
 #include "FileTreeView.h"
+#include "G3MPLCDriver.h"
 #include "G5MFileTransfer.h"
 #include "HMIMetaInfo.h"
 #include "IpAddrDialog.h"
 #include "IpLineEdit.h"
-#include "MainPanel.h"
 #include "MessageDlg.h"
+#include "NetClientDriver.h"
 #include "PLCDriver.h"
 #include "PlcFileUploadDlg.h"
 #include "PlcHandler.h"
+#include "PlcPorts.h"
 #include "ServerAutoRun.h"
 #include "UartDriver.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QRegExpValidator>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -258,9 +261,12 @@ void DownloadPage::downloadPlcProgram(const QString &file)
     setProgress(0);
     setControlsEnabled(false);
     const int port = m_portSelector->currentIndex();
-    if (port < 0 || port >= kEthernetPort) {
-        // The G3M byte-form driver is not built yet.
-        notice(MainPanel::unavailableText());
+    if (port == kEthernetPort) {
+        downloadPlcProgramOverEthernet(file);
+        setControlsEnabled(true);
+        return;
+    }
+    if (port < 0 || port > kEthernetPort) {
         setControlsEnabled(true);
         return;
     }
@@ -281,14 +287,35 @@ void DownloadPage::downloadPlcProgram(const QString &file)
     ServerAutoRun::getClientRuntime()->passthroughRequest(port + 1, true);
     if (!link.open())
         showMessage(tr("can not open COM port!"), MessageDlg::Notice);
-    else if (runSerialDownload(&link, file))
+    else if (runSerialDownload(&link, file, false))
         showMessage(tr("download PLC program success."), MessageDlg::Notice);
     link.close();
     setControlsEnabled(true);
     ServerAutoRun::getClientRuntime()->passthroughRequest(port + 1, false);
 }
 
-bool DownloadPage::runSerialDownload(BaseDriver *link, const QString &file)
+void DownloadPage::downloadPlcProgramOverEthernet(const QString &file)
+{
+    static const QRegularExpression address(QRegularExpression::anchoredPattern(
+        QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)")));
+    const QString ip = m_plcIpEdit->text();
+    if (!address.match(ip).hasMatch()) {
+        showMessage(tr("IP format error."), MessageDlg::Notice);
+        return;
+    }
+    // Port 4 is the runtime's name for the panel's Ethernet programming link.
+    ServerAutoRun::getClientRuntime()->passthroughRequest(kEthernetPort + 1, true);
+    NetClientDriver link;
+    link.config(PlcPorts::programTransfer(), ip.toLocal8Bit().constData(), 5000, -1, NetGlobal::TCP);
+    if (!link.open())
+        showMessage(tr("can not open Ethernet port!"), MessageDlg::Notice);
+    else if (runSerialDownload(&link, file, true))
+        showMessage(tr("download PLC program success."), MessageDlg::Notice);
+    link.close();
+    ServerAutoRun::getClientRuntime()->passthroughRequest(kEthernetPort + 1, false);
+}
+
+bool DownloadPage::runSerialDownload(BaseDriver *link, const QString &file, bool network)
 {
     constexpr qint64 kMaxProgram = 20971520;
     QFile in(file);
@@ -298,10 +325,11 @@ bool DownloadPage::runSerialDownload(BaseDriver *link, const QString &file)
     }
     std::vector<uchar> data(size_t(in.size()));
     const qint64 read = in.read(reinterpret_cast<char *>(data.data()), qint64(data.size()));
-    PLCDriver driver;
+    PLCDriver serialDriver;
+    G3MPLCDriver networkDriver;
     DownEngine engine;
-    engine.setDriver(&driver);
-    engine.setNetworkMode(0);
+    engine.setDriver(network ? static_cast<PLCBaseDriver *>(&networkDriver) : &serialDriver);
+    engine.setNetworkMode(network ? 1 : 0);
     PlcHandler handler(this, &engine);
     if (read != qint64(data.size()) || !engine.loadFile(data.data(), int(data.size()), true)) {
         showMessage(tr("can not load down file!%1:%2").arg(0).arg(1), MessageDlg::Notice);

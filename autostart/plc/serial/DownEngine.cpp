@@ -49,7 +49,7 @@ void DownEngine::setPassword(const char *password)
 {
     std::memset(m_password, 0, sizeof m_password);
     if (password)
-        std::strncpy(m_password, password, sizeof m_password);
+        std::memcpy(m_password, password, strnlen(password, sizeof m_password));
 }
 
 bool DownEngine::loadFile(uchar *data, int length, bool scrambled)

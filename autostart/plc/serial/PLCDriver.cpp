@@ -282,9 +282,12 @@ bool PLCDriver::writeChunk(const quint8 *data, int length, int address, const ch
         return false;
     if (!writeAll(frame(prefix + asciiHex4(address) + asciiHex2(length) + asciiHexData(data, length))))
         return false;
-    // Writing into the program area takes the controller a while.
+    // Writing into the program area takes the controller a while: up to
+    // five reads, 100 ms apart while nothing comes (an acknowledge that is
+    // there is taken at once, not after a pause).
     for (int i = 0; i < 5; ++i) {
-        asciiPause(100);
+        if (i > 0)
+            asciiPause(100);
         const QByteArray answer = readBlock(1);
         if (answer.size() == 1)
             return answer.at(0) == kAck;

@@ -1,6 +1,7 @@
 // The connection engine against the tag controller simulator: the open (stale close
 // first, nothing when already connected, a new connection after close), lists cut at
-// 1994 bytes and at another cycle, a grouped read in messages of the granted size,
+// 1994 bytes and at another cycle, lists cut at the granted size (one message each), a
+// list made before a smaller grant read in messages of the granted size,
 // resends into silence, late replies, the write keys, a bit written inside its word,
 // one scanner thread for several connections and a controller that comes back.
 #include "CEipCommon.h"
@@ -52,6 +53,8 @@ private slots:
     void staleCloseIdentity();
     void openOnceThenAgainAfterClose();
     void listsCutAtSizeAndCycle();
+    void listsCutAtGrantedSize_data();
+    void listsCutAtGrantedSize();
     void groupInGrantedMessages();
     void silenceResentThenError();
     void lateReplyDropped();
@@ -179,17 +182,69 @@ void tst_CEipCommon::listsCutAtSizeAndCycle()
     QVERIFY(log.at(2).startsWith(QLatin1String("4c/")));
 }
 
+void tst_CEipCommon::listsCutAtGrantedSize_data()
+{
+    QTest::addColumn<bool>("small");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QList<int>>("lists");
+    // A DINT element read takes 12 request and 10 reply bytes, and 2 for its offset.
+    QTest::newRow("1994 bytes") << false << 1994 << QList<int>{141, 9};
+    QTest::newRow("504 bytes") << true << 504 << QList<int>{35, 35, 35, 35, 10};
+}
+
+void tst_CEipCommon::listsCutAtGrantedSize()
+{
+    QFETCH(bool, small);
+    QFETCH(int, size);
+    QFETCH(QList<int>, lists);
+    if (small)
+        QCOMPARE(m_sim->request(QStringLiteral("small")), QStringLiteral("ok"));
+    CEipCommon engine;
+    QVERIFY(connect(engine));
+    QCOMPARE(engine.requestLimit(), size);
+    QCOMPARE(engine.replyLimit(), size);
+    std::vector<std::unique_ptr<UDRuntime::TagNode>> tags;
+    QList<int> keys;
+    for (int i = 0; i < 150; ++i) {
+        tags.push_back(engineTag(i + 1, QStringLiteral("Big[%1]").arg(i), QStringLiteral("DINT"), TagType_Int32));
+        int key = 0;
+        if (engine.addReadVar(tags.back().get(), i == 0, 100, &key) == 1)
+            keys << key;
+    }
+    QList<int> made;
+    for (const int key : qAsConst(keys)) {
+        made << engine.readListSize(key);
+        QVERIFY(!engine.listBuiltAboveGrant(key));
+    }
+    QCOMPARE(made, lists);
+
+    QCOMPARE(m_sim->request(QStringLiteral("set Big[149] 149")), QStringLiteral("ok"));
+    m_sim->requests();
+    QList<CVariable> list;
+    for (const int key : qAsConst(keys))
+        QCOMPARE(engine.readRequestData(list, key), 1);
+    QCOMPARE(list.last().getData(), dint(149));
+    // Each list is one request that fits the connection.
+    const QStringList log = m_sim->requests();
+    QCOMPARE(log.size(), lists.size());
+    for (const QString &entry : log)
+        QVERIFY2(entry.startsWith(QLatin1String("0a/")) && EipSimulatorPeer::sizeOf(entry) <= size, qPrintable(entry));
+}
+
 void tst_CEipCommon::groupInGrantedMessages()
 {
     QCOMPARE(m_sim->request(QStringLiteral("small")), QStringLiteral("ok"));
     CEipCommon engine;
-    QVERIFY(connect(engine));
+    // Made before the connection is open: cut for 1994 bytes, larger than the grant.
     std::vector<std::unique_ptr<UDRuntime::TagNode>> tags;
     int key = 0;
     for (int i = 0; i < 141; ++i) {
         tags.push_back(engineTag(i + 1, QStringLiteral("Big[%1]").arg(i), QStringLiteral("DINT"), TagType_Int32));
         engine.addReadVar(tags.back().get(), i == 0, 100, i == 0 ? &key : nullptr);
     }
+    QVERIFY(!engine.listBuiltAboveGrant(key));
+    QVERIFY(connect(engine));
+    QVERIFY(engine.listBuiltAboveGrant(key));
     QCOMPARE(m_sim->request(QStringLiteral("set Big[100] 77")), QStringLiteral("ok"));
     m_sim->requests();
     QList<CVariable> list;

@@ -77,6 +77,7 @@ private slots:
     void eventCodes_data();
     void eventCodes();
     void listsLiveAsLongAsTheyServe();
+    void groupCutAgainAtSmallerGrant();
 
 private:
     std::unique_ptr<TestDeviceManager> m_manager;
@@ -284,6 +285,57 @@ void tst_EipCommonTagsAccess::listsLiveAsLongAsTheyServe()
     QVERIFY(engine->hasReadList(keyOf(cyclic)));
     QCOMPARE(a->getReadData(), QByteArray::fromHex("16000000"));
     QCOMPARE(engine->readKeys().size(), 1);
+}
+
+void tst_EipCommonTagsAccess::groupCutAgainAtSmallerGrant()
+{
+    EipSimulatorPeer sim;
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    QCOMPARE(sim.request(QStringLiteral("small")), QStringLiteral("ok"));
+    QCOMPARE(sim.request(QStringLiteral("set Big[140] 140 141")), QStringLiteral("ok"));
+    QCOMPARE(sim.request(QStringLiteral("set Big[149] 149")), QStringLiteral("ok"));
+    m_device->setProperty("URLAddress", QStringLiteral("127.0.0.1"));
+    m_device->setProperty("Port", sim.port());
+    std::vector<std::unique_ptr<UDRuntime::TagNode>> nodes;
+    std::vector<UDRuntime::TagNode *> tags;
+    for (int i = 0; i < 150; ++i) {
+        nodes.push_back(engineTag(i + 1, QStringLiteral("Big[%1]").arg(i), QStringLiteral("DINT"), TagType_Int32));
+        tags.push_back(nodes.back().get());
+    }
+    // Planned before the link opens, as the polling thread does: cut for 1994 bytes.
+    QVERIFY(m_device->makeCmd(makeInfo(*m_device, CmdOP_Read, tags), m_out, false));
+    QCOMPARE(m_out.size(), 2);
+    QCOMPARE(m_out.at(0)->tagsCount(), 141);
+    QVERIFY(m_device->physicalDevice()->open());
+    QCOMPARE(m_device->engine()->requestLimit(), 504);
+
+    // The 504 bytes granted: the group is read as 35 + 35 + 35 + 35 + 10 items (the
+    // first container reads its tail with the second's tags), in place of 35 + 35 + 35 +
+    // 35 + 1 and 9; and stays so the next round.
+    const auto round = [&]() {
+        sim.requests();
+        for (CMDContainer *c : qAsConst(m_out))
+            m_device->handleCmd(*c);
+        const QStringList log = sim.requests();
+        return EipSimulatorPeer::ofService(log, QStringLiteral("0a")).size()
+                + EipSimulatorPeer::ofService(log, QStringLiteral("4c")).size();
+    };
+    QCOMPARE(round(), 5);
+    QCOMPARE(nodes.at(140)->getReadData(), QByteArray::fromHex("8c000000"));
+    QCOMPARE(nodes.at(141)->getReadData(), QByteArray::fromHex("8d000000"));
+    QCOMPARE(nodes.at(149)->getReadData(), QByteArray::fromHex("95000000"));
+    QCOMPARE(round(), 5);
+
+    // Switched off and on, each container makes its own lists at the granted size
+    // (35 + 35 + 35 + 35 + 1, then 9).
+    for (CMDContainer *c : qAsConst(m_out))
+        m_device->cmdPrepared(*c, false);
+    QVERIFY(m_device->engine()->readKeys().isEmpty());
+    QCOMPARE(sim.request(QStringLiteral("set Big[149] 150")), QStringLiteral("ok"));
+    QCOMPARE(round(), 6);
+    QCOMPARE(nodes.at(149)->getReadData(), QByteArray::fromHex("96000000"));
+    for (const auto &node : nodes)
+        QVERIFY(node->readError.isOk());
 }
 
 QTEST_GUILESS_MAIN(tst_EipCommonTagsAccess)
