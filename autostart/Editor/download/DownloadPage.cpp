@@ -59,7 +59,6 @@ void DownloadPage::setupUi()
     placeOnPanel(m_quickUpdateList);
     setupPlcUi();
 
-    // The serial download engine behind "PLC Pro." is not in this build.
     for (const auto &action : m_form.actions(PlcProgram))
         addActionButton(action.first, action.second);
     addActionButton(m_upload, UploadChoice);
