@@ -7,6 +7,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QStyleHints>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsObject>
@@ -479,6 +480,8 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     }
     panel->setMoveBounds(m_host->toPanelCoordinates(m_host->isFloating() ? bounds : m_host->area()));
     m_host->movePanel(panel, at);
+    if (!m_openedSince.isValid())
+        m_openedSince.start();
     // The host raised a child panel above its siblings just now; raising it
     // again once shown would only mark its area dirty a second time. A
     // proxied panel is a window of its own, stacked by its proxy's z value.
@@ -549,6 +552,8 @@ void InputContext::slot_panelHidden()
     const bool anyShown = (m_numberPanel && m_numberPanel->isVisible()) || (m_stringPanel && m_stringPanel->isVisible());
     if (!anyShown && QCoreApplication::instance())
         qApp->removeEventFilter(this);
+    if (!anyShown)
+        m_openedSince.invalidate();
     // Out of the panel's own hide: the host lets go of it from the event loop.
     QPointer<BaseInputPanel> guard(panel);
     QTimer::singleShot(0, this, [this, guard] {
@@ -743,11 +748,17 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
     // a press outside must be taken there, as a popup would take it.
     if (!widget && !watched->isWindowType())
         return false;
-    if (widget && (widget == panel || panel->isAncestorOf(widget)))
-        return false;
     const QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
     // A press on a scene host's view that lies on the panel reaches it through its proxy.
-    if (m_host->holds(panel) && m_host->panelRect(panel).contains(at))
+    const bool onPanel = (widget && (widget == panel || panel->isAncestorOf(widget)))
+        || (m_host->holds(panel) && m_host->panelRect(panel).contains(at));
+    // Where the screen left no room beside the editor the panel covers it: the
+    // second tap of the double tap that opened it lands on a key there. It is
+    // the finger's on the editor, never a key's.
+    if (onPanel && m_editorRect.contains(at) && m_openedSince.isValid()
+        && m_openedSince.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        return true;
+    if (onPanel)
         return false;
     if (m_editorRect.contains(at)) {
         setEditorPos(at);

@@ -1,6 +1,7 @@
 #ifndef INPUTCONTEXT_H
 #define INPUTCONTEXT_H
 
+#include <QElapsedTimer>
 #include <QPair>
 #include <QPointer>
 #include <QRect>
@@ -130,6 +131,9 @@ private:
     // The key event this context is delivering: its own, never a typed one.
     const QEvent *m_sentKey = nullptr;
     bool m_escapeByTap = false;
+    // Since a panel opened (invalid while none shows): the second tap of the
+    // double tap that opened it comes within the double-click interval.
+    QElapsedTimer m_openedSince;
 };
 
 #endif

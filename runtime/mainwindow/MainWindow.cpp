@@ -165,6 +165,12 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     createDBConnection(m_projectPath + QStringLiteral("/runtime.db"));
     createAlarmTableDBConnection(m_projectPath + QStringLiteral("/alarmtable.db"));
     createTimers();
+    // The project's own fonts first: the families its screens and languages
+    // name are then known when they are read.
+    const QDir fonts(m_projectPath + QStringLiteral("/fonts"));
+    for (const QString &file : fonts.entryList({ QStringLiteral("*.ttf") }, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    m_shownFontFamily = ShownFontFamily::fromApplication();
     init();
     m_displayScaling = DisplayScaling(adaptiveScaling(), m_scaleX, m_scaleY);
 
@@ -172,9 +178,6 @@ MainWindow::MainWindow(const QString &projectPath, const QString &projectName, i
     UtilsHelper::StopBeeper();
     readBoardSettings();
     createFingerprintReader();
-    const QDir fonts(m_projectPath + QStringLiteral("/fonts"));
-    for (const QString &file : fonts.entryList({ QStringLiteral("*.ttf") }, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
     createViews();
     TcpClient::instance()->sendMessage(QStringLiteral("hide_dlgLoader"), QByteArray());
     readTextGraphData();

@@ -2,6 +2,7 @@
 #define MAINWINDOW_H
 
 #include "DisplayScaling.h"
+#include "ShownFontFamily.h"
 #include "GuiCallCell.h"
 #include "OperationRecordItem.h"
 #include "PolledItems.h"
@@ -638,6 +639,7 @@ private:
     void applySettingsBlock();
     void applyAdaptiveResolution();
     void startScriptThreads();
+    // The languages' fonts in families the panel has, scaled with the display.
     void scaleLanguageFonts();
     void createRelays();
     void createManagers();
@@ -771,6 +773,7 @@ private:
     QStringList m_stateTagIdProperties;
     std::unique_ptr<TagBindings> m_tagBindings;
     DisplayScaling m_displayScaling;
+    ShownFontFamily m_shownFontFamily;
     bool m_hasScreenButtons = false;
     QList<int> m_screenHistory;
     QPixmap m_oldScreenPixmap;

@@ -195,6 +195,8 @@ void MainWindow::startScriptThreads()
 
 void MainWindow::scaleLanguageFonts()
 {
+    for (QFont &font : m_project.languageFonts)
+        font = m_shownFontFamily.shown(font);
     if (!adaptiveScaling() || qFuzzyCompare(m_scaleX, 1.0f) || qFuzzyCompare(m_scaleY, 1.0f))
         return;
     for (QFont &font : m_project.languageFonts) {

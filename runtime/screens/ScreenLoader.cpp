@@ -347,7 +347,7 @@ void ScreenLoader::handleGeneral(const QString &key, const QVariant &value)
         setTextKey("onText", QStringLiteral("T_%1_Entry"), value.toInt());
     if (m_window.m_stateTagIdProperties.contains(key))
         m_window.m_tagBindings->bindState(m_currentObject, value);
-    const QVariant scaled = m_window.m_displayScaling.scale(key, value);
+    const QVariant scaled = m_window.m_displayScaling.scale(key, m_window.m_shownFontFamily.shownValue(key, value));
     const bool set = m_currentObject->setProperty(key.toLatin1().constData(), scaled);
     afterProperty(key, value);
     if (!set)

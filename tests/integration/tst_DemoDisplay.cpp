@@ -360,6 +360,7 @@ private slots:
     void alarmHeadersFollowTheLanguage();
     void recipeViewRefusesAValueItsWordCannotHold();
     void pinyinOffersCandidates();
+    void doubleTapTypesNothingIntoTheKeyboard();
     void settingsPagesShowTheirTextsOnTheScreen();
     void mqttScreenFollowsTheBroker();
     void remoteDbScreenWritesReadsAndMails();
@@ -3019,6 +3020,7 @@ int main(int argc, char **argv)
         "alarmClassColoursReadable",        "alarmHeadersFollowTheLanguage",
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
         "settingsPagesShowTheirTextsOnTheScreen",   "remoteDbViewPagesThroughAnOutage",
+        "doubleTapTypesNothingIntoTheKeyboard",
     };
     // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -4694,6 +4696,42 @@ void tst_DemoDisplay::pinyinOffersCandidates()
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_COMPARE_WITH_TIMEOUT(registerText(500, 10), QString(QChar(0x4e2d)), WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
+}
+
+// "Entry": a double tap on the string field opens the text keyboard and
+// types nothing into it: Enter leaves the controller's "Pump" as it was.
+void tst_DemoDisplay::doubleTapTypesNothingIntoTheKeyboard()
+{
+    const FailureShot fail(QStringLiteral("demo_double_tap_failed.png"));
+    const QString shots = screenshotFolder();
+    // "Pump": two characters a register, the first in the low byte.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 500 %1 %2 0 0 0 0 0 0 0 0").arg('P' | ('u' << 8)).arg('m' | ('p' << 8))),
+             QStringLiteral("ok"));
+    QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+    QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(grabDisplay(), kStringField).contains(QLatin1String("Pump")),
+                              qPrintable(fail("the field does not read \"Pump\"")), WaitMs);
+
+    const QPoint field = kStringField.center();
+    const auto doubleTap = [&field] {
+        return xdotool({ "mousemove", QString::number(field.x()), QString::number(field.y()), "click", "--repeat", "2",
+                         "--delay", "120", "1" });
+    };
+    QRect letters;
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        QVERIFY(doubleTap());
+        opened = shownWithin([&letters] { return (letters = letterKeyboardIn(grabDisplay())).isValid(); }, WaitMs / 3);
+    }
+    QVERIFY2(opened, qPrintable(fail("no text keyboard after a double tap")));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_double_tap_keyboard.png"));
+    QVERIFY2(!letters.contains(field), qPrintable(fail("the keyboard lies over the field")));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    QTest::qWait(2 * PollMs + SettleMs);
+    QCOMPARE(registerText(500, 10), QStringLiteral("Pump"));
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
 }
 

@@ -545,7 +545,10 @@ void tst_RecipeView::mutedControllerAborts()
     QTRY_VERIFY_WITH_TIMEOUT(view->statusText() == QStringLiteral("Error, action aborted!")
                                  || view->statusText() == QStringLiteral("Comparison completed"),
                              15000);
-    QCOMPARE(tagInt(RecipeViewBed::Status), 12);
+    // A write that left before the controller fell silent may still be
+    // answered: the status then agrees with the message.
+    QCOMPARE(tagInt(RecipeViewBed::Status),
+             view->statusText() == QStringLiteral("Comparison completed") ? 4 : 12);
     QVERIFY(m_bed.server().unmute());
     // Nothing stays pending: the next transfer runs to its end.
     QElapsedTimer timer;

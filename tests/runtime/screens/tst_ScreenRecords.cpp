@@ -2,13 +2,18 @@
 #include "IndicatorState.h"
 #include "ItemSupport.h"
 #include "ResourceStream.h"
+#include "ShownFontFamily.h"
 #include "StreamVersion.h"
 #include "TagBindings.h"
 #include "TagObj.h"
 #include "TextField.h"
 
 #include <QBrush>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLinearGradient>
 #include <QPen>
 #include <QPolygonF>
@@ -75,6 +80,8 @@ private slots:
     void scaling();
     void fontMapsClampPixelSizes();
     void statusDataFontsScale();
+    void missingFamiliesTakeThePanelFamily_data();
+    void missingFamiliesTakeThePanelFamily();
     void bindings();
 };
 
@@ -247,6 +254,57 @@ void tst_ScreenRecords::statusDataFontsScale()
     // Damaged bytes stay as they are: the item reads what it can of them.
     const QByteArray cut = bytes.left(bytes.size() - 5);
     QCOMPARE(DisplayScaling(true, 1.5f, 1.5f).scale("statusData", cut).toByteArray(), cut);
+}
+
+void tst_ScreenRecords::missingFamiliesTakeThePanelFamily_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("kept");
+    // Without a family, or with one of a PC's that the panel lacks, the font
+    // configuration would substitute a serif.
+    QTest::newRow("none named") << QString() << false;
+    QTest::newRow("a PC's own") << QStringLiteral("SimSun") << false;
+    QTest::newRow("installed") << QStringLiteral("DejaVu Sans Mono") << true;
+    QTest::newRow("installed, other case") << QStringLiteral("dejavu sans mono") << true;
+}
+
+void tst_ScreenRecords::missingFamiliesTakeThePanelFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, kept);
+    const QString panelFamily = QStringLiteral("DejaVu Sans");
+    const QStringList installed = QFontDatabase().families();
+    if (!installed.contains(panelFamily) || !installed.contains(QStringLiteral("DejaVu Sans Mono")))
+        QSKIP("the DejaVu fonts are not installed (scripts/deps.sh installs them)");
+    const ShownFontFamily fonts(panelFamily, installed);
+    QFont font(family);
+    font.setPixelSize(18);
+    font.setBold(true);
+    const QFont shown = fonts.shown(font);
+    QCOMPARE(shown.family(), kept ? family : panelFamily);
+    QCOMPARE(shown.pixelSize(), 18);
+    QVERIFY(shown.bold());
+    // What is drawn: a button's text in that one family.
+    QTextLayout layout(QStringLiteral("Load A"), shown);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun &run : runs)
+        QCOMPARE(run.rawFont().familyName().toLower(), shown.family().toLower());
+
+    // The same in a language map and in a lamp's states; other keys untouched.
+    const QByteArray map = ItemSupport::encodeFonts({ { "en_US", font } });
+    QCOMPARE(ItemSupport::decodeFonts(fonts.shownValue("i18nFonts", map).toByteArray()).value("en_US").family(),
+             shown.family());
+    QCOMPARE(fonts.shownValue("picture", map).toByteArray(), map);
+    IndicatorState state;
+    state.fonts.insert(QStringLiteral("default"), font);
+    QList<IndicatorState> states;
+    QVERIFY(StatusData::read(fonts.shownValue("statusData", StatusData::write({ state })).toByteArray(), &states));
+    QCOMPARE(states.value(0).fonts.value("default").family(), shown.family());
+    QCOMPARE(fonts.shownValue("font", QVariant::fromValue(font)).value<QFont>(), shown);
 }
 
 void tst_ScreenRecords::bindings()

@@ -65,6 +65,39 @@ private slots:
         QCOMPARE(device.operations(PaintRecorder::Polyline).first().points.first().x(), 0.0);
     }
 
+    // A live curve starts at its newest sample on the edge the view names and
+    // runs back in time towards the other edge (a rising ramp falls that way).
+    void newestSampleOnTheNamedEdge_data()
+    {
+        QTest::addColumn<bool>("fromLeft");
+        QTest::addColumn<double>("newestX");
+        QTest::addColumn<double>("olderStep");
+        QTest::newRow("newest at the left") << true << 0.0 << 8.0;
+        QTest::newRow("newest at the right") << false << 400.0 << -8.0;
+    }
+
+    void newestSampleOnTheNamedEdge()
+    {
+        QFETCH(bool, fromLeft);
+        QFETCH(double, newestX);
+        QFETCH(double, olderStep);
+        Bed bed({ cycleRecord(5, 10) });
+        auto *trend = static_cast<RealtimeCycleTrend *>(bed.manager->trends().at(0));
+        trend->setLiveScroll(false);
+        trend->setGeometry(fromLeft, 0, 400, 0, 51, 0, 200, 8);
+        const qint64 newest = sampleTen(bed, trend);
+        PaintRecorder device;
+        QPainter painter(&device);
+        trend->paint(painter, TrendTime::format(newest), QString(), 100, 0, false);
+        painter.end();
+        const QPolygonF points = device.operations(PaintRecorder::Polyline).first().points;
+        QCOMPARE(points.size(), 10);
+        QCOMPARE(points.first().x(), newestX);
+        QCOMPARE(points.at(1).x(), newestX + olderStep);
+        QCOMPARE(points.last().x(), newestX + 9 * olderStep);
+        QVERIFY(points.first().y() < points.last().y());   // 90 drawn above 0
+    }
+
     void equalRangeDrawsAtTheBottom()
     {
         Bed bed({ cycleRecord(5, 10) });

@@ -389,6 +389,44 @@ private slots:
         QCOMPARE(minor, 0);
     }
 
+    // The window's newest time stands on the edge the view names: the left
+    // with fromLeft, else the right; the oldest on the other edge.
+    void timeLabelsRunAsTheViewSays_data()
+    {
+        QTest::addColumn<bool>("fromLeft");
+        QTest::newRow("newest at the left") << true;
+        QTest::newRow("newest at the right") << false;
+    }
+
+    void timeLabelsRunAsTheViewSays()
+    {
+        QFETCH(bool, fromLeft);
+        auto chart = laidOutChart(QSizeF(600, 300));
+        chart->setFromLeft(fromLeft);
+        chart->setTimeInterval(60);
+        chart->setDisplayFormat(QStringLiteral("hh:mm:ss"));
+        paintOnce(*chart);
+        PaintRecorder device(QSize(600, 300));
+        QPainter painter(&device);
+        chart->paint(&painter, nullptr, nullptr);
+        painter.end();
+        const QDateTime end = chart->windowEnd();
+        QVERIFY(end.isValid());
+        const QString newest = end.toString(QStringLiteral("hh:mm:ss"));
+        const QString oldest = end.addSecs(-60).toString(QStringLiteral("hh:mm:ss"));
+        double newestX = -1;
+        double oldestX = -1;
+        for (const PaintRecorder::Operation &op : device.operations(PaintRecorder::Text)) {
+            if (op.text == newest)
+                newestX = op.rect.x();
+            else if (op.text == oldest)
+                oldestX = op.rect.x();
+        }
+        QVERIFY2(newestX >= 0 && oldestX >= 0, qPrintable(texts(device).join(QLatin1Char('|'))));
+        QCOMPARE(newestX < oldestX, fromLeft);
+        QVERIFY(qMin(newestX, oldestX) <= chart->leftMargin() + 1);
+    }
+
     void nonFiniteLimitsDrawNoAxis()
     {
         auto chart = laidOutChart(QSizeF(400, 300));
