@@ -25,9 +25,7 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PLCSetting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AboutProtocolPage.cpp)
 list(APPEND PANEL_AUTOSTART_INCLUDES ${CMAKE_CURRENT_LIST_DIR})
-# Built on its own: it leaves the unity batches of the sources above as they were.
 list(APPEND PANEL_AUTOSTART_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PageScroller.cpp)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/PageScroller.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The disk and input-device watch and the import and export page.
 include(${CMAKE_CURRENT_LIST_DIR}/watch/watch.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/download/download.cmake)

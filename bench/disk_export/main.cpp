@@ -13,9 +13,11 @@
 //
 //   bench_disk_export [turns]
 #include "BenchFigures.h"
+#include "DataLogRing.h"
 #include "DiskActionWorker.h"
 #include "HMIMetaInfo.h"
 #include "LoadAverage.h"
+#include "ResidentPeak.h"
 #include "LogRecordExport.h"
 #include "UtilsHelper.h"
 
@@ -29,18 +31,17 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
-#include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-constexpr int RingRows = 1000000;
-constexpr int WritePosition = 400000;
-constexpr int GroupRows = 100000;
-constexpr int Rows = RingRows + GroupRows;
+using DataLogRing::countLines;
+using DataLogRing::GroupRows;
+using DataLogRing::RingRows;
+using DataLogRing::Rows;
+using DataLogRing::WritePosition;
 
 bool sqlite(const QString &db, const QString &script)
 {
@@ -52,78 +53,10 @@ bool sqlite(const QString &db, const QString &script)
     return shell.waitForFinished(-1) && shell.exitCode() == 0;
 }
 
-// The log as the runtime's logging thread keeps it: the ring's slots
-// 1..400,000 hold the newest rows, 400,001.. the oldest.
+// The log as the runtime's logging thread keeps it.
 bool makeLog(const QString &path)
 {
-    return sqlite(path, QStringLiteral(
-        "CREATE TABLE DataLogFileInfo (Id INTEGER PRIMARY KEY,RecordName INTEGER,LineCount INTEGER,MaxCount INTEGER,"
-        "CurrPos INTEGER,SeqNum INTEGER,OldPos INTEGER);\n"
-        "CREATE TABLE 'dataLog_1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,Value TEXT,Validity INTEGER,"
-        "DateTime TEXT,ValId INTEGER);\n"
-        "CREATE TABLE GroupLog_2 (Id INTEGER PRIMARY KEY, DateTime TEXT, Tag_0 REAL, Tag_1 REAL);\n"
-        "INSERT INTO DataLogFileInfo VALUES(1,'Tank',%1,%1,%2,0,0);\n"
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<%1) "
-        "INSERT INTO dataLog_1 SELECT x, CASE x & 1 WHEN 0 THEN 'hr 0' ELSE 'hr 1' END, "
-        "CAST(x - x / 1000 * 1000 AS TEXT) || '.5', 1, strftime('%Y-%m-%d %H:%M:%S', '2024-05-01', "
-        "(CASE WHEN x > %2 THEN x - %2 - 1 ELSE x + %1 - %2 - 1 END) || ' seconds'), x FROM n;\n"
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<%3) "
-        "INSERT INTO GroupLog_2 SELECT x, strftime('%Y-%m-%d %H:%M:%S', '2024-05-01', (x * 10) || ' seconds'), "
-        "x - x / 1000 * 1000, x - x / 1000 * 1000 + 0.25 FROM n;\n")
-        .arg(RingRows).arg(WritePosition).arg(GroupRows));
-}
-
-long residentKb()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
-
-// The highest resident size seen while a road runs.
-class ResidentPeak
-{
-public:
-    ResidentPeak()
-        : m_peak(residentKb())
-        , m_sampler([this] {
-            while (!m_done.load()) {
-                const long now = residentKb();
-                if (now > m_peak.load())
-                    m_peak.store(now);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        })
-    {
-    }
-    ~ResidentPeak() { stop(); }
-    long stop()
-    {
-        m_done.store(true);
-        if (m_sampler.joinable())
-            m_sampler.join();
-        return std::max(m_peak.load(), residentKb());
-    }
-
-private:
-    std::atomic<bool> m_done { false };
-    std::atomic<long> m_peak;
-    std::thread m_sampler;
-};
-
-long countLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    long lines = 0;
-    std::vector<char> buffer(1 << 20);
-    qint64 got = 0;
-    while ((got = file.read(buffer.data(), qint64(buffer.size()))) > 0)
-        lines += std::count(buffer.data(), buffer.data() + got, '\n');
-    return lines;
+    return sqlite(path, DataLogRing::statements().join(QStringLiteral(";\n")) + QStringLiteral(";\n"));
 }
 
 struct Turn
@@ -193,9 +126,7 @@ Turn shell(const QString &logPath, const QString &out)
     LateTimer tick(&turn.lateMs);
     sqlite.start(QStringLiteral("sqlite3"),
                  { QStringLiteral("-csv"), logPath,
-                   QStringLiteral("select * from dataLog_1 where RowCount>%1 and RowCount<=%2;"
-                                  "select * from dataLog_1 where RowCount>0 and RowCount<=%1;"
-                                  "select * from GroupLog_2;").arg(WritePosition).arg(RingRows) });
+                   DataLogRing::ringOrderQuery() });
     loop.exec();
     const bool ok = sqlite.exitStatus() == QProcess::NormalExit && sqlite.exitCode() == 0;
     turn.seconds = tick.seconds();
@@ -227,18 +158,16 @@ int main(int argc, char **argv)
     const QString logPath = UtilsHelper::HMIFunctionPath(0);
     if (!QDir().mkpath(out) || !makeLog(logPath)
         || !sqlite(project + QStringLiteral("/runtime.db"),
-                   QStringLiteral("CREATE TABLE grouprecord (GroupId INTEGER, GroupName TEXT, TagName TEXT, RecordId "
-                                  "INTEGER, SqlCreate TEXT);\nINSERT INTO grouprecord VALUES(2,'Both','hr 0 ,hr 1',1,'');\n"))) {
+                   DataLogRing::projectStatements().join(QStringLiteral(";\n")) + QStringLiteral(";\n"))) {
         std::fprintf(stderr, "cannot make the log on /dev/shm\n");
         return 1;
     }
     DiskActionWorker worker;
-    // the file's own lines: 10 header lines, the rows, 3 lines of block head
-    const long expectedOurs = 10 + Rows + 3;
+    const long expectedOurs = DataLogRing::ExportLines;
     std::vector<double> ratios;
     double late = 0;
     long growthKb = 0;
-    const long before = residentKb();
+    const long before = residentKib();
     for (int turn = 0; turn < turns; ++turn) {
         Turn o, s;
         auto runOurs = [&] {

@@ -85,8 +85,19 @@ private:
     int failed(int code, const char *text);
     // The position of an element in value, or false when the indexes do not fit its shape.
     static bool elementPosition(const UaVariant &value, const uint32_t *indexes, int count, size_t &position);
-    void markAll(OpcUa_ReadNode *nodes, int count, int result);
-    void markAll(OpcUa_WriteNode *nodes, int count, int result);
+    // The calls' common refusals: an argument; the link down (under m_lock,
+    // Ok while it is up); many nodes, each marked, while it is down.
+    int invalidArgument();
+    int refuseWhileDown();
+    template <typename Record>
+    int reportManyDown(Record *nodes, int count);
+    // Under m_lock: a call on the monitored items refused without a
+    // subscription, or without its callback object (`noCallbackCode`).
+    int refuseWithoutSubscription(int noCallbackCode);
+    // One node's value read or written under m_lock: false when the call or
+    // the node's own status is bad.
+    bool readOne(const UaReadValueId &read, UaDataValue &value);
+    bool writeOne(const UaWriteValue &write);
     void removeEntry(uint32_t key);
 
     std::string m_lastError;

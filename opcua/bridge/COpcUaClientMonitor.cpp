@@ -37,12 +37,35 @@ OpcUaNode *copyOf(const OpcUaNode *node)
     return copy;
 }
 
+// A new entry for `node` under `key`, as the data changes find it.
+_monitItemMsg newItem(uint32_t key, const OpcUaNode *node)
+{
+    _monitItemMsg item;
+    std::memset(&item, 0, sizeof item);
+    item.clientHandle = key + 1;
+    item.node = copyOf(node);
+    return item;
+}
+
 bool sameIndexes(const _monitItemMsg &item, const uint32_t *indexes, int count)
 {
     return item.indexCount == count && std::memcmp(item.index, indexes, sizeof(uint32_t) * size_t(count)) == 0;
 }
 
 } // namespace
+
+int COpcUaClient::refuseWithoutSubscription(int noCallbackCode)
+{
+    if (!m_subscription) {
+        setError(OpcUaResult::TextNoSubscription);
+        return OpcUaResult::NoSubscription;
+    }
+    if (!m_callback) {
+        setError(OpcUaResult::TextNoCallbackObject);
+        return noCallbackCode;
+    }
+    return OpcUaResult::Ok;
+}
 
 void COpcUaClient::removeEntry(uint32_t key)
 {
@@ -58,10 +81,8 @@ void COpcUaClient::removeEntry(uint32_t key)
 int COpcUaClient::OpcUaCreateSubScription(double publishingInterval)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     if (m_subscription && OpcUaDeleteSubScription() != OpcUaResult::Ok)
         return OpcUaResult::NoCallbackObject;
     UaSubscriptionSettings settings;
@@ -83,18 +104,10 @@ int COpcUaClient::OpcUaCreateSubScription(double publishingInterval)
 
 int COpcUaClient::OpcUaDeleteSubScription()
 {
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
-    if (!m_subscription) {
-        setError(OpcUaResult::TextNoSubscription);
-        return OpcUaResult::NoSubscription;
-    }
-    if (!m_callback) {
-        setError(OpcUaResult::TextNoCallbackObject);
-        return OpcUaResult::NoCallbackObject;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
+    if (const int refused = refuseWithoutSubscription(OpcUaResult::NoCallbackObject))
+        return refused;
     // The server is asked without the data lock: its answer comes through
     // the receive thread, which may be delivering a data change under it.
     const uint32_t status = m_session->deleteSubscription(m_subscription, SubscriptionTimeoutMs);
@@ -112,28 +125,16 @@ int COpcUaClient::OpcUaDeleteSubScription()
 
 int COpcUaClient::OpcUaAddMonitNode(OpcUaNode *node, const uint32_t *indexes, int indexCount)
 {
-    if (!node) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
-    if (!m_subscription) {
-        setError(OpcUaResult::TextNoSubscription);
-        return OpcUaResult::NoSubscription;
-    }
-    if (!m_callback) {
-        setError(OpcUaResult::TextNoCallbackObject);
-        return OpcUaResult::MonitorFailed;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
+    if (const int refused = refuseWithoutSubscription(OpcUaResult::MonitorFailed))
+        return refused;
     const bool element = indexes && indexCount > 0;
-    if (element && indexCount > 16) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (element && indexCount > 16)
+        return invalidArgument();
     UaNodeId id;
     if (!SetNodeID(node, id))
         return OpcUaResult::NoNode;
@@ -146,10 +147,7 @@ int COpcUaClient::OpcUaAddMonitNode(OpcUaNode *node, const uint32_t *indexes, in
             setError(OpcUaResult::TextMonitorFailed);
             return OpcUaResult::MonitorFailed;
         }
-        _monitItemMsg item;
-        std::memset(&item, 0, sizeof item);
-        item.clientHandle = key + 1;
-        item.node = copyOf(node);
+        _monitItemMsg item = newItem(key, node);
         item.isArrayElement = element ? 1 : 0;
         if (element) {
             std::memcpy(item.index, indexes, sizeof(uint32_t) * size_t(indexCount));
@@ -173,10 +171,8 @@ int COpcUaClient::OpcUaAddMonitNode(OpcUaNode *node, const uint32_t *indexes, in
 
 int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
 {
-    if (!nodes || count < 1) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!nodes || count < 1)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
     auto markAll = [&](int result, const char *text) {
         for (int i = 0; i < count; ++i)
@@ -215,11 +211,7 @@ int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
                 setError(OpcUaResult::TextMonitorFailed);
                 continue;
             }
-            _monitItemMsg item;
-            std::memset(&item, 0, sizeof item);
-            item.clientHandle = key + 1;
-            item.node = copyOf(&nodes[i]);
-            m_callback->items()[key] = item;
+            m_callback->items()[key] = newItem(key, &nodes[i]);
             requests.push_back(itemRequest(id, key + 1));
             sent.push_back(i);
             keys.push_back(key);
@@ -251,28 +243,16 @@ int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
 
 int COpcUaClient::OpcUaRemoveMonitNode(OpcUaNode *node, const uint32_t *indexes, int indexCount)
 {
-    if (!node) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
-    if (!m_subscription) {
-        setError(OpcUaResult::TextNoSubscription);
-        return OpcUaResult::NoSubscription;
-    }
-    if (!m_callback) {
-        setError(OpcUaResult::TextNoCallbackObject);
-        return OpcUaResult::RemoveMonitorFailed;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
+    if (const int refused = refuseWithoutSubscription(OpcUaResult::RemoveMonitorFailed))
+        return refused;
     const bool element = indexes && indexCount > 0;
-    if (element && indexCount > 16) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (element && indexCount > 16)
+        return invalidArgument();
     uint32_t key = 0;
     uint32_t monitoredItemId = 0;
     bool found = false;
@@ -306,19 +286,11 @@ int COpcUaClient::OpcUaRemoveMonitNode(OpcUaNode *node, const uint32_t *indexes,
 
 int COpcUaClient::OpcUaClearMonitNode()
 {
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_subscription) {
-        setError(OpcUaResult::TextNoSubscription);
-        return OpcUaResult::NoSubscription;
-    }
-    if (!m_callback) {
-        setError(OpcUaResult::TextNoCallbackObject);
-        return OpcUaResult::ClearMonitorFailed;
-    }
+    if (const int refused = refuseWithoutSubscription(OpcUaResult::ClearMonitorFailed))
+        return refused;
     std::vector<uint32_t> keys;
     std::vector<uint32_t> ids;
     {

@@ -25,15 +25,84 @@ bool bufferTooSmall(int dataType, int capacity)
     return size > 0 && capacity < size;
 }
 
+// The nodes in batches of Batch: `prepare(i, request)` makes node i's request
+// (false: the node is left out, its result set), `send(requests)` asks the
+// server and gives the call's status, `take(i, k, status)` takes node i's
+// answer, the k-th of its batch.
+template <typename Request, typename Prepare, typename Send, typename Take>
+void inBatches(int count, Prepare prepare, Send send, Take take)
+{
+    std::vector<Request> requests;
+    std::vector<int> sent;
+    for (int first = 0; first < count; first += Batch) {
+        const int last = std::min(count, first + Batch);
+        requests.clear();
+        sent.clear();
+        for (int i = first; i < last; ++i) {
+            Request request;
+            if (!prepare(i, request))
+                continue;
+            requests.push_back(std::move(request));
+            sent.push_back(i);
+        }
+        if (requests.empty())
+            continue;
+        const uint32_t status = send(requests);
+        for (size_t k = 0; k < sent.size(); ++k)
+            take(sent[k], k, status);
+    }
+}
+
 } // namespace
+
+int COpcUaClient::invalidArgument()
+{
+    setError(OpcUaResult::TextInvalidArgument);
+    return OpcUaResult::InvalidArgument;
+}
+
+int COpcUaClient::refuseWhileDown()
+{
+    if (connected())
+        return OpcUaResult::Ok;
+    setError(OpcUaResult::TextNotConnected);
+    return OpcUaResult::NotConnected;
+}
+
+template <typename Record>
+int COpcUaClient::reportManyDown(Record *nodes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (nodes[i].node)
+            nodes[i].node->result = OpcUaResult::NotConnected;
+    }
+    setError(OpcUaResult::TextNotConnected);
+    // Never connected: nothing to report beyond the marks.
+    return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
+}
+
+bool COpcUaClient::readOne(const UaReadValueId &read, UaDataValue &value)
+{
+    std::vector<UaDataValue> results;
+    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+        return false;
+    value = std::move(results.front());
+    return true;
+}
+
+bool COpcUaClient::writeOne(const UaWriteValue &write)
+{
+    std::vector<uint32_t> results;
+    const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
+    return !UaStatus::isBad(status) && UaStatus::isGood(results.front());
+}
 
 int COpcUaClient::failed(int code, const char *text)
 {
     // A call that failed because the link went away reports that.
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     setError(text);
     return code;
 }
@@ -64,222 +133,154 @@ bool COpcUaClient::elementPosition(const UaVariant &value, const uint32_t *index
 
 int COpcUaClient::OpcUaGetValue(OpcUaNode *node, void *buffer, int &length)
 {
-    if (!node || !buffer || bufferTooSmall(node->dataType, length)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !buffer || bufferTooSmall(node->dataType, length))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status))
+    UaDataValue result;
+    if (!readOne(read, result))
         return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
     // A whole array read into one value gives its first element.
-    length = OpcUaValueCodec::storeElement(results.front().value, 0, node->dataType, buffer, length);
+    length = OpcUaValueCodec::storeElement(result.value, 0, node->dataType, buffer, length);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaSetValue(OpcUaNode *node, const void *value, int &length)
 {
-    if (!node || !value) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !value)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaWriteValue write;
     if (!SetNodeID(node, write.nodeId))
         return OpcUaResult::NoNode;
     write.value.value = OpcUaValueCodec::makeScalar(node->dataType, value, length);
     write.value.hasValue = !write.value.value.isNull();
-    std::vector<uint32_t> results;
-    const uint32_t status = m_session->write(&write, 1, results, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front()))
+    if (!writeOne(write))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }
 
-void COpcUaClient::markAll(OpcUa_ReadNode *nodes, int count, int result)
-{
-    for (int i = 0; i < count; ++i) {
-        if (nodes[i].node)
-            nodes[i].node->result = result;
-    }
-}
-
-void COpcUaClient::markAll(OpcUa_WriteNode *nodes, int count, int result)
-{
-    for (int i = 0; i < count; ++i) {
-        if (nodes[i].node)
-            nodes[i].node->result = result;
-    }
-}
-
 int COpcUaClient::OpcUaGetMultiValue(OpcUa_ReadNode *nodes, int count)
 {
-    if (!nodes || count < 1) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!nodes || count < 1)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        markAll(nodes, count, OpcUaResult::NotConnected);
-        setError(OpcUaResult::TextNotConnected);
-        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
-    }
-    std::vector<UaReadValueId> reads;
-    std::vector<int> sent;
+    if (!connected())
+        return reportManyDown(nodes, count);
     std::vector<UaDataValue> results;
-    for (int first = 0; first < count; first += Batch) {
-        const int last = std::min(count, first + Batch);
-        reads.clear();
-        sent.clear();
-        for (int i = first; i < last; ++i) {
-            OpcUaNode *node = nodes[i].node;
-            if (!node)
-                continue;
-            UaReadValueId read;
-            if (!nodes[i].value || bufferTooSmall(node->dataType, nodes[i].length) || !SetNodeID(node, read.nodeId)) {
-                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
-                continue;
-            }
-            reads.push_back(read);
-            sent.push_back(i);
+    const auto prepare = [&](int i, UaReadValueId &read) {
+        OpcUaNode *node = nodes[i].node;
+        if (!node)
+            return false;
+        if (!nodes[i].value || bufferTooSmall(node->dataType, nodes[i].length) || !SetNodeID(node, read.nodeId)) {
+            node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+            return false;
         }
-        if (reads.empty())
-            continue;
-        const uint32_t status = m_session->read(reads.data(), reads.size(), 0, UaTimestamps::Both, results,
-                                                ValueTimeoutMs);
-        for (size_t k = 0; k < sent.size(); ++k) {
-            OpcUa_ReadNode &record = nodes[sent[k]];
-            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k].status)) {
-                record.node->result = OpcUaResult::ReadFailed;
-                setError(OpcUaResult::TextReadFailed);
-                continue;
-            }
-            record.length = OpcUaValueCodec::storeElement(results[k].value, 0, record.node->dataType, record.value,
-                                                          record.length);
-            record.node->result = OpcUaResult::Ok;
+        return true;
+    };
+    const auto send = [&](const std::vector<UaReadValueId> &reads) {
+        return m_session->read(reads.data(), reads.size(), 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    };
+    const auto take = [&](int i, size_t k, uint32_t status) {
+        OpcUa_ReadNode &record = nodes[i];
+        if (UaStatus::isBad(status) || !UaStatus::isGood(results[k].status)) {
+            record.node->result = OpcUaResult::ReadFailed;
+            setError(OpcUaResult::TextReadFailed);
+            return;
         }
-    }
+        record.length = OpcUaValueCodec::storeElement(results[k].value, 0, record.node->dataType, record.value,
+                                                      record.length);
+        record.node->result = OpcUaResult::Ok;
+    };
+    inBatches<UaReadValueId>(count, prepare, send, take);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaSetMultiValue(OpcUa_WriteNode *nodes, int count)
 {
-    if (!nodes || count < 1) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!nodes || count < 1)
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        markAll(nodes, count, OpcUaResult::NotConnected);
-        setError(OpcUaResult::TextNotConnected);
-        return m_session ? OpcUaResult::NotConnected : OpcUaResult::Ok;
-    }
-    std::vector<UaWriteValue> writes;
-    std::vector<int> sent;
+    if (!connected())
+        return reportManyDown(nodes, count);
     std::vector<uint32_t> results;
-    for (int first = 0; first < count; first += Batch) {
-        const int last = std::min(count, first + Batch);
-        writes.clear();
-        sent.clear();
-        for (int i = first; i < last; ++i) {
-            OpcUaNode *node = nodes[i].node;
-            if (!node)
-                continue;
-            UaWriteValue write;
-            if (!nodes[i].value || !SetNodeID(node, write.nodeId)) {
-                node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
-                continue;
-            }
-            int length = nodes[i].length;
-            write.value.value = OpcUaValueCodec::makeScalar(node->dataType, nodes[i].value, length);
-            write.value.hasValue = !write.value.value.isNull();
-            nodes[i].length = length;
-            writes.push_back(std::move(write));
-            sent.push_back(i);
+    const auto prepare = [&](int i, UaWriteValue &write) {
+        OpcUaNode *node = nodes[i].node;
+        if (!node)
+            return false;
+        if (!nodes[i].value || !SetNodeID(node, write.nodeId)) {
+            node->result = nodes[i].value ? OpcUaResult::NoNode : OpcUaResult::InvalidArgument;
+            return false;
         }
-        if (writes.empty())
-            continue;
-        const uint32_t status = m_session->write(writes.data(), writes.size(), results, ValueTimeoutMs);
-        for (size_t k = 0; k < sent.size(); ++k) {
-            OpcUaNode *node = nodes[sent[k]].node;
-            if (UaStatus::isBad(status) || !UaStatus::isGood(results[k])) {
-                node->result = OpcUaResult::WriteFailed;
-                setError(OpcUaResult::TextWriteFailed);
-            } else {
-                node->result = OpcUaResult::Ok;
-            }
+        int length = nodes[i].length;
+        write.value.value = OpcUaValueCodec::makeScalar(node->dataType, nodes[i].value, length);
+        write.value.hasValue = !write.value.value.isNull();
+        nodes[i].length = length;
+        return true;
+    };
+    const auto send = [&](const std::vector<UaWriteValue> &writes) {
+        return m_session->write(writes.data(), writes.size(), results, ValueTimeoutMs);
+    };
+    const auto take = [&](int i, size_t k, uint32_t status) {
+        OpcUaNode *node = nodes[i].node;
+        if (UaStatus::isBad(status) || !UaStatus::isGood(results[k])) {
+            node->result = OpcUaResult::WriteFailed;
+            setError(OpcUaResult::TextWriteFailed);
+        } else {
+            node->result = OpcUaResult::Ok;
         }
-    }
+    };
+    inBatches<UaWriteValue>(count, prepare, send, take);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaGetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, void *buffer,
                                      int &length)
 {
-    if (!node || !buffer || invalidIndexes(indexes, indexCount) || bufferTooSmall(node->dataType, length)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !buffer || invalidIndexes(indexes, indexCount) || bufferTooSmall(node->dataType, length))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    const uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    UaDataValue result;
     size_t position = 0;
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
-        || !elementPosition(results.front().value, indexes, indexCount, position))
+    if (!readOne(read, result) || !elementPosition(result.value, indexes, indexCount, position))
         return failed(OpcUaResult::ReadFailed, OpcUaResult::TextReadFailed);
-    length = OpcUaValueCodec::storeElement(results.front().value, position, node->dataType, buffer, length);
+    length = OpcUaValueCodec::storeElement(result.value, position, node->dataType, buffer, length);
     return OpcUaResult::Ok;
 }
 
 int COpcUaClient::OpcUaSetArrayValue(OpcUaNode *node, const uint32_t *indexes, int indexCount, const void *value,
                                      int &length)
 {
-    if (!node || !value || invalidIndexes(indexes, indexCount)) {
-        setError(OpcUaResult::TextInvalidArgument);
-        return OpcUaResult::InvalidArgument;
-    }
+    if (!node || !value || invalidIndexes(indexes, indexCount))
+        return invalidArgument();
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!connected()) {
-        setError(OpcUaResult::TextNotConnected);
-        return OpcUaResult::NotConnected;
-    }
+    if (const int refused = refuseWhileDown())
+        return refused;
     UaReadValueId read;
     if (!SetNodeID(node, read.nodeId))
         return OpcUaResult::NoNode;
-    std::vector<UaDataValue> results;
-    uint32_t status = m_session->read(&read, 1, 0, UaTimestamps::Both, results, ValueTimeoutMs);
+    UaDataValue current;
     size_t position = 0;
-    if (UaStatus::isBad(status) || !UaStatus::isGood(results.front().status)
-        || !elementPosition(results.front().value, indexes, indexCount, position)
+    if (!readOne(read, current) || !elementPosition(current.value, indexes, indexCount, position)
         || !OpcUaValueCodec::isValueType(node->dataType))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     UaWriteValue write;
     write.nodeId = read.nodeId;
-    write.value.value = OpcUaValueCodec::toTypedArray(results.front().value, node->dataType);
+    write.value.value = OpcUaValueCodec::toTypedArray(current.value, node->dataType);
     OpcUaValueCodec::replaceElement(write.value.value, position, node->dataType, value, length);
     write.value.hasValue = true;
-    std::vector<uint32_t> written;
-    status = m_session->write(&write, 1, written, ValueTimeoutMs);
-    if (UaStatus::isBad(status) || !UaStatus::isGood(written.front()))
+    if (!writeOne(write))
         return failed(OpcUaResult::WriteFailed, OpcUaResult::TextWriteFailed);
     return OpcUaResult::Ok;
 }

@@ -3,16 +3,16 @@
 #include "DemoProject.h"
 #include "FreePort.h"
 #include "LogFixture.h"
-#include "OwnXvfb.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectArchiveWriter.h"
 #include "RemovableDisk.h"
 #include "SqliteShell.h"
-#include "SupervisedPanel.h"
+#include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
+#include "XvfbTestMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,12 +26,10 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <cstdio>
-
 namespace {
 
-const int StartWaitMs = scaledMs(90000);
-const int WaitMs = scaledMs(20000);
+const int StartWaitMs = SupervisedDemo::startWaitMs();
+const int WaitMs = SupervisedDemo::waitMs();
 // The page's places on the 800 x 480 panel (landscape arrangement).
 const QPoint kDiskSelector(255, 89);
 const QPoint kTreeFirstRow(100, 150);
@@ -156,10 +154,7 @@ private slots:
     void diskThroughTheSupervisor();
 
 private:
-    bool waitForLog(qint64 from, const QString &text, int ms = 0);
-    bool answerBox(const QString &button, const QString &grabName);
-
-    QString m_logFile;
+    static bool answerBox(const QString &button, const QString &grabName);
 };
 
 void tst_SupervisorDisks::initTestCase()
@@ -169,11 +164,6 @@ void tst_SupervisorDisks::initTestCase()
 
 void tst_SupervisorDisks::cleanupTestCase()
 {
-}
-
-bool tst_SupervisorDisks::waitForLog(qint64 from, const QString &text, int ms)
-{
-    return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, ms > 0 ? ms : WaitMs);
 }
 
 // Taps the button of the supervisor's box: "yes" left of its middle, "ok" at
@@ -215,28 +205,15 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     QFETCH(bool, image);
     if (image && !RemovableDisk::imageUnavailable().isEmpty())
         QSKIP(qPrintable(RemovableDisk::imageUnavailable()));
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
+    SupervisedDemo panel;
+    PanelRootDir &root = panel.root;
     QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
-    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")), { QStringLiteral("--tcp"), QStringLiteral("0") });
-    QVERIFY2(simulator.start("ready"), qPrintable(simulator.errorString()));
-    const quint16 controllerPort = quint16(simulator.readyLine().section(' ', -1).toInt());
     QString error;
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    const quint16 serverPort = freePort();
-    TestSupervisor running(install, serverPort, 0);
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    const ClientRemoteCall client(serverPort, 1000);
-    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
-                              qPrintable(readText(m_logFile)), StartWaitMs);
+    QVERIFY2(panel.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error), qPrintable(error));
+    QVERIFY2(panel.start(), qPrintable(panel.log()));
+    PeerProcess &simulator = *panel.simulator;
+    const qint64 supervisor = panel.supervisor->process.processId();
+    const ClientRemoteCall client(panel.serverPort, 1000);
     // The runtime logs "Tank" once a second: some rows before the disk comes.
     QTest::qWait(scaledMs(4000));
     const QImage before = grabDisplay();
@@ -244,21 +221,14 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
 
     // The disk goes in: the log-in page, then the import and export page.
     RemovableDisk disk(root);
-    const qint64 from = QFileInfo(m_logFile).size();
+    const qint64 from = panel.logSize();
     QVERIFY(image ? disk.insertImage() : disk.insert());
     QVERIFY(QDir().mkpath(disk.filePath(QStringLiteral("export"))));
-    QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
+    QVERIFY2(panel.waitForLog(from, QStringLiteral("one came")), qPrintable(panel.logSince(from)));
+    QVERIFY2(panel.waitForLogInPage(), "the log-in page");
     saveGrab(grabDisplay(), QStringLiteral("disks_login.png"));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
-    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(readText(m_logFile).mid(int(from))));
+    QVERIFY(panel.typePassword());
+    QVERIFY2(panel.waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(panel.logSince(from)));
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("disks_page.png"));
 
@@ -296,7 +266,7 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     // Back on the page of a disk visit: the runtime's screens again; its own
     // export ("More", "Logs", "Export") now writes to the disk too.
     QVERIFY(clickAt(kBack));
-    QVERIFY(waitForLog(from, QStringLiteral("settings panel left")));
+    QVERIFY(panel.waitForLog(from, QStringLiteral("settings panel left")));
     QTest::qWait(scaledMs(1500));
     QVERIFY(clickAt(kStartToMore));
     QTest::qWait(scaledMs(1500));
@@ -315,24 +285,24 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     // Pulled while the page shows: the panel leaves.
     QVERIFY(disk.pull());
     QTest::qWait(scaledMs(3000));
-    qint64 again = QFileInfo(m_logFile).size();
+    qint64 again = panel.logSize();
     QVERIFY(image ? disk.insertImage() : disk.insert());
-    QVERIFY(waitForLog(again, QStringLiteral("settings panel: page 6")));
+    QVERIFY(panel.waitForLog(again, QStringLiteral("settings panel: page 6")));
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("disks_page_again.png"));
-    again = QFileInfo(m_logFile).size();
+    again = panel.logSize();
     QVERIFY(disk.pull());
-    QVERIFY(waitForLog(again, QStringLiteral("settings panel left")));
+    QVERIFY(panel.waitForLog(again, QStringLiteral("settings panel left")));
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("disks_pulled.png"));
 
     // A project archive on the disk: "HMI Pro.", no firmware with it, and the
     // runtime comes back on the new project.
-    QVERIFY2(buildVariantArchive(root, controllerPort, disk.filePath(QStringLiteral("variant.zip")), &error), qPrintable(error));
-    again = QFileInfo(m_logFile).size();
+    QVERIFY2(buildVariantArchive(root, panel.controllerPort, disk.filePath(QStringLiteral("variant.zip")), &error), qPrintable(error));
+    again = panel.logSize();
     QVERIFY(image ? disk.insertImage() : disk.insert());
     // The panel left on the page: it comes back on it.
-    QVERIFY(waitForLog(again, QStringLiteral("one came")));
+    QVERIFY(panel.waitForLog(again, QStringLiteral("one came")));
     QTest::qWait(scaledMs(1500));
     QVERIFY(clickAt(kDiskSelector));
     QTest::qWait(scaledMs(800));
@@ -342,29 +312,18 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     QVERIFY(clickAt(kTreeFirstRow + QPoint(0, 2 * kTreeRowHeight)));
     QTest::qWait(scaledMs(800));
     saveGrab(grabDisplay(), QStringLiteral("disks_archive_chosen.png"));
-    const qint64 oldRuntime = childPid(running.process.processId(), "PanelRuntime");
+    const qint64 oldRuntime = childPid(supervisor, "PanelRuntime");
     QVERIFY(clickAt(kProjectButton));
     QVERIFY(answerBox(QStringLiteral("no"), QStringLiteral("disks_firmware_question.png")));
-    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0
-                                  && childPid(running.process.processId(), "PanelRuntime") != oldRuntime
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(supervisor, "PanelRuntime") != 0
+                                  && childPid(supervisor, "PanelRuntime") != oldRuntime
                                   && client.checkRuntimeStatus(),
-                              qPrintable(readText(m_logFile).mid(int(again))), StartWaitMs);
+                              qPrintable(panel.logSince(again)), StartWaitMs);
     QImage after;
     QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2, StartWaitMs);
     saveGrab(after, QStringLiteral("disks_new_project.png"));
 }
 
-int main(int argc, char **argv)
-{
-    OwnXvfb display("800x480x24");
-    if (!display.isRunning()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    tst_SupervisorDisks test;
-    return QTest::qExec(&test, argc, argv);
-}
+PANEL_XVFB_TEST_MAIN(tst_SupervisorDisks)
 
 #include "tst_SupervisorDisks.moc"

@@ -17,7 +17,6 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QSpacerItem>
 
 namespace {
 
@@ -27,16 +26,11 @@ bool smallScreen()
     return type == 4 || type == 16;
 }
 
-bool landscape()
-{
-    const int rotation = HMIMetaInfo::rotateX();
-    return rotation == 0 || rotation == 2;
-}
-
 } // namespace
 
 DownloadPage::DownloadPage(QWidget *panel)
     : ImportExportPage(panel)
+    , m_form(this, smallScreen() ? QSize(65, 25) : QSize(100, 40), staticMetaObject.className())
 {
     setupUi();
     slot_setLayout(NormalLayout);
@@ -53,106 +47,48 @@ DownloadPage::~DownloadPage()
     delete m_uploadDialog;
 }
 
-QPushButton *DownloadPage::makeButton(const char *objectName)
-{
-    auto *button = new QPushButton(this);
-    button->setObjectName(QLatin1String(objectName));
-    const QSize size = smallScreen() ? QSize(65, 25) : QSize(100, 40);
-    button->setMinimumSize(int(size.width() * HMIMetaInfo::wScaleFactor()),
-                           int(size.height() * HMIMetaInfo::hScaleFactor()));
-    return button;
-}
-
 void DownloadPage::setupUi()
 {
-    m_record = makeButton("recordButton");
-    m_project = makeButton("projectButton");
-    m_recipeExport = makeButton("recipeExportButton");
-    m_plcProgram = makeButton("plcProgramButton");
-    m_download = makeButton("downloadButton");
-    m_upload = makeButton("uploadButton");
-    m_recipeImport = makeButton("recipeImportButton");
-    m_logo = makeButton("logoButton");
-    m_systemLog = makeButton("systemLogButton");
-    m_screenshot = makeButton("screenshotButton");
-    m_restore = makeButton("restoreButton");
-    m_backup = makeButton("backupButton");
-    m_mountLabel = new QLabel(this);
-    m_codecLabel = new QLabel(this);
-    m_importLabel = new QLabel(this);
-    m_exportLabel = new QLabel(this);
-    m_updateLabel = new QLabel(this);
-    m_backupRowLabel = new QLabel(this);
-    for (QFrame *&line : m_lines) {
-        line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-    }
+    m_download = m_form.makeButton("downloadButton");
+    m_upload = m_form.makeButton("uploadButton");
+    // Tab goes along the update row.
+    setTabOrder(m_form.plcProgram, m_download);
+    setTabOrder(m_download, m_upload);
     m_quickUpdateList = new FileFilterDialog;
     m_quickUpdateList->hide();
     placeOnPanel(m_quickUpdateList);
     setupPlcUi();
 
-    addActionButton(m_record, RecordChoice);
-    addActionButton(m_project, HmiProject);
-    addActionButton(m_recipeExport, RecipeExport);
-    addActionButton(m_recipeImport, RecipeImport);
-    addActionButton(m_logo, Logo);
-    addActionButton(m_systemLog, SystemLogs);
-    addActionButton(m_screenshot, Screenshots);
-    // The serial download engine is not in this build.
-    addActionButton(m_plcProgram, PlcProgram);
+    for (const auto &action : m_form.actions(PlcProgram))
+        addActionButton(action.first, action.second);
     addActionButton(m_upload, UploadChoice);
     addControl(m_download);
     connect(m_download, &QPushButton::clicked, this, &DownloadPage::slot_btnDownload);
     connect(m_quickUpdateList, &FileFilterDialog::quickUpdate, this, &ImportExportPage::slot_quickUpdated);
-    connect(m_backup, &QPushButton::clicked, this, &DownloadPage::slot_backupApp);
-    connect(m_restore, &QPushButton::clicked, this, &DownloadPage::slot_restoreApp);
+    connect(m_form.backup, &QPushButton::clicked, this, &DownloadPage::slot_backupApp);
+    connect(m_form.restore, &QPushButton::clicked, this, &DownloadPage::slot_restoreApp);
 }
 
 void DownloadPage::retranslateUi()
 {
-    setWindowTitle(tr("Download"));
-    m_mountLabel->setText(tr("Mount device:"));
-    m_codecLabel->setText(tr("Export Code Selection:"));
-    m_importLabel->setText(tr("Import:"));
-    m_exportLabel->setText(tr("Export:"));
-    m_updateLabel->setText(tr("Update:"));
-    m_record->setText(tr("Record"));
-    m_project->setText(tr("HMI Pro."));
-    m_recipeExport->setText(tr("Recipe Data"));
-    m_recipeImport->setText(tr("Recipe Data"));
-    m_plcProgram->setText(tr("PLC Pro."));
+    m_form.retranslate();
     m_download->setText(tr("Download"));
     m_upload->setText(tr("Upload"));
-    m_logo->setText(tr("logo"));
-    m_systemLog->setText(tr("SystemLog"));
-    m_screenshot->setText(tr("LocalSreenshots"));
     retranslatePlcUi();
-    m_backupRowLabel->hide();
-    m_backup->hide();
-    m_restore->hide();
-    m_lines[2]->hide();
-    m_lines[3]->hide();
+    m_form.hideBackupRow();
 }
 
 void DownloadPage::slot_setLayout(int type)
 {
     Q_UNUSED(type)
     delete layout();
-    const bool upright = !landscape();
+    const bool upright = !ImportExportForm::landscape();
     auto *page = new QVBoxLayout(this);
     if (smallScreen())
         page->setSpacing(0);
     else
         page->setSpacing(int((upright ? 10 * HMIMetaInfo::hScaleFactor() : 6 * HMIMetaInfo::wScaleFactor())));
-    auto *first = new QHBoxLayout;
-    first->addWidget(m_mountLabel);
-    first->addWidget(m_diskSelector);
-    first->addWidget(m_codecLabel);
-    first->addWidget(m_codecSelector);
-    first->addSpacerItem(new QSpacerItem(upright ? 6 : 40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    page->addLayout(first);
+    page->addLayout(m_form.mountRow(m_diskSelector, m_codecSelector, upright ? 6 : 40));
     m_fileTree->setMinimumHeight(upright ? 40 : 50);
     page->addWidget(m_fileTree, 1);
     auto *grid = new QGridLayout;
@@ -176,47 +112,25 @@ void DownloadPage::layOutLandscape(QGridLayout *grid)
     grid->addWidget(m_deviceTypeLabel, 1, 0);
     grid->addWidget(m_deviceTypeSelector, 1, 1);
     grid->addWidget(m_progressBar, 1, 2, 1, 3);
-    const QList<QWidget *> update { m_updateLabel, m_plcProgram, m_project, m_download, m_upload };
-    const QList<QWidget *> exports { m_exportLabel, m_record, m_systemLog, m_recipeExport, m_screenshot };
-    const QList<QWidget *> imports { m_importLabel, m_recipeImport, m_logo };
-    for (int column = 0; column < update.size(); ++column)
-        grid->addWidget(update.at(column), 2, column);
-    grid->addWidget(m_lines[0], 3, 0, 1, 5);
-    for (int column = 0; column < exports.size(); ++column)
-        grid->addWidget(exports.at(column), 4, column);
-    grid->addWidget(m_lines[1], 5, 0, 1, 5);
-    for (int column = 0; column < imports.size(); ++column)
-        grid->addWidget(imports.at(column), 6, column);
-    grid->addWidget(m_lines[2], 7, 0, 1, 5);
-    grid->addWidget(m_backupRowLabel, 8, 0);
-    grid->addWidget(m_backup, 8, 1);
-    grid->addWidget(m_restore, 8, 2);
-    grid->addWidget(m_lines[3], 9, 0, 1, 5);
+    m_form.layOutLandscape(grid, 2, { m_download, m_upload });
 }
 
 void DownloadPage::layOutUpright(QGridLayout *grid)
 {
     // Every cell spans two columns; long rows go on.
     const auto row = [grid](int at, const QList<QWidget *> &cells) {
-        for (int i = 0; i < cells.size(); ++i) {
-            if (cells.at(i))
-                grid->addWidget(cells.at(i), at, 2 * i, 1, 2);
-        }
+        ImportExportForm::addUprightRow(grid, at, cells, 2);
     };
     row(0, { m_portLabel, m_portSelector, m_interfaceSelector });
     grid->addWidget(m_plcIpEdit, 0, 4, 1, 2);
     row(1, { m_baudLabel, m_baudSelector });
     row(2, { m_deviceTypeLabel, m_deviceTypeSelector, m_progressBar });
-    row(3, { m_updateLabel, m_plcProgram, m_project });
+    row(3, { m_form.updateLabel, m_form.plcProgram, m_form.project });
     row(4, { nullptr, m_download, m_upload });
-    grid->addWidget(m_lines[0], 5, 0, 1, 6);
-    row(6, { m_exportLabel, m_record, m_systemLog });
-    row(7, { nullptr, m_recipeExport, m_screenshot });
-    grid->addWidget(m_lines[1], 8, 0, 1, 6);
-    row(9, { m_importLabel, m_recipeImport, m_logo });
-    grid->addWidget(m_lines[2], 10, 0, 1, 6);
-    row(11, { m_backupRowLabel, m_backup, m_restore });
-    grid->addWidget(m_lines[3], 12, 0, 1, 6);
+    grid->addWidget(m_form.lines[0], 5, 0, 1, 6);
+    row(6, { m_form.exportLabel, m_form.record, m_form.systemLog });
+    row(7, { nullptr, m_form.recipeExport, m_form.screenshot });
+    m_form.layOutUprightTail(grid, 8, 2, 6);
 }
 
 void DownloadPage::changeEvent(QEvent *event)

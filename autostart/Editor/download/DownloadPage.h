@@ -1,6 +1,7 @@
 #ifndef DOWNLOADPAGE_H
 #define DOWNLOADPAGE_H
 
+#include "ImportExportForm.h"
 #include "ImportExportPage.h"
 
 class BaseDriver;
@@ -8,7 +9,6 @@ class FileFilterDialog;
 class FileTransferConfigDlg;
 class IpAddrDialog;
 class PlcFileUploadDlg;
-class QFrame;
 class QLabel;
 class QLineEdit;
 
@@ -31,16 +31,16 @@ public:
     explicit DownloadPage(QWidget *panel);
     ~DownloadPage() override;
 
-    QPushButton *recordButton() const { return m_record; }
-    QPushButton *projectButton() const { return m_project; }
-    QPushButton *recipeExportButton() const { return m_recipeExport; }
-    QPushButton *plcProgramButton() const { return m_plcProgram; }
+    QPushButton *recordButton() const { return m_form.record; }
+    QPushButton *projectButton() const { return m_form.project; }
+    QPushButton *recipeExportButton() const { return m_form.recipeExport; }
+    QPushButton *plcProgramButton() const { return m_form.plcProgram; }
     QPushButton *downloadButton() const { return m_download; }
     QPushButton *uploadButton() const { return m_upload; }
-    QPushButton *recipeImportButton() const { return m_recipeImport; }
-    QPushButton *logoButton() const { return m_logo; }
-    QPushButton *systemLogButton() const { return m_systemLog; }
-    QPushButton *screenshotButton() const { return m_screenshot; }
+    QPushButton *recipeImportButton() const { return m_form.recipeImport; }
+    QPushButton *logoButton() const { return m_form.logo; }
+    QPushButton *systemLogButton() const { return m_form.systemLog; }
+    QPushButton *screenshotButton() const { return m_form.screenshot; }
     FileFilterDialog *quickUpdateList() const { return m_quickUpdateList; }
     QComboBox *portSelector() const { return m_portSelector; }
     QComboBox *interfaceSelector() const { return m_interfaceSelector; }
@@ -82,29 +82,12 @@ private:
 
     void setupUi();
     void retranslateUi();
-    QPushButton *makeButton(const char *objectName);
     void layOutLandscape(class QGridLayout *grid);
     void layOutUpright(class QGridLayout *grid);
 
-    QPushButton *m_record;
-    QPushButton *m_project;
-    QPushButton *m_recipeExport;
-    QPushButton *m_plcProgram;
+    const ImportExportForm m_form;
     QPushButton *m_download;
     QPushButton *m_upload;
-    QPushButton *m_recipeImport;
-    QPushButton *m_logo;
-    QPushButton *m_systemLog;
-    QPushButton *m_screenshot;
-    QPushButton *m_restore;
-    QPushButton *m_backup;
-    QLabel *m_mountLabel;
-    QLabel *m_codecLabel;
-    QLabel *m_importLabel;
-    QLabel *m_exportLabel;
-    QLabel *m_updateLabel;
-    QLabel *m_backupRowLabel;
-    QFrame *m_lines[4];
     FileFilterDialog *m_quickUpdateList;
     QLabel *m_portLabel;
     QLabel *m_deviceTypeLabel;

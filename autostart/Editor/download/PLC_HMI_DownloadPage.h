@@ -1,12 +1,11 @@
 #ifndef PLC_HMI_DOWNLOADPAGE_H
 #define PLC_HMI_DOWNLOADPAGE_H
 
+#include "ImportExportForm.h"
 #include "ImportExportPage.h"
 
 class FileTransferConfigDlg;
-class QFrame;
 class QGridLayout;
-class QLabel;
 
 // The import and export page of the panels with a built-in controller: the
 // shared page core without the serial controller link. "PLC Pro." sends a
@@ -20,11 +19,11 @@ public:
     explicit PLC_HMI_DownloadPage(QWidget *panel);
     ~PLC_HMI_DownloadPage() override;
 
-    QPushButton *plcProgramButton() const { return m_plcProgram; }
-    QPushButton *projectButton() const { return m_project; }
+    QPushButton *plcProgramButton() const { return m_form.plcProgram; }
+    QPushButton *projectButton() const { return m_form.project; }
     QPushButton *moreButton() const { return m_more; }
-    QPushButton *recordButton() const { return m_record; }
-    QPushButton *logoButton() const { return m_logo; }
+    QPushButton *recordButton() const { return m_form.record; }
+    QPushButton *logoButton() const { return m_form.logo; }
     FileTransferConfigDlg *transferDialog() const { return m_transferDialog; }
     // Whether the export and import rows show.
     bool showsMore() const;
@@ -43,29 +42,12 @@ protected:
 private:
     void setupUi();
     void retranslateUi();
-    QPushButton *makeButton(const char *objectName);
     QList<QWidget *> moreRows() const;
     void layOutLandscape(QGridLayout *grid);
     void layOutUpright(QGridLayout *grid);
 
-    QPushButton *m_record;
-    QPushButton *m_project;
-    QPushButton *m_recipeExport;
-    QPushButton *m_plcProgram;
+    const ImportExportForm m_form;
     QPushButton *m_more;
-    QPushButton *m_recipeImport;
-    QPushButton *m_logo;
-    QPushButton *m_systemLog;
-    QPushButton *m_screenshot;
-    QPushButton *m_restore;
-    QPushButton *m_backup;
-    QLabel *m_mountLabel;
-    QLabel *m_codecLabel;
-    QLabel *m_importLabel;
-    QLabel *m_exportLabel;
-    QLabel *m_updateLabel;
-    QLabel *m_backupRowLabel;
-    QFrame *m_lines[4];
     // A window of its own, deleted with the page.
     FileTransferConfigDlg *m_transferDialog;
 };

@@ -10,6 +10,7 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PLC_HMI_DownloadPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileTreeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportActions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImportExportForm.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImportExportPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LogRecordExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlcHandler.cpp)
