@@ -88,6 +88,9 @@ void moveCaret(QWidget *editor, const QPoint &p)
     }
 }
 
+// How far apart a finger's two taps of one double tap may land.
+constexpr int kDoubleTapReach = 24;
+
 QPoint globalOf(const QEvent *event)
 {
     if (event->type() == QEvent::TouchBegin) {
@@ -480,8 +483,10 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     }
     panel->setMoveBounds(m_host->toPanelCoordinates(m_host->isFloating() ? bounds : m_host->area()));
     m_host->movePanel(panel, at);
-    if (!m_openedSince.isValid())
+    if (!m_openedSince.isValid()) {
         m_openedSince.start();
+        m_openedAt = m_host->fromGlobal(PressPosition::lastGlobal()).toPoint();
+    }
     // The host raised a child panel above its siblings just now; raising it
     // again once shown would only mark its area dirty a second time. A
     // proxied panel is a window of its own, stacked by its proxy's z value.
@@ -748,15 +753,22 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
     // a press outside must be taken there, as a popup would take it.
     if (!widget && !watched->isWindowType())
         return false;
-    const QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
+    const bool inPanel = widget && (widget == panel || panel->isAncestorOf(widget));
+    QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
+    // A widget inside a panel held in a scene knows no screen place of its own:
+    // its press is placed by the panel's place in the host.
+    if (inPanel && m_host->holds(panel) && event->type() != QEvent::TouchBegin)
+        at = m_host->panelRect(panel).topLeft()
+            + widget->mapTo(panel, static_cast<const QMouseEvent *>(event)->pos());
     // A press on a scene host's view that lies on the panel reaches it through its proxy.
-    const bool onPanel = (widget && (widget == panel || panel->isAncestorOf(widget)))
-        || (m_host->holds(panel) && m_host->panelRect(panel).contains(at));
+    const bool onPanel = inPanel || (m_host->holds(panel) && m_host->panelRect(panel).contains(at));
     // Where the screen left no room beside the editor the panel covers it: the
     // second tap of the double tap that opened it lands on a key there. It is
     // the finger's on the editor, never a key's.
+    // A key tapped at once elsewhere on the panel is a key.
     if (onPanel && m_editorRect.contains(at) && m_openedSince.isValid()
-        && m_openedSince.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        && m_openedSince.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval()
+        && (at - m_openedAt).manhattanLength() <= kDoubleTapReach)
         return true;
     if (onPanel)
         return false;

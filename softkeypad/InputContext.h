@@ -134,6 +134,7 @@ private:
     // Since a panel opened (invalid while none shows): the second tap of the
     // double tap that opened it comes within the double-click interval.
     QElapsedTimer m_openedSince;
+    QPoint m_openedAt;   // where the tap that opened the panel landed, in the host
 };
 
 #endif

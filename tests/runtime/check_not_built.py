@@ -56,12 +56,19 @@ def problems(readme, marked):
 def self_test(tree, readme, marked):
     if problems(readme, marked):
         return ["the tree itself fails the check"]
-    name = sorted(marked)[0]
-    missing = re.sub(rf"`{name}`", "", readme)
-    stale = readme.replace("| `" + name + "`", "| `" + name + "`, `LongGoneClass`", 1)
     failures = []
-    if not any(name in p for p in problems(missing, marked)):
-        failures.append(f"a README without {name} passed")
+    if marked:
+        name = sorted(marked)[0]
+        missing = re.sub(rf"`{name}`", "", readme)
+        stale = readme.replace("| `" + name + "`", "| `" + name + "`, `LongGoneClass`", 1)
+        if not any(name in p for p in problems(missing, marked)):
+            failures.append(f"a README without {name} passed")
+    else:
+        # Every class is built: a row naming one must fail all the same.
+        start = readme.find(SECTION)
+        rule = readme.find("|---", start)
+        row_end = readme.find("\n", rule) + 1
+        stale = readme[:row_end] + "| `LongGoneClass` | `Items/` | nothing |\n" + readme[row_end:]
     if not any("LongGoneClass" in p for p in problems(stale, marked)):
         failures.append("a README naming a class that is gone passed")
     return failures
@@ -76,9 +83,6 @@ def main(argv):
     tree = pathlib.Path(args[0])
     readme = (tree / "runtime" / "README.md").read_text(encoding="utf-8")
     marked = marked_classes(tree)
-    if not marked:
-        print("no stand-in or stub found: the markers changed?", file=sys.stderr)
-        return 1
     found = self_test(tree, readme, marked) if selftest else problems(readme, marked)
     for line in found:
         print(line, file=sys.stderr)
