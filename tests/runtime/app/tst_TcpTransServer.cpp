@@ -173,8 +173,9 @@ void tst_TcpTransServer::queuedWithoutAClient()
         QCOMPARE(packet.value("head").toString().left(6).toInt(), n);
         at << packet.value("at").toInt();
     }
-    // 40 packets at one a tick take 39 ticks at least.
-    QVERIFY2(at.last() - at.first() >= 39 * TcpTransServer::kTickMs - 20,
+    // 40 packets at one a tick take 39 ticks at least; a coarse timer may
+    // fire a tick up to 5 % early.
+    QVERIFY2(at.last() - at.first() >= 39 * TcpTransServer::kTickMs * 95 / 100 - 20,
              qPrintable(QStringLiteral("%1 ms").arg(at.last() - at.first())));
 }
 
