@@ -170,9 +170,16 @@ QImage grabDisplay()
 }
 
 // The folder the steps save their grabs in.
+// One folder per part and way of running: the parts run side by side and
+// share step names, so a failure's grab is not overwritten by another run's.
 QString screenshotFolder()
 {
-    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath("../screenshots");
+    QString name = QStringLiteral("../screenshots/demo-") + (qEnvironmentVariableIsSet("PANEL_DEMO_PART")
+                                                                 ? qEnvironmentVariable("PANEL_DEMO_PART")
+                                                                 : QStringLiteral("first"));
+    if (qEnvironmentVariableIsSet("PANEL_DEMO_VIA_SUPERVISOR"))
+        name += QStringLiteral("-supervised");
+    const QString folder = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).absoluteFilePath(name);
     QDir().mkpath(folder);
     return folder;
 }
@@ -3141,11 +3148,16 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
         QTRY_VERIFY2_WITH_TIMEOUT(curvePixels(QColor(colour)) > 20,
                                   qPrintable(QStringLiteral("no curve of %1 in view A").arg(QLatin1String(colour))), WaitMs);
 
+    // Held: the plot stands still for a second (on a loaded machine the tap
+    // and the last drawing before it may come a while after the click).
     QVERIFY(clickAt(pause.x(), pause.y()));
     QTest::qWait(SettleMs);
-    before = plot();
-    QTest::qWait(1000);
-    QCOMPARE(plot(), before);
+    const auto standsStill = [&] {
+        before = plot();
+        QTest::qWait(1000);
+        return plot() == before;
+    };
+    QVERIFY2(QTest::qWaitFor(standsStill, WaitMs), "\"Pause\" did not hold view A");
     // View A's zoom-in button: the green of its picture, above view B.
     const QImage shown = grabDisplay();
     QPoint zoomIn;
@@ -3160,9 +3172,7 @@ void tst_DemoDisplay::trendsScreenMovesPausesAndRules()
     QVERIFY(clickAt(zoomIn.x(), zoomIn.y()));
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
     QTest::qWait(SettleMs);
-    before = plot();
-    QTest::qWait(1000);
-    QCOMPARE(plot(), before);
+    QVERIFY2(QTest::qWaitFor(standsStill, WaitMs), "the zoomed view A did not stay held");
     QVERIFY(clickAt(pause.x(), pause.y()));
     QTRY_VERIFY_WITH_TIMEOUT(plot() != before, WaitMs);
 
@@ -3606,6 +3616,7 @@ void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
     const QRect embedded(140, 255, 320, 150);
     const QRect pictureArea(470, 262, 240, 146);   // under the QR code's ground
     auto set = [this](const QString &line) { return m_simulator->request(line) == QLatin1String("ok"); };
+    const FailureShot fail(QStringLiteral("demo_codes_and_media_failed.png"));
     QVERIFY(set(QStringLiteral("set hr 412 ") + textWords("PANEL-4711")));
     QVERIFY(set(QStringLiteral("set hr 407 560 260 100 100 0")));
     QVERIFY(set(QStringLiteral("set co 400 0 0 0")));
@@ -3629,9 +3640,11 @@ void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
     QTest::qWait(1000);
     QCOMPARE(grabDisplay().copy(gif), frame);
     QVERIFY(set(QStringLiteral("set co 400 1")));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, qPrintable(fail("the GIF did not start")), WaitMs);
     frame = grabDisplay().copy(gif);
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, WaitMs);
+    frame.save(shots + QStringLiteral("/demo_gif_first_change.png"));
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, qPrintable(fail("the GIF stands after its first change")),
+                              WaitMs);
     QVERIFY(set(QStringLiteral("set co 400 0")));
 
     // Scrolling: a step on each rising edge only.

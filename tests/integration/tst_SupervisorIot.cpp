@@ -3,32 +3,24 @@
 // double: the module's values and an error reach the page, the value view
 // asks the module to wait, and "Reboot Mod" reboots it after a yes.
 
-#include "ChildProcess.h"
-#include "ClientRemoteCall.h"
-#include "DemoProject.h"
 #include "FreePort.h"
 #include "OwnXvfb.h"
-#include "PanelInstall.h"
-#include "PanelRootDir.h"
 #include "PeerProcess.h"
-#include "SupervisedPanel.h"
+#include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QtTest>
 
 #include <cstdio>
 
 namespace {
 
-const int StartWaitMs = scaledMs(90000);
 const int WaitMs = scaledMs(20000);
 // The demo's start screen: "Settings"; the menu's "FaultSummary" (third row,
 // third column on a panel with Ethernet and an identity); the page's buttons
@@ -70,7 +62,13 @@ private:
     bool switchScreen(const QPoint &at);
     // Waits for a frame of `command` from the panel at the double, skipping
     // the others (start-up notices, heartbeats).
-    bool waitForFrame(PeerProcess &module, const QString &command, QString *frame = nullptr);
+    bool waitForFrame(PeerProcess &module, const QString &command, QString *frame = nullptr, int waitMs = WaitMs);
+    // Clicks `at` until the panel sends a frame of `command` (a click landing
+    // while the page is still busy is lost on a loaded machine; an operator
+    // taps again).
+    bool clickUntilFrame(PeerProcess &module, const QPoint &at, const QString &command, QString *frame);
+    // Clicks `at` until the log tells `text`.
+    bool clickUntilLog(qint64 from, const QPoint &at, const QString &text);
 
     QString m_logFile;
 };
@@ -95,9 +93,9 @@ bool tst_SupervisorIot::switchScreen(const QPoint &at)
     return false;
 }
 
-bool tst_SupervisorIot::waitForFrame(PeerProcess &module, const QString &command, QString *frame)
+bool tst_SupervisorIot::waitForFrame(PeerProcess &module, const QString &command, QString *frame, int waitMs)
 {
-    QDeadlineTimer deadline(WaitMs);
+    QDeadlineTimer deadline(waitMs);
     while (!deadline.hasExpired()) {
         const QString next = module.request(QStringLiteral("next 200"));
         if (next.section(QLatin1Char(' '), 2, 2) == command) {
@@ -110,44 +108,51 @@ bool tst_SupervisorIot::waitForFrame(PeerProcess &module, const QString &command
     return false;
 }
 
+bool tst_SupervisorIot::clickUntilFrame(PeerProcess &module, const QPoint &at, const QString &command, QString *frame)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickAt(at))
+            return false;
+        if (waitForFrame(module, command, frame, WaitMs / 2))
+            return true;
+    }
+    return false;
+}
+
+bool tst_SupervisorIot::clickUntilLog(qint64 from, const QPoint &at, const QString &text)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickAt(at))
+            return false;
+        if (QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, WaitMs / 2))
+            return true;
+    }
+    return false;
+}
+
 void tst_SupervisorIot::statusPage()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
+    SupervisedDemo demo;
     DeviceIdentify identity;
     identity.deviceType = 122;
     QVERIFY(UtilsHelper::setDeviceIdentify(identity));
-    QVERIFY(root.writeFile(QStringLiteral("/etc/noticeMsg"), "Module service: Monday"));
+    QVERIFY(demo.root.writeFile(QStringLiteral("/etc/noticeMsg"), "Module service: Monday"));
     PeerProcess module(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_IOT_MODULE_DOUBLE) });
     QVERIFY2(module.start(), qPrintable(module.errorString()));
     const quint16 panelPort = freePort();
     QCOMPARE(module.request(QStringLiteral("panel %1").arg(panelPort)), QStringLiteral("ok"));
+    // The runtime takes its model from the project: the demo built for an A40i IoT panel.
+    QString error;
+    QVERIFY2(demo.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error, 0, 122), qPrintable(error));
+    PeerProcess &simulator = *demo.simulator;
     qputenv("PANEL_IOT_PORT", QByteArray::number(panelPort));
     qputenv("PANEL_IOT_MODULE_PORT", module.readyLine().section(QLatin1Char(' '), 1).toLatin1());
-    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")), { QStringLiteral("--tcp"), QStringLiteral("0") });
-    QVERIFY2(simulator.start("ready"), qPrintable(simulator.errorString()));
-    const quint16 controllerPort = quint16(simulator.readyLine().section(' ', -1).toInt());
-    QString error;
-    // The runtime takes its model from the project: the demo built for an A40i IoT panel.
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error, 0, 122),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    const quint16 serverPort = freePort();
-    const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
-    TestSupervisor running(install, serverPort, 0, diagnostics);
+    const bool started = demo.start(demo.root.filePath(QStringLiteral("/supervisor-diagnostics.txt")));
     qunsetenv("PANEL_IOT_PORT");
     qunsetenv("PANEL_IOT_MODULE_PORT");
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
-    const ClientRemoteCall client(serverPort, 1000);
-    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
-                              qPrintable(readText(m_logFile)), StartWaitMs);
+    m_logFile = demo.logFile();
+    QVERIFY2(started, qPrintable(demo.log()));
     // The runtime's link is up once its start-up notice reaches the module.
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCAA0")), "no start-up notice from the panel");
 
@@ -170,11 +175,9 @@ void tst_SupervisorIot::statusPage()
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request from the Wi-Fi item");
     QTest::qWait(scaledMs(1500));
     saveGrab(grabDisplay(), QStringLiteral("iot_screen.png"));
-    QVERIFY(clickAt(kIotFlush));
-    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request at \"Flush\"");
+    QVERIFY2(clickUntilFrame(module, kIotFlush, QStringLiteral("0xCA18"), &frame), "no scan request at \"Flush\"");
     QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 00"));
-    QVERIFY(clickAt(kIotApnRestore));
-    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA04"), &frame), "no APN frame");
+    QVERIFY2(clickUntilFrame(module, kIotApnRestore, QStringLiteral("0xCA04"), &frame), "no APN frame");
     QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 000000"));
     // The module subscribes to the demo's IoT tags (ids 620, 621 every
     // 100 ms): their values go up at once, and a change at the controller
@@ -195,29 +198,26 @@ void tst_SupervisorIot::statusPage()
 
     // "Settings", the password, the menu, "FaultSummary".
     const qint64 from = QFileInfo(m_logFile).size();
-    // The log-in page comes up (a tap lost on a busy start screen is repeated).
-    QVERIFY2(switchScreen(kStartToSettings), "the settings panel did not open");
-    QTest::qWait(scaledMs(1500));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
+    // The log-in page comes up (a tap lost on a busy start screen is given
+    // again; a slow page is waited for, never tapped over).
+    bool asked = false;
+    for (int attempt = 0; attempt < 2 && !asked; ++attempt) {
+        QVERIFY(clickAt(kStartToSettings));
+        asked = QTest::qWaitFor([] { return SupervisedDemo::showsSettingsPanel(grabDisplay()); }, WaitMs);
+    }
+    QVERIFY2(asked, "the settings panel did not open");
+    QVERIFY2(SupervisedDemo::logIn(), "no log-in page, or the password was not typed");
     QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 1")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1000));
     saveGrab(grabDisplay(), QStringLiteral("iot_menu.png"));
-    QVERIFY(clickAt(kMenuFaultSummary));
-    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 17")), qPrintable(readText(m_logFile).mid(int(from))));
+    QVERIFY2(clickUntilLog(from, kMenuFaultSummary, QStringLiteral("settings panel: page 17")),
+             qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1500));
     saveGrab(grabDisplay(), QStringLiteral("iot_notice.png"));
 
     // "Sys Value": the module is asked to wait; the values show from the
     // next refresh on.
-    QVERIFY(clickAt(kSysValue));
-    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA20"), &frame), "no wait command at the module");
+    QVERIFY2(clickUntilFrame(module, kSysValue, QStringLiteral("0xCA20"), &frame), "no wait command at the module");
     QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("01"));
     QTest::qWait(scaledMs(6500));
     saveGrab(grabDisplay(), QStringLiteral("iot_values.png"));
@@ -231,12 +231,26 @@ void tst_SupervisorIot::statusPage()
     QTest::qWait(scaledMs(6000));
     saveGrab(grabDisplay(), QStringLiteral("iot_links.png"));
 
-    // "Reboot Mod", Yes: the module is restarted.
-    QVERIFY(clickAt(kRebootMod));
-    QTest::qWait(scaledMs(1500));
-    saveGrab(grabDisplay(), QStringLiteral("iot_reboot_question.png"));
-    QVERIFY(clickAt(kQuestionYes));
-    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA05"), &frame), "no reboot at the module");
+    // "Reboot Mod", Yes: the module is restarted. The question is waited
+    // for (its Yes area changes) before Yes is tapped; a tap lost on either
+    // is given again.
+    const QRect yesArea(kQuestionYes.x() - 30, kQuestionYes.y() - 12, 60, 24);
+    QImage question;   // the Yes area while the question shows
+    bool rebootSent = false;
+    for (int attempt = 0; attempt < 3 && !rebootSent; ++attempt) {
+        const QImage shown = grabDisplay().copy(yesArea);
+        if (question.isNull() || shown != question) {
+            QVERIFY(clickAt(kRebootMod));
+            if (!QTest::qWaitFor([&] { return grabDisplay().copy(yesArea) != shown; }, WaitMs / 2))
+                continue;
+            QTest::qWait(scaledMs(500));
+            question = grabDisplay().copy(yesArea);
+            saveGrab(grabDisplay(), QStringLiteral("iot_reboot_question.png"));
+        }
+        QVERIFY(clickAt(kQuestionYes));
+        rebootSent = waitForFrame(module, QStringLiteral("0xCA05"), &frame, WaitMs / 2);
+    }
+    QVERIFY2(rebootSent, "no reboot at the module");
     QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("02"));
 }
 

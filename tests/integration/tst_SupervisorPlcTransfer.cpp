@@ -1,31 +1,23 @@
-#include "ChildProcess.h"
-#include "ClientRemoteCall.h"
-#include "DemoProject.h"
 #include "FreePort.h"
 #include "OwnXvfb.h"
-#include "PanelInstall.h"
-#include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "RemovableDisk.h"
-#include "SupervisedPanel.h"
+#include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 #include "XdoDisplay.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
 #include <QtTest>
 
 #include <cstdio>
 
 namespace {
 
-const int StartWaitMs = scaledMs(90000);
 const int WaitMs = scaledMs(20000);
 // Page 6's places on the 800 x 480 panel (landscape arrangement).
 const QPoint kDiskSelector(255, 89);
@@ -121,10 +113,7 @@ bool tst_SupervisorPlcTransfer::waitForChange(const QImage &before, const QRect 
 
 void tst_SupervisorPlcTransfer::programToTheBuiltInController()
 {
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
-    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    SupervisedDemo demo;
     DeviceIdentify identity;
     identity.deviceType = 108;
     QVERIFY(UtilsHelper::setDeviceIdentify(identity));
@@ -132,26 +121,16 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
     QVERIFY2(controller.start(), qPrintable(controller.errorString()));
     qputenv("PANEL_PLC_TRANSFER_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
     QString error;
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    const quint16 serverPort = freePort();
-    TestSupervisor running(install, serverPort, 0);
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    QVERIFY2(demo.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error, freePort()), qPrintable(error));
+    QVERIFY(demo.root.makeDir(QStringLiteral("/dev/input")));
     // The supervisor takes the disks there at start-up as already known: the
     // disk goes in only once it runs the runtime, long after that first look.
-    const ClientRemoteCall client(serverPort, 1000);
-    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
-                              qPrintable(readText(m_logFile)), StartWaitMs);
+    m_logFile = demo.logFile();
+    QVERIFY2(demo.start(), qPrintable(demo.log()));
     QTest::qWait(scaledMs(2000));
 
     // The disk with the program goes in: the log-in page, then page 18.
-    RemovableDisk disk(root);
+    RemovableDisk disk(demo.root);
     const QByteArray program = pattern(3000);
     const qint64 from = QFileInfo(m_logFile).size();
     QVERIFY(disk.insert());
@@ -160,15 +139,7 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(program) == program.size());
     }
     QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(SupervisedDemo::logIn(), "no log-in page, or the password was not typed");
     QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 18")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1500));
     const QImage page = grabDisplay();
@@ -217,10 +188,7 @@ void tst_SupervisorPlcTransfer::programToTheBuiltInController()
 // the disk's program to the G3M controller double.
 void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
 {
-    PanelRootDir root;
-    PanelInstall install(root);
-    QVERIFY(installSupervisedPanel(root, install));
-    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    SupervisedDemo demo;
     PeerProcess controller(QStringLiteral("/usr/bin/python3"), { QStringLiteral(PANEL_BX300_DOUBLE), QStringLiteral("0") });
     QVERIFY2(controller.start(), qPrintable(controller.errorString()));
     qputenv("PANEL_BX300_FILE_PORT", controller.readyLine().section(QLatin1Char(' '), 1, 1).toLatin1());
@@ -231,25 +199,15 @@ void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
     const QByteArray stored = pattern(2000);
     QCOMPARE(controller.request(QStringLiteral("put u.dat ") + QString::fromLatin1(stored.toHex())), QStringLiteral("ok"));
     QString error;
-    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), freePort(), &error),
-             qPrintable(error));
-    QVERIFY(install.useTestPanelSettings());
-    {
-        QSettings ini(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.ini")), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("password/local"), QStringLiteral("1"));
-    }
-    const quint16 serverPort = freePort();
-    TestSupervisor running(install, serverPort, 0);
-    QVERIFY(running.started());
-    m_logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    QVERIFY2(demo.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error, freePort()), qPrintable(error));
+    QVERIFY(demo.root.makeDir(QStringLiteral("/dev/input")));
     // The supervisor takes the disks there at start-up as already known: the
     // disk goes in only once it runs the runtime, long after that first look.
-    const ClientRemoteCall client(serverPort, 1000);
-    QTRY_VERIFY2_WITH_TIMEOUT(childPid(running.process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus(),
-                              qPrintable(readText(m_logFile)), StartWaitMs);
+    m_logFile = demo.logFile();
+    QVERIFY2(demo.start(), qPrintable(demo.log()));
     QTest::qWait(scaledMs(2000));
 
-    RemovableDisk disk(root);
+    RemovableDisk disk(demo.root);
     const qint64 from = QFileInfo(m_logFile).size();
     QVERIFY(disk.insert());
     {
@@ -263,15 +221,7 @@ void tst_SupervisorPlcTransfer::userFileFromBx300AndProgramOverEthernet()
                                  QStringLiteral("--upload-password="), QStringLiteral("--scramble") }),
              0);
     QVERIFY2(waitForLog(from, QStringLiteral("one came")), qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), { "search", "--onlyvisible", "--name", "^PanelAutoStart$" });
-    QVERIFY(search.waitForFinished(WaitMs));
-    const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').value(0).trimmed();
-    QVERIFY2(!window.isEmpty(), "the supervisor's window");
-    QVERIFY(xdotool({ "windowfocus", "--sync", window }));
-    QVERIFY(xdotool({ "type", "--delay", "80", "1" }));
-    QVERIFY(xdotool({ "key", "Return" }));
+    QVERIFY2(SupervisedDemo::logIn(), "no log-in page, or the password was not typed");
     QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 6")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1000));
     QVERIFY(clickAt(kDiskSelector));

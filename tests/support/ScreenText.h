@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QStandardPaths>
 #include <QString>
@@ -26,6 +27,12 @@ inline QString screenText(const QImage &image, const QRect &area)
                 .save(file))
         return QStringLiteral("<not saved: %1>").arg(file);
     QProcess reader;
+    // One thread: OpenMP's worker threads spin while they wait, and on a
+    // loaded machine a read that takes a quarter second alone then takes a
+    // minute (the 30 s limit below ran out, and the text read as empty).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    reader.setProcessEnvironment(environment);
     reader.start(QStringLiteral("tesseract"), { file, QStringLiteral("stdout"), QStringLiteral("--psm"), QStringLiteral("6") });
     if (!reader.waitForFinished(30000)) {
         reader.kill();

@@ -38,9 +38,10 @@ public:
     SupervisedDemo &operator=(const SupervisedDemo &) = delete;
 
     // The programs and the demo project of `description` against the
-    // controller on `port` (0: a Modbus simulator of its own), with the
-    // panel's test settings and the log-in password "1".
-    bool prepare(const QString &description, QString *error, quint16 port = 0)
+    // controller on `port` (0: a Modbus simulator of its own), built for the
+    // panel model `deviceType` (0: the default), with the panel's test
+    // settings and the log-in password "1".
+    bool prepare(const QString &description, QString *error, quint16 port = 0, int deviceType = 0)
     {
         if (!installSupervisedPanel(root, install)) {
             *error = QStringLiteral("the programs were not installed");
@@ -56,7 +57,7 @@ public:
             port = quint16(simulator->readyLine().section(QLatin1Char(' '), -1).toInt());
         }
         controllerPort = port;
-        if (!buildDemoProject(description, install.projectFolder(), port, error))
+        if (!buildDemoProject(description, install.projectFolder(), port, error, 0, deviceType))
             return false;
         if (!install.useTestPanelSettings()) {
             *error = QStringLiteral("the panel's test settings were not written");

@@ -10,6 +10,7 @@
 #include "UtilsHelper.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -211,16 +212,23 @@ void tst_RemoteDBLink::writesARow()
     setTag(Counter, 7);
     setTag(Ramp, 21.5);
     setTag(Name, QStringLiteral("O'Brien"));
+    // The server's clock stamps the row while it is written: between the
+    // write's start and the row being found (the server runs on this
+    // machine's clock; its stamp has whole seconds). The found time is taken
+    // after the query that found the row, so a slow start of the server's
+    // command-line client under load cannot push a right stamp out.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
-    const QString query = QStringLiteral("select Counter, Ramp_value, Name, abs(timestampdiff(second, DateTime, now())), DateTime, now() "
-                                         "from t_rows");
-    // The age is taken by the query that first finds the row: a later one
-    // would add the CLI's own start-up under load.
+    const QString query = QStringLiteral("select Counter, Ramp_value, Name, DateTime from t_rows");
     QString found;
     QTRY_VERIFY_WITH_TIMEOUT(!(found = m_server.sql(query)).isEmpty(), WaitMs);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
     const QStringList row = found.split(QLatin1Char('\t'));
     QCOMPARE(row.mid(0, 3), (QStringList{ "7", "21.5", "O'Brien" }));
-    QVERIFY2(row.at(3).toInt() <= 2, qPrintable(found));
+    const QDateTime stamped = QDateTime::fromString(row.value(3), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY2(stamped.isValid() && stamped >= before && stamped <= after,
+             qPrintable(QStringLiteral("%1 written between %2 and %3")
+                            .arg(found, before.toString(Qt::ISODate), after.toString(Qt::ISODate))));
     QCOMPARE(m_server.sql("select data_type from information_schema.columns where table_name='t_rows' "
                           "and column_name='Ramp_value'"),
              QStringLiteral("double"));
