@@ -2,7 +2,6 @@
 
 #include "Bx300FileFrame.h"
 #include "DlgLoaderProgress.h"
-#include "NetClientDriver.h"
 #include "PlcLocalFiles.h"
 #include "PlcPorts.h"
 #include "PlcTransferWorker.h"
@@ -18,24 +17,31 @@ namespace {
 constexpr int kMaxReplyPayload = Bx300DownLoad::kUploadBlock + 2;
 const char kUserFolder[] = "/bx300-nand/usrdownload/";
 
+// A reply's length from its header: the whole frame, trailer included.
+int replyLength(const uchar *header, int maxPayload)
+{
+    const int payload = Bx300FileFrame::payloadLength(header);
+    return header[0] == Bx300FileFrame::StartMark && payload <= maxPayload ? Bx300FileFrame::kOverhead + payload : -1;
+}
+
 } // namespace
 
 Bx300DownLoad::Bx300DownLoad(QWidget *parent, const QString &ip)
-    : QWidget(parent), m_link(std::make_unique<NetClientDriver>())
+    : QWidget(parent)
 {
     hide();
-    m_link->config(PlcPorts::bx300Files(), ip.toLocal8Bit().constData(), 5000, -1, NetGlobal::TCP);
+    m_link.config(PlcPorts::bx300Files(), ip.toLocal8Bit(), 5000, 5000);
 }
 
 Bx300DownLoad::~Bx300DownLoad()
 {
-    m_link->close();
+    m_link.close();
     delete m_bar;
 }
 
 bool Bx300DownLoad::isConnected()
 {
-    return m_link->open();
+    return m_link.open();
 }
 
 bool Bx300DownLoad::downloadFile(const QString &path, QString &error)
@@ -46,7 +52,7 @@ bool Bx300DownLoad::downloadFile(const QString &path, QString &error)
         return false;
     }
     bool opened = false;
-    PlcTransferWorker::run([this, &opened] { opened = m_link->open(); });
+    PlcTransferWorker::run([this, &opened] { opened = m_link.open(); });
     if (!opened) {
         error = tr("Unable to connect to Plc");
         return false;
@@ -72,9 +78,27 @@ bool Bx300DownLoad::downloadFile(const QString &path, QString &error)
 
 int Bx300DownLoad::exchange(int frameLength)
 {
-    if (frameLength <= 0 || m_link->write(m_tx, frameLength) != frameLength)
+    if (frameLength <= 0 || m_link.write(m_tx, frameLength) != frameLength)
         return -1;
-    return Bx300FileFrame::readFrame(*m_link, m_rx, sizeof m_rx, kMaxReplyPayload, m_link->timeout());
+    return readReply();
+}
+
+int Bx300DownLoad::readReply()
+{
+    const int length = m_link.readFrame(m_rx, sizeof m_rx, Bx300FileFrame::kHeaderSize, replyLength, kMaxReplyPayload);
+    int whole = 0;
+    if (length <= 0 || Bx300FileFrame::check(m_rx, length, kMaxReplyPayload, &whole) != Bx300FileFrame::Whole)
+        return -1;
+    return whole;
+}
+
+int Bx300DownLoad::dataFrame(QFile &file, FileCrc32 &crc, int length)
+{
+    uchar *block = m_tx + Bx300FileFrame::kHeaderSize + 2;
+    if (file.read(reinterpret_cast<char *>(block), length) != length)
+        return -1;
+    crc.add(block, length);
+    return Bx300FileFrame::data(m_tx, sizeof m_tx, block, length);
 }
 
 bool Bx300DownLoad::shortReplyOk(int replyLength) const
@@ -90,25 +114,26 @@ bool Bx300DownLoad::sendDownload(QFile &file, QString &error)
         return false;
     progress(10);
     UtilsHelper::sleep(PlcWaits::ms(PlcWaits::Bx300Pause));
-    // The file goes out block by block, its CRC summed on the way.
+    // The file goes out block by block, its CRC summed on the way. Once a
+    // frame has gone (the kernel holds its copy), the next is read, summed
+    // and framed while the controller answers, so that work costs the
+    // exchange no time.
     FileCrc32 crc;
-    const quint32 blocks = size / kBlock;
-    uchar *block = m_tx + Bx300FileFrame::kHeaderSize + 2;
-    for (quint32 i = 0; i <= blocks; ++i) {
-        const int length = i < blocks ? kBlock : int(size % kBlock);
-        if (i == blocks) {
-            progress(80);
-            if (length == 0)
-                break;
-        } else {
-            progress(10 + int(70.0 / blocks * i));
-        }
-        if (file.read(reinterpret_cast<char *>(block), length) != length)
+    const quint32 full = size / kBlock;
+    const quint32 frames = full + (size % kBlock != 0 ? 1 : 0);
+    const auto next = [&](quint32 i) {
+        return i < frames ? dataFrame(file, crc, i < full ? kBlock : int(size % kBlock)) : 0;
+    };
+    int frameLength = next(0);
+    for (quint32 i = 0; i < frames; ++i) {
+        progress(i < full ? 10 + int(70.0 / full * i) : 80);
+        if (frameLength <= 0 || m_link.write(m_tx, frameLength) != frameLength)
             return false;
-        crc.add(block, length);
-        if (!shortReplyOk(exchange(Bx300FileFrame::data(m_tx, sizeof m_tx, block, length))))
+        frameLength = next(i + 1);
+        if (!shortReplyOk(readReply()))
             return false;
     }
+    progress(80);
     progress(90);
     UtilsHelper::sleep(PlcWaits::ms(PlcWaits::Bx300Pause));
     if (!shortReplyOk(exchange(Bx300FileFrame::end(m_tx, sizeof m_tx, crc.value()))))
@@ -130,7 +155,7 @@ bool Bx300DownLoad::uploadFile(const QString &remoteName, const QString &localPa
     bool opened = false;
     showBar();
     PlcTransferWorker::run([&] {
-        opened = m_link->open();
+        opened = m_link.open();
         if (opened)
             ok = fetchUpload(remoteName, localPath);
     });
@@ -174,8 +199,8 @@ bool Bx300DownLoad::fetchUpload(const QString &remoteName, const QString &localP
     progress(90);
     // The close is answered with a short frame the transfer does not need.
     const int closeLength = Bx300FileFrame::close(m_tx, sizeof m_tx);
-    if (m_link->write(m_tx, closeLength) == closeLength)
-        Bx300FileFrame::readFrame(*m_link, m_rx, sizeof m_rx, kMaxReplyPayload, m_link->timeout());
+    if (m_link.write(m_tx, closeLength) == closeLength)
+        readReply();
     if (!target.commit())
         return false;
     progress(100);
@@ -188,15 +213,16 @@ void Bx300DownLoad::showBar()
         m_bar = new DlgLoaderProgress;
     m_bar->setProgress(0);
     m_bar->showBar();
-    m_lastProgress = 0;
+    m_barPace.restart();
+    m_barPace.due(0, true);
 }
 
 void Bx300DownLoad::progress(int value)
 {
-    // Blocks that leave the percent as it was do not wake the GUI thread.
-    if (value == m_lastProgress)
+    // The blocks' own values (below 80) move the bar at its pace; the
+    // stages after them always show.
+    if (!m_barPace.due(value, value >= 80))
         return;
-    m_lastProgress = value;
     // m_bar is the GUI thread's: read only there.
     PlcTransferWorker::postToGui(this, [this, value] {
         if (m_bar)

@@ -1,13 +1,14 @@
 #ifndef BX300DOWNLOAD_H
 #define BX300DOWNLOAD_H
 
+#include "PlcBarPace.h"
+#include "PlcTransferLink.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
-#include <memory>
-
 class DlgLoaderProgress;
-class NetClientDriver;
+class FileCrc32;
 class QFile;
 
 // A user file moved between the panel and a BX300 controller over its file
@@ -41,17 +42,22 @@ private:
     bool fetchUpload(const QString &remoteName, const QString &localPath);
     // One frame out, one reply frame in (its length, or <= 0).
     int exchange(int frameLength);
+    // One reply frame, its CRC and end mark checked: its length, or -1.
+    int readReply();
+    // The data frame of the file's next `length` bytes, summed into `crc`,
+    // laid in the send buffer: its length, or -1.
+    int dataFrame(QFile &file, FileCrc32 &crc, int length);
     bool shortReplyOk(int replyLength) const;
     void showBar();
     void progress(int value);
     void endBar(bool success);
 
-    std::unique_ptr<NetClientDriver> m_link;
+    PlcTransferLink m_link;
     QString m_fileName;
     QPointer<DlgLoaderProgress> m_bar;
     uchar m_tx[700];
     uchar m_rx[700];
-    int m_lastProgress = -1; // the value last posted to the bar (worker thread)
+    PlcBarPace m_barPace; // worker thread
 };
 
 #endif

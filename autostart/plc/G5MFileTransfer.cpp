@@ -2,7 +2,6 @@
 
 #include "DataChecker.h"
 #include "HMIMetaInfo.h"
-#include "NetClientDriver.h"
 #include "PanelAutostartMetaDate.h"
 #include "PlcLocalFiles.h"
 #include "PlcPorts.h"
@@ -11,12 +10,10 @@
 #include "QSSMessageBox.h"
 #include "TransferLook.h"
 #include "TransferProgressBar.h"
-#include "TransferReads.h"
 #include "UserMessageDlg.h"
 #include "UserSelectPopup.h"
 #include "UtilsHelper.h"
 
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -24,6 +21,13 @@
 namespace {
 
 const char *const kG5mModels[] = { "G5M", "G5M-B16", "G5M-B8", "G5M-B8T", "KRU5x-KQ", "KRU5-WQX" };
+
+// A reply's length word: the whole frame, header included.
+int replyLength(const uchar *header, int limit)
+{
+    const int total = PlcTransferFrame::le16(header);
+    return total >= 9 && total <= limit ? total : -1;
+}
 
 } // namespace
 
@@ -62,51 +66,47 @@ QString G5MFileTransfer::suffixOf(const QString &path) const
 bool G5MFileTransfer::connectLink()
 {
     disconnectLink();
-    m_driver = std::make_unique<NetClientDriver>();
-    m_driver->config(PlcPorts::programTransfer(), ipAddress.toLocal8Bit().constData(), 5000, 3000, NetGlobal::TCP);
-    if (m_driver->open())
-        return true;
-    m_driver.reset();
-    return false;
+    m_link.config(PlcPorts::programTransfer(), ipAddress.toLocal8Bit(), 5000, 3000);
+    return m_link.open();
 }
 
 void G5MFileTransfer::disconnectLink()
 {
-    if (m_driver)
-        m_driver->close();
-    m_driver.reset();
+    m_link.close();
 }
 
 bool G5MFileTransfer::linkOpen() const
 {
-    return m_driver && m_driver->isOpen();
+    return m_link.isOpen();
 }
 
 int G5MFileTransfer::readReply()
 {
-    // The length word first, then the rest it announces: a reply may come in
-    // several segments, and the whole of it within the read time-out.
-    const int timeout = m_driver->timeout();
-    const QDeadlineTimer deadline(timeout);
-    if (TransferReads::readExactly(*m_driver, m_rx, 2, timeout) != 2)
-        return -1;
-    const int total = PlcTransferFrame::le16(m_rx);
-    if (total < 9 || total > maxReplyBytes() || total > kRxCapacity)
-        return -1;
-    const int left = int(qMax<qint64>(deadline.remainingTime(), 0));
-    if (TransferReads::readExactly(*m_driver, m_rx + 2, total - 2, left) != total - 2)
-        return -1;
-    return total;
+    // Cut by its length word: a reply may come in several segments, and the
+    // whole of it within the read time-out.
+    const int total = m_link.readFrame(m_rx, kRxCapacity, 2, replyLength, maxReplyBytes());
+    return total < 0 ? -1 : total;
 }
 
 int G5MFileTransfer::request(quint8 kind, quint8 command, const void *payload, int payloadLength, int expected)
+{
+    const int sent = post(kind, command, payload, payloadLength);
+    return sent != 0 ? sent : awaitReply(expected);
+}
+
+int G5MFileTransfer::post(quint8 kind, quint8 command, const void *payload, int payloadLength)
 {
     m_rxLength = 0;
     m_txLength = PlcTransferFrame::build(m_tx, kTxCapacity, kind, quint16(m_sequence++), command, payload, payloadLength);
     if (m_txLength < 0)
         return 505;
-    if (!linkOpen() || m_driver->write(m_tx, m_txLength) != m_txLength)
+    if (!linkOpen() || m_link.write(m_tx, m_txLength) != m_txLength)
         return 507;
+    return 0;
+}
+
+int G5MFileTransfer::awaitReply(int expected)
+{
     const int length = readReply();
     if (length < 0)
         return 508;
@@ -366,6 +366,12 @@ int G5MFileTransfer::sendFileHeader(const QByteArray &name, int size)
 
 int G5MFileTransfer::sendBlock(const void *data, int length, int index)
 {
+    const int sent = postBlock(data, length, index);
+    return sent != 0 ? sent : awaitReply(0);
+}
+
+int G5MFileTransfer::postBlock(const void *data, int length, int index)
+{
     if (length < 0 || length > blockSize())
         return 505;
     uchar *payload = m_tx + PlcTransferFrame::kHeaderSize;
@@ -373,7 +379,7 @@ int G5MFileTransfer::sendBlock(const void *data, int length, int index)
     PlcTransferFrame::putLe32(payload + 4, quint32(length));
     if (length > 0 && data != payload + 8)
         memmove(payload + 8, data, size_t(length));
-    return request(PlcTransferFrame::FileKind, 5, payload, 8 + length, 0);
+    return post(PlcTransferFrame::FileKind, 5, payload, 8 + length);
 }
 
 int G5MFileTransfer::sendFile()
@@ -411,23 +417,29 @@ int G5MFileTransfer::streamFile(const QString &remoteName, qint64 sizeLimit)
         return result;
     }
     // Read straight into the frame's payload: nothing is copied or kept.
+    // Once a block has gone (the kernel holds its copy), the next one is read
+    // while the controller answers, so the disk costs the exchange no time.
     uchar *data = m_tx + PlcTransferFrame::kHeaderSize + 8;
     const int blocks = int((size + block - 1) / block);
-    for (int i = 0; i < blocks; ++i) {
-        const int length = int(qMin<qint64>(block, size - qint64(i) * block));
-        if (file.read(reinterpret_cast<char *>(data), length) != length) {
-            barEnd(false);
-            return 503;
+    const auto lengthOf = [&](int i) { return int(qMin<qint64>(block, size - qint64(i) * block)); };
+    const auto readBlock = [&](int i) {
+        return i >= blocks || file.read(reinterpret_cast<char *>(data), lengthOf(i)) == lengthOf(i);
+    };
+    bool read = readBlock(0);
+    for (int i = 0; read && i < blocks; ++i) {
+        result = postBlock(data, lengthOf(i), i);
+        if (result == 0) {
+            read = readBlock(i + 1);
+            result = awaitReply(0);
         }
-        result = sendBlock(data, length, i);
         if (result != 515) {
             barEnd(false);
             return result;
         }
         barValue(i + 2);
     }
-    barEnd(hidesBarAtOnce());
-    return 0;
+    barEnd(read && hidesBarAtOnce());
+    return read ? 0 : 503;
 }
 
 int G5MFileTransfer::requestUpload()
@@ -492,7 +504,7 @@ int G5MFileTransfer::fetchBlocks(int block)
         PlcTransferFrame::putLe32(index, quint32(i));
         m_txLength = PlcTransferFrame::build(m_tx, kTxCapacity, PlcTransferFrame::FileKind, quint16(m_sequence++), 6,
                                              index, 4);
-        if (!linkOpen() || m_driver->write(m_tx, m_txLength) != m_txLength) {
+        if (!linkOpen() || m_link.write(m_tx, m_txLength) != m_txLength) {
             result = 507;
             break;
         }
@@ -622,7 +634,7 @@ bool G5MFileTransfer::askOverwrite(const QString &target)
 void G5MFileTransfer::barStart(int maximum)
 {
     m_barMaximum = qMax(maximum, 1);
-    m_barPercent = -1;
+    m_barPace.restart();
     PlcTransferWorker::postToGui(this, [this, maximum] {
         m_progressBar->setRange(0, maximum);
         m_progressBar->showBar();
@@ -634,9 +646,8 @@ void G5MFileTransfer::barValue(int value)
     // The bar moves by whole percent: thousands of blocks need not wake the
     // GUI thread each (the last value always goes).
     const int percent = int(qint64(value) * 100 / m_barMaximum);
-    if (percent == m_barPercent && value < m_barMaximum)
+    if (!m_barPace.due(percent, value >= m_barMaximum))
         return;
-    m_barPercent = percent;
     PlcTransferWorker::postToGui(this, [this, value] { m_progressBar->setValue(value); });
 }
 

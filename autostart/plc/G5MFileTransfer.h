@@ -1,14 +1,13 @@
 #ifndef G5MFILETRANSFER_H
 #define G5MFILETRANSFER_H
 
+#include "PlcBarPace.h"
 #include "PlcTransferFrame.h"
+#include "PlcTransferLink.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
-#include <memory>
-
-class NetClientDriver;
 class TransferProgressBar;
 class UserMessageDlg;
 
@@ -79,6 +78,12 @@ protected:
     void disconnectLink();
     bool linkOpen() const;
     int request(quint8 kind, quint8 command, const void *payload, int payloadLength, int expected);
+    // The halves of a request: the frame sent (0, or 505, 507), then its
+    // reply read and interpreted.
+    int post(quint8 kind, quint8 command, const void *payload, int payloadLength);
+    int awaitReply(int expected);
+    // A block's frame sent, its reply not read yet.
+    int postBlock(const void *data, int length, int index);
     int openRequest();
     int login();
     int readRegister(quint32 address, quint32 count);
@@ -127,7 +132,7 @@ protected:
     quint32 m_remoteFileSize = 0;
     QString m_filePath;
     QString m_uploadTarget;
-    std::unique_ptr<NetClientDriver> m_driver;
+    PlcTransferLink m_link;
     UserMessageDlg *m_messageDlg;
     TransferProgressBar *m_progressBar;
 
@@ -141,9 +146,9 @@ private:
     uchar m_rx[kRxCapacity];
     int m_txLength = 0;
     int m_rxLength = 0;
-    // The bar's range and the percent last posted (worker thread).
+    // The bar's range and its pace (worker thread).
     int m_barMaximum = 1;
-    int m_barPercent = -1;
+    PlcBarPace m_barPace;
 };
 
 #endif

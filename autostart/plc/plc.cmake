@@ -7,8 +7,10 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DlgLoaderProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/G5MFileTransfer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PLCUpgradeDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlcBarPace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlcLocalFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlcTransferFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlcTransferLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlcTransferWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlcWaits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialogs/FileTransferConfigDlg.cpp

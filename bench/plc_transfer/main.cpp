@@ -2,6 +2,9 @@
 // played by a thread of this bench that answers every request at once:
 //  - G5M: an 8 MiB program through G5MFileTransfer (operation 13), its
 //    512-byte blocks in PlcTransferFrame frames;
+//  - BRISK: a 48 MiB program through BriskFileTransfer (operation 15), its
+//    6144-byte blocks in the same frames, the program's controller type
+//    checked against the controller's before it goes;
 //  - BX300: a 4 MiB user file through Bx300DownLoad, 512-byte blocks in
 //    Bx300FileFrame frames;
 //  - the bare reference of each: the frames the panel's first turn put on
@@ -16,6 +19,7 @@
 // come (No: the controller is not started again).
 //
 //   bench_plc_transfer [turns]
+#include "BriskFileTransfer.h"
 #include "Bx300DownLoad.h"
 #include "Bx300FileFrame.h"
 #include "G5MFileTransfer.h"
@@ -50,7 +54,11 @@ namespace {
 constexpr double GoalRate = 0.8;
 constexpr long GoalRssKib = 4096;
 constexpr int G5mSize = 8 << 20;
+constexpr int BriskSize = 48 << 20;
 constexpr int Bx300Size = 4 << 20;
+// The BRISK controller's model, also the program's controller type.
+constexpr char BriskModel[] = "G6M";
+constexpr int BriskTypeAt = 35;
 
 qint64 nowNs()
 {
@@ -88,7 +96,7 @@ void noDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-enum class Protocol { G5m, Bx300 };
+enum class Protocol { G5m, Brisk, Bx300 };
 
 // The controller: accepts links one after another and answers each request
 // as a stopped controller that takes every file; it keeps the frames of a
@@ -177,7 +185,7 @@ private:
 
     int readRequest(int link, uchar *frame, int capacity) const
     {
-        if (m_protocol == Protocol::G5m) {
+        if (m_protocol != Protocol::Bx300) {
             if (!readAll(link, frame, 2))
                 return -1;
             const int total = frame[0] | (frame[1] << 8);
@@ -214,7 +222,8 @@ private:
         };
         if (kind == 0 && command == 1) {
             uchar info[PlcTransferFrame::kDeviceInfoSize - PlcTransferFrame::kHeaderSize] = {};
-            std::memcpy(info + PlcTransferFrame::kModelOffset - PlcTransferFrame::kHeaderSize, "G5M", 3);
+            std::memcpy(info + PlcTransferFrame::kModelOffset - PlcTransferFrame::kHeaderSize,
+                        m_protocol == Protocol::Brisk ? BriskModel : "G5M", 3);
             return PlcTransferFrame::build(reply, capacity, kind, sequence, 5, info, int(sizeof info));
         }
         if (kind == 1 && command == 1) {
@@ -277,6 +286,18 @@ Turn panelG5m(Controller &controller, const QString &path, bool record)
     return figures(controller, result == 0, rss);
 }
 
+Turn panelBrisk(Controller &controller, const QString &path, bool record)
+{
+    controller.begin(record);
+    const long rss = residentKib();
+    BriskFileTransfer transfer;
+    transfer.setOperation(BriskFileTransfer::BriskDownload);
+    transfer.setFilePath(path);
+    transfer.ipAddress = QStringLiteral("127.0.0.1");
+    const int result = transfer.execute();
+    return figures(controller, result == 0, rss);
+}
+
 Turn panelBx300(Controller &controller, const QString &path, bool record)
 {
     controller.begin(record);
@@ -312,7 +333,8 @@ Turn bare(Controller &controller, quint16 port, const std::vector<QByteArray> &r
     return figures(controller, ok, residentKib());
 }
 
-bool writeFile(const QString &path, int size)
+// `size` bytes of a pattern, `head` over its first bytes.
+bool writeFile(const QString &path, int size, const QByteArray &head = QByteArray())
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -321,6 +343,8 @@ bool writeFile(const QString &path, int size)
     for (int done = 0; done < size; done += block.size()) {
         for (int i = 0; i < block.size(); ++i)
             block[i] = char(((done + i) * 13 + 5) & 0xFF);
+        if (done == 0)
+            block.replace(0, head.size(), head);
         if (file.write(block.constData(), qMin(block.size(), size - done)) <= 0)
             return false;
     }
@@ -390,8 +414,14 @@ int main(int argc, char **argv)
     if (!root.isValid() || !root.makeDir(QStringLiteral("/mnt/udisk")))
         return fail("no panel root");
     const QString program = root.filePath(QStringLiteral("/mnt/udisk/prog.down"));
+    const QString briskProgram = root.filePath(QStringLiteral("/mnt/udisk/brisk.down"));
     const QString userFile = root.filePath(QStringLiteral("/mnt/udisk/user.bin"));
-    if (!writeFile(program, G5mSize) || !writeFile(userFile, Bx300Size))
+    // A BRISK program names its controller type: a length byte, a byte, the type.
+    QByteArray briskHead(BriskTypeAt + 2, '\0');
+    briskHead[BriskTypeAt] = char(qstrlen(BriskModel));
+    briskHead += BriskModel;
+    if (!writeFile(program, G5mSize) || !writeFile(briskProgram, BriskSize, briskHead)
+        || !writeFile(userFile, Bx300Size))
         return fail("the disk's files could not be written");
     // The controllers' own pauses are no part of a transfer's rate.
     PlcWaits::scaleForTest(0);
@@ -404,13 +434,21 @@ int main(int argc, char **argv)
     closer.start(10);
 
     Controller g5m(Protocol::G5m);
+    Controller brisk(Protocol::Brisk);
     Controller bx300(Protocol::Bx300);
-    qputenv("PANEL_PLC_TRANSFER_PORT", QByteArray::number(g5m.port()));
     qputenv("PANEL_BX300_FILE_PORT", QByteArray::number(bx300.port()));
     std::printf("controller transfers from a folder disk to an in-bench controller on loopback, %d turns\n", turns);
-    const bool done =
-        series("G5M", G5mSize, g5m, [&](bool record) { return panelG5m(g5m, program, record); }, turns)
-        && series("BX300", Bx300Size, bx300, [&](bool record) { return panelBx300(bx300, userFile, record); }, turns);
+    // The G5M and BRISK lines share the transfer port: each series points it at its own controller.
+    const auto transferPort = [](const Controller &controller) {
+        qputenv("PANEL_PLC_TRANSFER_PORT", QByteArray::number(controller.port()));
+    };
+    transferPort(g5m);
+    bool done = series("G5M", G5mSize, g5m, [&](bool record) { return panelG5m(g5m, program, record); }, turns);
+    transferPort(brisk);
+    done = series("BRISK", BriskSize, brisk, [&](bool record) { return panelBrisk(brisk, briskProgram, record); }, turns)
+        && done;
+    done = series("BX300", Bx300Size, bx300, [&](bool record) { return panelBx300(bx300, userFile, record); }, turns)
+        && done;
     printLoadAverage();
     return done ? 0 : 2;
 }
