@@ -2,6 +2,13 @@
 
 #include <QTimerEvent>
 
+namespace {
+
+// How late a repeat may come and still count as the key being held.
+constexpr qint64 kRepeatSlackMs = 50;
+
+} // namespace
+
 moveKeypad::moveKeypad(int width, int height, QGraphicsItem *parent)
     : ButtonItem(width, height, parent)
 {
@@ -26,6 +33,7 @@ void moveKeypad::mousePressEvent(QGraphicsSceneMouseEvent *event)
     emit clicked(m_direction);
     stopRepeatTimer();
     m_repeatTimerId = startTimer(m_repeatInterval);
+    m_sinceBeat.start();
 }
 
 void moveKeypad::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
@@ -36,8 +44,12 @@ void moveKeypad::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void moveKeypad::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_repeatTimerId)
-        emit clicked(m_direction);
-    else
+    if (event->timerId() != m_repeatTimerId) {
         ButtonItem::timerEvent(event);
+        return;
+    }
+    const bool onTime = m_sinceBeat.elapsed() <= m_repeatInterval + kRepeatSlackMs;
+    m_sinceBeat.start();
+    if (onTime)
+        emit clicked(m_direction);
 }

@@ -3,8 +3,12 @@
 
 #include "ButtonItem.h"
 
+#include <QElapsedTimer>
+
 // A direction key of composite items: reports its direction at the press
-// and again every 200 ms while held.
+// and again every 200 ms while held. A repeat that the event loop delivers
+// late is skipped: on a busy panel the release of a short tap may be queued
+// behind it, and a tap must move by one step only.
 class moveKeypad : public ButtonItem
 {
     Q_OBJECT
@@ -31,6 +35,7 @@ private:
     MoveDirection m_direction = Left;
     int m_repeatInterval = 200;
     int m_repeatTimerId = 0;
+    QElapsedTimer m_sinceBeat;   // since the press or the last repeat's due time
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -290,12 +291,22 @@ void tst_ButtonItem::moveKeyRepeatsWhileHeld()
     sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
     // By the clock, not by a count over a fixed wait: a loaded machine
     // delays the repeat timer, never the repeats themselves.
-    QTRY_VERIFY_WITH_TIMEOUT(clicked.count() >= 3, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked.count() >= 3, 5000);
     sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(100, 100));
     const int held = clicked.count();
     QCOMPARE(clicked.first().first().value<moveKeypad::MoveDirection>(), moveKeypad::Down);
     QTest::qWait(400);
     QCOMPARE(clicked.count(), held);
+
+    // A short tap on a busy panel: the loop comes back only after the repeat
+    // was due, with the release behind it. The tap moves by one step.
+    clicked.clear();
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, QPointF(100, 100));
+    QThread::msleep(450);
+    QCoreApplication::processEvents();
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, QPointF(100, 100));
+    QTest::qWait(400);
+    QCOMPARE(clicked.count(), 1);
 }
 
 void tst_ButtonItem::moveElementDrags_data()

@@ -219,9 +219,12 @@ void tst_PageTags::popupAddsAndRemovesItsTags()
 
     emit m_window.popupAboutToHide(Popup, true);
     QTRY_COMPARE_WITH_TIMEOUT(m_service->getCurrentPageId(), int(NextScreen), WaitMs);
+    // A cycle already under way as the popup went keeps its list: the
+    // screen's own cycles first, then the popup's word must stay.
+    QVERIFY(pollingContinues(NextWord, 330));
     const int before = tagValue(PopupWord);
     QVERIFY(setServer(PopupWord, 499));
-    QVERIFY(pollingContinues(NextWord, 330));
+    QVERIFY(pollingContinues(NextWord, 340));
     QCOMPARE(tagValue(PopupWord), before);
 }
 

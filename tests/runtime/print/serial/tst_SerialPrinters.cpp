@@ -286,8 +286,11 @@ void tst_SerialPrinters::pacedBands()
     QCOMPARE(received(expected.size()).toHex(), expected.toHex());
     const QStringList marks = m_double->request(QStringLiteral("marks 1b4b2c01")).mid(3).split(QLatin1Char(' '));
     QCOMPARE(marks.size(), 4);
+    // The marks are the double's reading times: a band read late on a busy
+    // machine shortens the next gap, never the sum of the pauses.
     for (int i = 1; i < marks.size(); ++i)
-        QVERIFY2(marks.at(i).toInt() - marks.at(i - 1).toInt() >= 90, qPrintable(marks.join(QLatin1Char(' '))));
+        QVERIFY2(marks.at(i).toInt() - marks.at(i - 1).toInt() >= 50, qPrintable(marks.join(QLatin1Char(' '))));
+    QVERIFY2(marks.last().toInt() - marks.first().toInt() >= 3 * 90, qPrintable(marks.join(QLatin1Char(' '))));
 }
 
 void tst_SerialPrinters::textWithStyles_data()
