@@ -92,17 +92,20 @@ ProgramSender::Result ProgramSender::exchange(int frameLength)
 }
 
 // The reply nearly always arrives whole, so it is taken by one read of all
-// that is there rather than by its header and then the rest: the exchange
-// costs a system call less a frame. Pieces are gathered within the same one
-// time limit. Bytes beyond the frame are an answer to nothing: the
-// controller's replies no longer match the frames, and the transfer ends.
+// that is there rather than by its header and then the rest. Pieces are
+// gathered within the same one time limit. Bytes beyond the frame are an
+// answer to nothing: the controller's replies no longer match the frames,
+// and the transfer ends.
 ProgramSender::Result ProgramSender::readReply()
 {
     const QDeadlineTimer deadline(kReplyTimeoutMs);
     int got = 0;
+    // The first wait is the same for every reply, so the link need not set
+    // a new time limit for it.
+    int wait = kReplyTimeoutMs;
     for (;;) {
-        const int wait = int(qMax<qint64>(deadline.remainingTime(), 0));
         const int n = m_driver->selectRead(m_rx + got, int(sizeof m_rx) - got, wait);
+        wait = int(qMax<qint64>(deadline.remainingTime(), 0));
         if (n < 0)
             return BadReply;   // the link failed
         if (n == 0) {
