@@ -1,6 +1,8 @@
 #include "NetClientDriver.h"
 #include "FdWaiter.h"
 
+#include <QtCore/QDeadlineTimer>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 NetClientDriver::NetClientDriver()
@@ -56,15 +59,34 @@ bool NetClientDriver::open()
     }
     // UDP: connect() binds an ephemeral port and filters on the peer
     if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) == 0)
-        return true;
+        return connected();
     if (errno == EINPROGRESS && FdWaiter::waitWritable(m_fd, m_connectTimeoutMs) == FdWaiter::Ready) {
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
-            return true;
+            return connected();
     }
     close();
     return false;
+}
+
+// The connect itself waited with a time limit; a link of blocking calls
+// blocks only from here on. A socket that cannot be switched keeps its
+// waits: slower, never wrong.
+bool NetClientDriver::connected()
+{
+    if (!m_blockingCalls || m_protocol != NetGlobal::TCP)
+        return true;
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return true;
+    // A peer that takes nothing more cannot hold a write for ever.
+    const int sendMs = qMax(timeout(), 100);
+    const timeval sendWait{ sendMs / 1000, (sendMs % 1000) * 1000 };
+    ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &sendWait, sizeof sendWait);
+    m_blockingOpen = true;
+    m_receiveWaitMs = -1;
+    return true;
 }
 
 void NetClientDriver::close()
@@ -74,6 +96,7 @@ void NetClientDriver::close()
         m_fd = -1;
     }
     m_answerPending = false;
+    m_blockingOpen = false;
 }
 
 int NetClientDriver::read(void *buffer, int length)
@@ -90,6 +113,8 @@ int NetClientDriver::receive(void *buffer, int length, int ms)
 {
     if (!isOpen())
         return -1;
+    if (m_blockingOpen)
+        return receiveBlocking(buffer, length, ms);
     // Right after a request its answer cannot be there yet: a read first
     // would only find nothing, one system call more per exchange.
     const FdWaiter::Start start = m_answerPending ? FdWaiter::WaitFirst : FdWaiter::ReadFirst;
@@ -101,6 +126,56 @@ int NetClientDriver::receive(void *buffer, int length, int ms)
     if (n < 0 && m_protocol == NetGlobal::TCP)
         close();
     return n;
+}
+
+// One receive call that waits itself. The socket's time limit is set only
+// when it changes: a caller that waits alike for every answer pays no call
+// for it. A signal that cuts the wait short leaves the rest of the time.
+int NetClientDriver::receiveBlocking(void *buffer, int length, int ms)
+{
+    m_answerPending = false;
+    if (!buffer || length <= 0)
+        return 0;
+    QDeadlineTimer deadline;
+    bool interrupted = false;
+    for (;;) {
+        ssize_t n;
+        if (ms <= 0) {
+            n = ::recv(m_fd, buffer, size_t(length), MSG_DONTWAIT);
+        } else {
+            if (ms != m_receiveWaitMs && !setReceiveWait(ms)) {
+                close();
+                return -1;
+            }
+            n = ::recv(m_fd, buffer, size_t(length), 0);
+        }
+        if (n > 0)
+            return int(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        if (n < 0 && errno == EINTR) {
+            if (!interrupted) {
+                deadline.setRemainingTime(ms);
+                interrupted = true;
+            }
+            if (deadline.hasExpired())
+                return 0;
+            ms = int(qMax<qint64>(deadline.remainingTime(), 1));
+            continue;
+        }
+        // the peer has gone (0: its end of the stream), or the link failed
+        close();
+        return -1;
+    }
+}
+
+bool NetClientDriver::setReceiveWait(int ms)
+{
+    const timeval wait{ ms / 1000, (ms % 1000) * 1000 };
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0)
+        return false;
+    m_receiveWaitMs = ms;
+    return true;
 }
 
 int NetClientDriver::write(const void *data, int length)

@@ -21,6 +21,13 @@ public:
     const char *ip() const { return m_ip.constData(); }
     int connectTimeout() const { return m_connectTimeoutMs; }
     NetGlobal::eProtocol protocol() const { return m_protocol; }
+    // For a TCP link kept by one thread that may wait inside its own calls (a
+    // transfer's worker): the socket blocks, and a read waits in the receive
+    // call itself with the socket holding its time limit, one system call
+    // for an answer instead of a wait and a read. Takes effect at the next
+    // open(); UDP links keep their waits.
+    void setBlockingCalls(bool on) { m_blockingCalls = on; }
+    bool blockingCalls() const { return m_blockingCalls; }
 
     bool isOpen() const override;
     bool open() override;
@@ -35,7 +42,10 @@ public:
     int bytesAvailable() const;
 
 private:
+    bool connected();
     int receive(void *buffer, int length, int ms);
+    int receiveBlocking(void *buffer, int length, int ms);
+    bool setReceiveWait(int ms);
 
     QByteArray m_ip;
     unsigned short m_port = 0;
@@ -43,6 +53,9 @@ private:
     NetGlobal::eProtocol m_protocol = NetGlobal::TCP;
     int m_fd = -1;
     bool m_answerPending = false;   // a request went out and nothing was read since
+    bool m_blockingCalls = false;
+    bool m_blockingOpen = false;    // the open socket blocks
+    int m_receiveWaitMs = -1;       // its receive time limit now (-1: none set)
 };
 
 #endif

@@ -34,6 +34,9 @@ Bx300DownLoad::Bx300DownLoad(QWidget *parent, const QString &ip, quint16 port)
 {
     hide();
     m_driver->config(port, ip.toLocal8Bit().constData(), 5000, -1, NetGlobal::TCP);
+    // Only the worker uses the link, and it has nothing else to do while a
+    // reply is due: it may wait inside the receive call.
+    m_driver->setBlockingCalls(true);
     m_sender->moveToThread(&m_thread);
     connect(m_sender, &ProgramSender::progress, this, &Bx300DownLoad::progress);
     connect(m_sender, &ProgramSender::finished, this, &Bx300DownLoad::onFinished);

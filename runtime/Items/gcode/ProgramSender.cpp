@@ -3,7 +3,6 @@
 #include "NetClientDriver.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 
 namespace gcode {
 
@@ -11,6 +10,15 @@ ProgramSender::ProgramSender(NetClientDriver *driver, int pauseMs)
     : m_driver(driver)
     , m_pauseMs(pauseMs)
 {
+}
+
+void ProgramSender::requestStop()
+{
+    m_stop.store(true);
+    // Taking the lock orders the store before a pause's look at the flag:
+    // a pause either sees it or is already waiting for this wake.
+    QMutexLocker lock(&m_pauseLock);
+    m_pauseEnd.wakeAll();
 }
 
 void ProgramSender::send(const QByteArray &file, const QByteArray &name)
@@ -80,22 +88,57 @@ ProgramSender::Result ProgramSender::exchange(int frameLength)
         return Stopped;
     if (frameLength < 0 || m_driver->write(m_tx, frameLength) != frameLength)
         return WriteFailed;
-    const int reply = Bx300FileFrame::readFrame(*m_driver, m_rx, sizeof m_rx, int(sizeof m_rx) - Bx300FileFrame::kOverhead,
-                                                kReplyTimeoutMs);
-    if (reply != Bx300FileFrame::kShortReplySize || Bx300FileFrame::replyWord(m_rx) != 0)
-        return BadReply;
-    return Sent;
+    return readReply();
 }
 
-// The controller's own pauses between the steps; a stop request cuts them short.
+// The reply nearly always arrives whole, so it is taken by one read of all
+// that is there rather than by its header and then the rest. Pieces are
+// gathered within the same one time limit. Bytes beyond the frame are an
+// answer to nothing: the controller's replies no longer match the frames,
+// and the transfer ends.
+ProgramSender::Result ProgramSender::readReply()
+{
+    const QDeadlineTimer deadline(kReplyTimeoutMs);
+    int got = 0;
+    // The first wait is the same for every reply, so the link need not set
+    // a new time limit for it.
+    int wait = kReplyTimeoutMs;
+    for (;;) {
+        const int n = m_driver->selectRead(m_rx + got, int(sizeof m_rx) - got, wait);
+        wait = int(qMax<qint64>(deadline.remainingTime(), 0));
+        if (n < 0)
+            return BadReply;   // the link failed
+        if (n == 0) {
+            if (deadline.hasExpired())
+                return BadReply;   // silence for the whole time
+            continue;
+        }
+        got += n;
+        int length = 0;
+        switch (Bx300FileFrame::check(m_rx, got, int(sizeof m_rx) - Bx300FileFrame::kOverhead, &length)) {
+        case Bx300FileFrame::Whole:
+            return length == got && length == Bx300FileFrame::kShortReplySize && Bx300FileFrame::replyWord(m_rx) == 0
+                ? Sent
+                : BadReply;
+        case Bx300FileFrame::NeedMore:
+            if (got == int(sizeof m_rx) || deadline.hasExpired())
+                return BadReply;
+            break;
+        default:
+            return BadReply;
+        }
+    }
+}
+
+// The controller's own pauses between the steps; a stop request ends them at
+// once. One wait, not a row of short sleeps: each of those wakes the thread
+// and oversleeps a little on a busy machine.
 bool ProgramSender::pause()
 {
     const QDeadlineTimer deadline(m_pauseMs);
-    while (!deadline.hasExpired()) {
-        if (m_stop.load())
-            return false;
-        QThread::msleep(quint32(qBound<qint64>(1, deadline.remainingTime(), 10)));
-    }
+    QMutexLocker lock(&m_pauseLock);
+    while (!m_stop.load() && !deadline.hasExpired())
+        m_pauseEnd.wait(&m_pauseLock, deadline);
     return !m_stop.load();
 }
 

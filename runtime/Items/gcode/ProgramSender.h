@@ -4,7 +4,9 @@
 #include "Bx300FileFrame.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -29,7 +31,8 @@ public:
     // The driver is configured and stays the caller's.
     explicit ProgramSender(NetClientDriver *driver, int pauseMs = 500);
 
-    void requestStop() { m_stop.store(true); }
+    // Safe from any thread; wakes a pause at once.
+    void requestStop();
 
 public slots:
     void send(const QByteArray &file, const QByteArray &name);
@@ -41,6 +44,7 @@ signals:
 private:
     Result run(const QByteArray &file, const QByteArray &name);
     Result exchange(int frameLength);
+    Result readReply();
     bool pause();
     // The bar moves in whole percent: a value is sent on only when it changes.
     void report(int value);
@@ -48,6 +52,8 @@ private:
     NetClientDriver *m_driver;
     const int m_pauseMs;
     std::atomic<bool> m_stop{ false };
+    QMutex m_pauseLock;
+    QWaitCondition m_pauseEnd;
     int m_progress = -1;
     uchar m_tx[Bx300FileFrame::kOverhead + 2 + kBlockSize];
     uchar m_rx[64];

@@ -23,6 +23,15 @@ quint16 closedPort()
     return port;
 }
 
+// The TCP cases run twice: with the driver's own waits, and with blocking
+// calls (a read that waits inside the receive call).
+void addWaitModes()
+{
+    QTest::addColumn<bool>("blockingCalls");
+    QTest::newRow("waits") << false;
+    QTest::newRow("blocking calls") << true;
+}
+
 } // namespace
 
 class tst_NetClientDriver : public QObject
@@ -31,13 +40,17 @@ class tst_NetClientDriver : public QObject
 
 private slots:
     void initTestCase();
+    void tcpExchange_data() { addWaitModes(); }
     void tcpExchange();
+    void tcpReadTimesOutEmpty_data() { addWaitModes(); }
     void tcpReadTimesOutEmpty();
+    void tcpPeerVanishes_data() { addWaitModes(); }
     void tcpPeerVanishes();
     void tcpRefused();
     void badAddressRefused_data();
     void badAddressRefused();
     void udpExchange();
+    void flushDropsLateAnswers_data() { addWaitModes(); }
     void flushDropsLateAnswers();
 
 private:
@@ -58,10 +71,12 @@ std::unique_ptr<QTcpSocket> tst_NetClientDriver::acceptPeer(QTcpServer &server)
 
 void tst_NetClientDriver::tcpExchange()
 {
+    QFETCH(bool, blockingCalls);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     NetClientDriver client;
     client.config(server.serverPort(), kLoopback, 3000, 500, NetGlobal::TCP);
+    client.setBlockingCalls(blockingCalls);
     QCOMPARE(client.timeout(), 500);
     QCOMPARE(client.connectTimeout(), 3000);
     QVERIFY(client.open());
@@ -85,27 +100,52 @@ void tst_NetClientDriver::tcpExchange()
     char buffer[2];
     QCOMPARE(client.selectRead(buffer, 2, 2000), 2); // never more than asked
     QCOMPARE(client.selectRead(buffer, 2, 2000), 1);
+
+    // An answer in pieces: each read takes what has come.
+    QCOMPARE(client.write(request.constData(), request.size()), request.size());
+    peer->write("ab");
+    QVERIFY(peer->waitForBytesWritten(2000));
+    char four[4];
+    QCOMPARE(client.selectRead(four, 4, 2000), 2);
+    peer->write("cd");
+    QVERIFY(peer->waitForBytesWritten(2000));
+    QCOMPARE(client.selectRead(four + 2, 2, 2000), 2);
+    QCOMPARE(QByteArray(four, 4), QByteArray("abcd"));
 }
 
 void tst_NetClientDriver::tcpReadTimesOutEmpty()
 {
+    QFETCH(bool, blockingCalls);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     NetClientDriver client;
     client.config(server.serverPort(), kLoopback, 3000, 50, NetGlobal::TCP);
+    client.setBlockingCalls(blockingCalls);
     QVERIFY(client.open());
     char buffer[16];
-    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
     QCOMPARE(client.selectRead(buffer, int(sizeof buffer), 20), 0);
+    // After a shorter wait, a read waits its own whole time, not the last one.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
+    QVERIFY(clock.elapsed() >= 45);
+    QCOMPARE(client.selectRead(buffer, int(sizeof buffer), 0), 0);   // just a look
+    // The same after a look and a request.
+    QCOMPARE(client.write("x", 1), 1);
+    clock.restart();
+    QCOMPARE(client.read(buffer, int(sizeof buffer)), 0);
+    QVERIFY(clock.elapsed() >= 45);
     QVERIFY(client.isOpen());
 }
 
 void tst_NetClientDriver::tcpPeerVanishes()
 {
+    QFETCH(bool, blockingCalls);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     NetClientDriver client;
     client.config(server.serverPort(), kLoopback, 3000, 5000, NetGlobal::TCP);
+    client.setBlockingCalls(blockingCalls);
     QVERIFY(client.open());
     std::unique_ptr<QTcpSocket> peer = acceptPeer(server);
     QVERIFY(peer);
@@ -181,10 +221,12 @@ void tst_NetClientDriver::udpExchange()
 
 void tst_NetClientDriver::flushDropsLateAnswers()
 {
+    QFETCH(bool, blockingCalls);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     NetClientDriver client;
     client.config(server.serverPort(), kLoopback, 3000, 100, NetGlobal::TCP);
+    client.setBlockingCalls(blockingCalls);
     QVERIFY(client.open());
     std::unique_ptr<QTcpSocket> peer = acceptPeer(server);
     QVERIFY(peer);

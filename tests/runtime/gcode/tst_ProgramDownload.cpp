@@ -7,10 +7,80 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using gcode::Bx300DownLoad;
+
+namespace {
+
+// A controller on the test's own thread that shapes its good replies as the
+// double cannot: in `pieces` ({9, 7}: the first 9 bytes, then 7 a moment
+// later), and with more after its reply to frame `extraAt`: one byte
+// ("byte") or the same reply again ("reply").
+class ShapedController : public QObject
+{
+public:
+    ShapedController(const QList<int> &pieces, int extraAt, const QString &extra)
+        : m_pieces(pieces)
+        , m_extraAt(extraAt)
+        , m_extra(extra)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *link = m_server.nextPendingConnection();
+            connect(link, &QTcpSocket::readyRead, this, [this, link] { answer(link); });
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    int frames() const { return m_frames; }
+
+private:
+    void answer(QTcpSocket *link)
+    {
+        m_in += link->readAll();
+        int length = 0;
+        while (Bx300FileFrame::check(reinterpret_cast<const uchar *>(m_in.constData()), m_in.size(), 1024, &length)
+               == Bx300FileFrame::Whole) {
+            const auto *frame = reinterpret_cast<const uchar *>(m_in.constData());
+            uchar reply[Bx300FileFrame::kShortReplySize];
+            const quint32 status = 0;
+            Bx300FileFrame::build(reply, sizeof reply, Bx300FileFrame::Download, Bx300FileFrame::function(frame),
+                                  &status, 4);
+            m_in.remove(0, length);
+            QByteArray out(reinterpret_cast<const char *>(reply), sizeof reply);
+            if (++m_frames == m_extraAt)
+                out.append(m_extra == QLatin1String("reply") ? out : QByteArray(1, '\0'));
+            send(link, out);
+        }
+    }
+    // The pieces go out apart, each a moment after the one before.
+    void send(QTcpSocket *link, const QByteArray &reply)
+    {
+        int at = 0;
+        int delayMs = 0;
+        for (int i = 0; at < reply.size(); ++i, delayMs += 10) {
+            const int size = i < m_pieces.size() - 1 ? m_pieces.at(i) : reply.size() - at;
+            const QByteArray piece = reply.mid(at, size);
+            at += size;
+            QTimer::singleShot(delayMs, link, [link, piece] {
+                link->write(piece);
+                link->flush();
+            });
+        }
+    }
+
+    QTcpServer m_server;
+    QList<int> m_pieces;
+    int m_extraAt;
+    QString m_extra;
+    QByteArray m_in;
+    int m_frames = 0;
+};
+
+} // namespace
 
 // Program downloads against the controller double on loopback: the frames
 // of each file size, the refusals before any frame, the faults of the
@@ -28,6 +98,8 @@ private slots:
     void refusedBeforeAnyFrame();
     void controllerFaultsEndIt_data();
     void controllerFaultsEndIt();
+    void repliesInPiecesOrWithMore_data();
+    void repliesInPiecesOrWithMore();
     void progressSteps();
     void screenKeepsAnsweringAndDeletionStops();
 
@@ -181,6 +253,41 @@ void tst_ProgramDownload::controllerFaultsEndIt()
     QVERIFY2(clock.elapsed() < withinMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(error, QStringLiteral("DownLoad failed"));
     QCOMPARE(this->frames().size(), frames);
+}
+
+void tst_ProgramDownload::repliesInPiecesOrWithMore_data()
+{
+    QTest::addColumn<QList<int>>("pieces");
+    QTest::addColumn<int>("extraAt");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<int>("frames");
+    // 2000 bytes: start, 3 full blocks, the rest, end, finish.
+    QTest::newRow("whole") << QList<int>{} << 0 << QString() << true << 7;
+    QTest::newRow("header, then the rest") << QList<int>{ 9, 7 } << 0 << QString() << true << 7;
+    QTest::newRow("byte by byte") << QVector<int>(16, 1).toList() << 0 << QString() << true << 7;
+    // More than a reply answers nothing the panel sent: the replies no
+    // longer match the frames, even after the last one.
+    QTest::newRow("a byte more after a block") << QList<int>{} << 3 << "byte" << false << 3;
+    QTest::newRow("a block answered twice") << QList<int>{} << 2 << "reply" << false << 2;
+    QTest::newRow("a byte more after the finish") << QList<int>{} << 7 << "byte" << false << 7;
+}
+
+void tst_ProgramDownload::repliesInPiecesOrWithMore()
+{
+    QFETCH(QList<int>, pieces);
+    QFETCH(int, extraAt);
+    QFETCH(QString, extra);
+    QFETCH(bool, sent);
+    QFETCH(int, frames);
+    ShapedController controller(pieces, extraAt, extra);
+    QVERIFY(controller.port() != 0);
+    const QString path = writeFile("a.nc", 2000);
+    Bx300DownLoad download(nullptr, "127.0.0.1", controller.port());
+    QString error;
+    QCOMPARE(download.downloadFile(path, error), sent);
+    QCOMPARE(error, sent ? QString() : QStringLiteral("DownLoad failed"));
+    QCOMPARE(controller.frames(), frames);
 }
 
 void tst_ProgramDownload::progressSteps()
