@@ -205,7 +205,7 @@ bool askKernelUdpFor(int family, const QHostAddress &address, quint16 port, QVec
     enum { Reading, Done, Unknown } state = Reading;
     while (state == Reading) {
         const ssize_t received = ::recv(fd, answer, sizeof answer, MSG_TRUNC);
-        int left = int(received);
+        ssize_t left = received;
         if (received <= 0 || received > ssize_t(sizeof answer))
             state = Unknown;
         for (auto *header = reinterpret_cast<const nlmsghdr *>(answer); state == Reading && NLMSG_OK(header, left);
