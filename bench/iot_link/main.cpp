@@ -309,16 +309,17 @@ struct Ratios
         panelAll.insert(panelAll.end(), p.begin(), p.end());
         bareAll.insert(bareAll.end(), b.begin(), b.end());
     }
-    void print(const char *name) const
+    // Goals are met only by complete series (`failures` none).
+    void print(const char *name, long failures) const
     {
         const double m = BenchFigures::median(median);
         const double q = BenchFigures::median(p99);
         std::printf("%s over all turns: panel median %.0f us, p99 %.0f us; bare median %.0f us, p99 %.0f us\n", name,
                     middleOf(panelAll), percentile99(panelAll), middleOf(bareAll), percentile99(bareAll));
         std::printf("goal: %s median <= %.1f x bare (median of the turns' ratios %.2f): %s\n", name, MedianGoal, m,
-                    m <= MedianGoal ? "met" : "missed");
+                    failures == 0 && m > 0 && m <= MedianGoal ? "met" : "missed");
         std::printf("goal: %s p99 <= %.1f x bare (median of the turns' ratios %.2f): %s\n", name, P99Goal, q,
-                    q <= P99Goal ? "met" : "missed");
+                    failures == 0 && q > 0 && q <= P99Goal ? "met" : "missed");
     }
 };
 
@@ -375,8 +376,8 @@ int main(int argc, char **argv)
                     middleOf(b.writeUs), percentile99(b.writeUs), writes.median.back(), writes.p99.back(),
                     loadAverageNow(), p.failures + b.failures ? " (some round trips failed)" : "");
     }
-    reads.print("0xCA16");
-    writes.print("0xCA17");
+    reads.print("0xCA16", failures);
+    writes.print("0xCA17", failures);
     if (failures)
         std::printf("%ld round trips failed or were answered wrongly\n", failures);
     printLoadAverage();

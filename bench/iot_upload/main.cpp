@@ -403,6 +403,7 @@ private:
 
 struct Turn
 {
+    bool measured = false;   // the road's worker was found and sent values
     double cpuMicrosPerValue = 0;
     long values = 0;
     std::vector<double> latencyMs;
@@ -423,6 +424,7 @@ Turn measure(RoadCount *road, long tid)
     road->measuring.store(false);
     Turn turn;
     turn.values = road->values.load() - valuesBefore;
+    turn.measured = tid != 0 && turn.values > 0;
     turn.cpuMicrosPerValue = turn.values > 0 ? (threadCpuMs(tid) - cpuBefore) * 1000 / double(turn.values) : 0;
     std::lock_guard<std::mutex> locker(road->lock);
     turn.latencyMs.swap(road->latencyMs);
@@ -524,6 +526,7 @@ int main(int argc, char **argv)
                 PeriodMs, Changing, ChangeMs, MeasureMs);
     const std::vector<int> cpus = ThreadPinning::allowedCpus();
     std::vector<double> ratios, panelCpu, bareCpu, panelLatency, bareLatency;
+    bool measured = true;
     for (int t = 0; t < turns; ++t) {
         const int cpu = cpus[size_t(t) % cpus.size()];
         Turn p;
@@ -535,6 +538,7 @@ int main(int argc, char **argv)
             b = bareTurn(&bare, module.port(), &bareRoad, cpu);
             p = panelTurn(&module, &panelRoad, cpu);
         }
+        measured = measured && p.measured && b.measured;
         ratios.push_back(b.cpuMicrosPerValue > 0 ? p.cpuMicrosPerValue / b.cpuMicrosPerValue : 0);
         panelCpu.push_back(p.cpuMicrosPerValue);
         bareCpu.push_back(b.cpuMicrosPerValue);
@@ -554,7 +558,8 @@ int main(int argc, char **argv)
                 "p99 %.0f ms (%zu values)\n",
                 middleOf(panelLatency), p99, panelLatency.size(), middleOf(bareLatency), percentile99(bareLatency),
                 bareLatency.size());
-    std::printf("goal: panel <= %.1f x bare CPU a value: %s\n", CpuGoal, ratio <= CpuGoal ? "met" : "missed");
+    std::printf("goal: panel <= %.1f x bare CPU a value: %s%s\n", CpuGoal, measured && ratio <= CpuGoal ? "met" : "missed",
+                measured ? "" : " (a road's thread was not found or sent nothing)");
     std::printf("goal: change to frame p99 <= %.0f ms: %s\n", LatencyGoalMs,
                 !panelLatency.empty() && p99 <= LatencyGoalMs ? "met" : "missed");
     printLoadAverage();
