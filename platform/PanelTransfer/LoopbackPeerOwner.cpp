@@ -125,6 +125,114 @@ bool askKernelFor(int family, const QHostAddress &peer, quint16 peerPort, const 
     return found;
 }
 
+// The local address of a sock_diag record of `family`.
+QHostAddress localAddressOf(int family, const inet_diag_msg &diag)
+{
+    if (family == AF_INET)
+        return QHostAddress(ntohl(diag.id.idiag_src[0]));
+    Q_IPV6ADDR bytes;
+    std::memcpy(bytes.c, diag.id.idiag_src, sizeof bytes.c);
+    return QHostAddress(bytes);
+}
+
+// A netlink socket for the kernel's socket lists, kept by the thread that asks
+// (the IoT link's receiving thread asks for every datagram): making one costs
+// about half a query. Closed when the thread ends, and after any query that
+// did not end cleanly, so that no late answer is read as the next one's.
+class DiagSocket
+{
+public:
+    ~DiagSocket() { reset(); }
+    int get()
+    {
+        if (m_fd < 0) {
+            m_fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+            const timeval wait { 1, 0 };
+            if (m_fd >= 0)
+                ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        }
+        return m_fd;
+    }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    quint32 nextSequence() { return ++m_sequence; }
+
+private:
+    int m_fd = -1;
+    quint32 m_sequence = 0;
+};
+
+thread_local DiagSocket t_diagSocket;
+
+// Every UDP socket of `family` bound to `port` on `address` or on a wildcard,
+// from the kernel's list of them (sock_diag dump): the same sockets as the
+// table's, without the table's text, which the kernel makes by walking its
+// whole socket hash once per read (twice a file at the least).
+bool askKernelUdpFor(int family, const QHostAddress &address, quint16 port, QVector<uint> *owners)
+{
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    message.header.nlmsg_seq = t_diagSocket.nextSequence();
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = IPPROTO_UDP;
+    message.request.idiag_states = ~0u;
+
+    const int fd = t_diagSocket.get();
+    if (fd < 0)
+        return false;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        != ssize_t(sizeof message)) {
+        t_diagSocket.reset();
+        return false;
+    }
+    // The kernel fills a dump's datagram up to what the reader took before,
+    // 32 KiB at most: a buffer of that size never cuts one.
+    alignas(nlmsghdr) char answer[32768];
+    // Done: the list's end came; an error, a record of another kind or
+    // query, a cut datagram or no answer in time leave it unknown.
+    enum { Reading, Done, Unknown } state = Reading;
+    while (state == Reading) {
+        const ssize_t received = ::recv(fd, answer, sizeof answer, MSG_TRUNC);
+        ssize_t left = received;
+        if (received <= 0 || received > ssize_t(sizeof answer))
+            state = Unknown;
+        for (auto *header = reinterpret_cast<const nlmsghdr *>(answer); state == Reading && NLMSG_OK(header, left);
+             header = NLMSG_NEXT(header, left)) {
+            if (header->nlmsg_seq != message.header.nlmsg_seq) {
+                state = Unknown;
+            } else if (header->nlmsg_type == NLMSG_DONE) {
+                state = Done;
+            } else if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY
+                       || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                state = Unknown;
+            } else {
+                const auto *diag = static_cast<const inet_diag_msg *>(NLMSG_DATA(header));
+                if (ntohs(diag->id.idiag_sport) != port || diag->idiag_inode == 0)
+                    continue;
+                const QHostAddress own = localAddressOf(family, *diag);
+                const bool wildcard = own == QHostAddress::AnyIPv4 || own == QHostAddress::AnyIPv6;
+                if (wildcard || sameAddress(own, address))
+                    owners->append(diag->idiag_uid);
+            }
+        }
+    }
+    if (state != Done)
+        t_diagSocket.reset();
+    return state == Done;
+}
+
 } // namespace
 
 bool LoopbackPeerOwner::parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port)
@@ -200,6 +308,26 @@ QVector<uint> LoopbackPeerOwner::udpPortOwners(const QHostAddress &address, quin
         }
     }
     return owners;
+}
+
+bool LoopbackPeerOwner::askKernelUdp(const QHostAddress &address, quint16 port, QVector<uint> *owners)
+{
+    QVector<uint> found;
+    for (const int family : { AF_INET, AF_INET6 }) {
+        if (!askKernelUdpFor(family, address, port, &found))
+            return false;
+    }
+    *owners = found;
+    return true;
+}
+
+QVector<uint> LoopbackPeerOwner::udpSocketOwners(const QHostAddress &address, quint16 port)
+{
+    QVector<uint> owners;
+    if (askKernelUdp(address, port, &owners))
+        return owners;
+    // Kernels without sock_diag for UDP: the table.
+    return udpPortOwners(address, port);
 }
 
 bool LoopbackPeerOwner::askKernel(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,

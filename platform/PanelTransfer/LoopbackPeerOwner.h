@@ -37,6 +37,12 @@ public:
     // 0) are left out; empty when there is none.
     static QVector<uint> udpPortOwners(const QHostAddress &address, quint16 port,
                                        const QString &procNet = QStringLiteral("/proc/net"));
+    // The same sockets asked of the kernel (sock_diag); false where it cannot
+    // answer.
+    static bool askKernelUdp(const QHostAddress &address, quint16 port, QVector<uint> *owners);
+    // The kernel's answer, else the table's: the table costs the kernel a
+    // walk of its whole socket hash per read, too slow for every datagram.
+    static QVector<uint> udpSocketOwners(const QHostAddress &address, quint16 port);
 
     // One address of the table ("0100007F:1F90", or 32 hex digits for IPv6).
     static bool parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port);

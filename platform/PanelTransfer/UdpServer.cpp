@@ -161,7 +161,7 @@ bool UdpServer::fromModule(quint32 address, quint16 port) const
         return false;
     // Any user may send from a loopback port: only a socket of ours (or
     // root's, the board's own services) speaks for the module.
-    const QVector<uint> owners = LoopbackPeerOwner::udpPortOwners(QHostAddress::LocalHost, port);
+    const QVector<uint> owners = LoopbackPeerOwner::udpSocketOwners(QHostAddress::LocalHost, port);
     if (owners.isEmpty())
         return false;
     const uint self = uint(::geteuid());

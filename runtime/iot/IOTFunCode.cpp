@@ -533,16 +533,21 @@ void IOTFunCode::handleSubscribe(const IOTPackage &package)
         m_uploads->start(QThread::InheritPriority);
 }
 
-// Every subscribed tag goes out at once, before the thread's first pass.
-void IOTFunCode::uploadSubscribed(const QVector<IOTTagInfo> &entries)
+// Every subscribed tag goes out at once. The values are in the table before
+// the frames go: the upload thread, taking its copies again, does not send
+// them a second time.
+void IOTFunCode::uploadSubscribed(QVector<IOTTagInfo> entries)
 {
-    IOTRealTimeBatch batch([](QByteArray &payload) { IOTProtocol::instance()->packData(0, 0xCA13, payload); });
-    for (IOTTagInfo entry : entries) {
+    const qint64 stamp = UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch();
+    for (IOTTagInfo &entry : entries) {
         entry.value = HMICustomService::tagValue(entry.id);
-        entry.stampMs = UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch();
+        entry.stampMs = stamp;
+    }
+    m_tags.storeUploads(entries);
+    IOTRealTimeBatch batch([](QByteArray &payload) { IOTProtocol::instance()->packData(0, 0xCA13, payload); });
+    for (const IOTTagInfo &entry : qAsConst(entries)) {
         if (!batch.add(entry, entry.value))
             PANEL_WARNING << "IoT tag" << entry.id << "is too long for a real-time frame";
-        m_tags.storeUpload(entry);
     }
     batch.flush();
 }
@@ -580,13 +585,14 @@ void IOTFunCode::handleReadTags(const IOTPackage &package)
             continue;
         const QVariant value = HMICustomService::tagValue(id);
         const int type = HMICustomService::tagDataType(id);
+        const QString text = value.toString();
         entry.clear();
         appendLittleEndian<qint32>(&entry, id);
         appendLittleEndian<quint16>(&entry, 0);
-        entry.append(char(value.toString() == QLatin1String("#####") ? 0 : 1));
+        entry.append(char(text == QLatin1String("#####") ? 0 : 1));
         entry.append(char(type));
         IOTTagInfo::appendValue(&entry, type, value);
-        IOTTagInfo::appendCounted(&entry, value.toString().toLocal8Bit());
+        IOTTagInfo::appendCounted(&entry, text.toLocal8Bit());
         if (2 + entries.size() + entry.size() > IOTRealTimeBatch::kMaxBytes)
             break;
         entries.append(entry);

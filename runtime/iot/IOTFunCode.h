@@ -88,7 +88,7 @@ private:
     void handleUnsubscribe(const IOTPackage &package);
     void handleReadTags(const IOTPackage &package);
     void handleWriteTags(const IOTPackage &package);
-    void uploadSubscribed(const QVector<IOTTagInfo> &entries);
+    void uploadSubscribed(QVector<IOTTagInfo> entries);
 
     static const Command kCommands[];
 

@@ -1,5 +1,6 @@
 #include "IOTTagInfo.h"
 
+#include <QDateTime>
 #include <QtEndian>
 
 #include <cstring>

@@ -2,7 +2,6 @@
 #define IOTTAGINFO_H
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -17,7 +16,7 @@ struct IOTTagInfo
     qint32 elementSize = 0;
     quint8 dataType = 0;
     qint32 periodMs = 0;
-    QDateTime lastUpload;
+    qint64 lastUploadMs = 0;   // ms since the epoch
     qint64 stampMs = 0;     // the last change seen, ms since the epoch
     QVariant value;         // the value last sent
     double lastDouble = 0;

@@ -4,13 +4,15 @@
 
 #include <QDataStream>
 
+#include <algorithm>
+
 int IOTTagTable::load(const QByteArray &list, QByteArray *entries)
 {
     QDataStream in(list);
     in.setVersion(QDataStream::Qt_4_8);
     in.setByteOrder(QDataStream::LittleEndian);
     int count = 0;
-    const QDateTime now = UtilsHelper::getCurrentDateTime();
+    const qint64 now = UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch();
     QMutexLocker locker(&m_lock);
     while (!in.atEnd()) {
         IOTTagInfo entry;
@@ -24,8 +26,9 @@ int IOTTagTable::load(const QByteArray &list, QByteArray *entries)
             entry.appendListEntry(entries);
         ++count;
         if (!m_tags.contains(entry.id)) {
-            entry.lastUpload = now;
+            entry.lastUploadMs = now;
             m_tags.insert(entry.id, entry);
+            ++m_generation;
         }
     }
     return count;
@@ -47,6 +50,7 @@ int IOTTagTable::dataType(int id) const
 QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> &periods)
 {
     QMutexLocker locker(&m_lock);
+    ++m_generation;
     for (IOTTagInfo &entry : m_tags)
         entry.periodMs = 0;
     for (const auto &period : periods) {
@@ -65,6 +69,7 @@ QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> 
 void IOTTagTable::unsubscribe(const QVector<qint32> &ids)
 {
     QMutexLocker locker(&m_lock);
+    ++m_generation;
     for (const qint32 id : ids) {
         const auto it = m_tags.find(id);
         if (it != m_tags.end())
@@ -72,19 +77,38 @@ void IOTTagTable::unsubscribe(const QVector<qint32> &ids)
     }
 }
 
-void IOTTagTable::subscribed(QVector<IOTTagInfo> *out) const
+bool IOTTagTable::subscribedSince(quint64 *generation, QVector<IOTTagInfo> *out) const
 {
-    out->clear();
     QMutexLocker locker(&m_lock);
+    if (*generation == m_generation)
+        return false;
+    *generation = m_generation;
+    out->clear();
     for (const IOTTagInfo &entry : m_tags) {
         if (entry.periodMs != 0)
             out->append(entry);
     }
+    locker.unlock();
+    std::sort(out->begin(), out->end(), [](const IOTTagInfo &a, const IOTTagInfo &b) { return a.id < b.id; });
+    return true;
 }
 
 void IOTTagTable::storeUpload(const IOTTagInfo &entry)
 {
     QMutexLocker locker(&m_lock);
+    keepUpload(entry);
+}
+
+void IOTTagTable::storeUploads(const QVector<IOTTagInfo> &entries)
+{
+    QMutexLocker locker(&m_lock);
+    for (const IOTTagInfo &entry : entries)
+        keepUpload(entry);
+    ++m_generation;
+}
+
+void IOTTagTable::keepUpload(const IOTTagInfo &entry)
+{
     const auto it = m_tags.find(entry.id);
     if (it == m_tags.end())
         return;

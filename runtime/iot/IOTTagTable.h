@@ -26,15 +26,26 @@ public:
     // skipped. Returns the subscribed entries.
     QVector<IOTTagInfo> subscribe(const QVector<QPair<qint32, qint32>> &periods);
     void unsubscribe(const QVector<qint32> &ids);
-    // The subscribed entries as they stand, into `out` (its room kept).
-    void subscribed(QVector<IOTTagInfo> *out) const;
+    // The subscribed entries as they stand, in id order, into `out` (its room
+    // kept), when
+    // the table's tags or subscriptions changed since `*generation`, which is
+    // brought up to date; false, `out` untouched, when they did not. In id
+    // order a pass reads the service's tags as they lie in its store, not
+    // scattered as this table's hash holds them.
+    bool subscribedSince(quint64 *generation, QVector<IOTTagInfo> *out) const;
     // Keeps what was sent of an entry; the period stays the table's own.
     void storeUpload(const IOTTagInfo &entry);
+    // The same for entries sent by another thread than the upload thread:
+    // that thread takes its copies again.
+    void storeUploads(const QVector<IOTTagInfo> &entries);
     int size() const;
 
 private:
+    void keepUpload(const IOTTagInfo &entry);   // under m_lock
+
     mutable QMutex m_lock;
     QHash<qint32, IOTTagInfo> m_tags;
+    quint64 m_generation = 1;   // counts changes of the tags and their periods
 };
 
 #endif

@@ -28,7 +28,7 @@ void IOTTimerThread::stop()
 void IOTTimerThread::run()
 {
     // Silence is counted from the thread's start.
-    m_lastBatch = UtilsHelper::getCurrentDateTime();
+    m_lastBatchMs = clockMs();
     while (!m_stop.load()) {
         runPass();
         UtilsHelper::sleep(kPollMs);
@@ -59,9 +59,18 @@ bool IOTTimerThread::changedSinceUpload(IOTTagInfo &entry, const QVariant &value
     }
 }
 
+qint64 IOTTimerThread::clockMs()
+{
+    return QDateTime::currentMSecsSinceEpoch() + UtilsHelper::testClockOffset();
+}
+
+// One clock reading serves the whole pass: a pass takes a few ms, far less
+// than its 100 ms step.
 bool IOTTimerThread::runPass()
 {
-    m_table->subscribed(&m_entries);
+    m_table->subscribedSince(&m_generation, &m_entries);
+    const qint64 now = clockMs();
+    const bool silent = (now - m_lastBatchMs) / 1000 > m_longTimeNoValue.load();
     for (IOTTagInfo &entry : m_entries) {
         if (m_stop.load()) {
             PANEL_DEBUG << " 2 stop rtvalue thread";
@@ -69,19 +78,15 @@ bool IOTTimerThread::runPass()
         }
         entry.changed = false;
         const QVariant value = HMICustomService::tagValue(entry.id);
-        const QDateTime now = UtilsHelper::getCurrentDateTime();
         if (changedSinceUpload(entry, value)) {
             entry.changed = true;
-            entry.stampMs = now.toMSecsSinceEpoch();
+            entry.stampMs = now;
         }
-        const qint64 sinceUpload = entry.lastUpload.msecsTo(now);
-        if (sinceUpload < entry.periodMs && sinceUpload >= 0) {
-            m_table->storeUpload(entry);
+        const qint64 sinceUpload = now - entry.lastUploadMs;
+        if (sinceUpload < entry.periodMs && sinceUpload >= 0)
             continue;
-        }
-        if (!entry.changed && m_lastBatch.secsTo(now) <= m_longTimeNoValue.load()) {
-            entry.lastUpload = now;
-            m_table->storeUpload(entry);
+        if (!entry.changed && !silent) {
+            entry.lastUploadMs = now;
             continue;
         }
         entry.changed = false;
@@ -90,13 +95,13 @@ bool IOTTimerThread::runPass()
         entry.lastDouble = sent.toDouble();
         entry.hasLastNumber = true;
         entry.value = sent;
-        entry.lastUpload = now;
+        entry.lastUploadMs = now;
         m_batch.add(entry, sent);
         m_table->storeUpload(entry);
     }
     m_batch.flush();
     const bool sent = m_batch.takeSentFrames() > 0;
     if (sent)
-        m_lastBatch = UtilsHelper::getCurrentDateTime();
+        m_lastBatchMs = clockMs();
     return sent;
 }

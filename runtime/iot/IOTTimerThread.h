@@ -14,7 +14,8 @@ class IOTTagTable;
 // Sends the subscribed IoT tags to the module in real-time frames (0xCA13):
 // every 100 ms it reads them, and sends a value when it changed and its
 // period has passed, or, unchanged, when no frame went out for longer than
-// LongTimeNoValue seconds. Works on copies of the table's entries.
+// LongTimeNoValue seconds. Works on copies of the table's entries, taken
+// again when the subscriptions change; what it sent goes back to the table.
 class IOTTimerThread : public QThread
 {
     Q_OBJECT
@@ -38,11 +39,16 @@ private:
     // One pass over the subscribed tags: true when a frame went out.
     bool runPass();
     bool changedSinceUpload(IOTTagInfo &entry, const QVariant &value) const;
+    // The panel's clock (its test offset included) in ms since the epoch:
+    // read as a number, without the local time's conversions, which cost a
+    // look at the time zone file each.
+    static qint64 clockMs();
 
     IOTTagTable *m_table;
     std::atomic<qint32> m_longTimeNoValue{ 0 };
     std::atomic<bool> m_stop{ false };
-    QDateTime m_lastBatch;
+    qint64 m_lastBatchMs = 0;
+    quint64 m_generation = 0;   // of the table, when m_entries were taken
     QVector<IOTTagInfo> m_entries;
     IOTRealTimeBatch m_batch;
 };

@@ -1,6 +1,7 @@
 #include "IOTFrameCodec.h"
 #include "IOTPackage.h"
 #include "IOTProtocol.h"
+#include "LoopbackPeerOwner.h"
 #include "PeerProcess.h"
 #include "UdpServer.h"
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 // The IoT module link: the frame codec, and the link against the module's
@@ -27,6 +30,8 @@ private slots:
     void framesToTheModule_data();
     void framesToTheModule();
     void noLinkRefuses();
+    void udpOwnersFromTheKernel_data();
+    void udpOwnersFromTheKernel();
 
 private:
     bool startModule(PeerProcess *module, quint16 *modulePort);
@@ -46,6 +51,36 @@ QStringList asNobody()
 QString doubleScript()
 {
     return QStringLiteral(PANEL_IOT_MODULE_DOUBLE);
+}
+
+// A UDP socket of this process bound to `address` (127.0.0.x, or :: for a
+// dual-stack wildcard) on a free port; -1 when it cannot be had.
+int boundUdpSocket(const QString &address, quint16 *port)
+{
+    const bool v6 = address == QLatin1String("::");
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+    if (v6) {
+        auto *in6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_addr = in6addr_any;
+        length = sizeof *in6;
+    } else {
+        auto *in4 = reinterpret_cast<sockaddr_in *>(&storage);
+        in4->sin_family = AF_INET;
+        in4->sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        length = sizeof *in4;
+    }
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&storage), length) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&storage), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    *port = ntohs(v6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
+                     : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
+    return fd;
 }
 
 } // namespace
@@ -213,6 +248,53 @@ void tst_IotLink::noLinkRefuses()
     QVERIFY(!IOTProtocol::instance()->hasLink());
     QCOMPARE(IOTProtocol::instance()->packCmd(0, 0xCA05, payload, 1), -1);
     QCOMPARE(IOTProtocol::instance()->packData(0, 0xCA13, payload), -1);
+}
+
+// The link asks the kernel who owns the module's port for every datagram;
+// its answer must name the same sockets as the socket table it replaces.
+void tst_IotLink::udpOwnersFromTheKernel_data()
+{
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<bool>("owned");
+
+    QTest::newRow("the loopback address") << QStringLiteral("127.0.0.1") << true;
+    QTest::newRow("a dual-stack wildcard") << QStringLiteral("::") << true;
+    QTest::newRow("another loopback address") << QStringLiteral("127.0.0.2") << false;
+    QTest::newRow("nothing bound") << QString() << false;
+}
+
+void tst_IotLink::udpOwnersFromTheKernel()
+{
+    QFETCH(QString, bound);
+    QFETCH(bool, owned);
+    quint16 port = 0;
+    int fd = -1;
+    if (bound.isEmpty()) {
+        // A port that was free a moment ago and is again.
+        fd = boundUdpSocket(QStringLiteral("127.0.0.1"), &port);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        fd = -1;
+    } else {
+        fd = boundUdpSocket(bound, &port);
+        if (fd < 0 && bound == QLatin1String("127.0.0.2"))
+            QSKIP("127.0.0.2 cannot be bound here");
+        QVERIFY2(fd >= 0, qPrintable(bound));
+    }
+    const auto closeSocket = qScopeGuard([fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const QVector<uint> expected = owned ? QVector<uint>{ uint(::geteuid()) } : QVector<uint>();
+    QVector<uint> fromKernel { 12345 };
+    if (!LoopbackPeerOwner::askKernelUdp(QHostAddress::LocalHost, port, &fromKernel))
+        QSKIP("the kernel has no sock_diag for UDP");
+    QCOMPARE(fromKernel, expected);
+    QCOMPARE(LoopbackPeerOwner::udpPortOwners(QHostAddress::LocalHost, port), expected);
+    QCOMPARE(LoopbackPeerOwner::udpSocketOwners(QHostAddress::LocalHost, port), expected);
+    // Asked again from the same thread (its netlink socket kept): the same answer.
+    QVERIFY(LoopbackPeerOwner::askKernelUdp(QHostAddress::LocalHost, port, &fromKernel));
+    QCOMPARE(fromKernel, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_IotLink)
