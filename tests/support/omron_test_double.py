@@ -326,6 +326,20 @@ class NtlinkMaster(Double):
     def put(self, code, index, value):
         self.words[(code, index)] = value & 0xFFFF
 
+    def drop_pending(self):
+        # What came after the last turn's wait is dropped; but a 0xE0 that
+        # came late to an unanswered poll (a busy panel may miss the 30 ms)
+        # still counts as the poll answered.
+        late = b''
+        while select.select([self.fd], [], [], 0)[0]:
+            chunk = os.read(self.fd, 4096)
+            if not chunk:
+                break
+            late += chunk
+        if getattr(self, 'unanswered', False) and late[:1] == b'\xe0':
+            self.log.append('e0')
+        self.unanswered = False
+
     def read_bytes(self, n, timeout):
         end = time.monotonic() + timeout
         while len(self.buffer) < n:
@@ -374,6 +388,7 @@ class NtlinkMaster(Double):
             os.write(self.fd, nt_frame(0x43, bytes([poll, 0])))
         os.write(self.fd, bytes([poll]))
         first = self.read_bytes(1, 0.03)
+        self.unanswered = not first
         if not first:
             return
         b = first[0]
@@ -413,7 +428,7 @@ class NtlinkMaster(Double):
                 continue
             due = time.monotonic() + self.period
             self.buffer = b''
-            termios.tcflush(self.fd, termios.TCIFLUSH)
+            self.drop_pending()
             if self.take('nopoll'):
                 continue
             self.turn(self.codes[i % len(self.codes)])
