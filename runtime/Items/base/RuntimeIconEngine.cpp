@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -9,9 +10,19 @@
 RuntimeIconEngine::RuntimeIconEngine(const QString &path)
     : m_path(path)
 {
-    QImage image;
-    if (image.load(path))
-        m_size = image.size();
+}
+
+QSize RuntimeIconEngine::pictureSize()
+{
+    if (!m_sized) {
+        m_sized = true;
+        QImageReader reader(m_path);
+        m_size = reader.size();
+        // A format that gives no size in its header is decoded for it.
+        if (!m_size.isValid() && reader.canRead())
+            m_size = reader.read().size();
+    }
+    return m_size;
 }
 
 void RuntimeIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state)
@@ -21,7 +32,7 @@ void RuntimeIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode 
 
 QSize RuntimeIconEngine::actualSize(const QSize &size, QIcon::Mode, QIcon::State)
 {
-    QSize actual = m_size;
+    QSize actual = pictureSize();
     if (actual.width() > size.width() || actual.height() > size.height())
         actual.scale(size, Qt::KeepAspectRatio);
     return actual;
@@ -34,7 +45,7 @@ QPixmap RuntimeIconEngine::pixmap(const QSize &size, QIcon::Mode mode, QIcon::St
             return drawn.pixmap;
     }
     QImage image;
-    if (!m_size.isValid() || !image.load(m_path))
+    if (!pictureSize().isValid() || !image.load(m_path))
         return QPixmap();
     const QSize actual = actualSize(size, mode, state);
     if (actual != image.size())
@@ -66,13 +77,13 @@ void RuntimeIconEngine::virtual_hook(int id, void *data)
 {
     switch (id) {
     case QIconEngine::IsNullHook:
-        *static_cast<bool *>(data) = !m_size.isValid();
+        *static_cast<bool *>(data) = !pictureSize().isValid();
         break;
     case QIconEngine::AvailableSizesHook: {
         auto *sizes = static_cast<QIconEngine::AvailableSizesArgument *>(data);
         sizes->sizes.clear();
-        if (m_size.isValid())
-            sizes->sizes.append(m_size);
+        if (pictureSize().isValid())
+            sizes->sizes.append(pictureSize());
         break;
     }
     default:

@@ -12,7 +12,9 @@
 // and hands them out by size, mode and state. Pictures are only ever scaled
 // down, as Qt's engine does; modes other than Normal come from the style.
 // The picture is decoded again for a size not drawn before instead of being
-// kept whole: keys draw pictures far smaller than they are stored.
+// kept whole: keys draw pictures far smaller than they are stored. Nothing is
+// read before the icon is first asked about, so that making the keys of a
+// screen being loaded costs no file reads: only the header then, for the size.
 class RuntimeIconEngine : public QIconEngine
 {
 public:
@@ -26,6 +28,8 @@ public:
     void virtual_hook(int id, void *data) override;
 
 private:
+    QSize pictureSize();
+
     struct Drawn
     {
         QSize size;
@@ -38,6 +42,7 @@ private:
     static constexpr int kMostDrawn = 8;
 
     QString m_path;
+    bool m_sized = false;
     QSize m_size;   // invalid: the picture cannot be read
     QVector<Drawn> m_drawn;
 };

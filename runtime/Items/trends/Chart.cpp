@@ -1,6 +1,7 @@
 #include "Chart.h"
 
 #include "ButtonItem.h"
+#include "RuntimePictures.h"
 #include "Slider.h"
 #include "TableItem.h"
 #include "Trend.h"
@@ -35,12 +36,14 @@ constexpr ButtonFace kChartFaces[] = {
     { "RulerRight", ":/images/item_ruler_right.png", "|>" },
 };
 
+// The shared icon reads its picture when a button first draws it: a screen
+// of charts being loaded decodes nothing, and the charts share one decode.
 void dressChartButton(ButtonItem *button, const ButtonFace &face)
 {
     button->setObjectName(QLatin1String(face.name));
     const QString icon = QLatin1String(face.icon);
     if (QFile::exists(icon))
-        button->setIcon(QIcon(icon));
+        button->setIcon(runtimeIcon(icon));
     else
         button->setText(QLatin1String(face.text));
     button->setIconSize(QSizeF(80, 40));

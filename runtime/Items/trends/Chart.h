@@ -230,6 +230,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A log trend holds the first rows delivered since the screen was shown.
+    bool firstRowsArrived() const;
+    // Asks the views for a repaint of the chart and its table now, past their pacing.
+    void repaintNow();
     ButtonItem *makeButton(const char *name, const char *icon);
     void layoutButtons();
     void drawBackground();
@@ -361,6 +365,8 @@ private:
     QString m_rulerPositionText;
     // Whether this chart's trends were last told they are shown.
     bool m_shown = false;
+    // Shown, and no log rows drawn since: the screen's picture is not whole.
+    bool m_firstRowsAwaited = false;
     QElapsedTimer m_lastThickPaint;
     int m_paints = 0;
 };

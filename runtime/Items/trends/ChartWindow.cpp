@@ -2,13 +2,18 @@
 
 #include "ButtonItem.h"
 #include "HMIService.h"
+#include "LogTrend.h"
+#include "LogTrendData.h"
 #include "Slider.h"
+#include "TableItem.h"
 #include "Trend.h"
 #include "TrendManager.h"
 #include "UtilsHelper.h"
 
 #include <QFile>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QTimer>
@@ -589,10 +594,30 @@ bool Chart::syncShown()
     // its log trends quiet even after the first chart's screen was shown.
     if (visible != m_shown) {
         m_shown = visible;
+        m_firstRowsAwaited = visible;
         for (Trend *c : qAsConst(m_curves))
             c->setShown(visible);
     }
     return visible;
+}
+
+bool Chart::firstRowsArrived() const
+{
+    return m_firstRowsAwaited && std::any_of(m_curves.begin(), m_curves.end(), [](Trend *c) {
+               const auto *log = dynamic_cast<const LogTrend *>(c);
+               return log && log->data().fresh;
+           });
+}
+
+void Chart::repaintNow()
+{
+    QRectF area = sceneBoundingRect();
+    if (m_table && m_table->isVisible())
+        area |= m_table->sceneBoundingRect();
+    for (QGraphicsView *view : scene()->views()) {
+        if (view->isVisible())
+            view->viewport()->update(view->mapFromScene(area).boundingRect());
+    }
 }
 
 void Chart::slot_update()
@@ -603,4 +628,12 @@ void Chart::slot_update()
     if (m_lastThickPaint.isValid() && m_lastThickPaint.elapsed() < ThickCurvePaintMs)
         return;
     refresh();
+    // The first rows of a screen just shown complete its first picture, an
+    // answer to the switch like a tap's feedback: the view's pacing (which
+    // keeps a stream of changes to its frame rate) would hold them up to a
+    // frame. Later rows keep to the pacing.
+    if (firstRowsArrived() && scene()) {
+        m_firstRowsAwaited = false;
+        repaintNow();
+    }
 }

@@ -3,8 +3,12 @@
 // and the view's properties and tag slots.
 #include "Chart.h"
 #include "FakeCurve.h"
+#include "LogTrend.h"
+#include "LogTrendData.h"
 #include "PaintRecorder.h"
+#include "ScreenView.h"
 #include "TableItem.h"
+#include "TrendFixtures.h"
 #include "TrendManager.h"
 #include "TrendView.h"
 #include "UtilsHelper.h"
@@ -733,6 +737,52 @@ private slots:
         hidden.scene.removeItem(second);
         delete first;
         delete second;
+    }
+
+    // The screen view paces its repaints to a frame; the first rows of a
+    // screen just shown complete its picture and are painted at once, later
+    // rows wait for the frame. (Posted events only: the frame's timer does
+    // not run, so the frame stays open through the test.)
+    void firstRowsOfAShownChartAreNotHeldForTheFrame()
+    {
+        TrendFixtures::Bed bed({ TrendFixtures::logRecord(5, 1) });
+        auto *log = dynamic_cast<LogTrend *>(bed.manager->trends().value(0));
+        QVERIFY(log);
+        Screen screen;
+        ScreenView view;
+        view.setScene(&screen.scene);
+        view.resize(800, 480);
+        auto *chart = new Chart;
+        chart->setGeometry(QRectF(0, 0, 400, 300));
+        screen.scene.addItem(chart);
+        chart->addTrend(log, 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(chart->paints() > 0);
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::sendPostedEvents();
+        };
+        // A change opens a frame: it is painted at once, the next is held.
+        chart->update();
+        settle();
+        int paints = chart->paints();
+        chart->update();
+        settle();
+        QCOMPARE(chart->paints(), paints);
+
+        log->data().fresh = true;
+        chart->slot_update();
+        settle();
+        QVERIFY(chart->paints() > paints);
+        paints = chart->paints();
+        log->data().fresh = true;
+        chart->slot_update();
+        settle();
+        QCOMPARE(chart->paints(), paints);
+        log->data().fresh = false;
+        screen.scene.removeItem(chart);
+        delete chart;
     }
 
     void goToStartAndStartTag()
