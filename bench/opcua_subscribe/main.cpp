@@ -218,6 +218,11 @@ int main(int argc, char **argv)
 
     std::printf("OPC UA subscription of %d items changed every 100 ms, one node-opcua server, %d turns of %.0f s a side\n",
                 itemCount, turns, seconds);
+    // One untimed round a side first: the server compiles its code for
+    // monitored items on first use, which would otherwise fall on whichever
+    // side takes the first turn.
+    libraryTurn(client, counter, items, 1);
+    nodeTurn(node, itemCount, 1);
     std::vector<double> createRatios, cpuRatios, ourDelivered, theirDelivered, ourCreate, theirCreate, ourCpu, theirCpu;
     for (int i = 0; i < turns; ++i) {
         Turn ours, theirs;

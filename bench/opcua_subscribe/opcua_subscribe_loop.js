@@ -8,7 +8,8 @@
 //   subscribe N SECONDS [BATCH]
 //       a subscription (100 ms) with N items on Bench.T0000..., counting their
 //       data changes for SECONDS -> "done NOTIFICATIONS INCREMENTS SECONDS CPU_MICROSECONDS CREATE_MS"
-//       (INCREMENTS: by how much the items' values moved meanwhile); with BATCH, the
+//       (INCREMENTS: by how much the items' values moved meanwhile; CREATE_MS: from
+//       asking for the subscription to the server's answer for its last items); with BATCH, the
 //       items in requests of BATCH items, all sent at once (the library's way)
 //   memory N
 //       N items on Static.00000 ... Static.00999 -> "memory RSS_KIB_BEFORE RSS_KIB_AFTER"
@@ -40,10 +41,17 @@ async function subscribe(list, onChange, batch) {
     const size = batch > 0 ? batch : list.length;
     for (let i = 0; i < list.length; i += size)
         slices.push(list.slice(i, i + size));
-    const groups = await Promise.all(slices.map((slice) => opcua.ClientMonitoredItemGroup.create(subscription, slice,
-        { samplingInterval: 100, queueSize: 1, discardOldest: true }, opcua.TimestampsToReturn.Both)));
+    const groups = slices.map((slice) => opcua.ClientMonitoredItemGroup.create(subscription, slice,
+        { samplingInterval: 100, queueSize: 1, discardOldest: true }, opcua.TimestampsToReturn.Both));
     for (const group of groups)
         group.on("changed", onChange);
+    // create() hands the group back before its CreateMonitoredItems request has
+    // even left: the items exist once the server's answer has come back, which
+    // the group tells with "initialized" (or "err").
+    await Promise.all(groups.map((group) => new Promise((resolve, reject) => {
+        group.once("initialized", resolve);
+        group.once("err", (message) => reject(new Error("monitored items refused: " + message)));
+    })));
     return subscription;
 }
 

@@ -5,12 +5,18 @@
 #include "UaText.h"
 #include "UaTrace.h"
 
+#include <algorithm>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int ReceiveWaitMs = 100;
 constexpr size_t PublishRequestsOutstanding = 3;
+// How long a new subscription's publish requests wait for its first items at
+// most (one publishing interval, within these bounds).
+constexpr double PublishHoldMinMs = 100;
+constexpr double PublishHoldMaxMs = 5000;
 constexpr uint32_t ServerStateNode = 2259;
 
 std::vector<uint8_t> concat(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
@@ -244,6 +250,7 @@ uint32_t UaSession::disconnect(bool deleteSubscriptions, int timeoutMs)
         m_subscriptions.clear();
         m_publishRequests.clear();
         m_acknowledgements.clear();
+        m_publishHeld = false;
     }
     setStatus(UaConnectionStatus::Disconnected);
     return status;
@@ -437,7 +444,22 @@ uint32_t UaSession::createSubscription(const UaSubscriptionSettings &settings, u
     auto created = std::make_unique<UaSubscription>(*this, clientHandle, callback, revised);
     subscription = created.get();
     {
+        // A server with publish requests in hand sends the first values of
+        // items while they are still being made, one message per publishing
+        // interval in the middle of a creation of many items, which then
+        // takes a quarter to a third longer (1,000 items on node-opcua); once
+        // the items exist it sends them in one. So the session's first
+        // subscription holds its publish requests back for one publishing
+        // interval, or until items made in batches exist. Single items leave
+        // the hold to run out: their first values come when the server's
+        // first publishing interval ends, as before (a host may still be
+        // setting up to take them).
         std::lock_guard<std::mutex> guard(m_subscriptionLock);
+        if (m_subscriptions.empty()) {
+            const double holdMs = std::min(std::max(revised.publishingInterval, PublishHoldMinMs), PublishHoldMaxMs);
+            m_publishHeld = true;
+            m_publishHeldUntil = Clock::now() + std::chrono::milliseconds(int(holdMs));
+        }
         m_subscriptions[revised.subscriptionId] = std::move(created);
     }
     topUpPublishRequests();
@@ -456,10 +478,39 @@ uint32_t UaSession::deleteSubscription(UaSubscription *subscription, int timeout
     {
         std::lock_guard<std::mutex> guard(m_subscriptionLock);
         m_subscriptions.erase(ids.front());
+        if (m_subscriptions.empty())
+            m_publishHeld = false;
     }
     if (UaStatus::isGood(status) && (results.size() != 1 || UaStatus::isBad(results.front())))
         status = results.empty() ? UaStatus::BadUnknownResponse : results.front();
     return status;
+}
+
+void UaSession::beginItemCreation()
+{
+    std::lock_guard<std::mutex> guard(m_subscriptionLock);
+    ++m_itemCreations;
+}
+
+void UaSession::endItemCreation()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_subscriptionLock);
+        if (--m_itemCreations == 0)
+            m_publishHeld = false;
+    }
+    topUpPublishRequests();
+}
+
+void UaSession::releaseHeldPublishing()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_subscriptionLock);
+        if (!m_publishHeld || m_itemCreations > 0 || Clock::now() < m_publishHeldUntil)
+            return;
+        m_publishHeld = false;
+    }
+    topUpPublishRequests();
 }
 
 void UaSession::receiveLoop()
@@ -546,6 +597,8 @@ void UaSession::topUpPublishRequests()
     if (m_linkLost)
         return;
     std::lock_guard<std::mutex> guard(m_subscriptionLock);
+    if (m_publishHeld)
+        return;
     while (!m_subscriptions.empty() && m_publishRequests.size() < PublishRequestsOutstanding) {
         std::vector<uint8_t> request;
         UaBinaryEncoder e(request);
@@ -573,6 +626,7 @@ void UaSession::tick()
     }
     if (m_status != UaConnectionStatus::Connected)
         return;
+    releaseHeldPublishing();
     const auto now = Clock::now();
     if (m_keepAliveRequest != 0) {
         if (now - m_keepAliveSent < std::chrono::milliseconds(m_settings.keepAliveTimeoutMs))

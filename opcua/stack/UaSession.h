@@ -7,6 +7,7 @@
 #include "UaViewMessages.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -104,6 +105,11 @@ public:
     uint32_t createSubscription(const UaSubscriptionSettings &settings, uint32_t clientHandle,
                                 UaSubscriptionCallback *callback, UaSubscription *&subscription, int timeoutMs);
     uint32_t deleteSubscription(UaSubscription *subscription, int timeoutMs);
+    // Bracket a creation of monitored items in batches (UaSubscription does):
+    // the first publish requests of a new subscription wait for it, see
+    // createSubscription().
+    void beginItemCreation();
+    void endItemCreation();
 
     // One service call: the request's body is written by encode (after the
     // header), the answer's fields are read by decode (after its header).
@@ -148,6 +154,7 @@ private:
     void tick();
     void sendKeepAlive();
     void topUpPublishRequests();
+    void releaseHeldPublishing();
     void handlePublish(const std::vector<uint8_t> &body, uint32_t status);
     void linkLost(uint32_t status);
     void setStatus(UaConnectionStatus status);
@@ -184,6 +191,11 @@ private:
     std::map<uint32_t, std::unique_ptr<UaSubscription>> m_subscriptions;
     std::set<uint32_t> m_publishRequests;
     std::vector<UaSubscriptionAcknowledgement> m_acknowledgements;
+    // A new subscription sends no publish requests until m_publishHeldUntil,
+    // or until items made in batches exist (m_itemCreations back at 0).
+    bool m_publishHeld = false;
+    std::chrono::steady_clock::time_point m_publishHeldUntil;
+    int m_itemCreations = 0;
 };
 
 #endif

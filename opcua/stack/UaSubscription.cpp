@@ -5,6 +5,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Tells the session that items are being made, for as long as they are.
+class ItemCreation
+{
+public:
+    explicit ItemCreation(UaSession &session) : m_session(session) { m_session.beginItemCreation(); }
+    ~ItemCreation() { m_session.endItemCreation(); }
+    ItemCreation(const ItemCreation &) = delete;
+    ItemCreation &operator=(const ItemCreation &) = delete;
+
+private:
+    UaSession &m_session;
+};
+
+} // namespace
+
 UaSubscription::UaSubscription(UaSession &session, uint32_t clientHandle, UaSubscriptionCallback *callback,
                                const UaSubscriptionRevised &revised)
     : m_session(session), m_clientHandle(clientHandle), m_callback(callback), m_revised(revised)
@@ -31,6 +48,9 @@ void UaSubscription::createMonitoredItemsInBatches(const UaMonitoredItemCreateRe
     const size_t requests = batch ? (count + batch - 1) / batch : 0;
     results.assign(count, UaMonitoredItemCreateResult());
     std::vector<UaMonitoredItemCreateResult> answer;
+    // A new subscription's publish requests wait for these items, and follow
+    // them at once (see UaSession::createSubscription).
+    const ItemCreation creation(m_session);
     m_session.callAll(
         requests,
         [&](size_t i, UaBinaryEncoder &e, const UaRequestHeader &header) {

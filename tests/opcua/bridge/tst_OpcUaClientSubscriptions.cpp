@@ -1,10 +1,13 @@
 #include "BridgeBed.h"
 #include "OpcUaResult.h"
+#include "TestTimeScale.h"
 #include "UaScriptedServer.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -55,6 +58,58 @@ std::map<uint32_t, _monitItemMsg> itemsOf(COpcUaClientInterface &client)
     return items;
 }
 
+// A server that takes every item at once and answers the subscription
+// calls; publish requests stay unanswered. nextId gives the items' ids.
+UaScriptedServer::Handler itemServer(uint32_t *nextId, double interval)
+{
+    return [nextId, interval](uint32_t type, uint32_t handle, UaBinaryDecoder &request, UaBinaryEncoder &e) {
+        if (UaScriptedServer::answerSession(type, handle, e))
+            return true;
+        switch (type) {
+        case UaEncodingId::CreateSubscriptionRequest:
+            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CreateSubscriptionResponse, handle);
+            e.writeUInt32(7);
+            e.writeDouble(interval);
+            e.writeUInt32(100000);
+            e.writeUInt32(5);
+            return true;
+        case UaEncodingId::CreateMonitoredItemsRequest: {
+            request.readUInt32();
+            request.readInt32();
+            const int32_t count = request.readArrayLength(1);
+            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CreateMonitoredItemsResponse, handle);
+            e.writeInt32(count);
+            for (int32_t i = 0; i < count; ++i) {
+                e.writeStatusCode(0);
+                e.writeUInt32((*nextId)++);
+                e.writeDouble(100);
+                e.writeUInt32(1);
+                e.writeNullExtensionObject();
+            }
+            e.writeInt32(0);
+            return true;
+        }
+        case UaEncodingId::DeleteMonitoredItemsRequest:
+        case UaEncodingId::DeleteSubscriptionsRequest: {
+            if (type == UaEncodingId::DeleteMonitoredItemsRequest)
+                request.readUInt32();
+            const int32_t count = request.readArrayLength(4);
+            UaScriptedServer::writeAnswerHeader(e, type + 3, handle);
+            e.writeInt32(count);
+            for (int32_t i = 0; i < count; ++i)
+                e.writeStatusCode(0);
+            e.writeInt32(0);
+            return true;
+        }
+        case UaEncodingId::CloseSessionRequest:
+            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CloseSessionResponse, handle);
+            return true;
+        default:
+            return false;
+        }
+    };
+}
+
 } // namespace
 
 // Subscriptions and monitored items of the client library on node-opcua.
@@ -74,6 +129,8 @@ private slots:
     void removalTakesTheWholeNodeId();
     void noCallbackConsumesChanges();
     void twentyThousandItemsAndFreedHandles();
+    void publishRequestsWaitForTheFirstItems_data();
+    void publishRequestsWaitForTheFirstItems();
 
 private:
     BridgeBed m_bed;
@@ -227,52 +284,7 @@ void tst_OpcUaClientSubscriptions::twentyThousandItemsAndFreedHandles()
     // items for minutes); publish requests stay unanswered.
     UaScriptedServer server;
     uint32_t nextId = 1;
-    QVERIFY(server.start([&nextId](uint32_t type, uint32_t handle, UaBinaryDecoder &request, UaBinaryEncoder &e) {
-        if (UaScriptedServer::answerSession(type, handle, e))
-            return true;
-        switch (type) {
-        case UaEncodingId::CreateSubscriptionRequest:
-            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CreateSubscriptionResponse, handle);
-            e.writeUInt32(7);
-            e.writeDouble(1000);
-            e.writeUInt32(100000);
-            e.writeUInt32(5);
-            return true;
-        case UaEncodingId::CreateMonitoredItemsRequest: {
-            request.readUInt32();
-            request.readInt32();
-            const int32_t count = request.readArrayLength(1);
-            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CreateMonitoredItemsResponse, handle);
-            e.writeInt32(count);
-            for (int32_t i = 0; i < count; ++i) {
-                e.writeStatusCode(0);
-                e.writeUInt32(nextId++);
-                e.writeDouble(100);
-                e.writeUInt32(1);
-                e.writeNullExtensionObject();
-            }
-            e.writeInt32(0);
-            return true;
-        }
-        case UaEncodingId::DeleteMonitoredItemsRequest:
-        case UaEncodingId::DeleteSubscriptionsRequest: {
-            if (type == UaEncodingId::DeleteMonitoredItemsRequest)
-                request.readUInt32();
-            const int32_t count = request.readArrayLength(4);
-            UaScriptedServer::writeAnswerHeader(e, type + 3, handle);
-            e.writeInt32(count);
-            for (int32_t i = 0; i < count; ++i)
-                e.writeStatusCode(0);
-            e.writeInt32(0);
-            return true;
-        }
-        case UaEncodingId::CloseSessionRequest:
-            UaScriptedServer::writeAnswerHeader(e, UaEncodingId::CloseSessionResponse, handle);
-            return true;
-        default:
-            return false;
-        }
-    }));
+    QVERIFY(server.start(itemServer(&nextId, 1000)));
     COpcUaClientInterface client;
     _OpcUaClientConfig config = m_bed.config();
     std::snprintf(config.endpointUrl, sizeof config.endpointUrl, "%s", server.url().c_str());
@@ -309,6 +321,61 @@ void tst_OpcUaClientSubscriptions::twentyThousandItemsAndFreedHandles()
     QCOMPARE(otherHandle, 1u);
     QCOMPARE(client.OpcUaDeleteSubScription(), 0);
     QVERIFY(itemsOf(client).empty());
+}
+
+void tst_OpcUaClientSubscriptions::publishRequestsWaitForTheFirstItems_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("none: one publishing interval") << 0 << false;
+    QTest::newRow("one item: one publishing interval") << 1 << false;
+    QTest::newRow("45 items in three requests: at once") << 45 << true;
+}
+
+void tst_OpcUaClientSubscriptions::publishRequestsWaitForTheFirstItems()
+{
+    // A server holding publish requests sends the first values while the items
+    // are still being made: a new subscription's publish requests follow
+    // items made in batches at once, else its publishing interval (5 s here).
+    QFETCH(int, items);
+    QFETCH(bool, atOnce);
+    constexpr qint64 IntervalMs = 5000;
+    UaScriptedServer server;
+    uint32_t nextId = 1;
+    QVERIFY(server.start(itemServer(&nextId, double(IntervalMs))));
+    const auto count = [&server](uint32_t type) {
+        const std::vector<uint32_t> sent = server.requests();
+        return std::count(sent.begin(), sent.end(), type);
+    };
+    COpcUaClientInterface client;
+    _OpcUaClientConfig config = m_bed.config();
+    std::snprintf(config.endpointUrl, sizeof config.endpointUrl, "%s", server.url().c_str());
+    QCOMPARE(client.OpcUaConnect(config), 0);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(client.OpcUaCreateSubScription(1000), 0);
+    OpcUaNode *node = client.OpcUaGetUaNode("ns=1;s=Demo.SByte", OpcUaType_SByte);
+    if (items == 1) {
+        QCOMPARE(client.OpcUaAddMonitNode(node, nullptr, 0), 0);
+    } else if (items > 1) {
+        std::vector<OpcUaNode> records(size_t(items), *node);
+        QCOMPARE(client.OpcUaAddMultiMonitNode(records.data(), items), 0);
+        QVERIFY(std::all_of(records.begin(), records.end(), [](const OpcUaNode &r) { return r.result == 0; }));
+    }
+    QCOMPARE(count(UaEncodingId::CreateMonitoredItemsRequest), long((items + 19) / 20));
+    // Requests in the order the server took them: none for publishing before the last one for items.
+    const std::vector<uint32_t> sent = server.requests();
+    const auto firstPublish = std::find(sent.begin(), sent.end(), UaEncodingId::PublishRequest);
+    const auto lastItems = std::find(sent.rbegin(), sent.rend(), UaEncodingId::CreateMonitoredItemsRequest);
+    QVERIFY(lastItems == sent.rend() || firstPublish == sent.end() || firstPublish > lastItems.base() - 1);
+    if (!atOnce)
+        QCOMPARE(firstPublish, sent.end());
+    QTRY_COMPARE_WITH_TIMEOUT(count(UaEncodingId::PublishRequest), 3L, scaledMs(int(IntervalMs) + 10000));
+    if (atOnce)
+        QVERIFY2(clock.elapsed() < IntervalMs, qPrintable(QString::number(clock.elapsed())));
+    else
+        QVERIFY2(clock.elapsed() >= IntervalMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(client.OpcUaDeleteSubScription(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_OpcUaClientSubscriptions)
