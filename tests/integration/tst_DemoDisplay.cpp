@@ -1354,13 +1354,20 @@ QImage firstPrintedPage(const QString &node, qint64 from)
     const QByteArray sent = stream.readAll();
     if (!sent.startsWith(firmware))
         return QImage();
+    // Each page goes as a job of its own, and the decoder names every job's
+    // page alike: only the first job is decoded (else the last page is read).
+    QByteArray firstJob = sent.mid(firmware.size());
+    const int nextJob = firstJob.indexOf("@PJL JOB", firstJob.indexOf("@PJL JOB") + 1);
+    const int cut = nextJob > 0 ? firstJob.lastIndexOf("\x1b%-12345X", nextJob) : -1;
+    if (cut > 0)
+        firstJob.truncate(cut);
     QTemporaryDir decoded;
     QProcess decoder;
     decoder.setStandardOutputFile(QProcess::nullDevice());
     decoder.start(QStringLiteral("zjsdecode"), { QStringLiteral("-d"), decoded.filePath(QStringLiteral("page")) });
     if (!decoder.waitForStarted())
         return QImage();
-    decoder.write(sent.mid(firmware.size()));
+    decoder.write(firstJob);
     decoder.closeWriteChannel();
     if (!decoder.waitForFinished(WaitMs))
         return QImage();
