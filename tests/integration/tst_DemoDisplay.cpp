@@ -2217,10 +2217,16 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         }
     }
     // The string field, no longer focused, shows every letter the controller
-    // holds (a reading takes seconds on a loaded machine: a few are allowed).
+    // holds. A reading takes seconds on a loaded machine: a few are allowed,
+    // within a bound of their own (a retrying macro would wait twice that
+    // before it tells of a field that stays short).
     QString read;
-    QTRY_VERIFY2_WITH_TIMEOUT((read = screenText(grabDisplay(), kStringField)).contains(twenty),
-                              qPrintable(fail(QStringLiteral("the text field reads \"%1\"").arg(read))), 2 * WaitMs);
+    QElapsedTimer reading;
+    reading.start();
+    do {
+        read = screenText(grabDisplay(), kStringField);
+    } while (!read.contains(twenty) && reading.elapsed() < WaitMs);
+    QVERIFY2(read.contains(twenty), qPrintable(fail(QStringLiteral("the text field reads \"%1\"").arg(read))));
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
