@@ -1978,6 +1978,22 @@ const QPoint kBackToIndex(755, 438);
 const QRect kStringField(20, 70, 300, 44);
 const QRect kWhenField(20, 140, 300, 44);
 const QRect kStepField(20, 210, 200, 44);
+// The string field's tag "Text": 22 bytes from hr 530, room for the field's 20 letters
+// and the terminator the tag keeps.
+const int kTextRegister = 530;
+const int kTextWords = 11;
+// The simulator's "set" of that text: two characters a register, the first
+// in the low byte, zeros after it.
+QString setTextRegisters(const QByteArray &text)
+{
+    QString command = QStringLiteral("set hr %1").arg(kTextRegister);
+    for (int word = 0; word < kTextWords; ++word) {
+        const int low = 2 * word < text.size() ? quint8(text.at(2 * word)) : 0;
+        const int high = 2 * word + 1 < text.size() ? quint8(text.at(2 * word + 1)) : 0;
+        command += QStringLiteral(" %1").arg(low | (high << 8));
+    }
+    return command;
+}
 
 // The "Views" screen: the tag monitor's table and the servo lookup.
 const QRect kMonitor(10, 60, 360, 340);
@@ -2151,14 +2167,18 @@ void tst_DemoDisplay::entryScreenWritesTheController()
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
 
-    // The string field: the text panel of the soft keyboard, the text typed and Enter.
+    // The string field: the text panel of the soft keyboard, as many letters
+    // as the field takes typed and Enter; the controller gets them all.
+    const QString twenty = QStringLiteral("Mixer 12 Tank 7 Pump");
+    QCOMPARE(twenty.size(), 20);
+    QCOMPARE(m_simulator->request(setTextRegisters(QByteArray())), QStringLiteral("ok"));
     QVERIFY(tap(kStringField.center().x(), kStringField.center().y()));
     QRect panel;
     QTRY_VERIFY2_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), qPrintable(fail("no keyboard")), WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_entry_keyboard.png"));
-    QVERIFY(xdotool({ "type", "--delay", "100", "Tank 7" }));
+    QVERIFY(xdotool({ "type", "--delay", "100", twenty }));
     QVERIFY(pressKey(QStringLiteral("Return")));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(500, 10), QStringLiteral("Tank 7"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(kTextRegister, kTextWords), twenty, WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
 
     // The date-time field: the picker opens at the tag's moment; the next year and OK write it.
@@ -2210,6 +2230,17 @@ void tst_DemoDisplay::entryScreenWritesTheController()
                      qPrintable(fail(QStringLiteral("after \"Drain\" the field reads \"%1\"").arg(shown))));
         }
     }
+    // The string field, no longer focused, shows every letter the controller
+    // holds. A reading takes seconds on a loaded machine: a few are allowed,
+    // within a bound of their own (a retrying macro would wait twice that
+    // before it tells of a field that stays short).
+    QString read;
+    QElapsedTimer reading;
+    reading.start();
+    do {
+        read = screenText(grabDisplay(), kStringField);
+    } while (!read.contains(twenty) && reading.elapsed() < WaitMs);
+    QVERIFY2(read.contains(twenty), qPrintable(fail(QStringLiteral("the text field reads \"%1\"").arg(read))));
     grabDisplay().save(shots + QStringLiteral("/demo_entry.png"));
 
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
@@ -4699,7 +4730,7 @@ void tst_DemoDisplay::pinyinOffersCandidates()
 {
     const FailureShot fail(QStringLiteral("demo_pinyin_failed.png"));
     const QString shots = screenshotFolder();
-    QCOMPARE(m_simulator->request(QStringLiteral("set hr 500 0 0 0 0 0 0 0 0 0 0")), QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(setTextRegisters(QByteArray())), QStringLiteral("ok"));
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
     QRect letters;
@@ -4721,7 +4752,7 @@ void tst_DemoDisplay::pinyinOffersCandidates()
     QVERIFY(xdotool({ "type", "1" }));   // the first candidate
     QTest::qWait(SettleMs);
     QVERIFY(pressKey(QStringLiteral("Return")));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(500, 10), QString(QChar(0x4e2d)), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(registerText(kTextRegister, kTextWords), QString(QChar(0x4e2d)), WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
 }
@@ -4732,9 +4763,7 @@ void tst_DemoDisplay::doubleTapTypesNothingIntoTheKeyboard()
 {
     const FailureShot fail(QStringLiteral("demo_double_tap_failed.png"));
     const QString shots = screenshotFolder();
-    // "Pump": two characters a register, the first in the low byte.
-    QCOMPARE(m_simulator->request(QStringLiteral("set hr 500 %1 %2 0 0 0 0 0 0 0 0").arg('P' | ('u' << 8)).arg('m' | ('p' << 8))),
-             QStringLiteral("ok"));
+    QCOMPARE(m_simulator->request(setTextRegisters("Pump")), QStringLiteral("ok"));
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY2(switchScreen(kEntryButton, kStringField), qPrintable(fail("the \"Entry\" screen did not show")));
     QTRY_VERIFY2_WITH_TIMEOUT(screenText(grabDisplay(), kStringField).contains(QLatin1String("Pump")),
@@ -4758,7 +4787,7 @@ void tst_DemoDisplay::doubleTapTypesNothingIntoTheKeyboard()
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_VERIFY2_WITH_TIMEOUT(!letterKeyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
     QTest::qWait(2 * PollMs + SettleMs);
-    QCOMPARE(registerText(500, 10), QStringLiteral("Pump"));
+    QCOMPARE(registerText(kTextRegister, kTextWords), QStringLiteral("Pump"));
     QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back from \"Entry\"")));
 }
 

@@ -70,18 +70,25 @@ QList<int> keyMiddles(const QImage &image, QPoint from, QPoint step, int count)
 }
 
 // The white boxes of a page (its entry fields), top to bottom: each found at
-// its top row, a white run of 150 pixels under a row that is not white there.
+// its top row, a white run of 150 pixels under the field's frame, a row with
+// no white along the run (the white under a text's letters has white beside
+// them above).
 QList<QRect> fieldsIn(const QImage &image)
 {
     const QColor white(Qt::white);
+    const auto framed = [&](int right, int y) {
+        for (int x = right - 149; x <= right; ++x) {
+            if (image.pixelColor(x, y - 1) == white)
+                return false;
+        }
+        return true;
+    };
     QList<QRect> fields;
     for (int y = 60; y < image.height(); ++y) {
         int run = 0;
         for (int x = 0; x < image.width(); ++x) {
             run = image.pixelColor(x, y) == white ? run + 1 : 0;
-            if (run != 150)
-                continue;
-            if (image.pixelColor(x - 75, y - 1) != white)
+            if (run == 150 && framed(x, y))
                 fields.append(QRect(x - 149, y, 150, 20));
         }
     }
@@ -145,7 +152,12 @@ void tst_SupervisorSettingsKeypad::initTestCase()
         // No saver while the test taps.
         ini.setValue(QStringLiteral("ScreenSaver/SCRWaitTime"), 30);
         ini.setValue(QStringLiteral("ScreenSaver/BLWaitTime"), 40);
+        // The time-server client, once a row switches it on, asks only
+        // loopback, on a port where nobody answers.
+        ini.setValue(QStringLiteral("NTP/Enable"), false);
+        ini.setValue(QStringLiteral("NTP/ServerAdress"), QStringLiteral("127.0.0.1"));
     }
+    qputenv("PANEL_NTP_PORT", QByteArray::number(freePort()));
     const quint16 serverPort = freePort();
     m_supervisor = std::make_unique<TestSupervisor>(*m_install, serverPort, 0);
     QVERIFY(m_supervisor->started());
@@ -205,6 +217,11 @@ void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel_data()
                                    << QPoint(400, 360) << QStringLiteral("ScreenSaver/SCRWaitTime");
     QTest::newRow("backlight minutes") << QPoint(715, 220) << 11 << QList<QPoint>() << 1 << QStringLiteral("207")
                                        << QPoint(400, 360) << QStringLiteral("ScreenSaver/BLWaitTime");
+    // "Time/TimeZone" (first row, first column): its "NTP settings" tab, and
+    // "Enable NTP time synchronisation" ticked, without which the cycle stays
+    // disabled; the server's field comes first, the cycle under it.
+    QTest::newRow("time-server cycle") << QPoint(85, 110) << 2 << QList<QPoint>{ QPoint(441, 84), QPoint(30, 128) } << 1
+                                       << QStringLiteral("600") << QPoint(400, 440) << QStringLiteral("NTP/Cycle");
 }
 
 void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel()
