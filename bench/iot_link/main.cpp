@@ -9,6 +9,7 @@
 #include "BenchFigures.h"
 #include "BenchPanel.h"
 #include "HMICustomService.h"
+#include "IotBenchProject.h"
 #include "IotModulePeer.h"
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
@@ -45,46 +46,6 @@ constexpr quint8 IotUInt16 = 4;
 constexpr int IotPanelType = 122;
 constexpr double MedianGoal = 1.5;
 constexpr double P99Goal = 3.0;
-
-QJsonArray pair(const char *key, const QJsonValue &value)
-{
-    return QJsonArray{ key, value };
-}
-
-QJsonObject description()
-{
-    QJsonArray tags;
-    QJsonArray iot;
-    for (int id = 1; id <= IotTags; ++id) {
-        tags.append(QJsonObject{ { "id", id }, { "name", QStringLiteral("Line%1").arg(id) }, { "type", "uint16" },
-                                 { "connection", 0 }, { "address", QStringLiteral("1#%1#-1").arg(1000 + id) },
-                                 { "initial", QString::number(id) } });
-        iot.append(id);
-    }
-    return QJsonObject{ { "tags", QJsonObject{ { "records", tags } } },
-                        { "project", QJsonObject{ { "settings", QJsonArray{ pair("DeviceType", IotPanelType) } },
-                                                  { "screens", QJsonArray{ 1 } } } },
-                        { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
-                        { "iot", QJsonObject{ { "tags", iot } } } };
-}
-
-// Runs the GUI thread's event loop (asleep between events, as on a panel)
-// until `done` holds or `limitMs` passed.
-bool waitInLoop(const std::function<bool()> &done, int limitMs)
-{
-    QEventLoop loop;
-    QTimer look;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || waited.elapsed() >= limitMs)
-            loop.quit();
-    });
-    look.start(10);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The bare road: one thread on a socket of its own that decodes a request,
 // reads or writes the tags it names and answers.
@@ -341,7 +302,7 @@ int main(int argc, char **argv)
     qputenv("PANEL_IOT_PORT", "0");
     qputenv("PANEL_IOT_MODULE_PORT", QByteArray::number(client.port()));
     BenchPanel panel;
-    if (!panel.open(description()))
+    if (!panel.open(iotBenchProject(IotTags, true, IotPanelType)))
         return 1;
     const quint16 panelPort = UdpServer::instance()->localPort();
     if (panelPort == 0) {

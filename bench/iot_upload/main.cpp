@@ -15,6 +15,7 @@
 #include "HMIMetaInfo.h"
 #include "IOTFunCode.h"
 #include "IOTProtocol.h"
+#include "IotBenchProject.h"
 #include "IotModulePeer.h"
 #include "LatencyFigures.h"
 #include "LoadAverage.h"
@@ -66,40 +67,6 @@ constexpr quint8 IotUInt16 = 4;
 int changingTag(int k)
 {
     return (k + 1) * ChangeEvery;
-}
-
-QJsonObject description()
-{
-    QJsonArray tags;
-    QJsonArray iot;
-    for (int id = 1; id <= IotTags; ++id) {
-        tags.append(QJsonObject{ { "id", id }, { "name", QStringLiteral("Line%1").arg(id) }, { "type", "uint16" },
-                                 { "connection", 0 }, { "address", QStringLiteral("1#%1#-1").arg(1000 + id) },
-                                 { "initial", "0" } });
-        iot.append(id);
-    }
-    return QJsonObject{ { "tags", QJsonObject{ { "records", tags } } },
-                        { "project", QJsonObject{ { "screens", QJsonArray{ 1 } } } },
-                        { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
-                        { "iot", QJsonObject{ { "tags", iot } } } };
-}
-
-// Runs the GUI thread's event loop (asleep between events, as on a panel)
-// until `done` holds or `limitMs` passed.
-bool waitInLoop(const std::function<bool()> &done, int limitMs)
-{
-    QEventLoop loop;
-    QTimer look;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || waited.elapsed() >= limitMs)
-            loop.quit();
-    });
-    look.start(10);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 void runFor(int ms)
@@ -489,7 +456,7 @@ int main(int argc, char **argv)
     const int turns = argc > 1 ? qMax(2, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
 
     BenchPanel panel;
-    if (!panel.open(description()))
+    if (!panel.open(iotBenchProject(IotTags, false, 0)))
         return 1;
     Changer changer;
     RoadCount panelRoad;
