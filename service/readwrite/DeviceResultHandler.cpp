@@ -88,8 +88,44 @@ void DeviceResultHandler::handleConnection(const DeviceResult &result)
     }
     if ((status.changed != 0 || status.errorCode != 0) && m_hooks.hasAlarmManager())
         raiseConnectionAlarm(*connection, status);
-    if (connected)
+    if (connected) {
+        handOverHeldReads(connectionId);
         m_hooks.preReadAllPages();
+    }
+}
+
+void DeviceResultHandler::noteReadBeforeConnected(const UDRuntime::TagNode &node, const TagUpdateInfo &info)
+{
+    if (info.kind == TagUpdateInfo::WriteResult)
+        return;
+    const CommConnection *connection = m_hooks.connection(node.connectionId);
+    if (!connection)
+        return;
+    const bool success = info.errorKind == 0 && info.errorCode == 0;
+    if (success && connection->connectionState() != ConnectedState) {
+        m_heldReads[node.connectionId].insert(info.id);
+        return;
+    }
+    // A later read of the tag, taken or failed, replaces the held one.
+    const auto held = m_heldReads.find(node.connectionId);
+    if (held != m_heldReads.end())
+        held->remove(info.id);
+}
+
+// The reader takes the node's bytes as they are now and checks the tag's read
+// error and the connection again: a value spoilt meanwhile is still refused.
+void DeviceResultHandler::handOverHeldReads(int connectionId)
+{
+    // Reported up but down again by now: kept for the next report.
+    const CommConnection *connection = m_hooks.connection(connectionId);
+    if (!connection || connection->connectionState() != ConnectedState)
+        return;
+    const QSet<int> held = m_heldReads.take(connectionId);
+    for (int tagId : held) {
+        const UDRuntime::TagNode *node = m_hooks.tagNode(tagId);
+        if (node && node->id == tagId && node->connectionId == connectionId)
+            m_reader.tagReadSuccess(tagId);
+    }
 }
 
 void DeviceResultHandler::raiseConnectionAlarm(const CommConnection &connection, const ConnStatus &status)
@@ -170,6 +206,7 @@ void DeviceResultHandler::handleTagResult(const DeviceResult &result)
         return;
     if (HMIMetaInfo::tcpLog())
         logExchange(*node);
+    noteReadBeforeConnected(*node, info);
     const bool success = info.errorKind == 0 && info.errorCode == 0;
     int alarm = -1;
     if (info.kind == TagUpdateInfo::WriteResult) {

@@ -4,6 +4,7 @@
 #include "ConnectionStatusPublisher.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 class CommConnection;
@@ -12,6 +13,7 @@ namespace UDRuntime { class TagNode; }
 class TagServiceHooks;
 struct ConnStatus;
 struct DeviceResult;
+struct TagUpdateInfo;
 
 // What the service does with each result of the device manager on its own
 // thread: communication system alarms (each raised once per tag until a
@@ -54,11 +56,18 @@ private:
     void dropPreReadTagsOf(int connectionId);
     bool handleTagsAccessResult(const DeviceResult &result);
     void logExchange(const UDRuntime::TagNode &node);
+    void noteReadBeforeConnected(const UDRuntime::TagNode &node, const TagUpdateInfo &info);
+    void handOverHeldReads(int connectionId);
 
     TagServiceHooks &m_hooks;
     TagReader &m_reader;
     ConnectionStatusPublisher m_publisher;
     QHash<int, int> m_lastAlarm;   // service thread only
+    // Tags whose value came before their connection was reported up, by
+    // connection: a value pushed by the device (an OPC UA data change) comes
+    // once and is not sent again while it stays the same, so it is handed to
+    // the reader when the connection is reported up. Service thread only.
+    QHash<int, QSet<int>> m_heldReads;
 };
 
 #endif

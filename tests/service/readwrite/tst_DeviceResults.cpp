@@ -61,6 +61,8 @@ private slots:
     void tagAlarmRaisedOnceAndRearmedBySuccess();
     void writeFailureAlarmText();
     void readResultUpdatesTheTag();
+    void readBeforeConnectionIsUpTakenOnceItIs_data();
+    void readBeforeConnectionIsUpTakenOnceItIs();
     void callbackOnlyQueues();
     void nestedEventLoopKeepsTheQueueAwake();
     void offlineSerialConnection();
@@ -139,6 +141,58 @@ void tst_DeviceResults::readResultUpdatesTheTag()
     QVERIFY(node->connected);
     QCOMPARE(stand.service.callsOf("limit").size(), 1);
     QCOMPARE(stand.service.callsOf("alarm").size(), 1);
+}
+
+void tst_DeviceResults::readBeforeConnectionIsUpTakenOnceItIs_data()
+{
+    // What happens between the value's arrival and the connection's report.
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<int>("shown");   // 0: none taken (the tag's value before any read)
+
+    QTest::newRow("nothing") << QString() << 10000;
+    QTest::newRow("the read fails") << QStringLiteral("read fails") << 0;
+    QTest::newRow("a newer value") << QStringLiteral("newer value") << 20000;
+    QTest::newRow("up, then down before the report") << QStringLiteral("link lost") << 0;
+}
+
+// A device that pushes its values (OPC UA data changes) sends a value that
+// does not change once: one that came before the connection was reported up
+// must not be lost.
+void tst_DeviceResults::readBeforeConnectionIsUpTakenOnceItIs()
+{
+    QFETCH(QString, between);
+    QFETCH(int, shown);
+
+    Stand stand;
+    CommConnection *connection = stand.service.addConnection(1, FakePhysicalDevice::Ethernet, "Ethernet");
+    UDRuntime::TagNode *node = stand.service.addTag(1, TagType_Int16, false);
+    const char first[2] = { 0x10, 0x27 };
+    node->setReadData(first, 2);
+    stand.deliver(tagResult(TagUpdateInfo::CyclicRead, 1));
+    QCOMPARE(node->value().toInt(), 0);
+    QVERIFY(!node->connected);
+
+    if (between == QLatin1String("read fails")) {
+        node->readError = UDRuntime::Error(2, 5);
+        stand.deliver(tagResult(TagUpdateInfo::CyclicRead, 1, 2, 5));
+    } else if (between == QLatin1String("newer value")) {
+        const char newer[2] = { 0x20, 0x4E };
+        node->setReadData(newer, 2);
+        stand.deliver(tagResult(TagUpdateInfo::CyclicRead, 1));
+    }
+    connection->onError(UDRuntime::Error(), nullptr);
+    if (between == QLatin1String("link lost"))
+        connection->onError(UDRuntime::Error(1, UDRuntime::Error::NoAnswer), nullptr);
+    stand.deliver(connectionReport(1));
+
+    QCOMPARE(node->value().toInt(), shown);
+    QCOMPARE(node->connected, shown != 0);
+    if (between != QLatin1String("link lost"))
+        return;
+    // Kept for the report that finds the connection up.
+    connection->onError(UDRuntime::Error(), nullptr);
+    stand.deliver(connectionReport(1));
+    QCOMPARE(node->value().toInt(), 10000);
 }
 
 void tst_DeviceResults::callbackOnlyQueues()
