@@ -94,11 +94,15 @@ function(panel_add_test name)
   # A cold run has no record of test times yet; the time-out is the best guess
   # of a test's length, so that the long ones start first and none of them
   # runs alone at the end.
+  # QT_XCB_GL_INTEGRATION=none: the panel draws without OpenGL, and Mesa's
+  # software driver, which the xcb platform otherwise loads to probe GLX,
+  # leaves an allocation behind when it is unloaded at exit (a leak report
+  # from an unknown module in every program shown on a test display).
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PANEL_RUNTIME_SERVER_PORT=0;PANEL_PCLINK_TCP_PORT=0;PANEL_PCLINK_UDP_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_XCB_GL_INTEGRATION=none;PANEL_RUNTIME_SERVER_PORT=0;PANEL_PCLINK_TCP_PORT=0;PANEL_PCLINK_UDP_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
 # The grouped half of panel_add_test: the test's sources join the group's
