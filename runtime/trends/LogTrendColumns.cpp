@@ -403,7 +403,8 @@ bool readRanges(const QSqlDatabase &db, const QByteArray &sql, const QList<int> 
                 continue;
             const char *name = reinterpret_cast<const char *>(sqlite3_column_text(s, 4));
             if (name && sqlite3_column_type(s, 4) == SQLITE_TEXT
-                && sqlite3_column_bytes(s, 4) == int(sizeof marker) - 1 && std::memcmp(name, marker, sizeof marker - 1) == 0)
+                && sqlite3_column_bytes(s, 4) == int(sizeof marker) - 1
+                && std::memcmp(name, marker, sizeof marker - 1) == 0)
                 continue;
             const int column = bounds.columnOf(text, size, &hint);
             if (column < 0)
@@ -476,7 +477,8 @@ struct Pass
 // latest, in one or two spans of row numbers; none when the ring's order
 // disagrees with the times. Not `found` when the window holds no row.
 bool ringStretch(const QSqlDatabase &db, const QByteArray &earliestSql, const QByteArray &latestSql,
-                 const QByteArray &spanSql, const ColumnBounds &bounds, qint64 newest, std::vector<RowRange> &ranges, bool *found)
+                 const QByteArray &spanSql, const ColumnBounds &bounds, qint64 newest, std::vector<RowRange> &ranges,
+                 bool *found)
 {
     qint64 first = 0;
     qint64 last = 0;
