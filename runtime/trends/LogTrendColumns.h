@@ -13,9 +13,21 @@ class QThreadPool;
 
 // The rows of some tags of one data-log table over a time window, summed up
 // per column of the window (a fixed number of milliseconds each): per tag,
-// the count, the lowest and highest value and the first and last row. One
-// pass along the log's time index, read through SQLite's own interface on
-// the connection's handle, so that no row costs a QVariant or a QString.
+// the count, the lowest and highest value and the first and last row.
+//
+// The log's time index only finds which row numbers hold the window; those
+// rows are then read in table order, which costs a fraction of looking each
+// one up from the index. As logged, the window is one stretch of the ring
+// from its earliest row to its latest (two index lookups); while it is read,
+// the window's rows are counted in the index, and should the stretch miss
+// some (the clock was set back while logging), the lowest and highest row
+// numbers of the window on either side of the ring's newest row are sought
+// in the index and those are read instead. Rows come in ring order, not time
+// order: each row finds its column by its time, rows outside the window are
+// dropped, and rows of one time are told apart by row number, as the index
+// orders them.
+// Read through SQLite's own interface, so that no row costs a QVariant or a
+// QString.
 class LogTrendColumns
 {
 public:
@@ -40,19 +52,26 @@ public:
 
     LogTrendColumns(int logNumber, const QList<int> &tagIds);
 
-    // The statement (bound: the tag ids, the window's first and last time).
+    // The row numbers of a window (bound: the ring's newest row number, the
+    // window's first and last time): the lowest and highest above the newest
+    // row (written before the ring last wrapped), then at or below it.
+    QString boundsStatement() const;
+    // The window's earliest (or latest) row by the time index (bound: the
+    // window's first and last time).
+    QString edgeStatement(bool latest) const;
+    // The window's rows in the time index (bound: its first and last time).
+    QString countStatement() const;
+    // The log's lowest and highest row number.
+    QString spanStatement() const;
+    // The rows of all tags (bound: a first and last row number).
     QString statement() const;
     // The columns of the window from fromMs to endText, stepMs each.
     static int columnCount(qint64 fromMs, qint64 stepMs, const QString &endText);
-    // Reads the columns [firstColumn, endColumn) of that window and appends
-    // each tag's column that holds rows to `columns`, in column order.
-    // `stop` is asked now and then; a stopped read appends nothing more.
-    // False when the log cannot be read.
-    bool read(const QSqlDatabase &db, qint64 fromMs, qint64 stepMs, const QString &endText, int firstColumn,
-              int endColumn, std::vector<Column> &columns, const std::function<bool()> &stop) const;
-    // Every column of the window. With a partner pool, a long window's later
-    // half is read on the partner's thread, over the connection `connect`
-    // gives there, while this thread reads the earlier half.
+    // Appends each tag's column of the window that holds rows to `columns`,
+    // in column order. With a partner pool, the later half of a long
+    // window's rows is read on the partner's thread, over the connection
+    // `connect` gives there. `stop` is asked now and then; a stopped read
+    // appends nothing. False when the log cannot be read.
     bool readAll(const QSqlDatabase &db, QThreadPool *partner, const std::function<QSqlDatabase()> &connect,
                  qint64 fromMs, qint64 stepMs, const QString &endText, std::vector<Column> &columns,
                  const std::function<bool()> &stop) const;
@@ -61,6 +80,8 @@ public:
     static constexpr int SplitColumns = 64;
     // The partner's half is given up (and the read failed) after this long.
     static constexpr int PartnerWaitMs = 20000;
+    // Cells (columns times tags) a read may sum up; a window of more fails.
+    static constexpr qint64 MaxCells = 1 << 22;
 
 private:
     int m_logNumber;

@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QThreadPool>
 #include <QTemporaryDir>
 #include <QImage>
@@ -553,19 +554,166 @@ private slots:
         }
     }
 
-    // The summary's statement walks the log's time index in its order: no
-    // table scan, no sort.
-    void columnStatementUsesTheTimeIndex()
+    // The summary finds the window's row numbers in the log's time index
+    // alone (no table, no sort) and reads the rows by row number.
+    void columnStatementsUseTheIndexThenRowNumbers()
     {
         QCOMPARE(sqliteQuery(m_db, QStringLiteral("create index datalog_2_index on datalog_2 (DateTime);")), QString());
-        QString plan = LogTrendColumns(2, { 7, 8, 9 }).statement();
-        for (const char *value : { "7", "8", "9" })
-            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QLatin1String(value));
-        for (int i = 0; plan.contains(QLatin1Char('?')); ++i)
-            plan.replace(plan.indexOf(QLatin1Char('?')), 1, QStringLiteral("'%1'").arg(stamp(m_base.addSecs(i * 30))));
-        const QString answer = sqliteQuery(m_db, QStringLiteral("explain query plan ") + plan + QLatin1Char(';'));
-        QVERIFY2(answer.contains(QLatin1String("USING INDEX datalog_2_index")), qPrintable(answer));
-        QVERIFY2(!answer.contains(QLatin1String("TEMP B-TREE")), qPrintable(answer));
+        const LogTrendColumns reader(2, { 7, 8, 9 });
+        const auto plan = [&](QString sql) {
+            sql.replace(QLatin1String("?1"), QLatin1String("500"));
+            sql.replace(QLatin1String("?2"), QStringLiteral("'%1'").arg(stamp(m_base)));
+            sql.replace(QLatin1String("?3"), QStringLiteral("'%1'").arg(stamp(m_base.addSecs(30))));
+            sql.replace(QLatin1String("between ? and ?"), QLatin1String("between 10 and 20"));
+            return sqliteQuery(m_db, QStringLiteral("explain query plan ") + sql + QLatin1Char(';'));
+        };
+        for (const QString &sql : { reader.boundsStatement(), reader.countStatement(), reader.edgeStatement(false),
+                                    reader.edgeStatement(true) }) {
+            const QString answer = plan(sql);
+            QVERIFY2(answer.contains(QLatin1String("USING COVERING INDEX datalog_2_index")), qPrintable(answer));
+            QVERIFY2(!answer.contains(QLatin1String("TEMP B-TREE")), qPrintable(answer));
+        }
+        for (const QString &sql : { reader.statement(), reader.spanStatement() }) {
+            const QString answer = plan(sql);
+            QVERIFY2(!answer.contains(QLatin1String("SCAN datalog_2")), qPrintable(answer));
+            QVERIFY2(!answer.contains(QLatin1String("datalog_2_index")), qPrintable(answer));
+            QVERIFY2(!answer.contains(QLatin1String("TEMP B-TREE")), qPrintable(answer));
+        }
+    }
+
+    // A ring log that wrapped: the newest rows sit at the lowest row numbers.
+    // Whether the window crosses the wrap, lies on one side of it or the log
+    // keeps no ring position, with one reader or two, the columns are those
+    // the time-ordered walk of the index gives: rows of one second across the
+    // wrap ordered by row number, other tags, marker rows, empty values and
+    // rows outside the window left out, rows logged with the clock set back
+    // found.
+    void wrappedRingSummarisesAsTheTimeOrderDoes_data()
+    {
+        QTest::addColumn<int>("fromSecond");
+        QTest::addColumn<int>("endSecond");
+        QTest::addColumn<bool>("ringPosition");
+        QTest::addColumn<bool>("twoReaders");
+        QTest::newRow("across the wrap") << 700 << 1420 << true << false;
+        QTest::newRow("across the wrap, two readers") << 650 << 1430 << true << true;
+        QTest::newRow("across the wrap, no ring position") << 700 << 1420 << false << true;
+        QTest::newRow("across the wrap, a row out of time order") << 700 << 1400 << true << true;
+        QTest::newRow("before the wrap") << 610 << 990 << true << true;
+        QTest::newRow("after the wrap") << 1000 << 1590 << true << true;
+        QTest::newRow("whole log") << -10 << 1700 << true << true;
+        QTest::newRow("past the newest row") << 1700 << 2500 << true << true;
+        QTest::newRow("clock set back") << 290 << 1550 << true << true;
+        QTest::newRow("clock set back, one reader") << 290 << 1550 << true << false;
+        QTest::newRow("clock set back, against the ring") << 300 << 650 << true << true;
+    }
+
+    void wrappedRingSummarisesAsTheTimeOrderDoes()
+    {
+        QFETCH(int, fromSecond);
+        QFETCH(int, endSecond);
+        QFETCH(bool, ringPosition);
+        QFETCH(bool, twoReaders);
+        // 1600 rows written into a ring of 1000 as the logger does: row k at
+        // row number k % 1000 + 1, so rows 1000..1599 hold numbers 1..600.
+        // Rows come a second apart, three tags in turn, except that every
+        // 50th row (+2) takes the second of its tag's row before: so rows
+        // 999 and 1002 share a second across the wrap, the newer at the
+        // lower row number. Rows 1500..1509 were logged with the clock set
+        // back by 1200 s.
+        const QString seconds =
+            QStringLiteral("(case when k between 1500 and 1509 then k - 1200 else k - 3 * (k % 50 = 2) end)");
+        QCOMPARE(sqliteQuery(m_db, QStringLiteral(
+                     "create index datalog_2_index on datalog_2 (DateTime);"
+                     "create table DataLogFileInfo (Id INTEGER PRIMARY KEY, RecordName INTEGER, LineCount INTEGER,"
+                     " MaxCount INTEGER, CurrPos INTEGER, SeqNum INTEGER, OldPos INTEGER);"
+                     "insert into DataLogFileInfo values (2, 2, 1000, 1000, %1, 1600, 1000);"
+                     "with recursive n(k) as (select 0 union all select k + 1 from n where k < 1599)"
+                     " insert or replace into datalog_2 (RowCount, TagName, Value, Validity, DateTime, ValId)"
+                     " select k % 1000 + 1, case when k % 97 = 5 then '######' else 'T' end,"
+                     " case when k % 41 = 3 then null else (k * 37) % 101 end, 1,"
+                     " strftime('%Y-%m-%d %H:%M:%f', '%2', %3 || ' seconds'), 7 + k % 3 from n;")
+                                       .arg(ringPosition ? 600 : 0)
+                                       .arg(m_base.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), seconds)),
+                 QString());
+        const qint64 fromMs = m_base.addSecs(fromSecond).toMSecsSinceEpoch();
+        const QString end = stamp(m_base.addSecs(endSecond));
+        const qint64 stepMs = 5000;
+        const int count = LogTrendColumns::columnCount(fromMs, stepMs, end);
+        QVERIFY(count >= LogTrendColumns::SplitColumns);
+
+        // The time-ordered walk the summary did before, column by column.
+        std::vector<LogTrendColumns::Column> expected;
+        {
+            const QString table = sqliteQuery(m_db, QStringLiteral(
+                "select ValId, ifnull(Value, 'null'), DateTime from datalog_2 where TagName != '######'"
+                " and valId in (7,8) and DateTime >= '%1' and DateTime <= '%2' order by DateTime;")
+                                                        .arg(TrendTime::format(fromMs), end));
+            QVector<LogTrendColumns::Column> open(2);
+            QVector<bool> valuedSeen(2, false);
+            int column = 0;
+            const auto hand = [&] {
+                for (int tag = 0; tag < 2; ++tag) {
+                    if (open[tag].count > 0)
+                        expected.push_back(open[tag]);
+                    open[tag] = LogTrendColumns::Column();
+                    valuedSeen[tag] = false;
+                }
+            };
+            for (const QString &line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList cells = line.split(QLatin1Char('|'));
+                QCOMPARE(cells.size(), 3);
+                const qint64 t = TrendTime::parseMs(cells.at(2));
+                const int at = int((t - fromMs) / stepMs);
+                if (at >= count)
+                    break;
+                if (at != column)
+                    hand();
+                column = at;
+                const int tag = cells.at(0).toInt() - 7;
+                LogTrendColumns::Column &c = open[tag];
+                const bool valued = cells.at(1) != QLatin1String("null");
+                const double value = valued ? cells.at(1).toDouble() : 0.0;
+                if (valued) {
+                    c.lowest = valuedSeen[tag] ? qMin(c.lowest, value) : value;
+                    c.highest = valuedSeen[tag] ? qMax(c.highest, value) : value;
+                    valuedSeen[tag] = true;
+                }
+                c.index = at;
+                c.tag = tag;
+                if (c.count++ == 0) {
+                    c.firstTime = t / 1000;
+                    c.firstValue = value;
+                }
+                c.lastTime = t / 1000;
+                c.lastValue = value;
+            }
+            hand();
+        }
+
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wrapped"));
+        db.setDatabaseName(m_db);
+        QVERIFY(db.open());
+        QThreadPool partner;
+        partner.setMaxThreadCount(1);
+        std::vector<LogTrendColumns::Column> columns;
+        const bool read = LogTrendColumns(2, { 7, 8 }).readAll(db, twoReaders ? &partner : nullptr,
+                                                               [db] { return db; }, fromMs, stepMs, end, columns,
+                                                               [] { return false; });
+        QVERIFY(partner.waitForDone(10000));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("wrapped"));
+        QVERIFY(read);
+        QCOMPARE(int(columns.size()), int(expected.size()));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const LogTrendColumns::Column &a = columns[i];
+            const LogTrendColumns::Column &e = expected[i];
+            const QString where = QStringLiteral("column %1 tag %2").arg(e.index).arg(e.tag);
+            QVERIFY2(a.index == e.index && a.tag == e.tag && a.count == e.count, qPrintable(where));
+            QVERIFY2(a.lowest == e.lowest && a.highest == e.highest, qPrintable(where));
+            QVERIFY2(a.firstTime == e.firstTime && a.firstValue == e.firstValue, qPrintable(where));
+            QVERIFY2(a.lastTime == e.lastTime && a.lastValue == e.lastValue, qPrintable(where));
+        }
     }
 
     // A chart that knows its window before its first paint hands it to the
