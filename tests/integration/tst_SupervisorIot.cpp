@@ -40,6 +40,8 @@ const QPoint kSysValue(300, 440);
 const QPoint kErrorStatus(490, 440);
 const QPoint kLinkStatus(688, 440);
 const QPoint kQuestionYes(337, 220);
+// The screens' titles: what tells one screen from another.
+const QRect kTitle(0, 0, 420, 60);
 
 QByteArray pair(const QByteArray &name, const QByteArray &value)
 {
@@ -80,12 +82,14 @@ bool tst_SupervisorIot::waitForLog(qint64 from, const QString &text)
 
 bool tst_SupervisorIot::switchScreen(const QPoint &at)
 {
-    const QRect title(0, 0, 420, 60);
-    const QImage before = grabDisplay().copy(title);
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const QImage before = grabDisplay().copy(kTitle);
+    // A slow screen is waited for before the tap is given again: a second
+    // tap taken late would land on the next screen (the start screen's
+    // "More" lies under the others' "Back").
+    for (int attempt = 0; attempt < 2; ++attempt) {
         if (!clickAt(at))
             return false;
-        if (QTest::qWaitFor([&] { return grabDisplay().copy(title) != before; }, WaitMs / 3)) {
+        if (QTest::qWaitFor([&] { return grabDisplay().copy(kTitle) != before; }, WaitMs)) {
             QTest::qWait(scaledMs(800));
             return true;
         }
@@ -205,7 +209,9 @@ void tst_SupervisorIot::statusPage()
         QVERIFY(clickAt(kStartToSettings));
         asked = QTest::qWaitFor([] { return SupervisedDemo::showsSettingsPanel(grabDisplay()); }, WaitMs);
     }
-    QVERIFY2(asked, "the settings panel did not open");
+    if (!asked)
+        saveGrab(grabDisplay(), QStringLiteral("iot_settings_failed.png"));
+    QVERIFY2(asked, qPrintable(QStringLiteral("the settings panel did not open: ") + readText(m_logFile).mid(int(from))));
     QVERIFY2(SupervisedDemo::logIn(), "no log-in page, or the password was not typed");
     QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page 1")), qPrintable(readText(m_logFile).mid(int(from))));
     QTest::qWait(scaledMs(1000));
