@@ -37,7 +37,13 @@
 // runs the callbacks registered for QInternal::EventNotifyCallback first: the
 // one registered here acquires the event's and the receiver's addresses in the
 // receiving thread, before the receiver, an event filter or notify() reads it.
-// Posts Qt makes itself (a queued signal, deleteLater()) stay invisible.
+// A queued signal is posted inside Qt: Qt's signal-spy hook, called in the
+// emitting thread before Qt posts the call, releases on the sender's address,
+// and its delivery (a meta-call event naming its sender) acquires it. A task
+// handed to a QThreadPool as a function is wrapped: a release before Qt
+// queues it, an acquire in the pool's thread before it runs (Qt Gui's own
+// image scaling tasks included: it reaches the pool through Qt Core's
+// exported call). deleteLater() stays invisible.
 //
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
@@ -47,7 +53,10 @@
 #include <QReadWriteLock>
 #include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QWaitCondition>
+// The sender of a queued call's event and Qt's signal-spy hook.
+#include <QtCore/private/qobject_p.h>
 
 #include <dlfcn.h>
 
@@ -55,6 +64,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -167,7 +178,34 @@ bool eventDelivered(void** data)
 {
     acquired(data[0]);
     acquired(data[1]);
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    if (event != nullptr && event->type() == QEvent::MetaCall) {
+        const QObject* sender = static_cast<const QAbstractMetaCallEvent*>(event)->sender();
+        if (sender != nullptr)
+            acquired(sender);
+    }
     return false;
+}
+
+// Every signal, in the emitting thread before Qt calls or posts its slots.
+void signalEmitted(QObject* sender, int, void**)
+{
+    releasing(sender);
+}
+
+// A pool task: released where it is handed over, acquired where it runs.
+// The release comes after the wrapper is made: its block, and the task moved
+// into it, are written here.
+std::function<void()> handedOver(std::function<void()> task)
+{
+    auto cell = std::make_shared<char>();
+    const void* const mark = cell.get();
+    std::function<void()> wrapped = [cell, task = std::move(task)] {
+        acquired(cell.get());
+        task();
+    };
+    releasing(mark);
+    return wrapped;
 }
 
 // Registered once as the library is loaded (Qt Core's own initialisation ran
@@ -175,7 +213,12 @@ bool eventDelivered(void** data)
 // that delivers events, so it is filled before any thread but the first runs.
 struct DeliveryHook
 {
-    DeliveryHook() { QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered); }
+    DeliveryHook()
+    {
+        QInternal::registerCallback(QInternal::EventNotifyCallback, eventDelivered);
+        static QSignalSpyCallbackSet spies{ signalEmitted, nullptr, nullptr, nullptr };
+        qt_register_signal_spy_callbacks(&spies);
+    }
 } const deliveryHook;
 
 // One resolved pointer per operation, looked up at its first call.
@@ -429,4 +472,16 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
                   "QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
     releasing(object);
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+}
+
+void QThreadPool::start(std::function<void()> task, int priority)
+{
+    QT_NEXT(void (*)(QThreadPool*, std::function<void()>, int), "_ZN11QThreadPool5startESt8functionIFvvEEi");
+    real(this, handedOver(std::move(task)), priority);
+}
+
+bool QThreadPool::tryStart(std::function<void()> task)
+{
+    QT_NEXT(bool (*)(QThreadPool*, std::function<void()>), "_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    return real(this, handedOver(std::move(task)));
 }

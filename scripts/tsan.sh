@@ -63,6 +63,8 @@ cmake --build "$BUILD" -j "$JOBS" ${TSAN_TARGETS:+--target $TSAN_TARGETS}
 SYNC="$BUILD/libtsan-qt-sync.so"
 clang++ -std=c++17 -shared -fPIC -O1 -Wall -Wextra -Werror -DQT_NO_VERSION_TAGGING \
   $(pkg-config --cflags Qt5Core) \
+  -I"$(pkg-config --variable=includedir Qt5Core)/QtCore/$(pkg-config --modversion Qt5Core)" \
+  -I"$(pkg-config --variable=includedir Qt5Core)/QtCore/$(pkg-config --modversion Qt5Core)/QtCore" \
   -o "$SYNC" "$ROOT/scripts/tsan-qt-sync.cpp" $(pkg-config --libs Qt5Core) -ldl
 
 rm -rf "$REPORTS"

@@ -277,8 +277,13 @@ void MainWindow::setNetworkAddress(const QString &arguments, bool secondPort)
         SettingField::writeStatus(HMIService::getHMIService(), resultTag,
                                   worker->result() == 0 ? SettingField::kDone : SettingField::kRefused);
     });
-    // The worker outlives a window that goes first; it ends on its own.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // The worker outlives a window that goes first; it ends on its own. It is
+    // freed only once joined: finished() is said while its thread still runs
+    // Qt's last steps on it (a join at that point is a short one).
+    connect(worker, &QThread::finished, worker, [worker] {
+        worker->wait();
+        worker->deleteLater();
+    });
     worker->start();
 }
 

@@ -73,7 +73,12 @@ bool PacketCapture::start(int port, int minutes, int statusTagId)
     // then reports to no one.
     worker->moveToThread(thread());
     connect(worker, &QThread::finished, this, [this, statusTagId, started] { captureEnded(statusTagId, *started); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    // Freed only once joined: finished() is said while its thread still runs
+    // Qt's last steps on it (a join at that point is a short one).
+    connect(worker, &QThread::finished, worker, [worker] {
+        worker->wait();
+        worker->deleteLater();
+    });
     worker->start(QThread::LowPriority);
     return true;
 }

@@ -74,8 +74,9 @@ bool TrendThreadHelper::stop()
             trend->data().cancel = true;
         m_wake.wakeAll();
     }
-    if (!isRunning())
-        return true;
+    // Joined even when it no longer counts as running: isRunning() is false
+    // already while the thread's last steps still use this object, and the
+    // owner frees it after stop(). A thread never started is joined at once.
     return wait(StopWaitMs);
 }
 

@@ -133,7 +133,11 @@ QStringList tst_LogRecordExport::exported(const QString &pattern) const
 bool tst_LogRecordExport::exportDataLogs(const QString &codec)
 {
     bool succeeded = false;
-    QSignalSpy done(m_worker.get(), &DiskActionWorker::finished);
+    // The worker's end counted in this thread: a spy on the worker's own
+    // signal would record it in the worker's thread while this one reads.
+    QObject endSeen;
+    int ends = 0;
+    connect(m_worker.get(), &DiskActionWorker::finished, &endSeen, [&ends] { ++ends; }, Qt::QueuedConnection);
     DiskActionWorker *worker = m_worker.get();
     const QString folder = exportFolder();
     m_worker->post([&succeeded, worker, codec, folder] {
@@ -141,7 +145,7 @@ bool tst_LogRecordExport::exportDataLogs(const QString &codec)
         logs.exportDataLogs(folder);
         succeeded = logs.exportSucceeded();
     });
-    if (!done.wait(30000))
+    if (!QTest::qWaitFor([&ends] { return ends > 0; }, 30000))
         qWarning("the export did not end");
     return succeeded;
 }
@@ -266,7 +270,11 @@ void tst_LogRecordExport::operationRecordsByModifyTime()
                                    "'2024-04-01 08:00:00');\n")),
              QString());
     bool succeeded = false;
-    QSignalSpy done(m_worker.get(), &DiskActionWorker::finished);
+    // The worker's end counted in this thread: a spy on the worker's own
+    // signal would record it in the worker's thread while this one reads.
+    QObject endSeen;
+    int ends = 0;
+    connect(m_worker.get(), &DiskActionWorker::finished, &endSeen, [&ends] { ++ends; }, Qt::QueuedConnection);
     DiskActionWorker *worker = m_worker.get();
     const QString folder = exportFolder();
     m_worker->post([&succeeded, worker, folder] {
@@ -274,7 +282,7 @@ void tst_LogRecordExport::operationRecordsByModifyTime()
         logs.exportOperationRecords(folder);
         succeeded = logs.exportSucceeded();
     });
-    QVERIFY(done.wait(30000));
+    QVERIFY(QTest::qWaitFor([&ends] { return ends > 0; }, 30000));
     QVERIFY(succeeded);
     const QStringList files = exported(QStringLiteral("OperationRecord_*.csv"));
     QCOMPARE(files.size(), 1);
@@ -344,7 +352,11 @@ void tst_LogRecordExport::diskPulledMidExport()
                                     + dataRecord(2, QStringLiteral("Second"), 500000, 500000) + manyRows(2, 500000)),
              QString());
     bool succeeded = true;
-    QSignalSpy done(m_worker.get(), &DiskActionWorker::finished);
+    // The worker's end counted in this thread: a spy on the worker's own
+    // signal would record it in the worker's thread while this one reads.
+    QObject endSeen;
+    int ends = 0;
+    connect(m_worker.get(), &DiskActionWorker::finished, &endSeen, [&ends] { ++ends; }, Qt::QueuedConnection);
     DiskActionWorker *worker = m_worker.get();
     const QString folder = exportFolder();
     m_worker->post([&succeeded, worker, folder] {
@@ -354,7 +366,7 @@ void tst_LogRecordExport::diskPulledMidExport()
     });
     QVERIFY(QTest::qWaitFor([this] { return !exported(QStringLiteral("First_local_*.csv")).isEmpty(); }, 30000));
     UtilsHelper::setMountedUdiskStatus(false);
-    QVERIFY(done.wait(30000));
+    QVERIFY(QTest::qWaitFor([&ends] { return ends > 0; }, 30000));
     QVERIFY(!succeeded);
     QVERIFY(exported(QStringLiteral("Second_local_*.csv")).isEmpty());
     const QList<QStringList> csv = readCsv(exported(QStringLiteral("First_local_*.csv")).value(0));

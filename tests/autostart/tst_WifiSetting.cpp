@@ -37,6 +37,7 @@ private slots:
     void rows();
     void switchedOff();
     void firstRowJoins();
+    void mainWidgetGoingFirstTakesTheDialog();
 
 private:
     QStringList requests();
@@ -185,6 +186,26 @@ void tst_WifiSetting::firstRowJoins()
     });
     page.slot_cellClicked(2, 1);
     QCOMPARE(page.loginDialog()->nameEdit()->text(), QStringLiteral("hall"));
+}
+
+// The supervisor's teardown deletes the main widget, and the login dialog
+// with it, before the page: the page must not free the dialog again.
+void tst_WifiSetting::mainWidgetGoingFirstTakesTheDialog()
+{
+    RuntimeSettings::setValue("EnableWifi", true);
+    auto main = std::make_unique<QWidget>();
+    HMIMetaInfo::setMainWidget(main.get());
+    {
+        WifiSetting page;
+        page.show();
+        page.slot_timerout();
+        QTimer::singleShot(300, this, [&page] { page.loginDialog()->reject(); });
+        page.slot_cellClicked(2, 1);
+        QVERIFY(page.loginDialog());
+        main.reset();
+        QVERIFY(!page.loginDialog());
+    }
+    HMIMetaInfo::setMainWidget(nullptr);
 }
 
 QTEST_MAIN(tst_WifiSetting)

@@ -180,7 +180,7 @@ void tst_PanelRuntimeProcess::debugOutputStreamsWithTcpLog()
     PanelRootDir root;
     QTemporaryDir projectDir;
     const QJsonObject description{
-        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonArray{ "NewVersion", "1.4.0.76" } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(QJsonArray{ "NewVersion", "1.4.0.76" }) } },
                                   { "screens", QJsonArray{ 1 } } } },
         { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
         { "runtimeIni", QJsonObject{ { "tcpLog", true }, { "tcpLogAddress", "127.0.0.2" } } },

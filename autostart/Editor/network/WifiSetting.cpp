@@ -51,8 +51,13 @@ WifiSetting::WifiSetting(QWidget *parent)
 
 WifiSetting::~WifiSetting()
 {
-    m_loginDialog.reset();
+    delete m_loginDialog.data();
     m_networks.clear();
+}
+
+WifiLoginDlg *WifiSetting::loginDialog() const
+{
+    return m_loginDialog.data();
 }
 
 QString WifiSetting::signalPicture(int level)
@@ -174,7 +179,7 @@ void WifiSetting::slot_cellClicked(int row, int /*column*/)
         name = m_networks.at(row).name;
     }
     if (!m_loginDialog)
-        m_loginDialog = std::make_unique<WifiLoginDlg>(HMIMetaInfo::mainWidget());
+        m_loginDialog = new WifiLoginDlg(HMIMetaInfo::mainWidget());
     m_loginDialog->setTexts(name, QString());
     m_loginDialog->exec();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QMutex>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -31,7 +32,7 @@ public:
 
     QCheckBox *enableBox() const { return m_enableBox; }
     QTableWidget *table() const { return m_table; }
-    WifiLoginDlg *loginDialog() const { return m_loginDialog.get(); }
+    WifiLoginDlg *loginDialog() const;
 
     // The signal picture of a level ((dBm + 100) / 2).
     static QString signalPicture(int level);
@@ -55,7 +56,9 @@ private:
 
     QCheckBox *m_enableBox;
     QTableWidget *m_table;
-    std::unique_ptr<WifiLoginDlg> m_loginDialog;
+    // A child of the main widget, which may delete it first as it goes (the
+    // dialog is shown through its scene's proxy): watched, not owned.
+    QPointer<WifiLoginDlg> m_loginDialog;
     QTimer *m_refreshTimer;
     QMutex m_mutex;
     QList<UtilsHelper::tagWifiInfo> m_networks;

@@ -147,6 +147,9 @@ void tst_QtLockedFile::waitingLockGrantedOnRelease()
     std::unique_ptr<QThread> waiter(QThread::create([&] { granted = file.lock(QtLockedFile::ReadLock, true); }));
     waiter->start();
     QTRY_VERIFY_WITH_TIMEOUT(waiter->isFinished(), 10000);
+    // Finished is said before the thread's last step: only its joined end
+    // makes the result and the file's lock state ours to read.
+    QVERIFY(waiter->wait(10000));
     QVERIFY(granted);
     holder.waitForFinished(10000);
 }
