@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,8 +42,41 @@ ScreenView::ScreenView(QWidget *parent)
 
 void ScreenView::setScene(QGraphicsScene *scene)
 {
+    QGraphicsScene *const leaving = this->scene();
     QGraphicsView::setScene(scene);
     followScene();
+    if (leaving && leaving != scene)
+        endPressOnLeavingScene(leaving);
+}
+
+// A screen that goes while a finger is down on one of its items (a screen
+// button switches on the press) keeps that item as its mouse grabber: the
+// finger's release reaches the next screen instead, and when the screen is
+// shown again its next tap, wherever it lands, goes to the held item (the
+// screen button took the operator elsewhere again; a momentary bit stayed
+// set). The press ends as its screen goes, once the item's own press
+// handling is over.
+void ScreenView::endPressOnLeavingScene(QGraphicsScene *leaving)
+{
+    if (!leaving->mouseGrabberItem())
+        return;
+    const QPointer<QGraphicsScene> scene(leaving);
+    const QPointF at = m_pressScenePos;
+    QMetaObject::invokeMethod(this, [this, scene, at] {
+        if (!scene || scene == this->scene() || !scene->mouseGrabberItem())
+            return;
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setWidget(viewport());
+        release.setScenePos(at);
+        release.setScreenPos(viewport()->mapToGlobal(mapFromScene(at)));
+        release.setButtonDownScenePos(Qt::LeftButton, at);
+        release.setButtonDownScreenPos(Qt::LeftButton, release.screenPos());
+        release.setLastScenePos(at);
+        release.setLastScreenPos(release.screenPos());
+        release.setButton(Qt::LeftButton);
+        release.setButtons(Qt::NoButton);
+        QCoreApplication::sendEvent(scene, &release);
+    }, Qt::QueuedConnection);
 }
 
 void ScreenView::followScene()
@@ -89,6 +123,7 @@ ScreenView::~ScreenView() = default;
 void ScreenView::mousePressEvent(QMouseEvent *event)
 {
     m_throttle->inputArrived();
+    m_pressScenePos = mapToScene(event->pos());
     const QGraphicsItem *heldBefore = scene() ? scene()->mouseGrabberItem() : nullptr;
     QGraphicsView::mousePressEvent(event);
     QApplication::setActiveWindow(this);

@@ -39,10 +39,12 @@ protected:
 private:
     void followScene();
     void sceneChanged(const QList<QRectF> &rects);
+    void endPressOnLeavingScene(QGraphicsScene *leaving);
 
     RepaintThrottle *m_throttle = nullptr;
     QPointer<QGraphicsScene> m_followed;
     QElapsedTimer m_pressTimer;
+    QPointF m_pressScenePos;
     bool m_pressArmed = false;
 };
 

@@ -109,6 +109,7 @@ private slots:
     void badScreenArguments();
     void templateItemsMoveIn();
     void screenButtonSwitchesTheScreen();
+    void pressEndsWithItsScreen();
     void onlyTheShownScreenIsPolled_data();
     void onlyTheShownScreenIsPolled();
     void languageByNameOrNumber();
@@ -281,6 +282,43 @@ void tst_ScreenSwitching::screenButtonSwitchesTheScreen()
     QPainter painter(&image);
     window->loadedScene(2)->render(&painter, QRectF(0, 0, 80, 40), onTwo->sceneBoundingRect());
     QCOMPARE(onTwo->currentIndex(), 1);
+}
+
+void tst_ScreenSwitching::pressEndsWithItsScreen()
+{
+    // A finger on screen 1's button to screen 2, lifted once screen 2 shows
+    // (the button switches on the press); back on screen 1, a tap beside the
+    // button must not reach it.
+    const auto button = [](int id, int target, int x) {
+        return QJsonObject{ { "classId", 50 }, { "id", id },
+                            { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ x, 0 } } }),
+                                                   pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 80, 40 } } }),
+                                                   pair("writeTagMode", 5), pair("activeScreenId", target) } } };
+    };
+    const QJsonArray screens{
+        QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ button(10, 2, 0) } } },
+        QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ button(20, 1, 200) } } },
+    };
+    MainWindow *window = open(QJsonObject{ { "screens", screens } }, QJsonArray());
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, SwitchWaitMs);
+    auto *toTwo = dynamic_cast<BitButton *>(window->itemById(10));
+    QVERIFY(toTwo);
+    QSignalSpy clicks(toTwo, &BitButton::clicked);
+    QWidget *viewport = window->mainView()->viewport();
+    const QPoint onButton = window->mainView()->mapFromScene(QPointF(20, 20));
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onButton);
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 2, SwitchWaitMs);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onButton);
+    QTRY_VERIFY(!window->loadedScene(1)->mouseGrabberItem());
+    QCOMPARE(clicks.count(), 1);
+
+    window->ActivateScreen(QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(window->currentScreenId(), 1, SwitchWaitMs);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, window->mainView()->mapFromScene(QPointF(300, 200)));
+    QTest::qWait(300);
+    QCOMPARE(window->currentScreenId(), 1);
+    QCOMPARE(clicks.count(), 1);
 }
 
 void tst_ScreenSwitching::onlyTheShownScreenIsPolled_data()
