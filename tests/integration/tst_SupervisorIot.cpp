@@ -59,9 +59,11 @@ private slots:
 
 private:
     bool waitForLog(qint64 from, const QString &text);
-    // Taps until the screen's title changes (a tap landing while a screen is
-    // still being built is lost).
-    bool switchScreen(const QPoint &at);
+    // Taps `at` until the screen's title changes and stays (a tap landing
+    // while a screen is still being built is lost); true when the title then
+    // is `expected` (any other, when none is given). The title reached goes
+    // to `reached`.
+    bool switchScreen(const QPoint &at, const QImage &expected = QImage(), QImage *reached = nullptr);
     // Waits for a frame of `command` from the panel at the double, skipping
     // the others (start-up notices, heartbeats).
     bool waitForFrame(PeerProcess &module, const QString &command, QString *frame = nullptr, int waitMs = WaitMs);
@@ -80,20 +82,50 @@ bool tst_SupervisorIot::waitForLog(qint64 from, const QString &text)
     return QTest::qWaitFor([&] { return readText(m_logFile).mid(int(from)).contains(text); }, WaitMs);
 }
 
-bool tst_SupervisorIot::switchScreen(const QPoint &at)
+namespace {
+
+// A title seen in the middle of a screen's first paint is not yet the
+// screen's: it counts once two grabs a moment apart agree.
+QImage settledTitle()
+{
+    QImage title = grabDisplay().copy(kTitle);
+    for (QDeadlineTimer settled(WaitMs); !settled.hasExpired();) {
+        QTest::qWait(scaledMs(400));
+        const QImage again = grabDisplay().copy(kTitle);
+        if (again == title)
+            break;
+        title = again;
+    }
+    return title;
+}
+
+} // namespace
+
+bool tst_SupervisorIot::switchScreen(const QPoint &at, const QImage &expected, QImage *reached)
 {
     const QImage before = grabDisplay().copy(kTitle);
-    // A slow screen is waited for before the tap is given again: a second
-    // tap taken late would land on the next screen (the start screen's
-    // "More" lies under the others' "Back").
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // A tap is given again only while the title it was given on still shows
+    // after a full wait: a second tap taken late would land on the next
+    // screen (the start screen's "More" lies under the others' "Back").
+    for (int attempt = 0; attempt < 3; ++attempt) {
         if (!clickAt(at))
             return false;
-        if (QTest::qWaitFor([&] { return grabDisplay().copy(kTitle) != before; }, WaitMs)) {
-            QTest::qWait(scaledMs(800));
-            return true;
+        if (!QTest::qWaitFor([&] { return grabDisplay().copy(kTitle) != before; }, WaitMs))
+            continue;
+        const QImage title = settledTitle();
+        if (reached)
+            *reached = title;
+        QTest::qWait(scaledMs(400));
+        const bool right = expected.isNull() ? title != before : title == expected;
+        if (!right) {
+            saveGrab(grabDisplay(), QStringLiteral("iot_switch_failed.png"));
+            saveGrab(title, QStringLiteral("iot_switch_reached.png"));
+            if (!expected.isNull())
+                saveGrab(expected, QStringLiteral("iot_switch_expected.png"));
         }
+        return right;
     }
+    saveGrab(grabDisplay(), QStringLiteral("iot_switch_failed.png"));
     return false;
 }
 
@@ -173,8 +205,15 @@ void tst_SupervisorIot::statusPage()
     // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
     // it is made and at "Flush"; the APN item's "Restore Default Settings"
     // sends three empty texts.
-    QVERIFY2(switchScreen(kStartToMore), "\"More\" did not show");
-    QVERIFY2(switchScreen(kMoreToMore2), "\"More 2\" did not show");
+    // The runtime answers before its start screen is drawn over the
+    // supervisor's dark start-up screen. Each screen's title on the way in
+    // is the one awaited on the way back.
+    QVERIFY2(QTest::qWaitFor([] { return qGray(grabDisplay().pixel(5, 5)) > 160; }, SupervisedDemo::startWaitMs()),
+             "the start screen did not show");
+    QImage titles[3];
+    titles[0] = settledTitle();
+    QVERIFY2(switchScreen(kStartToMore, QImage(), &titles[1]), "\"More\" did not show");
+    QVERIFY2(switchScreen(kMoreToMore2, QImage(), &titles[2]), "\"More 2\" did not show");
     QVERIFY2(switchScreen(kMore2ToIot), "\"IoT\" did not show");
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCA18"), &frame), "no scan request from the Wi-Fi item");
     QTest::qWait(scaledMs(1500));
@@ -196,8 +235,8 @@ void tst_SupervisorIot::statusPage()
         changeSent = waitForFrame(module, QStringLiteral("0xCA13"), &frame) && frame.contains(QLatin1String("6C020000"))
                      && frame.contains(QLatin1String("E110"));
     QVERIFY2(changeSent, qPrintable(QStringLiteral("no upload of hr 620's 4321: ") + frame));
-    for (int screen = 0; screen < 3; ++screen)
-        QVERIFY2(switchScreen(kScreenBack), "the way back to the start screen");
+    for (int screen = 2; screen >= 0; --screen)
+        QVERIFY2(switchScreen(kScreenBack, titles[screen]), qPrintable(QStringLiteral("the way back: screen %1").arg(screen)));
     QTest::qWait(scaledMs(1500));
 
     // "Settings", the password, the menu, "FaultSummary".
