@@ -46,8 +46,14 @@ bool ScriptThread::addRequest(const QString &program, const QString &name, int p
 
 QList<ScriptRequest> ScriptThread::pendingRequests() const
 {
+    // A copy that shares no nodes with the queue: the thread moves requests
+    // out of the queue's nodes while the caller reads its copy.
     QMutexLocker guard(&m_lock);
-    return m_requests;
+    QList<ScriptRequest> copy;
+    copy.reserve(m_requests.size());
+    for (const ScriptRequest &request : m_requests)
+        copy.append(request);
+    return copy;
 }
 
 void ScriptThread::stop()

@@ -8,6 +8,7 @@
 #include "UtilsHelper.h"
 
 #include <QtCore/QPointer>
+#include <vector>
 
 namespace {
 
@@ -94,7 +95,11 @@ void RuntimeServer::onMountStatus(const tagMountStatus &s)
     if (!m_service)
         return;
     const bool newDisk = s.w[0] == kMounted || s.w[1] == kMounted;
-    const QVector<int> alarms = mountAlarms(s);
+    // The GUI thread gets a copy of its own: an implicitly shared vector
+    // freed here after the GUI thread's last use of it would be handed back
+    // through Qt's reference count alone, which the race checker cannot see.
+    const QVector<int> found = mountAlarms(s);
+    const std::vector<int> alarms(found.cbegin(), found.cend());
     QPointer<HMIService> service(m_service);
     QMetaObject::invokeMethod(
         m_service,
