@@ -2,6 +2,7 @@
 # of the groups, the manager and its thread.
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/client/MQTTOutbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/client/MQTTRoutes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client/QMQTTClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client/QMQTTMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MQTTTagEntry.cpp

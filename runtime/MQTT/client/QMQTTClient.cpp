@@ -132,6 +132,7 @@ void Client::disconnectFromHost()
 {
     m_wanted = false;
     m_reconnectTimer->stop();
+    m_route = 0;
     const int waiting = m_outbox.size();
     while (!m_outbox.isEmpty())
         m_outbox.takeFirst();
@@ -262,10 +263,16 @@ void Client::startAttempt()
     dropSocket();
     m_state = STATE_CONNECTING;
     m_refusal = 0;
-    const QByteArray host = address().toUtf8();
+    if (m_route == 0 || m_route >= m_routes.size()) {
+        m_route = 0;
+        const QList<QHostAddress> resolved = m_hostName.isEmpty() ? QList<QHostAddress>() : m_resolver(m_hostName);
+        m_routes = MQTTRoutes::plan(m_hostName, m_host, m_tls.enabled, resolved);
+    }
+    const MQTTRoutes::Route &route = m_routes[m_route];
     errno = 0;
-    const int rc = mosquitto_connect_async(m_handle, host.constData(), m_port,
-                                           qBound(kMinKeepAlive, m_keepAlive, kMaxKeepAlive));
+    const int rc = mosquitto_connect_bind_async(m_handle, route.host.constData(), m_port,
+                                                qBound(kMinKeepAlive, m_keepAlive, kMaxKeepAlive),
+                                                route.bindAddress.isEmpty() ? nullptr : route.bindAddress.constData());
     const int savedErrno = errno;
     if (rc != MOSQ_ERR_SUCCESS) {
         failAttempt(errorOf(rc, savedErrno));
@@ -277,21 +284,40 @@ void Client::startAttempt()
 void Client::failAttempt(ClientError error)
 {
     dropSocket();
+    if (takeNextRoute(error))
+        return;
     m_state = STATE_DISCONNECTED;
     emit this->error(error);
     emit disconnected();
     scheduleReconnect();
 }
 
+// A route nobody answered on (refused, timed out, unreachable) passes the
+// attempt to the next one; a broker that answered, even with a refusal or a
+// certificate that fails its check, ends the attempt.
+bool Client::takeNextRoute(ClientError error)
+{
+    const bool unanswered = error == SocketConnectionRefusedError || error == SocketTimeoutError
+        || error == SocketNetworkError;
+    if (!m_wanted || !unanswered || m_refusal || m_route + 1 >= m_routes.size()) {
+        m_route = 0;
+        return false;
+    }
+    const MQTTRoutes::Route &failed = m_routes[m_route];
+    ++m_route;
+    PANEL_DEBUG << "MQTT:" << failed.host << (failed.bindAddress.isEmpty() ? QByteArray() : "from " + failed.bindAddress)
+                << "not reached, the next address of" << m_hostName << "is tried";
+    dropSocket();
+    m_state = STATE_CONNECTING;
+    // From the event loop: the failure may come from inside the library's call.
+    m_reconnectTimer->start(0);
+    return true;
+}
+
 void Client::scheduleReconnect()
 {
     if (m_wanted && m_autoReconnect && m_handle)
         m_reconnectTimer->start(qMax(1, m_reconnectSeconds) * 1000);
-}
-
-QString Client::address() const
-{
-    return m_hostName.isEmpty() ? m_host.toString() : m_hostName;
 }
 
 // ---- the socket in the event loop --------------------------------------------------------------
@@ -395,6 +421,7 @@ void Client::dispatchEvents()
                 break;
             case Event::Connected:
                 m_state = STATE_CONNECTED;
+                m_route = 0;
                 m_reconnectTimer->stop();
                 emit connected();
                 flushOutbox();
@@ -404,6 +431,9 @@ void Client::dispatchEvents()
                 emit error(ClientError(kRefusalBase + event.code));
                 break;
             case Event::Lost: {
+                if (m_state == STATE_CONNECTING && event.code != MOSQ_ERR_SUCCESS
+                    && takeNextRoute(errorOf(event.code, event.savedErrno)))
+                    break;
                 const bool wasUp = m_state == STATE_CONNECTED || m_state == STATE_CONNECTING;
                 dropSocket();
                 m_state = STATE_DISCONNECTED;

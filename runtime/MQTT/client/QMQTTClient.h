@@ -2,6 +2,7 @@
 #define QMQTTCLIENT_H
 
 #include "MQTTOutbox.h"
+#include "MQTTRoutes.h"
 #include "QMQTTClientError.h"
 #include "QMQTTMessage.h"
 
@@ -34,6 +35,9 @@ enum ConnectionState { STATE_INIT = 0, STATE_CONNECTING, STATE_CONNECTED, STATE_
 // - an outbox: QoS 1 and 2 messages published while not connected wait
 //   (MQTTOutbox's limits, the oldest dropped and counted in the log) and go
 //   out in order once connected; QoS 0 ones are dropped (at most once);
+// - a host name is resolved by the client and its addresses (with TLS, its
+//   address families) tried in turn before an attempt counts as failed
+//   (MQTTRoutes);
 // - a failed attempt or a lost link emits error() with its ClientError and
 //   disconnected().
 class Client : public QObject
@@ -77,6 +81,8 @@ public:
     int keepAlive() const { return m_keepAlive; }
     void setKeepAlive(int seconds) { m_keepAlive = seconds; }
     bool isEncrypted() const { return m_tls.enabled; }
+    // How host names become addresses (tests give names their own addresses).
+    void setResolver(MQTTRoutes::Resolver resolver) { m_resolver = std::move(resolver); }
 
     ConnectionState connectionState() const { return m_state; }
     bool isConnectedToHost() const { return m_state == STATE_CONNECTED; }
@@ -103,6 +109,7 @@ private:
     bool applySettings();
     void startAttempt();
     void failAttempt(ClientError error);
+    bool takeNextRoute(ClientError error);
     void watchSocket();
     void dropSocket();
     void onReadable();
@@ -114,7 +121,6 @@ private:
     void scheduleReconnect();
     bool hungUpWhileConnecting() const;
     ClientError errorOf(int rc, int savedErrno) const;
-    QString address() const;
 
     static void onConnectCallback(mosquitto *handle, void *self, int rc);
     static void onDisconnectCallback(mosquitto *handle, void *self, int rc);
@@ -129,6 +135,9 @@ private:
     QHostAddress m_host;
     quint16 m_port;
     Tls m_tls;
+    MQTTRoutes::Resolver m_resolver = &MQTTRoutes::resolve;
+    std::vector<MQTTRoutes::Route> m_routes;   // this attempt's, planned at its start
+    std::size_t m_route = 0;                   // the one being tried
     QString m_clientId;
     QString m_username;
     QByteArray m_password;
