@@ -43,7 +43,8 @@
 // handed to a QThreadPool as a function is wrapped: a release before Qt
 // queues it, an acquire in the pool's thread before it runs (Qt Gui's own
 // image scaling tasks included: it reaches the pool through Qt Core's
-// exported call). deleteLater() stays invisible.
+// exported call), and its end is seen by waitForDone(). deleteLater() stays
+// invisible.
 //
 // Built without instrumentation; the ThreadSanitizer entry points are weak, so
 // processes without ThreadSanitizer (python, socat, node) run unchanged.
@@ -196,13 +197,16 @@ void signalEmitted(QObject* sender, int, void**)
 // A pool task: released where it is handed over, acquired where it runs.
 // The release comes after the wrapper is made: its block, and the task moved
 // into it, are written here.
-std::function<void()> handedOver(std::function<void()> task)
+// Its end is released on the pool's address, acquired where waitForDone()
+// returns: what the task wrote is the waiting thread's to read or free.
+std::function<void()> handedOver(std::function<void()> task, const QThreadPool* pool)
 {
     auto cell = std::make_shared<char>();
     const void* const mark = cell.get();
-    std::function<void()> wrapped = [cell, task = std::move(task)] {
+    std::function<void()> wrapped = [cell, pool, task = std::move(task)] {
         acquired(cell.get());
         task();
+        releasing(pool);
     };
     releasing(mark);
     return wrapped;
@@ -477,11 +481,20 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
 void QThreadPool::start(std::function<void()> task, int priority)
 {
     QT_NEXT(void (*)(QThreadPool*, std::function<void()>, int), "_ZN11QThreadPool5startESt8functionIFvvEEi");
-    real(this, handedOver(std::move(task)), priority);
+    real(this, handedOver(std::move(task), this), priority);
 }
 
 bool QThreadPool::tryStart(std::function<void()> task)
 {
     QT_NEXT(bool (*)(QThreadPool*, std::function<void()>), "_ZN11QThreadPool8tryStartESt8functionIFvvEE");
-    return real(this, handedOver(std::move(task)));
+    return real(this, handedOver(std::move(task), this));
+}
+
+bool QThreadPool::waitForDone(int msecs)
+{
+    QT_NEXT(bool (*)(QThreadPool*, int), "_ZN11QThreadPool11waitForDoneEi");
+    const bool done = real(this, msecs);
+    if (done)
+        acquired(this);
+    return done;
 }

@@ -549,6 +549,9 @@ void MainWindow::stopThreads()
         deleteAtEndOf(remoteDB, m_remoteDBManager);
         m_remoteDBManager = nullptr;
     }
+    // The reports' thread reads tags through the service and fills the
+    // reports' cells: it ends before either goes.
+    ReportManage::deleteUpdateThread();
 }
 
 void MainWindow::deleteRelays()
@@ -610,7 +613,6 @@ void MainWindow::releaseSharedObjects()
     PluginManager::destroy();
     UtilsHelper::Uninit();
     HMIMetaInfo::setClean();
-    ReportManage::deleteUpdateThread();
     PrinterServer::releaseInstance();
     DataExportThread::releaseInstance();
     PrintDriverThread::releaseInstance();
