@@ -178,9 +178,11 @@ void TrendManager::updateCharts(const QList<int> &keys)
 
 // The charts of one query's rows repaint in the same turn: asked a turn
 // apart, the later would wait a whole repaint frame for the earlier.
-void TrendManager::updateDelivered(const QList<int> &keys)
+void TrendManager::updateDelivered()
 {
-    for (int key : keys) {
+    if (!m_queryThread)
+        return;
+    for (int key : m_queryThread->takeReadyKeys()) {
         TrendChart *chart = m_charts.value(key);
         if (!chart)
             continue;

@@ -60,7 +60,7 @@ private:
     Trend *createTrend(int type);
     TrendThreadHelper *ensureQueryThread();
     void updateCharts(const QList<int> &keys);
-    void updateDelivered(const QList<int> &keys);
+    void updateDelivered();
     void updateNextChart();
 
     std::unique_ptr<TrendTags> m_tags;

@@ -5,6 +5,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 TrendThreadHelper::TrendThreadHelper(QObject *parent)
     : QThread(parent)
 {
@@ -99,21 +101,31 @@ void TrendThreadHelper::run()
             m_jobs.clear();
         }
         LogTrend::queryAll(batch, cores > 1 ? &m_partner : nullptr);
-        QList<int> keys;
-        for (const auto &request : qAsConst(batch)) {
-            LogTrendData &d = request.first->data();
-            if (d.requery.exchange(false))
-                d.cancel = false;
-            else if (!d.fresh)
-                continue;
-            if (!keys.contains(request.first->key()))
-                keys.append(request.first->key());
-        }
+        bool announced = false;
         {
             QMutexLocker lock(&m_mutex);
+            for (const auto &request : qAsConst(batch)) {
+                LogTrendData &d = request.first->data();
+                if (d.requery.exchange(false))
+                    d.cancel = false;
+                else if (!d.fresh)
+                    continue;
+                const int key = request.first->key();
+                if (std::find(m_readyKeys.begin(), m_readyKeys.end(), key) == m_readyKeys.end())
+                    m_readyKeys.push_back(key);
+                announced = true;
+            }
             m_current.clear();
         }
-        if (!keys.isEmpty())
-            emit dataReady(keys);
+        if (announced)
+            emit dataReady();
     }
+}
+
+std::vector<int> TrendThreadHelper::takeReadyKeys()
+{
+    std::vector<int> keys;
+    QMutexLocker lock(&m_mutex);
+    keys.swap(m_readyKeys);
+    return keys;
 }

@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <vector>
 
 class LogTrend;
 
@@ -19,7 +20,8 @@ class LogTrend;
 // walk through the rows (a view's trends, queued by one paint). At most one
 // job per (trend, tag id) waits; a newer end time replaces the waiting one's.
 // The keys of the trends that received rows in a batch are announced by one
-// dataReady, queued to the receiver's thread.
+// dataReady, queued to the receiver's thread, which takes them with
+// takeReadyKeys().
 class TrendThreadHelper : public QThread
 {
     Q_OBJECT
@@ -38,12 +40,16 @@ public:
     bool stop();
     // The (first) trend whose query runs now, or null.
     LogTrend *currentTrend() const;
+    // The keys announced since the last call, each once. The thread keeps no
+    // share of what it hands over: an implicitly shared list sent with the
+    // signal was freed by whichever thread dropped the last reference.
+    std::vector<int> takeReadyKeys();
 
 signals:
-    // The trends of these keys have fetched rows to draw, or one of them
-    // asks for a new window after its running query was cancelled: one
-    // signal for a batch, so that its charts repaint together.
-    void dataReady(const QList<int> &keys);
+    // Trends have fetched rows to draw, or one of them asks for a new window
+    // after its running query was cancelled (takeReadyKeys() tells which):
+    // one signal for a batch, so that its charts repaint together.
+    void dataReady();
 
 protected:
     void run() override;
@@ -60,6 +66,7 @@ private:
     QWaitCondition m_wake;
     QList<Job> m_jobs;
     QList<LogTrend *> m_current;
+    std::vector<int> m_readyKeys;
     bool m_wakePosted = false;
     // One thread that reads the later half of a long summarised window, on
     // its own log connection, while this one reads the earlier half.
