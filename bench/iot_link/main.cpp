@@ -1,7 +1,8 @@
 // bench_iot_link [turns]: round trips of the module's tag reads (0xCA16) and
 // writes (0xCA17) of 100 tags each, sent by a module peer of this process on
-// loopback to the panel's IoT link (the project's IoT panel type binds it,
-// its handler answers in the GUI thread), beside a bare thread that takes the
+// loopback to the panel's IoT link (the project's IoT panel type binds it;
+// reads are answered on the link's receiving thread, writes in the GUI
+// thread), beside a bare thread that takes the
 // same frames on a socket of its own, decodes them, reads by tagValue or
 // writes by setTagValue, and answers the same frames. Requests go one at a
 // time, 2 ms apart; turns alternate. Goals per command (median of the

@@ -2,6 +2,7 @@
 
 #include "HMIMetaInfo.h"
 #include "IOTFrameCodec.h"
+#include "IOTImmediateHandler.h"
 #include "PanelDebug.h"
 #include "UdpServer.h"
 
@@ -30,6 +31,12 @@ IOTProtocol *IOTProtocol::instance()
         if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType()))
             UdpServer::instance()->start();
     }
+    return g_protocol;
+}
+
+IOTProtocol *IOTProtocol::existing()
+{
+    QMutexLocker locker(&g_protocolLock);
     return g_protocol;
 }
 
@@ -91,12 +98,36 @@ void IOTProtocol::APN_data_set(QString name, QString value)
     emit signal_APNData(name, value);
 }
 
-void IOTProtocol::deliver(IOTPackage *package)
+void IOTProtocol::setImmediateHandler(IOTImmediateHandler *handler)
 {
+    QMutexLocker locker(&m_handlerLock);
+    m_immediate = handler;
+}
+
+void IOTProtocol::deliver(const IOTPackage &package)
+{
+    // Acquire: what the handlers of the earlier packages did is seen here.
+    if (m_waiting.load(std::memory_order_acquire) == 0) {
+        QMutexLocker locker(&m_handlerLock);
+        if (m_immediate && m_immediate->answerAtOnce(package))
+            return;
+    }
+    auto *copy = new IOTPackage;
+    copy->command = package.command;
+    copy->sequence = package.sequence;
+    copy->flags = package.flags;
+    copy->payload = QByteArray(package.payload.constData(), package.payload.size());
     // The package waits in the event queue: should the codec go first, the
     // queued call is dropped and the holder frees it.
-    auto held = std::make_shared<std::unique_ptr<IOTPackage>>(package);
-    QMetaObject::invokeMethod(this, [this, held] { emitPackage(held->release()); }, Qt::QueuedConnection);
+    auto held = std::make_shared<std::unique_ptr<IOTPackage>>(copy);
+    m_waiting.fetch_add(1, std::memory_order_relaxed);
+    QMetaObject::invokeMethod(
+        this,
+        [this, held] {
+            emitPackage(held->release());
+            m_waiting.fetch_sub(1, std::memory_order_release);
+        },
+        Qt::QueuedConnection);
 }
 
 void IOTProtocol::emitPackage(IOTPackage *package)

@@ -5,13 +5,19 @@
 #include "PanelTransferGlobal.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+
+#include <atomic>
+
+class IOTImmediateHandler;
 
 // The frame codec of the IoT module link (IOTFrameCodec over UdpServer):
 // frames go out from any thread; frames from the module come out of
 // signal_filterCmd in the thread of the application, the receiver owning
-// the package. The link is up only where UdpServer is bound (A40i IoT
+// the package, unless the immediate handler answered it in the receiving
+// thread already. The link is up only where UdpServer is bound (A40i IoT
 // boards); elsewhere packCmd and packData refuse with -1.
 class PANELTRANSFER_EXPORT IOTProtocol : public QObject
 {
@@ -21,6 +27,8 @@ public:
     // Made on first use, from any thread, living in the application's thread;
     // on an A40i IoT device type its first use binds the link.
     static IOTProtocol *instance();
+    // The codec if it was made, without making it.
+    static IOTProtocol *existing();
     static void SetClean_s();
 
     // (sequence, command code, payload, request flag): 0 when the frame went
@@ -35,9 +43,14 @@ public:
     void updateWifiInfo(QString name, QString value);
     void APN_data_set(QString name, QString value);
 
-    // A frame UdpServer accepted (any thread): queued to this object's
-    // thread and emitted there; a package no one takes is deleted.
-    void deliver(IOTPackage *package);
+    // The receiver that may answer frames where they arrive; null withdraws
+    // it, returning once a call in progress has ended. Not owned.
+    void setImmediateHandler(IOTImmediateHandler *handler);
+
+    // A frame UdpServer accepted, from its receiving thread: answered there
+    // by the immediate handler, or copied, queued to this object's thread
+    // and emitted there (a package no one takes is deleted).
+    void deliver(const IOTPackage &package);
 
 signals:
     void signal_filterCmd(IOTPackage *package);
@@ -49,6 +62,12 @@ private:
     ~IOTProtocol() override;
     int send(quint8 flags, unsigned short sequence, unsigned short command, const QByteArray &payload);
     void emitPackage(IOTPackage *package);
+
+    QMutex m_handlerLock;   // the immediate handler against its withdrawal
+    IOTImmediateHandler *m_immediate = nullptr;
+    // Packages queued to this object's thread and not yet handled there: a
+    // frame is answered at once only when none is, or it could overtake them.
+    std::atomic<int> m_waiting{ 0 };
 };
 
 #endif

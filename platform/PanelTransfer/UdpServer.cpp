@@ -213,11 +213,12 @@ void UdpServer::receive()
             drop(IOTFrameCodec::statusText(status));
             continue;
         }
-        auto *package = new IOTPackage;
-        package->command = header.command;
-        package->sequence = header.sequence;
-        package->flags = header.flags;
-        package->payload = QByteArray(buffer.data() + IOTFrameCodec::kHeaderBytes, header.length);
+        // A view of the buffer: the codec copies it only to queue it.
+        IOTPackage package;
+        package.command = header.command;
+        package.sequence = header.sequence;
+        package.flags = header.flags;
+        package.payload = QByteArray::fromRawData(buffer.data() + IOTFrameCodec::kHeaderBytes, header.length);
         IOTProtocol::instance()->deliver(package);
     }
 }

@@ -190,11 +190,15 @@ IOTFunCode::IOTFunCode()
     if (HMIService *service = HMIService::getHMIService())
         service->tagGetIOTTag(&list);
     m_tags.load(list, nullptr);
+    IOTProtocol::instance()->setImmediateHandler(&m_reads);
 }
 
 IOTFunCode::~IOTFunCode()
 {
     PANEL_DEBUG << "~IOTFunCode()";
+    // Waits for a read the link's thread is answering.
+    if (IOTProtocol *codec = IOTProtocol::existing())
+        codec->setImmediateHandler(nullptr);
     m_uploads.reset();
 }
 
@@ -568,40 +572,13 @@ void IOTFunCode::handleUnsubscribe(const IOTPackage &package)
     answerByte(package, 0xCB14, 0);
 }
 
-// Only the project's IoT tags are read; the answer counts the entries it holds
-// and stops where a frame would overflow.
+// Reads reach this handler only when the link's thread left them (none
+// arrive that way while the module's earlier frames wait here).
 void IOTFunCode::handleReadTags(const IOTPackage &package)
 {
-    const auto in = reader(package.payload);
-    quint16 requested = 0;
-    *in >> requested;
-    QByteArray entries;
-    quint16 count = 0;
-    QByteArray entry;
-    while (!in->atEnd()) {
-        qint32 id = 0;
-        *in >> id;
-        if (in->status() != QDataStream::Ok || !m_tags.contains(id))
-            continue;
-        const QVariant value = HMICustomService::tagValue(id);
-        const int type = HMICustomService::tagDataType(id);
-        const QString text = value.toString();
-        entry.clear();
-        appendLittleEndian<qint32>(&entry, id);
-        appendLittleEndian<quint16>(&entry, 0);
-        entry.append(char(text == QLatin1String("#####") ? 0 : 1));
-        entry.append(char(type));
-        IOTTagInfo::appendValue(&entry, type, value);
-        IOTTagInfo::appendCounted(&entry, text.toLocal8Bit());
-        if (2 + entries.size() + entry.size() > IOTRealTimeBatch::kMaxBytes)
-            break;
-        entries.append(entry);
-        ++count;
-    }
     QByteArray data;
-    appendLittleEndian<quint16>(&data, count);
-    data.append(entries);
-    answer(package, 0xCB16, data);
+    m_reads.answer(package.payload, &data);
+    answer(package, IOTTagReader::kAnswer, data);
 }
 
 // Each entry is read by its own length; one whose value is not what its type

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "IOTSysValueBlock.h"
+#include "IOTTagReader.h"
 #include "IOTTagTable.h"
 
 #include <memory>
@@ -98,8 +99,9 @@ private:
     int m_missedChecks = 0;
     IOTSysValueBlock m_sysValues;
     int m_rebootRequests = 0;
-    // The thread reads the table: it goes first.
+    // The thread and the reads use the table: it goes first.
     IOTTagTable m_tags;
+    IOTTagReader m_reads{ m_tags };
     std::unique_ptr<IOTTimerThread> m_uploads;
 };
 

@@ -127,6 +127,7 @@ private slots:
     void readValues();
     void connectionReport();
     void readWhileTheControllerIsAway();
+    void readRightBehindAWrite();
     void subscriptionSendsAtOnceInFrames();
     void resubscriptionReplacesThePeriods();
     void floatChangesBeyondTheirPrecision();
@@ -330,6 +331,19 @@ void tst_IotTagExchange::readWhileTheControllerIsAway()
     const QString answer = exchange(QStringLiteral("33 0xCA16 0 ") + hexOf(le16(1) + le32(PlcWord)));
     QCOMPARE(answer, QStringLiteral("frame 33 0xCB16 0 0100") + "2C010000" + "0000" + "00" + "04" + "02000000"
                          + "0500" + hexOf("#####"));
+}
+
+// Reads are answered where they arrive, on the link's own thread: one sent
+// right behind a write, before the write was answered, still waits for it
+// and reads what it wrote.
+void tst_IotTagExchange::readRightBehindAWrite()
+{
+    const QByteArray write = le16(1) + le32(9) + QByteArray::fromHex("04") + le16(2) + QByteArray::fromHex("3412");
+    QCOMPARE(m_module->request(QStringLiteral("send 35 0xCA17 0 ") + hexOf(write)), QStringLiteral("ok"));
+    QCOMPARE(m_module->request(QStringLiteral("send 36 0xCA16 0 ") + hexOf(le16(1) + le32(9))), QStringLiteral("ok"));
+    QCOMPARE(next(), QStringLiteral("frame 35 0xCB17 0 0100") + "09000000" + "00");
+    QCOMPARE(next(), QStringLiteral("frame 36 0xCB16 0 0100") + "09000000" + "0000" + "01" + "04" + "02003412"
+                         + "0400" + hexOf("4660"));
 }
 
 // Every subscribed tag goes out at once, a hundred to a frame; then a change

@@ -1,0 +1,3 @@
+#include "IOTImmediateHandler.h"
+
+IOTImmediateHandler::~IOTImmediateHandler() = default;
