@@ -490,7 +490,7 @@ void InputContext::placePanel(const QPoint &anchor, int anchorHeight, const QStr
     // The host raised a child panel above its siblings just now; raising it
     // again once shown would only mark its area dirty a second time. A
     // proxied panel is a window of its own, stacked by its proxy's z value.
-    panel->show();
+    m_host->showPanel(panel);
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
 }

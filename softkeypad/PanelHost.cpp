@@ -2,6 +2,7 @@
 
 #include "BaseInputPanel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -199,17 +200,23 @@ bool PanelHost::adopt(QWidget *panel)
     m_panel = panel;
     if (isScene()) {
         QGraphicsScene *scene = m_view->scene();
-        if (!m_proxy || m_proxy->scene() != scene) {
+        if (!m_proxy || m_stickyScene != scene) {
             delete m_proxy;
             if (panel->parentWidget())
                 detach(panel);
+            restoreStickyFocus();
+            m_stickyScene = scene;
             m_stickyFocusBefore = scene->stickyFocus();
             // A tap on a key must not take the focus from the editor's proxy.
             scene->setStickyFocus(true);
+            // The proxy enters the scene once the panel is shown (showPanel).
             m_proxy = new PanelProxy;
             m_proxy->setFocusPolicy(Qt::NoFocus);
             m_proxy->setZValue(kAboveEverything);
-            scene->addItem(m_proxy);
+            // A screen view paints nothing of its scene's background beneath
+            // an opaque panel it is told of.
+            if (m_view->metaObject()->indexOfProperty("cover") >= 0)
+                m_view->setProperty("cover", QVariant::fromValue<QGraphicsProxyWidget *>(m_proxy));
         }
         if (m_proxy->widget() == panel)
             return false;
@@ -229,18 +236,53 @@ bool PanelHost::adopt(QWidget *panel)
     return moved;
 }
 
+// A proxy that entered the scene before its panel was sized and placed
+// repainted, at each step of that (the panel's layout takes its size as it
+// shows), the rectangle it had before: the first one the whole screen. At
+// its final place and size it repaints that rectangle once. The show also
+// marks the panel and each of its keys dirty (events posted to them), which
+// reach the proxy only at the panel's update request, after the scene has
+// painted it: a second paint of the whole panel. The keys' marks are
+// dropped and the panel's request is spent while the proxy is still outside
+// the scene (the request must run: until it does, the panel posts no other).
+void PanelHost::showPanel(QWidget *panel)
+{
+    if (!panel)
+        return;
+    panel->show();
+    if (isScene() && m_proxy && m_proxy->widget() == panel && !m_proxy->scene() && m_stickyScene) {
+        dropPostedRepaints(panel);
+        QCoreApplication::sendPostedEvents(panel, QEvent::UpdateRequest);
+        m_stickyScene->addItem(m_proxy);
+    }
+}
+
+void PanelHost::dropPostedRepaints(QObject *parent)
+{
+    for (QObject *child : parent->children()) {
+        if (child->isWidgetType()) {
+            QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+            dropPostedRepaints(child);
+        }
+    }
+}
+
 void PanelHost::release(QWidget *panel)
 {
     if (!panel || panel != m_panel)
         return;
     m_panel = nullptr;
-    if (m_proxy) {
-        if (QGraphicsScene *scene = m_proxy->scene())
-            scene->setStickyFocus(m_stickyFocusBefore);
-        delete m_proxy;
-    }
+    restoreStickyFocus();
+    delete m_proxy;
     if (panel->parentWidget())
         detach(panel);
+}
+
+void PanelHost::restoreStickyFocus()
+{
+    if (m_stickyScene)
+        m_stickyScene->setStickyFocus(m_stickyFocusBefore);
+    m_stickyScene = nullptr;
 }
 
 void PanelHost::panelHidden(QWidget *panel)

@@ -57,6 +57,8 @@ public:
 
     // Takes the panel in; true when it changed its parent or kind for that.
     bool adopt(QWidget *panel);
+    // Shows a held panel; a proxy enters its scene then, sized and placed.
+    void showPanel(QWidget *panel);
     // Gives the panel back (top-level, hidden) if this host holds it.
     void release(QWidget *panel);
     // A hidden panel leaves a scene at once; a window keeps it as a hidden
@@ -69,11 +71,16 @@ protected:
 
 private:
     void releaseAll();
+    void restoreStickyFocus();
+    // Drops the repaints posted to the widgets within `parent`.
+    static void dropPostedRepaints(QObject *parent);
     static bool isWaylandClient();
 
     QPointer<QWidget> m_window;
     QPointer<QGraphicsView> m_view;
     QPointer<QGraphicsProxyWidget> m_proxy;
+    // The scene whose focus the proxy made sticky, and how it was before.
+    QPointer<QGraphicsScene> m_stickyScene;
     QPointer<QWidget> m_panel;
     bool m_stickyFocusBefore = false;
     bool m_floating = false;

@@ -9,6 +9,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -82,6 +84,7 @@ void ScreenView::endPressOnLeavingScene(QGraphicsScene *leaving)
 void ScreenView::followScene()
 {
     QGraphicsScene *const shown = scene();
+    settleOpaqueness();
     if (m_followed == shown)
         return;
     if (m_followed)
@@ -96,9 +99,15 @@ void ScreenView::followScene()
 void ScreenView::sceneChanged(const QList<QRectF> &rects)
 {
     const QTransform toViewport = viewportTransform();
-    auto onViewport = [&toViewport](const QRectF &rect) {
-        return toViewport.mapRect(rect).toAlignedRect().adjusted(-kRectMargin, -kRectMargin, kRectMargin, kRectMargin);
+    // The cover paints nothing past its rectangle: the margin around it
+    // would be thin strips of background, filled line by line.
+    const QRectF cover = coveredPixels().isEmpty() ? QRectF() : m_cover->sceneBoundingRect();
+    auto onViewport = [&toViewport, &cover](const QRectF &rect) {
+        const QRect pixels = toViewport.mapRect(rect).toAlignedRect();
+        return rect == cover ? pixels : pixels.adjusted(-kRectMargin, -kRectMargin, kRectMargin, kRectMargin);
     };
+    // A background made transparent is told by a change of the whole scene.
+    settleOpaqueness();
     QRegion region;
     if (rects.size() > kRegionRects) {
         QRectF all;
@@ -112,10 +121,62 @@ void ScreenView::sceneChanged(const QList<QRectF> &rects)
     m_throttle->request(region & viewport()->rect());
 }
 
+// The viewport fills what it repaints with its own colour before the scene
+// paints its background over it: beneath an opaque background (every
+// screen's but a transparent one's) that fill is spared.
+void ScreenView::settleOpaqueness()
+{
+    const bool opaque = scene() && scene()->backgroundBrush().isOpaque();
+    if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
 void ScreenView::paintEvent(QPaintEvent *event)
 {
+    // A scene set through the base class is followed only now: the
+    // viewport's fill, spared for the scene before, is made good.
+    const bool spared = viewport()->testAttribute(Qt::WA_OpaquePaintEvent);
     followScene();
+    if (spared && !viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QPainter painter(viewport());
+        for (const QRect &rect : event->region())
+            painter.fillRect(rect, viewport()->palette().brush(viewport()->backgroundRole()));
+    }
+    m_exposed = event->region();
     QGraphicsView::paintEvent(event);
+    m_exposed = QRegion();
+}
+
+// The keyboard opening over a screen would otherwise fill its whole area
+// with the scene's background first, only to paint over every pixel of it.
+// The rest is filled rectangle by rectangle: a painter clipped to a region
+// fills span by span, dearer than the pixels it saves.
+void ScreenView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    const QRect hidden = coveredPixels();
+    if (hidden.isEmpty() || !m_exposed.intersects(hidden)) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    const QTransform toScene = viewportTransform().inverted();
+    for (const QRect &part : m_exposed.subtracted(hidden))
+        QGraphicsView::drawBackground(painter, toScene.mapRect(QRectF(part)));
+}
+
+// The viewport pixels the cover paints whole, empty when there is no shown,
+// opaque cover in this scene. A turned view or cover hides no upright rectangle.
+QRect ScreenView::coveredPixels() const
+{
+    const QGraphicsProxyWidget *cover = m_cover;
+    if (!cover || cover->scene() != scene() || !cover->isVisible() || !cover->widget()
+        || !cover->widget()->testAttribute(Qt::WA_OpaquePaintEvent) || cover->effectiveOpacity() < 1.0)
+        return QRect();
+    const QTransform toViewport = cover->sceneTransform() * viewportTransform();
+    if (toViewport.type() > QTransform::TxScale)
+        return QRect();
+    const QRectF area = toViewport.mapRect(cover->boundingRect());
+    return QRect(QPoint(qCeil(area.left()), qCeil(area.top())),
+                 QPoint(qFloor(area.right()) - 1, qFloor(area.bottom()) - 1));
 }
 
 ScreenView::~ScreenView() = default;

@@ -30,6 +30,7 @@ private slots:
     void tagChangeWhileOpenIsMirrored();
     void escapeLeavesTheRegister();
     void touchPutsTheCaretUnderTheFinger();
+    void openingRepaintsOnlyThePanelAndTheField();
 
 private:
     NumberIOField *openField(int value, const QPointF &pos = QPointF(100, 100));
@@ -153,6 +154,69 @@ void tst_KeypadOnFields::touchPutsTheCaretUnderTheFinger()
         QVERIFY(panel()->isVisible());
         QCOMPARE(PressPosition::lastGlobal(), m_bed->view()->mapToGlobal(at));
         QCOMPARE(item->cursorPosition(), x < 100 ? 0 : 3);
+    }
+}
+
+namespace {
+
+// Counts a widget's paints and unites their regions.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
+{
+    // Each opening gets a new proxy in the scene: the first and a later one.
+    // The panel opens below the field, away from the finger.
+    for (int opening = 0; opening < 2; ++opening) {
+        NumberIOField *item = openField(3 + opening, QPointF(100, 20));
+        QVERIFY(item);
+        QTRY_VERIFY(panel()->isVisible());
+        InputContext::instance()->hideInputPanel();
+        QTRY_VERIFY(!panel()->graphicsProxyWidget());
+        QTest::qWait(100);
+        PaintRecorder onView(m_bed->view()->viewport());
+        PaintRecorder onPanel(panel());
+        QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          m_bed->viewPoint(item, QPointF(10, 10)));
+        QTRY_VERIFY(onPanel.paints > 0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(onPanel.paints, 1);
+        const QRect field = m_bed->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        const QRect keys = m_bed->view()->mapFromScene(panel()->graphicsProxyWidget()->sceneBoundingRect()).boundingRect();
+        QVERIFY(!keys.intersects(field));
+        const QRegion allowed = QRegion(field.adjusted(-3, -3, 3, 3)) + keys.adjusted(-3, -3, 3, 3);
+        QVERIFY2((onView.painted - allowed).isEmpty(),
+                 qPrintable(QStringLiteral("painted beyond the panel and the field: %1x%2")
+                                .arg(onView.painted.boundingRect().width())
+                                .arg(onView.painted.boundingRect().height())));
+        // The panel shows whole, its keys where they are.
+        const QImage shot = m_bed->view()->grab().toImage();
+        const QImage own = panel()->grab().toImage();
+        const QPoint key = panel()->key('5')->geometry().center();
+        QCOMPARE(shot.pixelColor(keys.topLeft() + key), own.pixelColor(key));
+        QCOMPARE(shot.pixelColor(keys.topLeft() + QPoint(1, keys.height() - 2)), own.pixelColor(1, keys.height() - 2));
+        InputContext::instance()->hideInputPanel();
+        QTRY_VERIFY(!panel()->graphicsProxyWidget());
+        cleanup();
     }
 }
 

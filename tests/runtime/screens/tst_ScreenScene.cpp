@@ -12,6 +12,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTranslator>
@@ -91,6 +92,8 @@ private slots:
     void manyRepaintsInOnePass();
     void repaintsPacedToFrames();
     void screenViewRepaintsTheSceneItShows();
+    void coverHidesTheBackground_data();
+    void coverHidesTheBackground();
 };
 
 void tst_ScreenScene::autoHideRepeatsUntilCleared()
@@ -469,6 +472,87 @@ void tst_ScreenScene::screenViewRepaintsTheSceneItShows()
         QTRY_VERIFY(recorder.paints > 0);
         view.setScene(&shown);
     }
+}
+
+namespace {
+
+// A widget that paints every pixel of itself blue.
+class SolidPanel : public QWidget
+{
+public:
+    SolidPanel() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::blue); }
+};
+
+// A screen that notes where its background is painted.
+class BackgroundRecorder : public ScreenScene
+{
+public:
+    QRegion painted;
+
+protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override
+    {
+        painted += rect.toAlignedRect();
+        ScreenScene::drawBackground(painter, rect);
+    }
+};
+
+} // namespace
+
+void tst_ScreenScene::coverHidesTheBackground_data()
+{
+    QTest::addColumn<bool>("transparent");
+    QTest::newRow("opaque screen") << false;
+    QTest::newRow("transparent screen") << true;
+}
+
+void tst_ScreenScene::coverHidesTheBackground()
+{
+    QFETCH(bool, transparent);
+    BackgroundRecorder scene;
+    scene.setSceneRect(0, 0, 200, 100);
+    scene.setIsTransparent(transparent);
+    scene.addRect(10, 10, 30, 30, QPen(Qt::NoPen), QBrush(Qt::red));
+    auto *panel = new SolidPanel;
+    panel->resize(60, 40);
+    QGraphicsProxyWidget *proxy = scene.addWidget(panel);
+    proxy->setPos(100, 30);
+    proxy->setZValue(10);
+    ScreenView view;
+    QVERIFY(view.setProperty("cover", QVariant::fromValue(proxy)));
+    view.setScene(&scene);
+    view.setFixedSize(200, 100);
+    QPalette base = view.viewport()->palette();
+    base.setColor(QPalette::Base, Qt::yellow);
+    view.viewport()->setPalette(base);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(50);
+
+    // Nothing beneath the cover is filled, neither by the viewport nor with
+    // the screen's background; what it leaves is as before.
+    const QRect covered = view.mapFromScene(proxy->sceneBoundingRect()).boundingRect().adjusted(0, 0, -1, -1);
+    scene.painted = QRegion();
+    view.viewport()->repaint();
+    QVERIFY(!scene.painted.isEmpty());
+    QVERIFY(!scene.painted.intersects(covered));
+    const QImage shot = view.grab().toImage();
+    QCOMPARE(shot.pixelColor(covered.center()), QColor(Qt::blue));
+    QCOMPARE(shot.pixelColor(view.mapFromScene(QPointF(20, 20))), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(view.mapFromScene(QPointF(60, 80))),
+             transparent ? QColor(Qt::yellow) : QColor(240, 240, 240));
+    QCOMPARE(view.viewport()->testAttribute(Qt::WA_OpaquePaintEvent), !transparent);
+
+    // Hidden, it covers nothing.
+    proxy->hide();
+    scene.painted = QRegion();
+    view.viewport()->repaint();
+    QVERIFY(scene.painted.contains(covered));
+    QCOMPARE(view.grab().toImage().pixelColor(covered.center()),
+             transparent ? QColor(Qt::yellow) : QColor(240, 240, 240));
 }
 
 QTEST_MAIN(tst_ScreenScene)
