@@ -169,6 +169,31 @@ QImage grabDisplay()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+// How many times in a row the picture in `rect` is seen to change from
+// `from` on, each change within `withinMs` of the one before; at most
+// `times`. Each grab is judged once: a looping animation comes round to
+// every picture it shows, so a grab taken anew for the verdict (as the last
+// look of QTRY_VERIFY is) can meet the very picture it is compared with and
+// call a moving animation standing.
+int changesSeen(const QRect &rect, QImage from, int times, int withinMs)
+{
+    int seen = 0;
+    while (seen < times) {
+        QElapsedTimer waited;
+        waited.start();
+        QImage now = grabDisplay().copy(rect);
+        while (now == from) {
+            if (waited.elapsed() > withinMs)
+                return seen;
+            QTest::qWait(GrabEveryMs);
+            now = grabDisplay().copy(rect);
+        }
+        from = now;
+        ++seen;
+    }
+    return seen;
+}
+
 // The folder the steps save their grabs in.
 // One folder per part and way of running: the parts run side by side and
 // share step names, so a failure's grab is not overwritten by another run's.
@@ -3606,13 +3631,12 @@ void tst_DemoDisplay::moreDisplaysFollowTheSimulator()
     QVERIFY2(pixelsNear(threeQuarters, pie, slices[0], 30) > 3 * share[0] / 2, qPrintable(shares));
 
     // Flow at 0 stands, at 20 its marks move.
-    QImage before = grabDisplay().copy(pipe);
+    const QImage before = grabDisplay().copy(pipe);
     QTest::qWait(1000);
     QCOMPARE(grabDisplay().copy(pipe), before);
     QVERIFY(set(QStringLiteral("set hr 403 20")));
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(pipe) != before, WaitMs);
-    before = grabDisplay().copy(pipe);
-    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(pipe) != before, WaitMs);
+    // The marks come round to where they stood: each change is judged once.
+    QCOMPARE(changesSeen(pipe, before, 2, WaitMs), 2);
     QVERIFY(set(QStringLiteral("set hr 403 0")));
     QTest::qWait(SettleMs);
 
@@ -3662,11 +3686,16 @@ void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
     QVERIFY(tap(kCodesAndMediaButton.x(), kCodesAndMediaButton.y()));
     const QString shots = screenshotFolder();
     const QString shot = shots + QStringLiteral("/demo_codes_and_media.png");
+    // The reader's pictures go to a folder of this run: the parts run side by
+    // side, and another run's picture written over this one's before the
+    // reader opens it reads as that run's text.
+    const QTemporaryDir symbols;
+    QVERIFY(symbols.isValid());
     const auto reads = [&](const QString &text) {
         const QImage image = grabDisplay();
         image.save(shot);
-        const QStringList bar = decodedSymbols(image, barCode, QDir::temp().filePath("demo_barcode.png"));
-        const QStringList qr = decodedSymbols(image, qrCode, QDir::temp().filePath("demo_qrcode.png"));
+        const QStringList bar = decodedSymbols(image, barCode, symbols.filePath(QStringLiteral("barcode.png")));
+        const QStringList qr = decodedSymbols(image, qrCode, symbols.filePath(QStringLiteral("qrcode.png")));
         return bar.contains(QStringLiteral("CODE-128:") + text) && qr.contains(QStringLiteral("QR-Code:") + text);
     };
     QTRY_VERIFY2_WITH_TIMEOUT(reads(QStringLiteral("PANEL-4711")), qPrintable(shot), WaitMs);
@@ -3681,8 +3710,10 @@ void tst_DemoDisplay::codesAndMediaFollowTheSimulator()
     QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, qPrintable(fail("the GIF did not start")), WaitMs);
     frame = grabDisplay().copy(gif);
     frame.save(shots + QStringLiteral("/demo_gif_first_change.png"));
-    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(gif) != frame, qPrintable(fail("the GIF stands after its first change")),
-                              WaitMs);
+    // It keeps moving: three more pictures, one after another.
+    const int moves = changesSeen(gif, frame, 3, WaitMs);
+    QVERIFY2(moves == 3, qPrintable(fail(QStringLiteral("the GIF stands after its first change (%1 of 3 further changes seen)")
+                                             .arg(moves))));
     QVERIFY(set(QStringLiteral("set co 400 0")));
 
     // Scrolling: a step on each rising edge only.
