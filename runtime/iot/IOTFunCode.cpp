@@ -5,6 +5,7 @@
 #include "HMICustomService.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "IOTBytes.h"
 #include "IOTPackage.h"
 #include "IOTProtocol.h"
 #include "IOTRealTimeBatch.h"
@@ -96,14 +97,6 @@ std::unique_ptr<QDataStream> reader(const QByteArray &data)
     auto stream = std::make_unique<QDataStream>(data);
     stream->setByteOrder(QDataStream::LittleEndian);
     return stream;
-}
-
-template <typename T>
-void appendLittleEndian(QByteArray *out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, int(sizeof(T)));
 }
 
 // A counted text of the local 8-bit encoding; a longer one is cut to what the

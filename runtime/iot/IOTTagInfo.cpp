@@ -1,19 +1,13 @@
 #include "IOTTagInfo.h"
 
+#include "IOTBytes.h"
+
 #include <QDateTime>
 #include <QtEndian>
 
 #include <cstring>
 
 namespace {
-
-template <typename T>
-void putTagNumber(QByteArray *out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, int(sizeof(T)));
-}
 
 template <typename T>
 T takeTagNumber(const QByteArray &bytes)
@@ -31,7 +25,7 @@ bool IOTTagInfo::hasValueField(int dataType)
 void IOTTagInfo::appendCounted(QByteArray *out, const QByteArray &bytes)
 {
     const int length = qMin(bytes.size(), 0xFFFF);
-    putTagNumber<quint16>(out, quint16(length));
+    appendLittleEndian<quint16>(out, quint16(length));
     out->append(bytes.constData(), length);
 }
 
@@ -39,35 +33,35 @@ void IOTTagInfo::appendValue(QByteArray *out, int dataType, const QVariant &valu
 {
     switch (dataType) {
     case 1: case 2:
-        putTagNumber<quint16>(out, 1);
+        appendLittleEndian<quint16>(out, 1);
         out->append(char(quint8(value.toUInt())));
         break;
     case 3: case 4:
-        putTagNumber<quint16>(out, 2);
-        putTagNumber<quint16>(out, quint16(value.toUInt()));
+        appendLittleEndian<quint16>(out, 2);
+        appendLittleEndian<quint16>(out, quint16(value.toUInt()));
         break;
     case 5: case 6:
-        putTagNumber<quint16>(out, 4);
-        putTagNumber<quint32>(out, quint32(value.toLongLong()));
+        appendLittleEndian<quint16>(out, 4);
+        appendLittleEndian<quint32>(out, quint32(value.toLongLong()));
         break;
     case 7: {
         const float number = value.toFloat();
         quint32 bits = 0;
         std::memcpy(&bits, &number, sizeof bits);
-        putTagNumber<quint16>(out, 4);
-        putTagNumber<quint32>(out, bits);
+        appendLittleEndian<quint16>(out, 4);
+        appendLittleEndian<quint32>(out, bits);
         break;
     }
     case 8: {
         const double number = value.toDouble();
         quint64 bits = 0;
         std::memcpy(&bits, &number, sizeof bits);
-        putTagNumber<quint16>(out, 8);
-        putTagNumber<quint64>(out, bits);
+        appendLittleEndian<quint16>(out, 8);
+        appendLittleEndian<quint64>(out, bits);
         break;
     }
     case 9:
-        putTagNumber<quint16>(out, 1);
+        appendLittleEndian<quint16>(out, 1);
         out->append(char(value.toUInt() != 0 ? 1 : 0));
         break;
     case 10: case 14:
@@ -86,20 +80,20 @@ void IOTTagInfo::appendValue(QByteArray *out, int dataType, const QVariant &valu
 
 void IOTTagInfo::appendRealTime(QByteArray *out, const QVariant &value) const
 {
-    putTagNumber<qint32>(out, id);
+    appendLittleEndian<qint32>(out, id);
     appendCounted(out, nameBytes);
     out->append(char(dataType));
     appendValue(out, dataType, value);
     appendCounted(out, value.toString().toLocal8Bit());
-    putTagNumber<qint64>(out, stampMs);
+    appendLittleEndian<qint64>(out, stampMs);
 }
 
 void IOTTagInfo::appendListEntry(QByteArray *out) const
 {
-    putTagNumber<qint32>(out, id);
+    appendLittleEndian<qint32>(out, id);
     appendCounted(out, nameBytes);
     out->append(char(dataType));
-    putTagNumber<quint16>(out, quint16(elementSize));
+    appendLittleEndian<quint16>(out, quint16(elementSize));
 }
 
 int IOTTagInfo::writeWidth(int dataType)

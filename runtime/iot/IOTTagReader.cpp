@@ -1,6 +1,7 @@
 #include "IOTTagReader.h"
 
 #include "HMICustomService.h"
+#include "IOTBytes.h"
 #include "IOTProtocol.h"
 #include "IOTRealTimeBatch.h"
 #include "IOTTagInfo.h"
@@ -17,14 +18,6 @@ constexpr int kReadCountBytes = 2;
 constexpr int kReadIdBytes = 4;
 // An entry's validity byte, after the tag id and the name length.
 constexpr int kReadValidityAt = 6;
-
-template <typename T>
-void putAnswerNumber(QByteArray *out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out->append(bytes, int(sizeof(T)));
-}
 
 // An integer's text as QVariant::toString gives it, written without a
 // QString between: most IoT tags are numbers, read a hundred at a time.
@@ -63,7 +56,7 @@ IOTTagReader::IOTTagReader(const IOTTagTable &tags) : m_tags(tags)
 void IOTTagReader::answer(const QByteArray &request, QByteArray *out) const
 {
     out->resize(0);
-    putAnswerNumber<quint16>(out, 0);
+    appendLittleEndian<quint16>(out, 0);
     quint16 count = 0;
     const auto *ids = reinterpret_cast<const uchar *>(request.constData());
     for (int at = kReadCountBytes; at + kReadIdBytes <= request.size(); at += kReadIdBytes) {
@@ -73,8 +66,8 @@ void IOTTagReader::answer(const QByteArray &request, QByteArray *out) const
         const QVariant value = HMICustomService::tagValue(id);
         const int type = HMICustomService::tagDataType(id);
         const int start = out->size();
-        putAnswerNumber<qint32>(out, id);
-        putAnswerNumber<quint16>(out, 0);   // no name in a read answer
+        appendLittleEndian<qint32>(out, id);
+        appendLittleEndian<quint16>(out, 0);   // no name in a read answer
         out->append(char(1));
         out->append(char(type));
         IOTTagInfo::appendValue(out, type, value);

@@ -4,6 +4,7 @@
 #include "NumberIOField.h"
 #include "PressPosition.h"
 #include "NumberInputPanel.h"
+#include "PaintEvents.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "SoftKeypadSetup.h"
@@ -157,30 +158,6 @@ void tst_KeypadOnFields::touchPutsTheCaretUnderTheFinger()
     }
 }
 
-namespace {
-
-// Counts a widget's paints and unites their regions.
-class PaintRecorder : public QObject
-{
-public:
-    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
 {
     // Each opening gets a new proxy in the scene: the first and a later one.
@@ -192,8 +169,8 @@ void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
         InputContext::instance()->hideInputPanel();
         QTRY_VERIFY(!panel()->graphicsProxyWidget());
         QTest::qWait(100);
-        PaintRecorder onView(m_bed->view()->viewport());
-        PaintRecorder onPanel(panel());
+        PaintEvents onView(m_bed->view()->viewport());
+        PaintEvents onPanel(panel());
         QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
                           m_bed->viewPoint(item, QPointF(10, 10)));
         QTRY_VERIFY(onPanel.paints > 0);

@@ -1,6 +1,7 @@
 #include "ButtonItem.h"
 #include "HMIMetaInfo.h"
 #include "ItemSupport.h"
+#include "PaintEvents.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
 #include "RepaintThrottle.h"
@@ -349,26 +350,6 @@ void tst_ScreenScene::manyRepaintsInOnePass()
 
 namespace {
 
-// Counts a widget's paints and unites their regions.
-class ScreenViewPaintRecorder : public QObject
-{
-public:
-    explicit ScreenViewPaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            painted += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
-
 // Delivers the repaints asked for so far without running timers: what is
 // painted here was not held for the end of a frame.
 void screenViewPaintsRequestedNow(QWidget *widget)
@@ -386,7 +367,7 @@ void tst_ScreenScene::repaintsPacedToFrames()
     QVERIFY(QTest::qWaitForWindowExposed(&widget));
     QTest::qWait(50);
     RepaintThrottle throttle(&widget);
-    ScreenViewPaintRecorder recorder(&widget);
+    PaintEvents recorder(&widget);
 
     // A lone change after a quiet spell is painted at once.
     throttle.request(QRect(0, 0, 10, 10));
@@ -436,7 +417,7 @@ void tst_ScreenScene::screenViewRepaintsTheSceneItShows()
     view.setFixedSize(200, 100);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    ScreenViewPaintRecorder recorder(view.viewport());
+    PaintEvents recorder(view.viewport());
     auto settle = [&recorder] {
         QTest::qWait(150);
         recorder.paints = 0;
