@@ -192,9 +192,8 @@ int COpcUaClient::OpcUaAddMultiMonitNode(OpcUaNode *nodes, int count)
         return OpcUaResult::Ok;
     }
     // Every entry is made before the server is asked; the batches of 20 are
-    // pipelined (as many as the server's receive buffer takes go out together
-    // in one write, without waiting for the answers) and their answers taken
-    // once the last one is in.
+    // pipelined (each sent without waiting for the answers before it, within
+    // the server's receive buffer) and their answers taken as they come.
     std::vector<UaMonitoredItemCreateRequest> requests;
     std::vector<int> sent;
     std::vector<uint32_t> keys;

@@ -240,23 +240,7 @@ uint32_t UaSecureChannel::send(const std::vector<uint8_t> &body, uint32_t reques
     return sendSymmetricLocked("MSG", body, requestId);
 }
 
-uint32_t UaSecureChannel::sendAll(const std::vector<uint8_t> *bodies, const uint32_t *requestIds, size_t count)
-{
-    std::lock_guard<std::mutex> guard(m_sendLock);
-    m_gathered.clear();
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t status = sendSymmetricLocked("MSG", bodies[i], requestIds[i], &m_gathered);
-        if (UaStatus::isBad(status))
-            return status;
-    }
-    if (m_gathered.empty())
-        return UaStatus::Good;
-    return m_tcp.send(m_gathered.data(), m_gathered.size(), m_timeoutMs) ? UaStatus::Good
-                                                                         : UaStatus::BadConnectionClosed;
-}
-
-uint32_t UaSecureChannel::sendSymmetricLocked(const char *type, const std::vector<uint8_t> &body, uint32_t requestId,
-                                              std::vector<uint8_t> *gathered)
+uint32_t UaSecureChannel::sendSymmetricLocked(const char *type, const std::vector<uint8_t> &body, uint32_t requestId)
 {
     if (!m_open)
         return UaStatus::BadSecureChannelClosed;
@@ -306,9 +290,7 @@ uint32_t UaSecureChannel::sendSymmetricLocked(const char *type, const std::vecto
             && !UaCrypto::aesCbc(true, m_clientKeys.encryptingKey, m_clientKeys.iv, c.data() + SymmetricHeaderSize,
                                  c.size() - SymmetricHeaderSize))
             return UaStatus::BadSecurityChecksFailed;
-        if (gathered)
-            gathered->insert(gathered->end(), c.begin(), c.end());
-        else if (!m_tcp.send(c.data(), c.size(), m_timeoutMs))
+        if (!m_tcp.send(c.data(), c.size(), m_timeoutMs))
             return UaStatus::BadConnectionClosed;
     }
     return UaStatus::Good;

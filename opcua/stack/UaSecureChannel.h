@@ -67,9 +67,6 @@ public:
     uint32_t allocateRequestId();
     // Sends one request body as a message under the given request id.
     uint32_t send(const std::vector<uint8_t> &body, uint32_t requestId);
-    // Sends count request bodies, each a message under its own request id, in
-    // one write: a server finds them together and works through them in one go.
-    uint32_t sendAll(const std::vector<uint8_t> *bodies, const uint32_t *requestIds, size_t count);
     // The next whole message within waitMs: Good; BadTimeout when none came;
     // any other Bad status ends the channel.
     uint32_t receive(Message &out, int waitMs);
@@ -106,9 +103,7 @@ private:
     uint32_t exchangeOpen(int timeoutMs);
     uint32_t buildOpenRequest(uint32_t requestType, std::vector<uint8_t> &body);
     uint32_t sendAsymmetric(const std::vector<uint8_t> &body, uint32_t &requestId);
-    // Sends the message's chunks, or appends them to gathered when it is given.
-    uint32_t sendSymmetricLocked(const char *type, const std::vector<uint8_t> &body, uint32_t requestId,
-                                 std::vector<uint8_t> *gathered = nullptr);
+    uint32_t sendSymmetricLocked(const char *type, const std::vector<uint8_t> &body, uint32_t requestId);
     // Checks and opens one chunk in place; sets where its body lies.
     uint32_t openAsymmetricChunk(std::vector<uint8_t> &chunk, size_t &bodyAt, size_t &bodyEnd, uint32_t &requestId);
     uint32_t openSymmetricChunk(std::vector<uint8_t> &chunk, size_t &bodyAt, size_t &bodyEnd, uint32_t &requestId);
@@ -142,7 +137,6 @@ private:
     UaCrypto::Bytes m_clientNonce;
     uint32_t m_renewRequestId = 0;
     std::vector<uint8_t> m_chunk;
-    std::vector<uint8_t> m_gathered;
 
     // Receiving side.
     bool m_haveSequence = false;

@@ -296,34 +296,6 @@ UaSession::Ticket UaSession::start(const std::vector<uint8_t> &request)
     return ticket;
 }
 
-void UaSession::startAll(const std::vector<std::vector<uint8_t>> &requests, size_t from, size_t to,
-                         std::vector<Ticket> &tickets)
-{
-    if (to - from == 1) {
-        tickets[from] = start(requests[from]);
-        return;
-    }
-    if (m_linkLost || m_stop || !m_receiver.joinable()) {
-        for (size_t i = from; i < to; ++i)
-            tickets[i].status = UaStatus::BadConnectionClosed;
-        return;
-    }
-    std::vector<uint32_t> ids(to - from);
-    {
-        std::lock_guard<std::mutex> guard(m_pendingLock);
-        for (size_t i = from; i < to; ++i) {
-            Ticket &ticket = tickets[i];
-            ticket.id = ids[i - from] = m_channel.allocateRequestId();
-            ticket.pending = std::make_shared<Pending>();
-            ticket.pending->wake = i + 1 == to;
-            m_pending[ticket.id] = ticket.pending;
-        }
-    }
-    const uint32_t status = m_channel.sendAll(&requests[from], ids.data(), to - from);
-    for (size_t i = from; i < to; ++i)
-        tickets[i].status = status;
-}
-
 uint32_t UaSession::finish(Ticket &ticket, std::vector<uint8_t> &answer, int timeoutMs)
 {
     if (!ticket.pending)
@@ -332,7 +304,6 @@ uint32_t UaSession::finish(Ticket &ticket, std::vector<uint8_t> &answer, int tim
     std::unique_lock<std::mutex> lock(m_pendingLock);
     if (UaStatus::isGood(status)) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 10000);
-        ticket.pending->wake = true;
         if (!m_answered.wait_until(lock, deadline, [&] { return ticket.pending->done; }))
             status = UaStatus::BadTimeout;
         else
@@ -343,16 +314,6 @@ uint32_t UaSession::finish(Ticket &ticket, std::vector<uint8_t> &answer, int tim
         answer.swap(ticket.pending->body);
     ticket.pending.reset();
     return status;
-}
-
-void UaSession::awaitAnswer(const Ticket &ticket, int timeoutMs)
-{
-    if (!ticket.pending || UaStatus::isBad(ticket.status))
-        return;
-    std::unique_lock<std::mutex> lock(m_pendingLock);
-    ticket.pending->wake = true;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 10000);
-    m_answered.wait_until(lock, deadline, [&] { return ticket.pending->done; });
 }
 
 uint32_t UaSession::exchange(std::vector<uint8_t> &request, std::vector<uint8_t> &answer, int timeoutMs)
@@ -393,18 +354,13 @@ void UaSession::callAll(size_t count, const std::function<void(size_t, UaBinaryE
                         const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
                         int timeoutMs)
 {
-    // The requests unanswered never outgrow the receive buffer the server
-    // declared (one always goes): the server works on one while the next ones
-    // wait in its buffer. Those that fit go in one write, so that the server
-    // finds them together and answers them in one run, before its timers and
-    // the sampling of the items made so far take turns with them.
+    // The next request goes out before the last one is answered, as long as the
+    // requests unanswered fit the receive buffer the server declared (one always goes):
+    // the server works on one while the next ones wait in its buffer, and is never
+    // sent more than it said it takes in.
     const size_t window = m_channel.connection().peerLimits().receiveBufferSize;
-    std::vector<std::vector<uint8_t>> requests(count);
-    for (size_t i = 0; i < count; ++i) {
-        UaBinaryEncoder e(requests[i]);
-        encode(i, e, header(timeoutMs));
-    }
     std::vector<Ticket> tickets(count);
+    std::vector<size_t> sizes(count, 0);
     statuses.assign(count, UaStatus::Good);
     size_t inFlight = 0;
     size_t answered = 0;
@@ -414,23 +370,19 @@ void UaSession::callAll(size_t count, const std::function<void(size_t, UaBinaryE
         statuses[i] = finish(tickets[i], answer, timeoutMs);
         if (UaStatus::isGood(statuses[i]))
             statuses[i] = decodeAnswer(answer, [&](UaBinaryDecoder &d) { return decode(i, d); });
-        inFlight -= requests[i].size();
+        inFlight -= sizes[i];
     };
-    size_t sent = 0;
-    while (sent < count) {
-        while (answered < sent && inFlight + requests[sent].size() > window)
+    std::vector<uint8_t> request;
+    for (size_t i = 0; i < count; ++i) {
+        request.clear();
+        UaBinaryEncoder e(request);
+        encode(i, e, header(timeoutMs));
+        while (answered < i && inFlight + request.size() > window)
             takeAnswer();
-        size_t end = sent;
-        do
-            inFlight += requests[end++].size();
-        while (end < count && inFlight + requests[end].size() <= window);
-        startAll(requests, sent, end, tickets);
-        sent = end;
+        tickets[i] = start(request);
+        sizes[i] = request.size();
+        inFlight += sizes[i];
     }
-    // The answers are taken once the last one is in: the server answers in
-    // order, and the caller is woken once for all of them.
-    if (answered < count)
-        awaitAnswer(tickets[count - 1], timeoutMs);
     while (answered < count)
         takeAnswer();
 }
@@ -604,8 +556,7 @@ void UaSession::deliver(UaSecureChannel::Message &message)
     pending->second->status = message.status;
     pending->second->body.swap(message.body);
     pending->second->done = true;
-    if (pending->second->wake)
-        m_answered.notify_all();
+    m_answered.notify_all();
 }
 
 void UaSession::handlePublish(const std::vector<uint8_t> &body, uint32_t status)

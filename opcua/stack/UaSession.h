@@ -115,10 +115,9 @@ public:
     // header), the answer's fields are read by decode (after its header).
     uint32_t call(const std::function<void(UaBinaryEncoder &, const UaRequestHeader &)> &encode,
                   const std::function<bool(UaBinaryDecoder &)> &decode, int timeoutMs);
-    // count calls pipelined: the requests go out without waiting for the answers
-    // before them, those that fit the server's receive buffer together in one
-    // write, later ones as answers make room (each answer within timeoutMs of
-    // the one before); statuses gets each call's outcome.
+    // count calls pipelined: each request goes out without waiting for the answers
+    // before it, while the unanswered ones fit the server's receive buffer (each
+    // answer within timeoutMs of the one before); statuses gets each call's outcome.
     void callAll(size_t count, const std::function<void(size_t, UaBinaryEncoder &, const UaRequestHeader &)> &encode,
                  const std::function<bool(size_t, UaBinaryDecoder &)> &decode, std::vector<uint32_t> &statuses,
                  int timeoutMs);
@@ -131,9 +130,6 @@ private:
     struct Pending
     {
         bool done = false;
-        // Whether the answer wakes the waiting callers: those of a pipelined
-        // run are woken once, by the last answer, not once each.
-        bool wake = true;
         uint32_t status = 0;
         std::vector<uint8_t> body;
     };
@@ -149,12 +145,7 @@ private:
         std::shared_ptr<Pending> pending;
     };
     Ticket start(const std::vector<uint8_t> &request);
-    // Requests [from, to) sent in one write, their tickets set.
-    void startAll(const std::vector<std::vector<uint8_t>> &requests, size_t from, size_t to,
-                  std::vector<Ticket> &tickets);
     uint32_t finish(Ticket &ticket, std::vector<uint8_t> &answer, int timeoutMs);
-    // Waits, within timeoutMs, until the ticket's answer is there (it stays for finish()).
-    void awaitAnswer(const Ticket &ticket, int timeoutMs);
     uint32_t exchange(std::vector<uint8_t> &request, std::vector<uint8_t> &answer, int timeoutMs);
     static uint32_t decodeAnswer(const std::vector<uint8_t> &answer, const std::function<bool(UaBinaryDecoder &)> &decode);
     UaRequestHeader header(int timeoutMs);

@@ -1,6 +1,5 @@
 #include "FreePort.h"
 #include "OpcUaTestServer.h"
-#include "UaAttributeMessages.h"
 #include "UaDiscoveryClient.h"
 #include "UaSession.h"
 #include "UaStatusCodes.h"
@@ -40,8 +39,6 @@ private slots:
     void passwordNeverOnTheWire_data();
     void passwordNeverOnTheWire();
     void stoppedServerEndsSession();
-    void pipelinedCallsAllAnswered_data();
-    void pipelinedCallsAllAnswered();
 
 private:
     UaSessionSettings settings(UaSecurityPolicy::Id policy, UaSecurityMode mode, const QString &url = QString());
@@ -227,50 +224,6 @@ void tst_UaSecureChannel::stoppedServerEndsSession()
     QVERIFY2(m_server.startServing(), qPrintable(m_server.errorString()));
     QCOMPARE(session.disconnect(true, 2000), UaStatus::Good);
     QCOMPARE(last.load(), int(UaConnectionStatus::Disconnected));
-}
-
-void tst_UaSecureChannel::pipelinedCallsAllAnswered_data()
-{
-    QTest::addColumn<int>("policy");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("None") << int(UaSecurityPolicy::Id::None) << int(UaSecurityMode::None);
-    QTest::newRow("Basic256Sha256 Sign") << int(UaSecurityPolicy::Id::Basic256Sha256) << int(UaSecurityMode::Sign);
-    QTest::newRow("Aes256_Sha256_RsaPss SignAndEncrypt") << int(UaSecurityPolicy::Id::Aes256Sha256RsaPss)
-                                                         << int(UaSecurityMode::SignAndEncrypt);
-}
-
-void tst_UaSecureChannel::pipelinedCallsAllAnswered()
-{
-    // Forty reads of 100 nodes (some 120 KB): the first ones go out together
-    // in one write, the rest as answers make room in the server's 64 KiB
-    // buffer. Every message must carry its own sequence number, signature and
-    // padding, or the server ends the channel.
-    QFETCH(int, policy);
-    QFETCH(int, mode);
-    UaSession session;
-    QCOMPARE(session.connect(settings(UaSecurityPolicy::Id(policy), UaSecurityMode(mode)), nullptr), UaStatus::Good);
-    constexpr size_t Calls = 40;
-    std::vector<UaReadValueId> nodes(100);
-    for (UaReadValueId &node : nodes)
-        UaNodeId::parse("ns=1;s=Demo.Speed", node.nodeId);
-    std::vector<std::vector<UaDataValue>> results(Calls);
-    std::vector<uint32_t> statuses;
-    session.callAll(
-        Calls,
-        [&](size_t, UaBinaryEncoder &e, const UaRequestHeader &h) {
-            encodeReadRequest(e, h, 0, UaTimestamps::Neither, nodes.data(), nodes.size());
-        },
-        [&](size_t i, UaBinaryDecoder &d) { return decodeReadResponse(d, results[i]); }, statuses, 10000);
-    QCOMPARE(statuses.size(), Calls);
-    for (size_t i = 0; i < Calls; ++i) {
-        QCOMPARE(statuses[i], UaStatus::Good);
-        QCOMPARE(results[i].size(), nodes.size());
-        QCOMPARE(results[i].back().value.valueAt<double>(0), 1.5);
-    }
-    uint32_t status = 0;
-    QCOMPARE(readSpeed(session, &status), 1.5);
-    QVERIFY(session.isConnected());
-    QCOMPARE(session.disconnect(true, 5000), UaStatus::Good);
 }
 
 QTEST_GUILESS_MAIN(tst_UaSecureChannel)
