@@ -73,8 +73,8 @@ QString NtlinkProbeWorker::logPath()
 bool NtlinkProbeWorker::stop()
 {
     m_runFlag.store(false);
-    if (!isRunning())
-        return true;
+    // A thread that has ended (or never started) is waited for at once: the
+    // wait orders what it did before whatever the caller does next.
     if (wait(ulong(m_timeoutMs + 1500)))
         return true;
     m_log.log(0, "%s", "NtlinkProbeWorker::stop timed out");
