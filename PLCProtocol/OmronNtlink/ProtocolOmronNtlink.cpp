@@ -223,6 +223,7 @@ bool ProtocolOmronNtlink::listable(const TagNode *tag) const
 
 bool ProtocolOmronNtlink::makeCmd(const UDRuntime::CmdMakeInfo &info, QVector<CMDContainer *> &out, bool flag)
 {
+    const std::lock_guard<std::mutex> plan(m_planLock);
     UDRuntime::CmdMakeInfo rest = info;
     m_rest.clear();
     const bool canList = info.operationType == CmdOP_Read && info.tagCount >= 2 && info.tags

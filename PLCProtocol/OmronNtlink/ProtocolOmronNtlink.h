@@ -5,6 +5,7 @@
 #include "TLoger.h"
 #include "ZLinkImp.h"
 
+#include <mutex>
 #include <vector>
 
 class ZLinkCmd;
@@ -63,6 +64,10 @@ private:
     void logBytes(const char *title, const unsigned char *data, int len);
 
     TLoger m_log;
+    // Planning runs in the poll thread and, for a write, in the writer's
+    // thread: the tags left to blocks and the word limits capped for the
+    // blocks are this object's, so one plan is made at a time.
+    std::mutex m_planLock;
     std::vector<UDRuntime::TagNode *> m_rest;
     unsigned char m_frame[MaxRequest];
     unsigned char m_data[2 * MaxWords];
