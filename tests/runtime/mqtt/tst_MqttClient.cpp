@@ -40,9 +40,9 @@ void tst_MqttClient::reachesByName_data()
         << "" << "broker.test" << QStringList{ "::1" } << int(QMQTT::SocketConnectionRefusedError);
     QTest::newRow("plain, unknown name") << "" << "broker.invalid" << QStringList() << int(QMQTT::SocketHostNotFoundError);
     // With TLS the library resolves the name itself and checks the
-    // certificate against it; the client steps through the address families.
+    // certificate against it; the client steps through the address families
+    // (whichever comes first where the system resolves "localhost").
     QTest::newRow("TLS, the first family silent") << "server" << "localhost" << silentFirst << 0;
-    QTest::newRow("TLS, one family") << "server" << "localhost" << QStringList{ "127.0.0.1" } << 0;
     QTest::newRow("TLS, the next family still checks the name")
         << "wrong-name" << "localhost" << silentFirst << int(QMQTT::SocketSslHandshakeFailedError);
 }
@@ -54,6 +54,10 @@ void tst_MqttClient::reachesByName()
     QFETCH(QStringList, addresses);
     QFETCH(int, error);
     const bool tls = !brokerCertificate.isEmpty();
+    // The library resolves the TLS rows' "localhost" itself: a bare root (no
+    // /etc/hosts) knows no such name.
+    if (tls && MQTTRoutes::resolve(QStringLiteral("localhost")).isEmpty())
+        QSKIP("this machine resolves no \"localhost\"");
     MosquittoBroker::Options options;
     if (tls) {
         options.certFile = m_certificates.filePath(brokerCertificate + QStringLiteral(".crt"));
