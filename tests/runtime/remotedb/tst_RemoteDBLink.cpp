@@ -208,7 +208,9 @@ void tst_RemoteDBLink::writesARow()
 {
     QVERIFY(open(serverOn(1, m_server.port())));
     QVERIFY(connectLink());
-    QCOMPARE(tagInt(Error), 0);
+    // The link writes its status and then its error tag: the second may
+    // land a moment after the first.
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
     setTag(Counter, 7);
     setTag(Ramp, 21.5);
     setTag(Name, QStringLiteral("O'Brien"));
