@@ -398,8 +398,9 @@ void tst_MqttLink::settingsRefused()
     const int seen = m_broker.log().size();
     const MessageLog messages;
     QVERIFY(open(QJsonObject{ { "server", serverOn(m_broker.port(), changes) } }));
+    // The link writes the error tag before the status tag, from its own thread.
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 65543, WaitMs);
-    QCOMPARE(tagInt(Status), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
     QTest::qWait(QuietMs);
     QCOMPARE(connectionsIn(m_broker.log(), seen), 0);
     for (QtMsgType type : { QtDebugMsg, QtWarningMsg, QtCriticalMsg })
@@ -421,7 +422,7 @@ void tst_MqttLink::credentialsOnlyWhenVerified()
     QVERIFY(open(QJsonObject{ { "server", serverOn(guarded.port(), account) } }));
     // Not authorised: an anonymous client; the right user name and password would have been taken.
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 65541, WaitMs);
-    QCOMPARE(tagInt(Status), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
     QVERIFY(connectionsIn(guarded.log()) >= 1);
 }
 
