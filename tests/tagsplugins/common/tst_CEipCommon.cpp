@@ -127,8 +127,13 @@ void tst_CEipCommon::openOnceThenAgainAfterClose()
     QCOMPARE(engine.getSystemErrorCode(), 212);
     QStringList log = m_sim->requests();
     QCOMPARE(log.value(0), QStringLiteral("e65"));
-    QVERIFY2(log.value(1).startsWith(QLatin1String("52/20062401/-1/")), qPrintable(log.join(' ')));
-    QVERIFY(log.value(2).startsWith(QLatin1String("5b/20062401/-1/")));
+    // The stale close goes first. When the scanner has finished its exchange before the
+    // open is queued, that session ends and the open comes in a new one (e66, e65).
+    QStringList cip = log;
+    cip.removeAll(QStringLiteral("e65"));
+    cip.removeAll(QStringLiteral("e66"));
+    QVERIFY2(cip.value(0).startsWith(QLatin1String("52/20062401/-1/")), qPrintable(log.join(' ')));
+    QVERIFY2(cip.value(1).startsWith(QLatin1String("5b/20062401/-1/")), qPrintable(log.join(' ')));
 
     QCOMPARE(engine.init(QStringLiteral("127.0.0.1")), 0);
     QCOMPARE(m_sim->requests(), QStringList());
