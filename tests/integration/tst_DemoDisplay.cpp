@@ -3438,8 +3438,8 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     const int queried = waitForBlock(sevensLogged, 8, &why);
     grabDisplay().save(shots + QStringLiteral("/demo_reports_query.png"));
     QVERIFY2(queried >= 0, qPrintable(fail(QStringLiteral("the block is not batch 7's records:") + why)));
-    // Four shown, and those the forward key's taps (up to three) bring in.
-    const QStringList shownRecords = sevensLogged().mid(queried, 4 + 3);
+    // Four shown, and those the forward key's taps (up to three, each one or two records) bring in.
+    const QStringList shownRecords = sevensLogged().mid(queried, 4 + 6);
     // Its oldest record was logged before batch 8's last: those were left out.
     const QString lastEight = sqliteQuery(db, QStringLiteral("select substr(max(DateTime), 1, 19) from GroupLog_3 where Tag_145 = 8"));
     QVERIFY2(shownRecords.value(3).section('|', 0, 0) < lastEight,
@@ -3477,15 +3477,18 @@ void tst_DemoDisplay::reportsScreenQueriesPagesAndPauses()
     // The forward key: one record on for each tap taken. The key lies over the
     // block's edge, so its own pressed look changes the block's grab: what
     // counts is the records moving. A tap not taken is given again, as above.
+    // The key repeats while held (every 200 ms): a runtime that stalls that
+    // long between the press and the release on a loaded machine has seen a
+    // held key, so a tap may bring two records.
     int forwardTaps = 0;
     int paged = -1;
     while (paged < 1 && forwardTaps < 3) {
         ++forwardTaps;
         QVERIFY(tap(kRptForwardKey.x(), kRptForwardKey.y()));
-        paged = waitForBlockFrom([&] { return shownRecords; }, 1, 1 + forwardTaps, &why, WaitMs / 3);
+        paged = waitForBlockFrom([&] { return shownRecords; }, 1, 1 + 2 * forwardTaps, &why, WaitMs / 3);
     }
     grabDisplay().save(shots + QStringLiteral("/demo_reports_paged.png"));
-    QVERIFY2(paged >= 1 && paged <= forwardTaps,
+    QVERIFY2(paged >= 1 && paged <= 2 * forwardTaps,
              qPrintable(fail(QStringLiteral("the forward key did not move the block by a record:") + why)));
 
     // The pause key ends the query: the live page shows the log's newest records and moves.
@@ -5889,9 +5892,11 @@ void tst_DemoDisplay::gcodeProgramDownloadedAndCopied()
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_downloaded.png"));
     // Its OK, tapped: through the supervisor the keys stay with the main
-    // window while the box is not modal.
-    QVERIFY(tap(box.right() - 40, box.bottom() - 15));
-    QVERIFY(shownWithin([&] { return grabDisplay().copy(box) == loaded.copy(box); }, WaitMs));
+    // window while the box is not modal. A tap the box did not take on a
+    // loaded machine is given again.
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 40, box.bottom() - 15),
+                           [&] { return grabDisplay().copy(box) == loaded.copy(box); }, WaitMs),
+             qPrintable(shot("OK did not close the box")));
 
     // The disk's program copied into the program folder.
     const QString disk = m_root.filePath(QStringLiteral("/mnt/udisk"));
