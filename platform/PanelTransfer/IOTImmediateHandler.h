@@ -19,6 +19,10 @@ public:
     // The package is valid for the call only (its payload may be a view of
     // the receiving buffer).
     virtual bool answerAtOnce(const IOTPackage &package) = 0;
+
+    // Whether frames of `command` only read: they change nothing at the
+    // panel, and what they ask for goes to the module's address alone.
+    virtual bool onlyReads(quint16 command) const = 0;
 };
 
 #endif

@@ -104,6 +104,12 @@ void IOTProtocol::setImmediateHandler(IOTImmediateHandler *handler)
     m_immediate = handler;
 }
 
+bool IOTProtocol::onlyReads(quint16 command)
+{
+    QMutexLocker locker(&m_handlerLock);
+    return m_immediate && m_immediate->onlyReads(command);
+}
+
 void IOTProtocol::deliver(const IOTPackage &package)
 {
     // Acquire: what the handlers of the earlier packages did is seen here.

@@ -46,6 +46,9 @@ public:
     // The receiver that may answer frames where they arrive; null withdraws
     // it, returning once a call in progress has ended. Not owned.
     void setImmediateHandler(IOTImmediateHandler *handler);
+    // The immediate handler's word on `command` (IOTImmediateHandler::onlyReads);
+    // false without one. Any thread.
+    bool onlyReads(quint16 command);
 
     // A frame UdpServer accepted, from its receiving thread: answered there
     // by the immediate handler, or copied, queued to this object's thread

@@ -233,6 +233,24 @@ bool askKernelUdpFor(int family, const QHostAddress &address, quint16 port, QVec
     return state == Done;
 }
 
+// The answer to one exact query on the kept socket: the record, or false for
+// an error (none found), another query's answer or no answer in time.
+bool readDiagRecord(int fd, quint32 sequence, inet_diag_msg *record)
+{
+    alignas(nlmsghdr) char answer[1024];
+    const ssize_t received = ::recv(fd, answer, sizeof answer, MSG_TRUNC);
+    const auto *header = reinterpret_cast<const nlmsghdr *>(answer);
+    if (received <= 0 || received > ssize_t(sizeof answer) || !NLMSG_OK(header, received)
+        || header->nlmsg_seq != sequence) {
+        t_diagSocket.reset();
+        return false;
+    }
+    if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY || header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+        return false;
+    std::memcpy(record, NLMSG_DATA(header), sizeof *record);
+    return true;
+}
+
 } // namespace
 
 bool LoopbackPeerOwner::parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port)
@@ -328,6 +346,47 @@ QVector<uint> LoopbackPeerOwner::udpSocketOwners(const QHostAddress &address, qu
         return owners;
     // Kernels without sock_diag for UDP: the table.
     return udpPortOwners(address, port);
+}
+
+bool LoopbackPeerOwner::udpReceiverOwner(quint32 from, quint16 fromPort, quint32 to, quint16 toPort, uint *uid)
+{
+    struct
+    {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = NLM_F_REQUEST;
+    message.header.nlmsg_seq = t_diagSocket.nextSequence();
+    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_protocol = IPPROTO_UDP;
+    message.request.idiag_states = ~0u;
+    // The kernel looks the socket up as it would for a datagram from "src" to
+    // "dst", as it does on receiving one.
+    message.request.id.idiag_src[0] = htonl(from);
+    message.request.id.idiag_sport = htons(fromPort);
+    message.request.id.idiag_dst[0] = htonl(to);
+    message.request.id.idiag_dport = htons(toPort);
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+    const int fd = t_diagSocket.get();
+    if (fd < 0)
+        return false;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
+        != ssize_t(sizeof message)) {
+        t_diagSocket.reset();
+        return false;
+    }
+    inet_diag_msg record {};
+    if (!readDiagRecord(fd, message.header.nlmsg_seq, &record) || record.idiag_inode == 0
+        || ntohs(record.id.idiag_sport) != toPort)
+        return false;
+    *uid = record.idiag_uid;
+    return true;
 }
 
 bool LoopbackPeerOwner::askKernel(const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,

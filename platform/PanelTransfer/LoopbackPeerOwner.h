@@ -44,6 +44,13 @@ public:
     // walk of its whole socket hash per read, too slow for every datagram.
     static QVector<uint> udpSocketOwners(const QHostAddress &address, quint16 port);
 
+    // The user id of the one UDP socket the kernel hands a datagram from
+    // `from`:`fromPort` to `to`:`toPort` (IPv4, host order): its own choice
+    // among the sockets bound there, asked by a hash probe (sock_diag), where
+    // the lists above walk every socket of the machine. False when no socket
+    // takes it or the kernel cannot say.
+    static bool udpReceiverOwner(quint32 from, quint16 fromPort, quint32 to, quint16 toPort, uint *uid);
+
     // One address of the table ("0100007F:1F90", or 32 hex digits for IPv6).
     static bool parseEndpoint(const QByteArray &text, QHostAddress *address, quint16 *port);
 };

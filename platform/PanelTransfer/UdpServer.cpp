@@ -9,6 +9,8 @@
 #include <QtCore/QThread>
 #include <QtCore/QVector>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -155,21 +157,20 @@ int UdpServer::send(const char *frame, int size)
     return sent == ssize_t(size) ? int(sent) : -1;
 }
 
-bool UdpServer::fromModule(quint32 address, quint16 port) const
+bool UdpServer::fromModule(quint16 command) const
 {
-    if (address != INADDR_LOOPBACK || port != m_modulePort)
-        return false;
+    const auto trusted = [self = uint(::geteuid())](uint uid) { return uid == self || uid == 0; };
+    // One hash probe of the kernel's, where listing the port's sockets walks
+    // its whole UDP table: most of a read's round trip on a large machine.
+    uint receiver = 0;
+    if (IOTProtocol::instance()->onlyReads(command)
+        && LoopbackPeerOwner::udpReceiverOwner(INADDR_LOOPBACK, m_port, INADDR_LOOPBACK, m_modulePort, &receiver))
+        return trusted(receiver);
     // Any user may send from a loopback port: only a socket of ours (or
-    // root's, the board's own services) speaks for the module.
-    const QVector<uint> owners = LoopbackPeerOwner::udpSocketOwners(QHostAddress::LocalHost, port);
-    if (owners.isEmpty())
-        return false;
-    const uint self = uint(::geteuid());
-    for (const uint uid : owners) {
-        if (uid != self && uid != 0)
-            return false;
-    }
-    return true;
+    // root's, the board's own services) speaks for the module, and any
+    // socket bound there may have sent this.
+    const QVector<uint> owners = LoopbackPeerOwner::udpSocketOwners(QHostAddress::LocalHost, m_modulePort);
+    return !owners.isEmpty() && std::all_of(owners.cbegin(), owners.cend(), trusted);
 }
 
 void UdpServer::drop(const char *why)
@@ -203,14 +204,18 @@ void UdpServer::receive()
                                         reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (size < 0)
             continue;
-        if (!fromModule(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port))) {
-            drop("not from the module's socket");
+        if (ntohl(from.sin_addr.s_addr) != INADDR_LOOPBACK || ntohs(from.sin_port) != m_modulePort) {
+            drop("not from the module's address");
             continue;
         }
         IOTFrameCodec::Header header;
         const IOTFrameCodec::Status status = IOTFrameCodec::decode(buffer.data(), int(size), &header);
         if (status != IOTFrameCodec::Ok) {
             drop(IOTFrameCodec::statusText(status));
+            continue;
+        }
+        if (!fromModule(header.command)) {
+            drop("not from the module's socket");
             continue;
         }
         // A view of the buffer: the codec copies it only to queue it.

@@ -15,7 +15,9 @@ class QThread;
 // receiving thread. Only datagrams from 127.0.0.1 at the module's port whose
 // socket belongs to this program's user or to root are taken; each must be
 // one whole frame (IOTFrameCodec), else it is dropped (counted and logged).
-// Taken frames go to IOTProtocol::deliver.
+// Taken frames go to IOTProtocol::deliver. A read (IOTProtocol::onlyReads)
+// changes nothing here and is answered to the module's address alone: for
+// it, the socket the kernel hands that answer to must be ours or root's.
 class PANELTRANSFER_EXPORT UdpServer : public QObject
 {
     Q_OBJECT
@@ -50,7 +52,7 @@ private:
     UdpServer() = default;
     ~UdpServer() override;
     void receive();
-    bool fromModule(quint32 address, quint16 port) const;
+    bool fromModule(quint16 command) const;
     void drop(const char *why);
 
     mutable QMutex m_lock;   // the socket against stop()

@@ -27,6 +27,7 @@ public:
 
     // Answers 0xCA16 in the calling (receiving) thread; leaves all else.
     bool answerAtOnce(const IOTPackage &package) override;
+    bool onlyReads(quint16 command) const override { return command == kRequest; }
 
 private:
     const IOTTagTable &m_tags;

@@ -1,4 +1,5 @@
 #include "IOTFrameCodec.h"
+#include "IOTImmediateHandler.h"
 #include "IOTPackage.h"
 #include "IOTProtocol.h"
 #include "LoopbackPeerOwner.h"
@@ -83,6 +84,14 @@ int boundUdpSocket(const QString &address, quint16 *port)
     return fd;
 }
 
+// Says 0xCA16 only reads, and leaves every frame to signal_filterCmd.
+class ReadsOnlyHandler : public IOTImmediateHandler
+{
+public:
+    bool answerAtOnce(const IOTPackage &) override { return false; }
+    bool onlyReads(quint16 command) const override { return command == 0xCA16; }
+};
+
 } // namespace
 
 void tst_IotLink::cleanup()
@@ -154,6 +163,9 @@ void tst_IotLink::framesFromTheModule_data()
     QTest::newRow("short") << false << QStringLiteral("raw 5649010100000005CA01") << false;
     QTest::newRow("another port") << false << QStringLiteral("other 1 0xCA05 1 02") << false;
     QTest::newRow("another user's socket") << true << QStringLiteral("send 1 0xCA05 1 02") << false;
+    // A read is taken on the owner of the socket its answer would go to.
+    QTest::newRow("read") << false << QStringLiteral("send 2 0xCA16 1 010001000000") << true;
+    QTest::newRow("read, another user's socket") << true << QStringLiteral("send 2 0xCA16 1 010001000000") << false;
 }
 
 void tst_IotLink::framesFromTheModule()
@@ -169,6 +181,9 @@ void tst_IotLink::framesFromTheModule()
     QVERIFY(startModule(&module, &modulePort));
     UdpServer *server = UdpServer::instance();
     QVERIFY(server->start(0, modulePort));
+    ReadsOnlyHandler reads;
+    IOTProtocol::instance()->setImmediateHandler(&reads);
+    const auto withdraw = qScopeGuard([] { IOTProtocol::instance()->setImmediateHandler(nullptr); });
     std::vector<std::unique_ptr<IOTPackage>> received;
     connect(IOTProtocol::instance(), &IOTProtocol::signal_filterCmd, this, [&received](IOTPackage *package) {
         QCOMPARE(QThread::currentThread(), qApp->thread());
@@ -251,7 +266,8 @@ void tst_IotLink::noLinkRefuses()
 }
 
 // The link asks the kernel who owns the module's port for every datagram;
-// its answer must name the same sockets as the socket table it replaces.
+// its answer must name the same sockets as the socket table it replaces, and
+// the socket that takes a datagram sent there must be one of them.
 void tst_IotLink::udpOwnersFromTheKernel_data()
 {
     QTest::addColumn<QString>("bound");
@@ -292,6 +308,10 @@ void tst_IotLink::udpOwnersFromTheKernel()
     QCOMPARE(fromKernel, expected);
     QCOMPARE(LoopbackPeerOwner::udpPortOwners(QHostAddress::LocalHost, port), expected);
     QCOMPARE(LoopbackPeerOwner::udpSocketOwners(QHostAddress::LocalHost, port), expected);
+    // The socket a datagram from the panel's port to 127.0.0.1 at `port` reaches.
+    uint receiver = 12345;
+    QCOMPARE(LoopbackPeerOwner::udpReceiverOwner(INADDR_LOOPBACK, 9330, INADDR_LOOPBACK, port, &receiver), owned);
+    QCOMPARE(receiver, owned ? uint(::geteuid()) : 12345u);
     // Asked again from the same thread (its netlink socket kept): the same answer.
     QVERIFY(LoopbackPeerOwner::askKernelUdp(QHostAddress::LocalHost, port, &fromKernel));
     QCOMPARE(fromKernel, expected);
