@@ -517,7 +517,9 @@ void IOTFunCode::handleSubscribe(const IOTPackage &package)
         if (in->status() == QDataStream::Ok)
             periods.append({ id, period });
     }
-    const QVector<IOTTagInfo> subscribed = m_tags.subscribe(periods);
+    const QVector<IOTTagInfo> subscribed =
+        m_tags.subscribe(periods, [](qint32 id) { return HMICustomService::tagValue(id); },
+                         UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch());
     answerByte(package, 0xCB12, 0);
     if (!m_uploads) {
         m_uploads = std::make_unique<IOTTimerThread>(&m_tags, [](QByteArray &payload) {
@@ -533,16 +535,10 @@ void IOTFunCode::handleSubscribe(const IOTPackage &package)
 // Every subscribed tag goes out at once. The values are in the table before
 // the frames go: the upload thread, taking its copies again, does not send
 // them a second time.
-void IOTFunCode::uploadSubscribed(QVector<IOTTagInfo> entries)
+void IOTFunCode::uploadSubscribed(const QVector<IOTTagInfo> &entries)
 {
-    const qint64 stamp = UtilsHelper::getCurrentDateTime().toMSecsSinceEpoch();
-    for (IOTTagInfo &entry : entries) {
-        entry.value = HMICustomService::tagValue(entry.id);
-        entry.stampMs = stamp;
-    }
-    m_tags.storeUploads(entries);
     IOTRealTimeBatch batch([](QByteArray &payload) { IOTProtocol::instance()->packData(0, 0xCA13, payload); });
-    for (const IOTTagInfo &entry : qAsConst(entries)) {
+    for (const IOTTagInfo &entry : entries) {
         if (!batch.add(entry, entry.value))
             PANEL_WARNING << "IoT tag" << entry.id << "is too long for a real-time frame";
     }

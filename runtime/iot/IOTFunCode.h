@@ -89,7 +89,7 @@ private:
     void handleUnsubscribe(const IOTPackage &package);
     void handleReadTags(const IOTPackage &package);
     void handleWriteTags(const IOTPackage &package);
-    void uploadSubscribed(QVector<IOTTagInfo> entries);
+    void uploadSubscribed(const QVector<IOTTagInfo> &entries);
 
     static const Command kCommands[];
 

@@ -47,8 +47,15 @@ int IOTTagTable::dataType(int id) const
     return it == m_tags.cend() ? -1 : it->dataType;
 }
 
-QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> &periods)
+QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> &periods,
+                                           const std::function<QVariant(qint32)> &valueOf, qint64 stampMs)
 {
+    // The tag store has a lock of its own: its values are read first.
+    QHash<qint32, QVariant> values;
+    for (const auto &period : periods) {
+        if (period.second != 0 && contains(period.first))
+            values.insert(period.first, valueOf(period.first));
+    }
     QMutexLocker locker(&m_lock);
     ++m_generation;
     for (IOTTagInfo &entry : m_tags)
@@ -59,9 +66,15 @@ QVector<IOTTagInfo> IOTTagTable::subscribe(const QVector<QPair<qint32, qint32>> 
             it->periodMs = period.second;
     }
     QVector<IOTTagInfo> entries;
-    for (const IOTTagInfo &entry : qAsConst(m_tags)) {
-        if (entry.periodMs != 0)
-            entries.append(entry);
+    for (IOTTagInfo &entry : m_tags) {
+        if (entry.periodMs == 0)
+            continue;
+        const auto value = values.constFind(entry.id);
+        if (value != values.cend()) {
+            entry.value = *value;
+            entry.stampMs = stampMs;
+        }
+        entries.append(entry);
     }
     return entries;
 }
@@ -96,19 +109,6 @@ bool IOTTagTable::subscribedSince(quint64 *generation, QVector<IOTTagInfo> *out)
 void IOTTagTable::storeUpload(const IOTTagInfo &entry)
 {
     QMutexLocker locker(&m_lock);
-    keepUpload(entry);
-}
-
-void IOTTagTable::storeUploads(const QVector<IOTTagInfo> &entries)
-{
-    QMutexLocker locker(&m_lock);
-    for (const IOTTagInfo &entry : entries)
-        keepUpload(entry);
-    ++m_generation;
-}
-
-void IOTTagTable::keepUpload(const IOTTagInfo &entry)
-{
     const auto it = m_tags.find(entry.id);
     if (it == m_tags.end())
         return;

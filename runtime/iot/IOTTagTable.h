@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QVector>
 
+#include <functional>
+
 // The project's IoT tags by id, shared by the GUI thread (the module's
 // commands) and the upload thread: every access takes the table's lock, and
 // the upload thread works on copies it hands back.
@@ -23,8 +25,12 @@ public:
     bool contains(int id) const;
     int dataType(int id) const;
     // A subscription replaces every period at once; ids the table lacks are
-    // skipped. Returns the subscribed entries.
-    QVector<IOTTagInfo> subscribe(const QVector<QPair<qint32, qint32>> &periods);
+    // skipped. Each subscribed entry takes the value its first frame carries
+    // (`valueOf`, called without the table's lock) stamped `stampMs`, in the
+    // same step: the upload thread sees the subscription with those values,
+    // never one without the other. Returns the subscribed entries.
+    QVector<IOTTagInfo> subscribe(const QVector<QPair<qint32, qint32>> &periods,
+                                  const std::function<QVariant(qint32)> &valueOf, qint64 stampMs);
     void unsubscribe(const QVector<qint32> &ids);
     // The subscribed entries as they stand, in id order, into `out` (its room
     // kept), when
@@ -33,15 +39,12 @@ public:
     // order a pass reads the service's tags as they lie in its store, not
     // scattered as this table's hash holds them.
     bool subscribedSince(quint64 *generation, QVector<IOTTagInfo> *out) const;
-    // Keeps what was sent of an entry; the period stays the table's own.
+    // Keeps what the upload thread sent of an entry; the period stays the
+    // table's own.
     void storeUpload(const IOTTagInfo &entry);
-    // The same for entries sent by another thread than the upload thread:
-    // that thread takes its copies again.
-    void storeUploads(const QVector<IOTTagInfo> &entries);
     int size() const;
 
 private:
-    void keepUpload(const IOTTagInfo &entry);   // under m_lock
 
     mutable QMutex m_lock;
     QHash<qint32, IOTTagInfo> m_tags;
