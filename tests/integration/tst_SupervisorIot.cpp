@@ -6,6 +6,7 @@
 #include "FreePort.h"
 #include "OwnXvfb.h"
 #include "PeerProcess.h"
+#include "ScreenText.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
@@ -42,6 +43,8 @@ const QPoint kLinkStatus(688, 440);
 const QPoint kQuestionYes(337, 220);
 // The screens' titles: what tells one screen from another.
 const QRect kTitle(0, 0, 420, 60);
+const QRect kIotValue620(592, 106, 166, 40);
+const QRect kIotValue621(592, 206, 166, 40);
 
 QByteArray pair(const QByteArray &name, const QByteArray &value)
 {
@@ -235,6 +238,21 @@ void tst_SupervisorIot::statusPage()
         changeSent = waitForFrame(module, QStringLiteral("0xCA13"), &frame) && frame.contains(QLatin1String("6C020000"))
                      && frame.contains(QLatin1String("E110"));
     QVERIFY2(changeSent, qPrintable(QStringLiteral("no upload of hr 620's 4321: ") + frame));
+    // The module reads both tags (0xCA16: hr 620's 4321 comes back) and
+    // writes 1234 to hr 621 (0xCA17): the controller holds it and the
+    // screen's field shows it.
+    QCOMPARE(module.request(QStringLiteral("send 31 0xCA16 0 0200" "6C020000" "6D020000")), QStringLiteral("ok"));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCB16"), &frame), "the read was not answered");
+    const QString read = frame.section(QLatin1Char(' '), 4);
+    QVERIFY2(read.startsWith(QLatin1String("0200" "6C020000")) && read.contains(QLatin1String("E110")), qPrintable(frame));
+    QCOMPARE(module.request(QStringLiteral("send 32 0xCA17 0 0100" "6D020000" "04" "0200" "D204")), QStringLiteral("ok"));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCB17"), &frame), "the write was not answered");
+    QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("0100" "6D020000" "00"));
+    QTRY_COMPARE_WITH_TIMEOUT(simulator.request(QStringLiteral("get hr 621 1")), QStringLiteral("ok 1234"), WaitMs);
+    QVERIFY2(QTest::qWaitFor([] { return screenText(grabDisplay(), kIotValue621) == QLatin1String("1234"); }, WaitMs),
+             qPrintable(screenText(grabDisplay(), kIotValue621)));
+    QCOMPARE(screenText(grabDisplay(), kIotValue620), QStringLiteral("4321"));
+    saveGrab(grabDisplay(), QStringLiteral("iot_module_values.png"));
     for (int screen = 2; screen >= 0; --screen)
         QVERIFY2(switchScreen(kScreenBack, titles[screen]), qPrintable(QStringLiteral("the way back: screen %1").arg(screen)));
     QTest::qWait(scaledMs(1500));
