@@ -73,27 +73,37 @@ bool putAddress(const QHostAddress &address, int family, __be32 *words)
     return true;
 }
 
+// A sock_diag request: header filled, every state asked for, no cookie.
+struct DiagRequest
+{
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+};
+
+DiagRequest diagRequest(int family, int protocol, quint16 flags, quint32 sequence = 0)
+{
+    DiagRequest message {};
+    message.header.nlmsg_len = sizeof message;
+    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    message.header.nlmsg_flags = quint16(NLM_F_REQUEST | flags);
+    message.header.nlmsg_seq = sequence;
+    message.request.sdiag_family = quint8(family);
+    message.request.sdiag_protocol = quint8(protocol);
+    message.request.idiag_states = ~0u;
+    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return message;
+}
+
 // Asks the kernel for the one socket with these four addresses (sock_diag,
 // no dump): the table read below walks every socket of the machine and costs
 // more with each one, TIME_WAIT ones included.
 bool askKernelFor(int family, const QHostAddress &peer, quint16 peerPort, const QHostAddress &local,
                   quint16 localPort, uint *uid)
 {
-    struct
-    {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message {};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.request.sdiag_family = quint8(family);
-    message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = ~0u;
+    DiagRequest message = diagRequest(family, IPPROTO_TCP, 0);
     message.request.id.idiag_sport = htons(peerPort);
     message.request.id.idiag_dport = htons(localPort);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     if (!putAddress(peer, family, message.request.id.idiag_src) || !putAddress(local, family, message.request.id.idiag_dst))
         return false;
 
@@ -168,35 +178,33 @@ private:
 
 thread_local DiagSocket t_diagSocket;
 
+// Sends `message` on the kept socket: the socket, or -1 (the socket dropped)
+// when it did not go.
+int sendOnKeptSocket(const DiagRequest &message)
+{
+    const int fd = t_diagSocket.get();
+    if (fd < 0)
+        return -1;
+    sockaddr_nl kernel {};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<const sockaddr *>(&kernel), sizeof kernel)
+        != ssize_t(sizeof message)) {
+        t_diagSocket.reset();
+        return -1;
+    }
+    return fd;
+}
+
 // Every UDP socket of `family` bound to `port` on `address` or on a wildcard,
 // from the kernel's list of them (sock_diag dump): the same sockets as the
 // table's, without the table's text, which the kernel makes by walking its
 // whole socket hash once per read (twice a file at the least).
 bool askKernelUdpFor(int family, const QHostAddress &address, quint16 port, QVector<uint> *owners)
 {
-    struct
-    {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message {};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = t_diagSocket.nextSequence();
-    message.request.sdiag_family = quint8(family);
-    message.request.sdiag_protocol = IPPROTO_UDP;
-    message.request.idiag_states = ~0u;
-
-    const int fd = t_diagSocket.get();
+    const DiagRequest message = diagRequest(family, IPPROTO_UDP, NLM_F_DUMP, t_diagSocket.nextSequence());
+    const int fd = sendOnKeptSocket(message);
     if (fd < 0)
         return false;
-    sockaddr_nl kernel {};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
-        != ssize_t(sizeof message)) {
-        t_diagSocket.reset();
-        return false;
-    }
     // The kernel fills a dump's datagram up to what the reader took before,
     // 32 KiB at most: a buffer of that size never cuts one.
     alignas(nlmsghdr) char answer[32768];
@@ -350,37 +358,16 @@ QVector<uint> LoopbackPeerOwner::udpSocketOwners(const QHostAddress &address, qu
 
 bool LoopbackPeerOwner::udpReceiverOwner(quint32 from, quint16 fromPort, quint32 to, quint16 toPort, uint *uid)
 {
-    struct
-    {
-        nlmsghdr header;
-        inet_diag_req_v2 request;
-    } message {};
-    message.header.nlmsg_len = sizeof message;
-    message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-    message.header.nlmsg_flags = NLM_F_REQUEST;
-    message.header.nlmsg_seq = t_diagSocket.nextSequence();
-    message.request.sdiag_family = AF_INET;
-    message.request.sdiag_protocol = IPPROTO_UDP;
-    message.request.idiag_states = ~0u;
+    DiagRequest message = diagRequest(AF_INET, IPPROTO_UDP, 0, t_diagSocket.nextSequence());
     // The kernel looks the socket up as it would for a datagram from "src" to
     // "dst", as it does on receiving one.
     message.request.id.idiag_src[0] = htonl(from);
     message.request.id.idiag_sport = htons(fromPort);
     message.request.id.idiag_dst[0] = htonl(to);
     message.request.id.idiag_dport = htons(toPort);
-    message.request.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-    message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-
-    const int fd = t_diagSocket.get();
+    const int fd = sendOnKeptSocket(message);
     if (fd < 0)
         return false;
-    sockaddr_nl kernel {};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(fd, &message, sizeof message, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel)
-        != ssize_t(sizeof message)) {
-        t_diagSocket.reset();
-        return false;
-    }
     inet_diag_msg record {};
     if (!readDiagRecord(fd, message.header.nlmsg_seq, &record) || record.idiag_inode == 0
         || ntohs(record.id.idiag_sport) != toPort)
