@@ -45,7 +45,6 @@ public:
     int size() const;
 
 private:
-
     mutable QMutex m_lock;
     QHash<qint32, IOTTagInfo> m_tags;
     quint64 m_generation = 1;   // counts changes of the tags and their periods
