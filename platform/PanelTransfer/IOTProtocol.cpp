@@ -118,19 +118,19 @@ void IOTProtocol::deliver(const IOTPackage &package)
         if (m_immediate && m_immediate->answerAtOnce(package))
             return;
     }
-    auto *copy = new IOTPackage;
+    auto copy = std::make_unique<IOTPackage>();
     copy->command = package.command;
     copy->sequence = package.sequence;
     copy->flags = package.flags;
     copy->payload = QByteArray(package.payload.constData(), package.payload.size());
-    // The package waits in the event queue: should the codec go first, the
-    // queued call is dropped and the holder frees it.
-    auto held = std::make_shared<std::unique_ptr<IOTPackage>>(copy);
+    // The queued call alone owns the package: should the codec go first, the
+    // call is dropped and the package with it. (A holder shared with this
+    // thread would be let go here, after the call ran there.)
     m_waiting.fetch_add(1, std::memory_order_relaxed);
     QMetaObject::invokeMethod(
         this,
-        [this, held] {
-            emitPackage(held->release());
+        [this, held = std::move(copy)]() mutable {
+            emitPackage(held.release());
             m_waiting.fetch_sub(1, std::memory_order_release);
         },
         Qt::QueuedConnection);
