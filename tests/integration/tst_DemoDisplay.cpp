@@ -5823,16 +5823,34 @@ QRect gcodeTitleBand(const QImage &image)
     return QRect();
 }
 
+// Whether `box` is a dialog of the view whole: its title's grey across it,
+// between its frame's sides, a few rows below its top.
+bool gcodeTitledAcross(const QImage &image, const QRect &box)
+{
+    const QRgb band = qRgb(184, 184, 184);
+    for (int x = box.left() + 1; x < box.right(); ++x) {
+        if (image.pixel(x, box.top() + 3) != band)
+            return false;
+    }
+    return true;
+}
+
 // Where the view's dialogs open over the program: the part of the display
-// that changed from `before`, once it is at least a dialog's size.
+// that changed from `before`, once it is a dialog whole. A box shown as the
+// progress bar goes may be grabbed before the main window has painted over
+// the bar, which sticks out of the box on both sides.
 QRect gcodeDialogOver(const QImage &before)
 {
     QRect dialog;
-    shownWithin([&] {
-        dialog = changedIn(before, grabDisplay(), QRect(0, 100, 800, 380));
-        return dialog.width() > 250 && dialog.height() > 100;
+    const auto whole = [](const QImage &image, const QRect &rect) {
+        return rect.width() > 250 && rect.height() > 100 && gcodeTitledAcross(image, rect);
+    };
+    const bool shown = shownWithin([&] {
+        const QImage now = grabDisplay();
+        dialog = changedIn(before, now, QRect(0, 100, 800, 380));
+        return whole(now, dialog);
     }, WaitMs);
-    return dialog.width() > 250 && dialog.height() > 100 ? dialog : QRect();
+    return shown ? dialog : QRect();
 }
 
 } // namespace

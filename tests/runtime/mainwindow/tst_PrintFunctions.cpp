@@ -253,19 +253,24 @@ void tst_PrintFunctions::regionOnTheLabelPrinter()
     QCOMPARE(bytes.size(), head.size() + rowBytes * rows + 13);
 }
 
-// A second job while one prints: 12, and nothing of it is sent.
+// A second job while one prints: 12, and nothing of it is sent. The first
+// job waits 3 s after its feed, so that a test stalled on a loaded machine
+// still finds it printing.
 void tst_PrintFunctions::busyPrinterRefuses()
 {
     usePrinter(3, true);
-    QCOMPARE(m_double->request(QStringLiteral("silent")), QStringLiteral("ok"));
-    m_window->JS_PrintText(QScriptValue(QStringLiteral("first")), 0, -1);
+    set(Delay, 3000);
+    m_window->JS_PrintText(QScriptValue(QStringLiteral("first")), Delay, -1);
     QVERIFY(PrintDriverThread::instance()->isRunning());
     m_window->PrintBitMap(QStringLiteral("10,10,16,8,0,0,7%1"));
     m_window->JS_PrintText(QScriptValue(QStringLiteral("second")), 0, Status);
+    QVERIFY(!PrintDriverThread::instance()->isFinished());
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     QTRY_COMPARE(statuses(), QList<int> { 12 });
-    // the first job's start and its unanswered status request only
-    QCOMPARE(received(5).toHex(), QByteArray("1b40100402"));
+    // the first job whole, nothing after it
+    const QByteArray first = QByteArray::fromHex("1b401004021b3332") + "first"
+                             + QByteArray::fromHex("0d1b64021004021d560030");
+    QCOMPARE(received(first.size()).toHex(), first.toHex());
 }
 
 void tst_PrintFunctions::textOnTheReceiptPrinter_data()
@@ -303,9 +308,11 @@ void tst_PrintFunctions::textOnTheReceiptPrinter()
     const QStringList feed = m_double->request(QStringLiteral("marks 1b6402")).mid(3).split(' ');
     const QStringList checks = m_double->request(QStringLiteral("marks 100402")).mid(3).split(' ');
     QCOMPARE(checks.size(), 2);
-    // stamped where the bytes arrive: the feed may be read a little after it was sent
+    // Stamped where the bytes arrive: on a loaded machine the double may read
+    // the feed late, and the wait then looks shorter than it was; 100 ms still
+    // tells the 300 ms least wait from a delay of 150.
     const int waited = checks.last().toInt() - feed.first().toInt();
-    QVERIFY2(waited >= leastMs - 20 && waited < leastMs + 1500, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= leastMs - 100 && waited < leastMs + 1500, qPrintable(QString::number(waited)));
 }
 
 // "PrintSettings/Enable" off: every job ends at once with 12, nothing sent.
