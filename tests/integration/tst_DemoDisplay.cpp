@@ -64,6 +64,8 @@ constexpr int StableMs = 800;
 // Time for a screen, dialog or panel that changed to be drawn.
 const int SettleMs = scaledMs(StableMs);
 constexpr int GrabEveryMs = 100;
+// The title bars of the styled dialogs: the style's "mid" grey.
+constexpr QRgb kDialogTitleGrey = 0xffb8b8b8;
 
 // Connection 4 "Tag PLC" of the demo: the tag controller simulator, serving the demo's tags.
 constexpr int kTagPlcConnection = 4;
@@ -1591,7 +1593,7 @@ QPoint besideKeypad(const QRect &dialog, const QRect &keypad, const QPoint &fiel
 QRect logonDialogIn(const QImage &picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const QRgb title = qRgb(184, 184, 184);
+    const QRgb title = kDialogTitleGrey;
     const QRgb frame = qRgb(159, 159, 159);
     const int width = qMin(image.width(), 800);
     const int height = qMin(image.height(), 480);
@@ -2822,7 +2824,7 @@ void tst_DemoDisplay::settingsPanelBehindTheLogon()
 namespace {
 
 // The title band of the runtime's question box (its palette's mid colour).
-const QColor kQuestionTitle(184, 184, 184);
+const QColor kQuestionTitle(kDialogTitleGrey);
 
 // The runtime's question box, found by its title band that `before` did not
 // show, down to the last row of its frame; null while none shows. The band's
@@ -4104,7 +4106,7 @@ int logsChangedPixels(const QImage &a, const QImage &b, const QRect &rect)
 // thin lines); empty when there is none.
 QRect logsBoxTitleBar(const QImage &image)
 {
-    const QRgb grey = qRgb(184, 184, 184);
+    const QRgb grey = kDialogTitleGrey;
     for (int y = 0; y + 16 < 410; ++y) {
         int run = 0;
         for (int x = 0; x < 800; ++x) {
@@ -5390,7 +5392,7 @@ QPoint linkIn(const QImage &image, const QRect &area)
 // wide at least); null while there is none.
 QPoint dialogTitleIn(const QImage &image)
 {
-    const QRgb mid = qRgb(184, 184, 184);
+    const QRgb mid = kDialogTitleGrey;
     for (int y = 0; y < qMin(image.height(), 480); ++y) {
         int run = 0;
         for (int x = 0; x < qMin(image.width(), 800); ++x) {
@@ -5803,7 +5805,7 @@ namespace {
 // is a line of that grey); null while none shows.
 QRect gcodeTitleBand(const QImage &image)
 {
-    const QRgb band = qRgb(184, 184, 184);
+    const QRgb band = kDialogTitleGrey;
     const int width = qMin(image.width(), 800);
     for (int y = 0; y + 10 < qMin(image.height(), 480); ++y) {
         int run = 0;
@@ -5827,9 +5829,8 @@ QRect gcodeTitleBand(const QImage &image)
 // between its frame's sides, a few rows below its top.
 bool gcodeTitledAcross(const QImage &image, const QRect &box)
 {
-    const QRgb band = qRgb(184, 184, 184);
     for (int x = box.left() + 1; x < box.right(); ++x) {
-        if (image.pixel(x, box.top() + 3) != band)
+        if (image.pixel(x, box.top() + 3) != kDialogTitleGrey)
             return false;
     }
     return true;
