@@ -25,6 +25,8 @@ public:
     // ends with the line: a Python peer beside a full test run may take many
     // seconds to get there, so the default limit only ends a peer that hangs.
     bool start(const QString& readyPrefix = QStringLiteral("ready"), int timeoutMs = 30000);
+    // Where the peer starts; the test's own folder unless set before start().
+    void setWorkingDirectory(const QString& folder) { m_process.setWorkingDirectory(folder); }
     void stop(int timeoutMs = 3000);
     bool isRunning() const;
 

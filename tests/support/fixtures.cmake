@@ -10,6 +10,8 @@ list(APPEND PANEL_TEST_SUPPORT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SerialLinePair.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OwnXvfb.cpp
+  # A program run as another local user, with what it reads in a folder open to it.
+  ${CMAKE_CURRENT_LIST_DIR}/OtherUser.cpp
   # A removable disk (a folder, or a FAT image) under a panel root.
   ${CMAKE_CURRENT_LIST_DIR}/RemovableDisk.cpp)
 # The MQTT tests' broker: mosquitto of a test's own on loopback.

@@ -3,6 +3,7 @@
 #include "IOTPackage.h"
 #include "IOTProtocol.h"
 #include "LoopbackPeerOwner.h"
+#include "OtherUser.h"
 #include "PeerProcess.h"
 #include "UdpServer.h"
 
@@ -42,12 +43,6 @@ namespace {
 
 // The README's example: the panel asks the module to restart (0xCA05, 02).
 const QByteArray kRebootExample = QByteArray::fromHex("56490101000005CA01000235142E7C");
-
-QStringList asNobody()
-{
-    return { QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-             QStringLiteral("/usr/bin/python3") };
-}
 
 QString doubleScript()
 {
@@ -173,10 +168,18 @@ void tst_IotLink::framesFromTheModule()
     QFETCH(bool, otherUser);
     QFETCH(QString, command);
     QFETCH(bool, taken);
-    if (otherUser && (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()))
-        QSKIP("another user needs root and setpriv");
-    PeerProcess module(otherUser ? QStringLiteral("setpriv") : QStringLiteral("/usr/bin/python3"),
-                       (otherUser ? asNobody() : QStringList()) << doubleScript());
+    if (otherUser && !OtherUser::unavailableReason().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailableReason()));
+    OtherUser nobody;
+    QStringList run{ QStringLiteral("/usr/bin/python3"), doubleScript() };
+    if (otherUser) {
+        QVERIFY2(nobody.isValid(), qPrintable(nobody.errorString()));
+        run = OtherUser::command(run.first(), { nobody.readableCopy(doubleScript()) });
+        QVERIFY(!run.last().isEmpty());
+    }
+    PeerProcess module(run.first(), run.mid(1));
+    if (otherUser)
+        module.setWorkingDirectory(nobody.workingDirectory());
     quint16 modulePort = 0;
     QVERIFY(startModule(&module, &modulePort));
     UdpServer *server = UdpServer::instance();

@@ -1,5 +1,6 @@
 #include "ClientRemoteCall.h"
 #include "LoopbackPeerOwner.h"
+#include "OtherUser.h"
 #include "RemoteCallPacket.h"
 #include "RecordingRemoteServer.h"
 #include "RemoteCallRecords.h"
@@ -8,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -240,20 +240,20 @@ void tst_RemoteCall::slowPeersDoNotLockOutACaller()
 
 void tst_RemoteCall::onlyThePanelUserIsServed_data()
 {
-    QTest::addColumn<QStringList>("runAs");
+    QTest::addColumn<bool>("otherUser");
     QTest::addColumn<bool>("answered");
-    QTest::newRow("the panel's user") << QStringList() << true;
-    QTest::newRow("nobody") << QStringList{ QStringLiteral("setpriv"), QStringLiteral("--reuid=nobody"),
-                                            QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups") }
-                            << false;
+    QTest::newRow("the panel's user") << false << true;
+    QTest::newRow("nobody") << true << false;
 }
 
 void tst_RemoteCall::onlyThePanelUserIsServed()
 {
-    QFETCH(QStringList, runAs);
+    QFETCH(bool, otherUser);
     QFETCH(bool, answered);
-    if (!runAs.isEmpty() && (geteuid() != 0 || QStandardPaths::findExecutable(runAs.first()).isEmpty()))
-        QSKIP("another user needs root and setpriv");
+    if (otherUser && !OtherUser::unavailableReason().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailableReason()));
+    OtherUser nobody;
+    QVERIFY2(nobody.isValid(), qPrintable(nobody.errorString()));
     RecordingServer server;
     QVERIFY(server.start(0));
     // A status call from a separate process: what it got back, or "closed".
@@ -268,9 +268,12 @@ void tst_RemoteCall::onlyThePanelUserIsServed()
         "  d=b''\n"
         "print(d.hex() if d else 'closed')\n";
     QProcess client;
-    const QStringList command = runAs + QStringList{ QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
-                                                     QString::fromLatin1(script), QString::number(server.serverPort()),
-                                                     QString::fromLatin1(RemoteCallPacket::frame(RemoteCallPacket::status()).toHex()) };
+    const QString program = QStringLiteral("/usr/bin/python3");
+    const QStringList arguments{ QStringLiteral("-c"), QString::fromLatin1(script), QString::number(server.serverPort()),
+                                 QString::fromLatin1(RemoteCallPacket::frame(RemoteCallPacket::status()).toHex()) };
+    const QStringList command = otherUser ? OtherUser::command(program, arguments) : QStringList(program) + arguments;
+    if (otherUser)
+        client.setWorkingDirectory(nobody.workingDirectory());
     if (!answered)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("remote call from another user refused")));
     client.start(command.first(), command.mid(1));
