@@ -196,6 +196,7 @@ int COpcUaClient::OpcUaConnect(_OpcUaClientConfig &config)
         const int security = m_config->setupSecurity(settings.clientCertificate, settings.clientKey, m_trustList);
         if (security != OpcUaResult::Ok)
             return connectFailed(security, OpcUaResult::TextClientCertificateFailed);
+        m_pins = UaServerPins(m_config->pinnedCertificatesLocation);
         std::vector<UaEndpointDescription> endpoints;
         const uint32_t status = UaDiscoveryClient::getEndpoints(settings.endpointUrl, CallTimeoutMs, endpoints);
         if (!UaStatus::isGood(status) || endpoints.empty())
@@ -280,13 +281,41 @@ void COpcUaClient::GetServerCertMsg(const std::vector<uint8_t> &der, _OpcUaCerti
     message.validity.validTo = certificate.validTo();
 }
 
+void COpcUaClient::logRefusal(const std::string &line)
+{
+    // The polling side retries every half second: the operator's log gets a
+    // refusal once, the trace file every time.
+    UaTrace::log(line == m_lastRefusal ? UaTrace::Info : UaTrace::Error, line);
+    m_lastRefusal = line;
+}
+
+bool COpcUaClient::refusedByPin(const std::string &endpointUrl, const UaCertificate &certificate)
+{
+    UaCertificate pinned;
+    const UaServerPins::State state = m_pins.lookup(endpointUrl, &pinned);
+    if (state == UaServerPins::State::None
+        || (state == UaServerPins::State::Pinned && pinned.der() == certificate.der()))
+        return false;
+    const std::string path = m_pins.pathFor(endpointUrl);
+    if (state == UaServerPins::State::Unreadable) {
+        logRefusal("server " + endpointUrl + " refused: its pinned certificate " + path
+                   + " cannot be read; delete that file to trust the server's certificate anew");
+        return true;
+    }
+    logRefusal("server " + endpointUrl + " (" + certificate.applicationUri() + ") refused: it shows certificate "
+               + certificate.thumbprintHex() + ", but certificate " + pinned.thumbprintHex() + " ("
+               + pinned.applicationUri() + ") is pinned to it since its first use; if the server's certificate was "
+               + "renewed, delete " + path + " to trust the new one");
+    return true;
+}
+
 int COpcUaClient::checkServerCertificateTrust(const UaSessionSettings &settings, const std::string &serverUri)
 {
     const UaCertificate &certificate = settings.serverCertificate;
     if (certificate.isNull()) {
         if (settings.policy == UaSecurityPolicy::Id::None)
             return OpcUaResult::Ok;   // nothing secured with it
-        UaTrace::log(UaTrace::Error, "server " + settings.endpointUrl + " offers no certificate");
+        logRefusal("server " + settings.endpointUrl + " offers no certificate");
         return OpcUaResult::ServerCertificateRejected;
     }
     std::string reason;
@@ -296,29 +325,50 @@ int COpcUaClient::checkServerCertificateTrust(const UaSessionSettings &settings,
         if (UaStatus::isBad(status))
             reason = "its URI is not the server's " + serverUri;
     }
-    if (UaStatus::isGood(status))
+    // What the trust list holds is trusted, a pin notwithstanding: that is
+    // how a renewed certificate is taken in.
+    if (UaStatus::isGood(status)) {
+        m_lastRefusal.clear();
         return OpcUaResult::Ok;
+    }
     const std::string thumbprint = certificate.thumbprintHex();
     // Only a certificate that is merely unknown may be accepted by the user;
-    // a revoked, expired, forged or misnamed one is refused outright.
+    // a revoked, expired, forged or misnamed one is refused outright, and so
+    // is another certificate than the one pinned for the server.
     if (status != UaStatus::BadCertificateUntrusted || !m_userCallback) {
-        UaTrace::log(UaTrace::Error, "server certificate " + thumbprint + " refused: " + reason);
+        logRefusal("server certificate " + thumbprint + " refused: " + reason);
         return OpcUaResult::ServerCertificateRejected;
     }
+    if (refusedByPin(settings.endpointUrl, certificate))
+        return OpcUaResult::ServerCertificateRejected;
     _OpcUaCertificateMsg message;
     GetServerCertMsg(certificate.der(), message);
     const int answer = m_userCallback->ServerCertCallBack(message);
     if (answer == 0) {
         UaTrace::log(UaTrace::Warning, "server certificate " + thumbprint + " accepted for this connection");
+        m_lastRefusal.clear();
         return OpcUaResult::Ok;
     }
     if (answer != 1) {
-        UaTrace::log(UaTrace::Error, "server certificate " + thumbprint + " refused: " + reason);
+        logRefusal("server certificate " + thumbprint + " refused: " + reason);
         return OpcUaResult::ServerCertificateRejected;
     }
-    if (!m_trustList.addTrusted(certificate))
+    // Pinned before it is trusted: a certificate trusted without its pin
+    // would let the next one in unasked.
+    const bool pinned = m_pins.lookup(settings.endpointUrl, nullptr) == UaServerPins::State::Pinned;
+    if (!pinned && !m_pins.pin(settings.endpointUrl, certificate)) {
+        logRefusal("server certificate " + thumbprint + " could not be pinned at "
+                   + m_pins.pathFor(settings.endpointUrl));
         return OpcUaResult::TrustStoreFailed;
-    UaTrace::log(UaTrace::Warning, "server certificate " + thumbprint + " trusted and stored");
+    }
+    if (!m_trustList.addTrusted(certificate)) {
+        logRefusal("server certificate " + thumbprint + " could not be stored at "
+                   + m_trustList.trustedPathFor(certificate));
+        return OpcUaResult::TrustStoreFailed;
+    }
+    UaTrace::log(UaTrace::Warning, "server certificate " + thumbprint + " trusted and stored; pinned to "
+                                       + settings.endpointUrl + " as " + m_pins.pathFor(settings.endpointUrl));
+    m_lastRefusal.clear();
     return OpcUaResult::Ok;
 }
 

@@ -2,6 +2,7 @@
 #define COPCUACLIENT_H
 
 #include "COpcUaClientImp.h"
+#include "UaServerPins.h"
 #include "UaSession.h"
 #include "UaTrustList.h"
 
@@ -99,6 +100,11 @@ private:
     bool readOne(const UaReadValueId &read, UaDataValue &value);
     bool writeOne(const UaWriteValue &write);
     void removeEntry(uint32_t key);
+    // A certificate other than the one pinned for the endpoint (or an
+    // unreadable pin): refused, logged with both thumbprints.
+    bool refusedByPin(const std::string &endpointUrl, const UaCertificate &certificate);
+    // A refusal for the operator's log: once while it repeats, then to the trace only.
+    void logRefusal(const std::string &line);
 
     std::string m_lastError;
     std::mutex m_errorLock;
@@ -111,6 +117,8 @@ private:
     COpcUaClientInterface::OpcUaCallBack *m_userCallback = nullptr;
     std::mutex m_lock;
     UaTrustList m_trustList;
+    UaServerPins m_pins;
+    std::string m_lastRefusal;   // under m_lock
     uint32_t m_channelLifetimeMs = 3600000;
     int m_keepAliveSilenceMs = 5000;
     int m_keepAliveTimeoutMs = 2500;

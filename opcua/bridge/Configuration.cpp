@@ -25,6 +25,7 @@ const Default kDefaults[] = {
     { "ClientPrivateKey", "[ConfigPath]/pkiclient/own/private/HMIClient.pem" },
     { "UserCertificate", "[ConfigPath]/pkiuser/own/certs/user.der" },
     { "UserPrivateKey", "[ConfigPath]/pkiuser/own/private/user.pem" },
+    { "PinnedCertificatesLocation", "[ConfigPath]/pkiclient/pinned/" },
 };
 
 std::string trim(const std::string &text)
@@ -110,8 +111,9 @@ int Configuration::loadConfiguration(const std::string &iniPath)
     const std::map<std::string, std::string> values = readGroup(iniPath, kGroup);
     std::string *targets[] = { &trustListLocation,   &revocationListLocation, &issuersCertificatesLocation,
                                &issuersRevocationListLocation, &clientCertificate, &clientPrivateKey,
-                               &userCertificatePath, &userPrivateKeyPath };
-    for (size_t i = 0; i < 8; ++i) {
+                               &userCertificatePath, &userPrivateKeyPath, &pinnedCertificatesLocation };
+    static_assert(sizeof targets / sizeof targets[0] == sizeof kDefaults / sizeof kDefaults[0], "one default per path");
+    for (size_t i = 0; i < sizeof targets / sizeof targets[0]; ++i) {
         const auto found = values.find(kDefaults[i].key);
         const std::string raw = found != values.end() ? found->second : kDefaults[i].value;
         *targets[i] = replaceConfigPath(replaceApplicationPath(raw, m_appDir), m_appDir);

@@ -18,7 +18,7 @@ public:
     Configuration() = default;
     virtual ~Configuration();
 
-    // Reads the settings file into the eight paths, expanding the markers
+    // Reads the settings file into the nine paths, expanding the markers
     // with the application folder; always 0.
     int loadConfiguration(const std::string &iniPath);
     // "[ApplicationPath]" / "[ConfigPath]" anywhere in text: the folder
@@ -47,6 +47,9 @@ public:
     std::string clientPrivateKey;
     std::string userCertificatePath;
     std::string userPrivateKeyPath;
+    // Where the certificate each server showed at its first trusted use is
+    // pinned ("PinnedCertificatesLocation"; beside the trust list, never in it).
+    std::string pinnedCertificatesLocation;
 
 private:
     std::vector<uint8_t> m_userCertificate;

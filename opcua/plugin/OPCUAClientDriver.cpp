@@ -414,15 +414,22 @@ int OPCUAClientDriver::DataChangeCallBack(_OpcUaDataChangeMsg message)
 
 int OPCUAClientDriver::ServerCertCallBack(_OpcUaCertificateMsg certificate)
 {
+    const QString thumbprint = QString::fromStdString(certificate.thumbprint);
+    const QString uri = QString::fromStdString(certificate.applicationUri);
     if (m_device->propertyValue("Trust On First Use").toInt() == 1) {
-        log(UD::LogWarning, QStringLiteral("server certificate %1 (%2) trusted on first use and stored")
-                                .arg(QString::fromStdString(certificate.thumbprint),
-                                     QString::fromStdString(certificate.applicationUri)));
+        // Never asked while another certificate is pinned to the server: the
+        // client refuses that one without a question.
+        log(UD::LogWarning, QStringLiteral("server certificate %1 (%2) trusted on first use: stored, and pinned to "
+                                           "the server")
+                                .arg(thumbprint, uri));
+        m_lastRefused.clear();
         return 1;
     }
-    log(UD::LogWarning, QStringLiteral("server certificate %1 (%2) is not trusted: refused; put it into the trust "
-                                       "list, or set \"Trust On First Use\" to 1")
-                            .arg(QString::fromStdString(certificate.thumbprint),
-                                 QString::fromStdString(certificate.applicationUri)));
+    // The link retries every half second: one line per certificate.
+    if (thumbprint != m_lastRefused)
+        log(UD::LogWarning, QStringLiteral("server certificate %1 (%2) is not trusted: refused; put it into the trust "
+                                           "list, or set \"Trust On First Use\" to 1")
+                                .arg(thumbprint, uri));
+    m_lastRefused = thumbprint;
     return 2;
 }

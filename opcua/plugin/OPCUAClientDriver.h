@@ -81,6 +81,7 @@ private:
     std::vector<std::unique_ptr<addressRecord>> addressRecords;
     QMap<int, int> monitoredAddresses;
     OPCUAAccess *m_device;
+    QString m_lastRefused;   // the certificate last refused, on the polling thread
 };
 
 #endif

@@ -59,7 +59,7 @@ QByteArray OpcUaTestServer::runScript(const QString &name, const QStringList &ar
     return node.readAllStandardOutput();
 }
 
-bool OpcUaTestServer::start(const QJsonObject &space, const QStringList &arguments)
+bool OpcUaTestServer::start(const QJsonObject &space, const QStringList &arguments, quint16 port)
 {
     stop();
     if (!available(&m_error))
@@ -77,7 +77,7 @@ bool OpcUaTestServer::start(const QJsonObject &space, const QStringList &argumen
     qputenv("NODE_PATH", QFile::encodeName(nodeModules()));
     const QStringList all = QStringList{ supportScript(QStringLiteral("opcua_test_server.js")),
                                          QStringLiteral("--space"), file.fileName(), QStringLiteral("--port"),
-                                         QStringLiteral("0"), QStringLiteral("--pki"), pkiFolder() }
+                                         QString::number(port), QStringLiteral("--pki"), pkiFolder() }
                             + arguments;
     m_peer.reset(new PeerProcess(QStringLiteral("node"), all));
     if (!m_peer->start(QStringLiteral("ready"), 60000)) {

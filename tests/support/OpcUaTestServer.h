@@ -31,8 +31,10 @@ public:
                                 int timeoutMs = 60000);
 
     // space: {"users":[...],"nodes":[...]} (see the script); arguments go to
-    // the script as they are (--cert, --key, --uri ...).
-    bool start(const QJsonObject &space, const QStringList &arguments = {});
+    // the script as they are (--cert, --key, --uri ...). Port 0 takes a free
+    // one; another is taken as it is (a server that comes back at the address
+    // of one that stopped serving, with a key of its own).
+    bool start(const QJsonObject &space, const QStringList &arguments = {}, quint16 port = 0);
     void stop();
     quint16 port() const { return m_port; }
     QString endpointUrl() const;

@@ -1,6 +1,7 @@
 #include "BridgeBed.h"
 #include "Configuration.h"
 #include "OpcUaResult.h"
+#include "UaDiscoveryClient.h"
 #include "UaTrace.h"
 
 #include <QDateTime>
@@ -59,6 +60,42 @@ QStringList trustedFiles(const QString &appFolder)
     return QDir(appFolder + QStringLiteral("/pkiclient/trusted/certs")).entryList(QDir::Files);
 }
 
+// The certificate a server offers, as its endpoints give it.
+QByteArray offeredCertificate(const OpcUaTestServer &server)
+{
+    std::vector<UaEndpointDescription> endpoints;
+    UaDiscoveryClient::getEndpoints(server.endpointUrl().toStdString(), 10000, endpoints);
+    return endpoints.empty() ? QByteArray()
+                             : QByteArray(reinterpret_cast<const char *>(endpoints.front().serverCertificate.data()),
+                                          int(endpoints.front().serverCertificate.size()));
+}
+
+QString thumbprintOf(const QByteArray &der)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of the client's trace that reach the operator's log, while it lives.
+class OperatorLog
+{
+public:
+    OperatorLog()
+    {
+        UaTrace::setHook([this](int level, const std::string &line) {
+            if (level <= UaTrace::Warning)
+                lines << QString::fromStdString(line);
+        });
+    }
+    ~OperatorLog() { UaTrace::setHook(nullptr); }
+    QStringList lines;
+};
+
 } // namespace
 
 // The client library's certificates and security: its own certificate made on
@@ -81,6 +118,8 @@ private slots:
     void withdrawnPoliciesRefused();
     void untrustedServerCertificate_data();
     void untrustedServerCertificate();
+    void pinnedServerCertificate_data();
+    void pinnedServerCertificate();
     void certificateAuthorityAndRevocation();
     void userNames_data();
     void userNames();
@@ -90,8 +129,14 @@ private:
     // A client of its own program folder (own certificate store).
     void freshProgramFolder();
     bool readsSpeed(COpcUaClientInterface &client);
+    // The first and the second server of the pinning test take turns at one
+    // address, each with its own key and the same application URI.
+    bool serveAtPinnedAddress(OpcUaTestServer &server);
 
     BridgeBed m_bed;
+    OpcUaTestServer m_firstServer;
+    OpcUaTestServer m_secondServer;
+    OpcUaTestServer *m_serving = nullptr;
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
@@ -261,6 +306,97 @@ void tst_OpcUaClientSecurity::untrustedServerCertificate()
     QCOMPARE(client.OpcUaGetConnectStatus() == 1, result == 0);
     QCOMPARE(trustedFiles(m_folder->path()),
              stored ? QStringList{ callback.thumbprint + QStringLiteral(".der") } : QStringList());
+}
+
+bool tst_OpcUaClientSecurity::serveAtPinnedAddress(OpcUaTestServer &server)
+{
+    if (m_firstServer.port() == 0) {
+        if (!m_firstServer.start(BridgeBed::space()) || !m_firstServer.stopServing()
+            || !m_secondServer.start(BridgeBed::space(), {}, m_firstServer.port()) || !m_secondServer.stopServing())
+            return false;
+    }
+    if (m_serving == &server)
+        return true;
+    OpcUaTestServer &other = &server == &m_firstServer ? m_secondServer : m_firstServer;
+    if (!other.stopServing() || !server.startServing())
+        return false;
+    m_serving = &server;
+    return true;
+}
+
+void tst_OpcUaClientSecurity::pinnedServerCertificate_data()
+{
+    QTest::addColumn<QString>("step");   // what the operator does once the server was refused
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("pinnedSecond");
+    QTest::newRow("nothing") << "" << 23 << false;
+    QTest::newRow("pin removed") << "remove pin" << 0 << true;
+    QTest::newRow("renewed certificate put into the trust list") << "trust second" << 0 << false;
+    QTest::newRow("pin file damaged") << "damage pin" << 23 << false;
+}
+
+void tst_OpcUaClientSecurity::pinnedServerCertificate()
+{
+    QFETCH(QString, step);
+    QFETCH(int, result);
+    QFETCH(bool, pinnedSecond);
+    QVERIFY2(serveAtPinnedAddress(m_firstServer),
+             qPrintable(m_firstServer.errorString() + m_secondServer.errorString()));
+    const QByteArray first = offeredCertificate(m_firstServer);
+    _OpcUaClientConfig config = m_bed.config(3, 2);
+    std::snprintf(config.endpointUrl, sizeof config.endpointUrl, "%s",
+                  m_firstServer.endpointUrl().toLatin1().constData());
+    const QString pin =
+        m_folder->filePath(QStringLiteral("pkiclient/pinned/127.0.0.1%3A%1.der").arg(m_firstServer.port()));
+    CertificateAnswer trust(1);
+    {
+        COpcUaClientInterface client;
+        client.installOpcUaCallBack(&trust);
+        QCOMPARE(client.OpcUaConnect(config), 0);
+    }
+    QCOMPARE(trust.asked, 1);
+    QCOMPARE(contentsOf(pin), first);
+    QCOMPARE(trustedFiles(m_folder->path()), QStringList{ thumbprintOf(first) + ".der" });
+
+    // Another key at the same address, the same URI: refused without a
+    // question, once in the operator's log however often it is tried.
+    QVERIFY(serveAtPinnedAddress(m_secondServer));
+    const QByteArray second = offeredCertificate(m_secondServer);
+    QVERIFY(!second.isEmpty() && second != first);
+    QVERIFY(m_secondServer.resetStats());
+    {
+        OperatorLog log;
+        COpcUaClientInterface client;
+        client.installOpcUaCallBack(&trust);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QCOMPARE(client.OpcUaConnect(config), 23);
+            QCOMPARE(BridgeBed::errorText(client), QString::fromUtf8(OpcUaResult::TextServerCertificate));
+        }
+        const QStringList refusals = log.lines.filter(thumbprintOf(first)).filter(thumbprintOf(second));
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(pin), qPrintable(refusals.first()));
+    }
+    QCOMPARE(trust.asked, 1);
+    QVERIFY(!m_secondServer.stats().contains(QStringLiteral("activateSession")));
+    QCOMPARE(contentsOf(pin), first);
+    QCOMPARE(trustedFiles(m_folder->path()), QStringList{ thumbprintOf(first) + ".der" });
+
+    if (step == QLatin1String("remove pin")) {
+        QVERIFY(QFile::remove(pin));
+    } else if (step == QLatin1String("trust second")) {
+        QFile renewed(m_folder->filePath(QStringLiteral("pkiclient/trusted/certs/renewed.der")));
+        QVERIFY(renewed.open(QIODevice::WriteOnly) && renewed.write(second) == second.size());
+    } else if (step == QLatin1String("damage pin")) {
+        QFile damaged(pin);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write("not a certificate") > 0);
+    }
+    const QByteArray pinBefore = contentsOf(pin);
+    COpcUaClientInterface client;
+    client.installOpcUaCallBack(&trust);
+    QCOMPARE(client.OpcUaConnect(config), result);
+    QCOMPARE(readsSpeed(client), result == 0);
+    QCOMPARE(contentsOf(pin), pinnedSecond ? second : pinBefore);
+    QCOMPARE(trust.asked, pinnedSecond ? 2 : 1);
 }
 
 void tst_OpcUaClientSecurity::certificateAuthorityAndRevocation()

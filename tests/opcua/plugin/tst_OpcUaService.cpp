@@ -1,26 +1,55 @@
-// The service on a builder-made project with two connections of driver
-// "OPC UA Client" to node-opcua, one polled ("initiative") and one pushed by
-// the server ("monitor"): tags are read and written by name, and node-opcua's
-// own client sees what the panel wrote.
+// The service on a builder-made project with three connections of driver
+// "OPC UA Client" to node-opcua, one polled ("initiative"), one pushed by
+// the server ("monitor") and one secured that trusts its server on first
+// use: tags are read and written by name, node-opcua's own client sees what
+// the panel wrote, and a server that comes back at the pinned address with
+// another key is refused until its pin is removed.
+#include "COpcUaClient.h"
 #include "HMIService.h"
 #include "OpcUaTestServer.h"
 #include "ServiceOnDoubles.h"
+#include "UtilsHelper.h"
 #include "WriteInfo.h"
 
 #include <QJsonArray>
+#include <QSslCertificate>
 #include <QtTest>
 
 namespace {
 
 constexpr int Polled = 1;
 constexpr int Pushed = 2;
+constexpr int Pinned = 3;
 constexpr int WaitMs = 15000;
+constexpr int ConnectionFailure = 100003;
+constexpr int ConnectionSuccess = 100004;
 
 const auto pair = &ServiceOnDoubles::pair;
 
 QJsonObject node(const QString &id, const QString &type, const QJsonValue &value)
 {
     return QJsonObject{ { "id", id }, { "type", type }, { "value", value } };
+}
+
+QJsonObject speedSpace(double speed)
+{
+    return QJsonObject{ { "nodes", QJsonArray{ node("ns=1;s=Demo.Speed", "Double", speed) } } };
+}
+
+// The thumbprint of the certificate node-opcua made for itself in its store.
+QString thumbprintOf(const OpcUaTestServer &server)
+{
+    const QList<QSslCertificate> own =
+        QSslCertificate::fromPath(server.pkiFolder() + QStringLiteral("/server/own/certs/*.pem"), QSsl::Pem,
+                                  QSslCertificate::PatternSyntax::Wildcard);
+    return own.size() == 1 ? QString::fromLatin1(own.first().digest(QCryptographicHash::Sha1).toHex().toUpper())
+                           : QString();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -35,13 +64,23 @@ private slots:
     void readAndWriteByName_data();
     void readAndWriteByName();
     void pushedValuesFollowTheServer();
+    void changedServerCertificateRefused();
 
 private:
     QJsonValue seenByNodeOpcua(const QString &nodeId);
+    int alarmsOf(int alarm) const;
+    // The device log of the project (below the panel root, as on a panel).
+    QString deviceLogPath() const
+    {
+        return UtilsHelper::boardPath(m_panel.projectPath() + QStringLiteral("/UnifiedDevices.log"));
+    }
 
+    QTemporaryDir m_programFolder;
     OpcUaTestServer m_server;
+    OpcUaTestServer m_pinnedServer;
     ServiceOnDoubles m_panel;
     HMIService *m_service = nullptr;
+    std::unique_ptr<QSignalSpy> m_alarms;
 };
 
 void tst_OpcUaService::initTestCase()
@@ -56,15 +95,23 @@ void tst_OpcUaService::initTestCase()
                                                     node("ns=1;s=Demo.Run", "Boolean", false),
                                                     node("ns=1;s=Demo.Setpoint", "Int16", 20), count } } };
     QVERIFY2(m_server.start(space), qPrintable(m_server.errorString()));
-    auto connection = [&](int id, const char *name, const char *mode) {
+    QVERIFY2(m_pinnedServer.start(speedSpace(1.5)), qPrintable(m_pinnedServer.errorString()));
+    // The client's certificates and pins in a program folder of the test's own.
+    COpcUaClient::setAppPathForTesting(m_programFolder.path().toStdString());
+    auto connection = [&](int id, const char *name, const char *mode, const OpcUaTestServer &server) {
         return QJsonObject{ { "id", id }, { "name", name }, { "port", "Ethernet" }, { "driver", "OPC UA Client" },
                             { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")),
-                                                        pair("Port", int(m_server.port())), pair("TimeOut", 2000),
+                                                        pair("Port", int(server.port())), pair("TimeOut", 2000),
                                                         pair("Read Mode", QString::fromLatin1(mode)),
                                                         pair("Monitor Time", 200) } } };
     };
-    const QJsonArray records{ connection(Polled, "OPC polled", "initiative"),
-                              connection(Pushed, "OPC pushed", "monitor") };
+    QJsonObject pinned = connection(Pinned, "OPC pinned", "initiative", m_pinnedServer);
+    QJsonArray secured = pinned.value("properties").toArray();
+    secured << pair("Connection Encryption", QStringLiteral("Basic256Sha256"))
+            << pair("Data Encryption", QStringLiteral("SignAndEncrypt")) << pair("Trust On First Use", 1);
+    pinned.insert("properties", secured);
+    const QJsonArray records{ connection(Polled, "OPC polled", "initiative", m_server),
+                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned };
     TagDefinition name = ServiceProject::tag(2, TagType_String, Polled, QStringLiteral("ns=1;s=Demo.Name"),
                                              QStringLiteral("opcName"));
     name.byteLength = 20;
@@ -75,15 +122,31 @@ void tst_OpcUaService::initTestCase()
         ServiceProject::tag(4, TagType_Bit, Pushed, QStringLiteral("ns=1;s=Demo.Run"), QStringLiteral("opcRun")),
         ServiceProject::tag(5, TagType_Int16, Pushed, QStringLiteral("ns=1;s=Demo.Setpoint"),
                             QStringLiteral("opcSetpoint")),
+        ServiceProject::tag(6, TagType_Double, Pinned, QStringLiteral("ns=1;s=Demo.Speed"),
+                            QStringLiteral("pinnedSpeed")),
     };
     QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
     m_service = m_panel.service();
+    // The device log's folder, which the logger does not make.
+    QDir().mkpath(QFileInfo(deviceLogPath()).absolutePath());
+    m_alarms = std::make_unique<QSignalSpy>(m_service, &HMIService::systemAlarmActivated);
 }
 
 void tst_OpcUaService::cleanupTestCase()
 {
+    m_alarms.reset();
     m_panel.stop();
     m_server.stop();
+    m_pinnedServer.stop();
+    COpcUaClient::setAppPathForTesting(std::string());
+}
+
+int tst_OpcUaService::alarmsOf(int alarm) const
+{
+    int n = 0;
+    for (const QList<QVariant> &a : qAsConst(*m_alarms))
+        n += a.at(0).toInt() == alarm && a.at(1).toString() == QLatin1String("OPC pinned");
+    return n;
 }
 
 QJsonValue tst_OpcUaService::seenByNodeOpcua(const QString &nodeId)
@@ -131,6 +194,55 @@ void tst_OpcUaService::pushedValuesFollowTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("opcCount")).toUInt() > 0, WaitMs);
     const uint seen = m_service->tagValueByName(QStringLiteral("opcCount")).toUInt();
     QTRY_VERIFY_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("opcCount")).toUInt() > seen + 2, WaitMs);
+}
+
+void tst_OpcUaService::changedServerCertificateRefused()
+{
+    const int tag = m_service->tagIdByName(QStringLiteral("pinnedSpeed"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("pinnedSpeed")).toDouble(), 1.5, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->isTagConnected(tag), WaitMs);
+    const QString pin =
+        m_programFolder.filePath(QStringLiteral("pkiclient/pinned/127.0.0.1%3A%1.der").arg(m_pinnedServer.port()));
+    QVERIFY2(QFile::exists(pin), qPrintable(pin));
+    const QString first = thumbprintOf(m_pinnedServer);
+    QVERIFY(!first.isEmpty());
+
+    // Another server at the pinned address, with a key of its own and the
+    // first one's application URI.
+    m_alarms->clear();
+    OpcUaTestServer impostor;
+    QVERIFY(m_pinnedServer.stopServing());
+    QVERIFY2(impostor.start(speedSpace(8.5), {}, m_pinnedServer.port()), qPrintable(impostor.errorString()));
+    const QString second = thumbprintOf(impostor);
+    QVERIFY(!second.isEmpty() && second != first);
+    QTRY_VERIFY_WITH_TIMEOUT(alarmsOf(ConnectionFailure) == 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_service->isTagConnected(tag), WaitMs);
+    const QString deviceLog = deviceLogPath();
+    auto refusals = [&] {
+        QStringList lines;
+        for (const QByteArray &line : readFile(deviceLog).split('\n')) {
+            if (line.contains(first.toLatin1()) && line.contains(second.toLatin1()))
+                lines << QString::fromUtf8(line);
+        }
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(refusals().size(), 1, WaitMs);
+    QVERIFY2(refusals().first().contains(pin), qPrintable(refusals().first()));
+    // Tried again and again meanwhile, never with a session, the alarm raised once.
+    QTest::qWait(3000);
+    QCOMPARE(refusals().size(), 1);
+    QCOMPARE(alarmsOf(ConnectionFailure), 1);
+    QCOMPARE(alarmsOf(ConnectionSuccess), 0);
+    QVERIFY(!impostor.stats().contains(QStringLiteral("activateSession")));
+    QVERIFY(!m_service->isTagConnected(tag));
+
+    // The operator removes the pin: the new server is trusted and pinned.
+    QVERIFY(QFile::remove(pin));
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("pinnedSpeed")).toDouble(), 8.5, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->isTagConnected(tag), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOf(ConnectionSuccess), 1, WaitMs);
+    QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(readFile(pin), QCryptographicHash::Sha1).toHex().toUpper()),
+             second);
 }
 
 QTEST_GUILESS_MAIN(tst_OpcUaService)
