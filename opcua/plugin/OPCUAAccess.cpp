@@ -39,7 +39,9 @@ OPCUAAccess::OPCUAAccess(int connectionId) : CommunicationDevice(connectionId), 
     addProperty("Read Mode", QStringLiteral("initiative"));
     addProperty("Session Name", QString());
     addProperty("User Name", QStringLiteral("user"));
-    addProperty("User Password", QStringLiteral("mubrelix"));
+    // No built-in credential: without a password the session is anonymous.
+    addProperty("User Password", QString());
+    // 1: log on as "User Name" with "User Password" (both given); else anonymous.
     addProperty("VerificationType", 0);
     addProperty("TimeOut", 1000);
     addProperty("DevType", 2);

@@ -124,7 +124,30 @@ bool OPCUAClientDriver::loadSettings()
     }
     m_config.securityPolicy = policy;
     m_config.securityMode = mode;
-    return true;
+    return loadIdentity();
+}
+
+bool OPCUAClientDriver::loadIdentity()
+{
+    // Without a user name and a password there is no user: the session is
+    // anonymous, whatever "VerificationType" asks.
+    const QByteArray user = m_device->propertyValue("User Name").toString().toUtf8();
+    QByteArray password = m_device->propertyValue("User Password").toString().toUtf8();
+    if (m_device->propertyValue("VerificationType").toInt() != 1 || user.isEmpty() || password.isEmpty())
+        return true;
+    const bool fits = user.size() < int(sizeof m_config.userName) && password.size() < int(sizeof m_config.password);
+    if (fits) {
+        m_config.userIdentity = 1;
+        std::memcpy(m_config.userName, user.constData(), size_t(user.size()));
+        std::memcpy(m_config.password, password.constData(), size_t(password.size()));
+    } else {
+        log(UD::LogWarning, QStringLiteral("the user name or password of user \"%1\" is longer than %2 bytes, the "
+                                           "connection is not opened")
+                                .arg(QString::fromUtf8(user))
+                                .arg(sizeof m_config.userName - 1));
+    }
+    password.fill('\0');
+    return fits;
 }
 
 bool OPCUAClientDriver::open()

@@ -63,6 +63,9 @@ public:
 
 private:
     bool loadSettings();
+    // The user identity: "VerificationType" 1 with a "User Name" and a
+    // "User Password" logs on as that user; anything else is anonymous.
+    bool loadIdentity();
     addressRecord *addressAt(int index);
     OpcUaNode *resolveNode(addressRecord *record);
     OpcUaNode *nodeForText(const QString &text, int tagDataType);

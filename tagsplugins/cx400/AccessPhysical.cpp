@@ -21,11 +21,13 @@ bool AccessPhysical::open()
     setProperty("ip", address);
     const QByteArray target = address.toUtf8();
     int error = 0;
-    if (m_owner->propertyValue("VerificationType").toBool()) {
-        m_handle = ConnectToDeviceWithVerification(target.constData(), 1, m_connectTimeout,
-                                                   m_owner->propertyValue("User Name").toString().toUtf8().constData(),
-                                                   m_owner->propertyValue("User Password").toString().toUtf8().constData(),
-                                                   &error);
+    const QByteArray user = m_owner->propertyValue("User Name").toString().toUtf8();
+    QByteArray password = m_owner->propertyValue("User Password").toString().toUtf8();
+    // Without a user name and a password there is no user to verify: the plain connect.
+    if (m_owner->propertyValue("VerificationType").toBool() && !user.isEmpty() && !password.isEmpty()) {
+        m_handle = ConnectToDeviceWithVerification(target.constData(), 1, m_connectTimeout, user.constData(),
+                                                   password.constData(), &error);
+        password.fill('\0');
     } else {
         m_handle = ConnectToDeviceWithTimeout(target.constData(), 1, m_connectTimeout, &error);
     }

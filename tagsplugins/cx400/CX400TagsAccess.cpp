@@ -49,9 +49,10 @@ CX400TagsAccess::CX400TagsAccess(int id)
     addProperty("ReadMode", 0);
     addProperty("MonitorTime", 1000);
     addProperty("User Name", QStringLiteral("user"));
-    // The controller's built-in credential stays the default; it is never logged, and
-    // never sent (the verified connect is refused, CIP having no log-on).
-    addProperty("User Password", QStringLiteral("mubrelix"));
+    // No built-in credential: without a password the connect is the plain one. A
+    // password given is never logged, and never sent (the verified connect is
+    // refused, CIP having no log-on).
+    addProperty("User Password", QString());
     addProperty("VerificationType", 0);
     addProperty("CodingFormat", QStringLiteral("GB2312"));
     CommunicationDevice::setPhysicalDevice(m_physical.get());

@@ -10,7 +10,8 @@
 //   set ID JSON     sets a node's value ("ok" / "error ...")
 //   get ID          prints the value as JSON
 //   stats           prints the requests seen since the last "reset" as JSON:
-//                   {"read":[nodes per request...],"write":[...],...}
+//                   {"read":[nodes per request...],"write":[...],...,
+//                    "identity":["anonymous" or "user NAME" per ActivateSession]}
 //   reset           clears them
 //   stop / start    stops the server / starts it again on the same port
 //   restart         both
@@ -173,6 +174,18 @@ function count(request) {
     const key = name.replace(/Request$/, "");
     const field = key.charAt(0).toLowerCase() + key.slice(1);
     (seen[field] = seen[field] || []).push(nodes);
+    if (name === "ActivateSessionRequest")
+        (seen.identity = seen.identity || []).push(identityOf(request.userIdentityToken));
+}
+
+// "anonymous", "user NAME" or the token's type: who a session claims to be.
+function identityOf(token) {
+    const kind = !token ? "none" : token.schema ? token.schema.name : token.constructor.name;
+    if (kind === "AnonymousIdentityToken")
+        return "anonymous";
+    if (kind === "UserNameIdentityToken")
+        return "user " + token.userName;
+    return kind;
 }
 
 async function start() {

@@ -117,6 +117,9 @@ void tst_OPCUAAccess::pluginFile()
     QCOMPARE(device->deviceType(), 2);
     QCOMPARE(device->propertyValue("Read Mode").toString(), QStringLiteral("initiative"));
     QCOMPARE(device->propertyValue("Trust On First Use").toInt(), 0);
+    // No built-in credential: the key is there, its value is not.
+    QVERIFY(device->hasProperty("User Password"));
+    QCOMPARE(device->propertyValue("User Password").toString(), QString());
     // A link the runtime hands in is refused: the device keeps its own.
     UDRuntime::PhysicalDevice *own = device->physicalDevice();
     QVERIFY(own);

@@ -38,7 +38,8 @@ QJsonObject space(double speed)
 {
     QJsonObject readOnly = node("ns=1;s=Demo.ReadOnly", "Int32", 7);
     readOnly.insert("readonly", true);
-    return QJsonObject{ { "nodes", QJsonArray{ node("ns=1;s=Demo.Speed", "Double", speed),
+    return QJsonObject{ { "users", QJsonArray{ QJsonObject{ { "user", "operator" }, { "password", "Tr0ub4dor" } } } },
+                        { "nodes", QJsonArray{ node("ns=1;s=Demo.Speed", "Double", speed),
                                                node("ns=1;s=Demo.Count", "UInt32", 41),
                                                node("ns=1;s=Demo.Name", "String", "Line 1"),
                                                node("ns=1;s=Demo.Levels", "Int16", QJsonArray{ 1, 2, 3, 4, 5 },
@@ -66,6 +67,8 @@ private slots:
     void writes_data();
     void writes();
     void readOnlyNodeRefusesWrite();
+    void userIdentity_data();
+    void userIdentity();
     void monitorModePushesValues();
     void restartedServerGetsItsItemsBack();
     void oneOfTwoServersStops();
@@ -228,6 +231,49 @@ void tst_OPCUAAccessLink::readOnlyNodeRefusesWrite()
     QCOMPARE(Error(tag->writeError), Error(2, 8));
     QCOMPARE(tag->readDataCopy(), before);
     QCOMPARE(m_server.get("ns=1;s=Demo.ReadOnly"), QJsonValue(7));
+}
+
+void tst_OPCUAAccessLink::userIdentity_data()
+{
+    QTest::addColumn<int>("verification");   // -1: the device's defaults
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("identity");   // as the server saw it
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("defaults") << -1 << "" << "" << "anonymous" << true;
+    QTest::newRow("no user") << 1 << "" << "Tr0ub4dor" << "anonymous" << true;
+    QTest::newRow("no password") << 1 << "operator" << "" << "anonymous" << true;
+    QTest::newRow("not asked for") << 0 << "operator" << "Tr0ub4dor" << "anonymous" << true;
+    QTest::newRow("user and password") << 1 << "operator" << "Tr0ub4dor" << "user operator" << true;
+    QTest::newRow("wrong password") << 1 << "operator" << "wrong" << "user operator" << false;
+}
+
+void tst_OPCUAAccessLink::userIdentity()
+{
+    QFETCH(int, verification);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, identity);
+    QFETCH(bool, opens);
+    OPCUAAccess *device = newDevice(1, m_server, false);
+    if (verification >= 0) {
+        device->setProperty("VerificationType", verification);
+        device->setProperty("User Name", user);
+        device->setProperty("User Password", password);
+        // The password goes encrypted for the server's certificate, which is trusted first.
+        device->setProperty("Trust On First Use", 1);
+    }
+    TagNode *speed = addTag(device, 1, QStringLiteral("ns=1;s=Demo.Speed"), TagType_Double, 1);
+    QVERIFY(m_server.resetStats());
+    QCOMPARE(device->driver()->open(), opens);
+    QCOMPARE(m_server.stats().value("identity").toArray(), QJsonArray{ identity });
+    if (opens) {
+        run(device, CmdOP_Read, { speed });
+        QCOMPARE(Error(speed->readError), Error(0, 0));
+    }
+    for (const QString &line : m_manager->logLines())
+        QVERIFY2(!line.contains(QLatin1String("Tr0ub4dor")), qPrintable(line));
+    device->driver()->close();
 }
 
 void tst_OPCUAAccessLink::monitorModePushesValues()

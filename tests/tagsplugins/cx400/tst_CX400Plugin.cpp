@@ -37,6 +37,9 @@ void tst_CX400Plugin::loadsDespiteFailedStart()
         QCOMPARE(static_cast<QObject &>(plugin).qt_metacast("CX400TagsRuntimePlugin"), static_cast<void *>(&plugin));
 
         std::unique_ptr<UDRuntime::CommunicationDevice> device(factory->create(3));
+        // No built-in credential: the key is there, its value is not.
+        QVERIFY(device->hasProperty("User Password"));
+        QCOMPARE(device->propertyValue("User Password").toString(), QString());
         device->setProperty("URLAddress", QStringLiteral("10.1.2.3"));
         QVERIFY(!device->physicalDevice()->open());
         QCOMPARE(device->physicalDevice()->lastError, UDRuntime::Error(1, VelNotInitialized));

@@ -3,7 +3,8 @@
 // needs, a refused name beside the others, names with their index applied and in the
 // device's coding, refused indexed names remembered until a link fault, a link fault
 // emptying the caches, writes taking their bytes in order, a bit written inside its
-// word, and the verified connect refused.
+// word, and the verified connect refused (a connect without a user and a password
+// is the plain one).
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "CX400TagsAccess.h"
@@ -51,7 +52,8 @@ private slots:
     void linkFaultEmptiesCaches();
     void writesTakeBytesInOrder();
     void bitInsideItsWord();
-    void verifiedConnectRefused();
+    void verifiedConnect_data();
+    void verifiedConnect();
 
 private:
     CMDContainer *plan(CmdOPType op, std::vector<UDRuntime::TagNode *> tags, int writeBit = -1);
@@ -282,16 +284,44 @@ void tst_CX400TagsAccess::bitInsideItsWord()
     QCOMPARE(flags->writeError.load(), UDRuntime::Error());
 }
 
-void tst_CX400TagsAccess::verifiedConnectRefused()
+void tst_CX400TagsAccess::verifiedConnect_data()
 {
-    m_device->setProperty("VerificationType", 1);
-    QVERIFY(!open());
-    QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error(1, VelNoLogOn));
-    // Nothing reached the controller, the credential least of all.
-    QCOMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 0"));
-    QCOMPARE(m_sim->requests(), QStringList());
+    QTest::addColumn<int>("verification");   // -1: the device's defaults
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("verified");
+    QTest::newRow("defaults") << -1 << "" << "" << false;
+    QTest::newRow("no user") << 1 << "" << "Pl4nt-key" << false;
+    QTest::newRow("no password") << 1 << "user" << "" << false;
+    QTest::newRow("not asked for") << 0 << "user" << "Pl4nt-key" << false;
+    QTest::newRow("user and password") << 1 << "user" << "Pl4nt-key" << true;
+}
+
+void tst_CX400TagsAccess::verifiedConnect()
+{
+    QFETCH(int, verification);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, verified);
+    if (verification >= 0) {
+        m_device->setProperty("VerificationType", verification);
+        m_device->setProperty("User Name", user);
+        m_device->setProperty("User Password", password);
+    }
+    if (verified) {
+        // Refused: nothing reached the controller, the credential least of all.
+        QVERIFY(!open());
+        QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error(1, VelNoLogOn));
+        QCOMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 0"));
+        QCOMPARE(m_sim->requests(), QStringList());
+    } else {
+        // Without a user to verify, the plain connect.
+        QVERIFY(open());
+        QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error());
+        QTRY_COMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 1"));
+    }
     for (const QString &line : m_manager->logLines())
-        QVERIFY(!line.contains(QLatin1String("mubrelix")));
+        QVERIFY(!line.contains(QLatin1String("Pl4nt-key")));
 }
 
 QTEST_GUILESS_MAIN(tst_CX400TagsAccess)
