@@ -97,7 +97,7 @@ bool LogMaintenance::clearAlarmCacheSql(int logId)
         return false;
     db.transaction();
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("update AlarmLogFileInfo set LineCount = 0, CurrPos = 0, SeqNum = 0, OldPos = -1 "
+    query.prepare(QStringLiteral("update AlarmLogFileInfo set LineCount = 0, CurrPos = 0, SeqNum = 0, OldPos = 0 "
                                  "WHERE Id = ?"));
     query.addBindValue(logId);
     if (!execLogged(query, "clearAlarmCacheSql") || !db.commit()) {
@@ -108,7 +108,7 @@ bool LogMaintenance::clearAlarmCacheSql(int logId)
     ring.LineCount = 0;
     ring.CurrPos = 0;
     ring.SeqNum = 0;
-    ring.OldPos = -1;
+    ring.OldPos = 0;
     m_registry.resetForClear(LogRegistry::Alarm, logId, ring);
     return true;
 }

@@ -18,6 +18,9 @@ public:
 
     // True when the log was cleared.
     bool clearLog(int logId, bool dataLog);
+    // Restarts an alarm log's ring (LineCount, CurrPos, SeqNum and OldPos 0)
+    // and leaves its rows: the next row goes to slot 1, and a slot whose row
+    // is gone is written anew (the writer inserts where an update finds none).
     bool clearAlarmCacheSql(int logId);
     // Deletes every row of an alarm log and restarts its ring at slot 1, in one
     // transaction on the writer's connection.

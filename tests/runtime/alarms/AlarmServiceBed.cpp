@@ -28,11 +28,15 @@ bool AlarmServiceBed::start(const QJsonObject &connections)
     const QJsonObject alarmLog{ { "id", 1 },      { "name", "alarms" }, { "maxRows", 1000 }, { "mode", 2 },
                                 { "location", "0" }, { "warnPercent", 0 }, { "enabled", true }, { "keep", true },
                                 { "storeText", true } };
+    QJsonObject stopLog = alarmLog;
+    stopLog.insert(QStringLiteral("id"), 2);
+    stopLog.insert(QStringLiteral("name"), QStringLiteral("stops"));
+    stopLog.insert(QStringLiteral("mode"), 0);
     LogConfigWriter logs;
     ResourceBundle bundle;
     QString error;
     if (!logs.write(QJsonObject{ { "logs", QJsonObject{ { "dataLogs", QJsonArray() },
-                                                        { "alarmLogs", QJsonArray{ alarmLog } } } } },
+                                                        { "alarmLogs", QJsonArray{ alarmLog, stopLog } } } } },
                     project.path(), bundle, &error)) {
         qWarning("%s", qPrintable(error));
         return false;

@@ -9,10 +9,11 @@
 #include <QVariant>
 
 // The real tag service on a temporary panel root with alarm definitions and
-// one alarm log (id 1, kept by the logging thread in the local log
-// database), and the alarm classes the tests use:
+// two alarm logs kept by the logging thread in the local log database (id 1
+// writes round, id 2 stops when full; the classes log to 1), and the alarm
+// classes the tests use:
 //   1 "Ack" to be acknowledged, letters I/O/A; 2 "Info" not acknowledged,
-//   letters R/G/Q; 3 the system class; all logging to log 1.
+//   letters R/G/Q; 3 the system class.
 class AlarmServiceBed
 {
 public:

@@ -1,3 +1,4 @@
+#include "AlarmLogInfo.h"
 #include "AlarmLogModel.h"
 #include "CalendarLineEdit.h"
 #include "FilterDialog.h"
@@ -36,8 +37,9 @@ private slots:
     void filterDialogChecksEachEdit_data();
     void filterDialogChecksEachEdit();
     void filterDialogHandsTheWindowOver();
+    void clearRestartsAtSlotOne_data();
     void clearRestartsAtSlotOne();
-    void unknownLogHasNoDatabase();
+    void unknownLogShowsNoStaleRows();
 
 private:
     // Replaces the log's rows: (Number, State, Date, Time) per slot from 1.
@@ -122,11 +124,11 @@ QList<int> range(int from, int to)
     return out;
 }
 
-AlarmLogModel *historyModel(int sortMode)
+AlarmLogModel *historyModel(int sortMode, int logId = 1)
 {
     AlarmViewConfig v;
     v.viewId = 3;
-    v.alarmLogId = 1;
+    v.alarmLogId = logId;
     v.alarmSortMode = sortMode;
     AlarmManager::instance()->createAlarmModels(AlarmViewConfig::writeStream({ v }));
     return AlarmManager::historyModel(3);
@@ -338,29 +340,82 @@ void tst_AlarmLogModel::filterDialogHandsTheWindowOver()
     QCOMPARE(m->activeRowCount(), 256);
 }
 
-// The rows go as one job of the logging thread; the next row lands in slot 1.
-void tst_AlarmLogModel::clearRestartsAtSlotOne()
+void tst_AlarmLogModel::clearRestartsAtSlotOne_data()
 {
-    layFullRing(10);
-    AlarmLogModel *m = historyModel(2);
-    m->clearAlarmDataBase(2);   // another log: nothing
-    QCOMPARE(m_bed.sqlite("select count(*) from alarmLog_1"), QStringLiteral("1000"));
-    m->clearAlarmDataBase(1);
-    QCOMPARE(m_bed.sqlite("select count(*) || ',' || ifnull(max(RowCount), 0) from alarmLog_1"), QStringLiteral("0,0"));
-    // The insertion mark goes back to that of a new table (-1): with the rows
-    // gone, a stop-mode log must insert its next row too, not update one.
-    QCOMPARE(m_bed.sqlite("select LineCount||','||CurrPos||','||SeqNum||','||OldPos from AlarmLogFileInfo where Id = 1"),
-             QStringLiteral("0,0,0,-1"));
-    m_manager->slot_handleAlarm(14, 0);
-    QCOMPARE(m_bed.sqlite("select group_concat(RowCount) from alarmLog_1"), QStringLiteral("1"));
+    QTest::addColumn<int>("logId");
+    QTest::addColumn<int>("oldPos");   // the insertion mark the writer left with 40 rows
+    QTest::newRow("writing round") << 1 << 40;
+    QTest::newRow("stopping when full") << 2 << 39;
 }
 
-// A view of a log the thread does not know gets no database: the handle is
-// invalid, as its callers rely on, rather than another log's place.
-void tst_AlarmLogModel::unknownLogHasNoDatabase()
+// The rows go as one job of the logging thread and the ring restarts with
+// every count and mark at 0; the next rows land in slots 1 and 2, none lost,
+// also in a log that stops when full, whose first row after the clear finds
+// no row to overwrite in slot 1.
+void tst_AlarmLogModel::clearRestartsAtSlotOne()
 {
+    QFETCH(int, logId);
+    QFETCH(int, oldPos);
+    const QString table = QStringLiteral("alarmLog_%1").arg(logId);
+    const QString info = QStringLiteral("select LineCount||','||CurrPos||','||SeqNum||','||OldPos from "
+                                        "AlarmLogFileInfo where Id = %1").arg(logId);
+    QCOMPARE(m_bed.sqlite(QStringLiteral(
+                 "delete from %1; with recursive s(n) as (select 1 union all select n + 1 from s where n < 40) "
+                 "insert into %1(RowCount, Text, Number, State, Date, Time, Category, ClassId, GroupId, ConnectName, "
+                 "GradeId) select n, 'T', n, 1, '2026-01-01', '00:00:01', 1, 2, -1, 'PLC', -1 from s; "
+                 "update AlarmLogFileInfo set LineCount = 40, CurrPos = 40, OldPos = %2 where Id = %3;")
+                              .arg(table).arg(oldPos).arg(logId)),
+             QString());
+    AlarmLogModel *m = historyModel(2, logId);
+    m->clearAlarmDataBase(3 - logId);   // another log: nothing
+    QCOMPARE(m_bed.sqlite(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("40"));
+    m->clearAlarmDataBase(logId);
+    QCOMPARE(m_bed.sqlite(QStringLiteral("select count(*) || ',' || ifnull(max(RowCount), 0) from %1").arg(table)),
+             QStringLiteral("0,0"));
+    QCOMPARE(m_bed.sqlite(info), QStringLiteral("0,0,0,0"));
+    HMIService *hmi = HMIService::getHMIService();
+    for (int number : { 7, 8 }) {
+        AlarmLogInfo row;
+        row.classId = 2;
+        row.category = 1;
+        row.state = 1;
+        row.number = number;
+        row.groupId = -1;
+        row.gradeId = -1;
+        row.alarmLogId = logId;
+        row.text1 = QStringLiteral("Level");
+        row.date = QStringLiteral("2026-01-02");
+        row.time = QStringLiteral("00:00:0%1").arg(number);
+        hmi->alarmLog(row);
+    }
+    QCOMPARE(m_bed.sqlite(QStringLiteral("select group_concat(RowCount || ':' || Number) from %1").arg(table)),
+             QStringLiteral("1:7,2:8"));
+    QCOMPARE(m_bed.sqlite(info).section(QLatin1Char(','), 0, 1), QStringLiteral("2,2"));
+}
+
+// A view of a log the project does not configure shows nothing, also when
+// the default place's database still holds a table of that number (left by
+// an earlier project: nothing drops it): the handle of an unknown log is
+// invalid, not the default place's connection.
+void tst_AlarmLogModel::unknownLogShowsNoStaleRows()
+{
+    QCOMPARE(m_bed.sqlite(QStringLiteral(
+                 "create table if not exists alarmLog_99 as select * from alarmLog_1 where 0; delete from alarmLog_99; "
+                 "insert into alarmLog_99(RowCount, Text, Number, State, Date, Time, Category, ClassId, GroupId, "
+                 "ConnectName, GradeId) values (1, 'T', 5, 1, '2026-01-01', '00:00:01', 1, 2, -1, 'PLC', -1); "
+                 "insert or replace into AlarmLogFileInfo(Id, RecordName, LineCount, MaxCount, CurrPos, SeqNum, OldPos) "
+                 "values (99, 'old', 1, 1000, 1, 0, 1);")),
+             QString());
+    const auto dropStale = qScopeGuard([this] {
+        m_bed.sqlite(QStringLiteral("drop table alarmLog_99; delete from AlarmLogFileInfo where Id = 99;"));
+    });
     QVERIFY(DataLogThread::alarmDatabase(1).isOpen());
     QVERIFY(!DataLogThread::alarmDatabase(99).isValid());
+    AlarmLogModel *m = historyModel(2, 99);
+    m->setView(&m_view);
+    m->setViewShown(true);
+    m->slot_updateModel(false, true);
+    QCOMPARE(m->activeRowCount(), 0);
 }
 
 QTEST_MAIN(tst_AlarmLogModel)
