@@ -8,6 +8,7 @@
 #include "AnalogAlarm.h"
 #include "DiscreteAlarm.h"
 #include "HMIService.h"
+#include "SystemAlarmLifetime.h"
 #include "SystemAlarmText.h"
 #include "ThreadSystemAlarmHandler.h"
 
@@ -60,14 +61,17 @@ AlarmModel::AlarmModel(QObject *parent)
         if (headers[c])
             setHeaderData(c, Qt::Horizontal, tr(headers[c]), Qt::EditRole);
     }
-    m_clearPairs.insert(100003, 100004);
-    m_clearPairs.insert(100024, 100025);   // remote link down / up
+    for (const QPair<int, int> &pair : SystemAlarmLifetime::clearingPairs())
+        m_clearPairs.insert(pair.first, pair.second);
+    m_clock.start();
     m_updateTimer.setSingleShot(true);
     m_systemDeleteTimer.setSingleShot(true);
     m_commDeleteTimer.setSingleShot(true);
+    m_eventExpiryTimer.setSingleShot(true);
     connect(&m_updateTimer, &QTimer::timeout, this, &AlarmModel::slot_timerUpdate);
     connect(&m_systemDeleteTimer, &QTimer::timeout, this, &AlarmModel::slot_deleteSysAlarm);
     connect(&m_commDeleteTimer, &QTimer::timeout, this, &AlarmModel::slot_deleteCommunicationAlarm);
+    connect(&m_eventExpiryTimer, &QTimer::timeout, this, &AlarmModel::slot_expireSystemEvents);
     m_eventThread = new AlarmEventProcessThread(m_queue);
     connect(m_eventThread, &AlarmEventProcessThread::resultReady, this, &AlarmModel::slot_handleResults,
             Qt::QueuedConnection);
@@ -78,6 +82,7 @@ AlarmModel::~AlarmModel()
 {
     m_systemDeleteTimer.stop();
     m_commDeleteTimer.stop();
+    m_eventExpiryTimer.stop();
     m_handOver.release();
     m_updateTimer.stop();
     m_eventThread->stop();
@@ -257,6 +262,13 @@ void AlarmModel::setRole(int row, int role, const QVariant &value)
 {
     if (QStandardItem *it = item(row, TextColumn))
         it->setData(value, role);
+}
+
+AlarmModel::RowRank AlarmModel::rowRank(int row) const
+{
+    if (roleText(row, KindRole) != QLatin1String("9"))
+        return AlarmRank;
+    return SystemAlarmLifetime::isStanding(cellText(row, NumberColumn).toInt()) ? StandingRank : EventRank;
 }
 
 QString AlarmModel::cellText(int row, int column) const

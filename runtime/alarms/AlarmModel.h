@@ -3,6 +3,7 @@
 
 #include "AlarmEventProcessThread.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QSemaphore>
@@ -38,7 +39,10 @@ public:
         TextColumn = 0, NameColumn, NumberColumn, TimeColumn, DateColumn, StateColumn, GroupColumn,
         PlcColumn, FaultTimeColumn, GradeColumn, TotalColumn, StartColumn, EndColumn, ColumnCount
     };
-    enum Role { KindRole = 34, ValuesRole = 35, StateCodeRole = 36, IdRole = 37 };
+    enum Role { KindRole = 34, ValuesRole = 35, StateCodeRole = 36, IdRole = 37, ExpiryRole = 38 };
+    // What a row stands for, most urgent first: an alarm, a standing system
+    // condition (a link down), a system event (a link back, a disk out).
+    enum RowRank { AlarmRank = 0, StandingRank, EventRank };
     static constexpr int kRowLimit = 512;
     static constexpr int kTrimFrom = 461;
     static constexpr int kBatchDelayMs = 300;
@@ -98,6 +102,7 @@ public:
     qint64 appliedEvents() const { return m_appliedEvents; }
 
     int rowOfId(int id) const;
+    RowRank rowRank(int row) const;
     QString cellText(int row, int column) const;
     QString roleText(int row, int role) const;
 
@@ -120,6 +125,7 @@ public slots:
 private slots:
     void slot_timerUpdate();
     void slot_deleteCommunicationAlarm();
+    void slot_expireSystemEvents();
     void slot_handleResults(std::deque<ALARM_STATE_BUFFER_ITEM> bufferItems);
 
 private:
@@ -150,6 +156,12 @@ private:
     void countSystemOccurrence(int row, const QString &content);
     void removeSystemRowByKey(const QString &connectName, const QString &content, int id);
     void removeRowsOf(const QString &connectName, int id);
+    bool hasSystemKey(int row, const QStringList &parts, int id) const;
+    void markDismissed(const QString &key, int id);
+    bool marksDismissedSystemAlarms() const;
+    bool expiresSystemEvents() const;
+    void noteSystemEvent(int row, int id);
+    void armEventExpiry();
 
     int m_alarmMode = 0;
     int m_alarmLogId = 0;
@@ -158,6 +170,10 @@ private:
     QSemaphore m_handOver;
     QTimer m_systemDeleteTimer;
     QTimer m_commDeleteTimer;
+    // System events leave a kind-2 model this long after their last arrival
+    // (deadlines in ExpiryRole, on this clock).
+    QTimer m_eventExpiryTimer;
+    QElapsedTimer m_clock;
     QList<int> m_systemAlarmIds;
     QMultiHash<QString, int> m_connectionStates;
     QHash<QString, int> m_systemCounts;

@@ -1,15 +1,18 @@
 // The system-alarm rows of the live alarm model: which models show which
 // system alarms, the pairing of connection failure and recovery, automatic
-// clearing and the timed removal.
+// clearing, the timed removals and the end of system events.
 #include "AlarmModel.h"
 
 #include "AlarmClassInfo.h"
 #include "AlarmManager.h"
 #include "HMIMetaInfo.h"
+#include "SystemAlarmLifetime.h"
 #include "SystemAlarmText.h"
 #include "UtilsHelper.h"
 
 #include <QDateTime>
+
+#include <limits>
 
 namespace {
 
@@ -49,17 +52,20 @@ QString AlarmModel::systemAlarmKey(const QString &connectName, const QString &co
 int AlarmModel::rowOfSystemKey(const QString &key, int id) const
 {
     const QStringList parts = key.split(QStringLiteral("@@@"));
-    if (parts.size() < 3)
-        return -1;
-    const QString number = QString::number(id);
     for (int r = 0; r < rowCount(); ++r) {
-        if (cellText(r, NumberColumn) != number || cellText(r, PlcColumn) != parts.at(0))
-            continue;
-        if (parts.at(0).isEmpty() && roleText(r, ValuesRole).section(QStringLiteral("##"), 0, 0) != parts.at(1))
-            continue;
-        return r;
+        if (hasSystemKey(r, parts, id))
+            return r;
     }
     return -1;
+}
+
+// `parts`: the key split at "@@@"; fewer than three parts match no row.
+bool AlarmModel::hasSystemKey(int row, const QStringList &parts, int id) const
+{
+    if (parts.size() < 3 || cellText(row, NumberColumn) != QString::number(id)
+        || cellText(row, PlcColumn) != parts.at(0))
+        return false;
+    return !parts.at(0).isEmpty() || roleText(row, ValuesRole).section(QStringLiteral("##"), 0, 0) == parts.at(1);
 }
 
 int AlarmModel::rowOfSystemContent(int id, const QString &content) const
@@ -124,6 +130,7 @@ void AlarmModel::applySystemAlarm(int id, const QString &connectName, const QStr
         setCell(pos, StartColumn, stamp);
         countSystemOccurrence(pos, content);
         m_systemAlarmIds.append(id);
+        noteSystemEvent(pos, id);
         trim();
         if (m_modelKind == 1 && HMIMetaInfo::separateSystemAlarmWindow()) {
             if (m_connectionStates.contains(connectName) && isConnectionState(id)) {
@@ -147,6 +154,7 @@ void AlarmModel::applySystemAlarm(int id, const QString &connectName, const QStr
         fillRow(row);
         setCell(row, EndColumn, stamp);
         countSystemOccurrence(row, content);
+        noteSystemEvent(row, id);
         if (m_alarmSortMode == 2 || m_alarmSortMode == 4)
             moveToTop(row);
         else if (m_alarmSortMode == 3)
@@ -177,16 +185,17 @@ void AlarmModel::slot_autoClearDismissedSysAlarms(const QString &connectName, co
         || !(m_alarmMode == 0 || m_alarmMode == 2 || m_alarmMode == 3))
         return;
     const bool isRaise = m_clearPairs.contains(id);
-    const int raiseId = m_clearPairs.key(id, -1);
-    const bool isClear = raiseId >= 0;
+    // Several conditions may end with the same alarm (a connection failed or set off line).
+    const QList<int> raiseIds = m_clearPairs.keys(id);
+    const bool isClear = !raiseIds.isEmpty();
     if (!isRaise && !isClear)
         return;
     const QString key = systemAlarmKey(connectName, content, id);
     if (m_dismissedKeys.contains(key))
         return;
     m_dismissedKeys.insert(key);
-    const AlarmClassInfo *system = AlarmManager::alarmClass(AlarmClassInfo::kSystemClassId);
-    if (m_modelKind == 2 && (m_alarmMode == 0 || m_alarmMode == 3)) {
+    if (marksDismissedSystemAlarms()) {
+        const AlarmClassInfo *system = AlarmManager::alarmClass(AlarmClassInfo::kSystemClassId);
         if (isRaise) {
             m_dismissedKeys.remove(systemAlarmKey(connectName, content, m_clearPairs.value(id)));
             const int row = rowOfSystemContent(id, content);
@@ -195,12 +204,10 @@ void AlarmModel::slot_autoClearDismissedSysAlarms(const QString &connectName, co
                 setRole(row, StateCodeRole, QStringLiteral("0"));
             }
         } else {
-            const QString raiseKey = systemAlarmKey(connectName, content, raiseId);
-            m_dismissedKeys.remove(raiseKey);
-            const int row = rowOfSystemKey(raiseKey, raiseId);
-            if (row >= 0) {
-                setCell(row, StateColumn, QString::fromLatin1(kDismissed));
-                setRole(row, StateCodeRole, QStringLiteral("1"));
+            for (int raiseId : raiseIds) {
+                const QString raiseKey = systemAlarmKey(connectName, content, raiseId);
+                m_dismissedKeys.remove(raiseKey);
+                markDismissed(raiseKey, raiseId);
             }
         }
         return;
@@ -208,10 +215,82 @@ void AlarmModel::slot_autoClearDismissedSysAlarms(const QString &connectName, co
     if (isRaise) {
         removeSystemRowByKey(connectName, content, m_clearPairs.value(id));
     } else {
-        removeSystemRowByKey(connectName, content, raiseId);
+        for (int raiseId : raiseIds)
+            removeSystemRowByKey(connectName, content, raiseId);
         if (!isCycleClear)
             removeSystemRowByKey(connectName, content, id);
     }
+}
+
+// Every row of the key (one per error code the condition came with) waits
+// for its acknowledgement.
+void AlarmModel::markDismissed(const QString &key, int id)
+{
+    const QStringList parts = key.split(QStringLiteral("@@@"));
+    for (int r = 0; r < rowCount(); ++r) {
+        if (!hasSystemKey(r, parts, id))
+            continue;
+        setCell(r, StateColumn, QString::fromLatin1(kDismissed));
+        setRole(r, StateCodeRole, QStringLiteral("1"));
+    }
+}
+
+// A condition that ended is kept for acknowledgement ("CD") only where the
+// system class is one that is acknowledged: the live models show
+// acknowledgement states for such classes alone, so elsewhere its end
+// removes it, as the end of any other alarm of such a class does.
+bool AlarmModel::marksDismissedSystemAlarms() const
+{
+    const AlarmClassInfo *system = AlarmManager::alarmClass(AlarmClassInfo::kSystemClassId);
+    return m_modelKind == 2 && (m_alarmMode == 0 || m_alarmMode == 3) && system && system->beepUntilAcknowledged;
+}
+
+// The general lists (kind 0) and the connection window (kind 1) have timed
+// removals of their own, and an event list keeps every row.
+bool AlarmModel::expiresSystemEvents() const
+{
+    return m_modelKind == 2 && m_alarmMode != 4;
+}
+
+// An event stays for the keep time after its last arrival; a standing
+// condition waits for the alarm that reports its end.
+void AlarmModel::noteSystemEvent(int row, int id)
+{
+    if (!expiresSystemEvents() || SystemAlarmLifetime::isStanding(id))
+        return;
+    setRole(row, ExpiryRole, m_clock.elapsed() + qMax(0, HMIMetaInfo::sysAlarmKeepTime()));
+    armEventExpiry();
+}
+
+void AlarmModel::armEventExpiry()
+{
+    qint64 next = -1;
+    for (int r = 0; r < rowCount(); ++r) {
+        const QVariant deadline = item(r, TextColumn) ? item(r, TextColumn)->data(ExpiryRole) : QVariant();
+        if (deadline.isValid() && (next < 0 || deadline.toLongLong() < next))
+            next = deadline.toLongLong();
+    }
+    if (next < 0) {
+        m_eventExpiryTimer.stop();
+        return;
+    }
+    m_eventExpiryTimer.start(int(qBound<qint64>(0, next - m_clock.elapsed(), std::numeric_limits<int>::max())));
+}
+
+void AlarmModel::slot_expireSystemEvents()
+{
+    const qint64 now = m_clock.elapsed();
+    bool removed = false;
+    for (int r = rowCount() - 1; r >= 0; --r) {
+        const QVariant deadline = item(r, TextColumn) ? item(r, TextColumn)->data(ExpiryRole) : QVariant();
+        if (deadline.isValid() && deadline.toLongLong() <= now) {
+            removeRow(r);
+            removed = true;
+        }
+    }
+    armEventExpiry();
+    if (removed)
+        afterChange();
 }
 
 void AlarmModel::removeSystemRowByKey(const QString &connectName, const QString &content, int id)
@@ -219,8 +298,9 @@ void AlarmModel::removeSystemRowByKey(const QString &connectName, const QString 
     const QString key = systemAlarmKey(connectName, content, id);
     if (!HMIMetaInfo::autoClearSysAlarm() || !m_dismissedKeys.contains(key))
         return;
-    const int row = rowOfSystemKey(key, id);
-    if (row >= 0) {
+    // Every row of the key: a connection that failed with several error codes
+    // has a row for each, and its return ends them all.
+    for (int row = rowOfSystemKey(key, id); row >= 0; row = rowOfSystemKey(key, id)) {
         if (m_modelKind == 0)
             m_systemAlarmIds.removeOne(id);
         if (m_modelKind == 1 && isConnectionState(id))

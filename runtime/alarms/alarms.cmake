@@ -10,6 +10,7 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AlarmTranslate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilterDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteLinkAlarm.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemAlarmLifetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemAlarmText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ThreadSystemAlarmHandler.cpp)
 list(APPEND PANEL_RUNTIME_INCLUDES ${CMAKE_CURRENT_LIST_DIR})

@@ -81,7 +81,7 @@ QString AlarmServiceBed::sqlite(const QString &statement) const
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed() + QString::fromUtf8(p.readAllStandardError()).trimmed();
 }
 
-QVariant AlarmServiceBed::classConfig()
+QVariant AlarmServiceBed::classConfig(bool systemAcknowledged)
 {
     AlarmConfigRecord config;
     AlarmClassInfo ack;
@@ -107,6 +107,7 @@ QVariant AlarmServiceBed::classConfig()
     system.classId = 3;
     system.name = QStringLiteral("System");
     system.raisedText = QStringLiteral("S");
+    system.beepUntilAcknowledged = systemAcknowledged;
     config.classes = { ack, info, system };
     config.groups = { { -1, QStringLiteral("<Undefined>") }, { 5, QStringLiteral("Pumps") } };
     config.grades = { { -1, QStringLiteral("<Undefined>") }, { 2, QStringLiteral("High") } };

@@ -13,7 +13,7 @@
 // writes round, id 2 stops when full; the classes log to 1), and the alarm
 // classes the tests use:
 //   1 "Ack" to be acknowledged, letters I/O/A; 2 "Info" not acknowledged,
-//   letters R/G/Q; 3 the system class.
+//   letters R/G/Q; 3 the system class (letter S, acknowledged on request).
 class AlarmServiceBed
 {
 public:
@@ -25,7 +25,7 @@ public:
     void stop();
     // The rows the logging thread holds, written out first, read by the sqlite3 program.
     QString sqlite(const QString &statement) const;
-    static QVariant classConfig();
+    static QVariant classConfig(bool systemAcknowledged = false);
     QString beeper() const;
 
     FakeMainWindow window;

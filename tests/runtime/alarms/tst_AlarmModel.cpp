@@ -90,6 +90,8 @@ private slots:
     void systemTextTable_data();
     void systemTextTable();
     void systemRowsRepeatAndDismiss();
+    void systemMessagesLeaveWhenTheirConditionEnds_data();
+    void systemMessagesLeaveWhenTheirConditionEnds();
     void separateWindowTakesConnectionStates();
     void deleteSysAlarmEndsWithMissingRows();
 
@@ -406,6 +408,7 @@ void tst_AlarmModel::systemTextTable()
 void tst_AlarmModel::systemRowsRepeatAndDismiss()
 {
     HMIMetaInfo::setAutoClearSysAlarm(true);
+    m_manager->loadAlarmConfig(AlarmServiceBed::classConfig(true));
     AlarmModel *a = model(2, 3, 1);
     AlarmModel *b = model(3, 0, 1);
     for (int i = 0; i < 3; ++i)
@@ -426,6 +429,69 @@ void tst_AlarmModel::systemRowsRepeatAndDismiss()
     a->slot_ackClicked(failure);
     QCOMPARE(a->rowOfSystemContent(100003, QStringLiteral("__#ARG#__PLC1##1")), -1);
     QCOMPARE(b->rowOfSystemContent(100003, QStringLiteral("__#ARG#__PLC1##1")), -1);
+}
+
+void tst_AlarmModel::systemMessagesLeaveWhenTheirConditionEnds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("autoClear");
+    QTest::addColumn<QStringList>("arrivals");   // id|connection|content, in order
+    QTest::addColumn<QString>("listed");         // the rows right after them: number:state
+    QTest::addColumn<QString>("kept");           // the rows once the keep time has passed
+    const QString down = QStringLiteral("100003|Simulator|__#ARG#__Simulator##1__#ERROR#__2");
+    const QString up = QStringLiteral("100004|Simulator|__#ARG#__Simulator##1");
+    QTest::newRow("link down stands") << 0 << true << QStringList{ down } << "100003:S" << "100003:S";
+    QTest::newRow("link back clears its down and is no row") << 0 << true << QStringList{ down, up } << "" << "";
+    QTest::newRow("link up at start is no row") << 2 << true << QStringList{ up } << "" << "";
+    QTest::newRow("link back clears the downs of every error code")
+        << 0 << true << QStringList{ down, QString(down).replace("__#ERROR#__2", "__#ERROR#__5"), up } << "" << "";
+    QTest::newRow("link down again after it was back") << 2 << true << QStringList{ down, up, down } << "100003:S"
+                                                       << "100003:S";
+    QTest::newRow("set off line, then connected")
+        << 0 << true << QStringList{ "100013|Simulator|__#ARG#__Simulator##1", up } << "" << "";
+    QTest::newRow("remote link down, then up")
+        << 2 << true << QStringList{ "100024|MQTT|__#ARG#__MQTT__#ERROR#__7", "100025|MQTT|__#ARG#__MQTT" } << "" << "";
+    QTest::newRow("USB disk in and out are events")
+        << 0 << true << QStringList{ "100020||__#ARG#__", "100021||__#ARG#__" } << "100020:S 100021:S" << "";
+    QTest::newRow("write error is an event")
+        << 0 << true << QStringList{ "100015||__#ARG#__Simulator.Speed##64" } << "100015:S" << "";
+    QTest::newRow("event beside a standing down")
+        << 2 << true << QStringList{ down, "100015||__#ARG#__Simulator.Pump##64" } << "100003:S 100015:S"
+        << "100003:S";
+    // Without automatic clearing a down stands until the operator's clear;
+    // its return is an event all the same.
+    QTest::newRow("no automatic clearing") << 0 << false << QStringList{ down, up } << "100003:S 100004:S"
+                                           << "100003:S";
+    QTest::newRow("an event list keeps every row")
+        << 4 << true << QStringList{ "100020||__#ARG#__", "100015||__#ARG#__Simulator.Speed##64" }
+        << "100020:S 100015:S" << "100020:S 100015:S";
+}
+
+// What each system message of a link, a disk or a write leaves in a screen's
+// live list: a condition (a link down) stands until the message of its end,
+// which removes it and leaves no row of its own; an event (a disk in or out,
+// a failed write) leaves after the keep time.
+void tst_AlarmModel::systemMessagesLeaveWhenTheirConditionEnds()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, autoClear);
+    QFETCH(QStringList, arrivals);
+    QFETCH(QString, listed);
+    QFETCH(QString, kept);
+    HMIMetaInfo::setAutoClearSysAlarm(autoClear);
+    HMIMetaInfo::setSysAlarmKeepTime(0);
+    AlarmModel *m = model(2, mode, 1);
+    for (const QString &arrival : qAsConst(arrivals))
+        m->applySystemAlarm(arrival.section('|', 0, 0).toInt(), arrival.section('|', 1, 1), arrival.section('|', 2));
+    const auto rows = [m] {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->cellText(r, AlarmModel::NumberColumn) + QLatin1Char(':') + m->cellText(r, AlarmModel::StateColumn);
+        return out.join(QLatin1Char(' '));
+    };
+    QCOMPARE(rows(), listed);
+    QVERIFY(QMetaObject::invokeMethod(m, "slot_expireSystemEvents"));
+    QCOMPARE(rows(), kept);
 }
 
 void tst_AlarmModel::separateWindowTakesConnectionStates()
