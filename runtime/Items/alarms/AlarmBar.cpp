@@ -18,6 +18,14 @@ AlarmBar::AlarmBar(QGraphicsItem *parent)
     : AbstractItem(parent)
 {
     setZValue(kTopZ);
+    m_shownText.setTextFormat(Qt::PlainText);
+    m_frames.setInterval(kFrameMs);
+    connect(&m_frames, &QTimer::timeout, this, [this] {
+        // No tick for a while: the screen went away or the bar stopped.
+        if (m_sinceTick.elapsed() > 2 * kTickMs)
+            m_frames.stop();
+        updateIfVisible();
+    });
 }
 
 AlarmBar::~AlarmBar() = default;
@@ -110,41 +118,111 @@ void AlarmBar::slot_repaintText()
     m_textDirty = false;
 }
 
-void AlarmBar::rebuild(int x, int y, int w, int h)
+// Alarms first, then standing system conditions, then system events; within
+// each, the running text takes the order that timeSequence gives (the
+// oldest enters first in both directions with rows entering at the top),
+// one alarm at a time the model's order.
+void AlarmBar::orderRows()
 {
+    m_order.clear();
+    if (!m_boundModel)
+        return;
+    QVector<int> ranks[AlarmModel::EventRank + 1];
+    const bool reversed = m_moveSpeed != 0 && m_timeSequence;
     const int rows = m_boundModel->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        QVector<int> &rank = ranks[m_boundModel->rowRank(r)];
+        reversed ? rank.prepend(r) : rank.append(r);
+    }
+    for (const QVector<int> &rank : ranks)
+        m_order += rank;
+}
+
+void AlarmBar::setRunningText(const QString &text)
+{
+    m_runningText = text;
+    m_shownText.setText(text);
+    m_shownText.prepare(QTransform(), font());
+}
+
+void AlarmBar::showRow(int index)
+{
+    setRunningText(alarmText(m_order.value(index, -1)));
+}
+
+void AlarmBar::rebuild(int x, int y, int w, int h, bool justShown)
+{
+    orderRows();
+    const QString lead = m_order.isEmpty() ? QString() : alarmText(m_order.first());
+    const bool newLead = lead != m_leadText && !m_leadText.isEmpty();
     if (m_moveSpeed == 0) {
         m_textX = x;
         m_textY = y;
-        if (rows <= m_currentIndex + 1)
+        if (newLead) {
+            // Another alarm leads: it is shown now, for its whole hold.
             m_currentIndex = 0;
-        m_runningText = alarmText(m_currentIndex);
-    } else {
-        QStringList texts;
-        const bool front = (m_moveDirection == RightToLeft) == m_timeSequence;
-        for (int r = 0; r < rows; ++r) {
-            const QString t = alarmText(r);
-            front ? texts.prepend(t) : texts.append(t);
+            m_holdCounter = 0;
+        } else if (m_order.size() <= m_currentIndex + 1) {
+            m_currentIndex = 0;
         }
-        m_runningText = texts.join(QString());
-        if (texts.isEmpty()) {
+        showRow(m_currentIndex);
+        if (newLead) {
+            m_textWidth = textWidthOf(m_runningText);
+            m_textHeight = h;
+        }
+    } else {
+        // The text runs in the order the rows enter the bar.
+        QString text;
+        for (int i = 0; i < m_order.size(); ++i)
+            text += alarmText(m_order.at(m_moveDirection == RightToLeft ? i : m_order.size() - 1 - i));
+        const int widthBefore = m_textWidth;
+        setRunningText(text);
+        if (text.isEmpty()) {
             m_textX = x;
             m_textY = y;
         } else {
             m_textWidth = textWidthOf(m_runningText);
             m_textHeight = h;
-            m_textX = m_moveDirection == LeftToRight ? x - m_textWidth : x + w;
             m_textY = y;
+            // Rows coming or going behind the same first alarm let the text
+            // run on; a new first alarm starts it again at the bar's edge.
+            if (justShown || newLead || m_leadText.isEmpty())
+                m_textX = m_moveDirection == LeftToRight ? x - m_textWidth : x + w;
+            else if (m_moveDirection == LeftToRight)
+                m_textX += widthBefore - m_textWidth;   // its entering end stays where it was
         }
     }
+    m_leadText = lead;
     m_textDirty = false;
     updateIfVisible();
+}
+
+void AlarmBar::glide(bool on)
+{
+    if (!on) {
+        m_frames.stop();
+        return;
+    }
+    m_sinceTick.restart();
+    // Only a bar that a view shows glides; painted elsewhere it stands at its tick's place.
+    if (!m_frames.isActive() && scene() && !scene()->views().isEmpty())
+        m_frames.start();
+}
+
+// Where the text has got to since the last tick, at the bar's speed.
+int AlarmBar::glideOffset() const
+{
+    if (!m_frames.isActive() || m_moveSpeed == 0)
+        return 0;
+    const int moved = int(m_moveSpeed * qMin<qint64>(m_sinceTick.elapsed(), kTickMs) / kTickMs);
+    return m_moveDirection == LeftToRight ? moved : -moved;
 }
 
 void AlarmBar::slot_timeout()
 {
     if (!isSceneVisible() || !m_boundModel) {
         m_wasVisible = false;
+        glide(false);
         return;
     }
     const QRect g = geometry().toRect();
@@ -152,15 +230,17 @@ void AlarmBar::slot_timeout()
     const bool justShown = !m_wasVisible;
     m_wasVisible = true;
     if (m_textDirty || justShown)
-        rebuild(x, y, w, h);
-    if (m_runningText.isEmpty())
+        rebuild(x, y, w, h, justShown);
+    if (m_runningText.isEmpty()) {
+        glide(false);
         return;
+    }
     if (m_moveSpeed == 0) {
         if (++m_holdCounter > kHoldTicks || (m_textWidth == 0 && m_textHeight == 0)) {
             m_textX = x;
             m_textY = y;
-            m_currentIndex = m_currentIndex + 1 < m_boundModel->rowCount() ? m_currentIndex + 1 : 0;
-            m_runningText = alarmText(m_currentIndex);
+            m_currentIndex = m_currentIndex + 1 < m_order.size() ? m_currentIndex + 1 : 0;
+            showRow(m_currentIndex);
             m_textWidth = textWidthOf(m_runningText);
             m_holdCounter = 0;
             m_textHeight = h;
@@ -175,6 +255,7 @@ void AlarmBar::slot_timeout()
             m_textX = x + w;
     }
     m_textRect = QRect(m_textX, m_textY, m_textWidth, m_textHeight);
+    glide(m_moveSpeed != 0);
     updateIfVisible();
 }
 
@@ -192,5 +273,9 @@ void AlarmBar::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, 
     }
     painter->setPen(pen());
     painter->setFont(font());
-    painter->drawText(m_textRect, Qt::AlignCenter, m_runningText);
+    // Centred in the text's rectangle, as far on as the glide has taken it.
+    const QSizeF size = m_shownText.size();
+    const QPointF at(m_textRect.x() + glideOffset() + (m_textRect.width() - size.width()) / 2,
+                     m_textRect.y() + (m_textRect.height() - size.height()) / 2);
+    painter->drawStaticText(at, m_shownText);
 }

@@ -4,15 +4,24 @@
 #include "AbstractItem.h"
 #include "ItemType.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
+#include <QTimer>
+#include <QVector>
 
 class AlarmModel;
 
 // One line of running text with the current alarms of a live model: all of
 // them scrolling sideways by `moveSpeed` pixels per 250 ms tick, or one at a
-// time, each held for 11 ticks. The text is rebuilt only when rows come or
-// go, their texts change or the bar comes into a shown screen.
+// time, each held for 11 ticks. Alarms run first, then the system
+// conditions that stand (a link down), then the system's events, so that no
+// message holds an alarm back. The text is rebuilt only when rows come or
+// go, their texts change or the bar comes into a shown screen; it starts
+// again at the bar's edge only when another alarm leads it. On a shown
+// screen the text glides between the ticks, so that a fast bar stays
+// readable.
 class AlarmBar : public AbstractItem
 {
     Q_OBJECT
@@ -30,6 +39,8 @@ public:
     enum DisplayType { OnlyMessage = 0, OnlyDate, OnlyTime, MessageAndDate, MessageAndTime, DateAndTime, ShowAll };
     Q_ENUM(DisplayType)
     static constexpr int kHoldTicks = 10;
+    static constexpr int kTickMs = 250;    // the main window's tick that drives the bar
+    static constexpr int kFrameMs = 40;    // the glide between two ticks
 
     explicit AlarmBar(QGraphicsItem *parent = nullptr);
     ~AlarmBar() override;
@@ -49,6 +60,8 @@ public:
     QRect textRect() const { return m_textRect; }
     int textX() const { return m_textX; }
     int currentIndex() const { return m_currentIndex; }
+    // The model's rows in the order the bar shows them.
+    QVector<int> rowOrder() const { return m_order; }
 
 public slots:
     void slot_timeout();
@@ -58,7 +71,12 @@ public slots:
 
 private:
     int textWidthOf(const QString &text) const;
-    void rebuild(int x, int y, int w, int h);
+    void rebuild(int x, int y, int w, int h, bool justShown);
+    void orderRows();
+    void showRow(int index);
+    void setRunningText(const QString &text);
+    void glide(bool on);
+    int glideOffset() const;
 
     int m_moveSpeed = 1;
     int m_modelId = -1;
@@ -80,7 +98,12 @@ private:
     bool m_showTime = true;
     QRect m_textRect;
     QString m_runningText;
+    QStaticText m_shownText;   // laid out once per text, drawn every frame
     bool m_wasVisible = false;
+    QVector<int> m_order;
+    QString m_leadText;        // the first alarm's text in the running text
+    QTimer m_frames;
+    QElapsedTimer m_sinceTick;
 };
 
 #endif

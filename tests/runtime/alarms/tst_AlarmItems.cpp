@@ -63,6 +63,7 @@ private slots:
     void barScrollsAndReenters();
     void barHoldsEachAlarmElevenTicks();
     void barWithoutModelStaysStill();
+    void barRunsAlarmsBeforeMessages();
     void viewGeometry_data();
     void viewGeometry();
     void viewFontTallerThanTheArea();
@@ -231,6 +232,57 @@ void tst_AlarmItems::barWithoutModelStaysStill()
     QPainter painter(&image);
     QStyleOptionGraphicsItem option;
     bar->paint(&painter, &option, nullptr);   // draws nothing, no crash
+}
+
+// Five system events and a link down are running when an alarm comes: the
+// alarm leads the running text at once and enters at the bar's edge, whole
+// in sight within 5 s of ticks at the demo's speed (30 pixels a tick, a bar
+// of 270); messages coming behind it let the text run on. One at a time, the
+// new alarm is the one shown.
+void tst_AlarmItems::barRunsAlarmsBeforeMessages()
+{
+    AlarmTextTranslator texts;
+    QCoreApplication::installTranslator(&texts);
+    const auto removeTexts = qScopeGuard([&texts] { QCoreApplication::removeTranslator(&texts); });
+    HMIMetaInfo::setSysAlarmKeepTime(600000);
+    AlarmModel *m = liveModel(2, 2);   // new rows at the top
+    for (int n = 1; n <= 5; ++n)
+        m->applySystemAlarm(100015, QString(), QStringLiteral("__#ARG#__Simulator.Tag%1##64").arg(n));
+    m->applySystemAlarm(100003, QStringLiteral("Simulator"), QStringLiteral("__#ARG#__Simulator##1"));
+    auto *running = new AlarmBar;
+    auto *single = new AlarmBar;
+    for (AlarmBar *bar : { running, single }) {
+        m_scene.addItem(bar);
+        bar->setGeometry(QRectF(0, 0, 270, 36));
+        bar->setMoveSpeed(bar == running ? 30 : 0);
+        bar->setModelId(2);
+    }
+    // The standing link down first, then the events, the oldest first.
+    QVERIFY2(running->runningText().startsWith(QStringLiteral("Connection failure: Simulator, station 1.")),
+             qPrintable(running->runningText()));
+    QVERIFY(running->runningText().indexOf(QLatin1String("Simulator.Tag1"))
+            < running->runningText().indexOf(QLatin1String("Simulator.Tag5")));
+    for (int tick = 0; tick < 10; ++tick)
+        running->slot_timeout();
+    const int ranTo = running->textX();
+    // A new row's text change runs one tick at once.
+    m->applySystemAlarm(100021, QString(), QStringLiteral("__#ARG#__"));
+    QCOMPARE(running->textX(), ranTo - 30);
+    QVERIFY(running->runningText().contains(QLatin1String("USB has been ejected.")));
+
+    raise({ 3 });
+    QVERIFY2(running->runningText().startsWith(QStringLiteral("Text of Discrete 1 ")), qPrintable(running->runningText()));
+    QCOMPARE(running->textX(), 270 - 30);
+    QVERIFY2(single->runningText().startsWith(QStringLiteral("Text of Discrete 1 ")), qPrintable(single->runningText()));
+    QCOMPARE(single->currentIndex(), 0);
+    const int alarmWidth = QFontMetrics(running->font()).horizontalAdvance(QStringLiteral("Text of Discrete 1"));
+    int ticks = 1;
+    while (running->textX() + alarmWidth > 270 && ticks <= 20) {
+        running->slot_timeout();
+        ++ticks;
+    }
+    QVERIFY2(ticks * AlarmBar::kTickMs <= 5000, qPrintable(QString::number(ticks)));
+    QVERIFY(running->textX() >= 0);
 }
 
 // A view whose table area holds `rows` rows of 26 pixels (with the
