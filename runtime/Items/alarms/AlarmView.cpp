@@ -773,6 +773,7 @@ void AlarmView::slot_showHelpInfo()
 {
     if (!boundModel() || !allowed())
         return;
+    const bool rowShown = m_currentRow >= 0 && m_currentRow < rowCount();
     QString text;
     if (m_liveModel) {
         const int row = modelRowOfShown(m_currentRow);
@@ -781,7 +782,11 @@ void AlarmView::slot_showHelpInfo()
     } else {
         text = m_historyModel->infoText(m_currentRow);
     }
-    QToolTip::showText(QCursor::pos(), translateText(text));
+    text = translateText(text);
+    // The key always answers: an empty tip would show nothing at all.
+    if (text.isEmpty())
+        text = rowShown ? tr("This alarm has no help text.") : tr("No alarm is selected.");
+    QToolTip::showText(QCursor::pos(), text);
 }
 
 // ---- log paging --------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QTranslator>
 #include <QtTest>
 
@@ -40,7 +41,8 @@ class AlarmTextTranslator : public QTranslator
 public:
     QString translate(const char *context, const char *source, const char *, int) const override
     {
-        if (qstrcmp(context, "AlarmView") != 0 || !QByteArray(source).startsWith("Discrete"))
+        if (qstrcmp(context, "AlarmView") != 0
+            || !(QByteArray(source).startsWith("Discrete") || QByteArray(source).startsWith("Help")))
             return QString();
         return QStringLiteral("Text of %1").arg(QString::fromUtf8(source));
     }
@@ -71,6 +73,8 @@ private slots:
     void viewColumnMap();
     void viewScrollThumb();
     void viewSelectsByTouchKeysAndButtons();
+    void helpKeyAlwaysAnswers_data();
+    void helpKeyAlwaysAnswers();
     void viewTriggers_data();
     void viewTriggers();
     void viewShowsAndHidesItselfOnce();
@@ -119,6 +123,8 @@ void tst_AlarmItems::initTestCase()
         d.text = QStringLiteral("Discrete %1").arg(n);
         d.groupId = -1;
         d.gradeId = n == 2 ? 2 : -1;
+        if (n == 2)
+            d.secondText = QStringLiteral("Help for 2");
         m_bed.project.discreteAlarms.append(d);
     }
     // Internal tags that receive the focused alarm's number and text and the total.
@@ -490,6 +496,34 @@ void tst_AlarmItems::viewSelectsByTouchKeysAndButtons()
     emit view->button("ScrollLeft")->clicked();
     emit view->button("ScrollLeft")->clicked();
     QCOMPARE(view->firstColumn(), 0);
+}
+
+void tst_AlarmItems::helpKeyAlwaysAnswers_data()
+{
+    QTest::addColumn<QList<int>>("raised");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("no alarm") << QList<int>() << "No alarm is selected.";
+    QTest::newRow("an alarm without help") << QList<int>{ 3 } << "This alarm has no help text.";
+    QTest::newRow("an alarm with help") << QList<int>{ 5 } << "Text of Help for 2";
+}
+
+// "Help" shows the focused alarm's help text as a tip, and says so when
+// there is none to show: the key never does nothing.
+void tst_AlarmItems::helpKeyAlwaysAnswers()
+{
+    QFETCH(QList<int>, raised);
+    QFETCH(QString, tip);
+    AlarmTextTranslator texts;
+    QCoreApplication::installTranslator(&texts);
+    const auto removeTexts = qScopeGuard([&texts] { QCoreApplication::removeTranslator(&texts); });
+    liveModel(2);
+    if (!raised.isEmpty())
+        raise(raised);
+    AlarmView *view = sizedView(3 * 26, true);
+    QToolTip::hideText();
+    emit view->button("Help")->clicked();
+    QTRY_COMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 void tst_AlarmItems::viewTriggers_data()
