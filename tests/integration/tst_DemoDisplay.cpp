@@ -389,6 +389,7 @@ private slots:
     void printScreenLabelReceiptAndScreenshot();
     void usersFingerprintEnrolsAndLogsOn();
     void alarmComesAndGoesOnAnotherScreen();
+    void linkDropLeavesOnlyActiveAlarms();
     void limitBreachAnsweredOnScreen();
     void alarmClassColoursReadable();
     void alarmHeadersFollowTheLanguage();
@@ -3099,7 +3100,7 @@ int main(int argc, char **argv)
         "recipeViewRefusesAValueItsWordCannotHold", "pinyinOffersCandidates",
         "settingsPagesShowTheirTextsOnTheScreen",   "remoteDbViewPagesThroughAnOutage",
         "doubleTapTypesNothingIntoTheKeyboard", "iotScreenShowsItsSettings",
-        "gcodeProgramDownloadedAndCopied",
+        "gcodeProgramDownloadedAndCopied",  "linkDropLeavesOnlyActiveAlarms",
     };
     // Entries, views, documents, flows and programs: split off the first part, which
     // outgrew its time on a loaded machine.
@@ -4577,6 +4578,136 @@ void tst_DemoDisplay::alarmComesAndGoesOnAnotherScreen()
     QVERIFY2(switchScreen(alarmsButton, liveView), qPrintable(fail("\"Alarms\" did not show")));
     QTRY_COMPARE_WITH_TIMEOUT(liveAlarmRows(grabDisplay()).first, listed - 1, WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_alarm_elsewhere_gone.png"));
+    QVERIFY(tap(755, 34));
+}
+
+namespace {
+
+// The start screen's alarm bar and the "Alarms" screen's live view.
+const QRect kStartAlarmBar(430, 16, 270, 36);
+const QRect kLiveAlarmView(10, 10, 690, 250);
+
+// Grabs of `area` every 100 ms for `ms`: what the display showed in that time.
+QList<QImage> grabsFor(const QRect &area, int ms)
+{
+    QList<QImage> grabs;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < ms) {
+        const QImage grab = grabDisplay().copy(area);
+        if (grabs.isEmpty() || grab != grabs.last())
+            grabs.append(grab);
+        QTest::qWait(GrabEveryMs);
+    }
+    return grabs;
+}
+
+} // namespace
+
+// Alarms are alarms: the controller's link drops and returns, then disks go in
+// and out and the controller refuses two writes (six system messages), and
+// "Speed high" is raised. The live list holds the link's failure only while
+// the link is down and nothing of its return; the bar shows "Speed high"
+// within 5 s of its raise, ahead of the queued messages, which leave the
+// list once the demo's keep time (30 s) has passed.
+void tst_DemoDisplay::linkDropLeavesOnlyActiveAlarms()
+{
+    const FailureShot fail(QStringLiteral("demo_link_drop_alarms_failed.png"));
+    const QString shots = screenshotFolder();
+    const QPoint alarmsButton(755, 166);
+    QString read;
+    // The live list on "Alarms" read until it says what is awaited, for at most `waitMs`.
+    const auto listReads = [&read](const std::function<bool(const QString &)> &wanted, int waitMs) {
+        QElapsedTimer since;
+        since.start();
+        do {
+            read = screenText(grabDisplay(), kLiveAlarmView);
+            if (wanted(read))
+                return true;
+            QTest::qWait(SettleMs);
+        } while (since.elapsed() < waitMs);
+        return false;
+    };
+    const auto listsLinkMessages = [](const QString &text) {
+        return text.contains(QLatin1String("Connection")) || text.contains(QLatin1String("failure"));
+    };
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+
+    // The link drops: its failure stands in the live list.
+    const QString port = m_simulator->readyLine().section(' ', -1);
+    m_simulator->stop();
+    QVERIFY2(switchScreen(alarmsButton, kLiveAlarmView), qPrintable(fail("\"Alarms\" did not show")));
+    QVERIFY2(listReads(listsLinkMessages, WaitMs),
+             qPrintable(fail(QStringLiteral("no link failure listed: \"%1\"").arg(read))));
+    grabDisplay().save(shots + QStringLiteral("/demo_link_drop_listed.png"));
+
+    // It returns (the simulator again on its port): neither its failure nor its return is listed.
+    QElapsedTimer restart;
+    restart.start();
+    do {
+        m_simulator.reset(new PeerProcess(PeerProcess::testProgram("ModbusSimulator"), { "--tcp", port }));
+    } while (!m_simulator->start("ready") && restart.elapsed() < WaitMs && (QTest::qWait(500), true));
+    QVERIFY2(m_simulator->isRunning(), qPrintable(m_simulator->errorString()));
+    QVERIFY2(listReads([&](const QString &text) { return !listsLinkMessages(text); }, WaitMs),
+             qPrintable(fail(QStringLiteral("after the return the live list reads \"%1\"").arg(read))));
+    grabDisplay().save(shots + QStringLiteral("/demo_link_drop_returned.png"));
+    QVERIFY(tap(755, 34));
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+
+    // Six messages: the controller refuses "Pump on" and "Mode +1"; SD card and USB disk in, then out.
+    QCOMPARE(m_simulator->request(QStringLiteral("writes refuse")), QStringLiteral("ok"));
+    QVERIFY(tap(340 + 75, 425 + 22));
+    QTest::qWait(2 * PollMs);
+    QVERIFY(tap(520 + 75, 425 + 22));
+    QTest::qWait(2 * PollMs);
+    QCOMPARE(m_simulator->request(QStringLiteral("writes accept")), QStringLiteral("ok"));
+    for (const quint16 state : { 1, 2 }) {
+        tagMountStatus status;
+        status.w[0] = state;   // the USB disk: 1 mounted, 2 removed
+        status.w[1] = state;   // the SD card
+        const QByteArray record = status.toBytes();
+        QCOMPARE(ClientRemoteCall(m_serverPort, 2000).remoteCall("mountStatus", record.constData(), record.size(),
+                                                                 false, nullptr, 0),
+                 0);
+    }
+    QVERIFY2(switchScreen(alarmsButton, kLiveAlarmView), qPrintable(fail("\"Alarms\" did not show")));
+    QVERIFY2(listReads(
+                 [](const QString &text) {
+                     return text.contains(QLatin1String("write error")) && text.contains(QLatin1String("ejected"));
+                 },
+                 WaitMs),
+             qPrintable(fail(QStringLiteral("the messages are not listed: \"%1\"").arg(read))));
+    grabDisplay().save(shots + QStringLiteral("/demo_link_drop_messages_listed.png"));
+    QVERIFY(tap(755, 34));
+    QVERIFY2(backToStart(), qPrintable(fail("the start screen did not come back")));
+
+    // "Speed high" on the bar within 5 s, whatever runs there: the pictures
+    // the bar showed in that time, stacked, read afterwards.
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 2600")), QStringLiteral("ok"));
+    const QList<QImage> bar = grabsFor(kStartAlarmBar, scaledMs(5000));
+    QImage stacked(kStartAlarmBar.width(), kStartAlarmBar.height() * qMax(1, bar.size()), QImage::Format_RGB32);
+    stacked.fill(Qt::white);
+    {
+        QPainter painter(&stacked);
+        for (int i = 0; i < bar.size(); ++i)
+            painter.drawImage(0, i * kStartAlarmBar.height(), bar.at(i));
+    }
+    stacked.save(shots + QStringLiteral("/demo_link_drop_bar_in_5s.png"));
+    read = screenText(stacked, stacked.rect());
+    QVERIFY2(read.contains(QLatin1String("Speed high")),
+             qPrintable(fail(QStringLiteral("in 5 s the bar read \"%1\" (%2 pictures)").arg(read).arg(bar.size()))));
+
+    // The live list: "Speed high" stays, the messages leave once the keep time has passed.
+    QVERIFY2(switchScreen(alarmsButton, kLiveAlarmView), qPrintable(fail("\"Alarms\" did not show")));
+    QVERIFY2(listReads(
+                 [](const QString &text) {
+                     return text.contains(QLatin1String("Speed high")) && !text.contains(QLatin1String("error"))
+                         && !text.contains(QLatin1String("USB")) && !text.contains(QLatin1String("SD card"));
+                 },
+                 30000 + WaitMs),
+             qPrintable(fail(QStringLiteral("after the keep time the live list reads \"%1\"").arg(read))));
+    QCOMPARE(m_simulator->request(QStringLiteral("set hr 4 0")), QStringLiteral("ok"));
     QVERIFY(tap(755, 34));
 }
 
