@@ -25,6 +25,9 @@ constexpr int kThumbWidth = 16;
 constexpr int kMarqueeGap = 10;
 constexpr int kBorderGrab = 10;
 constexpr int kMinColumnWidth = 20;
+// Room kept free at each side of a cell's text: a full cell would touch its
+// neighbour's text (a date running into the state letter).
+constexpr int kCellPadding = 3;
 
 // Style sources shared by all views, created by the first one.
 QPointer<QHeaderView> g_header;
@@ -186,16 +189,17 @@ void AlarmView::paintRows(QPainter *painter, QAbstractItemModel *model)
         for (int c = m_firstColumn; c < m_sequence.size() && c < m_displayWidths.size(); ++c) {
             const int width = m_displayWidths.at(c);
             const QRect cell(QPoint(x, y), QPoint(x + width - 1, y + m_rowHeight - 1));
+            const QRect textCell = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
             const int k = m_sequence.at(c);
             QString text = cellText(model, row, k);
             if (k == 0 && focused)
-                text = marqueeText(text, width, metrics);
+                text = marqueeText(text, textCell.width(), metrics);
             for (int kind : { 9, 6, 5 }) {
                 if (k == kind && m_columnStatus.testBit(kind))
-                    text = shortenCell(text, width, metrics);
+                    text = shortenCell(text, textCell.width(), metrics);
             }
             const bool left = c == 0 || ((k == 5 || k == 6 || k == 9) && m_columnStatus.testBit(k));
-            painter->drawText(cell, left ? Qt::AlignLeft : Qt::AlignHCenter, text);
+            painter->drawText(textCell, left ? Qt::AlignLeft : Qt::AlignHCenter, text);
             if (m_showGrid) {
                 const QPen textPen = painter->pen();
                 painter->setPen(gridPen);

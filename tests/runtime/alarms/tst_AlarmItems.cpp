@@ -94,6 +94,7 @@ private slots:
     void viewHeaderResizeAndSwap();
     void viewFocusRowColour_data();
     void viewFocusRowColour();
+    void viewCellTextKeepsOffItsNeighbour();
     void viewFilterOpensOnlyForALog();
     void viewFont_data();
     void viewFont();
@@ -908,6 +909,35 @@ void tst_AlarmItems::viewFocusRowColour()
     const int x = table.right() - 20;
     QCOMPARE(QColor(image.pixel(x, table.top() + 26 + 13)), painted);                  // focused row
     QCOMPARE(QColor(image.pixel(x, table.top() + 13)), view->palette().color(QPalette::Window));
+}
+
+// A cell's text keeps a few pixels off its edges: a date that fills its
+// column no longer runs into the state letter beside it.
+void tst_AlarmItems::viewCellTextKeepsOffItsNeighbour()
+{
+    liveModel(2);
+    raise(ids(2));
+    AlarmView *view = sizedView(3 * 26, false);
+    QList<int> widths = QVector<int>(AlarmView::kColumnCount, 60).toList();
+    const QFontMetrics metrics(view->font());
+    widths[AlarmModel::DateColumn] = metrics.horizontalAdvance(QStringLiteral("2026-03-04")) + 2;
+    view->setColumnWidths(writeList(widths));
+    QImage image;
+    paintView(view, &image);
+    // Row 1 (row 0 has the focus): the first ink of its state letter "I".
+    const QRect table = view->tableRect();
+    int stateLeft = table.left();
+    for (int c = 0; c < AlarmModel::StateColumn; ++c)
+        stateLeft += widths.at(c);
+    const QColor ground = view->palette().color(QPalette::Window);
+    int firstInk = -1;
+    for (int x = stateLeft; x < stateLeft + 30 && firstInk < 0; ++x) {
+        for (int y = table.top() + 26 + 2; y < table.top() + 2 * 26 - 2 && firstInk < 0; ++y)
+            firstInk = QColor(image.pixel(x, y)) != ground ? x : -1;
+    }
+    QVERIFY(firstInk >= 0);
+    QVERIFY2(firstInk - stateLeft >= 2 + metrics.leftBearing(QLatin1Char('I')),
+             qPrintable(QStringLiteral("the letter starts %1 px into its cell").arg(firstInk - stateLeft)));
 }
 
 // The time filter belongs to alarm logs: a live view opens nothing; a log
