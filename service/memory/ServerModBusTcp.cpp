@@ -150,7 +150,7 @@ void ServerModBusTcp::acceptClient()
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof(probes));
     slot->fd = fd;
     slot->fill = 0;
-    slot->lastHeard = std::chrono::steady_clock::now();
+    slot->lastRequest = std::chrono::steady_clock::now();
 }
 
 ServerModBusTcp::Client *ServerModBusTcp::slotForNewClient()
@@ -160,13 +160,13 @@ ServerModBusTcp::Client *ServerModBusTcp::slotForNewClient()
         Client &c = m_clients[size_t(i)];
         if (c.fd < 0)
             return &c;
-        if (!idlest || c.lastHeard < idlest->lastHeard)
+        if (!idlest || c.lastRequest < idlest->lastRequest)
             idlest = &c;
     }
-    const auto idleFor = std::chrono::steady_clock::now() - idlest->lastHeard;
+    const auto idleFor = std::chrono::steady_clock::now() - idlest->lastRequest;
     if (idleFor < std::chrono::milliseconds(m_idleLimitMs))
         return nullptr;
-    PANEL_WARNING << "Modbus TCP slave: all" << clientLimit() << "connections in use; the one silent for"
+    PANEL_WARNING << "Modbus TCP slave: all" << clientLimit() << "connections in use; the one without a request for"
                   << std::chrono::duration_cast<std::chrono::seconds>(idleFor).count()
                   << "s is closed for a new master";
     closeClient(*idlest);
@@ -182,9 +182,8 @@ void ServerModBusTcp::readClient(Client &client)
     }
     if (n < 0)
         return;
-    client.lastHeard = std::chrono::steady_clock::now();
     if (client.fill == 0)
-        client.frameStart = client.lastHeard;
+        client.frameStart = std::chrono::steady_clock::now();
     client.fill += int(n);
     if (!handleFrames(client))
         closeClient(client);
@@ -210,6 +209,7 @@ bool ServerModBusTcp::handleFrames(Client &client)
         client.fill -= total;
         std::memmove(client.buffer, client.buffer + total, size_t(client.fill));
         client.frameStart = std::chrono::steady_clock::now();
+        client.lastRequest = client.frameStart;
     }
     return true;
 }

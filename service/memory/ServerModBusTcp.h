@@ -26,9 +26,10 @@ public:
     // stalled clients cannot hold every client slot.
     static constexpr int PartialFrameMs = 3000;
     // With every slot taken, a new master gets the slot of the connection
-    // that has sent nothing for longest, once that is at least this long; a
-    // master that keeps polling is never dropped for a newcomer.
-    static constexpr int DefaultIdleLimitMs = 10000;
+    // that has made no request for longest, once that is at least this long
+    // (idle sockets cannot lock the plant's masters out for longer); a
+    // master that polls more often is never dropped for a newcomer.
+    static constexpr int DefaultIdleLimitMs = 3000;
     // Keep-alive probing of accepted connections: a master gone without a
     // word (rebooted, cable pulled) is found after about a minute.
     static constexpr int KeepAliveIdleS = 30;
@@ -63,7 +64,7 @@ private:
         int fd = -1;
         int fill = 0;
         std::chrono::steady_clock::time_point frameStart;
-        std::chrono::steady_clock::time_point lastHeard;   // accept or last bytes received
+        std::chrono::steady_clock::time_point lastRequest;   // accept or last request answered
         quint8 buffer[MaxFrame];
     };
 

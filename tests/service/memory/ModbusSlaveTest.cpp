@@ -110,6 +110,7 @@ private slots:
     void tcpHostileFrames();
     void tcpStalledRequestDropped();
     void tcpIdleConnectionsMakeRoom();
+    void tcpIdleSocketsGiveWayToAMaster();
     void rtuSetupFromConnection();
     void rtuReadWrite();
     void rtuProtectedRangeRefused();
@@ -489,6 +490,52 @@ void ModbusSlaveTest::tcpIdleConnectionsMakeRoom()
         QVERIFY(answersRead(polling));
     }
     QVERIFY(slave.stop());
+}
+
+namespace {
+
+// Nine sockets that never speak take the panel's slots; then a master
+// (pymodbus) reads holding register 100 as a plant's master does, connecting
+// again after each refusal, until `argv[2]` seconds have passed. Prints
+// "read <v>" or "not served".
+const char *const CrowdedReader = R"PY(
+import socket, sys, time
+from pymodbus.client import ModbusTcpClient
+port, limit = int(sys.argv[1]), float(sys.argv[2])
+idle = [socket.create_connection(("127.0.0.1", port), timeout=5) for _ in range(9)]
+start = time.monotonic()
+while time.monotonic() - start < limit:
+    c = ModbusTcpClient("127.0.0.1", port=port, timeout=1, retries=0)
+    try:
+        if c.connect():
+            r = c.read_holding_registers(100, 1, slave=1)
+            if not r.isError():
+                print("read %d" % r.registers[0]); sys.exit(0)
+    except Exception:
+        pass
+    finally:
+        c.close()
+    time.sleep(0.2)
+print("not served"); sys.exit(1)
+)PY";
+
+} // namespace
+
+// The panel's own slave with its eight slots held by idle sockets (and a
+// ninth refused): a plant's master is served once the longest-idle socket
+// has made no request for the slave's bound, long before the idle sockets
+// would go by themselves.
+void ModbusSlaveTest::tcpIdleSocketsGiveWayToAMaster()
+{
+    const quint16 data[1] = { 4242 };
+    RegAddr a = words(1, 100, 1);
+    QCOMPARE(m_server->writeRegisters(a, data, 2, false), 2);
+    // The bound and a margin for a loaded machine: the master's own
+    // time-outs and pauses between tries.
+    const double limitS = ServerModBusTcp::DefaultIdleLimitMs / 1000.0 + 4.0;
+    const MasterResult r = pymodbus(QString::fromLatin1(CrowdedReader),
+                                    { QString::number(m_server->tcpSlavePort()), QString::number(limitS) });
+    QVERIFY2(r.exitCode == 0 && r.output.contains(QStringLiteral("read 4242")), qPrintable(r.output));
 }
 
 void ModbusSlaveTest::rtuSetupFromConnection()
