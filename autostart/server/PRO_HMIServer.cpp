@@ -5,6 +5,7 @@
 #include "PanelAutostartMetaDate.h"
 #include "PanelScreen.h"
 #include "MainWidget.h"
+#include "MessageDlg.h"
 #include "PullRuntimeThread.h"
 #include "NetServerDriver.h"
 #include "ServerAutoRun.h"
@@ -45,6 +46,7 @@ PRO_HMIServer::~PRO_HMIServer()
         delete server;
         server = nullptr;
     }
+    delete m_accessQuestion;
     delete m_loader;
 }
 

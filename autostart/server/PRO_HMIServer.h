@@ -4,6 +4,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 
 #include "ProjectUpdate.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 
 class DlgLoader;
+class MessageDlg;
 class NetServerDriver;
 class QWidget;
 class ServerAutoRun;
@@ -46,9 +48,10 @@ public:
     void quitSupervisor();
     // The PC tool's local time moved by the panel's zone offset, then set.
     void setClockFromPcTool(const QDateTime &received);
-    // Asked when a network peer logs on to a right without a password
-    // ("Accept a download from <address>?"); refused without an answer.
-    void setConfirmFunction(std::function<bool(const QString &address)> confirm) { m_confirm = std::move(confirm); }
+    // Test seam: the operator's answer when a PC logs on to a right without
+    // a password (by default a question on the panel, refused after
+    // kConfirmWaitMs without an answer).
+    void setConfirmFunction(std::function<bool(const QString &address, int user)> confirm) { m_confirm = std::move(confirm); }
     // Test seam: the modal questions (version reduction, disk space).
     void setQuestionFunction(std::function<bool(const QString &text)> ask) { m_ask = std::move(ask); }
     void setWatchdogStop(std::function<void()> stop) { m_stopWatchdog = std::move(stop); }
@@ -76,7 +79,13 @@ private:
     void handleUpdate(int value);
     void turnForNewProject();
     void transferEnded(int value);
-    bool confirmDownload(const QString &address);
+    // Shows the question for `user`'s right to `peer` and answers when the
+    // operator does, or refuses after kConfirmWaitMs: the GUI thread never
+    // waits for it.
+    void askAccess(const QString &peer, int user, const std::function<void(bool)> &answer);
+    QString accessQuestionText(const QString &peer, int user) const;
+    // The log's words for it ("download from 10.0.0.5"), never translated.
+    static QByteArray accessLogText(const QString &peer, int user);
     bool ask(const QString &text);
     bool isRestartEvent(int type) const;
     void handleRestart(int type);
@@ -87,7 +96,8 @@ private:
     std::unique_ptr<NetServerDriver> m_tcp;
     std::unique_ptr<NetServerDriver> m_udp;
     ServerAutoRun *m_servers[3] = { nullptr, nullptr, nullptr };
-    std::function<bool(const QString &)> m_confirm;
+    std::function<bool(const QString &, int)> m_confirm;
+    QPointer<MessageDlg> m_accessQuestion;
     std::function<void()> m_stopWatchdog;
     std::function<bool(const QString &)> m_ask;
     std::function<void(bool)> m_rotate;

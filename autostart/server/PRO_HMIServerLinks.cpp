@@ -137,7 +137,8 @@ void PRO_HMIServer::start()
             loader->stop();
     });
     ServerAutoRun::setFuncstartRuntime([] { restartRuntime(); });
-    ServerAutoRun::setFuncConfirmDownload([this](const QString &address) { return confirmDownload(address); });
+    ServerAutoRun::setFuncConfirmAccess(
+        [this](const QString &peer, int user, const ServerAutoRun::AccessAnswer &answer) { askAccess(peer, user, answer); });
     // 7: the serial link.
     m_uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
     m_uart->setTimeout(3000);
@@ -254,28 +255,73 @@ void PRO_HMIServer::quitSupervisor()
 
 namespace {
 
-bool askOnPanel(const QString &text, int timeoutMs)
+bool askOnPanel(const QString &text)
 {
     MessageDlg question;
     question.setMessage(text, MessageDlg::Question);
-    if (timeoutMs > 0)
-        QTimer::singleShot(timeoutMs, &question, &QDialog::reject);
     placeOnPanel(&question);
     return question.exec() == QDialog::Accepted;
 }
 
 } // namespace
 
-bool PRO_HMIServer::confirmDownload(const QString &address)
+void PRO_HMIServer::askAccess(const QString &peer, int user, const std::function<void(bool)> &answer)
 {
-    if (m_confirm)
-        return m_confirm(address);
-    // No download password: the operator at the panel decides, within 30 s.
-    PanelAutostartMetaDate::log(1, "download from %s asked at the panel", qPrintable(address));
-    const bool accepted = askOnPanel(tr("Accept a download from %1?").arg(address), kConfirmWaitMs);
-    PanelAutostartMetaDate::log(1, "download from %s %s at the panel", qPrintable(address),
-                                accepted ? "accepted" : "refused");
-    return accepted;
+    if (m_confirm) {
+        answer(m_confirm(peer, user));
+        return;
+    }
+    // The link asks one question at a time; one still open answers no.
+    if (m_accessQuestion) {
+        answer(false);
+        return;
+    }
+    const QByteArray what = accessLogText(peer, user);
+    PanelAutostartMetaDate::log(1, "%s asked at the panel", what.constData());
+    auto *question = new MessageDlg;
+    m_accessQuestion = question;
+    question->setObjectName(QStringLiteral("accessQuestion"));
+    question->setMessage(accessQuestionText(peer, user), MessageDlg::Question);
+    question->setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(kConfirmWaitMs, question, &QDialog::reject);
+    // Once: the time-out may still come after the operator's answer.
+    connect(question, &QDialog::finished, question, [question, what, answer, answered = false](int result) mutable {
+        if (answered)
+            return;
+        answered = true;
+        const bool accepted = result == QDialog::Accepted;
+        PanelAutostartMetaDate::log(1, "%s %s at the panel", what.constData(), accepted ? "accepted" : "refused");
+        answer(accepted);
+        question->deleteLater();
+    });
+    placeOnPanel(question);
+    question->show();
+}
+
+QString PRO_HMIServer::accessQuestionText(const QString &peer, int user) const
+{
+    const QString who = peer == QLatin1String(ServerAutoRun::kSerialPeer) ? tr("the serial port") : peer;
+    switch (user) {
+    case ServerAutoRun::UserUpload:
+        return tr("Send the project to %1?").arg(who);
+    case ServerAutoRun::UserUploadHistory:
+        return tr("Send the logs and history to %1?").arg(who);
+    default:
+        return tr("Accept a download from %1?").arg(who);
+    }
+}
+
+QByteArray PRO_HMIServer::accessLogText(const QString &peer, int user)
+{
+    const QByteArray who = peer.toLatin1();
+    switch (user) {
+    case ServerAutoRun::UserUpload:
+        return "upload to " + who;
+    case ServerAutoRun::UserUploadHistory:
+        return "history upload to " + who;
+    default:
+        return "download from " + who;
+    }
 }
 
 void PRO_HMIServer::setClockFromPcTool(const QDateTime &received)
@@ -399,5 +445,5 @@ bool PRO_HMIServer::ask(const QString &text)
 {
     if (m_ask)
         return m_ask(text);
-    return askOnPanel(text, -1);
+    return askOnPanel(text);
 }

@@ -5,6 +5,7 @@
 #include "HMIMetaInfo.h"
 #include "NetServerDriver.h"
 #include "PanelDebug.h"
+#include "PcLinkActivity.h"
 #include "PcLinkSession.h"
 #include "PcLinkSettings.h"
 #include "PcLinkSocket.h"
@@ -13,7 +14,9 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <netinet/in.h>
@@ -25,6 +28,8 @@ std::atomic<bool> ServerAutoRun::loadruntime{ false };
 namespace {
 
 constexpr int kPcLinkPollMs = 200;
+// How often a full server looks whether a session has ended.
+constexpr int kRoomPollMs = 50;
 
 } // namespace
 
@@ -118,9 +123,9 @@ void ServerAutoRun::setFuncstartRuntime(std::function<void()> start)
     PcLinkSettings::instance().setStartRuntime(std::move(start));
 }
 
-void ServerAutoRun::setFuncConfirmDownload(std::function<bool(const QString &)> confirm)
+void ServerAutoRun::setFuncConfirmAccess(AccessQuestion ask)
 {
-    PcLinkSettings::instance().setConfirmDownload(std::move(confirm));
+    PcLinkSettings::instance().setConfirmAccess(std::move(ask));
 }
 
 void ServerAutoRun::setUpdateResult(unsigned short result)
@@ -191,7 +196,7 @@ void ServerAutoRun::serveSerial()
                 UtilsHelper::sleep(kPcLinkPollMs);
             continue;
         }
-        PcLinkSession session(m_serial, false, QStringLiteral("serial"), parent(), [this] { return stopRequested(); },
+        PcLinkSession session(m_serial, false, QLatin1String(kSerialPeer), parent(), [this] { return stopRequested(); },
                               m_bufferSize);
         session.run();
         if (!stopRequested())
@@ -199,23 +204,89 @@ void ServerAutoRun::serveSerial()
     }
 }
 
+// One client's session and the thread that runs it.
+struct ServerAutoRun::TcpSession
+{
+    PcLinkActivity activity;
+    std::atomic<bool> ended{ false };
+    std::unique_ptr<QThread> thread;
+};
+
 void ServerAutoRun::serveTcp()
 {
     const int listenFd = m_net->fd();
+    std::vector<std::unique_ptr<TcpSession>> sessions;
     while (!stopRequested()) {
+        sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
+                                      [](const std::unique_ptr<TcpSession> &s) {
+                                          if (!s->ended.load())
+                                              return false;
+                                          s->thread->wait();
+                                          return true;
+                                      }),
+                       sessions.end());
         if (FdWaiter::waitReadable(listenFd, kPcLinkPollMs) != FdWaiter::Ready)
             continue;
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (!roomForClient(sessions)) {
+            // The client waits in the backlog until a session ends.
+            UtilsHelper::sleep(kRoomPollMs);
             continue;
+        }
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0)
+            startTcpSession(fd, sessions);
+    }
+    // Each session sees the stop within a poll of its link.
+    for (const std::unique_ptr<TcpSession> &session : sessions)
+        session->thread->wait();
+}
+
+bool ServerAutoRun::roomForClient(std::vector<std::unique_ptr<TcpSession>> &sessions)
+{
+    if (int(sessions.size()) < kMaxTcpSessions)
+        return true;
+    TcpSession *idlest = nullptr;
+    qint64 longest = -1;
+    for (const std::unique_ptr<TcpSession> &session : sessions) {
+        // One asked already makes the room: it ends at its next wait.
+        if (session->activity.endAsked())
+            return false;
+        const qint64 idle = session->activity.idleMs();
+        if (idle > longest) {
+            longest = idle;
+            idlest = session.get();
+        }
+    }
+    if (idlest && longest >= kCrowdedIdleMs) {
+        PANEL_WARNING << "PC link: all" << kMaxTcpSessions << "sessions taken; one that served no one for"
+                      << longest / 1000 << "s is closed for a waiting client";
+        idlest->activity.askToEnd();
+    }
+    return false;
+}
+
+void ServerAutoRun::startTcpSession(int fd, std::vector<std::unique_ptr<TcpSession>> &sessions)
+{
+    auto session = std::make_unique<TcpSession>();
+    TcpSession *s = session.get();
+    s->thread.reset(QThread::create([this, fd, s] {
         PcLinkSocket socket(fd);
         socket.setTimeout(kPcLinkPollMs);
         const QString peer = socket.peerAddress();
         PANEL_DEBUG << "PC link: session of" << peer << "on port" << m_net->localPort();
-        PcLinkSession session(&socket, true, peer, parent(), [this] { return stopRequested(); }, m_bufferSize);
-        session.run();
+        PcLinkSession link(&socket, true, peer, parent(), [this] { return stopRequested(); }, m_bufferSize);
+        link.setActivity(&s->activity);
+        link.run();
         PANEL_DEBUG << "PC link: session of" << peer << "ended";
+        s->ended.store(true);
+    }));
+    s->thread->start();
+    if (!s->thread->isRunning() && !s->thread->isFinished()) {
+        PANEL_WARNING << "PC link: no thread for a new session; the client is closed";
+        ::close(fd);
+        return;
     }
+    sessions.push_back(std::move(session));
 }
 
 void ServerAutoRun::serveUdp()

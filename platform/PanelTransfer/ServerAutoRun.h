@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class BaseDriver;
 class ClientRemoteCall;
@@ -24,10 +26,11 @@ struct tagVersionsInfo {
 };
 
 // A PC-tool server on one driver: the serial link (one session for as long
-// as it runs), a TCP port (one session at a time; a second caller waits in
-// the backlog) or a UDP port (discovery answers only). The loop runs in the
-// server's own thread; what it reports goes to the parent object as posted
-// TransferEvents, and the callbacks run in the GUI thread, each wait bounded.
+// as it runs), a TCP port (up to kMaxTcpSessions sessions side by side, each
+// in a thread of its own) or a UDP port (discovery answers only). The loop
+// runs in the server's own thread; what it reports goes to the parent object
+// as posted TransferEvents, and the callbacks run in the GUI thread, each
+// wait bounded.
 //
 // The settings (folders, device information, password verifiers, callbacks)
 // are process-wide: the supervisor's three links share them.
@@ -67,10 +70,23 @@ public:
     static void setFuncUploadCheck(std::function<bool()> check);
     static void setFuncstopRuntime(std::function<void()> stop);
     static void setFuncstartRuntime(std::function<void()> start);
-    // Asked (in the GUI thread) before a network peer gets a right whose
-    // password is empty; false or no answer in time refuses it.
-    static void setFuncConfirmDownload(std::function<bool(const QString &address)> confirm);
+    // Asked in the GUI thread before a peer (its numeric address, or
+    // kSerialPeer for the serial line) gets a right whose password is empty:
+    // `answer` is called once, in the GUI thread, with the operator's word,
+    // now or later; the question must not wait for it. False, or no answer
+    // within kConfirmTimeoutMs, refuses the right. One question at a time.
+    using AccessAnswer = std::function<void(bool accepted)>;
+    using AccessQuestion = std::function<void(const QString &peer, int user, const AccessAnswer &answer)>;
+    static void setFuncConfirmAccess(AccessQuestion ask);
     static constexpr int kConfirmTimeoutMs = 35000;
+    static constexpr const char *kSerialPeer = "serial";
+
+    // TCP: sessions served side by side. With all of them taken and a
+    // client waiting, the session that has served no one for longest (no
+    // request of a logged-on user, or no log-on at all) is closed for it once
+    // that is kCrowdedIdleMs or more; one in the middle of a request is never.
+    static constexpr int kMaxTcpSessions = 4;
+    static constexpr int kCrowdedIdleMs = 3000;
 
     // The update's result for the session waiting on it.
     static void setUpdateResult(unsigned short result);
@@ -99,6 +115,11 @@ protected:
 private:
     void serveSerial();
     void serveTcp();
+    struct TcpSession;
+    // A slot for the client waiting on the listening socket: true when one
+    // is free, else the idlest session is asked to end when it may be.
+    bool roomForClient(std::vector<std::unique_ptr<TcpSession>> &sessions);
+    void startTcpSession(int fd, std::vector<std::unique_ptr<TcpSession>> &sessions);
     void serveUdp();
 
     BaseDriver *m_serial = nullptr;

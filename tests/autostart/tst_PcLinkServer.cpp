@@ -4,12 +4,15 @@
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelInstall.h"
+#include "MessageDlg.h"
 #include "PanelRootDir.h"
 #include "PasswordDigest.h"
+#include "PcLinkFrameCodec.h"
 #include "PcLinkSettings.h"
 #include "PowerDownCheck.h"
 #include "RecordingCommandRunner.h"
 #include "RuntimeSettings.h"
+#include "ServerAutoRun.h"
 #include "SqliteShell.h"
 #include "TransferEvent.h"
 #include "TransferPasswords.h"
@@ -21,11 +24,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QWidget>
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,7 +41,9 @@ struct ClientRun {
     QStringList lines;
 };
 
-ClientRun runClient(const QStringList &arguments)
+// `whileRunning` is called as the client runs, in the GUI thread (an
+// operator's hand at the panel).
+ClientRun runClient(const QStringList &arguments, const std::function<void()> &whileRunning = {})
 {
     QProcess client;
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -45,6 +54,8 @@ ClientRun runClient(const QStringList &arguments)
     QDeadlineTimer deadline(90000);
     while (client.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (whileRunning)
+            whileRunning();
         client.waitForFinished(20);
     }
     if (client.state() != QProcess::NotRunning) {
@@ -96,9 +107,14 @@ private slots:
     void networkFailureIsReported();
     void parkedProjectTurnsThePanel_data();
     void parkedProjectTurnsThePanel();
+    void accessIsAskedOnThePanel_data();
+    void accessIsAskedOnThePanel();
+    void strangerDoesNotHoldTheLink();
 
 private:
-    void startServer();
+    // `operatorSeam`: m_answer answers for the operator; else the panel's
+    // own question shows.
+    void startServer(bool operatorSeam = true);
     QString projectIni() const { return m_install->projectFolder() + QStringLiteral("/runtime.ini"); }
     QStringList tcp() const
     {
@@ -152,16 +168,18 @@ void tst_PcLinkServer::cleanup()
     m_root.reset();
 }
 
-void tst_PcLinkServer::startServer()
+void tst_PcLinkServer::startServer(bool operatorSeam)
 {
     m_parent = std::make_unique<QWidget>();
     m_server = new PRO_HMIServer(m_parent.get());
     m_rotations.clear();
     m_server->setRotationFunction([this](bool calibrate) { m_rotations << calibrate; });
-    m_server->setConfirmFunction([this](const QString &address) {
-        m_asked << address;
-        return m_answer;
-    });
+    if (operatorSeam) {
+        m_server->setConfirmFunction([this](const QString &address, int) {
+            m_asked << address;
+            return m_answer;
+        });
+    }
     m_server->start();
     QVERIFY(m_server->linkPort(1) != 0);
 }
@@ -631,6 +649,106 @@ void tst_PcLinkServer::parkedProjectTurnsThePanel()
     startServer();
     QCOMPARE(m_rotations, rotations);
     QCOMPARE(QFileInfo::exists(m_install->projectFolder() + QStringLiteral("/screen.dat")), !parked.isEmpty());
+}
+
+void tst_PcLinkServer::accessIsAskedOnThePanel_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QStringList>("request");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("last");
+    const QStringList upload{ QStringLiteral("upload"), QStringLiteral("<out>") };
+    const QStringList logs{ QStringLiteral("fetch"), QStringLiteral("logs") };
+    const QString sendProject = QStringLiteral("Send the project to 127.0.0.1?");
+    const QString sendLogs = QStringLiteral("Send the logs and history to 127.0.0.1?");
+    QTest::newRow("upload, Yes") << 1 << upload << "Yes" << sendProject << "result 0 uploaded";
+    QTest::newRow("upload, No") << 1 << upload << "No" << sendProject << "result 1 GET needs the upload right";
+    QTest::newRow("history, Yes") << 3 << logs << "Yes" << sendLogs << "file run.log 9";
+    QTest::newRow("history, No") << 3 << logs << "No" << sendLogs << "result 1 FETCH needs the upload history right";
+    QTest::newRow("download, No") << 2 << QStringList{ QStringLiteral("factory") } << "No"
+                                  << "Accept a download from 127.0.0.1?" << "result 1";
+}
+
+// A panel as it comes (no transfer password): each right is asked on the
+// panel, in words that say what leaves it, and Yes or No decides; the
+// question goes with the answer.
+void tst_PcLinkServer::accessIsAskedOnThePanel()
+{
+    QFETCH(int, user);
+    QFETCH(QStringList, request);
+    QFETCH(QString, button);
+    QFETCH(QString, question);
+    QFETCH(QString, last);
+    QDir().mkpath(m_root->filePath(QStringLiteral("/logs")));
+    {
+        QFile log(m_root->filePath(QStringLiteral("/logs/run.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("log lines");
+    }
+    startServer(false);
+    const QString out = m_root->filePath(QStringLiteral("/pc/back.zip"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    request.replaceInStrings(QStringLiteral("<out>"), out);
+    QStringList asked;
+    const auto operatorAtThePanel = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MessageDlg *>(widget);
+            if (!box || box->objectName() != QLatin1String("accessQuestion") || !box->isVisible() || !asked.isEmpty())
+                continue;
+            asked << box->text();
+            for (QPushButton *b : box->findChildren<QPushButton *>()) {
+                if (b->isVisible() && b->text() == button)
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        }
+    };
+    const ClientRun run = runClient(tcp() + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("--go-on") }
+                                        + request,
+                                    operatorAtThePanel);
+    QCOMPARE(asked, QStringList{ question });
+    QVERIFY2(run.lines.value(run.lines.size() - 1).startsWith(last), qPrintable(run.lines.join(QLatin1Char('|'))));
+    QCOMPARE(run.lines.contains(QStringLiteral("auth 0")), button == QLatin1String("Yes"));
+    QCOMPARE(QFile::exists(out), user == 1 && button == QLatin1String("Yes"));
+    const auto questionLeft = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const QWidget *w) { return w->objectName() == QLatin1String("accessQuestion"); });
+    };
+    QTRY_VERIFY(!questionLeft());
+}
+
+// A stranger that connects and sends three bytes holds nothing: the PC
+// tool's HELLO is answered beside it at once (well within the link's
+// crowded bound), and the stranger's connection is left alone.
+void tst_PcLinkServer::strangerDoesNotHoldTheLink()
+{
+    startServer();
+    QTcpSocket stranger;
+    stranger.connectToHost(QHostAddress::LocalHost, m_server->linkPort(1));
+    QVERIFY(stranger.waitForConnected(5000));
+    stranger.write("VP\x01");
+    QVERIFY(stranger.waitForBytesWritten(5000));
+    QElapsedTimer waited;
+    waited.start();
+    QTcpSocket tool;
+    tool.connectToHost(QHostAddress::LocalHost, m_server->linkPort(1));
+    QVERIFY(tool.waitForConnected(5000));
+    tool.write(PcLinkFrameCodec::encode(PcLinkFrameCodec::Hello, QByteArray()));
+    PcLinkFrameCodec codec;
+    PcLinkFrameCodec::Frame answer;
+    bool answered = false;
+    const auto answerCame = [&] {
+        if (!answered) {
+            codec.append(tool.readAll());
+            answered = codec.next(&answer) == PcLinkFrameCodec::Whole;
+        }
+        return answered;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answerCame(), 30000);
+    QCOMPARE(int(answer.type), int(PcLinkFrameCodec::HelloAnswer));
+    QVERIFY2(waited.elapsed() < ServerAutoRun::kCrowdedIdleMs, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(stranger.state(), QAbstractSocket::ConnectedState);
 }
 
 QTEST_MAIN(tst_PcLinkServer)

@@ -10,6 +10,7 @@
 #include "ProjectBuilder.h"
 #include "ModbusTestServer.h"
 #include "PtyPair.h"
+#include "ScreenText.h"
 #include "SupervisedPanel.h"
 #include "SupervisorSecurityPage.h"
 #include "TestTimeScale.h"
@@ -29,6 +30,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -193,10 +195,11 @@ bool buildVariantArchive(const QString &folder, const QString &zip, quint16 cont
     };
     objects.append(QJsonObject{ { QStringLiteral("classId"), 10 }, { QStringLiteral("id"), 9601 }, { QStringLiteral("props"), props } });
     start.insert(QStringLiteral("objects"), objects);
-    // The PC tool's settings carry a download password in the clear; the
-    // panel hands it back to no one.
+    // The PC tool's settings carry a download and an upload password in the
+    // clear; the panel hands them back to no one.
     QJsonObject ini = root.value(QStringLiteral("runtimeIni")).toObject();
     ini.insert(QStringLiteral("password/download"), QStringLiteral("pw-variant"));
+    ini.insert(QStringLiteral("password/upload"), QStringLiteral("pw-upload"));
     root.insert(QStringLiteral("runtimeIni"), ini);
     screens.replace(0, start);
     root.insert(QStringLiteral("screens"), screens);
@@ -268,6 +271,7 @@ private slots:
     void tunnelBorrowsTheRuntimesPort();
     void parkedProjectIsAppliedAtStart();
     void builtInPasswordIsChangedAtThePanelFirst();
+    void projectAndLogsLeaveOnlyWhenTheOperatorSaysYes();
 };
 
 void tst_SupervisorProjectDownload::downloadedProjectIsShown_data()
@@ -384,12 +388,12 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     saveGrab(after, QStringLiteral("supervisor_download_after.png"));
     QVERIFY(QFile::exists(QDir(install.projectFolder()).filePath(QStringLiteral("runtime.db"))));
 
-    // The project comes back to the PC (upload right, no password set), as
-    // downloaded but without any password.
+    // The project comes back to the PC (upload right, the new project's
+    // password), as downloaded but without any password.
     const QString back = root.filePath(QStringLiteral("/pc/back.zip"));
     QProcess upload;
     upload.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QString());
+    linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), QStringLiteral("pw-upload"));
     upload.setProcessEnvironment(linkEnv);
     upload.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
                  { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--user"),
@@ -406,7 +410,8 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     QVERIFY(iniOf(archive).contains("pw-variant"));
     const QByteArray backIni = iniOf(back);
     QVERIFY2(backIni.contains("ScreenList"), backIni.constData());
-    QVERIFY2(!backIni.contains("pw-variant") && !backIni.contains("[password]"), backIni.constData());
+    QVERIFY2(!backIni.contains("pw-variant") && !backIni.contains("pw-upload") && !backIni.contains("[password]"),
+             backIni.constData());
     // The received archive is gone from the board's temporary folder with the rest.
     QVERIFY(!QFile::exists(root.filePath(QStringLiteral("/tmp/project.zip.part"))));
 }
@@ -749,6 +754,104 @@ void tst_SupervisorProjectDownload::builtInPasswordIsChangedAtThePanelFirst()
     // The new project brings its own log-in password: none, so the built-in
     // one again, and the panel is closed to the network until it is changed.
     QVERIFY(panelLink(linkPort, QStringLiteral("4711"), changed + requests.at(2)).startsWith(QStringLiteral("result 1")));
+}
+
+// A panel as it comes (no upload or history password) reached with the PC
+// tool's client: the project and the log list leave the panel only when the
+// operator taps Yes on the question each one asks there; after No the PC has
+// neither, even when it asks anyway. Runs as tst_SupervisorAccessQuestions, a
+// CTest entry of its own.
+void tst_SupervisorProjectDownload::projectAndLogsLeaveOnlyWhenTheOperatorSaysYes()
+{
+    if (!qEnvironmentVariableIsSet("PANEL_SUPERVISOR_ACCESS_QUESTIONS"))
+        QSKIP("runs as tst_SupervisorAccessQuestions");
+    PanelRootDir root;
+    PanelInstall install(root);
+    QVERIFY(installSupervisedPanel(root, install));
+    const quint16 controllerPort = freePort();
+    QString error;
+    QVERIFY2(buildDemoProject(QStringLiteral(PANEL_DEMO_DESCRIPTION), install.projectFolder(), controllerPort, &error),
+             qPrintable(error));
+    QVERIFY(install.useTestPanelSettings());
+    QVERIFY(root.makeDir(QStringLiteral("/logs")));
+    {
+        QFile log(root.filePath(QStringLiteral("/logs/run.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("log lines");
+    }
+    PeerProcess simulator(PeerProcess::testProgram(QStringLiteral("ModbusSimulator")),
+                          { QStringLiteral("--tcp"), QString::number(controllerPort) });
+    QVERIFY2(simulator.start(), qPrintable(simulator.errorString()));
+    const quint16 serverPort = freePort();
+    const quint16 linkPort = freePort();
+    TestSupervisor running(install, serverPort, linkPort);
+    QVERIFY(running.started());
+    QProcess &supervisor = running.process;
+    const QString logFile = root.filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    auto runtimePid = [&supervisor] { return childPid(supervisor.processId(), "PanelRuntime"); };
+    const ClientRemoteCall client(serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && client.checkRuntimeStatus(), qPrintable(readText(logFile)), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("PC link on TCP port")), StartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!grabDisplay().isNull(), scaledMs(10000));
+    QTest::qWait(scaledMs(2000));
+
+    const QString out = root.filePath(QStringLiteral("/pc/back.zip"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    struct Step
+    {
+        QStringList request;
+        bool yes;
+        QString asked;    // the supervisor's log: "<what> asked at the panel"
+        QString words;    // what the question says of it (read back from the screen)
+        QString said;     // a line of the client's starts so
+    };
+    const QStringList upload{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), out };
+    const QStringList logs{ QStringLiteral("--user"), QStringLiteral("3"), QStringLiteral("fetch"), QStringLiteral("logs") };
+    const QList<Step> steps{
+        { upload, false, QStringLiteral("upload to 127.0.0.1"), QStringLiteral("project"),
+          QStringLiteral("result 1 GET needs the upload right") },
+        { upload, true, QStringLiteral("upload to 127.0.0.1"), QStringLiteral("project"), QStringLiteral("result 0 uploaded") },
+        { logs, false, QStringLiteral("history upload to 127.0.0.1"), QStringLiteral("history"),
+          QStringLiteral("result 1 FETCH needs the upload history right") },
+        { logs, true, QStringLiteral("history upload to 127.0.0.1"), QStringLiteral("history"), QStringLiteral("file run.log 9") },
+    };
+    for (const Step &step : steps) {
+        const QString name = step.asked.section(QLatin1Char(' '), 0, 0) + (step.yes ? QStringLiteral("_yes") : QStringLiteral("_no"));
+        const int from = readText(logFile).size();
+        const auto logSince = [&] { return readText(logFile).mid(from); };
+        const QImage before = grabDisplay();
+        QProcess pc;
+        pc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pc.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT), QStringLiteral("--tcp"),
+                                                                  QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--go-on") }
+                                                         + step.request);
+        QTRY_VERIFY2_WITH_TIMEOUT(logSince().contains(step.asked + QStringLiteral(" asked at the panel")), qPrintable(logSince()),
+                                  scaledMs(30000));
+        QRect box;
+        QImage question;
+        const bool shown = QTest::qWaitFor([&] { return (box = newWhiteBox(before, question = grabDisplay())).isValid(); },
+                                           scaledMs(10000));
+        saveGrab(question, QStringLiteral("supervisor_access_question_%1.png").arg(name));
+        QVERIFY2(shown, "no question on the display");
+        const QString words = screenText(question, box.adjusted(8, 8, -8, -56));
+        QVERIFY2(words.contains(step.words, Qt::CaseInsensitive) || words.startsWith(QLatin1Char('<')), qPrintable(words));
+        // Yes and No side by side under the text, 100 wide, centred.
+        QVERIFY(clickAt(box.center().x() + (step.yes ? -53 : 53), box.bottom() - 41));
+        QTRY_VERIFY_WITH_TIMEOUT(pc.state() == QProcess::NotRunning, StartWaitMs);
+        const QStringList said = QString::fromUtf8(pc.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(std::any_of(said.begin(), said.end(), [&step](const QString &line) { return line.startsWith(step.said); }),
+                 qPrintable(said.join(QLatin1Char('|'))));
+        QVERIFY(said.contains(step.yes ? QStringLiteral("auth 0") : QStringLiteral("auth 2")));
+        QVERIFY2(logSince().contains(step.asked + (step.yes ? QStringLiteral(" accepted") : QStringLiteral(" refused"))
+                                     + QStringLiteral(" at the panel")),
+                 qPrintable(logSince()));
+        if (step.request == upload)
+            QCOMPARE(QFile::exists(out), step.yes);
+        else
+            QCOMPARE(!said.filter(QStringLiteral("file ")).isEmpty(), step.yes);
+        // The question goes with the answer.
+        QTRY_VERIFY_WITH_TIMEOUT(!newWhiteBox(before, grabDisplay()).isValid(), scaledMs(10000));
+    }
 }
 
 int main(int argc, char **argv)

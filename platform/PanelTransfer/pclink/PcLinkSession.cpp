@@ -2,6 +2,7 @@
 
 #include "BaseDriver.h"
 #include "PanelDebug.h"
+#include "PcLinkActivity.h"
 #include "PcLinkSettings.h"
 #include "ClientRemoteCall.h"
 #include "FileSync.h"
@@ -18,6 +19,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMutex>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QWaitCondition>
 
 #include <cerrno>
@@ -166,7 +168,7 @@ void PcLinkSession::run()
     PcLinkFrameCodec::Frame frame;
     for (;;) {
         // The serial line is never idle for long enough to end: it stays.
-        if (!readFrame(&frame, m_network ? PcLinkSettings::instance().idleMs() : -1)) {
+        if (!readFrame(&frame, m_network ? PcLinkSettings::instance().idleMs() : -1, true)) {
             if (m_frameError && !m_network && !m_stopping()) {
                 // Out of step on the line: drop what came and wait for a new frame.
                 m_codec.reset();
@@ -176,12 +178,17 @@ void PcLinkSession::run()
             }
             return;
         }
-        if (handle(frame) == Step::End)
+        if (m_activity)
+            m_activity->requestCame();
+        const Step step = handle(frame);
+        if (m_activity)
+            m_activity->requestDone(m_user >= 0);
+        if (step == Step::End)
             return;
     }
 }
 
-bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs)
+bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs, bool endable)
 {
     QDeadlineTimer idle(idleMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(idleMs));
     for (;;) {
@@ -200,7 +207,7 @@ bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs)
         case PcLinkFrameCodec::NeedMore:
             break;
         }
-        if (m_stopping() || idle.hasExpired())
+        if (m_stopping() || idle.hasExpired() || (endable && m_activity && m_activity->endAsked()))
             return false;
         const int n = m_link->read(m_chunk.data(), m_chunk.size());
         if (n < 0)
@@ -304,22 +311,33 @@ PcLinkSession::Step PcLinkSession::auth(const QByteArray &payload)
         }
         break;
     case PcLinkVerifier::Empty:
-        // No password on a right that changes the panel: over the network the
-        // operator decides; the serial line is at the panel already.
-        if (m_network && (user == ServerAutoRun::UserDownload || user == ServerAutoRun::UserLocal)) {
-            const auto confirm = PcLinkSettings::instance().confirmDownload();
-            const QString peer = m_peer;
-            const bool yes = confirm && callInGui([confirm, peer] { return confirm(peer); },
-                                                  ServerAutoRun::kConfirmTimeoutMs, m_stopping);
-            if (!yes) {
-                PANEL_WARNING << "PC link" << m_peer << "user" << user << "refused at the panel";
-                return sendResult(OperatorRefused, QStringLiteral("refused at the panel")) ? Step::Go : Step::End;
-            }
+        // Every panel comes without these passwords: the right is the
+        // operator's to give, on every link, for as long as none is set.
+        if (!askedAtThePanel(user)) {
+            PANEL_WARNING << "PC link" << m_peer << "user" << user
+                          << "has no password and was not accepted at the panel: refused";
+            return sendResult(OperatorRefused, QStringLiteral("refused at the panel")) ? Step::Go : Step::End;
         }
         break;
     }
     m_user = user;
     return sendResult(Ok) ? Step::Go : Step::End;
+}
+
+bool PcLinkSession::askedAtThePanel(int user)
+{
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    const ServerAutoRun::AccessQuestion ask = settings.confirmAccess();
+    if (!ask)
+        return false;
+    if (!settings.beginQuestion()) {
+        PANEL_WARNING << "PC link" << m_peer << "user" << user << "not asked: another question is open at the panel";
+        return false;
+    }
+    const auto questionClosed = qScopeGuard([&settings] { settings.endQuestion(); });
+    const QString peer = m_peer;
+    return askInGui([ask, peer, user](const std::function<void(bool)> &reply) { ask(peer, user, reply); },
+                    ServerAutoRun::kConfirmTimeoutMs, m_stopping);
 }
 
 bool PcLinkSession::mayDownload() const
@@ -710,9 +728,18 @@ void PcLinkSession::post(TransferEvent::eEventType type, int value)
 
 bool PcLinkSession::callInGui(const std::function<bool()> &call, int ms, const std::function<bool()> &stopping)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || !call)
+    if (!call)
         return false;
+    return askInGui([call](const std::function<void(bool)> &reply) { reply(call()); }, ms, stopping);
+}
+
+bool PcLinkSession::askInGui(const std::function<void(const std::function<void(bool)> &reply)> &start, int ms,
+                             const std::function<bool()> &stopping)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !start)
+        return false;
+    // Shared with the reply, which may come after this wait gave up.
     struct Answer {
         QMutex lock;
         QWaitCondition came;
@@ -720,16 +747,15 @@ bool PcLinkSession::callInGui(const std::function<bool()> &call, int ms, const s
         bool result = false;
     };
     auto answer = std::make_shared<Answer>();
-    QMetaObject::invokeMethod(
-        app,
-        [answer, call] {
-            const bool result = call();
-            QMutexLocker locker(&answer->lock);
-            answer->result = result;
-            answer->done = true;
-            answer->came.wakeAll();
-        },
-        Qt::QueuedConnection);
+    const std::function<void(bool)> reply = [answer](bool result) {
+        QMutexLocker locker(&answer->lock);
+        if (answer->done)
+            return;
+        answer->result = result;
+        answer->done = true;
+        answer->came.wakeAll();
+    };
+    QMetaObject::invokeMethod(app, [start, reply] { start(reply); }, Qt::QueuedConnection);
     const QDeadlineTimer deadline(ms);
     QMutexLocker locker(&answer->lock);
     while (!answer->done) {

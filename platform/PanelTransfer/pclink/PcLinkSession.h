@@ -10,6 +10,7 @@
 #include <functional>
 
 class BaseDriver;
+class PcLinkActivity;
 class QObject;
 
 // (internal) One PC tool's conversation on a link, run in the server's
@@ -41,12 +42,21 @@ public:
     PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
                   std::function<bool()> stopping, int maxFrame);
 
-    // Until the peer goes, the link fails or the server stops.
+    // A network session tells its server how busy it is, and ends when the
+    // server asks it to while it waits for a request.
+    void setActivity(PcLinkActivity *activity) { m_activity = activity; }
+
+    // Until the peer goes, the link fails, the server stops or asks it to end.
     void run();
 
     // Runs `call` in the GUI thread and waits at most `ms` for its answer;
     // false when there is none (no application, time-out, stop).
     static bool callInGui(const std::function<bool()> &call, int ms, const std::function<bool()> &stopping);
+    // Runs `start` in the GUI thread with a reply function that it, or what
+    // it leaves running there, calls once with the answer; waits at most `ms`
+    // for that answer (false without one: no application, time-out, stop).
+    static bool askInGui(const std::function<void(const std::function<void(bool)> &reply)> &start, int ms,
+                         const std::function<bool()> &stopping);
 
 private:
     enum class Step { Go, End };
@@ -68,11 +78,14 @@ private:
     // port or a lost PC; RESULT says which (none for a lost PC).
     Step relay(BaseDriver *port, int idleMs);
 
+    // A log-on to a right without a password: the operator at the panel decides.
+    bool askedAtThePanel(int user);
     bool mayDownload() const;
     bool sendFrame(quint8 type, const QByteArray &payload);
     bool sendResult(int code, const QString &text = QString(), const QByteArray &extraJson = QByteArray());
-    // The next whole frame; false on link loss, time-out, stop or a frame error.
-    bool readFrame(PcLinkFrameCodec::Frame *frame, int idleMs);
+    // The next whole frame; false on link loss, time-out, stop or a frame
+    // error, and, when `endable`, when the server asked the session to end.
+    bool readFrame(PcLinkFrameCodec::Frame *frame, int idleMs, bool endable = false);
     enum class Poll { Frame, Nothing, Failed };
     // At most one bounded read of the link: a whole frame, nothing yet, or
     // link loss / frame error.
@@ -90,6 +103,7 @@ private:
     QByteArray m_nonce;
     int m_user = -1;
     bool m_frameError = false;
+    PcLinkActivity *m_activity = nullptr;
 };
 
 #endif

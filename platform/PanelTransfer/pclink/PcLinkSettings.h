@@ -32,7 +32,7 @@ public:
     std::function<bool()> uploadCheck() const;
     std::function<void()> stopRuntime() const;
     std::function<void()> startRuntime() const;
-    std::function<bool(const QString &)> confirmDownload() const;
+    ServerAutoRun::AccessQuestion confirmAccess() const;
     // Lends a serial port to the tunnel (true) or gives it back; the
     // runtime's answer, negative when it did not answer.
     std::function<int(int, bool)> lendPort() const;
@@ -41,7 +41,7 @@ public:
     void setUploadCheck(std::function<bool()> f);
     void setStopRuntime(std::function<void()> f);
     void setStartRuntime(std::function<void()> f);
-    void setConfirmDownload(std::function<bool(const QString &)> f);
+    void setConfirmAccess(ServerAutoRun::AccessQuestion f);
     void setLendPort(std::function<int(int, bool)> f);
 
     // A session takes a ticket before it posts the update event, then waits
@@ -64,6 +64,11 @@ public:
     int tunnelIdleMs() const;
     void setTimeouts(int idleMs, int updateMs, int tunnelIdleMs);
 
+    // One question at the panel at a time across the links: a second log-on
+    // without a password is refused while one is open.
+    bool beginQuestion();
+    void endQuestion();
+
     // One tunnel per serial port (1..3) across the links.
     bool claimPort(int port);
     void releasePort(int port);
@@ -83,13 +88,14 @@ private:
     std::function<bool()> m_uploadCheck;
     std::function<void()> m_stopRuntime;
     std::function<void()> m_startRuntime;
-    std::function<bool(const QString &)> m_confirmDownload;
+    ServerAutoRun::AccessQuestion m_confirmAccess;
     std::function<int(int, bool)> m_lendPort;
     quint64 m_resultCount = 0;
     unsigned short m_result = 0;
     bool m_downloadWhole = false;
     quint32 m_downloadCrc = 0;
     bool m_transferring = false;
+    bool m_asking = false;
     int m_idleMs = 30000;
     int m_updateMs = 15 * 60 * 1000;
     int m_tunnelIdleMs = 60000;

@@ -19,8 +19,16 @@
 
 #include "ModbusTestServer.h"
 
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -119,6 +127,11 @@ private slots:
     void rightsOfTheUsers();
     void builtInPasswordRefusesItsUser_data();
     void builtInPasswordRefusesItsUser();
+    void emptyPasswordIsAskedAtThePanel_data();
+    void emptyPasswordIsAskedAtThePanel();
+    void oneQuestionAtATime();
+    void crowdedLinkMakesRoom_data();
+    void crowdedLinkMakesRoom();
     void panelLinkToolRoundTrip();
     void failedWriteIsAnError();
     void discoveryAnswersOverUdp();
@@ -136,6 +149,9 @@ private:
     bool com2Held() const;
     QStringList lentCalls();
     void startTcp();
+    // The server on the serial line (COM1's device a pty pair's first end) or
+    // on TCP; the client's link arguments.
+    QStringList startLink(bool serial, PtyPair &pty, std::unique_ptr<UartDriver> &uart);
     QString tmpPath(const QString &name) const { return m_root->filePath(QStringLiteral("/tmp/") + name); }
     QStringList tcpArgs() const { return { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(m_port) }; }
     bool tmpHoldsOnly(const QStringList &names) const;
@@ -146,7 +162,9 @@ private:
     std::unique_ptr<ServerAutoRun> m_server;
     quint16 m_port = 0;
     bool m_confirmAnswer = false;
-    QStringList m_confirmAsked;
+    QStringList m_confirmAsked;   // "<peer> <user>" of each question
+    bool m_holdAnswers = false;   // the operator answers later, through m_heldAnswers
+    QList<ServerAutoRun::AccessAnswer> m_heldAnswers;
     QMutex m_lentLock;
     QStringList m_lent;
     QString m_com2;
@@ -183,9 +201,14 @@ void tst_PcLink::init()
         m_lent.append(QStringLiteral("%1 %2").arg(port).arg(lend ? QStringLiteral("lent") : QStringLiteral("back")));
         return m_lendAnswer;
     });
-    ServerAutoRun::setFuncConfirmDownload([this](const QString &address) {
-        m_confirmAsked.append(address);
-        return m_confirmAnswer;
+    m_holdAnswers = false;
+    m_heldAnswers.clear();
+    ServerAutoRun::setFuncConfirmAccess([this](const QString &peer, int user, const ServerAutoRun::AccessAnswer &answer) {
+        m_confirmAsked.append(QStringLiteral("%1 %2").arg(peer).arg(user));
+        if (m_holdAnswers)
+            m_heldAnswers.append(answer);
+        else
+            answer(m_confirmAnswer);
     });
 }
 
@@ -208,6 +231,25 @@ void tst_PcLink::startTcp()
     QVERIFY(m_server->start());
     m_port = m_server->localPort();
     QVERIFY(m_port != 0);
+}
+
+QStringList tst_PcLink::startLink(bool serial, PtyPair &pty, std::unique_ptr<UartDriver> &uart)
+{
+    if (!serial) {
+        startTcp();
+        return tcpArgs();
+    }
+    if (!pty.start() || !m_root->makeDir(QStringLiteral("/dev")) || !m_root->link(QStringLiteral("/dev/ttyS0"), pty.first()))
+        return {};
+    uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
+    UartDriver::tagConfigInfo cfg;
+    cfg.baudRate = 115200;
+    uart->config(&cfg);
+    m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
+    m_server->setDriver(uart.get());
+    if (!m_server->start())
+        return {};
+    return { QStringLiteral("--serial"), pty.second() };
 }
 
 bool tst_PcLink::tmpHoldsOnly(const QStringList &names) const
@@ -456,8 +498,10 @@ void tst_PcLink::downloadOverSerial()
     QVERIFY2(pty.start(), qPrintable(pty.errorString()));
     QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
     QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pty.first()));
-    // The serial line needs no operator for an empty download password.
+    // No download password: the operator at the panel is asked on the
+    // serial line too.
     ServerAutoRun::setPassword(ServerAutoRun::UserDownload, QString());
+    m_confirmAnswer = true;
     UartDriver uart(UartDriver::getPortName(0));
     QCOMPARE(QByteArray(UartDriver::getPortName(0)), QByteArray("/dev/ttyS0"));
     UartDriver::tagConfigInfo cfg;
@@ -476,7 +520,7 @@ void tst_PcLink::downloadOverSerial()
     const ClientRun run = runClient({ QStringLiteral("--serial"), pty.second(), QStringLiteral("download"), source });
     QCOMPARE(lineStarting(run, QStringLiteral("auth ")), QStringLiteral("auth 0"));
     QCOMPARE(run.lines.value(run.lines.size() - 1), QStringLiteral("result 0 "));
-    QVERIFY(m_confirmAsked.isEmpty());
+    QCOMPARE(m_confirmAsked, QStringList{ QStringLiteral("serial 2") });
     QFile received(tmpPath(QStringLiteral("project.zip")));
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), archive);
@@ -550,23 +594,8 @@ void tst_PcLink::builtInPasswordRefusesItsUser()
     MessageLog log;
     PtyPair pty;
     std::unique_ptr<UartDriver> uart;
-    QStringList link;
-    if (serial) {
-        QVERIFY2(pty.start(), qPrintable(pty.errorString()));
-        QVERIFY(m_root->makeDir(QStringLiteral("/dev")));
-        QVERIFY(m_root->link(QStringLiteral("/dev/ttyS0"), pty.first()));
-        uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
-        UartDriver::tagConfigInfo cfg;
-        cfg.baudRate = 115200;
-        QVERIFY(uart->config(&cfg));
-        m_server = std::make_unique<ServerAutoRun>(m_sink.get(), PcLinkFrameCodec::kMaxFrameBytes);
-        m_server->setDriver(uart.get());
-        QVERIFY(m_server->start());
-        link = QStringList{ QStringLiteral("--serial"), pty.second() };
-    } else {
-        startTcp();
-        link = tcpArgs();
-    }
+    const QStringList link = startLink(serial, pty, uart);
+    QVERIFY2(!link.isEmpty(), qPrintable(pty.errorString()));
     const ClientRun hello = runClient(link + QStringList{ QStringLiteral("--no-auth"), QStringLiteral("hello") });
     QVERIFY2(lineStarting(hello, QStringLiteral("hello ")).contains(QStringLiteral(R"({"state": "builtin", "user": 0})")),
              qPrintable(hello.lines.join(QLatin1Char('|'))));
@@ -584,6 +613,224 @@ void tst_PcLink::builtInPasswordRefusesItsUser()
     if (serial) {
         QVERIFY(m_server->stop());
         m_server.reset();
+    }
+}
+
+void tst_PcLink::emptyPasswordIsAskedAtThePanel_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QString>("password");   // the user's; empty: none set, as every panel comes
+    QTest::addColumn<bool>("operatorSays");
+    QTest::addColumn<QString>("last");       // the client's last line
+    const QString uploaded = QStringLiteral("result 0 uploaded 4096");
+    const QString listed = QStringLiteral("file run.log 9");
+    QTest::newRow("TCP upload, accepted") << false << 1 << QString() << true << uploaded;
+    QTest::newRow("TCP upload, refused") << false << 1 << QString() << false << "result 1 GET needs the upload right";
+    QTest::newRow("TCP history, accepted") << false << 3 << QString() << true << listed;
+    QTest::newRow("TCP history, refused") << false << 3 << QString() << false
+                                          << "result 1 FETCH needs the upload history right";
+    QTest::newRow("serial upload, refused") << true << 1 << QString() << false << "result 1 GET needs the upload right";
+    QTest::newRow("serial history, accepted") << true << 3 << QString() << true << listed;
+    // A password set at the panel is all it takes; no one is asked.
+    QTest::newRow("TCP upload, password set") << false << 1 << "pw1" << false << uploaded;
+    QTest::newRow("serial history, password set") << true << 3 << "pw3" << false << listed;
+}
+
+// A right whose password is empty opens on no link by itself: the operator
+// is asked at the panel, and a refusal leaves the PC tool without archive or
+// list even when it asks anyway; the refusal is logged, with no proof.
+void tst_PcLink::emptyPasswordIsAskedAtThePanel()
+{
+    QFETCH(bool, serial);
+    QFETCH(int, user);
+    QFETCH(QString, password);
+    QFETCH(bool, operatorSays);
+    QFETCH(QString, last);
+    if (password.isEmpty())
+        ServerAutoRun::setPassword(ServerAutoRun::eUser(user), QString());
+    m_confirmAnswer = operatorSays;
+    const QByteArray packed = someArchive(4096);
+    ServerAutoRun::setFuncCheckFile([this, packed] {
+        QFile f(tmpPath(QStringLiteral("project.zip")));
+        return f.open(QIODevice::WriteOnly) && f.write(packed) == packed.size();
+    });
+    const auto noArchive = qScopeGuard([] { ServerAutoRun::setFuncCheckFile({}); });
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs")));
+    {
+        QFile log(m_root->filePath(QStringLiteral("/logs/run.log")));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("log lines");
+    }
+    ServerAutoRun::setPath(ServerAutoRun::PathLogs, QStringLiteral("/logs"));
+    MessageLog log;
+    PtyPair pty;
+    std::unique_ptr<UartDriver> uart;
+    const QStringList link = startLink(serial, pty, uart);
+    QVERIFY2(!link.isEmpty(), qPrintable(pty.errorString()));
+    const QString out = m_root->filePath(QStringLiteral("/pc/back.zip"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    const QStringList request = user == ServerAutoRun::UserUpload ? QStringList{ QStringLiteral("upload"), out }
+                                                                  : QStringList{ QStringLiteral("fetch"), QStringLiteral("logs") };
+    const ClientRun run = runClient(link + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("--password"),
+                                                        password, QStringLiteral("--go-on") } + request);
+    QVERIFY2(run.lines.value(run.lines.size() - 1) == last, qPrintable(run.lines.join(QLatin1Char('|'))));
+    const bool opened = !password.isEmpty() || operatorSays;
+    QCOMPARE(lineStarting(run, QStringLiteral("auth ")), QStringLiteral("auth %1").arg(opened ? 0 : 2));
+    const QString peer = serial ? QStringLiteral("serial") : QStringLiteral("127.0.0.1");
+    QCOMPARE(m_confirmAsked, password.isEmpty() ? QStringList{ QStringLiteral("%1 %2").arg(peer).arg(user) } : QStringList());
+    QCOMPARE(QFile::exists(out), opened && user == ServerAutoRun::UserUpload);
+    const QStringList refusals = log.messages(QtWarningMsg, QStringLiteral("has no password and was not accepted at the panel"));
+    QCOMPARE(refusals.size(), opened ? 0 : 1);
+    QVERIFY(!refusals.value(0).contains(QStringLiteral("proof")));
+    if (!opened)
+        QVERIFY(m_sink->events.isEmpty());
+    if (serial) {
+        QVERIFY(m_server->stop());
+        m_server.reset();
+    }
+}
+
+// The operator is asked one question at a time: a second log-on without a
+// password while one waits is refused at once, unasked; once the first is
+// answered (late, as an operator does) the next one is asked again.
+void tst_PcLink::oneQuestionAtATime()
+{
+    ServerAutoRun::setPassword(ServerAutoRun::UserUpload, QString());
+    ServerAutoRun::setPassword(ServerAutoRun::UserUploadHistory, QString());
+    m_holdAnswers = true;
+    startTcp();
+    QProcess first;
+    first.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
+                                                        + QStringList{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("hello") });
+    QTRY_COMPARE_WITH_TIMEOUT(m_heldAnswers.size(), 1, 30000);
+    const QStringList history{ QStringLiteral("--user"), QStringLiteral("3"), QStringLiteral("--go-on"), QStringLiteral("fetch"),
+                               QStringLiteral("logs") };
+    const ClientRun second = runClient(tcpArgs() + history);
+    QCOMPARE(lineStarting(second, QStringLiteral("auth ")), QStringLiteral("auth 2"));
+    QCOMPARE(m_confirmAsked, QStringList{ QStringLiteral("127.0.0.1 1") });
+    m_heldAnswers.takeFirst()(true);
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(QString::fromUtf8(first.readAllStandardOutput()).contains(QStringLiteral("auth 0")));
+    m_holdAnswers = false;
+    m_confirmAnswer = true;
+    const ClientRun third = runClient(tcpArgs() + history);
+    QCOMPARE(lineStarting(third, QStringLiteral("auth ")), QStringLiteral("auth 0"));
+    QCOMPARE(m_confirmAsked, QStringList({ QStringLiteral("127.0.0.1 1"), QStringLiteral("127.0.0.1 3") }));
+}
+
+namespace {
+
+// The connections this process accepted on `port` (its server's ends).
+int acceptedOn(quint16 port)
+{
+    int count = 0;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &name : fds) {
+        sockaddr_in local = {};
+        socklen_t length = sizeof local;
+        int listening = 0;
+        socklen_t flagLength = sizeof listening;
+        const int fd = name.toInt();
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) == 0 && local.sin_family == AF_INET
+            && ntohs(local.sin_port) == port && ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagLength) == 0
+            && !listening)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+void tst_PcLink::crowdedLinkMakesRoom_data()
+{
+    QTest::addColumn<QByteArray>("stall");      // what each stranger sends once connected
+    QTest::addColumn<bool>("keepsSaying");      // and again every half second
+    QTest::addColumn<bool>("besideTransfer");   // one session is a logged-on download, paused
+    const QByteArray hello = PcLinkFrameCodec::encode(PcLinkFrameCodec::Hello, QByteArray());
+    QTest::newRow("three bytes") << QByteArray("VP\x01") << false << false;
+    QTest::newRow("nothing") << QByteArray() << false << false;
+    // HELLOs log no one on: they keep no session.
+    QTest::newRow("a HELLO every half second") << hello << true << false;
+    // A session in the middle of a request is never the one closed.
+    QTest::newRow("nothing, beside a download") << QByteArray() << false << true;
+}
+
+// Every session taken by strangers that send part of a frame, nothing, or
+// only HELLOs: a PC tool that comes is served within the crowded bound, one
+// stranger closed for it, while a download under way goes on.
+void tst_PcLink::crowdedLinkMakesRoom()
+{
+    QFETCH(QByteArray, stall);
+    QFETCH(bool, keepsSaying);
+    QFETCH(bool, besideTransfer);
+    // Idle sessions alone would stay for half a minute.
+    ServerAutoRun::setTimeouts(30000, 20000);
+    startTcp();
+    QProcess download;
+    QByteArray said;
+    const QString source = m_root->filePath(QStringLiteral("/source.zip"));
+    if (besideTransfer) {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(someArchive(100 * 1024));
+        f.close();
+        download.start(QStringLiteral("/usr/bin/python3"),
+                       QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
+                           + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("download"), source,
+                                          QStringLiteral("--pause-after"), QStringLiteral("40000"), QStringLiteral("--pause-seconds"),
+                                          QStringLiteral("8") });
+        QTRY_VERIFY_WITH_TIMEOUT((said += download.readAllStandardOutput()).contains("paused"), 30000);
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    const int count = ServerAutoRun::kMaxTcpSessions - (besideTransfer ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(strangers.back()->waitForConnected(5000));
+        strangers.back()->write(stall);
+    }
+    QTRY_COMPARE(acceptedOn(m_port), ServerAutoRun::kMaxTcpSessions);
+    QTimer again;
+    connect(&again, &QTimer::timeout, this, [&] {
+        for (const auto &stranger : strangers) {
+            if (stranger->state() == QAbstractSocket::ConnectedState)
+                stranger->write(stall);
+        }
+    });
+    if (keepsSaying)
+        again.start(500);
+
+    QElapsedTimer waited;
+    waited.start();
+    QTcpSocket tool;
+    tool.connectToHost(QHostAddress::LocalHost, m_port);
+    QVERIFY(tool.waitForConnected(5000));
+    tool.write(PcLinkFrameCodec::encode(PcLinkFrameCodec::Hello, QByteArray()));
+    PcLinkFrameCodec codec;
+    PcLinkFrameCodec::Frame answer;
+    bool answered = false;
+    const auto answerCame = [&] {
+        if (!answered) {
+            codec.append(tool.readAll());
+            answered = codec.next(&answer) == PcLinkFrameCodec::Whole;
+        }
+        return answered;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answerCame(), ServerAutoRun::kCrowdedIdleMs + 20000);
+    QCOMPARE(int(answer.type), int(PcLinkFrameCodec::HelloAnswer));
+    QVERIFY2(waited.elapsed() < ServerAutoRun::kCrowdedIdleMs + 5000, qPrintable(QString::number(waited.elapsed())));
+    const auto closed = [&strangers] {
+        return std::count_if(strangers.begin(), strangers.end(),
+                             [](const auto &s) { return s->state() != QAbstractSocket::ConnectedState; });
+    };
+    QTRY_COMPARE(int(closed()), 1);
+    again.stop();
+    if (besideTransfer) {
+        // The update's answer comes from the event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(download.state(), QProcess::NotRunning, 30000);
+        said += download.readAllStandardOutput();
+        QVERIFY2(said.trimmed().endsWith("result 0"), said.constData());
     }
 }
 
@@ -705,13 +952,17 @@ void tst_PcLink::discoveryAnswersOverUdp()
     // Nothing else is served there: a log-on and a request (user 0 on its
     // built-in password) get no answer and change nothing.
     ServerAutoRun::setPassword(ServerAutoRun::UserLocal, m_storedPasswords.at(0), true);
+    ServerAutoRun::setPassword(ServerAutoRun::UserUpload, QString());
     socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Auth, R"({"user":0,"proof":""})"), QHostAddress::LocalHost,
+                         server.localPort());
+    socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Auth, R"({"user":1,"proof":""})"), QHostAddress::LocalHost,
                          server.localPort());
     socket.writeDatagram(PcLinkFrameCodec::encode(PcLinkFrameCodec::Factory, QByteArray()), QHostAddress::LocalHost,
                          server.localPort());
     QVERIFY(!socket.waitForReadyRead(1000));
     QCoreApplication::processEvents();
     QVERIFY(m_sink->events.isEmpty());
+    QVERIFY(m_confirmAsked.isEmpty());
     QVERIFY(server.stop());
 }
 
