@@ -1,8 +1,10 @@
 #include "HMIService.h"
 
 #include "AlarmEvaluator.h"
+#include "AbstractConnection.h"
 #include "CommInterFace.h"
 #include "ComPortInfo.h"
+#include "ConnRecord.h"
 #include "HMIServiceValueSource.h"
 #include "DataLogThread.h"
 #include "LoggingFront.h"
@@ -224,6 +226,17 @@ bool HMIService::isTagConnected(int tagId)
 {
     const UDRuntime::TagNode *node = tagNode(tagId);
     return node && node->connected;
+}
+
+bool HMIService::isTagLinkDown(int tagId)
+{
+    const UDRuntime::TagNode *node = tagNode(tagId);
+    CommInterFace *face = deviceInterface();
+    ConnRecord record;
+    if (!node || node->id < 0 || node->internal || !face || !face->connectionRecord(node->connectionId, &record))
+        return false;
+    const int state = int(record.changedAndState >> 16);
+    return state == UDRuntime::AbstractConnection::StateError || state == UDRuntime::AbstractConnection::StateOffline;
 }
 
 bool HMIService::setTagOnline(int tagId, bool online)

@@ -143,6 +143,10 @@ public:
     int tagArrayNum(int tagId);
     qlonglong bitTypeCast(int tagId, qlonglong v);
     bool isTagConnected(int tagId);
+    // True while the connection of a device tag has failed or is switched
+    // off: a write to the tag cannot reach its controller. A tag never read
+    // yet counts as up until its connection has failed.
+    bool isTagLinkDown(int tagId);
     bool setTagOnline(int tagId, bool online);
     QString tagNodeName(int tagId);
     bool updateTagNodeValue(UDRuntime::TagNode *node, const QVariant &value, bool isUpdateFromPLC);

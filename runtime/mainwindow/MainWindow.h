@@ -607,6 +607,9 @@ private:
     // Further steps: the embedded screens, the history views read anew, the scenes' languages.
     void activateEmbeddedScreens(int screenId);
     void refreshAlarmViews(ScreenScene *scene);
+    // The relays of a screen's tags whose connection is known down are marked
+    // offline as it comes up: a tag never read reports nothing when its read fails.
+    void markLinkDownTags(int screenId);
     void retranslateScenes();
     // Popups.
     bool popupCoordinate(const QStringList &parts, int index, double *value, bool *centre) const;

@@ -20,7 +20,14 @@ void MainWindow::slot_tagValueChanged(int tagId, int state, const QVariant value
     HMIService *service = HMIService::getHMIService();
     if (!relay || !service)
         return;
+    const bool wasOffline = relay->isOffline();
     relay->relay(tagId, value, state, service->tagDataType(tagId) == TagType_Bit, baRawdata);
+    // Pie slices read their tags through the pie manager, which hears only
+    // stored changes: a link that goes or comes back reaches them here.
+    if (relay->isOffline() != wasOffline && service->isPieManageTag(tagId)) {
+        if (PieManager *pies = PieManager::instance())
+            pies->slot_tagValueChanged(tagId, 0);
+    }
     if (service->isRecipeTextTag(tagId)) {
         if (RecipeManager *recipes = RecipeManager::instance())
             recipes->slot_tagValueChanged(tagId, value.toInt());

@@ -16,6 +16,7 @@
 #include "ScreenDialog.h"
 #include "TagBindings.h"
 #include "TagIdProperties.h"
+#include "TagObj.h"
 #include "TcpClient.h"
 
 #include <QApplication>
@@ -225,6 +226,7 @@ void MainWindow::showScreen(ScreenView *view, ScreenScene *scene, int screenId, 
         refreshAlarmViews(scene);
     }
     scene->setIsVisible(true);
+    markLinkDownTags(screenId);
     if (!popup)
         activateEmbeddedScreens(m_currentScreenId);
     if (emitEarly) {
@@ -273,6 +275,19 @@ void MainWindow::showScreen(ScreenView *view, ScreenScene *scene, int screenId, 
         QMetaObject::invokeMethod(scene, "loaded", Qt::QueuedConnection);
     if (scene->screenAnimation() != 0)
         emit screenAnimation(screenId, popup);
+}
+
+void MainWindow::markLinkDownTags(int screenId)
+{
+    HMIService *service = HMIService::getHMIService();
+    if (!service)
+        return;
+    const QList<int> tagIds = m_project.screenTagIds.value(screenId);
+    for (int tagId : tagIds) {
+        TagObj *relay = tagRelay(tagId);
+        if (relay && !relay->isOffline() && service->isTagLinkDown(tagId))
+            relay->setOffline(true, tagId);
+    }
 }
 
 void MainWindow::writeCurrentScreenRegister()

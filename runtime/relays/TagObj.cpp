@@ -9,8 +9,10 @@ TagObj::TagObj(QObject *parent)
 
 void TagObj::relay(int tagId, const QVariant &value, int state, bool isBit, const QByteArray &raw)
 {
+    const bool offline = TagValueConverter::isOfflineText(value);
     emit update(value, state, tagId, raw);
-    if (!m_eventsEnabled || TagValueConverter::isOfflineText(value))
+    setOffline(offline, tagId);
+    if (!m_eventsEnabled || offline)
         return;
     const bool bitSignalled = emitEdges(value, state, isBit);
     if (state == m_lastState)
@@ -32,6 +34,14 @@ void TagObj::relay(int tagId, const QVariant &value, int state, bool isBit, cons
     default:
         break;
     }
+}
+
+void TagObj::setOffline(bool offline, int tagId)
+{
+    if (offline == m_offline)
+        return;
+    m_offline = offline;
+    emit offlineChanged(offline, tagId);
 }
 
 // valueChanged() and the bit's level; true when the level was signalled.

@@ -12,6 +12,10 @@
 // For a bit tag overflow() means the bit is 1 and underflow() that it is 0;
 // for other tags they mean the value entered the range above the upper or
 // below the lower limit.
+//
+// The relay also keeps whether its tag is offline (the service reports
+// "#####" while the tag's connection is down) and tells the items that show
+// the tag when that changes, after the report that changed it.
 class TagObj : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,10 @@ public:
     void setEventsEnabled(bool on) { m_eventsEnabled = on; }
     bool eventsEnabled() const { return m_eventsEnabled; }
     int lastState() const { return m_lastState; }
+    bool isOffline() const { return m_offline; }
+    // Marks the tag offline before any report says so (its link is known to
+    // be down when its screen comes up); the next value clears it.
+    void setOffline(bool offline, int tagId);
 
     // One report of the tag service: the value, its state (0 changed within
     // limits, 1 above, 2 below, 3 reported again unchanged, 4 and 5 above and
@@ -35,6 +43,7 @@ signals:
     void valueChanged();
     void overflow();
     void underflow();
+    void offlineChanged(bool offline, int tagId);
 
 private:
     bool emitEdges(const QVariant &value, int state, bool isBit);
@@ -42,6 +51,7 @@ private:
 
     int m_lastState = -1;
     bool m_eventsEnabled = false;
+    bool m_offline = false;
 };
 
 #endif

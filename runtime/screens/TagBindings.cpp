@@ -78,6 +78,39 @@ constexpr Alternative kAlternatives[] = {
 
 const char kUpdateSignal[] = "update(QVariant,int,int)";
 
+// The properties whose tag an item shows (its value, or where a line ends or
+// a picture stands): while that tag is offline the item shows it offline.
+// Limit, animation and control tags do not count.
+constexpr const char *kShownTagProperties[] = {
+    "tagId",         "x1TagId",       "y1TagId",          "x2TagId",           "y2TagId",
+    "itemXPosTagId", "itemYPosTagId", "itemWidthTagId",   "itemHeightTagId",   "itemRotateTagId",
+};
+
+bool isShownTagProperty(const QString &property)
+{
+    for (const char *name : kShownTagProperties) {
+        if (property == QLatin1String(name))
+            return true;
+    }
+    return false;
+}
+
+// The item hears its tag go offline and come back; a tag already offline
+// shows at once. An item whose value slot is the base's empty one does not
+// show the tag at all.
+void bindOffline(TagObj *relay, QObject *item, const QString &property, const QByteArray &slot, int tagId)
+{
+    if (!isShownTagProperty(property) || !item->inherits("AbstractShapeItem"))
+        return;
+    const QMetaObject *meta = item->metaObject();
+    const QMetaMethod value = meta->method(meta->indexOfSlot(slot.constData()));
+    if (!value.isValid() || qstrcmp(value.enclosingMetaObject()->className(), "AbstractItem") == 0)
+        return;
+    QObject::connect(relay, SIGNAL(offlineChanged(bool,int)), item, SLOT(slot_tagOfflineChanged(bool,int)));
+    if (relay->isOffline())
+        QMetaObject::invokeMethod(item, "slot_tagOfflineChanged", Q_ARG(bool, true), Q_ARG(int, tagId));
+}
+
 // Connects the relay's three-argument update to a slot of the item when the
 // item has that slot (checked first, so a missing slot raises no warning).
 bool connectUpdate(TagObj *relay, QObject *item, const QByteArray &slot, Qt::ConnectionType type)
@@ -111,15 +144,18 @@ bool TagBindings::bindProperty(QObject *item, const QString &property, const QVa
     TagObj *relay = relayFor(item, value);
     if (!relay)
         return false;
-    const QByteArray formed = QStringLiteral("slot_%1Changed(QVariant,int,int)").arg(property).toLatin1();
-    if (connectUpdate(relay, item, formed, Qt::AutoConnection))
-        return true;
+    QByteArray slot = QStringLiteral("slot_%1Changed(QVariant,int,int)").arg(property).toLatin1();
+    bool bound = connectUpdate(relay, item, slot, Qt::AutoConnection);
     for (const Alternative &alternative : kAlternatives) {
-        if (property == QLatin1String(alternative.property))
-            return connectUpdate(relay, item, alternative.slot,
-                                 alternative.queued ? Qt::QueuedConnection : Qt::AutoConnection);
+        if (!bound && property == QLatin1String(alternative.property)) {
+            slot = alternative.slot;
+            bound = connectUpdate(relay, item, slot, alternative.queued ? Qt::QueuedConnection : Qt::AutoConnection);
+            break;
+        }
     }
-    return false;
+    if (bound)
+        bindOffline(relay, item, property, slot, value.toInt());
+    return bound;
 }
 
 bool TagBindings::bindState(QObject *item, const QVariant &value) const

@@ -150,6 +150,7 @@ void AbstractItem::setGeometry(const QRectF &rect)
     // happens to be), not against the item's own size.
     if (scene() && pos() != m_askedPos)
         setPos(m_askedPos);
+    offlineMarkFollows();
     updateIfVisible();
 }
 

@@ -1,6 +1,7 @@
 #include "AbstractShapeItem.h"
 
 #include "ItemSupport.h"
+#include "OfflineMark.h"
 
 #include <QGraphicsItemAnimation>
 #include <QGraphicsSceneMouseEvent>
@@ -64,6 +65,36 @@ AbstractShapeItem::~AbstractShapeItem()
         if (line && line->state() == QTimeLine::Running)
             line->stop();
     }
+}
+
+void AbstractShapeItem::slot_tagOfflineChanged(bool offline, int tagId)
+{
+    setTagOffline(tagId, offline);
+}
+
+void AbstractShapeItem::setTagOffline(int tagId, bool offline)
+{
+    const bool before = isTagOffline();
+    if (offline && !m_offlineTags.contains(tagId))
+        m_offlineTags.append(tagId);
+    else if (!offline)
+        m_offlineTags.removeAll(tagId);
+    const bool now = isTagOffline();
+    if (now == before || offlineLook() != OfflineLook::Marked)
+        return;
+    if (now && !m_offlineMark)
+        m_offlineMark = new OfflineMark(this);
+    if (!m_offlineMark)
+        return;
+    if (now)
+        m_offlineMark->follow();
+    m_offlineMark->setVisible(now);
+}
+
+void AbstractShapeItem::offlineMarkFollows()
+{
+    if (m_offlineMark && m_offlineMark->isVisible())
+        m_offlineMark->follow();
 }
 
 QBrush AbstractShapeItem::brush() const

@@ -11,12 +11,16 @@
 #include <QTouchEvent>
 #include <QTransform>
 #include <QVariant>
+#include <QVector>
+
+class OfflineMark;
 
 // Base of every drawn screen item: the pen, the stored brush and the fill
 // style the fill brush is built from, a background colour, the mirror
 // transform, a position rounded to whole units, the operation-record
-// settings, and second touch points turned into mouse events. Subclasses
-// supply boundingRect and paint, and repaint only through updateIfVisible.
+// settings, second touch points turned into mouse events, and the one look
+// of an item whose tag is offline. Subclasses supply boundingRect and paint,
+// and repaint only through updateIfVisible.
 class AbstractShapeItem : public QGraphicsObject, public AnimationItem
 {
     Q_OBJECT
@@ -56,6 +60,11 @@ public:
     void setOperationRecordTagId(int id) { m_operationRecordTagId = id; }
     bool isAppearanceApplied() const { return m_appearanceApplied; }
     void setAppearanceApplied(bool applied) { m_appearanceApplied = applied; }
+    // True while a tag the item shows is offline (its connection is down):
+    // the item then shows no value as live, and its presses write nothing.
+    bool isTagOffline() const { return !m_offlineTags.isEmpty(); }
+    // The mark over the item while it is offline (none before the first time).
+    const OfflineMark *offlineMark() const { return m_offlineMark; }
 
     void setItemTransform(const QTransform &transform) { QGraphicsItem::setTransform(transform, false); }
     void setMirror(const QTransform &mirror);
@@ -82,8 +91,22 @@ public:
 public slots:
     virtual bool sceneEvent(QEvent *event) override;
     virtual void slot_updateState(int) {}
+    // Bound beside the item's value slots: a tag it shows went offline or
+    // came back. Heard on a hidden screen too, so that the item comes up as
+    // it is; its value slots bring the fresh value.
+    void slot_tagOfflineChanged(bool offline, int tagId);
 
 protected:
+    // How the item shows an offline tag: the mark laid over it (most items),
+    // a look of its own (fields that print "#####"), or nothing (items whose
+    // look does not follow their tag).
+    enum class OfflineLook { Marked, Own, None };
+    virtual OfflineLook offlineLook() const { return OfflineLook::Marked; }
+    // For tags that reach an item otherwise than through its relay.
+    void setTagOffline(int tagId, bool offline);
+    // After the item's bounds changed: the mark covers them again.
+    void offlineMarkFollows();
+
     virtual void touchPressed(const QTouchEvent::TouchPoint &point);
     virtual void touchMoved(const QTouchEvent::TouchPoint &point);
     virtual void touchReleased(const QTouchEvent::TouchPoint &point);
@@ -106,6 +129,8 @@ private:
     int m_operationRecordTagId = -1;
     QVariant m_operationRecord;
     bool m_appearanceApplied = false;
+    QVector<int> m_offlineTags;
+    OfflineMark *m_offlineMark = nullptr;   // a child item: the item owns it
 };
 
 #endif

@@ -50,6 +50,9 @@ enum Offset : int {
     BarCode = 44,
     LedLight = 45,
     DynCurve = 47,
+    // Not an item of the screen files: the mark an item lays over itself
+    // while a tag it shows is offline.
+    OfflineMark = 60,
 };
 
 constexpr int user(Offset offset) { return QGraphicsItem::UserType + int(offset); }

@@ -1,6 +1,8 @@
 #include "PressGate.h"
 
+#include "AbstractShapeItem.h"
 #include "HMIMetaInfo.h"
+#include "HMIService.h"
 #include "QSSMessageBox.h"
 #include "UserModel.h"
 
@@ -14,11 +16,41 @@ namespace {
 constexpr int kHoldEnded = 0;
 constexpr int kHoldCancelled = 1;
 
+// Shown without an event loop of its own: a press or release handler goes on
+// (and may find its item gone) only through the box's own loop otherwise.
+void showRefusal(const char *context, const QString &text)
+{
+    auto *box = new QSSMessageBox(QSSMessageBox::Warning, QCoreApplication::translate(context, "Information"), text,
+                                  HMIMetaInfo::mainWidget());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 } // namespace
+
+bool PressGate::refusesOffline(QObject *item, int writeTagId, const char *context)
+{
+    if (writeTagId < 0)
+        return false;
+    const auto *shape = qobject_cast<const AbstractShapeItem *>(item);
+    HMIService *service = HMIService::getHMIService();
+    if (!(shape && shape->isTagOffline()) && !(service && service->isTagLinkDown(writeTagId)))
+        return false;
+    showRefusal(context,
+                QCoreApplication::translate(context, "The connection to the controller is down: nothing was written."));
+    return true;
+}
+
+void PressGate::writeFailed(const char *context)
+{
+    showRefusal(context, QCoreApplication::translate(context, "The value could not be written to the controller."));
+}
 
 PressGate::Outcome PressGate::pass(QObject *item, const Steps &steps, QEventLoop **holdLoop)
 {
     QPointer<QObject> alive(item);
+    if (refusesOffline(item, steps.writeTagId, steps.context))
+        return Refused;
     if (steps.authorizationId != -1) {
         const bool granted = userModel()->checkAuthority(steps.authorizationId, true);
         if (!alive)

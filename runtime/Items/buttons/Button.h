@@ -77,6 +77,12 @@ public slots:
 
 protected:
     void initStyleOption(QStyleOptionToolButton *option, const QStyleOptionGraphicsItem *itemOption) const override;
+    // Only a face chosen by the tag follows it.
+    OfflineLook offlineLook() const override
+    {
+        return m_buttonMode == TextList || m_buttonMode == GraphicList || m_buttonMode == TextLibrary
+            ? OfflineLook::Marked : OfflineLook::None;
+    }
 
 private:
     void applyToolButtonStyle();

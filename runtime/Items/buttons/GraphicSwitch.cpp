@@ -2,6 +2,7 @@
 
 #include "HMIService.h"
 #include "ItemSupport.h"
+#include "PressGate.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -50,6 +51,8 @@ void GraphicSwitch::slot_pressed()
     const QVariant old = service->tagValue(tagId());
     if (service->setTagValue(tagId(), value, 0, 0, true, true, 0, false))
         recordOperation(old, value);
+    else
+        PressGate::writeFailed("PushButtonItem");
 }
 
 void GraphicSwitch::slot_tagIdChanged(const QVariant &value, int, int)

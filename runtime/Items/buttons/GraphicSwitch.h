@@ -35,6 +35,7 @@ public slots:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    int pressWriteTag() const override { return tagId(); }
     void initStyleOption(QStyleOptionToolButton *option, const QStyleOptionGraphicsItem *itemOption) const override;
 
 private:

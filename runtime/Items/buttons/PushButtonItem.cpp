@@ -176,7 +176,7 @@ void PushButtonItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     event->accept();
     if (m_holdLoop)
         return;
-    const PressGate::Steps steps { authorizationId(), m_confirm, m_delayInterval, "PushButtonItem" };
+    const PressGate::Steps steps { authorizationId(), m_confirm, m_delayInterval, "PushButtonItem", pressWriteTag() };
     const PressGate::Outcome outcome = PressGate::pass(this, steps, &m_holdLoop);
     if (outcome != PressGate::Granted || !acceptPress())
         return;
@@ -192,7 +192,7 @@ void PushButtonItem::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
-    const PressGate::Steps steps { authorizationId(), false, 0, "PushButtonItem" };
+    const PressGate::Steps steps { authorizationId(), false, 0, "PushButtonItem", pressWriteTag() };
     if (PressGate::pass(this, steps, &m_holdLoop) == PressGate::Granted)
         acceptPress();
 }

@@ -104,6 +104,9 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
     virtual void recordOperation(const QVariant &oldValue, const QVariant &newValue);
     virtual void initStyleOption(QStyleOptionToolButton *option, const QStyleOptionGraphicsItem *itemOption) const;
+    // The tag a press writes itself (the switches); -1: none, what a press
+    // does is bound to its signals.
+    virtual int pressWriteTag() const { return -1; }
 
     void setRecordOnRelease(bool on) { m_recordOnRelease = on; }
     // Whether `value` lies within the limits of tag `tagId` (switches refuse presses that would leave them).

@@ -2,6 +2,7 @@
 
 #include "HMIService.h"
 #include "ItemSupport.h"
+#include "PressGate.h"
 #include "QSSButton.h"
 #include "WriteInfo.h"
 
@@ -113,6 +114,8 @@ void TextSwitch::slot_pressed()
     const WriteInfo info;
     if (service->writeTagValue(tagId(), value, info))
         recordOperation(old, value);
+    else
+        PressGate::writeFailed("PushButtonItem");
 }
 
 void TextSwitch::slot_tagIdChanged(const QVariant &value, int state, int)

@@ -67,6 +67,7 @@ public slots:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    int pressWriteTag() const override { return tagId(); }
     void startPressAnimation() override;
     void startReleaseAnimation() override;
 

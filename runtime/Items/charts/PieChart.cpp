@@ -3,6 +3,7 @@
 #include "HMIService.h"
 #include "ItemSupport.h"
 #include "PieManager.h"
+#include "TagValueConverter.h"
 
 #include <QDataStream>
 #include <QtMath>
@@ -131,6 +132,8 @@ void PieChart::storeTagValue(int tagId, const QVariant &value)
     for (PieSlice &slice : m_slices)
         if (slice.tagId == tagId)
             slice.value = value;
+    // The slices reach the chart through the pie manager, not a relay.
+    setTagOffline(tagId, TagValueConverter::isOfflineText(value));
     updateSlices();
     updateIfVisible();
 }
@@ -140,9 +143,12 @@ void PieChart::readAllTags()
     HMIService *service = HMIService::getHMIService();
     if (!service)
         return;
-    for (PieSlice &slice : m_slices)
-        if (slice.tagId != -1)
-            slice.value = service->tagValue(slice.tagId);
+    for (PieSlice &slice : m_slices) {
+        if (slice.tagId == -1)
+            continue;
+        slice.value = service->tagValue(slice.tagId);
+        setTagOffline(slice.tagId, TagValueConverter::isOfflineText(slice.value));
+    }
     updateSlices();
     updateIfVisible();
 }

@@ -64,6 +64,9 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    // A field of the system clock shows and sets no tag.
+    int entryTag() const override { return m_systemTime || m_editMode == Output ? -1 : tagId(); }
+    OfflineLook offlineLook() const override { return m_systemTime ? OfflineLook::None : OfflineLook::Marked; }
 
 private:
     void setClock(const QDateTime &shown, qint64 ms);

@@ -70,6 +70,10 @@ public slots:
     void slot_visibleTagValueChanged(const QVariant &value, int state);
     void slot_timeout();
 
+protected:
+    // "####" in the ring is its offline look.
+    OfflineLook offlineLook() const override { return OfflineLook::Own; }
+
 private:
     void setAngle(int angle);
     int tailLength() const;

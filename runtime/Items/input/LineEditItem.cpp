@@ -7,6 +7,7 @@
 #include "HMIService.h"
 #include "ItemSupport.h"
 #include "OperationRecordText.h"
+#include "PressGate.h"
 #include "PLCStringConverter.h"
 #include "QSSLineEdit.h"
 #include "StyleSheetColors.h"
@@ -655,6 +656,13 @@ void LineEditItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     event->accept();
+    // An entry that cannot reach the controller is refused at the tap, before
+    // anything is typed; its release opens no keyboard.
+    m_pressRefused = PressGate::refusesOffline(this, entryTag(), metaObject()->className());
+    if (m_pressRefused) {
+        clearFocus();
+        return;
+    }
     if (!checkRight())
         return;
     if (!m_firstPressDone) {
@@ -687,7 +695,7 @@ void LineEditItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void LineEditItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->accept();
-    if (!checkRight())
+    if (m_pressRefused || !checkRight())
         return;
     QWidget *viewWidget = event->widget() ? event->widget()->parentWidget() : nullptr;
     const bool fromView = qobject_cast<QGraphicsView *>(viewWidget) != nullptr;

@@ -143,6 +143,8 @@ protected:
     QValidator *decimalValidator(bool isSigned, int decimals);
     // True when the operator may edit; a refusal offers the logon.
     bool checkRight();
+    // The tag an entry of the field writes; -1: none (an output field).
+    virtual int entryTag() const { return -1; }
     // The styled line-edit panel under the text (fields that draw their text themselves).
     void drawFieldFrame(QPainter *painter, const QStyleOptionGraphicsItem *option);
 
@@ -170,6 +172,7 @@ private:
     bool m_editing = false;
     bool m_hover = false;
     bool m_firstPressDone = false;
+    bool m_pressRefused = false;
     QString m_initialStyleSheet;
     QPointF m_pressPosition;
     double m_horizontalScroll = 0;

@@ -461,6 +461,18 @@ QString NumberIOField::buildHint(int hint, int unavailable) const
     return result;
 }
 
+int NumberIOField::entryTag() const
+{
+    switch (m_editMode) {
+    case Input:
+        return writeTagId() == -2 ? tagId() : writeTagId();
+    case InOutput:
+        return m_readWriteSame ? tagId() : writeTagId();
+    default:
+        return -1;
+    }
+}
+
 void NumberIOField::slot_textEdited()
 {
     int target = -1;

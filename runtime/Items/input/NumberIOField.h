@@ -114,6 +114,9 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    int entryTag() const override;
+    // "#####" in the field is its offline look.
+    OfflineLook offlineLook() const override { return OfflineLook::Own; }
 
 private:
     enum LimitKind { NoLimit = 0, UpperOnly = 1, LowerOnly = 2, BothLimits = 3 };

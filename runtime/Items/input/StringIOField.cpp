@@ -99,18 +99,22 @@ void StringIOField::slot_tagEdited()
 
 // ---- entry ----------------------------------------------------------------------------------
 
-int StringIOField::targetTag()
+int StringIOField::entryTag() const
 {
     switch (m_editMode) {
     case Input:
-        m_separateWriteTag = writeTagId() != -2;
         return writeTagId() == -2 ? tagId() : writeTagId();
     case InOutput:
-        m_separateWriteTag = !m_readWriteSame;
         return m_readWriteSame ? tagId() : writeTagId();
     default:
         return -1;
     }
+}
+
+int StringIOField::targetTag()
+{
+    m_separateWriteTag = (m_editMode == Input && writeTagId() != -2) || (m_editMode == InOutput && !m_readWriteSame);
+    return entryTag();
 }
 
 void StringIOField::slot_textEdited()

@@ -153,7 +153,9 @@ bool BitButton::doPress()
         return false;
     // The gate's logon dialog, box and hold delay run event loops of their
     // own: a screen switch meanwhile may delete this button.
-    const PressGate::Steps steps { authorizationId(), m_confirm, m_delayInterval, "BitButton" };
+    const bool writes = isWordButton() || m_writeTagMode != ScreenSwitch;
+    const PressGate::Steps steps { authorizationId(), m_confirm, m_delayInterval, "BitButton",
+                                   writes ? targetTag() : -1 };
     if (PressGate::pass(this, steps, &m_holdLoop) != PressGate::Granted)
         return false;
     QPointer<BitButton> alive(this);
@@ -242,12 +244,13 @@ bool BitButton::writeBitValue(int tagId, const QVariant &value)
     return service->writeTagValue(tagId, value, info) != 0;
 }
 
-void BitButton::writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue)
+bool BitButton::writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue)
 {
     if (!writeBitValue(tagId, value))
-        return;
+        return false;
     HMIService *service = HMIService::getHMIService();
     recordOperation(oldValue, value, service ? service->tagNodeName(tagId) : QString());
+    return true;
 }
 
 void BitButton::startMomentaryReverse(int tagId, const QVariant &value, const QVariant &oldValue, int minimumMs)
@@ -268,24 +271,25 @@ void BitButton::performWrite(Phase phase)
         return;
     const QVariant old = service->tagValue(target);
     const bool press = phase == Phase::Press;
+    bool written = true;
     switch (m_writeTagMode) {
     case Set:
         if (!press)
-            writeAndRecord(target, 1, old);
+            written = writeAndRecord(target, 1, old);
         break;
     case Reset:
         if (!press)
-            writeAndRecord(target, 0, old);
+            written = writeAndRecord(target, 0, old);
         break;
     case Invert:
         if (!press)
-            writeAndRecord(target, old.toLongLong() == 0, old);
+            written = writeAndRecord(target, old.toLongLong() == 0, old);
         break;
     case MomentaryOn:
     case MomentaryOff: {
         const bool on = m_writeTagMode == MomentaryOn;
         if (press) {
-            writeAndRecord(target, on ? 1 : 0, old);
+            written = writeAndRecord(target, on ? 1 : 0, old);
             m_pending.pressTime.start();
         } else {
             startMomentaryReverse(target, on ? 0 : 1, old, on ? 10 : 0);
@@ -295,6 +299,8 @@ void BitButton::performWrite(Phase phase)
     default:
         break;
     }
+    if (!written)
+        PressGate::writeFailed("BitButton");
 }
 
 void BitButton::slot_MomentaryTime()

@@ -116,7 +116,8 @@ protected:
 private:
     // The write of the bit modes: WriteInfo {101, 2, filterMsg, 0, 0, 0, 1, 1}.
     bool writeBitValue(int tagId, const QVariant &value);
-    void writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue);
+    // False when the service refused the write.
+    bool writeAndRecord(int tagId, const QVariant &value, const QVariant &oldValue);
     void startMomentaryReverse(int tagId, const QVariant &value, const QVariant &oldValue, int minimumMs);
     void detachSharedAnimations();
     // The style sheet with the button rule's colours replaced by the item's,

@@ -1,6 +1,7 @@
 #include "WordButton.h"
 
 #include "HMIService.h"
+#include "PressGate.h"
 #include "WriteInfo.h"
 
 WordButton::WordButton(QGraphicsItem *parent)
@@ -100,4 +101,6 @@ void WordButton::performWrite(Phase phase)
     }
     if (written)
         recordOperation(current, value, service->tagNodeName(target));
+    else
+        PressGate::writeFailed("BitButton");
 }

@@ -2,6 +2,7 @@
 
 #include "ItemSupport.h"
 #include "PictureLoader.h"
+#include "PressGate.h"
 #include "TextGraphLibrary.h"
 #include "UserModel.h"
 
@@ -140,6 +141,8 @@ void GraphicIOField::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     event->accept();
+    if (PressGate::refusesOffline(this, tagId(), "GraphicIOField"))
+        return;
     if (authorizationId() != -1 && !userModel()->checkAuthority(authorizationId(), true))
         return;
     setFocus(Qt::MouseFocusReason);

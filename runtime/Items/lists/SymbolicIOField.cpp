@@ -4,6 +4,7 @@
 #include "HMIService.h"
 #include "ItemSupport.h"
 #include "PanelDebug.h"
+#include "PressGate.h"
 #include "QSSComboBox.h"
 #include "TextGraphLibrary.h"
 #include "UserModel.h"
@@ -345,6 +346,8 @@ void SymbolicIOField::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     event->accept();
+    if (PressGate::refusesOffline(this, tagId(), "SymbolicIOField"))
+        return;
     if (authorizationId() != -1 && !userModel()->checkAuthority(authorizationId(), true))
         return;
     showPopup();

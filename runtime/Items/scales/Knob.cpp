@@ -159,7 +159,7 @@ QPointF Knob::centre() const
 void Knob::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     m_turning = false;
-    const PressGate::Steps steps { authorizationId(), false, 0, "Knob" };
+    const PressGate::Steps steps { authorizationId(), false, 0, "Knob", tagId() };
     const PressGate::Outcome outcome = PressGate::pass(this, steps, &m_holdLoop);
     if (outcome == PressGate::Deleted)
         return;

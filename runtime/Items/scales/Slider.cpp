@@ -2,6 +2,7 @@
 
 #include "HMIService.h"
 #include "ItemSupport.h"
+#include "PressGate.h"
 #include "ScaleMath.h"
 #include "UserModel.h"
 
@@ -166,7 +167,8 @@ void Slider::slot_maxValueTagIdChanged(const QVariant &value, int, int)
 
 void Slider::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    m_pressGranted = authorizationId() == -1 || userModel()->checkAuthority(authorizationId(), true);
+    m_pressGranted = !PressGate::refusesOffline(this, tagId(), "Slider")
+        && (authorizationId() == -1 || userModel()->checkAuthority(authorizationId(), true));
     if (!m_pressGranted) {
         event->accept();
         return;

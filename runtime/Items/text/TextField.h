@@ -62,6 +62,8 @@ public slots:
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+    // The tag only runs the text; the text itself is the project's.
+    OfflineLook offlineLook() const override { return OfflineLook::None; }
 
 private:
     void measureRunningBox();

@@ -51,6 +51,10 @@ signals:
 public slots:
     void slot_tagIdChanged(const QVariant &value, int state, int error) override;
 
+protected:
+    // The tag starts and stops the timer; the item's look does not follow it.
+    OfflineLook offlineLook() const override { return OfflineLook::None; }
+
 private:
     bool sceneVisible() const;
 

@@ -2,9 +2,13 @@
 #include "Gauge.h"
 #include "GraphicsView.h"
 #include "ItemTestBed.h"
+#include "NumberIOField.h"
+#include "OfflineMark.h"
+#include "QSSMessageBox.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 
+#include <QApplication>
 #include <QtTest>
 
 #include <functional>
@@ -19,8 +23,9 @@ using Cover = std::function<AbstractItem *()>;
 Q_DECLARE_METATYPE(Cover)
 
 // Display items on the real tag service and the libmodbus test server: a
-// gauge follows its register and keeps its needle while the server is
-// silent; pictures and gauges let taps through to a button below them.
+// gauge follows its register and keeps its needle, marked offline, while the
+// server is silent; a button pressed then writes nothing and says why;
+// pictures and gauges let taps through to a button below them.
 class tst_DisplayOnTestBed : public QObject
 {
     Q_OBJECT
@@ -31,6 +36,7 @@ private slots:
     void tapThroughReachesTheButton_data();
     void tapThroughReachesTheButton();
     void gaugeFollowsItsRegister();
+    void pressDuringOutageRefused();
 
 private:
     std::unique_ptr<ItemTestBed> m_bed;
@@ -86,11 +92,62 @@ void tst_DisplayOnTestBed::gaugeFollowsItsRegister()
     QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 123.0, ItemTestBed::WaitMs);
     QVERIFY(m_bed->setServerWords(address, { 45 }));
     QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 45.0, ItemTestBed::WaitMs);
-    // A silent server turns the tag offline: the needle stays.
+    // A silent server turns the tag offline: the needle stays, marked as no longer live.
     QVERIFY(m_bed->server().mute());
-    QTest::qWait(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(gauge->isTagOffline(), ItemTestBed::WaitMs);
     QCOMPARE(gauge->value(), 45.0);
+    QVERIFY(gauge->offlineMark()->isVisible());
+    // Back: live again, with what the controller holds now.
+    QVERIFY(m_bed->setServerWords(address, { 67 }));
     QVERIFY(m_bed->server().unmute());
+    QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 67.0, ItemTestBed::WaitMs);
+    QVERIFY(!gauge->isTagOffline());
+    QVERIFY(!gauge->offlineMark()->isVisible());
+}
+
+// A silent server: the button shows its coil offline, the field "#####"; a
+// tap on the button writes nothing and a box says why. Back, the coil's
+// unchanged value brings the button back, and a tap writes again.
+void tst_DisplayOnTestBed::pressDuringOutageRefused()
+{
+    const int coil = ItemTestBed::registerOf(ItemTestBed::Coil);
+    QVERIFY(m_bed->setCoil(coil, false));
+    QVERIFY(m_bed->waitTagValue(ItemTestBed::Coil, 0));
+    auto *button = new BitButton;
+    button->setGeometry(QRectF(0, 0, 120, 50));
+    button->setTagId(ItemTestBed::Coil);
+    button->setWriteTagMode(BitButton::Set);
+    button->setAnimated(false);
+    m_bed->add(button, QPointF(200, 200), 4);
+    auto *field = new NumberIOField;
+    field->setGeometry(QRectF(0, 0, 120, 40));
+    field->setTagId(ItemTestBed::U16);
+    m_bed->add(field, QPointF(400, 200), 5);
+    const QPoint at = m_bed->viewPoint(button, button->boundingRect().center());
+
+    QVERIFY(m_bed->server().mute());
+    QTRY_VERIFY_WITH_TIMEOUT(button->isTagOffline() && field->isTagOffline(), ItemTestBed::WaitMs);
+    QVERIFY(m_bed->service()->isTagLinkDown(ItemTestBed::Coil));
+    QVERIFY(button->offlineMark()->isVisible());
+    QCOMPARE(field->text(), QStringLiteral("#####"));
+    QVERIFY(!field->offlineMark());
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    auto *box = qobject_cast<QSSMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("The connection to the controller is down: nothing was written."));
+    box->accept();
+    QVERIFY(m_bed->setServerWords(ItemTestBed::registerOf(ItemTestBed::U16), { 321 }));
+    QVERIFY(m_bed->server().unmute());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!button->isTagOffline(), ItemTestBed::WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(field->text(), QStringLiteral("321"), ItemTestBed::WaitMs);
+    // Nothing of the refused tap was kept for the link's return.
+    QTest::qWait(ItemTestBed::QuietMs);
+    QCOMPARE(m_bed->serverWord(ItemTestBed::Coil), 0);
+    QVERIFY(!m_bed->service()->isTagLinkDown(ItemTestBed::Coil));
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Coil), 1, ItemTestBed::WaitMs);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(tst_DisplayOnTestBed)

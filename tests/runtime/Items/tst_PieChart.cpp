@@ -1,5 +1,6 @@
 #include "FakeMainWindow.h"
 #include "HMIService.h"
+#include "OfflineMark.h"
 #include "PanelRootDir.h"
 #include "PieChart.h"
 #include "PieManager.h"
@@ -60,6 +61,7 @@ private slots:
     void spansAndLabels_data();
     void spansAndLabels();
     void channelCountFollowsSlices();
+    void offlineSliceMarksTheChart();
     void tenRecordsKeepEight();
     void dataMatchesPythonStream();
     void managerPassesChanges();
@@ -107,6 +109,20 @@ void tst_PieChart::channelCountFollowsSlices()
     QCOMPARE(chart.channelCount(), 3);
     chart.storeTagValue(2, QStringLiteral("#####"));
     QCOMPARE(chart.channelCount(), 2);
+}
+
+// A slice's tag offline (the pie manager hands the chart "#####") marks the
+// chart; its value back clears the mark.
+void tst_PieChart::offlineSliceMarksTheChart()
+{
+    PieChart chart;
+    load(chart, { 1, 2, 3 });
+    chart.storeTagValue(2, QStringLiteral("#####"));
+    QVERIFY(chart.isTagOffline());
+    QVERIFY(chart.offlineMark() && chart.offlineMark()->isVisible());
+    chart.storeTagValue(2, 4);
+    QVERIFY(!chart.isTagOffline());
+    QVERIFY(!chart.offlineMark()->isVisible());
 }
 
 void tst_PieChart::tenRecordsKeepEight()
