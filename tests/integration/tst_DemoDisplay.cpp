@@ -402,6 +402,7 @@ private slots:
     void remoteDbViewPagesThroughAnOutage();
     void opcuaScreenFollowsTheServer();
     void tagPlcScreenReadsAndWrites();
+    void lostLinkShowsOnEveryItem();
     void iotScreenShowsItsSettings();
     void documentsBrowsedAndShown();
     void flowEditorComposesSavesAndOpens();
@@ -3072,7 +3073,7 @@ int main(int argc, char **argv)
     qputenv("QT_XCB_NO_GRAB_SERVER", "1");
     QGuiApplication app(argc, argv);
     tst_DemoDisplay test;
-    // CTest runs the steps in four parts, each on a panel of its own: the
+    // CTest runs the steps in parts, each on a panel of its own: the
     // whole run would outlast one test's time on a slow machine.
     // PANEL_DEMO_PART "later", "operator" and "views" run the steps named here, "first"
     // every other step (the reports step pages through the batches its log
@@ -3109,6 +3110,8 @@ int main(int argc, char **argv)
         "canvasScreenDrawnByItsScript",   "tagPlcScreenReadsAndWrites", "documentsBrowsedAndShown",
         "flowEditorComposesSavesAndOpens", "gcodeProgramEditedAndSaved",
     };
+    // A lost link on every screen, the peers stopped and started again: a panel of its own.
+    static const char *const outageSteps[] = { "lostLinkShowsOnEveryItem" };
     const QByteArray part = qgetenv("PANEL_DEMO_PART");
     const auto named = [](const QByteArray &name, const char *const *first, const char *const *last) {
         return std::any_of(first, last, [&name](const char *step) { return name == step; });
@@ -3126,7 +3129,8 @@ int main(int argc, char **argv)
             if (!named(name, std::begin(laterSteps), std::end(laterSteps))
                 && !named(name, std::begin(operatorSteps), std::end(operatorSteps))
                 && !named(name, std::begin(viewSteps), std::end(viewSteps))
-                && !named(name, std::begin(linkSteps), std::end(linkSteps)))
+                && !named(name, std::begin(linkSteps), std::end(linkSteps))
+                && !named(name, std::begin(outageSteps), std::end(outageSteps)))
                 steps.append(name);
         }
     } else if (argc == 1 && part == "later") {
@@ -3140,6 +3144,9 @@ int main(int argc, char **argv)
             steps.append(step);
     } else if (argc == 1 && part == "links") {
         for (const char *step : linkSteps)
+            steps.append(step);
+    } else if (argc == 1 && part == "outage") {
+        for (const char *step : outageSteps)
             steps.append(step);
     }
     std::vector<char *> args(argv, argv + argc);
@@ -5458,6 +5465,222 @@ void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
     QTRY_VERIFY2_WITH_TIMEOUT(logged(100004) > returnsBefore, qPrintable(fail(QStringLiteral("no link return"))), WaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("5678")), qPrintable(fail(QStringLiteral("no 5678 in the field"))),
                               WaitMs);
+    QVERIFY2(backToStart(), qPrintable(fail(QStringLiteral("the start screen did not come back from \"Tag PLC\""))));
+}
+
+namespace {
+
+// The greys of the mark an item lays over itself while its tag is offline:
+// its hatch lines (one pixel in eight of its area) and its badge.
+const QColor kOfflineHatch(96, 96, 96);
+const QColor kOfflineBadge(38, 50, 56);
+
+// One item of a screen that shows a tag, as an outage must show it: hatched,
+// or, a numeric or text field, "#####" in its own font.
+struct TagItem
+{
+    int id = 0;
+    QRect rect;
+    int fieldPixels = 0;   // a field's font size; 0: the item is hatched
+};
+
+// The items of a screen bound to a tag, from the demo's description. A
+// dynamic line is looked at around its fixed end, where its mark always lies.
+QList<TagItem> tagItemsOf(int screenId)
+{
+    QList<TagItem> items;
+    for (const QJsonValue &s : readDemo().value("screens").toArray()) {
+        if (s.toObject().value("id").toInt() != screenId)
+            continue;
+        for (const QJsonValue &o : s.toObject().value("objects").toArray()) {
+            const QJsonObject object = o.toObject();
+            const QJsonArray props = object.value("props").toArray();
+            const int classId = object.value("classId").toInt();
+            TagItem item;
+            item.id = object.value("id").toInt();
+            if (classId == 6 && !prop(props, "x2TagId").isNull()) {
+                const QJsonArray at = prop(props, "pos").toObject().value("point").toArray();
+                item.rect = QRect(at.at(0).toInt() - 16, at.at(1).toInt() - 16, 32, 32);
+            } else if (!prop(props, "tagId").isNull() && !prop(props, "geometry").isNull()) {
+                item.rect = rectOf(props);
+                if (classId == 15 || classId == 16)
+                    item.fieldPixels = prop(props, "font").toObject().value("font").toObject().value("pixelSize").toInt();
+            } else {
+                continue;
+            }
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+int hatchIn(const QImage &image, const QRect &rect)
+{
+    return pixelsNear(image, rect, kOfflineHatch, 6) + pixelsNear(image, rect, kOfflineBadge, 6);
+}
+
+int offlineInk(int pixels)
+{
+    QFont font(QStringLiteral("Droid Sans Fallback"));
+    font.setPixelSize(pixels);
+    return QFontMetrics(font).boundingRect(QStringLiteral("#####")).width();
+}
+
+// Whether the grab shows the item offline: its mark's hatch over what it
+// showed live, or a field's "#####".
+bool shownOffline(const QImage &image, const QImage &live, const TagItem &item)
+{
+    if (item.fieldPixels > 0) {
+        const int ink = offlineInk(item.fieldPixels);
+        return qAbs(inkWidth(image, item.rect) - ink) <= ink / 8 + 2;
+    }
+    const int area = item.rect.width() * item.rect.height();
+    return hatchIn(image, item.rect) >= hatchIn(live, item.rect) + area / 20;
+}
+
+// The items not shown offline, by id; empty when every one is.
+QStringList notOffline(const QImage &image, const QImage &live, const QList<TagItem> &items)
+{
+    QStringList missing;
+    for (const TagItem &item : items) {
+        if (!shownOffline(image, live, item))
+            missing.append(QString::number(item.id));
+    }
+    return missing;
+}
+
+// The items that still show the link down, by id; empty when every one is live.
+QStringList notLive(const QImage &image, const QImage &live, const QList<TagItem> &items)
+{
+    QStringList still;
+    for (const TagItem &item : items) {
+        const int area = item.rect.width() * item.rect.height();
+        const bool offline = item.fieldPixels > 0 ? shownOffline(image, live, item)
+                                                  : hatchIn(image, item.rect) > hatchIn(live, item.rect) + area / 50;
+        if (offline)
+            still.append(QString::number(item.id));
+    }
+    return still;
+}
+
+} // namespace
+
+// An outage on every screen through its peer: the Modbus simulator behind the
+// start screen stopped, the OPC UA server of "OPC UA" (82) and the tag
+// controller of "Tag PLC" (85) gone. Each item bound to a tag there shows
+// the link down within the link's time-out (a field "#####", every other item
+// hatched over its last look), a tap on a button bound to the lost tag is
+// answered with a box that says why and writes nothing, and once the peer is
+// back every item is live again.
+void tst_DemoDisplay::lostLinkShowsOnEveryItem()
+{
+    const FailureShot fail(QStringLiteral("demo_lost_link_failed.png"));
+    const QString shots = screenshotFolder();
+    QString said;
+
+    // Start screen: the simulator stopped.
+    const QList<TagItem> start = tagItemsOf(1);
+    QCOMPARE(start.size(), 8);
+    QCOMPARE(m_simulator->request(QStringLiteral("set co 0 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+    const QImage live = grabDisplay();
+    const quint16 port = quint16(m_simulator->readyLine().section(' ', -1).toUInt());
+    m_simulator->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(notOffline(grabDisplay(), live, start).isEmpty(),
+                              qPrintable(fail(QStringLiteral("live still: ") + notOffline(grabDisplay(), live, start).join(' '))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_lost_link_start.png"));
+
+    // "Pump on": a box says why; its OK closes it.
+    const QImage beforePress = grabDisplay();
+    QVERIFY(tap(340 + 75, 425 + 22));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(beforePress, grabDisplay())).isValid(),
+                              qPrintable(fail(QStringLiteral("no refusal for \"Pump on\""))), WaitMs);
+    QVERIFY2(displayShows(box, QStringLiteral("controller"), WaitMs, &said),
+             qPrintable(fail(QStringLiteral("the refusal reads \"%1\"").arg(said))));
+    grabDisplay().save(shots + QStringLiteral("/demo_lost_link_refused.png"));
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&beforePress] { return !questionBox(beforePress, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(fail(QStringLiteral("the refusal stays"))));
+
+    // Back on its port: every item live again, and nothing of the tap arrives.
+    m_simulator.reset(new PeerProcess(PeerProcess::testProgram("ModbusSimulator"), { "--tcp", QString::number(port) }));
+    QVERIFY2(m_simulator->start("ready"), qPrintable(m_simulator->errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(notLive(grabDisplay(), live, start).isEmpty(),
+                              qPrintable(fail(QStringLiteral("still down: ") + notLive(grabDisplay(), live, start).join(' '))),
+                              WaitMs);
+    QTest::qWait(2 * PollMs + SettleMs);
+    QCOMPARE(simulatorValue(QStringLiteral("co"), 0), 0);
+    grabDisplay().save(shots + QStringLiteral("/demo_lost_link_back.png"));
+
+    // "OPC UA": the server stops serving.
+    const QPoint more2Button(560 + 85, 280 + 25);
+    const QRect title(20, 12, 400, 36);
+    if (m_opcua) {
+        const QList<TagItem> opcua = tagItemsOf(82);
+        QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+        QVERIFY2(switchScreen(more2Button, title), qPrintable(fail(QStringLiteral("\"More 2\" did not show"))));
+        QVERIFY2(switchScreen(QPoint(560 + 85, 70 + 25), title), qPrintable(fail(QStringLiteral("\"OPC UA\" did not show"))));
+        QTRY_VERIFY2_WITH_TIMEOUT(notLive(grabDisplay(), grabDisplay(), opcua).isEmpty() && inkWidth(grabDisplay(), opcua.first().rect) > 0,
+                                  qPrintable(fail(QStringLiteral("\"OPC UA\" is not live"))), WaitMs);
+        QTest::qWait(SettleMs);
+        const QImage opcuaLive = grabDisplay();
+        QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(notOffline(grabDisplay(), opcuaLive, opcua).isEmpty(),
+                                  qPrintable(fail(QStringLiteral("live still: ") + notOffline(grabDisplay(), opcuaLive, opcua).join(' '))),
+                                  WaitMs);
+        grabDisplay().save(shots + QStringLiteral("/demo_lost_link_opcua.png"));
+        const QImage beforeStop = grabDisplay();
+        QVERIFY(tap(330 + 75, 280 + 22));
+        QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(beforeStop, grabDisplay())).isValid(),
+                                  qPrintable(fail(QStringLiteral("no refusal for \"Start\""))), WaitMs);
+        QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                               [&beforeStop] { return !questionBox(beforeStop, grabDisplay()).isValid(); }, WaitMs),
+                 qPrintable(fail(QStringLiteral("the refusal stays"))));
+        QVERIFY2(m_opcua->startServing(), qPrintable(m_opcua->errorString()));
+        QTRY_VERIFY2_WITH_TIMEOUT(notLive(grabDisplay(), opcuaLive, opcua).isEmpty(),
+                                  qPrintable(fail(QStringLiteral("still down: ") + notLive(grabDisplay(), opcuaLive, opcua).join(' '))),
+                                  WaitMs);
+        QCOMPARE(m_opcua->get(QStringLiteral("ns=1;s=Demo.Run")), QJsonValue(false));
+        QVERIFY2(switchScreen(kBackToIndex, title), qPrintable(fail(QStringLiteral("\"More 2\" did not come back"))));
+    } else {
+        QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
+        QVERIFY2(switchScreen(more2Button, title), qPrintable(fail(QStringLiteral("\"More 2\" did not show"))));
+    }
+
+    // "Tag PLC": the tag controller stopped.
+    const QList<TagItem> tagPlc = tagItemsOf(85);
+    QVERIFY2(switchScreen(QPoint(200 + 85, 140 + 25), title), qPrintable(fail(QStringLiteral("\"Tag PLC\" did not show"))));
+    QTRY_VERIFY2_WITH_TIMEOUT(inkWidth(grabDisplay(), tagPlc.first().rect) > 0 && notLive(grabDisplay(), grabDisplay(), tagPlc).isEmpty(),
+                              qPrintable(fail(QStringLiteral("\"Tag PLC\" is not live"))), WaitMs);
+    QTest::qWait(SettleMs);
+    QCOMPARE(m_tagPlc->request(QStringLiteral("set Run 0")), QStringLiteral("ok"));
+    QTest::qWait(2 * PollMs + SettleMs);
+    const QImage tagPlcLive = grabDisplay();
+    const quint16 tagPlcPort = quint16(m_tagPlc->readyLine().section(' ', -1).toUInt());
+    m_tagPlc->stop();
+    QTRY_VERIFY2_WITH_TIMEOUT(notOffline(grabDisplay(), tagPlcLive, tagPlc).isEmpty(),
+                              qPrintable(fail(QStringLiteral("live still: ") + notOffline(grabDisplay(), tagPlcLive, tagPlc).join(' '))),
+                              WaitMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_lost_link_tag_plc.png"));
+    const QImage beforeRun = grabDisplay();
+    QVERIFY(tap(340 + 75, 280 + 22));
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(beforeRun, grabDisplay())).isValid(),
+                              qPrintable(fail(QStringLiteral("no refusal for \"Run on\""))), WaitMs);
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&beforeRun] { return !questionBox(beforeRun, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(fail(QStringLiteral("the refusal stays"))));
+    m_tagPlc = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
+                                             QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
+                                                          QString::number(tagPlcPort), QStringLiteral("--tags"),
+                                                          QStringLiteral("demo") });
+    QVERIFY2(m_tagPlc->start(), qPrintable(m_tagPlc->errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(notLive(grabDisplay(), tagPlcLive, tagPlc).isEmpty(),
+                              qPrintable(fail(QStringLiteral("still down: ") + notLive(grabDisplay(), tagPlcLive, tagPlc).join(' '))),
+                              WaitMs);
+    QCOMPARE(m_tagPlc->request(QStringLiteral("get Run")), QStringLiteral("ok 0"));
+    grabDisplay().save(shots + QStringLiteral("/demo_lost_link_tag_plc_back.png"));
     QVERIFY2(backToStart(), qPrintable(fail(QStringLiteral("the start screen did not come back from \"Tag PLC\""))));
 }
 
