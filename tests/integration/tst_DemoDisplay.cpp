@@ -5604,9 +5604,13 @@ void tst_DemoDisplay::lostLinkShowsOnEveryItem()
                            [&beforePress] { return !questionBox(beforePress, grabDisplay()).isValid(); }, WaitMs),
              qPrintable(fail(QStringLiteral("the refusal stays"))));
 
-    // Back on its port: every item live again, and nothing of the tap arrives.
-    m_simulator.reset(new PeerProcess(PeerProcess::testProgram("ModbusSimulator"), { "--tcp", QString::number(port) }));
-    QVERIFY2(m_simulator->start("ready"), qPrintable(m_simulator->errorString()));
+    // Back on its port (taken again as soon as it is free): every item live again, and nothing of the tap arrives.
+    QElapsedTimer restart;
+    restart.start();
+    do {
+        m_simulator.reset(new PeerProcess(PeerProcess::testProgram("ModbusSimulator"), { "--tcp", QString::number(port) }));
+    } while (!m_simulator->start("ready") && restart.elapsed() < WaitMs && (QTest::qWait(500), true));
+    QVERIFY2(m_simulator->isRunning(), qPrintable(m_simulator->errorString()));
     QTRY_VERIFY2_WITH_TIMEOUT(notLive(grabDisplay(), live, start).isEmpty(),
                               qPrintable(fail(QStringLiteral("still down: ") + notLive(grabDisplay(), live, start).join(' '))),
                               WaitMs);
