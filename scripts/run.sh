@@ -11,7 +11,7 @@
 # runtime), the simulator and Xvfb.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-bash "$ROOT/scripts/deps.sh"
+bash "$ROOT/scripts/deps.sh" run
 BUILD="${BUILD_DIR:-$ROOT/build-release}"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPANEL_TESTS=OFF -DPANEL_BENCH=ON > "$BUILD.configure.log" 2>&1 \
   || { cat "$BUILD.configure.log"; exit 1; }
@@ -191,11 +191,9 @@ mkdir -p "$PROGRAMS/default" "$PANEL_ROOT/dev"
 : > "$PANEL_ROOT/dev/lp0"
 printf 'MFG:Hewlett-Packard;MDL:HP LaserJet 1020;CMD:ACL;' > "$PANEL_ROOT/dev/lp0.id"
 mkdir -p "$PANEL_ROOT/fireware" && printf 'stand-in firmware\n' > "$PANEL_ROOT/fireware/sihp1020.dl"
-# The project: its resources, settings and databases, the servo alarm table
-# and the pictures its screens name (the build folder's CMake files stay).
-for f in runtime.bin runtime.ini runtime.db alarmtable.db images plugins; do
-  if [ -e "$BUILD/demo/$f" ]; then cp -r "$BUILD/demo/$f" "$PROGRAMS/default/"; fi
-done
+# The project: its resources, settings and databases, the servo alarm table, the
+# pictures its screens name, its plug-ins and the documents of its Documents screen.
+bash "$ROOT/scripts/install-demo-project.sh" "$BUILD/demo" "$PROGRAMS/default"
 # The controller's program folder with the sample programs of the G-code view.
 mkdir -p "$PANEL_ROOT/App/PlcLogic/_cnc"
 cp "$BUILD/demo/cnc/"*.nc "$PANEL_ROOT/App/PlcLogic/_cnc/" 2> /dev/null || true

@@ -19,7 +19,7 @@
 # or any other nonzero exit); else 0.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-bash "$ROOT/scripts/deps.sh"
+bash "$ROOT/scripts/deps.sh" test
 BUILD="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
 REPORTS="$BUILD/tsan-reports"
 FLAGS="-fsanitize=thread -fno-omit-frame-pointer -O1"

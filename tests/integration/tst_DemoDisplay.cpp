@@ -570,16 +570,20 @@ void tst_DemoDisplay::initTestCase()
     m_readerDouble.reset(new PeerProcess(QStringLiteral("/usr/bin/python3"),
                                          { QStringLiteral(PANEL_FINGERPRINT_DOUBLE), m_readerLine.second() }));
     QVERIFY2(m_readerDouble->start(), qPrintable(m_readerDouble->errorString()));
-    const QString projectFolder = m_viaSupervisor ? m_install->projectFolder() : m_project.path();
+    // Built as the build folder has it; through the supervisor installed from
+    // there as scripts/run.sh installs it.
     QString error;
     ProjectBuilder builder;
     builder.setDescriptionFolder(QFileInfo(QStringLiteral(PANEL_DEMO_JSON)).absolutePath());
-    QVERIFY2(builder.build(demo, projectFolder, &error), qPrintable(error));
+    QVERIFY2(builder.build(demo, m_project.path(), &error), qPrintable(error));
     // The demo's clock plug-in, where the project's plug-ins are looked for.
-    const QString plugins = projectFolder + QStringLiteral("/plugins/custom/");
+    const QString plugins = m_project.path() + QStringLiteral("/plugins/custom/");
     QVERIFY(QDir().mkpath(plugins));
     QFile::remove(plugins + QStringLiteral("libdemo_clock.so"));
     QVERIFY(QFile::copy(QStringLiteral(PANEL_DEMO_CLOCK), plugins + QStringLiteral("libdemo_clock.so")));
+    if (m_viaSupervisor)
+        QVERIFY(m_install->installDemoProject(m_project.path()));
+    const QString projectFolder = m_viaSupervisor ? m_install->projectFolder() : m_project.path();
     m_projectFolder = projectFolder;
     m_programPort = freePort();
     qputenv("PANEL_BX300_FILE_PORT", QByteArray::number(m_programPort));
@@ -5808,6 +5812,9 @@ bool nameInFileDialog(const QString &name)
 void tst_DemoDisplay::documentsBrowsedAndShown()
 {
     const FailureShot shot(QStringLiteral("demo_documents_failed.png"));
+    // Without its documents folder the manual named below never shows.
+    QVERIFY2(QFileInfo::exists(m_projectFolder + QStringLiteral("/documents/manual.html")),
+             "the project folder has no documents/manual.html: its install left the documents out");
     QVERIFY2(openScreen(kMoreButton), "the \"More\" screen did not show");
     QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
     QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
@@ -5850,6 +5857,9 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     QTest::qWait(SettleMs);
     const QImage manual = grabDisplay();
     manual.save(screenshotFolder() + "/demo_documents_manual.png");
+    // The project's own manual, from the documents folder its install laid beside it.
+    const QString manualText = screenText(manual, kHtmlPage);
+    QVERIFY2(manualText.contains(QStringLiteral("Mixer manual")), qPrintable(manualText));
     const QPoint link = linkIn(manual, kHtmlPage);
     QVERIFY2(!link.isNull(), "no link on the manual");
     QVERIFY(tap(link));

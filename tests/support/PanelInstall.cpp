@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 PanelInstall::PanelInstall(const PanelRootDir &root)
@@ -70,6 +71,14 @@ bool PanelInstall::installProject(const QString &folder) const
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
     }
     return true;
+}
+
+bool PanelInstall::installDemoProject(const QString &built) const
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral("bash"), { QStringLiteral(PANEL_INSTALL_DEMO_PROJECT), built, projectFolder() });
+    return script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
 bool PanelInstall::installCncPrograms() const

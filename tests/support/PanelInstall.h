@@ -30,6 +30,10 @@ public:
     bool linkKeyboard() const;
     // Copies the files of `folder` into the project folder.
     bool installProject(const QString &folder) const;
+    // Lays the project built into `built` into the project folder as
+    // scripts/run.sh does (scripts/install-demo-project.sh): its files and its
+    // folders of pictures, plug-ins and documents.
+    bool installDemoProject(const QString &built) const;
     // The project's runtime.ini for tests that compare the supervisor's
     // texts and screen: "en_US" as the start language (the built-in one is
     // Chinese) and no saver or dark backlight however long a step waits.
