@@ -492,6 +492,8 @@ void tst_AutostartUnits::displayFolderIsOurs_data()
 void tst_AutostartUnits::displayFolderIsOurs()
 {
     QFETCH(QString, before);
+    if (before == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("giving a folder to another user needs root");
     const QString folder = PanelScreen::runtimeDirectory();
     const QByteArray path = QFile::encodeName(folder);
     QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));

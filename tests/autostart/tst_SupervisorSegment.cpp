@@ -98,6 +98,8 @@ void tst_SupervisorSegment::leftoverSegmentIsAttached()
 
 void tst_SupervisorSegment::foreignSegmentIsNotUsed()
 {
+    if (::geteuid() != 0)
+        QSKIP("giving a segment to another user needs root");
     PanelRootDir root;
     // Another local user made the segment first, open to everybody.
     const int foreign = UtilsHelper::create_sharememory(2);

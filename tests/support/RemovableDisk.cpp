@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 int run(const QString &program, const QStringList &arguments, QString *output = nullptr)
@@ -133,6 +135,8 @@ QString RemovableDisk::imageUnavailable()
         return QStringLiteral("this kernel offers no vfat file system (no module in this container)");
     if (!QFileInfo::exists(QStringLiteral("/dev/loop-control")))
         return QStringLiteral("no loop devices here");
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting a FAT image needs root");
     return QString();
 }
 

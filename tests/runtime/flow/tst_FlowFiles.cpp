@@ -318,13 +318,21 @@ void tst_FlowFiles::refusedSavesWarn_data()
 void tst_FlowFiles::refusedSavesWarn()
 {
     QFETCH(QString, name);
-    if (name.startsWith("locked") && ::geteuid() == 0)
-        QSKIP("root writes into read-only folders");
     QFile plain(file("plain.txt"));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     QVERIFY(QDir().mkpath(file("locked")));
     QVERIFY(QFile::setPermissions(file("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    // Permission bits hold no process of root back: a read-only file system over the folder does.
+    const bool asRoot = name.startsWith("locked") && ::geteuid() == 0;
+    const bool mounted =
+        asRoot && QProcess::execute("mount", { "-t", "tmpfs", "-o", "ro,size=64k", "tmpfs", file("locked") }) == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            QProcess::execute("umount", { file("locked") });
+    });
+    if (asRoot && !mounted)
+        QSKIP("root writes into read-only folders, and no read-only file system can be mounted here");
     load("3:01");
     ModalAcceptor boxes;
     QVERIFY(!diagram()->saveFile(file(name)));
