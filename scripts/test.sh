@@ -3,7 +3,11 @@
 # UndefinedBehaviorSanitizer, and runs the test suite.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-bash "$ROOT/scripts/deps.sh"
+# A test whose peer program or package is missing fails here, naming the package
+# to install, instead of skipping (tests/support/RequirePeer.h): a green run is
+# one in which every test ran. CI=false turns such failures back into skips.
+export CI="${CI:-true}"
+bash "$ROOT/scripts/deps.sh" test
 BUILD="${BUILD_DIR:-$ROOT/build-test}"
 # Each phase reports its wall time and the CPU time it used (user and system,
 # children included), so that a slow run on a busy machine can be told apart
@@ -31,5 +35,9 @@ cd "$BUILD"
 # on 2 cores the suite then keeps both busy. CTEST_JOBS overrides it.
 CTEST_JOBS="${CTEST_JOBS:-$((2 * JOBS))}"
 echo "test: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg), $CTEST_JOBS tests at a time"
-time ctest --output-on-failure -j "$CTEST_JOBS" --timeout 300
+status=0
+time ctest --output-on-failure -j "$CTEST_JOBS" --timeout 300 || status=$?
 echo "end: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
+# What did not run, and why (0 on a machine that scripts/deps.sh set up, as root).
+python3 "$ROOT/scripts/skipped-tests.py" "$BUILD"
+exit "$status"

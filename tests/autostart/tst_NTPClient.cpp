@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "FreePort.h"
+#include "RequirePeer.h"
 
 class tst_NTPClient : public QObject
 {
@@ -226,8 +227,7 @@ void tst_NTPClient::threadFollowsEnable()
 void tst_NTPClient::chronydTime()
 {
     const QString chronyd = QStandardPaths::findExecutable(QStringLiteral("chronyd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
-    if (chronyd.isEmpty())
-        QSKIP("chronyd is not installed (scripts/deps.sh installs chrony)");
+    PANEL_REQUIRE_PEER(!chronyd.isEmpty(), QStringLiteral("chronyd"), debianPackage(QStringLiteral("chrony")));
     QTemporaryDir folder;
     const quint16 port = freePort();
     const QString config = folder.filePath(QStringLiteral("chrony.conf"));

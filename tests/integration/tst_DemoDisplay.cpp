@@ -7,6 +7,7 @@
 #include "PtyPair.h"
 #include "ProjectBuilder.h"
 #include "RemoteCallRecords.h"
+#include "RequirePeer.h"
 #include "RuntimeServerNotes.h"
 #include "HMIFunctionType.h"
 #include "ImageCompare.h"
@@ -2994,8 +2995,10 @@ void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
 // fields) until, restarted, its values come back.
 void tst_DemoDisplay::opcuaScreenFollowsTheServer()
 {
-    if (!m_opcua)
-        QSKIP("node-opcua is not installed (the build's opcua_peers step)");
+    QString why;
+    if (!m_opcua && !OpcUaTestServer::available(&why))
+        PANEL_MISSING_PEER(why);
+    QVERIFY(m_opcua);
     const QRect speedField(200, 64, 180, 44);
     const QRect countField(200, 118, 180, 44);
     const QRect levelField(200, 226, 180, 44);
@@ -3152,6 +3155,21 @@ int main(int argc, char **argv)
     } else if (argc == 1 && part == "outage") {
         for (const char *step : outageSteps)
             steps.append(step);
+    }
+    // The steps of the supervisor's own (its settings panel, its watchdog, a
+    // new runtime after a reboot) run only through it: the runtime alone has
+    // no part in them, and a skip would stand for a check this run left out.
+    static const char *const supervisorSteps[] = {
+        "settingsPanelBehindTheLogon",          "supervisorMenuInChineseAndSaverWakes",
+        "rebootAskedThenANewRuntime",           "supervisorHeardTheRuntimeThroughout",
+        "settingsPagesShowTheirTextsOnTheScreen",
+    };
+    if (!qEnvironmentVariableIsSet("PANEL_DEMO_VIA_SUPERVISOR")) {
+        steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                   [&named](const QByteArray &step) {
+                                       return named(step, std::begin(supervisorSteps), std::end(supervisorSteps));
+                                   }),
+                    steps.end());
     }
     std::vector<char *> args(argv, argv + argc);
     for (QByteArray &step : steps)
@@ -5177,8 +5195,7 @@ const QRect kRemoteDbClock(440, 10, 140, 40);
 // shows over the screen and is gone after "Back".
 void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
 {
-    if (!m_database)
-        QSKIP("mariadbd is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(m_database, QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
     const FailureShot shot(QStringLiteral("demo_remotedb_failed.png"));
     const QString shots = screenshotFolder();
     QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
@@ -5291,8 +5308,7 @@ int remoteDbFirstId()
 // back: Connected, the link's return logged.
 void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
 {
-    if (!m_database)
-        QSKIP("mariadbd is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(m_database, QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
     const FailureShot shot(QStringLiteral("demo_remotedb_view_failed.png"));
     const QString shots = screenshotFolder();
     const QString alarms = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);

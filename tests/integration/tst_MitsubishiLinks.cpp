@@ -20,6 +20,7 @@
 #include "ProtocolMonitorG1M.h"
 #include "ProtocolMonitorG2M.h"
 #include "ProtocolMonitorG3M.h"
+#include "RequirePeer.h"
 #include "TagNode.h"
 #include "McFrameCodec.h"
 
@@ -512,8 +513,10 @@ QString tst_MitsubishiLinks::mcprotocol(int port, const QStringList &arguments)
 
 void tst_MitsubishiLinks::mcprotocolSeesThePanelsWritesAndThePanelItsOwn()
 {
-    if (!QFileInfo::exists(QStringLiteral(PANEL_MCPEER_DIR "/node_modules/mcprotocol/mcprotocol.js")))
-        QSKIP("mcprotocol is not installed in the build (no node, npm or registry): see the mc_peers step");
+    PANEL_REQUIRE_PEER(QFileInfo::exists(QStringLiteral(PANEL_MCPEER_DIR "/node_modules/mcprotocol/mcprotocol.js")),
+                       QStringLiteral("mcprotocol"),
+                       npmPackage(QStringLiteral("mcprotocol"), QStringLiteral("mc_peers"),
+                                  QStringLiteral(PANEL_MCPEER_DIR)));
     std::unique_ptr<MitsubishiStand> stand = startStand("melsec", 1000);   // writes checked: see roundTrips
     QVERIFY(stand);
     TagNode *d = stand->addTag(1, 47, 100, TagType_UInt16);

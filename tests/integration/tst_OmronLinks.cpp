@@ -12,6 +12,7 @@
 #include "ProtocolOmronFINSUdp.h"
 #include "ProtocolOmronHostlink.h"
 #include "ProtocolOmronNtlink.h"
+#include "RequirePeer.h"
 #include "TagNode.h"
 
 #include <QFileInfo>
@@ -373,8 +374,10 @@ void tst_OmronLinks::omronFinsAgreesWithThePanel_data()
 void tst_OmronLinks::omronFinsAgreesWithThePanel()
 {
     QFETCH(QByteArray, model);
-    if (!QFileInfo::exists(QStringLiteral(PANEL_FINSPEER_DIR "/node_modules/omron-fins/lib/index.js")))
-        QSKIP("omron-fins is not installed in the build (no node, npm or registry): see the fins_peers step");
+    PANEL_REQUIRE_PEER(QFileInfo::exists(QStringLiteral(PANEL_FINSPEER_DIR "/node_modules/omron-fins/lib/index.js")),
+                       QStringLiteral("omron-fins"),
+                       npmPackage(QStringLiteral("omron-fins"), QStringLiteral("fins_peers"),
+                                  QStringLiteral(PANEL_FINSPEER_DIR)));
     std::unique_ptr<OmronStand> stand = startStand(model);
     QVERIFY(stand);
     TagNode *mine = stand->addTag(1, 35, 200, TagType_UInt16);

@@ -11,6 +11,7 @@
 #include "ProtocolS7300EternetMonitor.h"
 #include "ProtocolS7_1200EternetMonitor.h"
 #include "ProtocolS7_200SMART_EternetMonitor.h"
+#include "RequirePeer.h"
 #include "S7TestServer.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
@@ -126,7 +127,7 @@ void tst_S7EthernetLink::initTestCase()
 {
     QString why;
     if (!S7TestServer::available(&why))
-        QSKIP(qPrintable(QStringLiteral("S7 peers missing: ") + why));
+        PANEL_MISSING_PEER(why);
     QVERIFY2(m_server.start({ QStringLiteral("1:1024"), QStringLiteral("2:1024"), QStringLiteral("3:64") }),
              qPrintable(m_server.errorString()));
     QVERIFY(m_server.set(QStringLiteral("PE"), 0, hex("1122")));

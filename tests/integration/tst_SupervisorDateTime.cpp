@@ -6,6 +6,7 @@
 
 #include "FreePort.h"
 #include "PeerProcess.h"
+#include "RequirePeer.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
@@ -57,9 +58,15 @@ QStringList recordedDates(const QString &text)
 class LoopbackChronyd
 {
 public:
+    static QString program()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("chronyd"),
+                                              { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+    }
+
     bool start()
     {
-        const QString chronyd = QStandardPaths::findExecutable(QStringLiteral("chronyd"), { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin") });
+        const QString chronyd = program();
         if (chronyd.isEmpty() || !m_folder.isValid())
             return false;
         port = freePort();
@@ -172,8 +179,10 @@ void tst_SupervisorDateTime::clockZoneAndServer()
              QStringLiteral("UTC+08:00"));
     QCOMPARE(readText(panel.root.filePath(QStringLiteral("/etc/timezone"))), QStringLiteral("export TZ='UTC+08:00'\n"));
 
-    if (!haveServer)
-        QSKIP("chronyd is not installed (scripts/deps.sh installs chrony): the time-server step is left out");
+    // Without chronyd the time-server step is left out.
+    PANEL_REQUIRE_PEER(!LoopbackChronyd::program().isEmpty(), QStringLiteral("chronyd"),
+                       debianPackage(QStringLiteral("chrony")));
+    QVERIFY2(haveServer, "the loopback chronyd did not start");
     // The time-server client on, at the loopback chronyd, every 5 s: its
     // time comes back as the panel's clock in the panel's zone.
     QVERIFY(openPage(panel, QStringLiteral("datetime_again2.png")));

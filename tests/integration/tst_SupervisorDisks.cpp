@@ -8,6 +8,7 @@
 #include "PeerProcess.h"
 #include "ProjectArchiveWriter.h"
 #include "RemovableDisk.h"
+#include "RequirePeer.h"
 #include "SqliteShell.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
@@ -203,8 +204,12 @@ void tst_SupervisorDisks::diskThroughTheSupervisor_data()
 void tst_SupervisorDisks::diskThroughTheSupervisor()
 {
     QFETCH(bool, image);
-    if (image && !RemovableDisk::imageUnavailable().isEmpty())
-        QSKIP(qPrintable(RemovableDisk::imageUnavailable()));
+    if (image) {
+        PANEL_REQUIRE_PROGRAM("mkfs.vfat", "dosfstools");
+        // A kernel without vfat or loop devices, or a run without root, is no missing package.
+        if (!RemovableDisk::imageUnavailable().isEmpty())
+            QSKIP(qPrintable(RemovableDisk::imageUnavailable()));
+    }
     SupervisedDemo panel;
     PanelRootDir &root = panel.root;
     QVERIFY(root.makeDir(QStringLiteral("/dev/input")));

@@ -3,6 +3,7 @@
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
 #include "PanelRuntimeService.h"
+#include "RequirePeer.h"
 #include "RetainedDataFile.h"
 #include "RuntimeUDManager.h"
 #include "ServiceProject.h"
@@ -373,8 +374,8 @@ void tst_ServiceStartup::masterWritesReachInternalTags()
     QFETCH(int, base);
     QFETCH(int, tags);
     QFETCH(int, writes);
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-        QSKIP("no /usr/bin/python3 for the pymodbus client");
+    PANEL_REQUIRE_PEER(QFileInfo::exists(QStringLiteral("/usr/bin/python3")), QStringLiteral("/usr/bin/python3"),
+                       debianPackage(QStringLiteral("python3")));
 
     ServiceProject project;
     QVERIFY(start(project));

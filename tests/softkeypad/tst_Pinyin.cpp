@@ -3,6 +3,7 @@
 #include "ChinesePanel.h"
 #include "ControlButton.h"
 #include "KeyButton.h"
+#include "RequirePeer.h"
 #include "StringInputPanel.h"
 #include "XYInput.h"
 
@@ -236,8 +237,8 @@ void tst_Pinyin::noDictionary()
 void tst_Pinyin::builtDictionary()
 {
     const QString path = QDir(qEnvironmentVariable("PANEL_TEST_BIN")).filePath(QStringLiteral("pinyin.db"));
-    if (!QFile::exists(path))
-        QSKIP("no pinyin.db in the build (rime-data-pinyin-simp is not installed)");
+    PANEL_REQUIRE_PEER(QFile::exists(path), QStringLiteral("the build's pinyin.db"),
+                       debianPackage(QStringLiteral("rime-data-pinyin-simp")));
     XYInput engine(path, nullptr);
     const QStringList zhong = engine.searchCandidates(QStringLiteral("zhong"), 200);
     QVERIFY2(zhong.size() > 10, qPrintable(zhong.join(QLatin1Char(' '))));

@@ -32,6 +32,8 @@ public:
     ~MariaDbServer();
 
     static bool available();
+    // The Debian packages of the server and the client that available() looks for.
+    static QString packages() { return QStringLiteral("mariadb-server mariadb-client"); }
 
     // Makes the data folder (the first time) and starts the server.
     bool start();

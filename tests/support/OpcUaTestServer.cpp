@@ -1,5 +1,7 @@
 #include "OpcUaTestServer.h"
 
+#include "RequirePeer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +31,11 @@ bool OpcUaTestServer::available(QString *why)
 {
     QString reason;
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-        reason = QStringLiteral("node is not installed (scripts/deps.sh installs it)");
+        reason = missingPeerText(QStringLiteral("node"), debianPackage(QStringLiteral("nodejs")));
     else if (!QFileInfo::exists(nodeModules() + QStringLiteral("/node-opcua/package.json")))
-        reason = QStringLiteral("the npm step of the build (opcua_peers) could not install node-opcua into %1 "
-                                "(see %2/install.log)")
-                     .arg(nodeModules(), QStringLiteral(PANEL_OPCUAPEER_DIR));
+        reason = missingPeerText(QStringLiteral("node-opcua"),
+                                 npmPackage(QStringLiteral("node-opcua"), QStringLiteral("opcua_peers"),
+                                            QStringLiteral(PANEL_OPCUAPEER_DIR)));
     if (why)
         *why = reason;
     return reason.isEmpty();

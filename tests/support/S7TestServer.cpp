@@ -1,5 +1,7 @@
 #include "S7TestServer.h"
 
+#include "RequirePeer.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -24,14 +26,15 @@ QString S7TestServer::supportScript(const QString &name)
 bool S7TestServer::available(QString *why)
 {
     QString reason;
+    const QString step = QStringLiteral("s7_peers");
     if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
-        reason = QStringLiteral("node is not installed (scripts/deps.sh installs it)");
+        reason = missingPeerText(QStringLiteral("node"), debianPackage(QStringLiteral("nodejs")));
     else if (!QFileInfo::exists(nodeModules() + QStringLiteral("/node-snap7/build/Release")))
-        reason = QStringLiteral("the npm step of the build could not install node-snap7 into %1 "
-                                "(see %2/install.log)")
-                     .arg(nodeModules(), QStringLiteral(PANEL_S7PEER_DIR));
+        reason = missingPeerText(QStringLiteral("node-snap7"),
+                                 npmPackage(QStringLiteral("node-snap7"), step, QStringLiteral(PANEL_S7PEER_DIR)));
     else if (!QFileInfo::exists(nodeModules() + QStringLiteral("/nodes7")))
-        reason = QStringLiteral("the npm step of the build could not install nodes7 into %1").arg(nodeModules());
+        reason = missingPeerText(QStringLiteral("nodes7"),
+                                 npmPackage(QStringLiteral("nodes7"), step, QStringLiteral(PANEL_S7PEER_DIR)));
     if (why)
         *why = reason;
     return reason.isEmpty();

@@ -1,7 +1,7 @@
 # The reference of the script canvas's pixel checks: @napi-rs/canvas, a
 # browser-style 2D canvas for node, installed by npm into the build folder
 # (never into the tree). Without node or npm, or when npm fails (no
-# registry), the build goes on and the comparison skips, saying why.
+# registry), the build goes on and the comparison skips, saying why (under CI it fails).
 set(PANEL_CANVASPEER_DIR ${PROJECT_BINARY_DIR}/canvaspeer)
 find_program(PANEL_NPM npm)
 find_program(PANEL_NODE node)
@@ -14,5 +14,5 @@ if(PANEL_NPM AND PANEL_NODE)
     VERBATIM)
   add_custom_target(canvas_peers DEPENDS ${stamp})
 else()
-  message(STATUS "node or npm not found: the canvas pixel comparison will skip (scripts/deps.sh installs them)")
+  message(STATUS "node or npm not found: the canvas pixel comparison will skip, or fail under CI (scripts/deps.sh installs them)")
 endif()

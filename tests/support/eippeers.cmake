@@ -1,7 +1,7 @@
 # The independent EtherNet/IP clients of the tests and benchmarks: st-ethernet-ip 2.7.5
 # (connected) and ethernet-ip 1.2.5 (unconnected), installed by npm into the build
 # folder (never into the tree). Without node or npm, or when npm fails (no registry),
-# the build goes on and the tests that need them skip, saying why.
+# the build goes on and the tests that need them skip, saying why (under CI they fail).
 set(PANEL_EIPPEER_DIR ${PROJECT_BINARY_DIR}/eippeer)
 find_program(PANEL_NPM npm)
 find_program(PANEL_NODE node)
@@ -14,5 +14,5 @@ if(PANEL_NPM AND PANEL_NODE)
     VERBATIM)
   add_custom_target(eip_peers DEPENDS ${stamp})
 else()
-  message(STATUS "node or npm not found: the EtherNet/IP client cross-checks will skip (scripts/deps.sh installs them)")
+  message(STATUS "node or npm not found: the EtherNet/IP client cross-checks will skip, or fail under CI (scripts/deps.sh installs them)")
 endif()

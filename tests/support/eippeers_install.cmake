@@ -1,5 +1,5 @@
 # Runs npm for the EtherNet/IP peers (cmake -DNPM=... -DPREFIX=... -P this file). A
-# failure is reported, not fatal: the tests that need the peers skip.
+# failure is reported, not fatal: the tests that need the peers skip (under CI they fail).
 file(MAKE_DIRECTORY ${PREFIX})
 execute_process(
   COMMAND ${NPM} install --no-save --no-audit --no-fund --no-package-lock --prefix ${PREFIX}
@@ -9,5 +9,5 @@ execute_process(
   OUTPUT_FILE ${PREFIX}/install.log
   ERROR_FILE ${PREFIX}/install.log)
 if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/node_modules/ethernet-ip/package.json)
-  message(WARNING "npm could not install the EtherNet/IP test peers (see ${PREFIX}/install.log); their cross-checks will skip")
+  message(WARNING "npm could not install the EtherNet/IP test peers (see ${PREFIX}/install.log); their cross-checks will skip, or fail under CI")
 endif()

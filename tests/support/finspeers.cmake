@@ -2,7 +2,7 @@
 # installed by npm into the build folder (never into the tree), under a
 # prefix of its own so that a failed node-snap7 build elsewhere leaves it.
 # Without node or npm, or when npm fails (no registry), the build goes on and
-# the tests that need it skip, saying why.
+# the tests that need it skip, saying why (under CI they fail).
 set(PANEL_FINSPEER_DIR ${PROJECT_BINARY_DIR}/finspeer)
 find_program(PANEL_NPM npm)
 find_program(PANEL_NODE node)
@@ -15,5 +15,5 @@ if(PANEL_NPM AND PANEL_NODE)
     VERBATIM)
   add_custom_target(fins_peers DEPENDS ${stamp})
 else()
-  message(STATUS "node or npm not found: the omron-fins cross-checks will skip (scripts/deps.sh installs them)")
+  message(STATUS "node or npm not found: the omron-fins cross-checks will skip, or fail under CI (scripts/deps.sh installs them)")
 endif()

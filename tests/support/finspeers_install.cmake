@@ -1,5 +1,5 @@
 # Runs npm for the FINS peer (cmake -DNPM=... -DPREFIX=... -P this file). A
-# failure is reported, not fatal: the tests that need the peer skip.
+# failure is reported, not fatal: the tests that need the peer skip (under CI they fail).
 file(MAKE_DIRECTORY ${PREFIX})
 execute_process(
   COMMAND ${NPM} install --no-save --no-audit --no-fund --no-package-lock --prefix ${PREFIX} omron-fins@0.5.0
@@ -8,5 +8,5 @@ execute_process(
   OUTPUT_FILE ${PREFIX}/install.log
   ERROR_FILE ${PREFIX}/install.log)
 if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/node_modules/omron-fins/lib/index.js)
-  message(WARNING "npm could not install the FINS test peer (see ${PREFIX}/install.log); its cross-checks will skip")
+  message(WARNING "npm could not install the FINS test peer (see ${PREFIX}/install.log); its cross-checks will skip, or fail under CI")
 endif()

@@ -1,7 +1,7 @@
 # The independent OPC UA peers of the tests, benchmarks and demo: node-opcua
 # 2.140.0 (the newest that runs on Debian 12's node 18), installed by npm into
 # the build folder (never into the tree). Without node or npm, or when npm
-# fails (no registry), the build goes on and the OPC UA tests skip, saying why.
+# fails (no registry), the build goes on and the OPC UA tests skip, saying why (under CI they fail).
 set(PANEL_OPCUAPEER_DIR ${PROJECT_BINARY_DIR}/opcuapeer)
 list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/OpcUaTestServer.cpp)
 set(PANEL_OPCUAPEER_DEFINITIONS PANEL_OPCUAPEER_DIR="${PANEL_OPCUAPEER_DIR}"
@@ -18,7 +18,7 @@ if(PANEL_NPM AND PANEL_NODE)
     VERBATIM)
   add_custom_target(opcua_peers DEPENDS ${stamp})
 else()
-  message(STATUS "node or npm not found: the OPC UA tests will skip (scripts/deps.sh installs them)")
+  message(STATUS "node or npm not found: the OPC UA tests will skip, or fail under CI (scripts/deps.sh installs them)")
 endif()
 
 function(panel_support_needs_opcua_peers)

@@ -2,7 +2,7 @@
 # server) and nodes7, installed by npm into the build folder (never into the
 # tree). node-snap7 is compiled by node-gyp against the system's node headers.
 # Without node or npm, or when npm fails (no registry), the build goes on and
-# the S7 tests skip, saying why.
+# the S7 tests skip, saying why (under CI they fail).
 set(PANEL_S7PEER_DIR ${PROJECT_BINARY_DIR}/s7peer)
 list(APPEND PANEL_TEST_SUPPORT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/S7TestServer.cpp)
 set(PANEL_S7PEER_DEFINITIONS PANEL_S7PEER_DIR="${PANEL_S7PEER_DIR}"
@@ -19,7 +19,7 @@ if(PANEL_NPM AND PANEL_NODE)
     VERBATIM)
   add_custom_target(s7_peers DEPENDS ${stamp})
 else()
-  message(STATUS "node or npm not found: the S7 tests will skip (scripts/deps.sh installs them)")
+  message(STATUS "node or npm not found: the S7 tests will skip, or fail under CI (scripts/deps.sh installs them)")
 endif()
 
 function(panel_support_needs_s7_peers)

@@ -1,5 +1,5 @@
 # Runs npm for the S7 peers (cmake -DNPM=... -DPREFIX=... -P this file). A
-# failure is reported, not fatal: the tests that need the peers skip.
+# failure is reported, not fatal: the tests that need the peers skip (under CI they fail).
 file(MAKE_DIRECTORY ${PREFIX})
 execute_process(
   COMMAND ${NPM} install --no-save --no-audit --no-fund --no-package-lock --build-from-source --nodedir=/usr
@@ -9,5 +9,5 @@ execute_process(
   OUTPUT_FILE ${PREFIX}/install.log
   ERROR_FILE ${PREFIX}/install.log)
 if(NOT result EQUAL 0 OR NOT EXISTS ${PREFIX}/node_modules/node-snap7/build/Release/node_snap7.node)
-  message(WARNING "npm could not install the S7 test peers (see ${PREFIX}/install.log); the S7 tests will skip")
+  message(WARNING "npm could not install the S7 test peers (see ${PREFIX}/install.log); the S7 tests will skip, or fail under CI")
 endif()

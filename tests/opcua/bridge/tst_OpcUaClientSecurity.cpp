@@ -1,6 +1,7 @@
 #include "BridgeBed.h"
 #include "Configuration.h"
 #include "OpcUaResult.h"
+#include "RequirePeer.h"
 #include "UaDiscoveryClient.h"
 #include "UaTrace.h"
 
@@ -143,10 +144,10 @@ private:
 void tst_OpcUaClientSecurity::initTestCase()
 {
     QString why;
-    if (!m_bed.start(&why))
-        QSKIP(qPrintable(why));
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
-        QSKIP("openssl is not installed (scripts/deps.sh installs it)");
+    PANEL_REQUIRE_PROGRAM("openssl", "openssl");
+    if (!OpcUaTestServer::available(&why))
+        PANEL_MISSING_PEER(why);
+    QVERIFY2(m_bed.start(&why), qPrintable(why));
 }
 
 void tst_OpcUaClientSecurity::init()

@@ -1,6 +1,7 @@
 #include "BridgeBed.h"
 #include "FreePort.h"
 #include "OpcUaResult.h"
+#include "RequirePeer.h"
 #include "UaScriptedServer.h"
 
 #include <QtTest>
@@ -57,8 +58,9 @@ private:
 void tst_OpcUaClientSessions::initTestCase()
 {
     QString why;
-    if (!m_bed.start(&why))
-        QSKIP(qPrintable(why));
+    if (!OpcUaTestServer::available(&why))
+        PANEL_MISSING_PEER(why);
+    QVERIFY2(m_bed.start(&why), qPrintable(why));
 }
 
 void tst_OpcUaClientSessions::errorTextKeptPastSuccess()

@@ -1,5 +1,6 @@
 #include "BridgeBed.h"
 #include "OpcUaResult.h"
+#include "RequirePeer.h"
 #include "TestTimeScale.h"
 #include "UaScriptedServer.h"
 
@@ -141,8 +142,9 @@ private:
 void tst_OpcUaClientSubscriptions::initTestCase()
 {
     QString why;
-    if (!m_bed.start(&why))
-        QSKIP(qPrintable(why));
+    if (!OpcUaTestServer::available(&why))
+        PANEL_MISSING_PEER(why);
+    QVERIFY2(m_bed.start(&why), qPrintable(why));
 }
 
 void tst_OpcUaClientSubscriptions::init()

@@ -1,5 +1,6 @@
 #include "BridgeBed.h"
 #include "OpcUaResult.h"
+#include "RequirePeer.h"
 
 #include <QtTest>
 
@@ -63,8 +64,9 @@ private:
 void tst_OpcUaClientValues::initTestCase()
 {
     QString why;
-    if (!m_bed.start(&why))
-        QSKIP(qPrintable(why));
+    if (!OpcUaTestServer::available(&why))
+        PANEL_MISSING_PEER(why);
+    QVERIFY2(m_bed.start(&why), qPrintable(why));
     _OpcUaClientConfig config = m_bed.config();
     QCOMPARE(m_client.OpcUaConnect(config), 0);
     QCOMPARE(m_client.OpcUaGetConnectStatus(), 1);

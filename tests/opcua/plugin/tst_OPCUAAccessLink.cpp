@@ -10,6 +10,7 @@
 #include "OPCUAClientDriver.h"
 #include "OpcUaTestServer.h"
 #include "PolledTag.h"
+#include "RequirePeer.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
 
@@ -92,7 +93,7 @@ void tst_OPCUAAccessLink::initTestCase()
 {
     QString why;
     if (!OpcUaTestServer::available(&why))
-        QSKIP(qPrintable(why));
+        PANEL_MISSING_PEER(why);
     COpcUaClient::setAppPathForTesting(m_programFolder.path().toStdString());
     QVERIFY2(m_server.start(space(1.5)), qPrintable(m_server.errorString()));
 }

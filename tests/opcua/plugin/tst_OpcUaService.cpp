@@ -7,6 +7,7 @@
 #include "COpcUaClient.h"
 #include "HMIService.h"
 #include "OpcUaTestServer.h"
+#include "RequirePeer.h"
 #include "ServiceOnDoubles.h"
 #include "UtilsHelper.h"
 #include "WriteInfo.h"
@@ -87,7 +88,7 @@ void tst_OpcUaService::initTestCase()
 {
     QString error;
     if (!OpcUaTestServer::available(&error))
-        QSKIP(qPrintable(error));
+        PANEL_MISSING_PEER(error);
     QJsonObject count = node("ns=1;s=Demo.Count", "UInt32", 0);
     count.insert("count", 200);
     const QJsonObject space{ { "nodes", QJsonArray{ node("ns=1;s=Demo.Speed", "Double", 1.5),

@@ -1,5 +1,6 @@
 #include "FreePort.h"
 #include "OpcUaTestServer.h"
+#include "RequirePeer.h"
 #include "UaDiscoveryClient.h"
 #include "UaSession.h"
 #include "UaStatusCodes.h"
@@ -54,7 +55,7 @@ void tst_UaSecureChannel::initTestCase()
 {
     QString why;
     if (!OpcUaTestServer::available(&why))
-        QSKIP(qPrintable(why));
+        PANEL_MISSING_PEER(why);
     const QJsonObject space{ { "users", QJsonArray{ QJsonObject{ { "user", "operator" }, { "password", "Tr0ub4dor" } } } },
                              { "nodes", QJsonArray{ QJsonObject{ { "id", "ns=1;s=Demo.Speed" }, { "type", "Double" },
                                                                  { "value", 1.5 } } } } };
@@ -169,8 +170,7 @@ void tst_UaSecureChannel::passwordNeverOnTheWire()
 {
     QFETCH(int, policy);
     QFETCH(int, mode);
-    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
-        QSKIP("socat is not installed (scripts/deps.sh installs it)");
+    PANEL_REQUIRE_PROGRAM("socat", "socat");
     // socat relays the exchange and dumps every byte it carries.
     const quint16 port = freePort();
     QTemporaryDir folder;

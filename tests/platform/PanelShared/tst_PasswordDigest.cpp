@@ -1,4 +1,5 @@
 #include "PasswordDigest.h"
+#include "RequirePeer.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -101,9 +102,8 @@ void tst_PasswordDigest::saltsDifferAndDefaultCountIsKept()
 
 void tst_PasswordDigest::pythonAgreesOnTheKey()
 {
+    PANEL_REQUIRE_PROGRAM("python3", "python3");
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        QSKIP("python3 is not installed");
     const QString stored = PasswordDigest::hash(QString::fromUtf8("班长A1"), PasswordDigest::newSalt(), kFew);
     const QStringList f = stored.split(QLatin1Char('$'));
     const QString script = QStringLiteral(

@@ -4,6 +4,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "RecordingCommandRunner.h"
+#include "RequirePeer.h"
 #include "UtilsHelper.h"
 
 #include <QElapsedTimer>
@@ -97,8 +98,7 @@ void tst_UtilsHelperWifi::scan()
 
     // The double speaks the supplicant's protocol as wpa_cli knows it.
     const QString wpaCli = tool(QStringLiteral("wpa_cli"));
-    if (wpaCli.isEmpty())
-        QSKIP("wpa_cli is not installed (scripts/deps.sh installs wpasupplicant)");
+    PANEL_REQUIRE_PEER(!wpaCli.isEmpty(), QStringLiteral("wpa_cli"), debianPackage(QStringLiteral("wpasupplicant")));
     QProcess cli;
     cli.start(wpaCli, { QStringLiteral("-p"), m_root->filePath(QStringLiteral("/var/run/wpa_supplicant")),
                         QStringLiteral("-i"), QStringLiteral("wlan0"), QStringLiteral("scan_results") });

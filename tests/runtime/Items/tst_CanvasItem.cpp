@@ -3,6 +3,7 @@
 #include "Draw2D.h"
 #include "GuiCallRoad.h"
 #include "ImageCompare.h"
+#include "RequirePeer.h"
 #include "ScriptItemClass.h"
 #include "ScriptThread.h"
 #include "VelScriptEngine.h"
@@ -411,8 +412,9 @@ void tst_CanvasItem::picturesMatchTheReferenceCanvas()
 {
     QFETCH(QString, program);
     const QString peer = QStringLiteral(PANEL_CANVASPEER_DIR);
-    if (!QFile::exists(peer + "/node_modules/@napi-rs/canvas/package.json"))
-        QSKIP("the reference canvas (@napi-rs/canvas) is not installed: build the canvas_peers target");
+    PANEL_REQUIRE_PEER(QFile::exists(peer + "/node_modules/@napi-rs/canvas/package.json"),
+                       QStringLiteral("the reference canvas (@napi-rs/canvas)"),
+                       npmPackage(QStringLiteral("@napi-rs/canvas"), QStringLiteral("canvas_peers"), peer));
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString reference = dir.filePath("reference.png");

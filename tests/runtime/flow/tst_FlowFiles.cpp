@@ -6,6 +6,7 @@
 #include "PanelRootDir.h"
 #include "QSSFileDialog.h"
 #include "QSSPushButton.h"
+#include "RequirePeer.h"
 #include "UtilsHelper.h"
 
 #include <QProcess>
@@ -188,8 +189,7 @@ void tst_FlowFiles::othersReadTheSameTree()
     QFETCH(QString, tree);
     load(tree);
     QVERIFY(diagram()->saveFile(file("tree.xml")));
-    if (QStandardPaths::findExecutable("xmllint").isEmpty())
-        QSKIP("xmllint is missing (package libxml2-utils)");
+    PANEL_REQUIRE_PROGRAM("xmllint", "libxml2-utils");
     QProcess lint;
     lint.start("xmllint", { "--noout", "--relaxng", PANEL_FLOW_GRAMMAR, file("tree.xml") });
     QVERIFY(lint.waitForFinished(30000));

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "PeerProcess.h"
+#include "RequirePeer.h"
 #include "RuntimeProject.h"
 #include "SendEmailThread.h"
 #include "TestTimeScale.h"
@@ -129,8 +130,9 @@ private:
 
 void tst_SendMail::initTestCase()
 {
-    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QStringLiteral("import aiosmtpd") }) != 0)
-        QSKIP("aiosmtpd is not installed (scripts/deps.sh)");
+    const QStringList probe{ QStringLiteral("-c"), QStringLiteral("import aiosmtpd") };
+    PANEL_REQUIRE_PEER(QProcess::execute(QStringLiteral("/usr/bin/python3"), probe) == 0, QStringLiteral("aiosmtpd"),
+                       debianPackage(QStringLiteral("python3-aiosmtpd")));
     QCOMPARE(QProcess::execute(QStringLiteral("bash"), { QStringLiteral(PANEL_TEST_CERTS), m_certificates.path() }), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "MosquittoBroker.h"
 #include "QMQTTClient.h"
+#include "RequirePeer.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,8 +24,8 @@ private:
 
 void tst_MqttClient::initTestCase()
 {
-    if (!MosquittoBroker::available())
-        QSKIP("mosquitto is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(MosquittoBroker::available(), QStringLiteral("mosquitto"),
+                       debianPackage(QStringLiteral("mosquitto")));
     QCOMPARE(QProcess::execute(QStringLiteral("bash"), { QStringLiteral(PANEL_TEST_CERTS), m_certificates.path() }), 0);
 }
 

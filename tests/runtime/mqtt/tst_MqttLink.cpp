@@ -6,6 +6,7 @@
 #include "MosquittoBroker.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
+#include "RequirePeer.h"
 #include "RuntimeProject.h"
 #include "SystemAlarmText.h"
 #include "TestTimeScale.h"
@@ -171,8 +172,8 @@ private:
 
 void tst_MqttLink::initTestCase()
 {
-    if (!MosquittoBroker::available())
-        QSKIP("mosquitto is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(MosquittoBroker::available(), QStringLiteral("mosquitto"),
+                       debianPackage(QStringLiteral("mosquitto")));
     QVERIFY(m_root.isValid());
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     QCOMPARE(QProcess::execute(QStringLiteral("bash"), { QStringLiteral(PANEL_TEST_CERTS), m_certificates.path() }), 0);

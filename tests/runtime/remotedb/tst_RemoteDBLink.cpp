@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MariaDbServer.h"
 #include "RemoteDBManager.h"
+#include "RequirePeer.h"
 #include "RuntimeProject.h"
 #include "SystemAlarmText.h"
 #include "TestTimeScale.h"
@@ -146,8 +147,7 @@ private:
 
 void tst_RemoteDBLink::initTestCase()
 {
-    if (!MariaDbServer::available())
-        QSKIP("MariaDB is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(MariaDbServer::available(), QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
     QCOMPARE(QProcess::execute(QStringLiteral("bash"), { QStringLiteral(PANEL_TEST_CERTS), m_certificates.path() }), 0);
     // TLS is offered; clients without a CA file connect in plain.
     m_server.setTls({ m_certificates.filePath("ca.crt"), m_certificates.filePath("server.crt"),

@@ -9,6 +9,7 @@
 #include "QSSTableView.h"
 #include "RemoteDBManager.h"
 #include "RemoteDBView.h"
+#include "RequirePeer.h"
 #include "RuntimeProject.h"
 #include "SQlDataManager.h"
 #include "TestTimeScale.h"
@@ -112,8 +113,7 @@ private:
 
 void tst_RemoteDBView::initTestCase()
 {
-    if (!MariaDbServer::available())
-        QSKIP("MariaDB is not installed (scripts/deps.sh)");
+    PANEL_REQUIRE_PEER(MariaDbServer::available(), QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
     QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     QVERIFY(!m_server.sql(rowsStatement("log250", 250) + rowsStatement("log200", 200) + "CREATE TABLE y(a int);")
                  .isNull());

@@ -1,6 +1,7 @@
 #include "DisplayScaling.h"
 #include "IndicatorState.h"
 #include "ItemSupport.h"
+#include "RequirePeer.h"
 #include "ResourceStream.h"
 #include "ShownFontFamily.h"
 #include "StreamVersion.h"
@@ -274,8 +275,9 @@ void tst_ScreenRecords::missingFamiliesTakeThePanelFamily()
     QFETCH(bool, kept);
     const QString panelFamily = QStringLiteral("DejaVu Sans");
     const QStringList installed = QFontDatabase().families();
-    if (!installed.contains(panelFamily) || !installed.contains(QStringLiteral("DejaVu Sans Mono")))
-        QSKIP("the DejaVu fonts are not installed (scripts/deps.sh installs them)");
+    PANEL_REQUIRE_PEER(installed.contains(panelFamily) && installed.contains(QStringLiteral("DejaVu Sans Mono")),
+                       QStringLiteral("DejaVu Sans or DejaVu Sans Mono"),
+                       debianPackage(QStringLiteral("fonts-dejavu-core")));
     const ShownFontFamily fonts(panelFamily, installed);
     QFont font(family);
     font.setPixelSize(18);

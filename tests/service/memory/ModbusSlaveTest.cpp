@@ -6,6 +6,7 @@
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
 #include "PtyPair.h"
+#include "RequirePeer.h"
 #include "ServerModBus.h"
 #include "ServerModBusTcp.h"
 #include "TagNode.h"
@@ -148,8 +149,7 @@ private:
 
 void ModbusSlaveTest::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
-        QSKIP("mbpoll is not installed");
+    PANEL_REQUIRE_PROGRAM("mbpoll", "mbpoll");
     m_root = std::make_unique<PanelRootDir>();
     QVERIFY(m_root->isValid());
     HMIMetaInfo::setProjectPath(m_root->path());

@@ -4,6 +4,7 @@
 // command word 9999 written by a real Modbus master.
 #include "HMIMetaInfo.h"
 #include "PanelRootDir.h"
+#include "RequirePeer.h"
 #include "RuntimeStatusMemory.h"
 #include "StatusFakes.h"
 #include "StatusThread.h"
@@ -156,8 +157,7 @@ void StatusThreadTest::runsWithoutSupervisorSegment()
 
 void StatusThreadTest::masterCommandWordResetsConnections()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
-        QSKIP("mbpoll is not installed");
+    PANEL_REQUIRE_PROGRAM("mbpoll", "mbpoll");
     QVERIFY(m_server->startTcpSlave(0, true));
     QTest::ignoreMessage(QtWarningMsg, "get sharememory faild!");
     StatusThread thread(*m_server, *m_link, m_board.get());

@@ -6,6 +6,7 @@
 #include "HMIMetaInfo.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
+#include "RequirePeer.h"
 #include "TagHandleThread.h"
 #include "TagNode.h"
 
@@ -385,8 +386,7 @@ void TagHandleThreadTest::indexTagMovesIndexedTag()
 
 void TagHandleThreadTest::modbusMasterWriteReachesTag()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("mbpoll")).isEmpty())
-        QSKIP("mbpoll is not installed");
+    PANEL_REQUIRE_PROGRAM("mbpoll", "mbpoll");
     addTag(1, TagSpec{ 1, 300 });
     startThread();
     QVERIFY(m_server->startTcpSlave(0, true));
@@ -410,8 +410,9 @@ void TagHandleThreadTest::burstBeyondRingEndsWithLastValues_data()
 void TagHandleThreadTest::burstBeyondRingEndsWithLastValues()
 {
     QFETCH(bool, fromMaster);
-    if (fromMaster && !QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
-        QSKIP("no python3 for the pymodbus client");
+    if (fromMaster)
+        PANEL_REQUIRE_PEER(QFileInfo::exists(QStringLiteral("/usr/bin/python3")), QStringLiteral("/usr/bin/python3"),
+                           debianPackage(QStringLiteral("python3")));
     addTag(99, TagSpec{ 1, NoiseAddress });
     for (int i = 0; i < BurstTags; ++i)
         addTag(100 + i, TagSpec{ 1, BurstBase + i });

@@ -6,6 +6,7 @@
 #include "CipPath.h"
 #include "EipSimulatorPeer.h"
 #include "EipStack.h"
+#include "RequirePeer.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -108,8 +109,9 @@ void tst_EipPeers::init()
 {
     if (QByteArray(QTest::currentTestFunction()) == "ourFramesDecodeUnmarked")
         return;
-    if (!peersInstalled())
-        QSKIP("st-ethernet-ip or ethernet-ip is not installed in the build (no node, npm or registry): see the eip_peers step");
+    PANEL_REQUIRE_PEER(peersInstalled(), QStringLiteral("st-ethernet-ip or ethernet-ip"),
+                       npmPackage(QStringLiteral("st-ethernet-ip and ethernet-ip"), QStringLiteral("eip_peers"),
+                                  QStringLiteral(PANEL_EIPPEER_DIR)));
     m_sim = std::make_unique<EipSimulatorPeer>();
     QVERIFY2(m_sim->start(), qPrintable(m_sim->errorString()));
 }
@@ -197,9 +199,8 @@ void tst_EipPeers::pathsAsTheClientSendsThem()
 
 void tst_EipPeers::ourFramesDecodeUnmarked()
 {
+    PANEL_REQUIRE_PROGRAM("tshark", "tshark");
     const QString tshark = QStandardPaths::findExecutable(QStringLiteral("tshark"));
-    if (tshark.isEmpty())
-        QSKIP("tshark is not installed (scripts/deps.sh installs it)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString capture = dir.filePath(QStringLiteral("session.pcap"));

@@ -1,6 +1,7 @@
 #include "PageCanvas.h"
 #include "PrinterBed.h"
 #include "RecipePrintRecord.h"
+#include "RequirePeer.h"
 
 #include <QProcess>
 #include <QStandardItemModel>
@@ -27,9 +28,8 @@ private:
 
 void tst_PrinterConverter::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("foo2zjs")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("zjsdecode")).isEmpty())
-        QSKIP("foo2zjs and zjsdecode (printer-driver-foo2zjs) are not installed");
+    PANEL_REQUIRE_PROGRAM("foo2zjs", "printer-driver-foo2zjs");
+    PANEL_REQUIRE_PROGRAM("zjsdecode", "printer-driver-foo2zjs");
     QVERIFY(m_dir.isValid());
     QDir().mkpath(m_dir.filePath(QStringLiteral("bin")));
     QDir().mkpath(m_dir.filePath(QStringLiteral("kept")));

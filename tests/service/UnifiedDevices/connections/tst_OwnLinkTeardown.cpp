@@ -12,6 +12,7 @@
 #include "ProjectBuilder.h"
 #include "PtyPair.h"
 #include "ReadInfo.h"
+#include "RequirePeer.h"
 #include "RuntimeUDManager.h"
 #include "RuntimeUDRegistry.h"
 #include "S7TestServer.h"
@@ -127,7 +128,7 @@ void tst_OwnLinkTeardown::initTestCase()
 {
     QString why;
     if (!S7TestServer::available(&why))
-        QSKIP(qPrintable(QStringLiteral("S7 peers missing: ") + why));
+        PANEL_MISSING_PEER(why);
     QVERIFY(m_root.isValid());
     QVERIFY2(m_s7.start(), qPrintable(m_s7.errorString()));
     QVERIFY(m_s7.set(QStringLiteral("DB1"), 0, QByteArray::fromHex("1234")));
