@@ -1,7 +1,6 @@
-# Screen items: the bases, the built items, the stubs of the items still to
-# come, the factory; the periodic tick, the pie manager and the release hooks
-# of the button and input bases still to come.
-foreach(part base animation shapes text pictures gauges lamps input lists scales buttons timer datetime alarms users views stubs factory)
+# Screen items: the bases, the items, the factory; the periodic tick, the pie
+# manager and the release hooks of the button and input bases.
+foreach(part base animation shapes text pictures gauges lamps input lists scales buttons timer datetime alarms users views factory)
   include(${CMAKE_CURRENT_LIST_DIR}/${part}/${part}.cmake)
 endforeach()
 list(APPEND PANEL_RUNTIME_SOURCES
