@@ -9,9 +9,11 @@
 #include "QSSPushButton.h"
 #include "UtilsHelper.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGraphicsProxyWidget>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -258,24 +260,81 @@ void tst_HtmlView::reloadAndHomeHidden()
     QVERIFY(m_view->pathField()->isReadOnly());
 }
 
+namespace {
+
+// Ticks or clears an option as an operator does, by tapping it.
+bool setOption(FindDialog *dialog, const char *name, bool on)
+{
+    auto *box = dialog->findChild<QAbstractButton *>(name);
+    if (!box)
+        return false;
+    if (box->isChecked() != on) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect tapped = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, tapped.center());
+    }
+    return box->isChecked() == on;
+}
+
+} // namespace
+
 void tst_HtmlView::secondSearchSameDialog()
 {
-    show("documents/manual.html");
+    // Every search below finds another hit than it would with one of its
+    // options as the search before had it: a dialog that kept an option
+    // from an earlier search lands elsewhere.
+    QVERIFY(write(m_documents + "/find.html", "<html><body><p>pumpkins pumps Pump PUMP pump</p></body></html>"));
+    show("documents/find.html");
+    QCOMPARE(m_view->browser()->document()->toPlainText(), QStringLiteral("pumpkins pumps Pump PUMP pump"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("search"), Qt::LeftButton);
     FindDialog *dialog = m_view->findDialog();
     QVERIFY(dialog && dialog->isVisible());
-    QTest::keyClicks(dialog->searchField(), "Pump");
-    // Forward from the top: found and selected.
-    m_view->slot_findNext("Pump", false, false, false);
-    QCOMPARE(m_view->browser()->textCursor().selectedText(), QStringLiteral("Pump"));
-    // Backward from there finds nothing before it; case and whole words count.
-    m_view->slot_findNext("pump", true, true, false);
-    QCOMPARE(m_view->browser()->textCursor().selectedText(), QStringLiteral("Pump"));
+    QTest::keyClicks(dialog->searchField(), "pump");
+    auto *find = dialog->findChild<QSSPushButton *>("find");
+    QVERIFY(find && find->isEnabled());
+    struct Search
+    {
+        bool backward;
+        bool caseSensitive;
+        bool wholeWords;
+        int start;   // where the hit found begins
+    };
+    const auto search = [&](const Search &step) {
+        QVERIFY(setOption(dialog, "backward", step.backward));
+        QVERIFY(setOption(dialog, "caseSensitive", step.caseSensitive));
+        QVERIFY(setOption(dialog, "wholeWords", step.wholeWords));
+        QTest::mouseClick(find, Qt::LeftButton);
+        const QTextCursor hit = m_view->browser()->textCursor();
+        QCOMPARE(hit.selectionStart(), step.start);
+        QCOMPARE(hit.selectedText().toLower(), QStringLiteral("pump"));
+    };
+    // Forward from the top: inside "pumpkins"; whole words: "Pump", not
+    // "pumps"; case too: "pump", not "PUMP".
+    for (const Search &step : { Search { false, false, false, 0 }, Search { false, false, true, 15 },
+                                Search { false, true, true, 25 } }) {
+        search(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // Reopened, the dialog keeps its text and options.
     dialog->hide();
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("search"), Qt::LeftButton);
     QCOMPARE(m_view->findDialog(), dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->searchField()->selectedText(), QStringLiteral("Pump"));
+    QCOMPARE(dialog->searchField()->selectedText(), QStringLiteral("pump"));
+    QVERIFY(dialog->findChild<QAbstractButton *>("caseSensitive")->isChecked());
+    QVERIFY(dialog->findChild<QAbstractButton *>("wholeWords")->isChecked());
+    // Backward, any case: "PUMP" (forward or case-sensitive: nothing, the
+    // hit stays); backward in parts of words with case: "pumps" (whole
+    // words: nothing; any case: "Pump").
+    for (const Search &step : { Search { true, false, true, 20 }, Search { true, true, false, 9 } }) {
+        search(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
     QPointer<FindDialog> guard(dialog);
     delete m_proxy;
     m_proxy = nullptr;
