@@ -45,6 +45,14 @@ const QPoint kQuestionYes(337, 220);
 const QRect kTitle(0, 0, 420, 60);
 const QRect kIotValue620(592, 106, 166, 40);
 const QRect kIotValue621(592, 206, 166, 40);
+// The status page's cells: the notice, the value view's value column beside
+// each label (rows of 34 pixels under the title row), the error view's and
+// the link view's first rows.
+const QRect kNotice(20, 76, 760, 48);
+QRect sysValue(int row, int column) { return QRect(column == 1 ? 200 : 560, 76 + 34 * row, 176, 30); }
+const QRect kErrorCode(20, 102, 176, 48);
+const QRect kErrorText(200, 102, 176, 48);
+QRect firstLink(int column) { return QRect(20 + 240 * column, 103, 236, 28); }
 
 QByteArray pair(const QByteArray &name, const QByteArray &value)
 {
@@ -76,6 +84,9 @@ private:
     bool clickUntilFrame(PeerProcess &module, const QPoint &at, const QString &command, QString *frame);
     // Clicks `at` until the log tells `text`.
     bool clickUntilLog(qint64 from, const QPoint &at, const QString &text);
+    // Waits until the display reads `expected` in `area` (the page refreshes
+    // every 5 s); what it read last goes to `read`.
+    static bool waitForText(const QRect &area, const QString &expected, QString *read);
 
     QString m_logFile;
 };
@@ -169,6 +180,14 @@ bool tst_SupervisorIot::clickUntilLog(qint64 from, const QPoint &at, const QStri
     return false;
 }
 
+bool tst_SupervisorIot::waitForText(const QRect &area, const QString &expected, QString *read)
+{
+    const bool shown = QTest::qWaitFor([&] { return (*read = screenText(grabDisplay(), area)) == expected; }, WaitMs);
+    if (!shown)
+        saveGrab(grabDisplay(), QStringLiteral("iot_text_failed.png"));
+    return shown;
+}
+
 void tst_SupervisorIot::statusPage()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -195,10 +214,13 @@ void tst_SupervisorIot::statusPage()
     // The runtime's link is up once its start-up notice reaches the module.
     QVERIFY2(waitForFrame(module, QStringLiteral("0xCAA0")), "no start-up notice from the panel");
 
-    // The module's values (online, the SIM's) and its error 104.
+    // The module's values (online, the SIM's) and its error 104; the status
+    // page shows them back.
+    const QByteArray balance = "88.50", used = "1.5G", remaining = "8.5G", moduleId = "MOD-7", customer = "ACME";
     const QByteArray values = QByteArray::fromHex("0000") + pair("$IOTLoginStatus", "1") + pair("$SimNum", "13800138000")
-                              + pair("$AccountBalance", "88.50") + pair("$SimUsageFlow", "1.5G") + pair("$SimRemainFlow", "8.5G")
-                              + pair("$SimModeID", "IOT-7") + pair("$Customer", "ACME");
+                              + pair("$AccountBalance", balance) + pair("$SimUsageFlow", used)
+                              + pair("$SimRemainFlow", remaining) + pair("$SimModeID", moduleId)
+                              + pair("$Customer", customer);
     QCOMPARE(module.request(QStringLiteral("send 21 0xCA0F 0 ") + values.toHex()), QStringLiteral("ok"));
     QVERIFY(waitForFrame(module, QStringLiteral("0xCB0F")));
     QCOMPARE(module.request(QStringLiteral("send 22 0xCA0D 0 6800010000000000000000")), QStringLiteral("ok"));
@@ -275,23 +297,41 @@ void tst_SupervisorIot::statusPage()
     saveGrab(grabDisplay(), QStringLiteral("iot_menu.png"));
     QVERIFY2(clickUntilLog(from, kMenuFaultSummary, QStringLiteral("settings panel: page 17")),
              qPrintable(readText(m_logFile).mid(int(from))));
-    QTest::qWait(scaledMs(1500));
+    QString shown;
+    QVERIFY2(waitForText(kNotice, QStringLiteral("Notice Module service: Monday"), &shown), qPrintable(shown));
     saveGrab(grabDisplay(), QStringLiteral("iot_notice.png"));
 
     // "Sys Value": the module is asked to wait; the values show from the
     // next refresh on.
     QVERIFY2(clickUntilFrame(module, kSysValue, QStringLiteral("0xCA20"), &frame), "no wait command at the module");
     QCOMPARE(frame.section(QLatin1Char(' '), 4), QStringLiteral("01"));
-    QTest::qWait(scaledMs(6500));
+    // What the module sent, each in its cell; error 104 makes the run
+    // status abnormal.
+    const struct
+    {
+        int row;
+        int column;
+        QByteArray text;
+    } shownValues[] = { { 1, 1, "Online" }, { 1, 3, "Abnormal" }, { 2, 1, moduleId }, { 6, 1, balance },
+                        { 6, 3, used + '/' + remaining }, { 7, 3, customer } };
+    for (const auto &value : shownValues) {
+        QVERIFY2(waitForText(sysValue(value.row, value.column), QString::fromLatin1(value.text), &shown),
+                 qPrintable(QStringLiteral("row %1, column %2: %3").arg(value.row).arg(value.column).arg(shown)));
+    }
     saveGrab(grabDisplay(), QStringLiteral("iot_values.png"));
 
+    // Error 104 as the module reported it.
     QVERIFY(clickAt(kErrorStatus));
-    QTest::qWait(scaledMs(1500));
+    QVERIFY2(waitForText(kErrorCode, QStringLiteral("100104"), &shown), qPrintable(shown));
+    QVERIFY2(waitForText(kErrorText, QStringLiteral("Can not get ip:Occur."), &shown), qPrintable(shown));
     saveGrab(grabDisplay(), QStringLiteral("iot_errors.png"));
 
-    // The panel's connections as the runtime lists them for the module.
+    // The panel's connections as the runtime lists them for the module: the
+    // demo's controller first, linked.
     QVERIFY(clickAt(kLinkStatus));
-    QTest::qWait(scaledMs(6000));
+    const char *const link[] = { "Simulator", "127.0.0.1", "connected" };
+    for (int column = 0; column < 3; ++column)
+        QVERIFY2(waitForText(firstLink(column), QLatin1String(link[column]), &shown), qPrintable(shown));
     saveGrab(grabDisplay(), QStringLiteral("iot_links.png"));
 
     // "Reboot Mod", Yes: the module is restarted. The question is waited
