@@ -9,10 +9,14 @@
 #include "PanelDebug.h"
 #include "QMQTTClient.h"
 #include "ServerPropertyXml.h"
+#include "TagDataType.h"
+#include "TagValueConverter.h"
 
 #include <QHostAddress>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cmath>
 
 namespace {
 
@@ -44,6 +48,42 @@ QVariant tagValueOf(int tagId)
 {
     HMIService *service = HMIService::getHMIService();
     return tagId > 0 && service ? service->tagValue(tagId) : QVariant();
+}
+
+bool holdsWholeNumbers(int dataType)
+{
+    switch (dataType) {
+    case TagType_Int8: case TagType_UInt8: case TagType_Int16: case TagType_UInt16: case TagType_Int32:
+    case TagType_UInt32: case TagType_UInt32Kind: case TagType_Bit: case TagType_Int64: case TagType_UInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Why a received value cannot go to its tag as it is, before the tag
+// service's own range and limit checks; null when it may try. The service
+// would cut 12.7 to 12 and a long text to the tag's length: the value is
+// refused instead.
+const char *shapeRefusal(int tagId, const QVariant &value)
+{
+    if (value.userType() == QMetaType::QVariantList || value.userType() == QMetaType::QVariantMap)
+        return nullptr;   // the service decides what an array tag takes
+    HMIService *service = HMIService::getHMIService();
+    const int type = service ? int(service->tagDataType(tagId)) : TagType_None;
+    if (holdsWholeNumbers(type)) {
+        bool number = false;
+        const double d = value.toDouble(&number);
+        if (!number || !std::isfinite(d))
+            return "not a number";
+        if (d != std::trunc(d))
+            return "not a whole number";
+    } else if (type == TagType_String || type == TagType_WString) {
+        const QString text = value.toString();
+        if (TagValueConverter::fitText(text, type, service->tagLength(tagId)) != text)
+            return "longer than the tag holds";
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -264,8 +304,31 @@ void MQTTManager::slot_publish(int id, bool isPublisherAlltags)
     MQTTPublisherRun *publisher = m_publishers.value(id);
     if (!publisher)
         return;
-    publisher->buildPayload(isPublisherAlltags);
-    publishGroup(publisher);
+    const PublishOutcome outcome = outcomeOf(*publisher);
+    if (outcome == Stopped) {
+        // Nothing goes out of a stopped link, and the marks stay for a
+        // request once it runs.
+        PANEL_DEBUG << "MQTT: group" << id << "not published: the link is stopped";
+    } else {
+        publisher->buildPayload(isPublisherAlltags);
+        publishGroup(publisher);
+        if (outcome != Published)
+            PANEL_DEBUG << "MQTT: group" << id << "requested while" << linkName() << "is not connected:"
+                        << (outcome == Waiting ? "it waits for the connection" : "not sent (QoS 0)");
+    }
+    emit publishAnswered(id, outcome);
+}
+
+MQTTManager::PublishOutcome MQTTManager::outcomeOf(const MQTTPublisherRun &publisher) const
+{
+    // Groups exist only when MQTT is configured: a start mark of -1 then came
+    // from the start tag, which starts the link like any value but 0.
+    if (!m_client || m_startMark == 0)
+        return Stopped;
+    if (m_client->isConnectedToHost())
+        return Published;
+    // The client keeps QoS 1 and 2 messages for the connection it is after.
+    return m_client->isConnectionWanted() && publisher.qos() > 0 ? Waiting : NotSent;
 }
 
 void MQTTManager::slot_addPublisherTag(int publisherId, int publishTagId)
@@ -297,6 +360,7 @@ void MQTTManager::slot_onConnectHost()
     for (MQTTSubscriberRun *subscriber : qAsConst(m_subscribers))
         m_client->subscribe(subscriber->topicFilter(), quint8(subscriber->qos()));
     writeTag(m_property.errorTagId, 0);
+    m_valueRefused = false;
     if (m_startMark != 0)
         writeTag(m_property.statusTagId, 1);
     m_linkAlarm.up(linkName());
@@ -311,10 +375,40 @@ void MQTTManager::slot_onDisconnectedHost()
 
 void MQTTManager::slot_onReceived(const QMQTT::Message &message)
 {
+    int taken = 0;
+    int refused = 0;
+    const MQTTTagWriter write = [&](int tagId, const QVariant &value) {
+        ++(takeValue(tagId, value, message.topic()) ? taken : refused);
+    };
     for (MQTTSubscriberRun *subscriber : qAsConst(m_subscribers)) {
         if (subscriber->topicMatches(message.topic()))
-            subscriber->receivePayload(message.payload());
+            subscriber->receivePayload(message.payload(), write);
     }
+    // The error tag says a value was refused until a message is taken whole.
+    if (refused) {
+        m_valueRefused = true;
+        writeTag(m_property.errorTagId, QMQTT::MqttValueRefusedError);
+    } else if (taken && m_valueRefused) {
+        m_valueRefused = false;
+        writeTag(m_property.errorTagId, 0);
+    }
+}
+
+bool MQTTManager::takeValue(int tagId, const QVariant &value, const QString &topic)
+{
+    const char *refusal = shapeRefusal(tagId, value);
+    if (!refusal && HMICustomService::setTagValue(tagId, value) != 0) {
+        m_refusedTags.remove(tagId);
+        return true;
+    }
+    if (!m_refusedTags.contains(tagId)) {
+        m_refusedTags.insert(tagId);
+        HMIService *service = HMIService::getHMIService();
+        PANEL_DEBUG << "MQTT: value" << TagValueConverter::valueText(value).left(64) << "from" << topic
+                    << "refused by tag" << tagId << (service ? service->tagNodeName(tagId) : QString()) << ":"
+                    << (refusal ? refusal : "beyond its range or limits, or its write failed");
+    }
+    return false;
 }
 
 void MQTTManager::slot_clientError(QMQTT::ClientError error)

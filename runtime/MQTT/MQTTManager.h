@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 
 class MQTTPublisherRun;
 class MQTTSubscriberRun;
@@ -26,13 +27,24 @@ class Client;
 // 250 ms tick, the queued start-tag changes and publish requests.
 //
 // Status tag: 0 stopped, 1 connected, 2 lost (or never reached). Error tag:
-// 0 on a connection, else the QMQTT::ClientError. A started link that fails
+// 0 on a connection, else the QMQTT::ClientError; 65544 while the last
+// received values were not all taken by their tags (a value the tag cannot
+// hold is refused and logged, never cut to fit). A started link that fails
 // or is lost raises system alarm 100024, cleared by 100025 once it is back.
 class MQTTManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // What became of a publication on request.
+    enum PublishOutcome {
+        Published,   // handed to the connected broker
+        Waiting,     // QoS 1 or 2 while the broker is away: sent once it is back
+        NotSent,     // QoS 0 while the broker is away, or no connection tried
+        Stopped,     // the link is stopped: nothing built, the marks kept
+    };
+    Q_ENUM(PublishOutcome)
+
     static constexpr int kLinkDownAlarm = RemoteLinkAlarm::kDown;
     static constexpr int kLinkUpAlarm = RemoteLinkAlarm::kUp;
     static constexpr int kTickMs = 250;
@@ -55,6 +67,10 @@ public:
     // In the worker thread, as it ends: disconnects and deletes the client.
     void releaseClient();
 
+signals:
+    // Every publication on request (PublishTag), from the manager's thread.
+    void publishAnswered(int groupId, int outcome);
+
 public slots:
     void slot_usingStatusTagChanged();
     void slot_publish(int id, bool isPublisherAlltags);
@@ -76,6 +92,10 @@ private:
     bool applySettings();
     QString settingText(int mode, int tagId, const QString &value) const;
     void publishGroup(MQTTPublisherRun *publisher);
+    PublishOutcome outcomeOf(const MQTTPublisherRun &publisher) const;
+    // Writes a received value to its tag; false (logged) when the tag does
+    // not take it as it is.
+    bool takeValue(int tagId, const QVariant &value, const QString &topic);
     void writeTag(int tagId, int value) const;
     QString linkName() const;
 
@@ -88,6 +108,10 @@ private:
     QString m_hostText;
     QString m_portText;
     RemoteLinkAlarm m_linkAlarm;
+    // Tags whose last received value was refused: one log line each until
+    // one is taken.
+    QSet<int> m_refusedTags;
+    bool m_valueRefused = false;
 };
 
 #endif

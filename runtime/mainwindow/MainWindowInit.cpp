@@ -12,6 +12,7 @@
 #include "JobObj.h"
 #include "KeyObj.h"
 #include "MQTTManager.h"
+#include "MQTTPublishNotice.h"
 #include "MQTTThread.h"
 #include "OperationRecordThread.h"
 #include "PanelDebug.h"
@@ -228,6 +229,7 @@ void MainWindow::createManagers()
     ReportManage::createUpdateThread(this);
 
     m_mqttManager = new MQTTManager;
+    new MQTTPublishNotice(m_mqttManager, this);
     m_mqttThread = new MQTTThread(m_mqttManager, this);
     m_mqttManager->moveToThread(m_mqttThread);
     m_mqttThread->start(QThread::LowPriority);

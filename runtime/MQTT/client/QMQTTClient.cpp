@@ -132,6 +132,7 @@ void Client::disconnectFromHost()
 {
     m_wanted = false;
     m_reconnectTimer->stop();
+    m_refusalBackoff.reset();
     m_route = 0;
     const int waiting = m_outbox.size();
     while (!m_outbox.isEmpty())
@@ -316,8 +317,20 @@ bool Client::takeNextRoute(ClientError error)
 
 void Client::scheduleReconnect()
 {
-    if (m_wanted && m_autoReconnect && m_handle)
-        m_reconnectTimer->start(qMax(1, m_reconnectSeconds) * 1000);
+    // One failure may be reported twice (the library's call and its
+    // callback): the attempt is scheduled, and the pause counted, once.
+    if (!m_wanted || !m_autoReconnect || !m_handle || m_reconnectTimer->isActive())
+        return;
+    int delayMs = qMax(1, m_reconnectSeconds) * 1000;
+    // A broker that answered and said no says so again at once: it is
+    // asked again after a growing pause, not every interval.
+    if (m_refusal) {
+        delayMs = qMax(delayMs, m_refusalBackoff.nextDelayMs());
+        PANEL_DEBUG << QStringLiteral("MQTT: the broker refused the connection (CONNACK code %1), asked again in %2 s")
+                           .arg(m_refusal)
+                           .arg(delayMs / 1000);
+    }
+    m_reconnectTimer->start(delayMs);
 }
 
 // ---- the socket in the event loop --------------------------------------------------------------
@@ -423,6 +436,7 @@ void Client::dispatchEvents()
                 m_state = STATE_CONNECTED;
                 m_route = 0;
                 m_reconnectTimer->stop();
+                m_refusalBackoff.reset();
                 emit connected();
                 flushOutbox();
                 break;

@@ -5,6 +5,7 @@
 #include "MQTTRoutes.h"
 #include "QMQTTClientError.h"
 #include "QMQTTMessage.h"
+#include "RemoteLinkBackoff.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -30,6 +31,9 @@ enum ConnectionState { STATE_INIT = 0, STATE_CONNECTING, STATE_CONNECTED, STATE_
 // Beyond the library:
 // - reconnection by its own timer, every autoReconnectInterval() seconds
 //   (at least 1) while autoReconnect() is on and no disconnectFromHost() came;
+//   after a refusal by the broker (a CONNACK code: its credentials, its
+//   client id) the pause grows (RemoteLinkBackoff: 1 s doubling to a
+//   minute) until a connection is made or the link is stopped;
 // - TLS with the broker's certificate verified and its name (an IP address
 //   too) checked, TLS 1.2 or later;
 // - an outbox: QoS 1 and 2 messages published while not connected wait
@@ -86,6 +90,8 @@ public:
 
     ConnectionState connectionState() const { return m_state; }
     bool isConnectedToHost() const { return m_state == STATE_CONNECTED; }
+    // connectToHost() came and no disconnectFromHost() since.
+    bool isConnectionWanted() const { return m_wanted; }
     int outboxSize() const { return m_outbox.size(); }
 
 public slots:
@@ -165,6 +171,7 @@ private:
     std::vector<PendingEvent> m_events;
     bool m_dispatching = false;
     int m_refusal = 0;              // the CONNACK code of a refused attempt
+    RemoteLinkBackoff m_refusalBackoff;
 
     MQTTOutbox m_outbox;
     qint64 m_droppedAtMostOnce = 0;

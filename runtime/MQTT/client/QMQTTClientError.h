@@ -27,6 +27,10 @@ enum ClientError {
     // The settings cannot make a connection (a port beyond 65535, a user
     // name missing, credentials without TLS): none is tried.
     MqttSettingsRefusedError = 65543,
+    // A value of a received message that its tag did not take (no whole
+    // number for an integer tag, beyond the tag's range or limits, a text
+    // longer than the tag holds): written by the link, not the client.
+    MqttValueRefusedError = 65544,
 };
 
 } // namespace QMQTT

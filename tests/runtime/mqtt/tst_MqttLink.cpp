@@ -1,9 +1,11 @@
 #include "AlarmManager.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "MQTTPublishNotice.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "MosquittoBroker.h"
+#include "QSSMessageBox.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "RequirePeer.h"
@@ -16,6 +18,7 @@
 #include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,8 +134,10 @@ private:
 
 // The MQTT link of the runtime against mosquitto brokers of the test's own:
 // publishing by system functions and scripts, cyclic timing, the start tag,
-// subscriptions, status, error and alarms, refused settings, an outage
-// without loss, kept sessions and TLS.
+// subscriptions and the values their tags refuse, status, error and alarms,
+// refused settings, a broker that refuses the panel, an outage without
+// loss, what a "Publish" the broker does not get tells the operator, kept
+// sessions and TLS.
 class tst_MqttLink : public QObject
 {
     Q_OBJECT
@@ -146,11 +151,15 @@ private slots:
     void cyclicPublishing();
     void startTagAppliesSettings();
     void subscriptionsWriteTags();
+    void valuesTheTagsRefuse_data();
+    void valuesTheTagsRefuse();
     void statusErrorAndLinkAlarms();
     void settingsRefused_data();
     void settingsRefused();
-    void credentialsOnlyWhenVerified();
+    void refusedPanelAskedAgainKindly();
     void noLossAcrossAnOutage();
+    void publishTheBrokerDoesNotGet_data();
+    void publishTheBrokerDoesNotGet();
     void keptSession_data();
     void keptSession();
     void tls_data();
@@ -345,6 +354,57 @@ void tst_MqttLink::subscriptionsWriteTags()
     QCOMPARE(tagInt(In3), 0);
 }
 
+void tst_MqttLink::valuesTheTagsRefuse_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("value");   // the tag's value afterwards
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("70000 into a uint16") << QByteArray("{\"a\": 70000}") << int(A) << "1" << true;
+    QTest::newRow("-5 into a uint16") << QByteArray("{\"a\": -5}") << int(A) << "1" << true;
+    QTest::newRow("12.7 into a uint16: not cut to 12") << QByteArray("{\"a\": 12.7}") << int(A) << "1" << true;
+    QTest::newRow("a text that is no number") << QByteArray("{\"a\": \"x7\"}") << int(A) << "1" << true;
+    QTest::newRow("a text longer than the tag")
+        << QByteArray("{\"s\": \"0123456789abcdef\"}") << int(PortText) << "1" << true;
+    QTest::newRow("12.0 is whole") << QByteArray("{\"a\": 12.0}") << int(A) << "12" << false;
+    QTest::newRow("the text 77") << QByteArray("{\"a\": \"77\"}") << int(A) << "77" << false;
+    QTest::newRow("65535 fits") << QByteArray("{\"a\": 65535}") << int(A) << "65535" << false;
+}
+
+// A value its tag cannot hold as it is is refused, never cut: the tag keeps
+// its value, the error tag says 65544 and the log names it; the next message
+// taken whole sets the error tag back to 0.
+void tst_MqttLink::valuesTheTagsRefuse()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, tag);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    const MessageLog messages;
+    QVERIFY(open(QJsonObject{ { "server", serverOn(m_broker.port()) },
+                              { "subscribe", QJsonArray{ subscribeGroup(1, "demo/cmd", 1,
+                                                                        { entry(0, "a", A), entry(0, "s", PortText),
+                                                                          entry(0, "b", B) }) } } }));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
+    QTest::qWait(300);   // subscribed
+    // The marker in the same message shows it was taken in.
+    QByteArray message = payload;
+    message.insert(1, "\"b\": 5, ");
+    QVERIFY(publishWith(m_broker.port(), "demo/cmd", message));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(B), 5, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), refused ? 65544 : 0, WaitMs);
+    QCOMPARE(service()->tagValue(tag).toString(), value);
+    const QStringList lines = messages.messages(QtDebugMsg, QStringLiteral("refused by tag"));
+    QCOMPARE(lines.size(), refused ? 1 : 0);
+    if (!refused)
+        return;
+    QVERIFY2(lines.first().contains(QStringLiteral("demo/cmd")), qPrintable(lines.first()));
+    QVERIFY(publishWith(m_broker.port(), "demo/cmd", "{\"a\": 7, \"b\": 6}"));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(A), 7, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
+}
+
 void tst_MqttLink::statusErrorAndLinkAlarms()
 {
     QVERIFY(open(QJsonObject{ { "server", serverOn(m_broker.port()) } }));
@@ -408,9 +468,10 @@ void tst_MqttLink::settingsRefused()
         QVERIFY(messages.messages(type, QStringLiteral("Pw-9z")).isEmpty());
 }
 
-// With the verify mark off the record's user name and password stay home:
-// a broker that wants them refuses the panel.
-void tst_MqttLink::credentialsOnlyWhenVerified()
+// A broker that wants a user name refuses the panel whose verify mark is
+// off (the record's user name and password stay home): the panel asks
+// again after 1, 2, 4, 8 s..., not every second, and raises one alarm.
+void tst_MqttLink::refusedPanelAskedAgainKindly()
 {
     MosquittoBroker::Options options;
     options.users.insert(QStringLiteral("panel"), QStringLiteral("Pw-9z"));
@@ -420,11 +481,23 @@ void tst_MqttLink::credentialsOnlyWhenVerified()
         { "Username", QJsonObject{ { "usernameValueMode", 1 }, { "usernameValue", "panel" } } },
         { "Password", QJsonObject{ { "passwordValueMode", 1 }, { "passwordValue", "Pw-9z" } } },
         { "Verify", QJsonObject{ { "verifyMark", 0 } } } };
+    // The link logs each alarm it raises (the alarm itself may come before a spy could listen).
+    const MessageLog messages;
     QVERIFY(open(QJsonObject{ { "server", serverOn(guarded.port(), account) } }));
     // Not authorised: an anonymous client; the right user name and password would have been taken.
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 65541, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
-    QVERIFY(connectionsIn(guarded.log()) >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(guarded.log()) >= 1, WaitMs);
+    // Attempts at 0, 1, 3, 7 and 15 s: five in 20 s where one a second made 20.
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(guarded.log()) >= 3, WaitMs);
+    while (since.elapsed() < 19000)
+        QTest::qWait(200);
+    const int attempts = connectionsIn(guarded.log());
+    QVERIFY2(attempts <= 6, qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts).arg(since.elapsed())));
+    QCOMPARE(tagInt(Error), 65541);
+    QCOMPARE(messages.messages(QtDebugMsg, QStringLiteral("down, error 65541")).size(), 1);
 }
 
 // The broker goes away for five seconds: every QoS 1 publication reaches a
@@ -472,6 +545,77 @@ void tst_MqttLink::noLossAcrossAnOutage()
     QCOMPARE(atLeastOnce, all);
     for (int n = StopAt + 1; n <= RestartAt; ++n)
         QVERIFY2(!atMostOnce.contains(n), qPrintable(QStringLiteral("QoS 0 value %1 of the outage arrived").arg(n)));
+}
+
+void tst_MqttLink::publishTheBrokerDoesNotGet_data()
+{
+    QTest::addColumn<QString>("state");   // "stopped": Start 0; "away": the broker stopped
+    QTest::addColumn<int>("group");       // 1 QoS 1, 2 QoS 0
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sent");       // the message reaches the broker once it is back
+    QTest::newRow("the link stopped") << "stopped" << 1 << "Not published: the MQTT link is stopped." << false;
+    QTest::newRow("the broker away, QoS 1")
+        << "away" << 1 << "The MQTT link is not connected: the message waits and is sent when the link is back."
+        << true;
+    QTest::newRow("the broker away, QoS 0") << "away" << 2 << "Not published: the MQTT link is not connected."
+                                            << false;
+}
+
+// "Publish" that the broker does not get at once is answered on screen in
+// words; a message kept for the broker's return carries the value of the
+// press, not of the moment it is sent.
+void tst_MqttLink::publishTheBrokerDoesNotGet()
+{
+    QFETCH(QString, state);
+    QFETCH(int, group);
+    QFETCH(QString, text);
+    QFETCH(bool, sent);
+    MosquittoBroker::Options options;
+    options.persistence = true;
+    MosquittoBroker broker(options);
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    Watcher watcher;
+    QVERIFY(watcher.start(broker.port(), QStringLiteral("line/#"), 1, QStringLiteral("watcher-2")));
+    QVERIFY(open(QJsonObject{ { "server", serverOn(broker.port()) },
+                              { "publish", QJsonArray{ publishGroup(1, "line/q1", 0, 1, 1, { entry(1, "n", A) }),
+                                                       publishGroup(2, "line/q0", 0, 1, 0, { entry(2, "n", A) }) } } }));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, WaitMs);
+    if (state == QLatin1String("stopped")) {
+        setTag(Start, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 0, WaitMs);
+    } else {
+        broker.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
+    }
+    setTag(A, 41);
+    MQTTPublishNotice *notice = m_window->findChild<MQTTPublishNotice *>();
+    QVERIFY(notice);
+    m_window->PublishTag(QString::number(group));
+    QTRY_VERIFY_WITH_TIMEOUT(notice->box() && notice->box()->isVisible(), WaitMs);
+    QCOMPARE(notice->box()->text(), text);
+    // A second press while the box shows adds none.
+    QPointer<QSSMessageBox> box = notice->box();
+    m_window->PublishTag(QString::number(group));
+    QTest::qWait(QuietMs);
+    QCOMPARE(m_window->findChildren<QSSMessageBox *>().size(), 1);
+    box->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(!box, WaitMs);
+    setTag(A, 42);
+    if (state == QLatin1String("stopped"))
+        setTag(Start, 1);
+    else
+        QVERIFY(broker.start());
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, WaitMs);
+    m_window->PublishTag(QStringLiteral("1"));   // the marker, once connected
+    QJsonObject message = watcher.next(WaitMs);
+    if (sent) {
+        QCOMPARE(message.value("payload").toString(), QStringLiteral("{\"n\":41}"));
+        message = watcher.next(WaitMs);   // the second press's, kept too
+        QCOMPARE(message.value("payload").toString(), QStringLiteral("{\"n\":41}"));
+        message = watcher.next(WaitMs);
+    }
+    QCOMPARE(message.value("payload").toString(), QStringLiteral("{\"n\":42}"));
+    QVERIFY(!notice->box());   // published: nothing to say
 }
 
 void tst_MqttLink::keptSession_data()
