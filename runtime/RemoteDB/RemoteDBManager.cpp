@@ -4,6 +4,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
+#include "RemoteDBTlsCheck.h"
 #include "ServerPropertyXml.h"
 #include "UtilsHelper.h"
 
@@ -17,6 +18,8 @@
 namespace remotedbmanager {
 
 const char *const kRemoteDBDisconnected = "Warning: Reomte database is disconnected!";
+// The client library's number for a TLS connection that failed.
+constexpr int kTlsFailed = 2026;
 
 QVariant linkTagValue(int tagId)
 {
@@ -64,6 +67,7 @@ RemoteDBManager::RemoteDBManager(QObject *parent)
     qRegisterMetaType<RemoteDBPageRequest>();
     qRegisterMetaType<RemoteDBPageAnswer>();
     m_property.connectOrder = -1;
+    m_clock.start();
     initDBServer();
     initDBRecord();
 }
@@ -152,11 +156,16 @@ bool RemoteDBManager::createDBConnection()
         // is refused rather than cut.
         const QString ca = HMIMetaInfo::projectPath() + QStringLiteral("/crt/db_ca.crt");
         m_tls = QFileInfo(ca).isFile();
-        if (m_tls && ca.contains(QLatin1Char(';'))) {
-            PANEL_DEBUG << "createDBConnection: the CA file's path holds a ';'";
-            writeTag(m_property.statusTagId, 2);
-            m_linkAlarm.down(linkName(), 0);
-            return false;
+        if (m_tls && ca.contains(QLatin1Char(';')))
+            return openFailed(QSqlError(), QStringLiteral("the CA file's path holds a ';'"));
+        // The driver checks the chain only: the name is checked first.
+        const QString refusal = m_tls ? RemoteDBTlsCheck::check(m_host, quint16(m_port.trimmed().toUInt()), ca,
+                                                                 kConnectTimeoutS * 1000)
+                                      : QString();
+        if (!refusal.isEmpty()) {
+            const QSqlError error(QStringLiteral("TLS"), refusal, QSqlError::ConnectionError,
+                                  QString::number(kTlsFailed));
+            return openFailed(error, QStringLiteral("the server's certificate is refused: ") + refusal);
         }
         db.setConnectOptions(connectOptions());
         db.setHostName(m_host);
@@ -167,25 +176,78 @@ bool RemoteDBManager::createDBConnection()
     } else {
         db.setDatabaseName(m_dialect.odbcConnectionString(m_host, m_port.trimmed(), m_database, m_user, m_password));
     }
+    logPlainLink();
     bool open = db.open();
     if (open && m_tls && !sessionEncrypted()) {
-        PANEL_DEBUG << "createDBConnection: the session to" << linkName() << "is not encrypted";
         db.close();
-        open = false;
+        return openFailed(QSqlError(), QStringLiteral("the session is not encrypted"));
     }
-    if (!open) {
-        PANEL_DEBUG << "createDBConnection" << db.lastError().text();
-        writeTag(m_property.statusTagId, 2);
-        m_linkAlarm.down(linkName(), db.lastError().nativeErrorCode().toInt());
-        return false;
-    }
+    if (!open)
+        return openFailed(db.lastError(), db.lastError().text());
+    m_loginBackoff.reset();
     writeTag(m_property.statusTagId, 1);
     writeTag(m_property.errorTagId, 0);
+    m_errorShown = false;
     emit connectStateChange(true);
-    m_linkAlarm.up(linkName());
+    // A table that refuses rows says so again at its next try.
+    if (!m_outbox.hasHeld())
+        m_linkAlarm.up(linkName());
     PANEL_DEBUG << "remote database connected:" << linkName() << (m_tls ? "(TLS)" : "");
     flushOutbox();
     return true;
+}
+
+// Status 2 and the link alarm; a server that refused the panel's login (or
+// could not prove its name) is asked again only after a growing pause.
+bool RemoteDBManager::openFailed(const QSqlError &error, const QString &why)
+{
+    PANEL_DEBUG << "createDBConnection" << linkName() << why;
+    writeTag(m_property.statusTagId, 2);
+    m_linkAlarm.down(linkName(), error.nativeErrorCode().toInt());
+    if (isLoginRefusal(error)) {
+        const int pauseMs = m_loginBackoff.nextDelayMs();
+        m_connectDueMs = m_clock.elapsed() + pauseMs;
+        PANEL_DEBUG << linkName() << "refused the panel, asked again in" << pauseMs / 1000 << "s";
+    }
+    return false;
+}
+
+bool RemoteDBManager::isLoginRefusal(const QSqlError &error) const
+{
+    if (m_dialect.kind() != RemoteDBDialect::MySql)
+        return error.text().contains(QLatin1String("28000"));   // the ODBC state of a refused login
+    switch (error.nativeErrorCode().toInt()) {
+    case 1044:   // no access to the database
+    case 1045:   // user name or password refused
+    case 1129:   // this host is blocked
+    case 1130:   // this host may not connect
+    case 1698:   // a login without a password refused
+    case kTlsFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RemoteDBManager::connectDue() const
+{
+    return m_loginBackoff.refusals() == 0 || m_clock.elapsed() >= m_connectDueMs;
+}
+
+// Once per link: a password and rows that go to a server elsewhere in the
+// clear are worth a line in the log.
+void RemoteDBManager::logPlainLink()
+{
+    if (m_tls || m_plainLogged)
+        return;
+    const QHostAddress address(m_host.trimmed());
+    const bool local = address.isNull() ? m_host.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                                        : address.isLoopback();
+    if (local)
+        return;
+    m_plainLogged = true;
+    PANEL_WARNING << linkName() << "is reached unencrypted: the login and the rows cross the network in the clear"
+                  << (m_dialect.kind() == RemoteDBDialect::MySql ? "(no <project>/crt/db_ca.crt)" : "");
 }
 
 bool RemoteDBManager::sessionEncrypted()
@@ -242,10 +304,10 @@ void RemoteDBManager::linkLost(int nativeError)
     PANEL_DEBUG << "remote database link lost:" << linkName() << "error" << nativeError;
     closeDBConnection(true);
     writeTag(m_property.statusTagId, 2);
-    writeTag(m_property.errorTagId, nativeError);
+    showError(nativeError);
     m_linkAlarm.down(linkName(), nativeError);
     const int order = orderTagValue();
-    if (order == 1 || order == 2)
+    if ((order == 1 || order == 2) && connectDue())
         createDBConnection();
 }
 
@@ -268,6 +330,9 @@ void RemoteDBManager::checkConnection()
                 return;
             nativeError = query.lastError().nativeErrorCode().toInt();
         } else {
+            // A server that refused the panel waits for its pause.
+            if (!connectDue())
+                return;
             nativeError = db.lastError().nativeErrorCode().toInt();
         }
     }
@@ -332,6 +397,7 @@ void RemoteDBManager::slot_readTask(int id)
 void RemoteDBManager::slot_timeout()
 {
     checkConnection();
+    retryHeldTasks();
     for (RemoteDBTask &task : m_writeTasks) {
         if (task.advance(kTickMs))
             writeDBRecord(task.id());
@@ -469,11 +535,11 @@ bool RemoteDBManager::execRow(RemoteDBRow &row, QSqlError *error)
     return false;
 }
 
-bool RemoteDBManager::writeBatch(int count, QSqlError *error)
+bool RemoteDBManager::writeBatch(const std::vector<int> &batch, QSqlError *error)
 {
     // CREATE TABLE commits the open transaction on MySQL: the batch's tables
     // are made before it begins, or a cut batch would be half written.
-    for (int i = 0; i < count; ++i) {
+    for (const int i : batch) {
         const RemoteDBTask &task = m_writeTasks[m_outbox.at(i).taskId];
         ensureTable(*statementsOf(task), task);
     }
@@ -482,7 +548,7 @@ bool RemoteDBManager::writeBatch(int count, QSqlError *error)
         *error = db.lastError();
         return false;
     }
-    for (int i = 0; i < count; ++i) {
+    for (const int i : batch) {
         if (!execRow(m_outbox.at(i), error)) {
             if (!isLinkError(*error))
                 db.rollback();
@@ -495,49 +561,122 @@ bool RemoteDBManager::writeBatch(int count, QSqlError *error)
     return false;
 }
 
-void RemoteDBManager::refuseRow(const RemoteDBRow &row, const QSqlError &error, const QString &statement)
-{
-    writeTag(m_property.errorTagId, int(error.type()));
-    PANEL_DEBUG << "writeDBRecord: a row of task" << row.taskId << "refused:" << error.text() << statement;
-}
-
+// Row by row after a batch failed: a row its table refuses holds its task,
+// the others are written.
 bool RemoteDBManager::writeRowsOneByOne(int count)
 {
-    for (int i = 0; i < count && !m_outbox.isEmpty(); ++i) {
-        RemoteDBRow &row = m_outbox.at(0);
+    for (int n = 0; n < count; ++n) {
+        const int i = m_outbox.firstReady();
+        if (i < 0)
+            break;
+        RemoteDBRow &row = m_outbox.at(i);
         QSqlError error;
         if (execRow(row, &error)) {
-            m_outbox.removeFirst(1);
+            m_outbox.remove({ i });
+            statementRan();
             continue;
         }
         if (isLinkError(error) || !probe()) {
-            m_outbox.markWaited(m_outbox.size());
+            m_outbox.markAllWaited();
             linkLost(error.nativeErrorCode().toInt());
             return false;
         }
-        const WriteStatements *statements = statementsOf(m_writeTasks[row.taskId]);
-        refuseRow(row, error, statements->insert);
-        m_outbox.removeFirst(1);
+        holdTask(row.taskId, error);
     }
     return true;
 }
 
+void RemoteDBManager::holdTask(int taskId, const QSqlError &error)
+{
+    HeldTask &held = m_held[taskId];
+    const int pauseMs = held.backoff.nextDelayMs();
+    held.dueMs = m_clock.elapsed() + pauseMs;
+    const bool first = !m_outbox.isHeld(taskId);
+    m_outbox.hold(taskId);
+    showError(int(error.type()));
+    const QString table = m_writeTasks.value(taskId).text();
+    const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (first) {
+        PANEL_DEBUG << "writeDBRecord: table" << table << "refuses the rows of task" << taskId << ":" << error.text()
+                    << "- kept:" << m_outbox.countOf(taskId) << "rows, tried again in" << pauseMs / 1000.0 << "s";
+    }
+    m_linkAlarm.down(linkName(), error.nativeErrorCode().toInt(), QStringLiteral("table %1: %2").arg(table, words));
+}
+
+// The oldest row of each held task whose pause is over goes alone: taken,
+// the task's rows flow again; refused, the pause grows.
+void RemoteDBManager::retryHeldTasks()
+{
+    for (auto it = m_held.begin(); it != m_held.end() && isConnected();) {
+        const int taskId = it->first;
+        const int i = m_outbox.firstOf(taskId);
+        if (i < 0) {
+            // Its rows went for room: nothing of it waits any more.
+            m_outbox.release(taskId);
+            it = m_held.erase(it);
+            continue;
+        }
+        if (m_clock.elapsed() < it->second.dueMs) {
+            ++it;
+            continue;
+        }
+        QSqlError error;
+        if (!execRow(m_outbox.at(i), &error)) {
+            if (isLinkError(error) || !probe()) {
+                m_outbox.markAllWaited();
+                linkLost(error.nativeErrorCode().toInt());
+                return;
+            }
+            it->second.dueMs = m_clock.elapsed() + it->second.backoff.nextDelayMs();
+            showError(int(error.type()));
+            ++it;
+            continue;
+        }
+        m_outbox.remove({ i });
+        m_outbox.release(taskId);
+        PANEL_DEBUG << "writeDBRecord: table" << m_writeTasks.value(taskId).text() << "takes the rows of task" << taskId
+                    << "again," << m_outbox.countOf(taskId) << "waiting";
+        it = m_held.erase(it);
+        statementRan();
+    }
+}
+
+void RemoteDBManager::statementRan()
+{
+    if (m_outbox.hasHeld())
+        return;
+    if (m_errorShown) {
+        m_errorShown = false;
+        writeTag(m_property.errorTagId, 0);
+    }
+    m_linkAlarm.up(linkName());
+}
+
+void RemoteDBManager::showError(int value)
+{
+    m_errorShown = true;
+    writeTag(m_property.errorTagId, value);
+}
+
 void RemoteDBManager::flushOutbox()
 {
-    while (!m_outbox.isEmpty() && isConnected()) {
-        const int count = m_outbox.batchSize();
+    while (isConnected()) {
+        const std::vector<int> batch = m_outbox.nextBatch();
+        if (batch.empty())
+            return;
         QSqlError error;
-        if (writeBatch(count, &error)) {
-            m_outbox.removeFirst(count);
+        if (writeBatch(batch, &error)) {
+            m_outbox.remove(batch);
+            statementRan();
             continue;
         }
         // The batch stays whole until it is known why it failed.
-        m_outbox.markWaited(count);
+        m_outbox.markWaited(batch);
         if (isLinkError(error) || !probe()) {
             linkLost(error.nativeErrorCode().toInt());
             return;
         }
-        if (!writeRowsOneByOne(count))
+        if (!writeRowsOneByOne(int(batch.size())))
             return;
     }
 }
@@ -559,12 +698,13 @@ void RemoteDBManager::readDBRecord(int id)
         query.setForwardOnly(true);
         if (!query.exec(task->text())) {
             const QSqlError error = query.lastError();
-            writeTag(m_property.errorTagId, int(error.type()));
+            showError(int(error.type()));
             PANEL_DEBUG << "readDBRecord" << error.text() << task->text();
             if (isLinkError(error))
                 linkLost(error.nativeErrorCode().toInt());
             return;
         }
+        statementRan();
         while (query.next()) {
             const int columns = query.record().count();
             for (int c = 0; c < columns; ++c)

@@ -7,8 +7,10 @@
 #include "RemoteDBTask.h"
 #include "RemoteDBWriteItem.h"
 #include "RemoteLinkAlarm.h"
+#include "RemoteLinkBackoff.h"
 #include "shared_remoteDBData.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QSqlError>
@@ -34,9 +36,16 @@ class QSqlQuery;
 //
 // Status tag: 1 open, 2 opening failed or link lost, 0 closed. Error tag: 0
 // on opening and closing, the driver's native error number when the link
-// is lost, the QSqlError type when a statement fails. While a link that was
+// is lost, the QSqlError type when a statement fails, 0 again at the next
+// statement that runs while no table refuses rows. While a link that was
 // asked for is away, the rows of the write tasks wait in the outbox and
 // system alarm 100024 stands; 100025 tells it is back.
+//
+// A table that refuses a task's row (a column missing, a value its type
+// rejects) holds that task: its rows stay in the outbox, 100024 carries
+// the server's words, and the oldest row is tried again after a growing
+// pause until the table takes it. A server that refuses the panel's login
+// is asked again after a growing pause too.
 class RemoteDBManager : public QObject
 {
     Q_OBJECT
@@ -93,11 +102,22 @@ private:
         std::unique_ptr<QSqlQuery> query;
     };
 
+    // A task whose table refuses its rows, and when it is tried again.
+    struct HeldTask
+    {
+        RemoteLinkBackoff backoff;
+        qint64 dueMs = 0;
+    };
+
     void initDBServer();
     void initDBRecord();
     void readSettingTags();
     void checkConnection();
     void linkLost(int nativeError);
+    bool openFailed(const QSqlError &error, const QString &why);
+    bool isLoginRefusal(const QSqlError &error) const;
+    bool connectDue() const;
+    void logPlainLink();
     bool isLinkError(const QSqlError &error) const;
     bool probe();
     bool sessionEncrypted();
@@ -109,10 +129,15 @@ private:
     WriteStatements *statementsOf(const RemoteDBTask &task);
     void ensureTable(WriteStatements &statements, const RemoteDBTask &task);
     void flushOutbox();
-    bool writeBatch(int count, QSqlError *error);
+    bool writeBatch(const std::vector<int> &batch, QSqlError *error);
     bool writeRowsOneByOne(int count);
     bool execRow(RemoteDBRow &row, QSqlError *error);
-    void refuseRow(const RemoteDBRow &row, const QSqlError &error, const QString &statement);
+    void holdTask(int taskId, const QSqlError &error);
+    void retryHeldTasks();
+    // A statement ran: the error tag and the alarm say all is well again
+    // when no table refuses rows.
+    void statementRan();
+    void showError(int value);
     void dealValues(const RemoteDBTask &task, const QVector<QVariant> &values);
     bool answerPage(const RemoteDBPageRequest &request, RemoteDBPageAnswer *answer);
 
@@ -137,7 +162,15 @@ private:
     bool m_tls = false;
     RemoteDBOutbox m_outbox;
     std::map<int, WriteStatements> m_statements;
+    std::map<int, HeldTask> m_held;
     RemoteLinkAlarm m_linkAlarm;
+    // The error tag shows a failure this link wrote.
+    bool m_errorShown = false;
+    // A server that refused the login is asked again once this is due.
+    RemoteLinkBackoff m_loginBackoff;
+    qint64 m_connectDueMs = 0;
+    QElapsedTimer m_clock;
+    bool m_plainLogged = false;
 };
 
 #endif

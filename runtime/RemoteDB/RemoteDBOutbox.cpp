@@ -19,20 +19,59 @@ bool RemoteDBOutbox::append(RemoteDBRow row)
     return dropped;
 }
 
-int RemoteDBOutbox::batchSize() const
+std::vector<int> RemoteDBOutbox::nextBatch() const
 {
-    return std::min(int(m_rows.size()), kBatch);
+    std::vector<int> batch;
+    for (int i = 0; i < size() && int(batch.size()) < kBatch; ++i) {
+        if (!m_held.contains(m_rows[size_t(i)].taskId))
+            batch.push_back(i);
+    }
+    return batch;
 }
 
-void RemoteDBOutbox::removeFirst(int count)
+int RemoteDBOutbox::firstReady() const
 {
-    const int n = std::min(count, int(m_rows.size()));
-    m_rows.erase(m_rows.begin(), m_rows.begin() + n);
+    for (int i = 0; i < size(); ++i) {
+        if (!m_held.contains(m_rows[size_t(i)].taskId))
+            return i;
+    }
+    return -1;
 }
 
-void RemoteDBOutbox::markWaited(int count)
+int RemoteDBOutbox::firstOf(int taskId) const
 {
-    const int n = std::min(count, int(m_rows.size()));
-    for (int i = 0; i < n; ++i)
-        m_rows[size_t(i)].waited = true;
+    for (int i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].taskId == taskId)
+            return i;
+    }
+    return -1;
+}
+
+int RemoteDBOutbox::countOf(int taskId) const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(),
+                             [taskId](const RemoteDBRow &row) { return row.taskId == taskId; }));
+}
+
+void RemoteDBOutbox::remove(const std::vector<int> &indexes)
+{
+    // From the back, so that the indexes still to go keep their places.
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
+        if (*it >= 0 && *it < size())
+            m_rows.erase(m_rows.begin() + *it);
+    }
+}
+
+void RemoteDBOutbox::markWaited(const std::vector<int> &indexes)
+{
+    for (const int i : indexes) {
+        if (i >= 0 && i < size())
+            m_rows[size_t(i)].waited = true;
+    }
+}
+
+void RemoteDBOutbox::markAllWaited()
+{
+    for (RemoteDBRow &row : m_rows)
+        row.waited = true;
 }

@@ -2,10 +2,12 @@
 #define REMOTEDBOUTBOX_H
 
 #include <QDateTime>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 
 #include <deque>
+#include <vector>
 
 // One row a write task made: its values in the task's column order and the
 // panel's time when it came due. A row written at once takes the server's
@@ -24,6 +26,9 @@ struct RemoteDBRow
 // only once their transaction committed, so that a row cut off by a lost
 // link is written again (at least once). While the server is away the rows
 // wait; past kCapacity the oldest is dropped and counted.
+//
+// A task whose table refuses its rows is held: its rows stay, in order,
+// and the batches pass them by until the task is released.
 class RemoteDBOutbox
 {
 public:
@@ -40,15 +45,28 @@ public:
     qint64 dropped() const { return m_dropped; }
 
     RemoteDBRow &at(int index) { return m_rows[size_t(index)]; }
-    // The size of the next batch.
-    int batchSize() const;
-    void removeFirst(int count);
-    // Every row from now on counts as one that waited (its batch was cut).
-    void markWaited(int count);
+    // The next batch: the indexes, ascending, of the oldest rows (at most
+    // kBatch) whose task is not held.
+    std::vector<int> nextBatch() const;
+    // The oldest row of a task that is not held, or of `taskId`; -1: none.
+    int firstReady() const;
+    int firstOf(int taskId) const;
+    int countOf(int taskId) const;
+    // Takes out the rows at these indexes (ascending).
+    void remove(const std::vector<int> &indexes);
+    // These rows count as rows that waited (their batch was cut).
+    void markWaited(const std::vector<int> &indexes);
+    void markAllWaited();
+
+    void hold(int taskId) { m_held.insert(taskId); }
+    void release(int taskId) { m_held.remove(taskId); }
+    bool isHeld(int taskId) const { return m_held.contains(taskId); }
+    bool hasHeld() const { return !m_held.isEmpty(); }
 
 private:
     int m_capacity;
     std::deque<RemoteDBRow> m_rows;
+    QSet<int> m_held;
     qint64 m_dropped = 0;
 };
 

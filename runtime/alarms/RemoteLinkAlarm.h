@@ -14,8 +14,9 @@ public:
     static constexpr int kUp = 100025;
 
     // Raises the down alarm unless it stands already; `code` is the link's
-    // error number, shown with the alarm's text.
-    void down(const QString &linkName, int code);
+    // error number, shown with the alarm's text, `detail` (the server's own
+    // words, when it gave some) follows the link's name.
+    void down(const QString &linkName, int code, const QString &detail = QString());
     // Raises the up alarm when the down alarm stands.
     void up(const QString &linkName);
     bool isDown() const { return m_down; }

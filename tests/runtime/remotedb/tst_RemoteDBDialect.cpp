@@ -42,6 +42,7 @@ private slots:
     void odbcText();
     void outboxDropsTheOldest();
     void outboxBatches();
+    void outboxHoldsATask();
     void cyclicTask();
 };
 
@@ -185,14 +186,36 @@ void tst_RemoteDBDialect::outboxBatches()
     RemoteDBOutbox outbox;
     for (int i = 0; i < 1200; ++i)
         outbox.append(RemoteDBRow{ 1, QDateTime(), false, { i } });
-    QCOMPARE(outbox.batchSize(), 500);
-    outbox.markWaited(500);
+    std::vector<int> batch = outbox.nextBatch();
+    QCOMPARE(int(batch.size()), 500);
+    outbox.markWaited(batch);
     QVERIFY(outbox.at(499).waited);
     QVERIFY(!outbox.at(500).waited);
-    outbox.removeFirst(500);
-    outbox.removeFirst(500);
-    QCOMPARE(outbox.batchSize(), 200);
-    QCOMPARE(outbox.at(0).values.at(0).toInt(), 1000);
+    outbox.remove(batch);
+    outbox.remove(outbox.nextBatch());
+    batch = outbox.nextBatch();
+    QCOMPARE(int(batch.size()), 200);
+    QCOMPARE(outbox.at(batch.front()).values.at(0).toInt(), 1000);
+}
+
+// The rows of a held task stay, in order, while the others pass them by.
+void tst_RemoteDBDialect::outboxHoldsATask()
+{
+    RemoteDBOutbox outbox;
+    for (int i = 0; i < 6; ++i)
+        outbox.append(RemoteDBRow{ 1 + i % 2, QDateTime(), false, { i } });
+    outbox.hold(2);
+    const std::vector<int> batch = outbox.nextBatch();
+    QCOMPARE(batch, (std::vector<int>{ 0, 2, 4 }));
+    QCOMPARE(outbox.firstOf(2), 1);
+    outbox.remove(batch);
+    QVERIFY(outbox.nextBatch().empty());
+    QCOMPARE(outbox.firstReady(), -1);
+    QCOMPARE(outbox.countOf(2), 3);
+    outbox.release(2);
+    QCOMPARE(outbox.nextBatch(), (std::vector<int>{ 0, 1, 2 }));
+    QCOMPARE(outbox.at(0).values.at(0).toInt(), 1);
+    QCOMPARE(outbox.at(2).values.at(0).toInt(), 5);
 }
 
 // A cyclic task runs once its elapsed time passed the cycle; a task on

@@ -3,6 +3,7 @@
 #include "HMIService.h"
 #include "MainWindow.h"
 #include "MariaDbServer.h"
+#include "MessageLog.h"
 #include "RemoteDBManager.h"
 #include "RequirePeer.h"
 #include "RuntimeProject.h"
@@ -111,8 +112,9 @@ QJsonObject description(const QJsonObject &remote)
 // The remote-database link of the runtime against a MariaDB server of the
 // test's own: rows written with bound values, values read and dealt out,
 // the connect order, an outage without loss (rows in order, with their
-// panel time; a refused row dropped), a hanging server, TLS and an ODBC
-// server that cannot be reached.
+// panel time), rows a table refuses kept until it takes them, a login
+// refused, a hanging server, TLS with the server's name, a plain link
+// elsewhere and an ODBC server that cannot be reached.
 class tst_RemoteDBLink : public QObject
 {
     Q_OBJECT
@@ -126,9 +128,13 @@ private slots:
     void readsAndDeals();
     void connectOrder();
     void outageWithoutLoss();
+    void refusedRowsKept_data();
+    void refusedRowsKept();
+    void loginRefusedAskedAgainKindly();
     void hangingServer();
     void tls_data();
     void tls();
+    void plainLinkElsewhereLogged();
     void odbcUnreachable();
     void serverDiesWithItsTest();
 
@@ -156,9 +162,7 @@ void tst_RemoteDBLink::initTestCase()
     QVERIFY(!m_server.sql("CREATE TABLE r_rows(id int, a int, b int, c int);"
                           "INSERT INTO r_rows VALUES (1,1,2,3),(2,4,5,6);"
                           "CREATE TABLE r_four(a int, b int, c int, d int); INSERT INTO r_four VALUES (1,2,3,4);"
-                          "CREATE TABLE r_five(id int, v int); INSERT INTO r_five VALUES (1,1),(2,2),(3,3),(4,4),(5,5);"
-                          "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, "
-                          "Counter int, Name varchar(3));")
+                          "CREATE TABLE r_five(id int, v int); INSERT INTO r_five VALUES (1,1),(2,2),(3,3),(4,4),(5,5);")
                  .isNull());
 }
 
@@ -306,8 +310,7 @@ void tst_RemoteDBLink::connectOrder()
 
 // The server stops: status 0 then 2, the native error, 100024. Rows made
 // meanwhile wait; once the server is back (order still 1) they are written
-// once, in order, with the panel's time when they were made; a row the
-// server refuses is dropped alone (error tag 2).
+// once, in order, with the panel's time when they were made.
 void tst_RemoteDBLink::outageWithoutLoss()
 {
     QVERIFY(open(serverOn(1, m_server.port())));
@@ -322,7 +325,6 @@ void tst_RemoteDBLink::outageWithoutLoss()
     }, Qt::QueuedConnection);
     QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
     const QString link = QStringLiteral("remote database 127.0.0.1:%1").arg(m_server.port());
-    m_server.sql("TRUNCATE TABLE t_strict");
 
     m_server.stop();
     QElapsedTimer sinceStop;
@@ -338,12 +340,9 @@ void tst_RemoteDBLink::outageWithoutLoss()
     QVERIFY(tagInt(Error) > 2000);
 
     const QDateTime madeAt = UtilsHelper::getCurrentDateTime();
-    const QStringList names{ "ab", "abcdef", "cd" };
     for (int i = 0; i < 3; ++i) {
         setTag(Counter, 100 + i);
-        setTag(Name, names.at(i));
         m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
-        m_window->WriteTagValuetoRemoteDB(QStringLiteral("6"));
         QTest::qWait(100);
     }
     QTest::qWait(scaledMs(3000));
@@ -358,10 +357,106 @@ void tst_RemoteDBLink::outageWithoutLoss()
     const QString made = m_server.sql("select DateTime from t_rows where Counter = 100");
     const QDateTime stamped = QDateTime::fromString(made, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY2(qAbs(stamped.secsTo(madeAt)) <= 1, qPrintable(made));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select group_concat(Name order by Id) from t_strict"), QStringLiteral("ab,cd"),
-                              WaitMs);
+    QCOMPARE(tagInt(Error), 0);
+    QCOMPARE(tagInt(Status), 1);
+}
+
+void tst_RemoteDBLink::refusedRowsKept_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("make");      // the table as the server has it
+    QTest::addColumn<QString>("words");     // of the server, in the alarm
+    QTest::addColumn<QString>("fix");
+    QTest::addColumn<QString>("other");     // a task whose rows go on meanwhile
+    QTest::newRow("a column missing")
+        << "t_rows" << "1"
+        << "CREATE TABLE t_rows(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
+           "Ramp_value double)"
+        << "Unknown column 'Name'" << "ALTER TABLE t_rows ADD Name varchar(20)" << "6";
+    QTest::newRow("a value its type rejects")
+        << "t_strict" << "6"
+        << "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
+           "Name varchar(3))"
+        << "Data too long" << "ALTER TABLE t_strict MODIFY Name varchar(10)" << "1";
+}
+
+// A table that refuses a task's rows: the alarm with the server's words,
+// the error tag, the rows kept in order while another task's go on; the
+// table fixed, they arrive and the error tag reads 0.
+void tst_RemoteDBLink::refusedRowsKept()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, task);
+    QFETCH(QString, make);
+    QFETCH(QString, words);
+    QFETCH(QString, fix);
+    QFETCH(QString, other);
+    QVERIFY(!m_server.sql("DROP TABLE IF EXISTS t_rows; DROP TABLE IF EXISTS t_strict; " + make).isNull());
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    const QStringList names{ "ab", "abcdef", "cd" };
+    for (int i = 0; i < 3; ++i) {
+        setTag(Counter, 100 + i);
+        setTag(Name, names.at(i));
+        m_window->WriteTagValuetoRemoteDB(task);
+        QTest::qWait(100);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, WaitMs);
+    QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
+    const QString text = composeSystemAlarmText(alarms.at(0).at(2).toString(), 100024);
+    QVERIFY2(text.contains(QStringLiteral("table ") + table) && text.contains(words), qPrintable(text));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 2, WaitMs);
+    // The other task's table takes its row meanwhile.
+    setTag(Counter, 7);
+    m_window->WriteTagValuetoRemoteDB(other);
+    const QString otherTable = table == QLatin1String("t_rows") ? QStringLiteral("t_strict") : QStringLiteral("t_rows");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from " + otherTable + " where Counter = 7"),
+                              QStringLiteral("1"), WaitMs);
+    QTest::qWait(QuietMs);
+    const QString kept = m_server.sql("select count(*) from " + table + " where Counter >= 101");
+    QCOMPARE(kept, QStringLiteral("0"));
     QCOMPARE(tagInt(Error), 2);
     QCOMPARE(tagInt(Status), 1);
+
+    QVERIFY(!m_server.sql(fix).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select group_concat(Counter order by Id) from " + table
+                                           + " where Counter >= 100"),
+                              QStringLiteral("100,101,102"), WaitMs);
+    QCOMPARE(m_server.sql("select group_concat(Name order by Id) from " + table + " where Counter >= 100"),
+             QStringLiteral("ab,abcdef,cd"));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 2, WaitMs);
+    QCOMPARE(alarms.at(1).at(0).toInt(), 100025);
+    m_window.reset();
+    m_server.sql("DROP TABLE IF EXISTS t_rows; DROP TABLE IF EXISTS t_strict;");
+}
+
+// A wrong password: the server is asked again after growing pauses (at the
+// link's checks every 5.25 s: at 0, 5, 10, 16 and 26 s, then 47 s), not at
+// every check; one alarm.
+void tst_RemoteDBLink::loginRefusedAskedAgainKindly()
+{
+    const QString deniedStatus = QStringLiteral("show global status like 'Access_denied_errors'");
+    const auto denied = [&] { return m_server.sql(deniedStatus).section(QLatin1Char('\t'), 1).toInt(); };
+    const int before = denied();
+    QVERIFY(open(serverOn(1, m_server.port(),
+                          { { "Password", setting("passwordValueMode", "passwordValue", QStringLiteral("not-it")) } })));
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    setTag(Order, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
+    QElapsedTimer since;
+    since.start();
+    QTRY_VERIFY_WITH_TIMEOUT(denied() - before >= 3, WaitMs);
+    while (since.elapsed() < 35000)
+        QTest::qWait(250);
+    // One check a 5.25 s would have asked 7 times.
+    const int attempts = denied() - before;
+    QVERIFY2(attempts <= 5, qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts).arg(since.elapsed())));
+    QCOMPARE(alarms.size(), 1);
+    QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
 }
 
 // A server that stops answering holds the link's thread no longer than its
@@ -382,21 +477,34 @@ void tst_RemoteDBLink::hangingServer()
 
 void tst_RemoteDBLink::tls_data()
 {
+    QTest::addColumn<QString>("serverCertificate");   // base name of the made files
     QTest::addColumn<QString>("caFile");
     QTest::addColumn<bool>("connects");
-    QTest::newRow("the server's CA") << "ca.crt" << true;
-    QTest::newRow("another CA") << "other-ca.crt" << false;
+    QTest::newRow("the server's CA, its address named") << "server" << "ca.crt" << true;
+    QTest::newRow("another CA") << "server" << "other-ca.crt" << false;
+    QTest::newRow("another name") << "wrong-name" << "ca.crt" << false;
 }
 
-// With "<project>/crt/db_ca.crt" the session is encrypted and the server's
-// certificate must chain to that CA: another CA gives status 2 and no row.
+// With "<project>/crt/db_ca.crt" the session is encrypted, the server's
+// certificate must chain to that CA and name the host: another CA or
+// another name gives status 2 and no row.
 void tst_RemoteDBLink::tls()
 {
+    QFETCH(QString, serverCertificate);
     QFETCH(QString, caFile);
     QFETCH(bool, connects);
+    const auto serveWith = [this](const QString &certificate) {
+        m_server.setTls({ m_certificates.filePath("ca.crt"), m_certificates.filePath(certificate + ".crt"),
+                          m_certificates.filePath(certificate + ".key") });
+        m_server.stop();
+        return m_server.start();
+    };
+    if (serverCertificate != QLatin1String("server"))
+        QVERIFY(serveWith(serverCertificate));
     m_server.sql("DROP TABLE IF EXISTS t_rows");
     const QString handshakes = QStringLiteral("show global status like 'Ssl_accepts'");
     const int before = m_server.sql(handshakes).section(QLatin1Char('\t'), 1).toInt();
+    const MessageLog messages;
     QVERIFY(open(serverOn(1, m_server.port()), caFile));
     setTag(Order, 1);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), connects ? 1 : 2, WaitMs);
@@ -406,10 +514,33 @@ void tst_RemoteDBLink::tls()
         QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows"), QStringLiteral("1"), WaitMs);
         // The panel's session came through a TLS handshake (the CLI's own goes over the socket).
         QVERIFY(m_server.sql(handshakes).section(QLatin1Char('\t'), 1).toInt() > before);
-        return;
+    } else {
+        QTest::qWait(QuietMs);
+        QVERIFY(m_server.sql("select count(*) from t_rows").isNull());   // never made
+        QVERIFY(!messages.messages(QtDebugMsg, QStringLiteral("the server's certificate is refused")).isEmpty());
     }
-    QTest::qWait(QuietMs);
-    QVERIFY(m_server.sql("select count(*) from t_rows").isNull());   // never made
+    m_window.reset();
+    if (serverCertificate != QLatin1String("server"))
+        QVERIFY(serveWith(QStringLiteral("server")));
+}
+
+// A plain link to a server that is not on this machine is logged once as
+// unencrypted, however often it is opened; one on loopback is not.
+void tst_RemoteDBLink::plainLinkElsewhereLogged()
+{
+    const MessageLog messages;
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    QVERIFY(messages.messages(QtWarningMsg, QStringLiteral("unencrypted")).isEmpty());
+    // A documentation address: nobody answers there.
+    QVERIFY(open(serverOn(1, 3306, { { "IP", setting("ipValueMode", "ipValue", QStringLiteral("192.0.2.1")) } })));
+    setTag(Order, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
+    setTag(Order, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.messages(QtDebugMsg, QStringLiteral("createDBConnection")).size() >= 2, WaitMs);
+    const QStringList warnings = messages.messages(QtWarningMsg, QStringLiteral("unencrypted"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QStringLiteral("192.0.2.1:3306")), qPrintable(warnings.first()));
 }
 
 // SQL Server through ODBC on a driver that is not there: status 2, no crash.
