@@ -89,8 +89,13 @@ RemoteDBView::RemoteDBView(RemoteDBManager *manager, QWidget *parent)
     m_data = new SQlDataManager(manager, m_table, this);
     connect(m_data, &SQlDataManager::counted, this, [this](int last, bool) {
         m_lastPage = last;
+        const int restore = qMin(m_pageToRestore, last);
+        m_pageToRestore = -1;
+        if (restore > 0)
+            goToPage(restore);
         updateLabel();
     });
+    connect(m_data, &SQlDataManager::linkChanged, this, &RemoteDBView::linkChanged);
     connect(m_name, &QLineEdit::textChanged, this, &RemoteDBView::slot_textChanged);
     connect(m_name, &QLineEdit::returnPressed, this, &RemoteDBView::writeNameTag);
     retranslate();
@@ -122,6 +127,7 @@ void RemoteDBView::retranslate()
 {
     for (int i = 0; i < 5; ++i)
         m_buttons[i]->setText(QCoreApplication::translate("RemoteDBView", kButtonTexts[i]));
+    updateLabel();
 }
 
 // The date boxes keep the width of their whole text: the name box and the
@@ -178,6 +184,7 @@ void RemoteDBView::slot_btnClicked()
 
 void RemoteDBView::search()
 {
+    m_pageToRestore = -1;
     m_currentPage = 0;
     m_lastPage = 0;
     updateLabel();
@@ -193,7 +200,26 @@ void RemoteDBView::goToPage(int page)
 
 void RemoteDBView::updateLabel()
 {
-    m_pageLabel->setText(QStringLiteral("%1/%2").arg(m_currentPage + 1).arg(m_lastPage + 1));
+    if (m_linkDown)
+        m_pageLabel->setText(tr("No link"));
+    else
+        m_pageLabel->setText(QStringLiteral("%1/%2").arg(m_currentPage + 1).arg(m_lastPage + 1));
+}
+
+void RemoteDBView::linkChanged(bool up)
+{
+    if (up != m_linkDown)
+        return;
+    m_linkDown = !up;
+    if (m_linkDown) {
+        // The rows went with the link: the label no longer says "2/4".
+        m_pageToRestore = m_currentPage;
+    } else {
+        m_currentPage = 0;
+        if (!m_data->recount())
+            m_pageToRestore = -1;
+    }
+    updateLabel();
 }
 
 void RemoteDBView::writeNameTag()

@@ -20,6 +20,10 @@ class SQlDataManager;
 //
 // The edit's text goes to the tag on Return or Search (with the item's
 // right, and an operation record), not at every keystroke.
+//
+// While the link is down the table is empty and the page label says so;
+// when it is back the last search runs again and the page shown before
+// comes back (the last page, when there are fewer now).
 class RemoteDBView : public QSSWidget
 {
     Q_OBJECT
@@ -71,6 +75,7 @@ private:
     void search();
     void goToPage(int page);
     void updateLabel();
+    void linkChanged(bool up);
     void writeNameTag();
     void retranslate();
     void fitDateBoxes();
@@ -89,6 +94,9 @@ private:
     int m_authorizationId = -1;
     int m_currentPage = 0;
     int m_lastPage = 0;
+    bool m_linkDown = false;
+    // The page to show again once the link is back and the rows are counted; -1: none.
+    int m_pageToRestore = -1;
 };
 
 #endif

@@ -45,10 +45,21 @@ int SQlDataManager::lastPage() const
 
 void SQlDataManager::slot_connectStateChange(bool isConnect)
 {
-    if (isConnect)
-        return;
-    m_model->clear();
-    m_rowCount = 0;
+    if (!isConnect) {
+        m_model->clear();
+        m_rowCount = 0;
+    }
+    emit linkChanged(isConnect);
+}
+
+bool SQlDataManager::recount()
+{
+    if (m_range.table.isEmpty() || !m_link)
+        return false;
+    RemoteDBPageRequest request = m_range;
+    request.withCount = true;
+    ask(request);
+    return true;
 }
 
 void SQlDataManager::count(const QString &table, const QDateTime &start, const QDateTime &end)

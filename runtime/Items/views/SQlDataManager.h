@@ -35,12 +35,17 @@ public:
     void count(const QString &table, const QDateTime &start, const QDateTime &end);
     // Asks for page `page` of the range last counted.
     void loadPage(int page);
+    // Counts the range last counted again (after the link came back);
+    // false when none was asked for.
+    bool recount();
     // The last page's index for the rows counted.
     int lastPage() const;
 
 signals:
     void counted(int lastPage, bool hasRows);
     void pageLoaded();
+    // The link's state, after the rows it took along went.
+    void linkChanged(bool up);
 
 public slots:
     void slot_connectStateChange(bool isConnect);

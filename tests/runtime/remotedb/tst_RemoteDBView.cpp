@@ -272,26 +272,34 @@ void tst_RemoteDBView::namesThatAreNoTable()
     QCOMPARE(m_server.sql("select count(*) from information_schema.tables where table_name='y'"), QStringLiteral("1"));
 }
 
-// The link down: nothing, "1/1"; the rows come back with the link.
+// The link down: nothing, and the label says why (a search meanwhile too);
+// the link back: the page shown before comes back by itself.
 void tst_RemoteDBView::linkDown()
 {
     makeView("log250", 1000);
     click(RemoteDBView::Search);
     QVERIFY(settled());
-    QCOMPARE(m_view->table()->model()->rowCount(), 100);
+    click(RemoteDBView::Next);
+    QVERIFY(settled());
+    QCOMPARE(m_view->pageLabel()->text(), QStringLiteral("2/3"));
     m_server.stop();
     QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Status).toInt(), 2, WaitMs);
     // The link's news reaches the view queued.
     QTRY_COMPARE_WITH_TIMEOUT(m_view->table()->model()->rowCount(), 0, WaitMs);
+    QCOMPARE(m_view->pageLabel()->text(), QStringLiteral("No link"));
+    QVERIFY(m_server.start());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->pageLabel()->text(), QStringLiteral("2/3"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, 0), QStringLiteral("101"), WaitMs);
+
+    m_server.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->pageLabel()->text(), QStringLiteral("No link"), WaitMs);
     click(RemoteDBView::Search);
     QVERIFY(settled());
     QCOMPARE(m_view->table()->model()->rowCount(), 0);
-    QCOMPARE(m_view->pageLabel()->text(), QStringLiteral("1/1"));
+    QCOMPARE(m_view->pageLabel()->text(), QStringLiteral("No link"));
     QVERIFY(m_server.start());
-    QTRY_COMPARE_WITH_TIMEOUT(service()->tagValue(Status).toInt(), 1, WaitMs);
-    click(RemoteDBView::Search);
-    QVERIFY(settled());
-    QCOMPARE(m_view->pageLabel()->text(), QStringLiteral("1/3"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->pageLabel()->text(), QStringLiteral("1/3"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->table()->model()->rowCount(), 100, WaitMs);
 }
 
 // The name goes to the tag once, on Return (not per keystroke); a new tag
