@@ -24,9 +24,12 @@ bool EmailAddress::isValid() const
 QByteArray EmailAddress::toHeader() const
 {
     const QByteArray address = QByteArray("<") + m_address.toUtf8() + ">";
-    if (m_name.isEmpty())
+    // The blank between a name and its "<" separates them in a header: it is
+    // no part of the name an encoded word would carry.
+    const QString name = m_name.trimmed();
+    if (name.isEmpty())
         return address;
-    return MimeText::encodedWords(m_name) + ' ' + address;
+    return MimeText::encodedWords(name) + ' ' + address;
 }
 
 EmailAddress EmailAddress::fromRecipientText(const QString &text)

@@ -17,8 +17,9 @@ public:
     // Whether the address may stand in an envelope and a header: one "@",
     // no blanks, no control characters, none of "<>()[],;:\"\\".
     bool isValid() const;
-    // The header form: the name as RFC 2047 encoded words (any text stays
-    // what it is, blanks included), then "<address>".
+    // The header form: the name without its leading and trailing blanks as
+    // RFC 2047 encoded words (any text stays what it is, blanks inside
+    // included), then "<address>".
     QByteArray toHeader() const;
 
     // A recipient as a project writes it: "Name <address>" (the name is the

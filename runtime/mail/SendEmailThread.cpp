@@ -75,18 +75,6 @@ void SendEmailThread::dropFirst()
         m_queue.removeFirst();
 }
 
-int SendEmailThread::retryDelayMs(int attempt)
-{
-    switch (attempt) {
-    case 1:
-        return 10000;
-    case 2:
-        return 30000;
-    default:
-        return 60000;
-    }
-}
-
 bool SendEmailThread::pause(int ms)
 {
     QElapsedTimer waited;
@@ -98,7 +86,7 @@ bool SendEmailThread::pause(int ms)
 
 void SendEmailThread::run()
 {
-    int attempt = 0;
+    RemoteLinkBackoff retry(kFirstRetryMs);
     QElapsedTimer firstFailure;
     while (!m_stop) {
         const int id = firstWaiting();
@@ -111,22 +99,23 @@ void SendEmailThread::run()
         }
         if (sendOnce(*mail)) {
             dropFirst();
-            attempt = 0;
+            retry.reset();
             pause(kIdleMs);
             continue;
         }
         if (m_stop)
             break;
-        if (attempt == 0)
+        if (retry.refusals() == 0)
             firstFailure.start();
-        ++attempt;
-        if (firstFailure.elapsed() + retryDelayMs(attempt) > kGiveUpMs) {
-            PANEL_DEBUG << "mail" << id << "given up after" << attempt << "attempts";
+        const int delayMs = retry.nextDelayMs();
+        if (firstFailure.elapsed() + delayMs > kGiveUpMs) {
+            PANEL_DEBUG << "mail" << id << "given up after" << retry.refusals() << "attempts";
             dropFirst();
-            attempt = 0;
+            retry.reset();
             continue;
         }
-        pause(retryDelayMs(attempt));
+        PANEL_DEBUG << "mail" << id << "tried again in" << delayMs / 1000 << "s";
+        pause(delayMs);
     }
 }
 
@@ -177,6 +166,11 @@ bool SendEmailThread::sendOnce(const MailRecord &mail)
     client.setCaFile(m_caFile);
     const SmtpClient::Result result = client.send(message, [this] { return bool(m_stop); });
     if (result.sent()) {
+        // A number a failure left would say the mail failed.
+        if (m_errorShown) {
+            m_errorShown = false;
+            writeErrorTag(0);
+        }
         m_linkAlarm.up(QStringLiteral("mail ") + settings.host);
         return true;
     }
@@ -185,11 +179,13 @@ bool SendEmailThread::sendOnce(const MailRecord &mail)
     PANEL_DEBUG << result.failureText() << "mail" << mail.id << "curl" << result.curlCode << "reply"
                 << result.responseCode;
     failed(result.socketError(), settings);
-    return !result.isTransient();
+    // A refused login is asked again, after the growing pause, like a server away.
+    return !result.isTransient() && !result.isLoginRefused();
 }
 
 void SendEmailThread::failed(int socketError, const Settings &settings)
 {
+    m_errorShown = true;
     writeErrorTag(socketError);
     m_linkAlarm.down(QStringLiteral("mail ") + settings.host, socketError);
 }

@@ -3,6 +3,7 @@
 
 #include "MailRecord.h"
 #include "RemoteLinkAlarm.h"
+#include "RemoteLinkBackoff.h"
 #include "shared_smtp.h"
 
 #include <QElapsedTimer>
@@ -19,13 +20,15 @@ class MimeMessage;
 // a queue of mail ids (at most 64 waiting) and the loop that sends them one
 // after another over SMTP.
 //
-// A mail that met no server, a time-out or a 4xx reply stays first in the
-// queue and is tried again after 10, 30 and 60 s, then every minute until
-// 30 minutes have passed since its first failure; a refusal (5xx, a login
-// refused, a certificate that does not verify, a message that may not be
-// sent) is not tried again. Each failure writes the socket error number to
-// the error tag and raises 100024 "Remote link down: mail <host>."; the next
-// mail sent raises 100025.
+// A mail that met no server, a time-out, a 4xx reply or a refused login
+// stays first in the queue and is tried again after a growing pause
+// (RemoteLinkBackoff: 10 s doubling to a minute) until 30 minutes have
+// passed since its first failure; a refusal of the mail (5xx, a certificate
+// that does not verify, a message that may not be sent) is not tried again.
+// Each failure writes the socket error number to the error tag (23 when no
+// connection could be made) and raises 100024 "Remote link down: mail
+// <host>."; the next mail sent writes 0 over such a number and raises
+// 100025.
 class SendEmailThread : public QThread
 {
     Q_OBJECT
@@ -34,6 +37,7 @@ public:
     static constexpr int kMaxWaiting = 64;
     static constexpr int kIdleMs = 100;
     static constexpr int kGiveUpMs = 30 * 60 * 1000;
+    static constexpr int kFirstRetryMs = 10000;
 
     // `resource` is the mail file (":/Email.dat" in the panel).
     explicit SendEmailThread(QObject *parent = nullptr,
@@ -49,8 +53,6 @@ public:
     const SMTPServerProperty &settings() const { return m_settings; }
     const QHash<int, MailRecord> &mails() const { return m_mails; }
     int waitingCount() const;
-    // The delay before retry n (1-based) of a mail.
-    static int retryDelayMs(int attempt);
 
 protected:
     void run() override;
@@ -85,6 +87,8 @@ private:
     std::atomic_bool m_stop{ false };
     RemoteLinkAlarm m_linkAlarm;
     QString m_caFile;
+    // The error tag shows a failure this thread wrote.
+    bool m_errorShown = false;
 };
 
 #endif

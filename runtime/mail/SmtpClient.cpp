@@ -12,13 +12,16 @@
 namespace smtpclient {
 
 // Qt's QAbstractSocket::SocketError numbers.
-constexpr int kConnectionRefused = 0;
 constexpr int kRemoteHostClosed = 1;
 constexpr int kHostNotFound = 2;
 constexpr int kSocketTimeout = 5;
 constexpr int kNetworkError = 7;
 constexpr int kSslHandshakeFailed = 13;
 constexpr int kUnknownSocketError = -1;
+// Qt numbers a refused connection 0, which the error tag also reads when all
+// is well: "could not connect" takes the first number past Qt's own (its
+// last, TemporaryError, is 22).
+constexpr int kCouldNotConnect = 23;
 
 void initCurl()
 {
@@ -173,7 +176,7 @@ int SmtpClient::Result::socketError() const
     case CURLE_COULDNT_RESOLVE_HOST:
         return kHostNotFound;
     case CURLE_COULDNT_CONNECT:
-        return kConnectionRefused;
+        return kCouldNotConnect;
     case CURLE_OPERATION_TIMEDOUT:
         return kSocketTimeout;
     case CURLE_SSL_CONNECT_ERROR:
@@ -192,6 +195,11 @@ int SmtpClient::Result::socketError() const
     default:
         return kUnknownSocketError;
     }
+}
+
+bool SmtpClient::Result::isLoginRefused() const
+{
+    return curlCode == CURLE_LOGIN_DENIED;
 }
 
 bool SmtpClient::Result::isTransient() const

@@ -29,8 +29,11 @@ public:
 
         bool sent() const { return curlCode == 0; }
         // The socket error Qt would report (QAbstractSocket::SocketError),
-        // -1 (unknown) for refusals by the server.
+        // -1 (unknown) for refusals by the server; 23 for a server that
+        // could not be connected (Qt's 0 would read as no error).
         int socketError() const;
+        // The server refused the login (its user name or password).
+        bool isLoginRefused() const;
         // Worth trying again later: no connection, a time-out, a 4xx reply.
         bool isTransient() const;
         // "Failed to connect to host!", "Failed to login!" or "Failed to send mail!".

@@ -107,7 +107,8 @@ def main():
         def authenticator(server, session, envelope, mechanism, data):
             ok = isinstance(data, LoginPassword) and data.login.decode() == user and data.password.decode() == password
             emit({"event": "auth", "tls": encrypted(session), "mechanism": mechanism, "ok": ok})
-            return AuthResult(success=ok)
+            # Not handled: aiosmtpd answers a refusal with 535 (handled, it would say nothing).
+            return AuthResult(success=ok, handled=False)
 
         parameters.update(authenticator=authenticator, auth_required=True)
     controller = Controller(Handler(args.reply, args.hang), hostname="127.0.0.1", port=args.port,

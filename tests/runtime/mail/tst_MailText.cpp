@@ -118,7 +118,9 @@ void tst_MailText::messageAsPythonReadsIt()
     message.setText(MimeText(QStringLiteral("T=21\n.\nend")));
     QVERIFY(message.refusal().isEmpty());
     const QJsonObject read = readByPython(message.toBytes());
-    QCOMPARE(read.value("to").toArray(), (QJsonArray{ QJsonArray{ "Ann ", "a@x.test" }, QJsonArray{ "", "b@x.test" } }));
+    // The name as the project wrote it keeps the blank before "<"; the header does not.
+    QCOMPARE(message.recipients().first().name(), QStringLiteral("Ann "));
+    QCOMPARE(read.value("to").toArray(), (QJsonArray{ QJsonArray{ "Ann", "a@x.test" }, QJsonArray{ "", "b@x.test" } }));
     QCOMPARE(read.value("from").toArray(), (QJsonArray{ "Panel, line 3", "panel@x.test" }));
     QCOMPARE(read.value("subject").toString(), subject);
     QCOMPARE(read.value("body").toString(), QStringLiteral("T=21\n.\nend"));

@@ -115,6 +115,7 @@ private slots:
     void refused();
     void firstCallStartsTheThread();
     void serverAwayForAWhile();
+    void loginRefusedAskedAgainKindly();
     void stopDuringAHungSend();
 
 private:
@@ -201,7 +202,8 @@ void tst_SendMail::sends()
     QCOMPARE(mail.value("tls").toBool(), tls);
     QCOMPARE(mail.value("body").toString(), QStringLiteral("T=21 again 21, [x] [-1]"));
     QCOMPARE(mail.value("subject").toString(), QStringLiteral("Line 3"));
-    QCOMPARE(mail.value("to").toArray(), (QJsonArray{ QJsonArray{ "Ann ", "a@x.test" }, QJsonArray{ "", "b@x.test" } }));
+    // The blank before "<" separates the name from the address: no part of it.
+    QCOMPARE(mail.value("to").toArray(), (QJsonArray{ QJsonArray{ "Ann", "a@x.test" }, QJsonArray{ "", "b@x.test" } }));
     QCOMPARE(mail.value("from").toArray(), (QJsonArray{ "Panel 3", "panel@x.test" }));
     QCOMPARE(mail.value("mail_from").toString(), QStringLiteral("panel@x.test"));
     QCOMPARE(mail.value("rcpt_tos").toArray(), (QJsonArray{ "a@x.test", "b@x.test", "panel@x.test" }));
@@ -226,8 +228,8 @@ void tst_SendMail::refused_data()
         << 2 << QStringList{ "tls", "--starttls", "--auth", "panel:Mail-pw7", "--reply", "550" } << "ca.crt" << -1 << true;
 }
 
-// Refusals: no login in the clear, nothing sent, the error tag set, and the
-// mail not kept for another try.
+// Refusals of the mail: no login in the clear, nothing sent, the error tag
+// set, and the mail not kept for another try.
 void tst_SendMail::refused()
 {
     QFETCH(int, type);
@@ -268,15 +270,17 @@ void tst_SendMail::firstCallStartsTheThread()
     QCOMPARE(m_window->mailThread()->mails().size(), 1);
 }
 
-// No server: the mail stays first and goes once the server is there (the
-// first retry after 10 s), once; the link alarm comes and goes.
+// No server: "could not connect" on the error tag (not 0, which reads as no
+// error); the mail stays first and goes once the server is there (the
+// first retry after 10 s), once, and the error tag reads 0 again; the link
+// alarm comes and goes.
 void tst_SendMail::serverAwayForAWhile()
 {
     const quint16 port = freePort();
     QVERIFY(open(port, 0, 0));
     QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
     m_window->SendMail(QStringLiteral("1"));
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);   // connection refused
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 23, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, WaitMs);
     QCOMPARE(m_window->mailThread()->waitingCount(), 1);
     QVERIFY(m_sink.start(port, {}));
@@ -284,7 +288,35 @@ void tst_SendMail::serverAwayForAWhile()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->mailThread()->waitingCount(), 0, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 2, WaitMs);
     QCOMPARE(alarms.at(1).at(0).toInt(), 100025);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
     QVERIFY(m_sink.nextOf(QStringLiteral("message"), QuietMs).isEmpty());
+}
+
+// A server that refuses the panel's login is not asked again at once: the
+// mail waits and is tried again after 10 s, then 20 s; one alarm.
+void tst_SendMail::loginRefusedAskedAgainKindly()
+{
+    const quint16 port = freePort();
+    QVERIFY(m_sink.start(port, tlsOptions() + QStringList{ "--starttls", "--auth", "panel:another-pw" }));
+    QVERIFY(open(port, 2, 1));
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    m_window->SendMail(QStringLiteral("1"));
+    const QJsonObject first = m_sink.nextOf(QStringLiteral("auth"), WaitMs);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!first.value("ok").toBool());
+    QElapsedTimer since;
+    since.start();
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), -1, WaitMs);
+    QCOMPARE(m_window->mailThread()->waitingCount(), 1);
+    const QJsonObject second = m_sink.nextOf(QStringLiteral("auth"), scaledMs(20000));
+    QVERIFY(!second.isEmpty());
+    QVERIFY2(since.elapsed() >= 9000, qPrintable(QString::number(since.elapsed())));
+    QCOMPARE(m_window->mailThread()->waitingCount(), 1);
+    // The alarms come queued; the reads of the sink's lines above let no event in.
+    QTRY_COMPARE_WITH_TIMEOUT(alarms.size(), 1, WaitMs);
+    QTest::qWait(QuietMs);
+    QCOMPARE(alarms.size(), 1);
+    QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
 }
 
 // A server that never answers the end of the data: stop() ends the send
