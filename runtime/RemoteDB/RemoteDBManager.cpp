@@ -396,6 +396,7 @@ void RemoteDBManager::slot_readTask(int id)
 
 void RemoteDBManager::slot_timeout()
 {
+    noteLateTick();
     checkConnection();
     retryHeldTasks();
     for (RemoteDBTask &task : m_writeTasks) {
@@ -408,6 +409,24 @@ void RemoteDBManager::slot_timeout()
     }
     if (isConnected())
         flushOutbox();
+}
+
+void RemoteDBManager::noteLateTick()
+{
+    const qint64 now = m_clock.elapsed();
+    const qint64 gap = m_lastTickMs < 0 ? kTickMs : now - m_lastTickMs;
+    m_lastTickMs = now;
+    if (gap < 4 * kTickMs)
+        return;
+    // The tick counts 250 ms whatever the wait: the cycles that passed meanwhile made no row.
+    for (const RemoteDBTask &task : qAsConst(m_writeTasks)) {
+        if (task.runMode() != RemoteDBTask::kCyclicMode)
+            continue;
+        const qint64 missed = (gap - kTickMs) / (qint64(task.cycle()) * 1000 + kTickMs);
+        if (missed > 0)
+            PANEL_WARNING << linkName() << ": task" << task.id() << "made" << missed
+                          << "rows fewer, its thread waited" << gap << "ms on the server";
+    }
 }
 
 // ---- writing ---------------------------------------------------------------------------------

@@ -113,6 +113,9 @@ private:
     void initDBRecord();
     void readSettingTags();
     void checkConnection();
+    // A tick that came late (the thread waited on a hung server): the log
+    // says how many rows of each cyclic write task were not made.
+    void noteLateTick();
     void linkLost(int nativeError);
     bool openFailed(const QSqlError &error, const QString &why);
     bool isLoginRefusal(const QSqlError &error) const;
@@ -170,6 +173,7 @@ private:
     RemoteLinkBackoff m_loginBackoff;
     qint64 m_connectDueMs = 0;
     QElapsedTimer m_clock;
+    qint64 m_lastTickMs = -1;
     bool m_plainLogged = false;
 };
 

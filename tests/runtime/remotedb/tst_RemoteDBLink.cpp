@@ -77,16 +77,20 @@ QJsonObject readTask(int id, const QString &statement, const QJsonArray &tags)
     return QJsonObject{ { "id", id }, { "mode", 0 }, { "cycle", 0 }, { "statement", statement }, { "tags", tags } };
 }
 
-QJsonObject remoteDB(const QJsonObject &server)
+// With `cyclic`, task 7 writes a row into "t_cyclic" every 1.25 s.
+QJsonObject remoteDB(const QJsonObject &server, bool cyclic = false)
 {
+    QJsonArray writes{
+        QJsonObject{ { "id", 1 }, { "table", "t_rows" }, { "mode", 0 }, { "cycle", 0 },
+                     { "entries", QJsonArray{ entry("Counter", Counter), entry(" Ramp value ", Ramp), entry("Name", Name) } } },
+        QJsonObject{ { "id", 6 }, { "table", "t_strict" }, { "mode", 0 }, { "cycle", 0 },
+                     { "entries", QJsonArray{ entry("Counter", Counter), entry("Name", Name) } } } };
+    if (cyclic)
+        writes.append(QJsonObject{ { "id", 7 }, { "table", "t_cyclic" }, { "mode", 1 }, { "cycle", 1 },
+                                   { "entries", QJsonArray{ entry("Counter", Counter) } } });
     return QJsonObject{
         { "server", server },
-        { "write", QJsonArray{
-              QJsonObject{ { "id", 1 }, { "table", "t_rows" }, { "mode", 0 }, { "cycle", 0 },
-                           { "entries", QJsonArray{ entry("Counter", Counter), entry(" Ramp value ", Ramp),
-                                                    entry("Name", Name) } } },
-              QJsonObject{ { "id", 6 }, { "table", "t_strict" }, { "mode", 0 }, { "cycle", 0 },
-                           { "entries", QJsonArray{ entry("Counter", Counter), entry("Name", Name) } } } } },
+        { "write", writes },
         { "read", QJsonArray{ readTask(2, "select a,b,c from r_rows order by id", { In1, In2, In3 }),
                               readTask(3, "select a,b,c,d from r_four", { In1, In2, In3 }),
                               readTask(4, "select v from r_five order by id", { Array, Plain }) } },
@@ -139,7 +143,7 @@ private slots:
     void serverDiesWithItsTest();
 
 private:
-    MainWindow *open(const QJsonObject &server, const QString &caFile = QString());
+    MainWindow *open(const QJsonObject &server, const QString &caFile = QString(), bool cyclic = false);
     HMIService *service() const { return HMIService::getHMIService(); }
     int tagInt(int tagId) const { return service()->tagValue(tagId).toInt(); }
     void setTag(int tagId, const QVariant &value);
@@ -175,11 +179,11 @@ void tst_RemoteDBLink::cleanup()
         QVERIFY(m_server.start());
 }
 
-MainWindow *tst_RemoteDBLink::open(const QJsonObject &server, const QString &caFile)
+MainWindow *tst_RemoteDBLink::open(const QJsonObject &server, const QString &caFile, bool cyclic)
 {
     m_window.reset();
     m_project = std::make_unique<RuntimeProject>();
-    if (!m_project->write(description(remoteDB(server))))
+    if (!m_project->write(description(remoteDB(server, cyclic))))
         return nullptr;
     if (!caFile.isEmpty()) {
         QDir().mkpath(m_project->path() + QStringLiteral("/crt"));
@@ -460,11 +464,15 @@ void tst_RemoteDBLink::loginRefusedAskedAgainKindly()
 }
 
 // A server that stops answering holds the link's thread no longer than its
-// read time-out: the loss is found and the thread goes on ticking.
+// read time-out: the loss is found and the thread goes on ticking. The rows
+// of a cyclic task that came due while it waited are not made: the log
+// says how many.
 void tst_RemoteDBLink::hangingServer()
 {
-    QVERIFY(open(serverOn(1, m_server.port())));
+    const MessageLog messages;
+    QVERIFY(open(serverOn(1, m_server.port()), QString(), true));
     QVERIFY(connectLink());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select count(*) from t_cyclic").toInt() >= 1, WaitMs);
     m_server.pause();
     QElapsedTimer paused;
     paused.start();
@@ -473,6 +481,12 @@ void tst_RemoteDBLink::hangingServer()
     QVERIFY2(paused.elapsed() <= scaledMs(5250 + 10000 + 3000), qPrintable(QString::number(paused.elapsed())));
     m_server.resume();
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
+    // Said at the first tick after the wait, which may come after the status.
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtWarningMsg, QStringLiteral("rows fewer")).isEmpty(), WaitMs);
+    const QStringList fewer = messages.messages(QtWarningMsg, QStringLiteral("rows fewer"));
+    QVERIFY2(fewer.first().contains(QStringLiteral("task 7")), qPrintable(fewer.first()));
+    m_window.reset();
+    m_server.sql("DROP TABLE t_cyclic");
 }
 
 void tst_RemoteDBLink::tls_data()
