@@ -5091,6 +5091,8 @@ const QRect kMqttAlarmBar(22, 322, 676, 32);
 const QPoint kMqttStart(535, 90);
 const QPoint kMqttStop(695, 90);
 const QPoint kMqttPublish(535, 150);
+const QRect kMqttErrorWords(300, 128, 120, 44);
+const QRect kMqttNotes(460, 186, 330, 126);
 const QColor kConnected("#2e7d32");
 const QColor kLost("#c62828");
 const QColor kStopped("#9e9e9e");
@@ -5098,10 +5100,12 @@ const QColor kStopped("#9e9e9e");
 } // namespace
 
 // "More", "More 2", then "MQTT": the link to the demo's broker shows
-// Connected; "Publish" sends the counter, which an independent subscriber
+// Connected and its error code in words; the notes give the cyclic group's
+// real pace; "Publish" sends the counter, which an independent subscriber
 // reads; a command on "demo/cmd" reaches the fields and the simulator; the
 // broker stopped shows Lost and the link alarm runs in the alarm bar, back
-// when it is restarted; "Stop" stops the link.
+// when it is restarted; "Stop" stops the link, and "Publish" then says so
+// in a box.
 void tst_DemoDisplay::mqttScreenFollowsTheBroker()
 {
     const FailureShot shot(QStringLiteral("demo_mqtt_failed.png"));
@@ -5116,6 +5120,11 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("the link does not show Connected")), WaitMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_mqtt_connected.png"));
+    QString said;
+    QVERIFY2(displayShows(kMqttErrorWords, QStringLiteral("no error"), WaitMs, &said),
+             qPrintable(shot(QStringLiteral("the error reads \"%1\"").arg(said))));
+    QVERIFY2(displayShows(kMqttNotes, QStringLiteral("1.25"), WaitMs, &said),
+             qPrintable(shot(QStringLiteral("the notes read \"%1\"").arg(said))));
 
     // "Publish": the counter, as the independent subscriber reads it.
     PeerProcess watcher(QStringLiteral("/usr/bin/python3"),
@@ -5174,6 +5183,21 @@ void tst_DemoDisplay::mqttScreenFollowsTheBroker()
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kStopped), qPrintable(shot("\"Stop\" did not stop the link")), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 1100), 0, WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_mqtt_stopped.png"));
+
+    // "Publish" on the stopped link: a box says why, nothing reaches the broker.
+    QTest::qWait(SettleMs);
+    const QImage stopped = grabDisplay();
+    QVERIFY(clickAt(kMqttPublish.x(), kMqttPublish.y()));
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(stopped, grabDisplay())).isValid(),
+                              qPrintable(shot("no box on \"Publish\" while stopped")), WaitMs);
+    QVERIFY2(displayShows(box, QStringLiteral("stopped"), WaitMs, &said),
+             qPrintable(shot(QStringLiteral("the box reads \"%1\"").arg(said))));
+    grabDisplay().save(shots + QStringLiteral("/demo_mqtt_publish_stopped.png"));
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&stopped] { return !questionBox(stopped, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(shot("the box stays")));
+    QVERIFY2(watcher.readLine(SettleMs * 2).isNull(), qPrintable(shot("published while stopped")));
     QVERIFY(clickAt(kMqttStart.x(), kMqttStart.y()));
     QTRY_VERIFY2_WITH_TIMEOUT(shows(kConnected), qPrintable(shot("\"Start\" did not start the link")), WaitMs);
     QVERIFY(backToStart());
@@ -5186,13 +5210,15 @@ const QPoint kRemoteDbConnect(690, 78);
 const QPoint kRemoteDbRead(642, 234);
 const QPoint kRemoteDbMail(642, 286);
 const QRect kRemoteDbClock(440, 10, 140, 40);
+const QRect kRemoteDbErrorWords(360, 416, 340, 40);
 
 } // namespace
 
 // "More", "More 2", then "Remote DB": "Connect" opens the link (status 1),
-// the write task's rows reach the server; "Read" takes the newest setpoint
-// the CLI reads; "Mail" mails the counter to the sink; the clock plug-in
-// shows over the screen and is gone after "Back".
+// the write task's rows reach the server and the error code reads in words;
+// "Read" takes the newest setpoint the CLI reads; "Mail" mails the counter
+// to the sink; the clock plug-in shows over the screen and is gone after
+// "Back".
 void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
 {
     PANEL_REQUIRE_PEER(m_database, QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
@@ -5212,6 +5238,9 @@ void tst_DemoDisplay::remoteDbScreenWritesReadsAndMails()
     grabDisplay().save(shots + QStringLiteral("/demo_remotedb_connected.png"));
     // The clock is drawn over the screen: the place looks other than on "More 2".
     QVERIFY2(grabDisplay().copy(kRemoteDbClock) != clockBefore, qPrintable(shot("no clock")));
+    QString said;
+    QVERIFY2(displayShows(kRemoteDbErrorWords, QStringLiteral("no error"), WaitMs, &said),
+             qPrintable(shot(QStringLiteral("the database's error reads \"%1\"").arg(said))));
 
     QVERIFY(clickAt(kRemoteDbRead.x(), kRemoteDbRead.y()));
     const int newest = m_database->sql("select setpoint from panel_cmd order by Id desc limit 1").toInt();
@@ -5304,8 +5333,9 @@ int remoteDbFirstId()
 
 // "Remote DB" again, its view this time: dates a year either side, Search
 // shows the first page of the rows the CLI lists, Last the last one. The
-// server stopped: Lost, the link alarm in the bar and the log; the server
-// back: Connected, the link's return logged.
+// server stopped: Lost, the link alarm in the bar and the log, the view's
+// page label says "No link"; the server back: Connected, the link's return
+// logged, the view back on the page it showed.
 void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
 {
     PANEL_REQUIRE_PEER(m_database, QStringLiteral("MariaDB"), debianPackage(MariaDbServer::packages()));
@@ -5357,6 +5387,7 @@ void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
         return true;
     };
     QVERIFY2(searchAndLast(QStringLiteral("/demo_remotedb_view_%1.png")), qPrintable(shot("the pages")));
+    const int lastShown = remoteDbPages().first;
 
     // The server away: Lost, the link alarm runs through the bar and is logged.
     const int loggedBefore = sqliteQuery(alarms, linkAlarms).toInt();
@@ -5375,6 +5406,9 @@ void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
     QVERIFY2(running, qPrintable(shot("the alarm bar runs no link alarm")));
     QVERIFY(pixelsNear(grabDisplay(), QRect(600, 160, 180, 40), kRemoteDbLost, 8) > 180 * 40 / 2);
     QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(alarms, linkAlarms).toInt() > loggedBefore, WaitMs);
+    QString said;
+    QVERIFY2(displayShows(kRemoteDbPageLabel, QStringLiteral("No link"), WaitMs, &said),
+             qPrintable(shot(QStringLiteral("the page label reads \"%1\"").arg(said))));
 
     // Back: Connected again and the link's return logged. (The rows of the
     // outage, written once it is back, are the link test's: a CLI question
@@ -5384,6 +5418,8 @@ void tst_DemoDisplay::remoteDbViewPagesThroughAnOutage()
     QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(alarms, QStringLiteral("select count(*) from alarmLog_1 where Number = 100025"))
                                      .toInt() >= 1,
                              WaitMs);
+    QVERIFY2(shownWithin([lastShown] { return remoteDbPages().first == lastShown; }, WaitMs),
+             qPrintable(shot(QStringLiteral("the view did not come back to page %1").arg(lastShown))));
     grabDisplay().save(shots + QStringLiteral("/demo_remotedb_view_back.png"));
     qInfo("the view's steps took %lld ms", took.elapsed());
     QVERIFY(backToStart());
