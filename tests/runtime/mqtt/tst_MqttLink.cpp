@@ -135,9 +135,9 @@ private:
 // The MQTT link of the runtime against mosquitto brokers of the test's own:
 // publishing by system functions and scripts, cyclic timing, the start tag,
 // subscriptions and the values their tags refuse, status, error and alarms,
-// refused settings, a broker that refuses the panel, an outage without
-// loss, what a "Publish" the broker does not get tells the operator, kept
-// sessions and TLS.
+// refused settings, a broker that refuses the panel's password, an outage
+// without loss, what a "Publish" the broker does not get tells the operator,
+// kept sessions and TLS.
 class tst_MqttLink : public QObject
 {
     Q_OBJECT
@@ -156,7 +156,8 @@ private slots:
     void statusErrorAndLinkAlarms();
     void settingsRefused_data();
     void settingsRefused();
-    void refusedPanelAskedAgainKindly();
+    void credentialsOnlyWhenVerified();
+    void refusedPasswordAskedAgainKindly();
     void noLossAcrossAnOutage();
     void publishTheBrokerDoesNotGet_data();
     void publishTheBrokerDoesNotGet();
@@ -468,10 +469,9 @@ void tst_MqttLink::settingsRefused()
         QVERIFY(messages.messages(type, QStringLiteral("Pw-9z")).isEmpty());
 }
 
-// A broker that wants a user name refuses the panel whose verify mark is
-// off (the record's user name and password stay home): the panel asks
-// again after 1, 2, 4, 8 s..., not every second, and raises one alarm.
-void tst_MqttLink::refusedPanelAskedAgainKindly()
+// With the verify mark off the record's user name and password stay home:
+// a broker that wants them refuses the panel.
+void tst_MqttLink::credentialsOnlyWhenVerified()
 {
     MosquittoBroker::Options options;
     options.users.insert(QStringLiteral("panel"), QStringLiteral("Pw-9z"));
@@ -481,23 +481,52 @@ void tst_MqttLink::refusedPanelAskedAgainKindly()
         { "Username", QJsonObject{ { "usernameValueMode", 1 }, { "usernameValue", "panel" } } },
         { "Password", QJsonObject{ { "passwordValueMode", 1 }, { "passwordValue", "Pw-9z" } } },
         { "Verify", QJsonObject{ { "verifyMark", 0 } } } };
-    // The link logs each alarm it raises (the alarm itself may come before a spy could listen).
-    const MessageLog messages;
     QVERIFY(open(QJsonObject{ { "server", serverOn(guarded.port(), account) } }));
     // Not authorised: an anonymous client; the right user name and password would have been taken.
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 65541, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(guarded.log()) >= 1, WaitMs);
-    // Attempts at 0, 1, 3, 7 and 15 s: five in 20 s where one a second made 20.
+    QVERIFY(connectionsIn(guarded.log()) >= 1);
+}
+
+// A broker that refuses the panel's password for two minutes is asked
+// again after 1, 2, 4, 8 s... (at 0, 1, 3, 7, 15, 31 and 63 s), not every
+// second, and the link raises one alarm.
+void tst_MqttLink::refusedPasswordAskedAgainKindly()
+{
+    MosquittoBroker::Options options;
+    options.certFile = m_certificates.filePath(QStringLiteral("server.crt"));
+    options.keyFile = m_certificates.filePath(QStringLiteral("server.key"));
+    options.caFile = m_certificates.filePath(QStringLiteral("ca.crt"));
+    options.users.insert(QStringLiteral("panel"), QStringLiteral("Tls-Pw-4k"));
+    MosquittoBroker broker(options);
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QJsonObject account{
+        { "ServerCert", QJsonObject{ { "serverCACheck", 1 } } },
+        { "Verify", QJsonObject{ { "verifyMark", 1 } } },
+        { "Username", QJsonObject{ { "usernameValueMode", 1 }, { "usernameValue", "panel" } } },
+        { "Password", QJsonObject{ { "passwordValueMode", 1 }, { "passwordValue", "Not-it-7" } } } };
+    // The link logs each alarm it raises (the first may come before a spy could listen).
+    const MessageLog messages;
+    QVERIFY(open(QJsonObject{ { "server", serverOn(broker.port(), account) } }, { "ca.crt:ca.crt" }));
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(broker.log()) >= 1, WaitMs);
     QElapsedTimer since;
     since.start();
-    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(guarded.log()) >= 3, WaitMs);
-    while (since.elapsed() < 19000)
-        QTest::qWait(200);
-    const int attempts = connectionsIn(guarded.log());
-    QVERIFY2(attempts <= 6, qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts).arg(since.elapsed())));
-    QCOMPARE(tagInt(Error), 65541);
-    QCOMPARE(messages.messages(QtDebugMsg, QStringLiteral("down, error 65541")).size(), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(tagInt(Error) == 65540 || tagInt(Error) == 65541,
+                              qPrintable(QString::number(tagInt(Error))), WaitMs);
+    QCOMPARE(tagInt(Status), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(broker.log()) >= 3, WaitMs);
+    while (since.elapsed() < 120000)
+        QTest::qWait(500);
+    // One attempt a second would have made 120.
+    const int attempts = connectionsIn(broker.log());
+    QVERIFY2(attempts <= 8, qPrintable(QStringLiteral("%1 attempts in %2 ms").arg(attempts).arg(since.elapsed())));
+    QVERIFY2(attempts >= 5, qPrintable(QStringLiteral("%1 attempts: asked again no more").arg(attempts)));
+    QCOMPARE(messages.messages(QtDebugMsg, QStringLiteral("down, error")).size(), 1);
+    const auto linkAlarms = std::count_if(alarms.cbegin(), alarms.cend(),
+                                          [](const QList<QVariant> &alarm) { return alarm.at(0).toInt() == 100024; });
+    QVERIFY2(linkAlarms <= 1, "a second link alarm");
+    QVERIFY(messages.messages(QtDebugMsg, QStringLiteral("Not-it-7")).isEmpty());
 }
 
 // The broker goes away for five seconds: every QoS 1 publication reaches a
