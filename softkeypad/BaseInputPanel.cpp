@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +30,7 @@ BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
     , m_inputContext(context)
     , m_inputEdit(new QLineEdit(this))
     , m_moveButton(new MoveButton(this))
+    , m_refusalLabel(new QLabel(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -38,7 +40,41 @@ BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
     m_inputEdit->setReadOnly(true);
     m_inputEdit->setFocusPolicy(Qt::NoFocus);
     fitInputLine(m_inputEdit);
+    // Above the layout, never in it: a refusal moves no key.
+    m_refusalLabel->setObjectName(QStringLiteral("refusalLabel"));
+    m_refusalLabel->setWordWrap(true);
+    m_refusalLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_refusalLabel->hide();
     connect(m_moveButton, &MoveButton::moveDistance, this, &BaseInputPanel::slot_moveKeyboard);
+}
+
+void BaseInputPanel::showRefusal(const QString &text)
+{
+    if (text.isEmpty()) {
+        m_refusalLabel->hide();
+        return;
+    }
+    m_refusalLabel->setText(text);
+    m_refusalLabel->setGeometry(refusalArea());
+    m_refusalLabel->raise();
+    m_refusalLabel->show();
+}
+
+bool BaseInputPanel::showsRefusal() const
+{
+    return !m_refusalLabel->isHidden();
+}
+
+QRect BaseInputPanel::refusalArea() const
+{
+    return m_inputEdit->geometry();
+}
+
+void BaseInputPanel::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (showsRefusal())
+        m_refusalLabel->setGeometry(refusalArea());
 }
 
 void BaseInputPanel::setTipText(const QString &text)
@@ -132,6 +168,7 @@ void BaseInputPanel::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     releaseKeys();
+    m_refusalLabel->hide();
     emit hidden();
 }
 

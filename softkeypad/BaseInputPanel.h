@@ -7,6 +7,7 @@
 
 class InputContext;
 class MoveButton;
+class QLabel;
 class QLineEdit;
 
 // Common part of the keyboards: the read-only line that mirrors the editor,
@@ -38,8 +39,17 @@ public:
     // start, so that its keys stay under the fingers.
     virtual int growth() const { return 0; }
 
+    // A key the editor did not take, told over the input line (red, in
+    // words) without moving a key: the operator sees it where he looks
+    // while typing. Empty: the input line shows again.
+    void showRefusal(const QString &text);
+    bool showsRefusal() const;
+    QLabel *refusalLabel() const { return m_refusalLabel; }
+
 signals:
     void characterGenerated(QChar character);
+    // A key the panel offers but the editor can never take (shown disabled).
+    void keyRefused(QChar character);
     void hidden();
 
 public slots:
@@ -49,6 +59,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // Where a refusal shows: over the input line (and what a panel shows above it).
+    virtual QRect refusalArea() const;
     // The background between keys takes a press: nothing under the panel gets it.
     void mousePressEvent(QMouseEvent *event) override;
     // The colour the style sheet gives the Enter key's text; invalid without one.
@@ -62,6 +75,7 @@ protected:
     MoveButton *m_moveButton;
     QString m_tipText;
     QRect m_moveBounds;
+    QLabel *m_refusalLabel;
 
 private:
     // Whether the sheet's background covers the whole panel: then the

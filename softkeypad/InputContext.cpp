@@ -1,5 +1,6 @@
 #include "InputContext.h"
 
+#include "EntryKeys.h"
 #include "NumberInputPanel.h"
 #include "PanelHost.h"
 #include "PressPosition.h"
@@ -152,11 +153,13 @@ bool InputContext::ensurePanels()
         applyStyle(m_numberPanel, m_numberStyleApplied, m_numberStyle);
         connect(m_numberPanel, &BaseInputPanel::characterGenerated, this, &InputContext::slot_sendCharacter);
         connect(m_numberPanel, &BaseInputPanel::hidden, this, &InputContext::slot_panelHidden);
+        connect(m_numberPanel, &BaseInputPanel::keyRefused, this, &InputContext::slot_keyRefused);
     }
     if (!m_stringPanel) {
         m_stringPanel = new StringInputPanel(this);
         applyStyle(m_stringPanel, m_stringStyleApplied, m_stringStyle);
         connect(m_stringPanel, &BaseInputPanel::characterGenerated, this, &InputContext::slot_sendCharacter);
+        connect(m_stringPanel, &BaseInputPanel::keyRefused, this, &InputContext::slot_keyRefused);
         connect(m_stringPanel, &StringInputPanel::textGenerated, this, &InputContext::slot_sendText);
         connect(m_stringPanel, &StringInputPanel::adjustPos, this, &InputContext::slot_updatePosition,
                 Qt::QueuedConnection);
@@ -415,9 +418,19 @@ void InputContext::updatePosition(bool selectAll)
     if (!panel)
         return;
     if (!panel->isVisible() && found.editor) {
+        endRefusal();
+        m_openedEditor = found.editor;
+        m_openedValue = EntryKeys::valueOf(found.editor);
         panel->inputLine()->setText(found.editor->property("text").toString());
         panel->inputLine()->setEchoMode(found.echo);
         watchEditor(found.editor);
+        if (panel == m_numberPanel)
+            m_numberPanel->offerKeys(EntryKeys::takes(found.editor, QLatin1Char('.')),
+                                     EntryKeys::takes(found.editor, QLatin1Char('-')));
+        // Before it shows: one paint shows it whole.
+        mirrorSelection();
+    } else if (!panel->isVisible() && panel == m_numberPanel) {
+        m_numberPanel->offerKeys(true, true);
     }
     placePanel(found.anchor, found.anchorHeight, found.hint, !selectAll);
 }
@@ -557,8 +570,10 @@ void InputContext::slot_panelHidden()
     const bool anyShown = (m_numberPanel && m_numberPanel->isVisible()) || (m_stringPanel && m_stringPanel->isVisible());
     if (!anyShown && QCoreApplication::instance())
         qApp->removeEventFilter(this);
-    if (!anyShown)
+    if (!anyShown) {
         m_openedSince.invalidate();
+        endRefusal();
+    }
     // Out of the panel's own hide: the host lets go of it from the event loop.
     QPointer<BaseInputPanel> guard(panel);
     QTimer::singleShot(0, this, [this, guard] {
@@ -593,6 +608,7 @@ void InputContext::setEditorPos(const QPoint &)
         return;
     }
     invoke(item->toGraphicsObject(), "slot_setCursorPosition");
+    mirrorSelection();
 }
 
 QPair<bool, QString> InputContext::VAL_QDoubleSpinBox() const
@@ -649,6 +665,17 @@ void InputContext::slot_sendCharacter(QChar character)
     if (!target)
         return;
     const bool fromStringPanel = sender() && sender() == m_stringPanel;
+    const int code = character.unicode();
+    const bool content = isContentKey(code);
+    // Nothing more goes into an entry that lost a key, and it is not
+    // committed: either would make another value than the one typed.
+    if (refusesEntry() && (content || code == 13)) {
+        refuse(m_refusedKey);
+        return;
+    }
+    // An Escape may hide the panel (and so end the refusal) on its way.
+    const bool leavingRefused = code == 27 && refusesEntry();
+    const EntryKeys::State before = content ? EntryKeys::stateOf(target) : EntryKeys::State();
     int key = character.unicode();
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text(character);
@@ -694,6 +721,72 @@ void InputContext::slot_sendCharacter(QChar character)
     }
     m_sentKey = nullptr;
     syncSpinBox(character.unicode());
+    if (code == 8 || code == 127) {
+        endRefusal();
+    } else if (code == 27) {
+        // Left with a refused key: a widget editor gets back what it held.
+        if (leavingRefused)
+            EntryKeys::restore(m_openedEditor, m_openedValue);
+        endRefusal();
+    } else if (content && target && EntryKeys::stateOf(target) == before) {
+        refuse(code == '-' ? QStringLiteral("+/-") : QString(character));
+    }
+    mirrorSelection();
+}
+
+bool InputContext::isContentKey(int code)
+{
+    return code != 8 && code != 13 && code != 27 && code != 127;
+}
+
+void InputContext::slot_keyRefused(QChar character)
+{
+    if (m_focusWidget)
+        refuse(character == QLatin1Char('-') ? QStringLiteral("+/-") : QString(character));
+}
+
+void InputContext::refuse(const QString &key)
+{
+    m_refusedKey = key;
+    if (m_currentPanel)
+        m_currentPanel->showRefusal(refusalText(key));
+}
+
+void InputContext::endRefusal()
+{
+    m_refusedKey.clear();
+    for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
+        if (panel)
+            panel->showRefusal(QString());
+    }
+}
+
+QString InputContext::refusalText(const QString &key) const
+{
+    const QString refused = tr("Not accepted: %1").arg(key);
+    QString rule = EntryKeys::ruleOf(m_openedEditor);
+    if (rule.isEmpty() && m_currentPanel)
+        rule = m_currentPanel->tipText();
+    const auto *line = qobject_cast<const QLineEdit *>(m_openedEditor.data());
+    if (rule.isEmpty() && line && line->text().length() >= line->maxLength())
+        rule = tr("At most %1 characters").arg(line->maxLength());
+    rule.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return rule.isEmpty() ? refused : refused + QLatin1Char('\n') + rule;
+}
+
+void InputContext::mirrorSelection()
+{
+    BaseInputPanel *panel = m_currentPanel;
+    if (!panel || !m_focusWidget)
+        return;
+    QLineEdit *line = panel->inputLine();
+    const EntryKeys::State state = EntryKeys::stateOf(m_focusWidget);
+    if (state.selection.isEmpty() || state.text != line->text()) {
+        line->deselect();
+        return;
+    }
+    const int anchor = m_focusWidget->inputMethodQuery(Qt::ImAnchorPosition).toInt();
+    line->setSelection(qMax(0, qMin(anchor, state.caret)), state.selection.length());
 }
 
 void InputContext::syncSpinBox(int code)
@@ -726,15 +819,24 @@ void InputContext::slot_sendText(const QString &text)
     QPointer<QWidget> target = m_focusWidget;
     if (!target)
         return;
+    if (refusesEntry()) {
+        refuse(m_refusedKey);
+        return;
+    }
+    const EntryKeys::State before = EntryKeys::stateOf(target);
     QInputMethodEvent commit;
     commit.setCommitString(text, 0, 0);
     QCoreApplication::sendEvent(target, &commit);
+    if (target && EntryKeys::stateOf(target) == before)
+        refuse(text);
+    mirrorSelection();
 }
 
 void InputContext::slot_currentTextChanged(const QString &text)
 {
     if (m_currentPanel)
         m_currentPanel->inputLine()->setText(text);
+    mirrorSelection();
 }
 
 void InputContext::slot_oldObjectDelete()
@@ -796,8 +898,11 @@ bool InputContext::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         // The Escape of a tap outside closes the editing only: passed on to the
         // editor's parents it would also cancel the dialog the operator tapped.
+        // A proxied editor's own parents (a dialog in the supervisor's screen)
+        // are no ancestors of the view that has the focus, and count too.
+        const auto *editor = qobject_cast<QWidget *>(m_watchedEditor.data());
         if (event == m_sentKey && m_escapeByTap && widget && m_focusWidget && widget != m_focusWidget
-            && widget->isAncestorOf(m_focusWidget))
+            && (widget->isAncestorOf(m_focusWidget) || (editor && widget != editor && widget->isAncestorOf(editor))))
             return true;
         if (event == m_sentKey || !panel || !panel->isVisible() || !widget)
             return false;

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QRect>
+#include <QVariant>
 #include <QWidget>
 #include <qpa/qplatforminputcontext.h>
 
@@ -68,6 +69,10 @@ public:
 
     QRect editorRect() const { return m_editorRect; }
     QWidget *focusWidget() const { return m_focusWidget; }
+    // A key of the entry was not taken: the panel says so, takes no further
+    // character nor Enter until Backspace or Clear mends the entry, and
+    // leaving it (Escape) gives a widget editor back what it held.
+    bool refusesEntry() const { return !m_refusedKey.isEmpty(); }
     QObject *watchedEditor() const { return m_watchedEditor; }
     BaseInputPanel *currentPanel() const;
     NumberInputPanel *numberPanel();
@@ -96,6 +101,7 @@ private slots:
     void slot_currentTextChanged(const QString &text);
     void slot_oldObjectDelete();
     void slot_panelHidden();
+    void slot_keyRefused(QChar character);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +120,13 @@ private:
     QPoint pressInEditor() const;
     void refreshFocusWidget();
     void syncSpinBox(int code);
+    static bool isContentKey(int code);
+    void refuse(const QString &key);
+    void endRefusal();
+    QString refusalText(const QString &key) const;
+    // The panel's line shows the editor's selection: a text selected on
+    // opening, which the first key replaces, looks selected.
+    void mirrorSelection();
 
     QRect m_editorRect = QRect(0, 0, 0, 0).adjusted(0, 0, -1, -1);
     QPointer<QWidget> m_mainWidget;
@@ -131,6 +144,9 @@ private:
     // The key event this context is delivering: its own, never a typed one.
     const QEvent *m_sentKey = nullptr;
     bool m_escapeByTap = false;
+    QString m_refusedKey;
+    QPointer<QObject> m_openedEditor;
+    QVariant m_openedValue;   // a widget editor's value when its panel opened
     // Since a panel opened (invalid while none shows): the second tap of the
     // double tap that opened it comes within the double-click interval.
     QElapsedTimer m_openedSince;

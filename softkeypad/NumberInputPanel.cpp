@@ -4,11 +4,13 @@
 #include "KeyButton.h"
 #include "MoveButton.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace {
 
@@ -61,6 +63,27 @@ QPushButton *NumberInputPanel::key(int id) const
     return qobject_cast<QPushButton *>(m_keyGroup->button(id));
 }
 
+void NumberInputPanel::offerKeys(bool point, bool sign)
+{
+    m_keyGroup->button('.')->setEnabled(point);
+    m_keyGroup->button('-')->setEnabled(sign);
+}
+
+bool NumberInputPanel::offered(int id) const
+{
+    const QAbstractButton *key = m_keyGroup->button(id);
+    return !key || key->isEnabled();
+}
+
+void NumberInputPanel::type(int id)
+{
+    if (!offered(id)) {
+        emit keyRefused(QChar(id));
+        return;
+    }
+    emit characterGenerated(QChar(id));
+}
+
 void NumberInputPanel::slot_buttonClicked(int id)
 {
     if (id == kBackspace) {
@@ -69,13 +92,35 @@ void NumberInputPanel::slot_buttonClicked(int id)
     }
     if (id == kEnter) {
         emit characterGenerated(QChar(kEnter));
-        hide();
+        // An entry with a refused key is not done: the panel stays for the
+        // operator to mend it.
+        if (!showsRefusal())
+            hide();
         return;
     }
     const auto *key = qobject_cast<HPushButton *>(m_keyGroup->button(id));
     if (key && key->pressLock())
         return;
-    emit characterGenerated(QChar(id));
+    type(id);
+}
+
+void NumberInputPanel::mousePressEvent(QMouseEvent *event)
+{
+    BaseInputPanel::mousePressEvent(event);
+    for (QAbstractButton *key : m_keyGroup->buttons()) {
+        if (!key->isEnabled() && key->geometry().contains(event->pos())) {
+            emit keyRefused(QChar(m_keyGroup->id(key)));
+            return;
+        }
+    }
+}
+
+QRect NumberInputPanel::refusalArea() const
+{
+    QRect area = m_inputEdit->geometry();
+    if (!m_limitLabel->isHidden())
+        area |= m_limitLabel->geometry();
+    return area;
 }
 
 void NumberInputPanel::keyPressEvent(QKeyEvent *event)
@@ -97,7 +142,7 @@ void NumberInputPanel::keyPressEvent(QKeyEvent *event)
         slot_buttonClicked(id);
         return;
     }
-    emit characterGenerated(QChar(id));
+    type(id);
 }
 
 void NumberInputPanel::setTipText(const QString &text)

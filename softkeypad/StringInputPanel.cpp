@@ -294,7 +294,10 @@ void StringInputPanel::slot_clickBsp()
 
 void StringInputPanel::slot_clickEnter()
 {
-    hide();
+    // An entry with a refused key is not done: the panel stays for the
+    // operator to mend it.
+    if (!showsRefusal())
+        hide();
     emit characterGenerated(QChar(13));
 }
 
@@ -430,7 +433,9 @@ void StringInputPanel::keyPressEvent(QKeyEvent *event)
         slot_clickCapslock();
         break;
     default:
-        slot_sendContent(event->text());
+        // Control characters (Ctrl+A gives 0x01) are no text for a tag.
+        if (!event->text().isEmpty() && event->text().at(0).isPrint())
+            slot_sendContent(event->text());
         break;
     }
 }

@@ -19,6 +19,8 @@ IpLineEdit::IpLineEdit(QWidget *parent)
 {
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     setValidator(new QRegularExpressionValidator(addressPattern(), this));
+    // The keyboard shows it above its line, and with a part it refuses.
+    setToolTip(tr("Four parts of 0 to 255 joined by \".\""));
 }
 
 bool IpLineEdit::isAddress(const QString &text)

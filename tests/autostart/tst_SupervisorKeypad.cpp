@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -109,20 +110,29 @@ void tst_SupervisorKeypad::textEntryInTheView()
     QTRY_VERIFY(!panel->graphicsProxyWidget());
 }
 
+// A part past 255 is refused at its key in words, and the address is never
+// cut to another one: Enter keeps the keyboard, leaving gives the old one back.
 void tst_SupervisorKeypad::addressEntryRefusesBadParts()
 {
+    m_address->setText(QStringLiteral("10.0.0.1"));
     tapOn(m_address);
     NumberInputPanel *panel = keyboard()->numberPanel();
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(keyboard()->currentPanel(), panel);
-    for (const QChar c : QStringLiteral("192.168.1.300")) {
-        const int id = c == QLatin1Char('.') ? '.' : c.unicode();
-        click(panel->key(id));
-    }
+    QVERIFY(!panel->key('-')->isEnabled());
+    for (const QChar c : QStringLiteral("192.168.1.300.1"))
+        click(panel->key(c.unicode()));
     QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
-    QCOMPARE(m_address->IPText(), QStringLiteral("192.168.1.30"));
+    QVERIFY(keyboard()->refusesEntry());
+    QVERIFY(panel->refusalLabel()->isVisible());
+    QVERIFY(panel->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: 0\n")));
     click(panel->key(13));
-    QVERIFY(!panel->isVisible());
+    QVERIFY(panel->isVisible());
+    QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
+    // A tap beside the dialog leaves the entry: the address is the old one.
+    QTest::mouseClick(m_screen->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(m_address->IPText(), QStringLiteral("10.0.0.1"));
 }
 
 void tst_SupervisorKeypad::turnsWithTheScreen()

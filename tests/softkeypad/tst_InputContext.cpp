@@ -3,6 +3,7 @@
 #include "ChinesePanel.h"
 #include "ControlButton.h"
 #include "HPushButton.h"
+#include "IpLineEdit.h"
 #include "KeyButton.h"
 #include "NumberInputPanel.h"
 #include "PressPosition.h"
@@ -12,6 +13,8 @@
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -72,6 +75,9 @@ private slots:
     void editorSwitchMovesConnectionsOnlyWhileHidden();
     void pressesWhileOpen();
     void physicalKeysGoToThePanel();
+    void refusedKeyHoldsTheEntry_data();
+    void refusedKeyHoldsTheEntry();
+    void backspaceMendsARefusedEntry();
     void smallStyleAndBack();
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
@@ -361,6 +367,165 @@ void tst_InputContext::pressesWhileOpen()
     QVERIFY(line->hasFocus());
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, outside);
     QCOMPARE(PressPosition::lastGlobal(), m_window->mapToGlobal(outside));
+}
+
+namespace {
+
+// Taps the key of the panel that types `c` (letters, digits, point, sign).
+void tapKey(BaseInputPanel *panel, QChar c)
+{
+    QAbstractButton *key = nullptr;
+    if (auto *numbers = qobject_cast<NumberInputPanel *>(panel)) {
+        key = numbers->key(c.unicode());
+    } else {
+        auto *letters = static_cast<StringInputPanel *>(panel);
+        const int letter = QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(c);
+        key = letter >= 0 ? static_cast<QAbstractButton *>(letters->letterKey(letter))
+                          : letters->digitKey((c.digitValue() + 9) % 10);
+    }
+    QVERIFY(key);
+    // A key not offered is disabled: the press reaches its panel, as a finger's does.
+    QWidget *receiver = key->isEnabled() ? static_cast<QWidget *>(key) : static_cast<QWidget *>(panel);
+    const QPoint at = key->isEnabled() ? key->rect().center() : key->geometry().center();
+    QTest::mousePress(receiver, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(receiver, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void tapEnter(BaseInputPanel *panel)
+{
+    QAbstractButton *enter = qobject_cast<NumberInputPanel *>(panel)
+        ? static_cast<NumberInputPanel *>(panel)->key(13)
+        : static_cast<QAbstractButton *>(static_cast<StringInputPanel *>(panel)->enterKey());
+    QTest::mousePress(enter, Qt::LeftButton);
+    QTest::mouseRelease(enter, Qt::LeftButton);
+}
+
+} // namespace
+
+// A key the editor does not take is refused in words over the panel's line,
+// and the entry is held: no further key and no Enter make a value the
+// operator did not type. Leaving gives the editor back its value.
+void tst_InputContext::refusedKeyHoldsTheEntry_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");     // the editor's text at the refusal
+    QTest::addColumn<QString>("refusal");   // what the panel says
+    QTest::addColumn<QString>("held");      // the editor's value once left
+
+    QTest::newRow("address part past 255") << "address" << "300.1" << "30"
+                                           << "Not accepted: 0\nFour parts of 0 to 255 joined by \".\""
+                                           << "192.168.1.100";
+    QTest::newRow("minutes past their range") << "minutes" << "999" << "99" << "Not accepted: 9\nMin:0 Max:255" << "30";
+    QTest::newRow("name past its length") << "name" << "abcd" << "abc" << "Not accepted: d\nAt most 3 characters"
+                                          << "xy";
+    QTest::newRow("point on whole numbers") << "count" << "5.5" << "5" << "Not accepted: ." << "12";
+    QTest::newRow("sign on a range without one") << "minutes" << "-" << "30" << "Not accepted: +/-\nMin:0 Max:255"
+                                                 << "30";
+}
+
+void tst_InputContext::refusedKeyHoldsTheEntry()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, refusal);
+    QFETCH(QString, held);
+
+    QWidget *widget = nullptr;
+    QLineEdit *line = nullptr;
+    QSpinBox *spin = nullptr;
+    if (editor == QLatin1String("minutes")) {
+        spin = new QSpinBox(m_window);
+        spin->setRange(0, 255);
+        spin->setValue(30);
+        spin->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        widget = spin;
+    } else if (editor == QLatin1String("address")) {
+        line = new IpLineEdit(m_window);
+        line->setText(QStringLiteral("192.168.1.100"));
+    } else if (editor == QLatin1String("name")) {
+        line = new QLineEdit(QStringLiteral("xy"), m_window);
+        line->setMaxLength(3);
+    } else {
+        line = new QLineEdit(QStringLiteral("12"), m_window);
+        line->setValidator(new QIntValidator(-100, 100, line));
+        line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    }
+    if (line)
+        widget = line;
+    widget->setGeometry(100, 50, 200, 30);
+    widget->show();
+    widget->setFocus();
+    keyboard()->showInputPanel();
+    BaseInputPanel *panel = keyboard()->currentPanel();
+    QTRY_VERIFY(panel && panel->isVisible());
+    QSignalSpy entered(line ? static_cast<QObject *>(line) : static_cast<QObject *>(spin),
+                       line ? SIGNAL(returnPressed()) : SIGNAL(editingFinished()));
+    const auto text = [&] { return line ? line->text() : spin->text(); };
+
+    for (const QChar c : typed) {
+        if (keyboard()->refusesEntry())
+            break;
+        tapKey(panel, c);
+    }
+    QVERIFY(keyboard()->refusesEntry());
+    QCOMPARE(text(), shown);
+    QVERIFY(panel->refusalLabel()->isVisible());
+    QCOMPARE(panel->refusalLabel()->text(), refusal);
+    // Over the line, moving no key.
+    QVERIFY(panel->refusalLabel()->geometry().intersects(panel->inputLine()->geometry()));
+
+    // Held: a further key and Enter change nothing; the panel stays.
+    const QString before = text();
+    tapKey(panel, typed.at(0));
+    tapEnter(panel);
+    QCOMPARE(text(), before);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(entered.count(), 0);
+    QVERIFY(panel->refusalLabel()->isVisible());
+
+    // A tap outside leaves it: the editor holds what it held.
+    QWindow *window = m_window->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!keyboard()->refusesEntry());
+    QCOMPARE(text(), held);
+    if (spin)
+        QCOMPARE(spin->value(), held.toInt());
+}
+
+void tst_InputContext::backspaceMendsARefusedEntry()
+{
+    auto *line = new IpLineEdit(m_window);
+    line->setText(QStringLiteral("10.0.0.1"));
+    line->setGeometry(100, 50, 200, 30);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    NumberInputPanel *panel = keyboard()->numberPanel();
+    QTRY_VERIFY(panel->isVisible());
+    // Selected on opening, and so shown on the panel's line.
+    QCOMPARE(panel->inputLine()->selectedText(), QStringLiteral("10.0.0.1"));
+    for (const QChar c : QStringLiteral("300"))
+        tapKey(panel, c);
+    QVERIFY(keyboard()->refusesEntry());
+    QCOMPARE(line->text(), QStringLiteral("30"));
+    QVERIFY(!panel->inputLine()->hasSelectedText());
+    // Backspace mends: the words go, the keys type again.
+    QTest::mousePress(panel->key(8), Qt::LeftButton);
+    QTest::mouseRelease(panel->key(8), Qt::LeftButton);
+    QVERIFY(!keyboard()->refusesEntry());
+    QVERIFY(!panel->refusalLabel()->isVisible());
+    for (const QChar c : QStringLiteral("0.1.1.1"))
+        tapKey(panel, c);
+    QCOMPARE(line->text(), QStringLiteral("30.1.1.1"));
+    QSignalSpy entered(line, &QLineEdit::returnPressed);
+    tapEnter(panel);
+    QCOMPARE(entered.count(), 1);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(line->IPText(), QStringLiteral("30.1.1.1"));
 }
 
 void tst_InputContext::physicalKeysGoToThePanel()
