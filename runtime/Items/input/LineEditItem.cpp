@@ -57,6 +57,13 @@ bool isPrintable(const QString &text)
     return !text.isEmpty() && text.at(0).isPrint();
 }
 
+// Text an entry may take: no control character (Ctrl+A gives 0x01) ever
+// reaches a tag.
+bool isInsertable(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
 // The keys that need the operator's right before they act.
 bool needsRight(int key, const QString &text)
 {
@@ -294,6 +301,27 @@ int LineEditItem::textLength(const QString &text) const
     if (service && tagId() >= 0 && service->tagDataType(tagId()) == TagType_String)
         return PLCStringConverter::fromString(text, -1).size() - 1;
     return text.length();
+}
+
+bool LineEditItem::takesKey(const QString &key) const
+{
+    return key.size() != 1 || takesCharacter(key.at(0));
+}
+
+bool LineEditItem::takesCharacter(QChar key) const
+{
+    if (!m_validator)
+        return true;
+    // Any place in an entry of numbers that would hold the key.
+    const QStringList probes = key == QLatin1Char('.')
+        ? QStringList{ QStringLiteral("0.0") }
+        : QStringList{ QString(key), QString(key) + QLatin1Char('0'), QString(key) + QLatin1Char('1') };
+    for (QString probe : probes) {
+        int at = probe.length();
+        if (m_validator->validate(probe, at) != QValidator::Invalid)
+            return true;
+    }
+    return false;
 }
 
 bool LineEditItem::acceptsText(QString &text, int position) const
@@ -837,7 +865,9 @@ void LineEditItem::keyPressEvent(QKeyEvent *event)
         const int limit = effectiveMaxLength(keyText);
         QString candidate = edited;
         int at = -1;
-        if (hasSelection() && m_selectionLength <= length && !keyText.isEmpty()) {
+        if (!isInsertable(keyText)) {
+            // A control key (Ctrl+A and the like) edits nothing.
+        } else if (hasSelection() && m_selectionLength <= length) {
             at = m_selectionStart;
             candidate.replace(m_selectionStart, m_selectionLength, keyText);
         } else if (!hasSelection() && length < limit) {
@@ -882,7 +912,9 @@ void LineEditItem::inputMethodEvent(QInputMethodEvent *event)
     const int newLength = textLength(edited) + textLength(commit);
     int at = -1;
     QString candidate = edited;
-    if (hasSelection() && newLength <= m_selectionLength + m_maxLength && !commit.isEmpty()) {
+    if (!isInsertable(commit)) {
+        // Nothing of a commit with control characters is taken.
+    } else if (hasSelection() && newLength <= m_selectionLength + m_maxLength) {
         at = m_selectionStart;
         candidate.replace(m_selectionStart, m_selectionLength, commit);
     } else if (!hasSelection() && newLength <= m_maxLength) {

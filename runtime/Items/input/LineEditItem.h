@@ -78,6 +78,9 @@ public:
     virtual bool updateDue(const QDateTime &now);
     // Records a successful write of a subclass (when recording is on).
     virtual void recordOperation(const QVariant &oldValue, const QVariant &newValue, const QString &tagName);
+    // Whether an entry can ever hold `key` (the number keyboard's "." and
+    // "-"): the keyboard offers only the keys the field takes, asking by name.
+    Q_INVOKABLE bool takesKey(const QString &key) const;
 
     // The IOUpdateTime of group LineEditItem in the INI file at `path`,
     // raised to 500 ms when smaller or missing.
@@ -133,6 +136,8 @@ protected:
     int textLength(const QString &text) const;
     // The validator's verdict on `text` typed at `position` (see .cpp).
     bool acceptsText(QString &text, int position) const;
+    // takesKey for one character; the base asks the validator.
+    virtual bool takesCharacter(QChar key) const;
     // Where the text starts inside the field (alignment), in pixels.
     int horizontalTextOffset() const;
     // The caret index under the item x coordinate `x` while editing.

@@ -760,6 +760,17 @@ void NumberIOField::commitText(const QString &entry)
     QToolTip::hideText();
 }
 
+bool NumberIOField::takesCharacter(QChar key) const
+{
+    if (!LineEditItem::takesCharacter(key))
+        return false;
+    if (key != QLatin1Char('-') || m_showMode != Dec)
+        return true;
+    const double lowest = m_minValue + m_maxValue * m_lower;
+    const double highest = m_minValue + m_maxValue * m_upper;
+    return std::min(lowest, highest) < 0;
+}
+
 void NumberIOField::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();

@@ -117,6 +117,8 @@ protected:
     int entryTag() const override;
     // "#####" in the field is its offline look.
     OfflineLook offlineLook() const override { return OfflineLook::Own; }
+    // A decimal field whose limits hold no value below zero takes no sign.
+    bool takesCharacter(QChar key) const override;
 
 private:
     enum LimitKind { NoLimit = 0, UpperOnly = 1, LowerOnly = 2, BothLimits = 3 };

@@ -1,6 +1,8 @@
+#include "ControlButton.h"
 #include "HMIStyle.h"
 #include "InputContext.h"
 #include "ItemTestBed.h"
+#include "KeyButton.h"
 #include "NumberIOField.h"
 #include "PressPosition.h"
 #include "NumberInputPanel.h"
@@ -8,15 +10,60 @@
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "SoftKeypadSetup.h"
+#include "StringInputPanel.h"
+#include "StringIOField.h"
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextCodec>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// A 20-byte text as the server holds it: GBK, the first byte in each
+// register's low half, up to its first zero byte.
+QByteArray registerBytes(const QVector<quint16> &words)
+{
+    QByteArray bytes;
+    for (quint16 word : words) {
+        bytes.append(char(word & 0xFF));
+        bytes.append(char(word >> 8));
+    }
+    const int end = bytes.indexOf('\0');
+    return end >= 0 ? bytes.left(end) : bytes;
+}
+
+QVector<quint16> textRegisters(const QByteArray &text)
+{
+    QByteArray bytes = text;
+    bytes.append(QByteArray(20 - bytes.size(), '\0'));
+    QVector<quint16> words;
+    for (int i = 0; i < 20; i += 2)
+        words.append(quint16((quint8(bytes[i + 1]) << 8) | quint8(bytes[i])));
+    return words;
+}
+
+// The 32-bit pattern of two registers, in either word order, is `bits`.
+bool holdsBits(const QVector<quint16> &words, quint32 bits)
+{
+    return words.size() == 2
+        && ((quint32(words[0]) << 16 | words[1]) == bits || (quint32(words[1]) << 16 | words[0]) == bits);
+}
+
+quint32 bitsOf(float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+} // namespace
 
 // The soft keyboard on the screens' numeric field, with the real tag service
 // and the libmodbus test server: opening, typing, writing, closing.
@@ -32,6 +79,8 @@ private slots:
     void escapeLeavesTheRegister();
     void touchPutsTheCaretUnderTheFinger();
     void openingRepaintsOnlyThePanelAndTheField();
+    void entryWrittenExactlyOrRefused_data();
+    void entryWrittenExactlyOrRefused();
 
 private:
     NumberIOField *openField(int value, const QPointF &pos = QPointF(100, 100));
@@ -195,6 +244,140 @@ void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
         QTRY_VERIFY(!panel()->graphicsProxyWidget());
         cleanup();
     }
+}
+
+// Every kind of entry field as an operator meets it, keys tapped on the real
+// keyboard (Ctrl+A as a real key event): what reaches the controller is
+// exactly what was typed, or nothing, and then the keyboard says which key it
+// refused. Nothing is cut or dropped into another value.
+void tst_KeypadOnFields::entryWrittenExactlyOrRefused_data()
+{
+    QTest::addColumn<QString>("field");       // "integer", "unsigned", "float", "text"
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<bool>("keyboardOpen");   // keys on the keyboard, else on the field
+    QTest::addColumn<QString>("keys");        // "\x01": Ctrl+A
+    QTest::addColumn<QString>("refused");     // the key refused; empty: all taken
+    QTest::addColumn<QString>("written");     // what the controller then holds
+
+    QTest::newRow("5.5 on an integer field") << "integer" << 5 << true << "5.5" << "." << "7";
+    QTest::newRow("a sign on an unsigned field") << "unsigned" << 5 << true << "-5" << "+/-" << "9";
+    QTest::newRow("a digit past the field's length") << "integer" << 3 << true << "1234" << "4" << "7";
+    QTest::newRow("2.75 on a two-decimal float") << "float" << 8 << true << "2.75" << "" << "2.75";
+    QTest::newRow("a third decimal") << "float" << 8 << true << "2.755" << "5" << "0";
+    QTest::newRow("Ctrl+A in a text field") << "text" << 20 << true << "\x01" "ab" << "" << "ab";
+    QTest::newRow("Ctrl+A, keyboard closed") << "text" << 20 << false << "c\x01" "d" << "" << "cd";
+    QTest::newRow("a letter past the text's length") << "text" << 8 << true << "abcdefghi" << "i" << "Line 1";
+}
+
+void tst_KeypadOnFields::entryWrittenExactlyOrRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(int, maxLength);
+    QFETCH(bool, keyboardOpen);
+    QFETCH(QString, keys);
+    QFETCH(QString, refused);
+    QFETCH(QString, written);
+
+    const bool text = field == QLatin1String("text");
+    const ItemTestBed::Tag tag = text ? ItemTestBed::Text
+        : field == QLatin1String("float") ? ItemTestBed::F32
+        : field == QLatin1String("unsigned") ? ItemTestBed::U16 : ItemTestBed::I16;
+    const int reg = ItemTestBed::registerOf(tag);
+    const auto serverWords = [&](int count) {
+        return m_bed->server().values(ModbusTestServer::HoldingRegisters, reg, count);
+    };
+    const auto holds = [&](const QString &value) {
+        if (text)
+            return QString::fromLatin1(registerBytes(serverWords(10))) == value;
+        if (tag == ItemTestBed::F32)
+            return holdsBits(serverWords(2), bitsOf(value.toFloat()));
+        return qint16(serverWords(1).value(0)) == value.toInt();
+    };
+    LineEditItem *item = nullptr;
+    QString shown;
+    if (text) {
+        QVERIFY(m_bed->setServerWords(reg, textRegisters("Line 1")));
+        auto *string = new StringIOField;
+        string->setMaxLength(maxLength);
+        item = string;
+        shown = QStringLiteral("Line 1");
+    } else {
+        auto *number = new NumberIOField;
+        if (tag == ItemTestBed::F32) {
+            QVERIFY(m_bed->setServerWords(reg, {0, 0}));
+            number->setDecimals(2);
+            shown = QStringLiteral("0.00");
+        } else {
+            const int start = tag == ItemTestBed::U16 ? 9 : 7;
+            QVERIFY(m_bed->setServerWords(reg, {quint16(start)}));
+            shown = QString::number(start);
+        }
+        number->setMaxLength(maxLength);
+        number->setInitialized(true);
+        item = number;
+    }
+    item->setGeometry(QRectF(0, 0, 200, 40));
+    item->setTagId(tag);
+    m_bed->add(item, QPointF(100, 100), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(item->text(), shown, ItemTestBed::WaitMs);
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, m_bed->viewPoint(item, QPointF(10, 10)));
+    InputContext *keyboard = InputContext::instance();
+    BaseInputPanel *open = text ? static_cast<BaseInputPanel *>(keyboard->stringPanel())
+                                : static_cast<BaseInputPanel *>(panel());
+    QTRY_VERIFY(open->isVisible());
+    // The old text, selected on opening, looks selected: the first key replaces it.
+    QCOMPARE(open->inputLine()->selectedText(), shown);
+    if (!keyboardOpen) {
+        keyboard->hideInputPanel();
+        QVERIFY(item->hasFocus());
+    }
+
+    for (const QChar c : keys) {
+        if (c == QChar(1)) {
+            QKeyEvent control(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+            QApplication::sendEvent(m_bed->view(), &control);
+        } else if (!keyboardOpen) {
+            QTest::keyClick(m_bed->view(), c.toLatin1());
+        } else if (text) {
+            click(keyboard->stringPanel()->letterKey(QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(c)));
+        } else {
+            QPushButton *key = panel()->key(c == QLatin1Char('-') ? '-' : c.unicode());
+            // A key not offered looks disabled; a finger on it reaches the panel.
+            if (key->isEnabled())
+                click(key);
+            else
+                QTest::mouseClick(panel(), Qt::LeftButton, Qt::NoModifier, key->geometry().center());
+        }
+    }
+    QVERIFY(!item->text().contains(QChar(1)));
+    if (!refused.isEmpty()) {
+        QVERIFY(keyboard->refusesEntry());
+        QVERIFY(open->refusalLabel()->isVisible());
+        QVERIFY2(open->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: ") + refused),
+                 qPrintable(open->refusalLabel()->text()));
+        if (!text)
+            QCOMPARE(panel()->key('.')->isEnabled(), tag == ItemTestBed::F32);
+        // Enter does not take the entry; a tap outside leaves it.
+        click(text ? static_cast<QWidget *>(keyboard->stringPanel()->enterKey()) : panel()->key(13));
+        QVERIFY(open->isVisible());
+        QWindow *window = m_bed->view()->windowHandle();
+        const QPoint outside = m_bed->view()->viewport()->mapTo(m_bed->view(), m_bed->viewPoint(item, QPointF(-80, 10)));
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, outside);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, outside);
+        QVERIFY(!open->isVisible());
+        QTest::qWait(ItemTestBed::QuietMs);
+        QVERIFY2(holds(written), qPrintable(QStringLiteral("the controller's value changed")));
+        QTRY_COMPARE_WITH_TIMEOUT(item->text(), shown, ItemTestBed::WaitMs);
+        return;
+    }
+    QVERIFY(!keyboard->refusesEntry());
+    if (keyboardOpen)
+        click(text ? static_cast<QWidget *>(keyboard->stringPanel()->enterKey()) : panel()->key(13));
+    else
+        QTest::keyClick(m_bed->view(), Qt::Key_Return);
+    QTRY_VERIFY2_WITH_TIMEOUT(holds(written), qPrintable(QStringLiteral("the controller holds another value")),
+                              ItemTestBed::WaitMs);
+    QVERIFY(!open->isVisible());
 }
 
 int main(int argc, char *argv[])
