@@ -4,6 +4,7 @@
 #include "MainWidget.h"
 #include "PanelAutostartMetaDate.h"
 #include "RuntimeSettings.h"
+#include "ShowTooltips.h"
 #include "TcpServer.h"
 
 #include <QEvent>
@@ -59,6 +60,9 @@ bool ScreensaverPage::event(QEvent *event)
     if (event->type() == QEvent::Show) {
         m_saverMinutesBox->setValue(RuntimeSettings::getValue("ScreenSaver/SCRWaitTime").toInt());
         m_backlightMinutesBox->setValue(RuntimeSettings::getValue("ScreenSaver/BLWaitTime").toInt());
+    } else if (event->type() == QEvent::Hide) {
+        // The boxes' range tip belongs to this page only.
+        showTooltips(nullptr, QString());
     }
     return QWidget::event(event);
 }

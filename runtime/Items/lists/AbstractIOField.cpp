@@ -4,6 +4,7 @@
 #include "HMIService.h"
 #include "ItemSupport.h"
 #include "OperationRecordText.h"
+#include "QSSMessageBox.h"
 #include "TagDataType.h"
 #include "TagValueConverter.h"
 
@@ -218,6 +219,7 @@ int AbstractIOField::writeIndex(int index)
     const double number = m_dataType == TagType_UInt64 ? double(written.toULongLong()) : double(written.toLongLong());
     if (number > upper || number < lower) {
         setCurrentIndex(m_tagIndex);
+        refuseBeyondLimits(index, lower, upper);
         return 0;
     }
     const int result = tags->setTagValue(tagId(), written, 0, 0, true, true, 0, false);
@@ -231,6 +233,24 @@ int AbstractIOField::writeIndex(int index)
     if (m_editMode == Input)
         setCurrentIndex(index);
     return result;
+}
+
+void AbstractIOField::refuseBeyondLimits(int index, double lower, double upper)
+{
+    if (!HMIMetaInfo::isShowLimitEnabled())
+        return;
+    const QString text = QCoreApplication::translate("AbstractIOField",
+                                                     "\"%1\" is beyond the tag's limits (Min:%2 Max:%3): nothing was written.")
+                             .arg(m_entries.value(index), QString::number(lower, 'g', 15), QString::number(upper, 'g', 15));
+    // After the press or the list's release that chose it: the list closes first.
+    QMetaObject::invokeMethod(
+        this,
+        [text] {
+            QSSMessageBox box(QSSMessageBox::Warning, QCoreApplication::translate("NumberIOField", "Information"), text,
+                              HMIMetaInfo::mainWidget());
+            box.exec();
+        },
+        Qt::QueuedConnection);
 }
 
 void AbstractIOField::recordWrite(const QVariant &oldValue, const QVariant &newValue)

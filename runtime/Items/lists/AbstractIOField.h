@@ -76,6 +76,9 @@ private:
     // The entry selector of a whole tag value (-1: none).
     qint64 selectorOf(quint64 bits, qint64 value) const;
     bool composeWrite(int index, QVariant *written);
+    // An entry the tag's limits refuse is answered on screen (when the
+    // project shows limit breaches), the reason in words.
+    void refuseBeyondLimits(int index, double lower, double upper);
 
     int m_listMode = NoMode;
     QStringList m_entries;

@@ -3,6 +3,8 @@
 #include "EntryLineEdit.h"
 #include "EntryTableModel.h"
 #include "EntryValidators.h"
+#include "HMIMetaInfo.h"
+#include "QSSMessageBox.h"
 #include "QLongLongValidator.h"
 #include "TagDataType.h"
 
@@ -80,6 +82,7 @@ QWidget *EntryDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
     const int type = index.model()->index(row.row(), EntryTableModel::TypeColumn).data().toInt();
     const int decimals = index.model()->index(row.row(), EntryTableModel::DecimalsColumn).data().toInt();
     auto *editor = new EntryLineEdit(tagId, parent);
+    editor->setDecimals(decimals);
     if (type != 10 && type != 11 && type != 14)
         editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     editor->setValidator(validatorFor(type, decimals));
@@ -103,6 +106,29 @@ void EntryDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, con
         QItemDelegate::setModelData(editor, model, index);
         return;
     }
-    if (m_model)
-        m_model->setCellText(index, edit->text());
+    if (!m_model)
+        return;
+    const EntryTableModel::CellEntry entry = m_model->setCellText(index, edit->text());
+    if (entry == EntryTableModel::CellEntry::Taken || entry == EntryTableModel::CellEntry::Unchanged)
+        return;
+    // Said once the editor is closed: a box of its own within the table's
+    // commit would run the view's events while the editor goes.
+    QString why = QCoreApplication::translate("NumberIOField", "The input value exceeds limit!");
+    if (entry == EntryTableModel::CellEntry::NotADateTime) {
+        why = tr("Enter the date and time as yyyy-MM-dd hh:mm:ss.");
+    } else {
+        const int row = index.row();
+        const int tagId = index.model()->index(row, EntryTableModel::TagColumn).data().toInt();
+        const int decimals = index.model()->index(row, EntryTableModel::DecimalsColumn).data().toInt();
+        why += QLatin1Char('\n') + EntryLineEdit::limitsText(tagId, decimals);
+    }
+    const QString entered = edit->text();
+    QMetaObject::invokeMethod(
+        const_cast<EntryDelegate *>(this),
+        [entered, why] {
+            QSSMessageBox box(QSSMessageBox::Warning, QCoreApplication::translate("NumberIOField", "Information"),
+                              QStringLiteral("\"%1\": ").arg(entered) + why, HMIMetaInfo::mainWidget());
+            box.exec();
+        },
+        Qt::QueuedConnection);
 }

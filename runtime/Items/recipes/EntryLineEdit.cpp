@@ -9,6 +9,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTime>
 
+#include <cmath>
+
 namespace {
 
 // Drivers whose text tags keep two bytes of their own.
@@ -56,13 +58,27 @@ void EntryLineEdit::slot_textEdited(const QString &text)
                    + UtilsHelper::getCurrentTime().toString(QStringLiteral("hh:mm:ss")));
         return;
     }
+    setToolTip(limitsText(m_tagId, m_decimals).replace(QLatin1Char(' '), QLatin1Char('\n')));
+}
+
+QString EntryLineEdit::limitsText(int tagId, int decimals)
+{
+    HMIService *s = HMIService::getHMIService();
+    if (!s)
+        return QString();
     double upper = 0;
     double lower = 0;
-    s->tagLimit(m_tagId, &upper, &lower);
-    QString tip = QCoreApplication::translate("QObject", "Min:%1 Max:%2")
-                      .arg(QString::number(lower, 'g', QLocale::FloatingPointShortest),
-                           QString::number(upper, 'g', QLocale::FloatingPointShortest));
-    setToolTip(tip.replace(QLatin1Char(' '), QLatin1Char('\n')));
+    s->tagLimit(tagId, &upper, &lower);
+    // The element holds raw x 10^decimals of what is typed (floats excepted).
+    const int type = s->tagDataType(tagId);
+    if (decimals > 0 && type != 7 && type != 8) {
+        const double scale = std::pow(10.0, decimals);
+        upper /= scale;
+        lower /= scale;
+    }
+    return QCoreApplication::translate("QObject", "Min:%1 Max:%2")
+        .arg(QString::number(lower, 'g', QLocale::FloatingPointShortest),
+             QString::number(upper, 'g', QLocale::FloatingPointShortest));
 }
 
 void EntryLineEdit::mouseReleaseEvent(QMouseEvent *event)

@@ -339,17 +339,17 @@ void EntryTableModel::setDefaultValues(bool convert)
     m_modified = true;
 }
 
-void EntryTableModel::setCellText(const QModelIndex &index, const QString &input)
+EntryTableModel::CellEntry EntryTableModel::setCellText(const QModelIndex &index, const QString &input)
 {
     const int row = index.row();
     if (!validRow(row))
-        return;
+        return CellEntry::Unchanged;
     const RecipeElement &e = m_layout.elements.at(row);
     QString text = input;
     if (e.tagType >= 1 && e.tagType <= 8 && e.decimals > 0)
         text = QString::number(text.toDouble(), 'f', qBound(0, e.decimals, 15));
     else if (e.tagType == kEntryDateTimeType && text.size() != 19)
-        return;
+        return CellEntry::NotADateTime;
     if (!entryTextType(e.tagType)) {
         double v = text.toDouble();
         if (e.decimals != 0 && e.tagType != 7 && e.tagType != 8)
@@ -361,15 +361,16 @@ void EntryTableModel::setCellText(const QModelIndex &index, const QString &input
         if (entryService())
             entryService()->tagLimit(e.tagId, &upper, &lower);
         if (!(v >= lower && v <= upper))
-            return;
+            return CellEntry::BeyondLimits;
     }
     const QModelIndex cell = this->index(row, ValueColumn);
     const QString current = valueText(row);
     if (current == text)
-        return;
+        return CellEntry::Unchanged;
     emit valueChanged(displayName(row), current, text);
     setData(cell, text, Qt::EditRole);
     m_modified = true;
+    return CellEntry::Taken;
 }
 
 void EntryTableModel::writeToDevice(bool forceOnline)

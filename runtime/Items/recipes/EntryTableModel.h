@@ -62,10 +62,12 @@ public:
     bool saveDataRecord(const QString &recipe, const QString &record, const QString &name, bool add,
                         bool withDisplayName);
     void setDefaultValues(bool convert);
+    // What became of a text given to setCellText.
+    enum class CellEntry { Taken, Unchanged, NotADateTime, BeyondLimits };
     // Takes an operator's text for the value of the index's row: dropped when
     // it breaks the date-time length rule, the tag's limits or the range of
     // the tag's type, or is unchanged.
-    void setCellText(const QModelIndex &index, const QString &text);
+    CellEntry setCellText(const QModelIndex &index, const QString &text);
     void writeToDevice(bool forceOnline);
     void takeDeviceValues(bool readNow, int recipeId);
     bool synchronizeWithTags(int recipeId);

@@ -1,6 +1,7 @@
 #include "InputDialog.h"
 
 #include "RecipeDialogFrame.h"
+#include "ShowTooltips.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QRegularExpressionValidator>
@@ -35,6 +36,8 @@ void InputDialog::slot_buttonOk()
 {
     if (m_name->text().trimmed().isEmpty()) {
         m_name->setFocus();
+        // OK stays without a record: the operator is told why.
+        showTooltips(m_name, tr("Please enter a name: it must not be empty."));
         return;
     }
     accept();

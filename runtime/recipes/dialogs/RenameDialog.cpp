@@ -1,6 +1,7 @@
 #include "RenameDialog.h"
 
 #include "RecipeDialogFrame.h"
+#include "ShowTooltips.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QRegularExpressionValidator>
@@ -40,6 +41,8 @@ void RenameDialog::slot_buttonOk()
 {
     if (m_name->text().trimmed().isEmpty()) {
         m_name->setFocus();
+        // OK stays without a record: the operator is told why.
+        showTooltips(m_name, tr("Please enter a name: it must not be empty."));
         return;
     }
     accept();

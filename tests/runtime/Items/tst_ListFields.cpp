@@ -2,6 +2,8 @@
 #include "GraphicIOField.h"
 #include "HMIMetaInfo.h"
 #include "ItemTestBed.h"
+#include "ModalDriver.h"
+#include "QSSMessageBox.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "SymbolicIOField.h"
@@ -222,11 +224,28 @@ void tst_ListFields::pickAboveTheLimitWritesNothing()
     SymbolicIOField *item = textField(ItemTestBed::Limited, RangeList);
     QTRY_COMPARE(item->currentIndex(), 2);
     m_bed->recorder()->calls.clear();
+    // The project shows limit breaches: each refusal is told in a box, with
+    // the entry and the limits.
+    HMIMetaInfo::setShowLimitEnabled(true);
+    const auto quiet = qScopeGuard([] { HMIMetaInfo::setShowLimitEnabled(false); });
+    QStringList told;
+    ModalDriver driver;
+    for (int box = 0; box < 2; ++box) {
+        driver.then([&told](QDialog *dialog) {
+            if (auto *message = qobject_cast<QSSMessageBox *>(dialog))
+                told << message->text();
+            dialog->accept();
+        });
+    }
     QCOMPARE(item->writeIndex(3), 0);   // 20: above the upper limit 10
     QCOMPARE(writes(), 0);
     QCOMPARE(item->currentIndex(), 2);
     QCOMPARE(item->writeIndex(0), 0);   // 0: below the lower limit 2
     QCOMPARE(writes(), 0);
+    QTRY_VERIFY(driver.idle());
+    told.sort();
+    QCOMPARE(told, (QStringList{ QStringLiteral("\"T:Far\" is beyond the tag's limits (Min:2 Max:10): nothing was written."),
+                                 QStringLiteral("\"T:Idle\" is beyond the tag's limits (Min:2 Max:10): nothing was written.") }));
 }
 
 void tst_ListFields::inputKeepsItsPickAndRecords()

@@ -2,7 +2,9 @@
 #include "EntryLineEdit.h"
 #include "EntryTableModel.h"
 #include "EntryValidators.h"
+#include "ModalDriver.h"
 #include "QLongLongValidator.h"
+#include "QSSMessageBox.h"
 #include "TagDataType.h"
 #include "RecipeViewBed.h"
 
@@ -160,7 +162,7 @@ void tst_EntryTableModel::editsCheckedAgainstLimits()
     // Sugar's upper limit is LimitA's value: 400 refuses 5 (500 raw).
     m_bed.setTag(RecipeViewBed::LimitA, 400);
     QTRY_COMPARE(m_bed.service()->tagValue(RecipeViewBed::LimitA).toInt(), 400);
-    model.setCellText(value(model, SugarRow), QStringLiteral("5"));
+    QCOMPARE(model.setCellText(value(model, SugarRow), QStringLiteral("5")), EntryTableModel::CellEntry::BeyondLimits);
     QCOMPARE(value(model, SugarRow).data().toString(), QStringLiteral("12.34"));
     QCOMPARE(changed.count(), 0);
     QVERIFY(!model.isModified());
@@ -173,14 +175,14 @@ void tst_EntryTableModel::editsCheckedAgainstLimits()
     QVERIFY(model.isModified());
     // The same text again: no signal, the mark as it was.
     model.setModified(false);
-    model.setCellText(value(model, SugarRow), QStringLiteral("5.00"));
+    QCOMPARE(model.setCellText(value(model, SugarRow), QStringLiteral("5.00")), EntryTableModel::CellEntry::Unchanged);
     QCOMPARE(changed.count(), 1);
     QVERIFY(!model.isModified());
     // Without limits of its own the tag's type bounds the entry: no 70000 in a uint16.
-    model.setCellText(value(model, StepsRow), QStringLiteral("70000"));
+    QCOMPARE(model.setCellText(value(model, StepsRow), QStringLiteral("70000")), EntryTableModel::CellEntry::BeyondLimits);
     QCOMPARE(value(model, StepsRow).data().toString(), QStringLiteral("1"));
     QCOMPARE(changed.count(), 1);
-    model.setCellText(value(model, StepsRow), QStringLiteral("65535"));
+    QCOMPARE(model.setCellText(value(model, StepsRow), QStringLiteral("65535")), EntryTableModel::CellEntry::Taken);
     QCOMPARE(value(model, StepsRow).data().toString(), QStringLiteral("65535"));
     // A text is not checked as a number.
     model.setCellText(value(model, TextRow), QStringLiteral("zzz"));
@@ -201,7 +203,8 @@ void tst_EntryTableModel::dateTimeEntries()
 
     EntryTableModel model;
     QVERIFY(loadRecipe(model));
-    model.setCellText(value(model, WhenRow), QStringLiteral("2024-2-29 8:05:00"));
+    QCOMPARE(model.setCellText(value(model, WhenRow), QStringLiteral("2024-2-29 8:05:00")),
+             EntryTableModel::CellEntry::NotADateTime);
     QVERIFY(!model.isModified());
     model.setCellText(value(model, WhenRow), QStringLiteral("2024-02-29 08:05:00"));
     QCOMPARE(value(model, WhenRow).data().toString(), QStringLiteral("2024-02-29 08:05:00"));
@@ -298,7 +301,23 @@ void tst_EntryTableModel::editorsByType()
     m_bed.setTag(RecipeViewBed::LimitA, 2000);
     QTRY_COMPARE(m_bed.service()->tagValue(RecipeViewBed::LimitA).toInt(), 2000);
     emit sugarEdit->textEdited(QString());
-    QCOMPARE(sugarEdit->toolTip(), QStringLiteral("Min:-32768\nMax:2000"));
+    // In what is typed (two decimals), as the entry is checked: not the raw words.
+    QCOMPARE(sugarEdit->toolTip(), QStringLiteral("Min:-327.68\nMax:20"));
+    // An entry the element cannot hold is answered with its limits, in the
+    // form they are typed, once the editor has closed.
+    QStringList told;
+    ModalDriver driver;
+    driver.then([&told](QDialog *dialog) {
+        if (auto *box = qobject_cast<QSSMessageBox *>(dialog))
+            told << box->text();
+        dialog->accept();
+    });
+    const QString sugarBefore = value(model, SugarRow).data().toString();
+    sugarEdit->setText(QStringLiteral("70"));
+    delegate.setModelData(sugarEdit, &model, value(model, SugarRow));
+    QCOMPARE(value(model, SugarRow).data().toString(), sugarBefore);
+    QTRY_VERIFY(driver.idle());
+    QCOMPARE(told, QStringList{ QStringLiteral("\"70\": The input value exceeds limit!\nMin:-327.68 Max:20") });
     emit textEdit->textEdited(QStringLiteral("ab"));
     QCOMPARE(textEdit->toolTip(), QStringLiteral("2/19"));
     QCOMPARE(textEdit->maxLength(), 19);

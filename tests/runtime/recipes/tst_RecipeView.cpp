@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QScopeGuard>
 #include <QTranslator>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -700,6 +701,9 @@ void tst_RecipeView::nameDialogs()
         dialog->show();
         ok->click();
         QVERIFY(dialog->isVisible());
+        // Not without a word: the tip beside the name says why.
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(QLatin1String("must not be empty")), qPrintable(QToolTip::text()));
         name->setText(QStringLiteral("   "));
         ok->click();
         QVERIFY(dialog->isVisible());
