@@ -77,13 +77,10 @@ void restore(QObject *editor, const QVariant &value)
 {
     if (!editor || !value.isValid())
         return;
-    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->setText(value.toString());
-        line->selectAll();
-    } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
-        spin->setProperty("value", value);
-        spin->selectAll();
-    }
+    else if (qobject_cast<QAbstractSpinBox *>(editor))
+        editor->setProperty("value", value);
 }
 
 QString ruleOf(const QObject *editor)

@@ -10,7 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QStyle>
 
 namespace {
 
@@ -43,6 +43,7 @@ NumberInputPanel::NumberInputPanel(InputContext *context, QWidget *parent)
         for (int column = 0; column < 3; ++column) {
             const QString text = QString::fromLatin1(rows[row][column]);
             auto *key = new KeyButton(text, this);
+            key->setProperty("offered", true);
             const int id = text == QLatin1String("+/-") ? '-' : text.at(0).unicode();
             m_keyGroup->addButton(key, id);
             grid->addWidget(key, row + 2, column);
@@ -65,19 +66,32 @@ QPushButton *NumberInputPanel::key(int id) const
 
 void NumberInputPanel::offerKeys(bool point, bool sign)
 {
-    m_keyGroup->button('.')->setEnabled(point);
-    m_keyGroup->button('-')->setEnabled(sign);
+    offerKey('.', point);
+    offerKey('-', sign);
 }
 
-bool NumberInputPanel::offered(int id) const
+// Not disabled: a disabled key's press would go nowhere in a panel that a
+// scene holds, and the tap would pass without a word.
+void NumberInputPanel::offerKey(int id, bool offered)
+{
+    QAbstractButton *key = m_keyGroup->button(id);
+    if (key->property("offered").toBool() == offered)
+        return;
+    key->setProperty("offered", offered);
+    key->style()->unpolish(key);
+    key->style()->polish(key);
+    key->update();
+}
+
+bool NumberInputPanel::offers(int id) const
 {
     const QAbstractButton *key = m_keyGroup->button(id);
-    return !key || key->isEnabled();
+    return !key || key->property("offered").toBool();
 }
 
 void NumberInputPanel::type(int id)
 {
-    if (!offered(id)) {
+    if (!offers(id)) {
         emit keyRefused(QChar(id));
         return;
     }
@@ -102,17 +116,6 @@ void NumberInputPanel::slot_buttonClicked(int id)
     if (key && key->pressLock())
         return;
     type(id);
-}
-
-void NumberInputPanel::mousePressEvent(QMouseEvent *event)
-{
-    BaseInputPanel::mousePressEvent(event);
-    for (QAbstractButton *key : m_keyGroup->buttons()) {
-        if (!key->isEnabled() && key->geometry().contains(event->pos())) {
-            emit keyRefused(QChar(m_keyGroup->id(key)));
-            return;
-        }
-    }
 }
 
 QRect NumberInputPanel::refusalArea() const

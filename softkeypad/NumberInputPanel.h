@@ -23,21 +23,20 @@ public:
 
     QLabel *limitLabel() const { return m_limitLabel; }
     QPushButton *key(int id) const;
-    // The point and the sign key, offered only to an editor that takes them.
+    // The point and the sign key, offered only to an editor that takes them:
+    // a key not offered looks greyed, and a tap on it is refused in words.
     void offerKeys(bool point, bool sign);
+    bool offers(int id) const;
 
 public slots:
     void slot_buttonClicked(int id);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // A tap on a key that is not offered (Qt gives a disabled key's press to
-    // its panel): refused in words, never silently dropped.
-    void mousePressEvent(QMouseEvent *event) override;
     QRect refusalArea() const override;
 
 private:
-    bool offered(int id) const;
+    void offerKey(int id, bool offered);
     void type(int id);
 
 private:

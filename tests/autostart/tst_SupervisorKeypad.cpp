@@ -119,7 +119,7 @@ void tst_SupervisorKeypad::addressEntryRefusesBadParts()
     NumberInputPanel *panel = keyboard()->numberPanel();
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(keyboard()->currentPanel(), panel);
-    QVERIFY(!panel->key('-')->isEnabled());
+    QVERIFY(!panel->offers('-'));
     for (const QChar c : QStringLiteral("192.168.1.300.1"))
         click(panel->key(c.unicode()));
     QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));

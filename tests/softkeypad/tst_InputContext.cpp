@@ -384,11 +384,8 @@ void tapKey(BaseInputPanel *panel, QChar c)
                           : letters->digitKey((c.digitValue() + 9) % 10);
     }
     QVERIFY(key);
-    // A key not offered is disabled: the press reaches its panel, as a finger's does.
-    QWidget *receiver = key->isEnabled() ? static_cast<QWidget *>(key) : static_cast<QWidget *>(panel);
-    const QPoint at = key->isEnabled() ? key->rect().center() : key->geometry().center();
-    QTest::mousePress(receiver, Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(receiver, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mousePress(key, Qt::LeftButton);
+    QTest::mouseRelease(key, Qt::LeftButton);
 }
 
 void tapEnter(BaseInputPanel *panel)
@@ -471,6 +468,11 @@ void tst_InputContext::refusedKeyHoldsTheEntry()
     }
     QVERIFY(keyboard()->refusesEntry());
     QCOMPARE(text(), shown);
+    if (auto *numbers = qobject_cast<NumberInputPanel *>(panel)) {
+        // Offered only where the editor can take them.
+        QCOMPARE(numbers->offers('.'), editor == QLatin1String("address"));
+        QCOMPARE(numbers->offers('-'), editor == QLatin1String("count"));
+    }
     QVERIFY(panel->refusalLabel()->isVisible());
     QCOMPARE(panel->refusalLabel()->text(), refusal);
     // Over the line, moving no key.

@@ -341,12 +341,7 @@ void tst_KeypadOnFields::entryWrittenExactlyOrRefused()
         } else if (text) {
             click(keyboard->stringPanel()->letterKey(QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(c)));
         } else {
-            QPushButton *key = panel()->key(c == QLatin1Char('-') ? '-' : c.unicode());
-            // A key not offered looks disabled; a finger on it reaches the panel.
-            if (key->isEnabled())
-                click(key);
-            else
-                QTest::mouseClick(panel(), Qt::LeftButton, Qt::NoModifier, key->geometry().center());
+            click(panel()->key(c.unicode()));
         }
     }
     QVERIFY(!item->text().contains(QChar(1)));
@@ -355,8 +350,10 @@ void tst_KeypadOnFields::entryWrittenExactlyOrRefused()
         QVERIFY(open->refusalLabel()->isVisible());
         QVERIFY2(open->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: ") + refused),
                  qPrintable(open->refusalLabel()->text()));
-        if (!text)
-            QCOMPARE(panel()->key('.')->isEnabled(), tag == ItemTestBed::F32);
+        if (!text) {
+            QCOMPARE(panel()->offers('.'), tag == ItemTestBed::F32);
+            QCOMPARE(panel()->offers('-'), tag != ItemTestBed::U16);
+        }
         // Enter does not take the entry; a tap outside leaves it.
         click(text ? static_cast<QWidget *>(keyboard->stringPanel()->enterKey()) : panel()->key(13));
         QVERIFY(open->isVisible());
