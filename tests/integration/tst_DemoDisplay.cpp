@@ -1508,6 +1508,8 @@ int darkPixels(const QImage &image, const QRect &rect)
 }
 
 const QColor kKeypadGround(0xa8, 0xb0, 0xbc);
+// The keyboard's words of a refused key: white on this red.
+const QColor kRefusalRed(0xc6, 0x28, 0x28);
 
 // The number keyboard's rectangle in a picture of the display, by its ground colour.
 QRect keypadIn(const QImage &image)
@@ -1779,6 +1781,29 @@ void tst_DemoDisplay::keyboardWritesTheField()
     QVERIFY(tap(field.x(), field.y()));
     QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
     QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
+    QVERIFY(tap(60, 400));
+    QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+    QTest::qWait(scaledMs(1000));
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 60), 42);
+
+    // "5.5" on this whole-number field: the point is refused at its key, in
+    // words on the keyboard; the entry is held (Enter takes nothing, no 55
+    // is written) and left with a tap outside.
+    QVERIFY(tap(field.x(), field.y()));
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    const QPoint five = keyCentre(panel, 1, 2);
+    for (const QPoint &key : { five, keyCentre(panel, 2, 0), five, keyCentre(panel, 3, 1) }) {
+        QVERIFY(tap(key.x(), key.y()));
+        QTest::qWait(300);
+    }
+    QTest::qWait(SettleMs);
+    const QImage refused = grabDisplay();
+    refused.save(screenshotFolder() + QStringLiteral("/demo_keyboard_point_refused.png"));
+    QVERIFY2(keypadIn(refused).isValid(), "Enter took the entry with the refused point");
+    QVERIFY2(pixelsOf(refused, panel, kRefusalRed) > 300, "the keyboard did not say it refused the point");
+    QString said;
+    QVERIFY2(displayShows(QRect(panel.left(), panel.top(), panel.width(), 60), QStringLiteral("accepted"), SettleMs * 4, &said),
+             qPrintable(QStringLiteral("the keyboard reads \"%1\"").arg(said)));
     QVERIFY(tap(60, 400));
     QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
     QTest::qWait(scaledMs(1000));
@@ -4896,6 +4921,9 @@ void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
         QVERIFY2(tapUntilShown(water, [&keypad] { return (keypad = keyboardIn(grabDisplay())).isValid(); }, WaitMs),
                  qPrintable(fail("no keyboard for Water")));
     QTest::qWait(SettleMs);
+    // The keyboard names the element's limits as they are typed (one decimal): up to 6553.5.
+    QVERIFY2(displayShows(QRect(keypad.left(), keypad.top(), keypad.width(), 70), QStringLiteral("6553.5"), SettleMs * 4, &said),
+             qPrintable(fail(QStringLiteral("the keyboard's limits read \"%1\"").arg(said))));
     for (int i = 0; i < 6; ++i) {
         const QPoint backspace = keyCentre(keypad, 3, 3);
         QVERIFY(tap(backspace.x(), backspace.y()));
@@ -4903,11 +4931,22 @@ void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
     }
     QVERIFY(xdotool({ "type", "--delay", "100", "7000.0" }));
     QTest::qWait(SettleMs);
-    grabDisplay().save(shots + QStringLiteral("/demo_recipe_refusal_typed.png"));
+    const QImage typed = grabDisplay();
+    typed.save(shots + QStringLiteral("/demo_recipe_refusal_typed.png"));
     QVERIFY(pressKey(QStringLiteral("Return")));
     QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), qPrintable(fail("the keyboard stays")), WaitMs);
+    // Answered in words, with the element's limits; its OK at its lower right.
+    QRect box;
+    QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(typed, grabDisplay())).isValid(), qPrintable(fail("no box for 7000.0")), WaitMs);
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_recipe_refusal.png"));
+    QVERIFY2(displayShows(box, QStringLiteral("exceeds limit"), SettleMs * 4, &said),
+             qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
+    QVERIFY2(said.contains(QLatin1String("6553.5")), qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                           [&typed] { return !questionBox(typed, grabDisplay()).isValid(); }, WaitMs),
+             qPrintable(fail("the box stays")));
+    QTest::qWait(SettleMs);
     QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), SettleMs * 4, &said),
              qPrintable(fail(QStringLiteral("after 7000.0 Water reads \"%1\"").arg(said))));
     QVERIFY2(!said.contains(QLatin1String("7000")), qPrintable(fail(said)));

@@ -11,6 +11,7 @@
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
+#include "ScreenText.h"
 #include "SupervisedPanel.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
@@ -31,9 +32,23 @@ const int StartWaitMs = scaledMs(90000);
 const int WaitMs = scaledMs(20000);
 // The demo's start screen: "Settings"; on the pages, Apply.
 const QPoint kStartToSettings(755, 342);
+// "Static IP Address" on the NetWork page.
+const QPoint kStaticAddressing(120, 120);
 const QColor kPanelGround(0xa8, 0xb0, 0xbc);
 // The text panel is ten keys wide; the number panel four.
 const int kNumberPanelWidest = 400;
+// The keyboard's words of a refused key: white on this red.
+const QColor kRefusalRed(0xc6, 0x28, 0x28);
+
+int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    }
+    return count;
+}
 
 // The box of the keyboard's ground colour on the display; empty without one.
 QRect keyboardIn(const QImage &image)
@@ -106,6 +121,8 @@ private slots:
     void cleanupTestCase();
     void numberFieldTakesTheNumberPanel_data();
     void numberFieldTakesTheNumberPanel();
+    void refusedEntryLeavesTheValue_data();
+    void refusedEntryLeavesTheValue();
     void cleanup();
 
 private:
@@ -287,6 +304,114 @@ void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel()
     QVERIFY2(waitForLog(applied, QStringLiteral("settings panel: page 1")),
              qPrintable(failure("Apply did not lead back to the menu", QStringLiteral("keypad_%1_applied.png").arg(name))));
     QCOMPARE(QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString(), digits);
+    QTest::qWait(scaledMs(800));
+}
+
+// A key the field cannot take is refused on the keyboard in words (999
+// minutes on a 0..255 field, a part of 300 in an address), the entry is
+// held (Enter does not take it) and left with a tap outside: nothing else
+// than the old value is applied, no value cut to 99 or 30.1.1.1.
+void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue_data()
+{
+    QTest::addColumn<QPoint>("menuEntry");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QList<QPoint>>("before");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("refusedAt");   // the first key refused
+    QTest::addColumn<QPoint>("apply");    // none: the field itself is read
+    QTest::addColumn<QString>("key");
+    QTest::newRow("saver minutes past 255") << QPoint(715, 220) << 11 << QList<QPoint>() << QStringLiteral("999") << 2
+                                            << QPoint(400, 360) << QStringLiteral("ScreenSaver/SCRWaitTime");
+    // "NetWork" (third row, first column); "Static IP Address" lets the fields be typed in.
+    QTest::newRow("address part past 255") << QPoint(85, 330) << 12 << QList<QPoint>{ kStaticAddressing }
+                                           << QStringLiteral("300.1.1.1") << 2 << QPoint() << QString();
+}
+
+void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
+{
+    QFETCH(QPoint, menuEntry);
+    QFETCH(int, page);
+    QFETCH(QList<QPoint>, before);
+    QFETCH(QString, keys);
+    QFETCH(int, refusedAt);
+    QFETCH(QPoint, apply);
+    QFETCH(QString, key);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const qint64 from = QFileInfo(m_logFile).size();
+    QVERIFY(clickAt(menuEntry));
+    QVERIFY2(waitForLog(from, QStringLiteral("settings panel: page %1").arg(page)),
+             qPrintable(failure(QStringLiteral("no page %1").arg(page), QStringLiteral("refusal_%1_page.png").arg(name))));
+    QTest::qWait(scaledMs(1500));
+    for (const QPoint &tap : before) {
+        QVERIFY(clickAt(tap));
+        QTest::qWait(scaledMs(800));
+    }
+    const QImage shownPage = grabDisplay();
+    saveGrab(shownPage, QStringLiteral("refusal_%1_page.png").arg(name));
+    const QList<QRect> fields = fieldsIn(shownPage);
+    QVERIFY2(!fields.isEmpty(), "no field on the page");
+    const QRect field(fields.first().left(), fields.first().top(), 300, 30);
+    // What the field reads, its caret (read as "|") aside.
+    const auto fieldText = [&field](const QImage &image) { return screenText(image, field).remove(QLatin1Char('|')).trimmed(); };
+    const QString shownBefore = fieldText(shownPage);
+    const QString storedBefore = key.isEmpty() ? QString() : QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString();
+    const QPoint at(field.left() + 250, field.center().y());
+    QVERIFY(xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                      "--delay", "120", "1" }));
+    QRect panel;
+    QTRY_VERIFY2_WITH_TIMEOUT((panel = keyboardIn(grabDisplay())).isValid(),
+                              qPrintable(failure("no keyboard", QStringLiteral("refusal_%1_none.png").arg(name))), WaitMs);
+    QTest::qWait(scaledMs(600));
+    const QImage opened = grabDisplay();
+    panel = keyboardIn(opened);
+    const QList<int> columns = keyMiddles(opened, QPoint(panel.left(), panel.bottom() - 20), QPoint(1, 0), panel.width());
+    QCOMPARE(columns.size(), 4);
+    const QList<int> rows = keyMiddles(opened, QPoint(columns.first(), panel.bottom()), QPoint(0, -1), panel.height());
+    QVERIFY2(rows.size() >= 4, qPrintable(QStringLiteral("%1 rows of keys").arg(rows.size())));
+    const auto keyAt = [&](QChar c) {
+        if (c == QLatin1Char('.'))
+            return QPoint(columns.at(2), rows.at(0));
+        const int d = c.digitValue();
+        return d == 0 ? QPoint(columns.at(0), rows.at(0)) : QPoint(columns.at((d - 1) % 3), rows.at(3 - (d - 1) / 3));
+    };
+    for (int i = 0; i < keys.size(); ++i) {
+        QVERIFY(clickAt(keyAt(keys.at(i))));
+        QTest::qWait(scaledMs(300));
+        if (i == refusedAt) {
+            // Said on the keyboard, in red over its line, at the key.
+            QTRY_VERIFY2_WITH_TIMEOUT(pixelsOf(grabDisplay(), panel, kRefusalRed) > 300,
+                                      qPrintable(failure("no refusal on the keyboard",
+                                                         QStringLiteral("refusal_%1_unsaid.png").arg(name))),
+                                      WaitMs);
+        }
+    }
+    saveGrab(grabDisplay(), QStringLiteral("refusal_%1_typed.png").arg(name));
+    // Enter does not take the entry: the keyboard stays, still saying why.
+    QVERIFY(clickAt(QPoint(columns.at(3), rows.at(1))));
+    QTest::qWait(scaledMs(1000));
+    const QImage held = grabDisplay();
+    QVERIFY2(keyboardIn(held).isValid() && pixelsOf(held, panel, kRefusalRed) > 300,
+             qPrintable(failure("Enter took the refused entry", QStringLiteral("refusal_%1_entered.png").arg(name))));
+    // A tap outside leaves it.
+    QVERIFY(clickAt(QPoint(20, 460)));
+    QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(),
+                              qPrintable(failure("the keyboard stays", QStringLiteral("refusal_%1_stays.png").arg(name))),
+                              WaitMs);
+    QTest::qWait(scaledMs(800));
+    if (apply.isNull()) {
+        const QImage left = grabDisplay();
+        saveGrab(left, QStringLiteral("refusal_%1_left.png").arg(name));
+        QCOMPARE(fieldText(left), shownBefore);
+        const qint64 back = QFileInfo(m_logFile).size();
+        QVERIFY(clickAt(QPoint(730, 29)));
+        QVERIFY(waitForLog(back, QStringLiteral("settings panel: page 1")));
+    } else {
+        const qint64 applied = QFileInfo(m_logFile).size();
+        QVERIFY(clickAt(apply));
+        QVERIFY2(waitForLog(applied, QStringLiteral("settings panel: page 1")),
+                 qPrintable(failure("Apply did not lead back to the menu", QStringLiteral("refusal_%1_applied.png").arg(name))));
+        QCOMPARE(QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString(), storedBefore);
+    }
     QTest::qWait(scaledMs(800));
 }
 
