@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTouchEvent>
+#include <QWindow>
 
 namespace {
 
@@ -420,6 +421,7 @@ void InputContext::updatePosition(bool selectAll)
     if (!panel->isVisible() && found.editor) {
         endRefusal();
         m_openedEditor = found.editor;
+        m_openedWindow = editorWindow(found.editor);
         m_openedValue = EntryKeys::valueOf(found.editor);
         panel->inputLine()->setText(found.editor->property("text").toString());
         panel->inputLine()->setEchoMode(found.echo);
@@ -856,6 +858,15 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
     if (!widget && !watched->isWindowType())
         return false;
     const bool inPanel = widget && (widget == panel || panel->isAncestorOf(widget));
+    // A box that came up over the editor (the answer to its Enter) takes its
+    // own presses; the panel behind it is done.
+    if (QWidget *modal = modalOverEditor()) {
+        const bool onModal = widget ? widget->window() == modal : watched == modal->windowHandle();
+        if (onModal && !inPanel) {
+            panel->hide();
+            return false;
+        }
+    }
     QPoint at = m_host->fromGlobal(globalOf(event)).toPoint();
     // A widget inside a panel held in a scene knows no screen place of its own:
     // its press is placed by the panel's place in the host.
@@ -886,6 +897,22 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
     return true;
 }
 
+QWidget *InputContext::modalOverEditor() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return nullptr;
+    // The window the editor was in when the panel opened: the focus moves to the box.
+    return m_openedWindow && m_openedWindow != modal ? modal : nullptr;
+}
+
+QWidget *InputContext::editorWindow(QObject *editor) const
+{
+    if (auto *widget = qobject_cast<QWidget *>(editor))
+        return widget->window();
+    return m_focusWidget ? m_focusWidget->window() : nullptr;
+}
+
 bool InputContext::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -905,6 +932,9 @@ bool InputContext::eventFilter(QObject *watched, QEvent *event)
             && (widget->isAncestorOf(m_focusWidget) || (editor && widget != editor && widget->isAncestorOf(editor))))
             return true;
         if (event == m_sentKey || !panel || !panel->isVisible() || !widget)
+            return false;
+        // A box over the editor gets its keys (Return answers it).
+        if (modalOverEditor())
             return false;
         if (widget == panel || panel->isAncestorOf(widget))
             return false;

@@ -117,6 +117,9 @@ private:
     // Whether the editor's window has room for the panel below or above the editor.
     bool windowHolds(BaseInputPanel *panel, const QPoint &anchor, int anchorHeight) const;
     bool handlePress(QObject *watched, QEvent *event);
+    // A modal box other than the editor's own window, shown over it; null without one.
+    QWidget *modalOverEditor() const;
+    QWidget *editorWindow(QObject *editor) const;
     QPoint pressInEditor() const;
     void refreshFocusWidget();
     void syncSpinBox(int code);
@@ -147,6 +150,7 @@ private:
     QString m_refusedKey;
     QPointer<QObject> m_openedEditor;
     QVariant m_openedValue;   // a widget editor's value when its panel opened
+    QPointer<QWidget> m_openedWindow;
     // Since a panel opened (invalid while none shows): the second tap of the
     // double tap that opened it comes within the double-click interval.
     QElapsedTimer m_openedSince;

@@ -1288,6 +1288,10 @@ const QRect kPopupScene(240, 188, 320, 140);
 const QRect kPopupField(240 + 180, 188 + 18, 120, 44);
 const QPoint kPopupClose(240 + 320 - 18, 152 + 18);
 const QPoint kDetailsButton(715 + 40, 104 + 18);
+
+QRect keypadIn(const QImage &image);
+QPoint keyCentre(const QRect &panel, int column, int rowFromBottom);
+QRect questionBox(const QImage &before, const QImage &after);
 const QColor kPopupGround("#fff3e0");
 const QRect kSpeedLamp(445, 69, 240, 18);
 
@@ -1344,6 +1348,30 @@ void tst_DemoDisplay::detailsPopupOpensAndCloses()
                                    .arg(pixelsOf(image, kPopupScene, kPopupGround))
                                    .arg(inkWidth(image, kPopupField))
                                    .arg(expectedInk)));
+
+    // 99999 past the word's limit, entered on the keyboard's keys: one box
+    // says so, and one tap on its OK closes it and the keyboard behind it.
+    QVERIFY(tap(kPopupField.center()));
+    QRect panel;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
+    const QPoint nine = keyCentre(panel, 2, 1);
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(tap(nine));
+        QTest::qWait(300);
+    }
+    QVERIFY(tap(keyCentre(panel, 3, 1)));
+    QRect box;
+    QTRY_VERIFY_WITH_TIMEOUT((box = questionBox(image, grabDisplay())).isValid(), scaledMs(10000));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(folder + "/demo_popup_limit_box.png");
+    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
+    QTRY_VERIFY_WITH_TIMEOUT(!questionBox(image, grabDisplay()).isValid(), scaledMs(5000));
+    QTest::qWait(SettleMs);
+    const QImage answered = grabDisplay();
+    answered.save(folder + "/demo_popup_limit_answered.png");
+    QVERIFY2(!questionBox(image, answered).isValid() && !keypadIn(answered).isValid(),
+             "a box or the keyboard stays after one OK");
+    QCOMPARE(simulatorValue(QStringLiteral("hr"), 30), 77);
     QVERIFY(tap(kPopupClose));
     QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(grabDisplay(), kPopupScene, kPopupGround) < 10, scaledMs(5000));
 }
