@@ -36,6 +36,8 @@
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
@@ -397,7 +399,9 @@ void ConfigPanel::slot_lineEditTooltip(const QString &text)
 void ConfigPanel::slot_spinBoxTooltip()
 {
     auto *spin = qobject_cast<QSpinBox *>(sender());
-    if (spin)
+    // Under an open keyboard the tip would lie on its keys (and stay there):
+    // the keyboard tells the range itself when it refuses a key.
+    if (spin && !QGuiApplication::inputMethod()->isVisible())
         showTooltips(spin, QStringLiteral("%1/%2").arg(spin->minimum()).arg(spin->maximum()));
 }
 

@@ -39,6 +39,7 @@ const QColor kPanelGround(0xa8, 0xb0, 0xbc);
 const int kNumberPanelWidest = 400;
 // The keyboard's words of a refused key: white on this red.
 const QColor kRefusalRed(0xc6, 0x28, 0x28);
+const QColor kTipYellow(0xff, 0xff, 0xdc);
 
 int pixelsOf(const QImage &image, const QRect &area, const QColor &colour)
 {
@@ -385,7 +386,11 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
                                       WaitMs);
         }
     }
-    saveGrab(grabDisplay(), QStringLiteral("refusal_%1_typed.png").arg(name));
+    const QImage typed = grabDisplay();
+    saveGrab(typed, QStringLiteral("refusal_%1_typed.png").arg(name));
+    // No tip (a spin box's range tip is pale yellow) lies on the keys.
+    QVERIFY2(pixelsOf(typed, panel, kTipYellow) < 50,
+             qPrintable(failure("a tip lies on the keyboard", QStringLiteral("refusal_%1_tip.png").arg(name))));
     // Enter does not take the entry: the keyboard stays, still saying why.
     QVERIFY(clickAt(QPoint(columns.at(3), rows.at(1))));
     QTest::qWait(scaledMs(1000));
