@@ -2286,7 +2286,9 @@ void tst_DemoDisplay::entryScreenWritesTheController()
 
     // The symbolic field: its list under it; "Heat" writes 2, "Drain" (3) lies above the tag's limit.
     for (const int pick : { 2, 3 }) {
-        const QRect under(kStepField.left(), kStepField.bottom() + 1, 300, 200);
+        // The list's own column: the refusal box of "Drain" lies beside it
+        // (where the supervisor's window manager places it) and is no list.
+        const QRect under(kStepField.left(), kStepField.bottom() + 1, kStepField.width(), 200);
         const QImage before = grabDisplay();
         QVERIFY(tap(kStepField.center().x(), kStepField.center().y()));
         QRect list;
@@ -2309,9 +2311,21 @@ void tst_DemoDisplay::entryScreenWritesTheController()
         if (pick == 2) {
             QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 518), 2, WaitMs);
         } else {
+            // Refused in words: a box names the entry and the tag's limits; its OK at its lower right.
+            QRect box;
+            QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(before, grabDisplay())).isValid(),
+                                      qPrintable(fail("no box for \"Drain\"")), WaitMs);
+            QTest::qWait(SettleMs);
+            grabDisplay().save(shots + QStringLiteral("/demo_entry_list_refused.png"));
+            QString said;
+            QVERIFY2(displayShows(box, QStringLiteral("Max:2"), SettleMs * 4, &said) && said.contains(QLatin1String("Drain")),
+                     qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
+            QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
+                                   [&before] { return !questionBox(before, grabDisplay()).isValid(); }, WaitMs),
+                     qPrintable(fail("the box stays")));
             QTest::qWait(2 * PollMs + SettleMs);
             QCOMPARE(simulatorValue(QStringLiteral("hr"), 518), 2);
-            // Refused without a box, as such a field is: it shows the tag's entry again.
+            // Nothing written: the field shows the tag's entry again.
             const QString shown = screenText(grabDisplay(), kStepField);
             QVERIFY2(shown.contains(QLatin1String("Heat")),
                      qPrintable(fail(QStringLiteral("after \"Drain\" the field reads \"%1\"").arg(shown))));
