@@ -261,7 +261,7 @@ void tst_KeypadOnFields::entryWrittenExactlyOrRefused_data()
 
     QTest::newRow("5.5 on an integer field") << "integer" << 5 << true << "5.5" << "." << "7";
     QTest::newRow("a sign on an unsigned field") << "unsigned" << 5 << true << "-5" << "+/-" << "9";
-    QTest::newRow("a digit past the field's length") << "integer" << 3 << true << "1234" << "4" << "7";
+    QTest::newRow("999 on a 2-digit field") << "integer" << 2 << true << "999" << "9" << "7";
     QTest::newRow("2.75 on a two-decimal float") << "float" << 8 << true << "2.75" << "" << "2.75";
     QTest::newRow("a third decimal") << "float" << 8 << true << "2.755" << "5" << "0";
     QTest::newRow("Ctrl+A in a text field") << "text" << 20 << true << "\x01" "ab" << "" << "ab";
