@@ -1,0 +1,22 @@
+#ifndef CHILDREAPER_H
+#define CHILDREAPER_H
+
+#include "PanelSharedGlobal.h"
+
+#include <QtCore/QString>
+
+// Ends what the bound children (BoundChildProcess) of an owner that died
+// left running: for each note of the folder, every process whose environment
+// carries the note's token (the program and all it started, wherever they
+// went) and the process group they lead, then the note. The supervisor runs
+// it when the runtime has ended, however it ended, and before it starts one.
+class PANELSHARED_EXPORT ChildReaper
+{
+public:
+    ChildReaper() = delete;
+
+    // Returns how many processes were ended.
+    static int reap(const QString &noteFolder);
+};
+
+#endif
