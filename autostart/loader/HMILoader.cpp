@@ -3,6 +3,8 @@
 #include "SoftKeypadSetup.h"
 
 #include "BoardCleaner.h"
+#include "BoundChildProcess.h"
+#include "ChildReaper.h"
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
 #include "PanelDebug.h"
@@ -77,6 +79,8 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
     }
     enterBusy();
     stop();
+    // A runtime of an earlier supervisor may have left a capture running.
+    reapRuntimeChildren();
     if (clearLogs)
         BoardCleaner::clearLogs();
     if (clearRetainData)
@@ -135,9 +139,18 @@ void HMILoader::leaveBusy()
     emit idle();
 }
 
+void HMILoader::reapRuntimeChildren()
+{
+    const int ended = ChildReaper::reap(BoundChildProcess::noteFolder());
+    if (ended > 0)
+        PanelAutostartMetaDate::log(1, "ended %d process(es) PanelRuntime left running", ended);
+}
+
 void HMILoader::onFinished(int exitCode, QProcess::ExitStatus status)
 {
     m_running = false;
+    // Nothing the runtime started outlives it, however it ended.
+    reapRuntimeChildren();
     m_lastExitStatus = status;
     RuntimeWatchState::setRunning(false);
     // A runtime that had to be killed at the end of a stop asked for did not crash.

@@ -12,6 +12,9 @@
 // pull and watchdog threads only ask isRunning() (a copy of the process
 // state kept for them).
 //
+// Whatever the runtime started as a bound child (a packet capture) is ended
+// when the runtime has ended, however it ended, and before a runtime starts.
+//
 // The runtime's output goes straight to the supervisor's own (it never
 // collects in the process buffer). An exit that no stop asked for requests a
 // restart, which the pull thread acts on, unless the runtime refused the
@@ -77,6 +80,8 @@ signals:
 
 private:
     void onFinished(int exitCode, QProcess::ExitStatus status);
+    // Ends what a runtime left running (its bound children: a capture).
+    static void reapRuntimeChildren();
     void enterBusy();
     void leaveBusy();
 

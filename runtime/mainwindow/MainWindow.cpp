@@ -26,6 +26,7 @@
 #include "MQTTManager.h"
 #include "MQTTThread.h"
 #include "OperationRecordThread.h"
+#include "PacketCapture.h"
 #include "PanelDebug.h"
 #include "PluginManager.h"
 #include "PrintDriverThread.h"
@@ -467,6 +468,10 @@ MainWindow::~MainWindow()
     if (m_scriptCalls)
         m_scriptCalls->close();
     qApp->removeEventFilter(this);
+    // Nothing the runtime started outlives it: the capture ends here, with
+    // the window it reports to still whole.
+    delete m_packetCapture;
+    m_packetCapture = nullptr;
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::SetClean();
         // The link's receiving thread ends first: it hands frames to the codec.

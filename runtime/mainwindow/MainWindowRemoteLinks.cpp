@@ -105,6 +105,6 @@ void MainWindow::JS_GetTCPData(int port, int timeout, int tagId)
 
 void MainWindow::slot_setGetTcpDataFlag()
 {
-    if (m_packetCapture)
-        m_packetCapture->allow();
+    // The next capture is allowed once the running one has ended, which the
+    // capture itself tells: nothing to give back here.
 }

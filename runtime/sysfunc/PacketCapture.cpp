@@ -1,19 +1,28 @@
 #include "PacketCapture.h"
 
-#include "CommandRunner.h"
+#include "BoundChildProcess.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
 #include "UtilsHelper.h"
 
 #include <QFileInfo>
-#include <QThread>
 
-#include <memory>
+#include <csignal>
 
 PacketCapture::PacketCapture(QObject *parent)
     : QObject(parent)
 {
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &PacketCapture::stop);
+}
+
+PacketCapture::~PacketCapture()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    delete m_process;
 }
 
 QString PacketCapture::toolPath()
@@ -28,8 +37,8 @@ QString PacketCapture::captureFile()
 
 QStringList PacketCapture::arguments(int port, const QString &file)
 {
-    // Packets go to the file as they come (-U): the capture is killed at its
-    // end, and a buffered tail would be lost.
+    // Packets go to the file as they come (-U): the capture is ended by a
+    // signal, and a buffered tail would be lost.
     return { QStringLiteral("-U"), QStringLiteral("port"), QString::number(port), QStringLiteral("-w"), file };
 }
 
@@ -42,14 +51,11 @@ void PacketCapture::writeStatus(int tagId, int status)
 
 bool PacketCapture::start(int port, int minutes, int statusTagId)
 {
-    bool expected = true;
-    if (!m_allowed.compare_exchange_strong(expected, false)) {
-        writeStatus(statusTagId, kFailed);
-        return false;
-    }
     const QString tool = toolPath();
     const char *refused = nullptr;
-    if (port < 1 || port > 65535)
+    if (m_process)
+        refused = "another capture runs";
+    else if (port < 1 || port > 65535)
         refused = "the port is not 1-65535";
     else if (minutes < 1 || minutes > kMaxMinutes)
         refused = "the time is not 1-1440 minutes";
@@ -57,41 +63,44 @@ bool PacketCapture::start(int port, int minutes, int statusTagId)
         refused = "the capture tool is missing";
     if (refused) {
         PANEL_DEBUG << "packet capture not started:" << refused;
-        m_allowed = true;
         writeStatus(statusTagId, kFailed);
         return false;
     }
-    m_running = true;
+    m_statusTagId = statusTagId;
+    m_process = new BoundChildProcess(QStringLiteral("packet-capture"), this);
+    m_process->setMaxFileBytes(kMaxFileBytes);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->setStandardOutputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            captureEnded(false);
+    });
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this](int code, QProcess::ExitStatus status) {
+                if (status == QProcess::CrashExit && code == SIGXFSZ)
+                    PANEL_DEBUG << "packet capture ended at its size bound of" << kMaxFileBytes << "bytes";
+                captureEnded(true);
+            });
     writeStatus(statusTagId, kRunning);
-    const QStringList args = arguments(port, captureFile());
-    const int durationMs = minutes * 60000;
-    auto started = std::make_shared<std::atomic_bool>(false);
-    QThread *worker = QThread::create([tool, args, durationMs, started] {
-        *started = CommandRunner::instance()->run(tool, args, durationMs).started;
-    });
-    // The worker outlives a window torn down before the capture ends; it
-    // then reports to no one.
-    worker->moveToThread(thread());
-    connect(worker, &QThread::finished, this, [this, statusTagId, started] { captureEnded(statusTagId, *started); });
-    // Freed only once joined: finished() is said while its thread still runs
-    // Qt's last steps on it (a join at that point is a short one).
-    connect(worker, &QThread::finished, worker, [worker] {
-        worker->wait();
-        worker->deleteLater();
-    });
-    worker->start(QThread::LowPriority);
+    m_timeLimit.start(minutes * 60000);
+    m_process->startBound(tool, arguments(port, captureFile()));
     return true;
 }
 
-void PacketCapture::captureEnded(int statusTagId, bool ran)
+void PacketCapture::stop()
 {
-    m_running = false;
-    writeStatus(statusTagId, ran ? kDone : kFailed);
-    emit finished();
+    // The tool writes what it holds and ends; the GUI thread does not wait for it.
+    if (m_process)
+        m_process->requestStop();
 }
 
-void PacketCapture::allow()
+void PacketCapture::captureEnded(bool ran)
 {
-    if (!m_running)
-        m_allowed = true;
+    m_timeLimit.stop();
+    // Deleted later: this runs inside one of its signals.
+    m_process->disconnect(this);
+    m_process->deleteLater();
+    m_process = nullptr;
+    writeStatus(m_statusTagId, ran ? kDone : kFailed);
+    emit finished();
 }

@@ -71,6 +71,17 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A process that runs (a zombie waiting for its parent counts as ended).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
 // The seven clock words the runtime writes into the supervisor's segment.
 QVector<quint16> clockWords()
 {
@@ -102,6 +113,7 @@ private slots:
     void runtimeDyingAtOnceKeepsTheLimit_data();
     void runtimeDyingAtOnceKeepsTheLimit();
     void refusesWithoutPanelRoot();
+    void captureEndsWithItsRuntime();
 
 private:
     bool startSupervisor(const QProcessEnvironment &extra = QProcessEnvironment());
@@ -279,6 +291,63 @@ void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
     QCOMPARE(supervisor.exitCode(), 2);
     QVERIFY(supervisor.readAllStandardError().contains("PANEL_ROOT"));
     QVERIFY(!QFile::exists(m_root->filePath(QStringLiteral("/logs"))));
+}
+
+// A runtime whose start-up job starts a packet capture (a stand-in tool that
+// starts a child of its own and notes both), killed with SIGKILL: neither
+// the tool nor its child is left once the supervisor has a new runtime,
+// whose own capture ends with it when the supervisor stops.
+void tst_PanelAutoStartProcess::captureEndsWithItsRuntime()
+{
+    const QJsonObject description{
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(QJsonArray{ "NewVersion", "1.4.0.76" }) } },
+                                  { "screens", QJsonArray{ 1 } },
+                                  { "jobIds", QJsonArray{ 5 } },
+                                  { "scriptEngines", QJsonObject{ { "Capture", 0 } } },
+                                  { "events", QJsonArray{ QJsonObject{ { "kind", -1 }, { "object", 5 },
+                                                                       { "signal", "triggered()" },
+                                                                       { "slot", "script_Capture" } } } } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 } } } },
+        { "jobs", QJsonArray{ QJsonObject{ { "type", 12 }, { "id", 5 }, { "parameters", "" } } } },
+        { "scripts", QJsonObject{ { "Capture", "function Capture() {\n    Panelruntime.JS_GetTCPData(502, 60);\n}" } } },
+    };
+    QString error;
+    QVERIFY2(ProjectBuilder().build(description, m_install->projectFolder(), &error), qPrintable(error));
+    QVERIFY(m_install->installProgram(QStringLiteral("PanelRuntime")));
+    QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
+    const QString tool = m_root->filePath(QStringLiteral("/home/velantra/tcpdump"));
+    QVERIFY(m_root->writeFile(QStringLiteral("/home/velantra/tcpdump"),
+                              "#!/bin/sh\nsleep 600 &\necho \"$$ $!\" >> \"$0.pids\"\nwait\n"));
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // The captures so far, each its tool's and its child's process ids.
+    const auto captures = [&tool] {
+        QList<QList<qint64>> lines;
+        for (const QString &line : readText(tool + QStringLiteral(".pids")).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines.append({ line.section(QLatin1Char(' '), 0, 0).toLongLong(), line.section(QLatin1Char(' '), 1).toLongLong() });
+        return lines;
+    };
+
+    QVERIFY(startSupervisor());
+    const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && captures().size() == 1, StartWaitMs);
+    const QList<qint64> first = captures().first();
+    QVERIFY(running(first.at(0)) && running(first.at(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
+    const qint64 killed = runtimePid();
+    ::kill(pid_t(killed), SIGKILL);
+    QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != killed, qPrintable(readText(logFile)),
+                              RestartWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!running(first.at(0)) && !running(first.at(1)), scaledMs(5000));
+    QVERIFY2(readText(logFile).contains(QStringLiteral("process(es) PanelRuntime left running")),
+             qPrintable(readText(logFile)));
+
+    // The new runtime's capture ends with it.
+    QTRY_COMPARE_WITH_TIMEOUT(captures().size(), 2, StartWaitMs);
+    const QList<qint64> second = captures().at(1);
+    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
+    QCOMPARE(m_supervisor->exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!running(second.at(0)) && !running(second.at(1)), scaledMs(5000));
 }
 
 QTEST_GUILESS_MAIN(tst_PanelAutoStartProcess)

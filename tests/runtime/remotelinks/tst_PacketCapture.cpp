@@ -1,4 +1,4 @@
-#include "CommandRunner.h"
+#include "BoundChildProcess.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -19,47 +18,14 @@ namespace {
 
 const int WaitMs = scaledMs(10000);
 
-// Records each command with its time limit and holds it until released:
-// a capture that runs until the test ends it.
-class HoldingRunner : public CommandRunner
-{
-public:
-    struct Call
-    {
-        QString program;
-        QStringList arguments;
-        int timeoutMs = 0;
-    };
-
-    CommandResult run(const QString &program, const QStringList &arguments, int timeoutMs) override
-    {
-        {
-            const QMutexLocker lock(&m_lock);
-            m_calls.append({ program, arguments, timeoutMs });
-        }
-        m_release.acquire();
-        CommandResult result;
-        result.started = true;
-        result.recorded = true;
-        return result;
-    }
-    CommandResult runToFile(const QString &program, const QStringList &arguments, const QString &,
-                            int timeoutMs) override
-    {
-        return run(program, arguments, timeoutMs);
-    }
-    void release() { m_release.release(); }
-    QList<Call> calls() const
-    {
-        const QMutexLocker lock(&m_lock);
-        return m_calls;
-    }
-
-private:
-    mutable QMutex m_lock;
-    QList<Call> m_calls;
-    QSemaphore m_release;
-};
+// The stand-in capture tool: notes its arguments and its own and its
+// child's process ids beside itself, then waits for the child (a capture
+// that runs until it is ended).
+const QByteArray HoldingTool = "#!/bin/sh\n"
+                               "sleep 600 &\n"
+                               "echo \"$*\" > \"$0.args\"\n"
+                               "echo \"$$ $!\" > \"$0.pids\"\n"
+                               "wait\n";
 
 QJsonObject statusTag(int id)
 {
@@ -68,11 +34,26 @@ QJsonObject statusTag(int id)
                         { "initial", "0" } };
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A process that runs (a zombie waiting for its parent counts as ended).
+bool running(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
 } // namespace
 
 // The traffic capture of JS_GetTCPData: the board's tool by argument vector
 // for the capture's time, the status tag (2, then 4, or 12), one capture at
-// a time, and the arguments it refuses.
+// a time, the arguments it refuses, the file held to its bound, and a tool
+// (and what it started) that never outlives the window.
 class tst_PacketCapture : public QObject
 {
     Q_OBJECT
@@ -82,16 +63,20 @@ private slots:
     void init();
     void cleanup();
     void capturesOnePortAtATime();
+    void endsWithTheWindow();
+    void fileHeldToItsBound();
     void refused_data();
     void refused();
 
 private:
     int tagInt(int tagId) const { return HMIService::getHMIService()->tagValue(tagId).toInt(); }
+    bool installTool(const QByteArray &script);
+    // The tool's process and its child, once it noted them.
+    QList<qint64> toolProcesses() const;
 
     PanelRootDir m_root;
     RuntimeProject m_project;
     std::unique_ptr<MainWindow> m_window;
-    HoldingRunner m_runner;
 };
 
 void tst_PacketCapture::initTestCase()
@@ -100,17 +85,34 @@ void tst_PacketCapture::initTestCase()
     QJsonObject description = RuntimeProject::withScreens(QJsonArray(), QJsonArray{ 1 });
     description.insert("tags", QJsonObject{ { "records", QJsonArray{ statusTag(9), statusTag(10) } } });
     QVERIFY(m_project.write(description));
-    CommandRunner::setInstance(&m_runner);
+}
+
+bool tst_PacketCapture::installTool(const QByteArray &script)
+{
+    const QString tool = PacketCapture::toolPath();
+    QDir().mkpath(QFileInfo(tool).path());
+    for (const char *note : { ".args", ".pids" })
+        QFile::remove(tool + QLatin1String(note));
+    QFile file(tool);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QList<qint64> tst_PacketCapture::toolProcesses() const
+{
+    QList<qint64> pids;
+    for (const QByteArray &pid : readFile(PacketCapture::toolPath() + QStringLiteral(".pids")).trimmed().split(' ')) {
+        if (pid.toLongLong() > 0)
+            pids << pid.toLongLong();
+    }
+    return pids;
 }
 
 void tst_PacketCapture::init()
 {
-    const QString tool = PacketCapture::toolPath();
-    QDir().mkpath(QFileInfo(tool).path());
-    QFile file(tool);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(installTool(HoldingTool));
     HMIMetaInfo::setProjectPath(m_project.path());
     m_window = std::make_unique<MainWindow>(m_project.path(), "test", -1, false, true);
 }
@@ -121,31 +123,62 @@ void tst_PacketCapture::cleanup()
 }
 
 // JS_GetTCPData(502, 2, 9): 2 at once, the tool for two minutes, a second
-// capture refused meanwhile (12), 4 at its end, then allowed again.
+// capture refused meanwhile (12), 4 at its end (what its time limit does),
+// with the tool and its child gone, then allowed again.
 void tst_PacketCapture::capturesOnePortAtATime()
 {
     m_window->JS_GetTCPData(502, 2, 9);
     QCOMPARE(tagInt(9), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(m_runner.calls().size(), 1, WaitMs);
-    const HoldingRunner::Call call = m_runner.calls().first();
-    QCOMPARE(call.program, UtilsHelper::boardPath(QStringLiteral("/home/velantra/tcpdump")));
-    QCOMPARE(call.arguments, (QStringList{ "-U", "port", "502", "-w", m_project.path() + "/tcpData.cap" }));
-    QCOMPARE(call.timeoutMs, 120000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolProcesses().size(), 2, WaitMs);
+    const QList<qint64> first = toolProcesses();
+    QCOMPARE(readFile(PacketCapture::toolPath() + QStringLiteral(".args")).trimmed(),
+             ("-U port 502 -w " + m_project.path() + "/tcpData.cap").toLocal8Bit());
+    QCOMPARE(m_window->packetCapture()->timeLimitMs(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")), WaitMs);
     m_window->JS_GetTCPData(80, 1, 10);
     QCOMPARE(tagInt(10), 12);
     m_window->slot_setGetTcpDataFlag();   // the flag comes back only at the end
     m_window->JS_GetTCPData(80, 1, 10);
     QCOMPARE(tagInt(10), 12);
-    QCOMPARE(m_runner.calls().size(), 1);
-    m_runner.release();
+    QVERIFY(m_window->packetCapture()->isRunning());
+    m_window->packetCapture()->stop();
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(9), 4, WaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->packetCapture()->isAllowed(), WaitMs);
+    for (qint64 pid : first)
+        QTRY_VERIFY_WITH_TIMEOUT(!running(pid), WaitMs);
+    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")));
+    QVERIFY(m_window->packetCapture()->isAllowed());
+    QVERIFY(QFile::remove(PacketCapture::toolPath() + QStringLiteral(".pids")));
     m_window->JS_GetTCPData(80, 1440, 10);
     QCOMPARE(tagInt(10), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(m_runner.calls().size(), 2, WaitMs);
-    QCOMPARE(m_runner.calls().at(1).timeoutMs, 1440 * 60000);
-    m_runner.release();
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(10), 4, WaitMs);
+    QCOMPARE(m_window->packetCapture()->timeLimitMs(), 1440 * 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolProcesses().size(), 2, WaitMs);
+    QVERIFY(toolProcesses() != first);
+}
+
+// Quitting, restarting, Reboot and Shutdown all tear the window down: the
+// tool and what it started end with it.
+void tst_PacketCapture::endsWithTheWindow()
+{
+    m_window->JS_GetTCPData(502, 60, 9);
+    QTRY_COMPARE_WITH_TIMEOUT(toolProcesses().size(), 2, WaitMs);
+    const QList<qint64> pids = toolProcesses();
+    m_window.reset();
+    for (qint64 pid : pids)
+        QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), WaitMs);
+    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")));
+}
+
+// A tool that would write more than the bound is ended there by the kernel;
+// the capture still counts as run.
+void tst_PacketCapture::fileHeldToItsBound()
+{
+    QVERIFY(installTool("#!/bin/sh\nexec head -c " + QByteArray::number(PacketCapture::kMaxFileBytes + 4096)
+                        + " /dev/zero > \"$5\"\n"));
+    m_window->JS_GetTCPData(502, 60, 9);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(9), 4, WaitMs);
+    QCOMPARE(QFileInfo(PacketCapture::captureFile()).size(), PacketCapture::kMaxFileBytes);
+    QVERIFY(m_window->packetCapture()->isAllowed());
+    QVERIFY(QFile::remove(PacketCapture::captureFile()));
 }
 
 void tst_PacketCapture::refused_data()
@@ -167,11 +200,10 @@ void tst_PacketCapture::refused()
     QFETCH(bool, tool);
     if (!tool)
         QVERIFY(QFile::remove(PacketCapture::toolPath()));
-    const int calls = m_runner.calls().size();
     m_window->JS_GetTCPData(port, minutes, 9);
     QCOMPARE(tagInt(9), 12);
     QTest::qWait(200);
-    QCOMPARE(m_runner.calls().size(), calls);
+    QVERIFY(toolProcesses().isEmpty());
     QVERIFY(m_window->packetCapture()->isAllowed());
 }
 
