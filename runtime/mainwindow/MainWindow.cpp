@@ -472,6 +472,9 @@ MainWindow::~MainWindow()
     // the window it reports to still whole.
     delete m_packetCapture;
     m_packetCapture = nullptr;
+    // A serial print job stops within its bound (a long delay is not waited
+    // out), while the service it writes its status to still stands.
+    PrintDriverThread::releaseInstance();
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         IOTFunCode::SetClean();
         // The link's receiving thread ends first: it hands frames to the codec.

@@ -60,6 +60,7 @@ class QLabel;
 class QSignalMapper;
 class QTranslator;
 class PacketCapture;
+class PrintDriverThread;
 class RemoteDBManager;
 class RemoteDBThread;
 class SendEmailThread;
@@ -285,6 +286,9 @@ public slots:
     void slot_updateFingerprintInfo();
     void slot_fingerprintLogon(int userId);
     void slot_printerStatusChanged(PRINTER_STATUS status);
+    // A serial print job failed or was refused: why, in a message box
+    // titled "Print" (a PrintDriver::Failure or PrintDriverThread::Failure).
+    void slot_serialPrintFailed(int failure, const QString &port, const QString &detail);
     void slot_operationRecord(const OperationRecordItem &record);
 
     // Screen switching.
@@ -588,6 +592,10 @@ protected:
 
 private:
     friend class ScreenLoader;
+    // The serial printer for a job: its failures reach this window.
+    PrintDriverThread *serialPrinter();
+    // A job refused before the printer saw it, said once the caller returned.
+    void refuseSerialPrint(int failure);
     // Log exports (MainWindowExports.cpp).
     void startLogExport(const QString &arguments, int kind, bool forRows, bool isControlExport);
     void startSplitDateExport(int kind, int storage, const QString &name, const QString &codec, int statusTagId,

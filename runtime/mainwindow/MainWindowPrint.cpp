@@ -11,6 +11,7 @@
 #include "HMIService.h"
 #include "LogerFactory.h"
 #include "PanelDebug.h"
+#include "PrintDriver.h"
 #include "PrintDriverThread.h"
 #include "QSSMessageBox.h"
 #include "RuntimeLogs.h"
@@ -100,6 +101,60 @@ void MainWindow::slot_printerStatusChanged(PRINTER_STATUS status)
     QSSMessageBox(QSSMessageBox::Warning, tr("Print"), text, this).exec();
 }
 
+void MainWindow::slot_serialPrintFailed(int failure, const QString &port, const QString &detail)
+{
+    using Driver = PrintDriver::Failure;
+    QString text;
+    switch (failure) {
+    case PrintDriverThread::NotEnabled:
+        text = tr("Print failed: serial printing is off in the project's print settings.");
+        break;
+    case PrintDriverThread::Busy:
+        text = tr("Print refused: the serial printer is still busy with the last job.");
+        break;
+    case PrintDriverThread::OffScreen:
+        text = tr("Print refused: the region to print is not on the screen.");
+        break;
+    case int(Driver::PortNotOpen):
+        text = tr("Print failed: no printer on %1 (%2).")
+                   .arg(port, detail.isEmpty() ? tr("its port cannot be opened") : detail);
+        break;
+    case int(Driver::NoAnswer):
+        text = tr("Print failed: the printer on %1 does not answer.").arg(port);
+        break;
+    case int(Driver::PaperOut):
+        text = tr("Print failed: the printer on %1 is out of paper.").arg(port);
+        break;
+    case int(Driver::PrinterError):
+        text = tr("Print failed: the printer on %1 reports an error.").arg(port);
+        break;
+    case int(Driver::NoTextPrinting):
+        text = tr("Print failed: the printer model set for %1 prints no texts.").arg(port);
+        break;
+    case int(Driver::BadBitmap):
+        text = tr("Print failed: the picture could not be prepared for the printer.");
+        break;
+    default:
+        text = tr(kPrinterMessages[PRINTER_FAILED]);
+        break;
+    }
+    LogerFactory::log(RuntimeLogs::kUserLogger, 1, "Print: %s", text.toUtf8().constData());
+    QSSMessageBox(QSSMessageBox::Warning, tr("Print"), text, this).exec();
+}
+
+PrintDriverThread *MainWindow::serialPrinter()
+{
+    PrintDriverThread *printer = PrintDriverThread::instance();
+    connect(printer, &PrintDriverThread::jobFailed, this, &MainWindow::slot_serialPrintFailed, Qt::UniqueConnection);
+    return printer;
+}
+
+void MainWindow::refuseSerialPrint(int failure)
+{
+    QMetaObject::invokeMethod(
+        this, [this, failure] { slot_serialPrintFailed(failure, QString(), QString()); }, Qt::QueuedConnection);
+}
+
 void MainWindow::PrintScreen(const QString &arguments)
 {
     if (runOnGuiThread([this, arguments] { PrintScreen(arguments); }))
@@ -148,9 +203,10 @@ void MainWindow::PrintBitMap(const QString &arguments)
         width = screen->width() - x;
     if (y + height > screen->height())
         height = screen->height() - y;
-    PrintDriverThread *printer = PrintDriverThread::instance();
+    PrintDriverThread *printer = serialPrinter();
     if (x < 0 || y < 0 || width < 0 || height < 0 || values[4] < 0 || values[5] < 0 || printer->isRunning()) {
         writeStatus(statusTagId, kStatusFailed);
+        refuseSerialPrint(printer->isRunning() ? PrintDriverThread::Busy : PrintDriverThread::OffScreen);
         return;
     }
     width = bitmapWidth(x, width, screen->width());
@@ -174,9 +230,10 @@ void MainWindow::JS_PrintText(QScriptValue args, int delayTimeTagId, int statusT
             JS_PrintText(QScriptValue(text), delayTimeTagId, statusTagId);
         }))
         return;
-    PrintDriverThread *printer = PrintDriverThread::instance();
+    PrintDriverThread *printer = serialPrinter();
     if (printer->isRunning()) {
         writeStatus(statusTagId, kStatusFailed);
+        refuseSerialPrint(PrintDriverThread::Busy);
         return;
     }
     printer->setMode(1);

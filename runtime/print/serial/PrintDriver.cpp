@@ -8,6 +8,11 @@
 #include "PrinterWeiHuangP12.h"
 #include "RuntimeIni.h"
 
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <cstring>
+
 PrintDriver::PrintDriver()
     : m_serial(configInfo())
 {
@@ -73,18 +78,52 @@ bool PrintDriver::printBitmap()
 bool PrintDriver::printText(int waitMs)
 {
     Q_UNUSED(waitMs);
+    fail(Failure::NoTextPrinting);
     return false;
 }
 
 bool PrintDriver::openPort()
 {
     applySerialSettings();
-    return open();
+    errno = 0;
+    if (open())
+        return true;
+    fail(Failure::PortNotOpen, errno ? QString::fromLocal8Bit(std::strerror(errno)) : QString());
+    return false;
 }
 
 void PrintDriver::send(const QByteArray &bytes)
 {
-    write(bytes.constData(), bytes.size());
+    const int piece = qMax(64, m_serial.baudRate / 40);
+    for (int at = 0; at < bytes.size() && !stopped(); at += piece)
+        write(bytes.constData() + at, qMin(piece, bytes.size() - at));
+}
+
+void PrintDriver::stopJob()
+{
+    {
+        const QMutexLocker locker(&m_pauseLock);
+        m_stop = true;
+    }
+    m_wake.wakeAll();
+}
+
+bool PrintDriver::pause(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QMutexLocker locker(&m_pauseLock);
+    while (!m_stop && !deadline.hasExpired())
+        m_wake.wait(&m_pauseLock, deadline);
+    if (!m_stop)
+        return true;
+    fail(Failure::Stopped);
+    return false;
+}
+
+void PrintDriver::fail(Failure failure, const QString &detail)
+{
+    m_failure = failure;
+    m_failureDetail = detail;
 }
 
 QSize PrintDriver::scaledGeometry(int ratio) const
@@ -99,20 +138,26 @@ std::unique_ptr<uchar[]> PrintDriver::packedDots(const PrintBitmap &bitmap, cons
                                                  qint64 *length)
 {
     const QSize size = m_settings.scale ? target : QSize(bitmap.width(), bitmap.height());
-    if (size.width() <= 0 || size.height() <= 0)
+    if (size.width() <= 0 || size.height() <= 0) {
+        fail(Failure::BadBitmap);
         return nullptr;
+    }
     *length = packing == RasterRows ? qint64(size.height()) * (size.width() / 8)
                                     : qint64(size.width()) * (size.height() / 8);
     std::unique_ptr<uchar[]> data = PrintBitmap::buffer(qMax<qint64>(*length, 1));
-    if (!data)
+    if (!data) {
+        fail(Failure::BadBitmap);
         return nullptr;
+    }
     const uchar *pixels = bitmap.pixels();
     std::unique_ptr<uchar[]> resampled;
     if (m_settings.scale) {
         // From the picture as stored: its rows are what the file holds.
         resampled = PrintBitmap::buffer(qint64(size.width()) * size.height() * 3);
-        if (!resampled)
+        if (!resampled) {
+            fail(Failure::BadBitmap);
             return nullptr;
+        }
         PrintBitmap::resample(pixels, bitmap.width(), bitmap.height(), resampled.get(), size.width(), size.height());
         pixels = resampled.get();
     }

@@ -2,16 +2,19 @@
 
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "PanelDebug.h"
 #include "PrintDriver.h"
 #include "RuntimeIni.h"
 
 namespace {
 
 PrintDriverThread *g_thread = nullptr;
+// A thread that did not stop within its bound is left to the process's end
+// (deleting a running thread would crash it); kept here, not lost.
+PrintDriverThread *g_abandoned = nullptr;
 constexpr int kStarted = 2;
 constexpr int kDone = 4;
 constexpr int kFailed = 12;
-constexpr int kLeastWaitMs = 300;
 
 } // namespace
 
@@ -24,8 +27,18 @@ PrintDriverThread *PrintDriverThread::instance()
 
 void PrintDriverThread::releaseInstance()
 {
-    delete g_thread;
+    PrintDriverThread *thread = g_thread;
     g_thread = nullptr;
+    if (!thread)
+        return;
+    if (thread->m_driver)
+        thread->m_driver->stopJob();
+    if (!thread->wait(kStopWaitMs)) {
+        PANEL_WARNING << "the serial printer's job did not stop within" << kStopWaitMs << "ms: left to the end";
+        g_abandoned = thread;
+        return;
+    }
+    delete thread;
 }
 
 PrintDriverThread::PrintDriverThread()
@@ -37,8 +50,10 @@ PrintDriverThread::PrintDriverThread()
 
 PrintDriverThread::~PrintDriverThread()
 {
-    // A job ends by itself: every write and read of the port is bounded.
-    quit();
+    // Stopped by releaseInstance(): every write and read of the port is
+    // bounded, and a stopped job neither waits nor sends any more.
+    if (m_driver)
+        m_driver->stopJob();
     wait();
 }
 
@@ -73,7 +88,7 @@ void PrintDriverThread::setParameterFromTag(int tagId)
     m_waitMs = kLeastWaitMs;
     HMIService *service = HMIService::getHMIService();
     if (tagId > 0 && service)
-        m_waitMs = qMax(kLeastWaitMs, service->tagValue(tagId).toInt());
+        m_waitMs = qBound(kLeastWaitMs, service->tagValue(tagId).toInt(), kMaxWaitMs);
 }
 
 void PrintDriverThread::setStatusTagId(int tagId)
@@ -99,14 +114,19 @@ void PrintDriverThread::run()
 {
     if (!m_driver) {
         writeStatus(kFailed);
+        emit jobFailed(NotEnabled, QString(), QString());
         return;
     }
     writeStatus(kStarted);
     m_driver->loadSettings();
+    m_driver->beginJob();
     bool printed = false;
     if (m_mode == 0)
         printed = m_driver->printBitmap();
     else if (m_mode == 1)
         printed = m_driver->printText(m_waitMs);
     writeStatus(printed ? kDone : kFailed);
+    // A job stopped at the program's end is no news to anyone.
+    if (!printed && m_driver->failure() != PrintDriver::Failure::Stopped)
+        emit jobFailed(int(m_driver->failure()), m_driver->portText(), m_driver->failureDetail());
 }

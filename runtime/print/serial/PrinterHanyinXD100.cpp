@@ -5,8 +5,10 @@
 bool PrinterHanyinXD100::printBitmap()
 {
     PrintBitmap bitmap;
-    if (!bitmap.load(m_bitmap))
+    if (!bitmap.load(m_bitmap)) {
+        fail(Failure::BadBitmap);
         return false;
+    }
     m_header = bitmap.header();
     // Scaled by the ratio, or to the label at 8 dots a millimetre.
     QSize target = scaledGeometry(m_settings.ratio);
@@ -36,5 +38,5 @@ bool PrinterHanyinXD100::printBitmap()
     m_bitmapLength = bitmapPiece.size();
     m_printLength = print.size();
     send(size + clear + bitmapPiece + print);
-    return true;
+    return !stopped();
 }

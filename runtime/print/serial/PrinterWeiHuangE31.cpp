@@ -1,7 +1,5 @@
 #include "PrinterWeiHuangE31.h"
 
-#include "UtilsHelper.h"
-
 void PrinterWeiHuangE31::sendBands(const uchar *data, int width, int bands)
 {
     send(kInitialise);
@@ -9,7 +7,8 @@ void PrinterWeiHuangE31::sendBands(const uchar *data, int width, int bands)
     send(QByteArray::fromHex("1b3100"));
     send(kLineEnd);
     for (int band = 0; band < bands; ++band) {
-        UtilsHelper::sleep(100);
+        if (!pause(100))
+            return;
         send(bandCommand(width));
         send(QByteArray(reinterpret_cast<const char *>(data) + qint64(band) * width, width));
         send(kCarriageReturn);

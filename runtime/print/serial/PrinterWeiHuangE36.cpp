@@ -14,14 +14,16 @@ bool PrinterWeiHuangE36::printBitmap()
     if (!data)
         return false;
     sendBands(data.get(), width, bands);
-    return true;
+    return !stopped();
 }
 
 std::unique_ptr<uchar[]> PrinterWeiHuangE36::prepareBands(int *width, int *bands)
 {
     PrintBitmap bitmap;
-    if (!bitmap.load(m_bitmap))
+    if (!bitmap.load(m_bitmap)) {
+        fail(Failure::BadBitmap);
         return nullptr;
+    }
     m_header = bitmap.header();
     // Half, twice or four times the job's size, or the size itself.
     QSize target = m_settings.ratio == 1 ? QSize(m_bitmapWidth / 2, m_bitmapHeight / 2) : scaledGeometry(m_settings.ratio);

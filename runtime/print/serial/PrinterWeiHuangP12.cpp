@@ -1,7 +1,5 @@
 #include "PrinterWeiHuangP12.h"
 
-#include "UtilsHelper.h"
-
 #include <QStringList>
 #include <QTextCodec>
 
@@ -38,10 +36,17 @@ bool PrinterWeiHuangP12::checkStatus()
     // last job's styles.
     flush(FlushInput);
     send(QByteArray::fromHex("100402"));
-    UtilsHelper::sleep(100);
-    char status = 0;
-    if (read(&status, 1) != 1)
+    if (!pause(100))
         return false;
+    char status = 0;
+    if (read(&status, 1) != 1) {
+        fail(Failure::NoAnswer);
+        return false;
+    }
+    if (uchar(status) & 0x20)
+        fail(Failure::PaperOut);
+    else if (uchar(status) & 0x40)
+        fail(Failure::PrinterError);
     return (uchar(status) & 0x60) == 0;
 }
 
@@ -67,8 +72,7 @@ bool PrinterWeiHuangP12::printText(int waitMs)
         send(kCarriageReturn);
     }
     send(QByteArray::fromHex("1b6402"));
-    UtilsHelper::sleep(waitMs);
-    if (!checkStatus())
+    if (!pause(waitMs) || !checkStatus())
         return false;
     if (m_settings.cutMode == 0)
         cut();

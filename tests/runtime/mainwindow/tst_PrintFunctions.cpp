@@ -1,6 +1,8 @@
 // The printing functions of the main window on a builder-made project: the
 // screenshot to the panel or a disk, a screen region and a text on a serial
-// printer (a printer double on a pty) with their status tags.
+// printer (a printer double on a pty) with their status tags, the reason of
+// a failed or refused job in words, and a Reboot that does not wait for a
+// job's delay.
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "MainWindow.h"
@@ -12,9 +14,11 @@
 #include "PtyPair.h"
 #include "RuntimeProject.h"
 #include "ScreenView.h"
+#include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +30,7 @@
 namespace {
 
 constexpr int WaitMs = 10000;
-enum Tag { Status = 7, Delay = 8, Origin = 9 };
+enum Tag { Status = 7, Delay = 8, Origin = 9, LongDelay = 10 };
 
 QJsonObject internalTag(int id, const char *name, int address)
 {
@@ -53,6 +57,10 @@ private slots:
     void textOnTheReceiptPrinter_data();
     void textOnTheReceiptPrinter();
     void printingOffRefusesEveryJob();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
+    // Last: it tears the window down.
+    void rebootDoesNotWaitForTheDelay();
 
 private:
     // A printer thread on the model and switch of these keys.
@@ -79,8 +87,10 @@ private:
 void tst_PrintFunctions::initTestCase()
 {
     QVERIFY(m_root.isValid());
+    QJsonObject longDelay = internalTag(LongDelay, "LongDelay", 404);
+    longDelay.insert("type", "int32");
     const QJsonArray tags{ internalTag(Status, "Status", 400), internalTag(Delay, "Delay", 401),
-                           internalTag(Origin, "Origin", 402) };
+                           internalTag(Origin, "Origin", 402), longDelay };
     const QJsonObject description{
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", QJsonArray{ QJsonObject{ { "id", 3 } } } },
@@ -88,7 +98,7 @@ void tst_PrintFunctions::initTestCase()
                                      { "PrintSettings/DataBit", "1" } } },
         { "project", QJsonObject{ { "settings", (QJsonArray() << pair("NewVersion", "1.4.0.76")) },
                                   { "screens", QJsonArray{ 3 } },
-                                  { "alwaysActiveTags", QJsonArray{ Status, Delay, Origin } } } },
+                                  { "alwaysActiveTags", QJsonArray{ Status, Delay, Origin, LongDelay } } } },
     };
     m_project = std::make_unique<RuntimeProject>();
     QVERIFY(m_project->write(description));
@@ -130,7 +140,8 @@ void tst_PrintFunctions::init()
 
 void tst_PrintFunctions::cleanup()
 {
-    QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
+    if (m_window)
+        QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     m_watch.reset();
     m_double->writeLine(QStringLiteral("quit"));
     m_double.reset();
@@ -218,14 +229,19 @@ void tst_PrintFunctions::regionOnTheLabelPrinter_data()
     QTest::addColumn<QByteArray>("bitmap");   // the job's BITMAP piece before the rows
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<QString>("message");
     const QList<int> printed { 2, 4 };
-    QTest::newRow("width to 104") << "10,10,101,50,0,0,7%1" << QByteArray("BITMAP 0,0,13,50,0,") << 50 << printed;
-    QTest::newRow("no status tag") << "10,10,100,50,0,0,7" << QByteArray("BITMAP 0,0,12,50,0,") << 50 << QList<int>();
-    QTest::newRow("label position") << "10,10,24,8,5,6,7%1" << QByteArray("BITMAP 5,6,3,8,0,") << 8 << printed;
-    QTest::newRow("past the right edge") << "790,10,40,30,0,0,7%1" << QByteArray("BITMAP 0,0,1,30,0,") << 30 << printed;
-    QTest::newRow("past the bottom edge") << "10,470,40,30,0,0,7%1" << QByteArray("BITMAP 0,0,5,10,0,") << 10 << printed;
-    QTest::newRow("from tags") << "9%1,10,16,8,0,0,7%1" << QByteArray("BITMAP 0,0,2,8,0,") << 8 << printed;
-    QTest::newRow("negative") << "-1,10,16,8,0,0,7%1" << QByteArray() << 0 << QList<int> { 12 };
+    QTest::newRow("width to 104") << "10,10,101,50,0,0,7%1" << QByteArray("BITMAP 0,0,13,50,0,") << 50 << printed << QString();
+    QTest::newRow("no status tag") << "10,10,100,50,0,0,7" << QByteArray("BITMAP 0,0,12,50,0,") << 50 << QList<int>()
+                                   << QString();
+    QTest::newRow("label position") << "10,10,24,8,5,6,7%1" << QByteArray("BITMAP 5,6,3,8,0,") << 8 << printed << QString();
+    QTest::newRow("past the right edge") << "790,10,40,30,0,0,7%1" << QByteArray("BITMAP 0,0,1,30,0,") << 30 << printed
+                                         << QString();
+    QTest::newRow("past the bottom edge") << "10,470,40,30,0,0,7%1" << QByteArray("BITMAP 0,0,5,10,0,") << 10 << printed
+                                          << QString();
+    QTest::newRow("from tags") << "9%1,10,16,8,0,0,7%1" << QByteArray("BITMAP 0,0,2,8,0,") << 8 << printed << QString();
+    QTest::newRow("negative") << "-1,10,16,8,0,0,7%1" << QByteArray() << 0 << QList<int> { 12 }
+                              << "Print refused: the region to print is not on the screen.";
 }
 
 // The region, its width made a multiple of 4 inside the screen, as a label job.
@@ -235,8 +251,10 @@ void tst_PrintFunctions::regionOnTheLabelPrinter()
     QFETCH(QByteArray, bitmap);
     QFETCH(int, rows);
     QFETCH(QList<int>, statuses);
+    QFETCH(QString, message);
     usePrinter(0, true);
     set(Origin, 100);
+    ModalAcceptor acceptor;
     m_window->PrintBitMap(arguments);
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     QTRY_COMPARE(this->statuses(), statuses);
@@ -244,8 +262,12 @@ void tst_PrintFunctions::regionOnTheLabelPrinter()
         QTRY_COMPARE(HMIService::getHMIService()->tagValue(Status).toInt(), statuses.last());
     if (bitmap.isEmpty()) {
         QCOMPARE(m_double->request(QStringLiteral("quiet 500")), QStringLiteral("ok 0"));
+        QTRY_COMPARE(acceptor.seen().size(), 1);
+        QCOMPARE(acceptor.seen().first().title, QStringLiteral("Print"));
+        QVERIFY(acceptor.seen().first().texts.contains(message));
         return;
     }
+    QCOMPARE(acceptor.seen().size(), 0);
     const int rowBytes = bitmap.split(',').at(2).toInt();
     const QByteArray head = QByteArray("SIZE 0 mm, 0 mm\r\nCLS\r\n") + bitmap;
     const QByteArray bytes = received(head.size() + rowBytes * rows + 13);
@@ -260,6 +282,7 @@ void tst_PrintFunctions::busyPrinterRefuses()
 {
     usePrinter(3, true);
     set(Delay, 3000);
+    ModalAcceptor acceptor;
     m_window->JS_PrintText(QScriptValue(QStringLiteral("first")), Delay, -1);
     QVERIFY(PrintDriverThread::instance()->isRunning());
     m_window->PrintBitMap(QStringLiteral("10,10,16,8,0,0,7%1"));
@@ -267,6 +290,10 @@ void tst_PrintFunctions::busyPrinterRefuses()
     QVERIFY(!PrintDriverThread::instance()->isFinished());
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     QTRY_COMPARE(statuses(), QList<int> { 12 });
+    // each refusal said why, once its caller had returned
+    QTRY_COMPARE(acceptor.seen().size(), 2);
+    for (const ModalAcceptor::Seen &seen : acceptor.seen())
+        QVERIFY(seen.texts.contains(QStringLiteral("Print refused: the serial printer is still busy with the last job.")));
     // the first job whole, nothing after it
     const QByteArray first = QByteArray::fromHex("1b401004021b3332") + "first"
                              + QByteArray::fromHex("0d1b64021004021d560030");
@@ -319,10 +346,73 @@ void tst_PrintFunctions::textOnTheReceiptPrinter()
 void tst_PrintFunctions::printingOffRefusesEveryJob()
 {
     usePrinter(3, false);
+    ModalAcceptor acceptor;
     m_window->JS_PrintText(QScriptValue(QStringLiteral("Batch")), 0, Status);
     QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
     QTRY_COMPARE(statuses(), QList<int> { 12 });
     QCOMPARE(m_double->request(QStringLiteral("quiet 500")), QStringLiteral("ok 0"));
+    QTRY_COMPARE(acceptor.seen().size(), 1);
+    QVERIFY(acceptor.seen().first().texts.contains(
+        QStringLiteral("Print failed: serial printing is off in the project's print settings.")));
+}
+
+void tst_PrintFunctions::failuresSayWhy_data()
+{
+    QTest::addColumn<int>("device");
+    QTest::addColumn<QString>("printer");   // the double's answer to the status request, or how it is away
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no printer on the port") << 3 << "gone" << "Print failed: no printer on COM1 (No such file or directory).";
+    QTest::newRow("no answer") << 3 << "silent" << "Print failed: the printer on COM1 does not answer.";
+    QTest::newRow("out of paper") << 3 << "20" << "Print failed: the printer on COM1 is out of paper.";
+    QTest::newRow("printer error") << 3 << "40" << "Print failed: the printer on COM1 reports an error.";
+    QTest::newRow("a label printer asked for a text") << 0 << "00" << "Print failed: the printer model set for COM1 prints no texts.";
+}
+
+// Status 12 alone tells the operator nothing: the box says why.
+void tst_PrintFunctions::failuresSayWhy()
+{
+    QFETCH(int, device);
+    QFETCH(QString, printer);
+    QFETCH(QString, message);
+    usePrinter(device, true);
+    if (printer == QLatin1String("gone"))
+        QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("/dev/ttyS1"))));
+    else if (printer == QLatin1String("silent"))
+        QCOMPARE(m_double->request(QStringLiteral("silent")), QStringLiteral("ok"));
+    else
+        QCOMPARE(m_double->request(QStringLiteral("status ") + printer), QStringLiteral("ok"));
+    ModalAcceptor acceptor;
+    m_window->JS_PrintText(QScriptValue(QStringLiteral("Batch")), 0, Status);
+    QVERIFY(PrintDriverThread::instance()->wait(WaitMs));
+    QTRY_COMPARE(HMIService::getHMIService()->tagValue(Status).toInt(), 12);
+    QTRY_COMPARE(acceptor.seen().size(), 1);
+    QCOMPARE(acceptor.seen().first().title, QStringLiteral("Print"));
+    QVERIFY2(acceptor.seen().first().texts.contains(message), qPrintable(acceptor.seen().first().texts.join('|')));
+}
+
+// A script's delay of 10^9 ms is held to a minute, and a Reboot does not
+// wait even for that: the job stops (no cut, no closing check) and the
+// window's teardown, which ends the program, is over well within it.
+void tst_PrintFunctions::rebootDoesNotWaitForTheDelay()
+{
+    usePrinter(3, true);
+    set(LongDelay, 1000000000);
+    m_window->JS_PrintText(QScriptValue(QStringLiteral("Batch")), LongDelay, Status);
+    QCOMPARE(PrintDriverThread::instance()->waitMs(), PrintDriverThread::kMaxWaitMs);
+    const QByteArray fed = QByteArray::fromHex("1b401004021b3332") + "Batch" + QByteArray::fromHex("0d1b6402");
+    QCOMPARE(received(fed.size()).toHex(), fed.toHex());
+    QVERIFY(PrintDriverThread::instance()->isRunning());
+    {
+        ModalAcceptor acceptor;   // "Do you want to quit the project?"
+        m_window->Reboot();
+        QTRY_VERIFY(qApp->property("reboot").toBool());
+    }
+    QElapsedTimer teardown;
+    teardown.start();
+    m_window.reset();
+    QVERIFY2(teardown.elapsed() < scaledMs(20000), qPrintable(QString::number(teardown.elapsed())));
+    qApp->setProperty("reboot", false);
+    QCOMPARE(m_double->request(QStringLiteral("quiet 500")), QStringLiteral("ok %1").arg(fed.size()));
 }
 
 QTEST_MAIN(tst_PrintFunctions)
