@@ -69,6 +69,11 @@ bool IOTProtocol::hasLink() const
     return UdpServer::instance()->isBound();
 }
 
+qint64 IOTProtocol::msSinceModuleFrame() const
+{
+    return UdpServer::instance()->msSinceModuleFrame();
+}
+
 int IOTProtocol::send(quint8 flags, unsigned short sequence, unsigned short command, const QByteArray &payload)
 {
     UdpServer *server = UdpServer::instance();

@@ -38,6 +38,8 @@ public:
     // The same as a real-time data frame.
     int packData(unsigned short sequence, unsigned short command, QByteArray &payload);
     bool hasLink() const;
+    // Milliseconds since the module's last frame, -1 when none came yet.
+    qint64 msSinceModuleFrame() const;
 
     // A Wi-Fi or APN report (name, value) for the setting items.
     void updateWifiInfo(QString name, QString value);

@@ -10,6 +10,7 @@
 #include <QtCore/QVector>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +24,12 @@
 #include <unistd.h>
 
 namespace {
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 UdpServer *g_server = nullptr;
 QMutex g_serverLock;
@@ -157,6 +164,12 @@ int UdpServer::send(const char *frame, int size)
     return sent == ssize_t(size) ? int(sent) : -1;
 }
 
+qint64 UdpServer::msSinceModuleFrame() const
+{
+    const qint64 last = m_lastModuleFrameMs.load();
+    return last < 0 ? -1 : monotonicMs() - last;
+}
+
 bool UdpServer::fromModule(quint16 command) const
 {
     const auto trusted = [self = uint(::geteuid())](uint uid) { return uid == self || uid == 0; };
@@ -218,6 +231,7 @@ void UdpServer::receive()
             drop("not from the module's socket");
             continue;
         }
+        m_lastModuleFrameMs = monotonicMs();
         // A view of the buffer: the codec copies it only to queue it.
         IOTPackage package;
         package.command = header.command;

@@ -47,6 +47,9 @@ public:
     int send(const char *frame, int size);
 
     quint64 droppedDatagrams() const { return m_dropped.load(); }
+    // Milliseconds since the module's last frame taken, -1 when none came
+    // since the program started (any thread).
+    qint64 msSinceModuleFrame() const;
 
 private:
     UdpServer() = default;
@@ -62,6 +65,7 @@ private:
     quint16 m_modulePort = 0;
     std::unique_ptr<QThread> m_thread;
     std::atomic<quint64> m_dropped{ 0 };
+    std::atomic<qint64> m_lastModuleFrameMs{ -1 };   // on the monotonic clock
     qint64 m_lastDropLog = 0;   // the receiving thread's
     quint64 m_droppedLogged = 0;
 };

@@ -6296,6 +6296,27 @@ void tst_DemoDisplay::iotScreenShowsItsSettings()
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 620 77")), QStringLiteral("ok"));
     QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("77")), qPrintable(fail(QStringLiteral("the field did not follow hr 620"))),
                               WaitMs);
+    // The demo's panel has no IoT module: "Restore Default Settings" asks
+    // first, then says the settings were not sent and why.
+    // The box's text column alone: read with the items beside the box,
+    // their captions came between the words of its lines.
+    const QRect boxText(342, 168, 250, 100);
+    // The box's text as read once it holds `words`, the box then closed by
+    // its OK (Return); empty when no such box showed or it stayed.
+    const auto answerBox = [&](const QString &words) {
+        QString read;
+        if (!QTest::qWaitFor([&] { return (read = screenText(grabDisplay(), boxText)).contains(words); }, WaitMs))
+            return QString();
+        grabDisplay().save(screenshotFolder() + QStringLiteral("/demo_iot_box.png"));
+        const bool closed = pressKey(QStringLiteral("Return"))
+                            && QTest::qWaitFor([&] { return !screenText(grabDisplay(), boxText).contains(words); }, WaitMs);
+        return closed ? read : QString();
+    };
+    QVERIFY(clickAt(454, 429));
+    QVERIFY2(!answerBox(QStringLiteral("Restore the default")).isEmpty(),
+             qPrintable(fail(QStringLiteral("no question before the restore"))));
+    const QString told = answerBox(QStringLiteral("were not sent"));
+    QVERIFY2(told.contains(QLatin1String("no link")), qPrintable(fail(QStringLiteral("the restore's answer: ") + told)));
     QVERIFY(backToStart());
 }
 

@@ -1,7 +1,8 @@
 // The IoT status page through the supervisor on a display of its own, driven
 // with xdotool, on an A40i IoT panel whose runtime is linked to the IoT module
-// double: the module's values and an error reach the page, the value view
-// asks the module to wait, and "Reboot Mod" reboots it after a yes.
+// double: the APN item asks before it restores and says how the send went,
+// the module's values and an error reach the page, the value view asks the
+// module to wait, and "Reboot Mod" reboots it after a yes.
 
 #include "FreePort.h"
 #include "OwnXvfb.h"
@@ -53,6 +54,8 @@ QRect sysValue(int row, int column) { return QRect(column == 1 ? 200 : 560, 76 +
 const QRect kErrorCode(20, 102, 176, 48);
 const QRect kErrorText(200, 102, 176, 48);
 QRect firstLink(int column) { return QRect(20 + 240 * column, 103, 236, 28); }
+// Where a message box of the runtime shows its text, centred on the panel.
+const QRect kBoxArea(100, 100, 600, 280);
 
 QByteArray pair(const QByteArray &name, const QByteArray &value)
 {
@@ -87,6 +90,9 @@ private:
     // Waits until the display reads `expected` in `area` (the page refreshes
     // every 5 s); what it read last goes to `read`.
     static bool waitForText(const QRect &area, const QString &expected, QString *read);
+    // Waits until a box whose text holds `words` shows, then closes it with
+    // Return (its OK); the box's text as read goes to `read`.
+    bool answerBox(const QString &words, QString *read);
 
     QString m_logFile;
 };
@@ -188,6 +194,21 @@ bool tst_SupervisorIot::waitForText(const QRect &area, const QString &expected, 
     return shown;
 }
 
+bool tst_SupervisorIot::answerBox(const QString &words, QString *read)
+{
+    QDeadlineTimer deadline(WaitMs);
+    do {
+        QTest::qWait(scaledMs(500));
+        *read = screenText(grabDisplay(), kBoxArea);
+    } while (!read->contains(words) && !deadline.hasExpired());
+    if (!read->contains(words))
+        return false;
+    saveGrab(grabDisplay(), QStringLiteral("iot_box.png"));
+    if (!xdotool({ QStringLiteral("key"), QStringLiteral("Return") }))
+        return false;
+    return QTest::qWaitFor([&words] { return !screenText(grabDisplay(), kBoxArea).contains(words); }, WaitMs);
+}
+
 void tst_SupervisorIot::statusPage()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -229,7 +250,7 @@ void tst_SupervisorIot::statusPage()
 
     // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
     // it is made and at "Flush"; the APN item's "Restore Default Settings"
-    // sends three empty texts.
+    // asks, sends three empty texts and says it sent them.
     // The runtime answers before its start screen is drawn over the
     // supervisor's dark start-up screen. Each screen's title on the way in
     // is the one awaited on the way back.
@@ -245,8 +266,12 @@ void tst_SupervisorIot::statusPage()
     saveGrab(grabDisplay(), QStringLiteral("iot_screen.png"));
     QVERIFY2(clickUntilFrame(module, kIotFlush, QStringLiteral("0xCA18"), &frame), "no scan request at \"Flush\"");
     QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 00"));
-    QVERIFY2(clickUntilFrame(module, kIotApnRestore, QStringLiteral("0xCA04"), &frame), "no APN frame");
+    QVERIFY(clickAt(kIotApnRestore));
+    QString boxText;
+    QVERIFY2(answerBox(QStringLiteral("Restore the default"), &boxText), qPrintable(boxText));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA04"), &frame), "no APN frame");
     QCOMPARE(frame.section(QLatin1Char(' '), 3), QStringLiteral("1 000000"));
+    QVERIFY2(answerBox(QStringLiteral("settings were sent"), &boxText), qPrintable(boxText));
     // The module subscribes to the demo's IoT tags (ids 620, 621 every
     // 100 ms): their values go up at once, and a change at the controller
     // goes up again.

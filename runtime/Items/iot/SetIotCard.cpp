@@ -1,7 +1,7 @@
 #include "SetIotCard.h"
 
 #include "IOTProtocol.h"
-#include "PanelDebug.h"
+#include "IotSettingsSender.h"
 #include "QSSButton.h"
 #include "QSSLabel.h"
 #include "QSSLineEdit.h"
@@ -85,9 +85,30 @@ QByteArray SetIotCard::apnFrame(const QString &name, const QString &account, con
 
 void SetIotCard::send(const QByteArray &data)
 {
-    QByteArray payload = data;
-    if (IOTProtocol::instance()->packCmd(0, kApnCommand, payload, 1) != 0)
-        PANEL_WARNING << "the APN settings did not reach the IoT module";
+    const IotSettingsSender::Result result = IotSettingsSender::send(kApnCommand, data);
+    QString text;
+    switch (result.outcome) {
+    case IotSettingsSender::Sent:
+        text = tr("The APN settings were sent to the IoT module.");
+        break;
+    case IotSettingsSender::ModuleSilent:
+        text = tr("The APN settings were sent, but the IoT module has not answered for %1 s: it may be off or "
+                  "restarting.")
+                   .arg(result.silentMs / 1000);
+        break;
+    case IotSettingsSender::ModuleNeverHeard:
+        text = tr("The APN settings were sent, but the IoT module has not answered since the panel started: it may "
+                  "be off or missing.");
+        break;
+    case IotSettingsSender::NoLink:
+        text = tr("The APN settings were not sent: this panel has no link to an IoT module.");
+        break;
+    case IotSettingsSender::Refused:
+        text = tr("The APN settings were not sent: the IoT module link refused them.");
+        break;
+    }
+    const int icon = result.outcome == IotSettingsSender::Sent ? QSSMessageBox::Information : QSSMessageBox::Warning;
+    QSSMessageBox(icon, tr("APN settings"), text, this).exec();
 }
 
 void SetIotCard::slot_SetBtnClicked()
@@ -106,6 +127,12 @@ void SetIotCard::slot_SetBtn1Clicked()
 
 void SetIotCard::slot_SetBtn2Clicked()
 {
+    QSSMessageBox question(QSSMessageBox::Question, tr("Restore Default Settings"),
+                           tr("Restore the default APN settings? The IoT module's APN name, account and password "
+                              "are cleared."),
+                           this);
+    if (question.exec() != 1)
+        return;
     send(apnFrame(QString(), QString(), QString()));
 }
 

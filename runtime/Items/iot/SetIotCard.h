@@ -11,7 +11,8 @@ class QSSLineEdit;
 
 // The 4G card's APN settings on screen (item class 59): the module reports
 // its APN name, account and password into the fields; "Set" sends the
-// fields, "Restore Default Settings" three empty texts (command 0xCA04).
+// fields, "Restore Default Settings" (after a question) three empty texts
+// (command 0xCA04). Each send tells the operator how it went.
 class SetIotCard : public QSSWidget
 {
     Q_OBJECT

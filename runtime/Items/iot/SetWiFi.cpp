@@ -1,6 +1,7 @@
 #include "SetWiFi.h"
 
 #include "IOTProtocol.h"
+#include "IotSettingsSender.h"
 #include "PanelDebug.h"
 #include "QSSButton.h"
 #include "QSSComboBox.h"
@@ -134,7 +135,35 @@ void SetWiFi::send(quint16 command, const QByteArray &data)
 {
     QByteArray payload = data;
     if (IOTProtocol::instance()->packCmd(0, command, payload, 1) != 0)
-        PANEL_WARNING << "the Wi-Fi settings did not reach the IoT module";
+        PANEL_WARNING << "the Wi-Fi scan request did not reach the IoT module";
+}
+
+void SetWiFi::sendSettings(const QByteArray &data)
+{
+    const IotSettingsSender::Result result = IotSettingsSender::send(kWifiCommand, data);
+    QString text;
+    switch (result.outcome) {
+    case IotSettingsSender::Sent:
+        text = tr("The Wi-Fi settings were sent to the IoT module.");
+        break;
+    case IotSettingsSender::ModuleSilent:
+        text = tr("The Wi-Fi settings were sent, but the IoT module has not answered for %1 s: it may be off or "
+                  "restarting.")
+                   .arg(result.silentMs / 1000);
+        break;
+    case IotSettingsSender::ModuleNeverHeard:
+        text = tr("The Wi-Fi settings were sent, but the IoT module has not answered since the panel started: it "
+                  "may be off or missing.");
+        break;
+    case IotSettingsSender::NoLink:
+        text = tr("The Wi-Fi settings were not sent: this panel has no link to an IoT module.");
+        break;
+    case IotSettingsSender::Refused:
+        text = tr("The Wi-Fi settings were not sent: the IoT module link refused them.");
+        break;
+    }
+    const int icon = result.outcome == IotSettingsSender::Sent ? QSSMessageBox::Information : QSSMessageBox::Warning;
+    QSSMessageBox(icon, tr("Wi-Fi settings"), text, this).exec();
 }
 
 void SetWiFi::warn(const char *text)
@@ -184,7 +213,7 @@ void SetWiFi::sendClose()
 {
     const Reported &r = m_reported;
     if (r.encryption == 1 && r.name.isEmpty()) {
-        send(kWifiCommand, wifiFrame(1, r.mode, r.encryption, QStringLiteral("admin"), QString()));
+        sendSettings(wifiFrame(1, r.mode, r.encryption, QStringLiteral("admin"), QString()));
         return;
     }
     if (r.name.isEmpty() || (r.encryption == 0 && wifiByteLength(r.password) < kMinPassphrase)) {
@@ -194,10 +223,10 @@ void SetWiFi::sendClose()
             return;
         }
         m_password->clear();
-        send(kWifiCommand, wifiFrame(1, r.mode, r.encryption, r.name.isEmpty() ? QStringLiteral("admin") : r.name, typed));
+        sendSettings(wifiFrame(1, r.mode, r.encryption, r.name.isEmpty() ? QStringLiteral("admin") : r.name, typed));
         return;
     }
-    send(kWifiCommand, wifiFrame(1, r.mode, r.encryption, r.name, r.password));
+    sendSettings(wifiFrame(1, r.mode, r.encryption, r.name, r.password));
 }
 
 void SetWiFi::sendOpen()
@@ -208,7 +237,7 @@ void SetWiFi::sendOpen()
     QString password = m_password->text();
     if (m_reported.wifiSwitch != 0 && (name.isEmpty() || password.isEmpty())) {
         const Reported &r = m_reported;
-        send(kWifiCommand, wifiFrame(0, r.mode, r.encryption, r.name, r.password));
+        sendSettings(wifiFrame(0, r.mode, r.encryption, r.name, r.password));
         return;
     }
     if (name.isEmpty()) {
@@ -222,7 +251,7 @@ void SetWiFi::sendOpen()
         warn(QT_TRANSLATE_NOOP("SetWiFi", "Please input password,password length not less 8 "));
         return;
     }
-    send(kWifiCommand, wifiFrame(0, mode, encryption, name, password));
+    sendSettings(wifiFrame(0, mode, encryption, name, password));
 }
 
 void SetWiFi::slot_ValueChanged(QString &name, QString &value)

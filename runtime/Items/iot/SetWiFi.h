@@ -14,8 +14,9 @@ class WiFiNameComboBox;
 // The IoT module's Wi-Fi settings on screen (item class 58): the module's
 // reports fill the value labels (and, once per program run, the boxes);
 // "Flush" asks the module for a scan (0xCA18), "Set" sends switch, mode,
-// encryption, name and pass phrase (0xCA00). A pass phrase is only sent,
-// never kept beyond what the module reported.
+// encryption, name and pass phrase (0xCA00) and tells the operator how it
+// went. A pass phrase is only sent, never kept beyond what the module
+// reported.
 class SetWiFi : public QSSWidget
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ private:
 
     void retranslate();
     void send(quint16 command, const QByteArray &data);
+    // A Wi-Fi settings frame, and how it went said to the operator.
+    void sendSettings(const QByteArray &data);
     void warn(const char *text);
     void sendClose();
     void sendOpen();

@@ -59,6 +59,9 @@ void tst_SetWiFi::initTestCase()
     QVERIFY(UdpServer::instance()->start(0, modulePort));
     QCOMPARE(m_module->request(QStringLiteral("panel %1").arg(UdpServer::instance()->localPort())),
              QStringLiteral("ok"));
+    // The module's heartbeat: it has been heard from, so a sent frame is taken.
+    QCOMPARE(m_module->request(QStringLiteral("send 1 0xCAA1 0 -")), QStringLiteral("ok"));
+    QTRY_VERIFY(IOTProtocol::instance()->msSinceModuleFrame() >= 0);
 }
 
 void tst_SetWiFi::cleanupTestCase()
@@ -198,8 +201,10 @@ void tst_SetWiFi::setSendsOrWarns()
         QVERIFY2(acceptor.seen().first().texts.contains(sent.mid(9)), qPrintable(acceptor.seen().first().texts.join('|')));
         QCOMPARE(next(300), QStringLiteral("none"));
     } else {
-        QVERIFY(acceptor.seen().isEmpty());
         QCOMPARE(next(), QStringLiteral("frame 0 0xCA00 1 ") + sent);
+        QCOMPARE(acceptor.seen().size(), 1);
+        QCOMPARE(acceptor.seen().first().title, QStringLiteral("Wi-Fi settings"));
+        QVERIFY(acceptor.seen().first().texts.contains(QStringLiteral("The Wi-Fi settings were sent to the IoT module.")));
     }
     QTEST(passwordField()->text(), "fieldAfter");
 }
