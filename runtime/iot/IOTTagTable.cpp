@@ -3,6 +3,7 @@
 #include "UtilsHelper.h"
 
 #include <QDataStream>
+#include <QFile>
 
 #include <algorithm>
 
@@ -115,6 +116,24 @@ void IOTTagTable::storeUpload(const IOTTagInfo &entry)
     const qint32 period = it->periodMs;
     *it = entry;
     it->periodMs = period;
+}
+
+QList<int> IOTTagTable::projectTagIds()
+{
+    QList<int> ids;
+    QFile file(QStringLiteral(":/IOTtag.dat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return ids;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_8);
+    while (!in.atEnd()) {
+        qint32 id = 0;
+        in >> id;
+        if (in.status() != QDataStream::Ok)
+            break;
+        ids.append(id);
+    }
+    return ids;
 }
 
 int IOTTagTable::size() const

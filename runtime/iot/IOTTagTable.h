@@ -44,6 +44,10 @@ public:
     void storeUpload(const IOTTagInfo &entry);
     int size() const;
 
+    // The ids of the project's IoT tags (":/IOTtag.dat", int32 each), in
+    // file order; none without the resource.
+    static QList<int> projectTagIds();
+
 private:
     mutable QMutex m_lock;
     QHash<qint32, IOTTagInfo> m_tags;

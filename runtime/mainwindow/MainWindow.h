@@ -647,6 +647,8 @@ private:
     void startSpinAnimation();
     void init();
     bool readProjectSettings();
+    // The project's always-active tags, and on IoT panels the IoT tags.
+    QList<int> alwaysActiveTagIds() const;
     void applySettingsBlock();
     void applyAdaptiveResolution();
     void startScriptThreads();

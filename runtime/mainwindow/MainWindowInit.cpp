@@ -9,6 +9,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "HotKeyRecord.h"
+#include "IOTTagTable.h"
 #include "JobObj.h"
 #include "KeyObj.h"
 #include "MQTTManager.h"
@@ -80,7 +81,7 @@ void MainWindow::init()
     m_alarmManager->loadAlarmConfig(m_project.alarmConfig);
     m_alarmManager->createAlarmModels(m_project.alarmViewConfig);
     m_alarmManager->setSystemAlarmEnableMap(m_project.alarmEnable);
-    HMIService::createHMIService(false, m_projectPath, this, m_alarmManager, m_project.alwaysActiveTagIds,
+    HMIService::createHMIService(false, m_projectPath, this, m_alarmManager, alwaysActiveTagIds(),
                                  m_project.screenTagIds);
     m_operationRecordThread = new OperationRecordThread(this);
     m_operationRecordThread->start(QThread::InheritPriority);
@@ -94,6 +95,21 @@ void MainWindow::init()
     connect(m_alarmManager, &AlarmManager::activate, this, &MainWindow::slot_activate);
     connect(m_alarmManager, &AlarmManager::deactivate, this, &MainWindow::slot_deactivate);
     connect(m_alarmManager, &AlarmManager::acknowledge, this, &MainWindow::slot_acknowledge);
+}
+
+QList<int> MainWindow::alwaysActiveTagIds() const
+{
+    QList<int> ids = m_project.alwaysActiveTagIds;
+    // The IoT module reads and subscribes to the IoT tags whatever screen
+    // shows: they are polled on every screen, never stale or "#####" while
+    // their controller answers.
+    if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
+        for (int id : IOTTagTable::projectTagIds()) {
+            if (!ids.contains(id))
+                ids.append(id);
+        }
+    }
+    return ids;
 }
 
 bool MainWindow::readProjectSettings()

@@ -1,8 +1,10 @@
 // The IoT status page through the supervisor on a display of its own, driven
 // with xdotool, on an A40i IoT panel whose runtime is linked to the IoT module
-// double: the APN item asks before it restores and says how the send went,
-// the module's values and an error reach the page, the value view asks the
-// module to wait, and "Reboot Mod" reboots it after a yes.
+// double: the module reads and subscribes to the IoT tags' present values
+// before their screen was ever shown, the APN item asks before it restores
+// and says how the send went, the module's values and an error reach the
+// page, the value view asks the module to wait, and "Reboot Mod" reboots it
+// after a yes.
 
 #include "FreePort.h"
 #include "OwnXvfb.h"
@@ -247,6 +249,25 @@ void tst_SupervisorIot::statusPage()
     QCOMPARE(module.request(QStringLiteral("send 22 0xCA0D 0 6800010000000000000000")), QStringLiteral("ok"));
     QVERIFY(waitForFrame(module, QStringLiteral("0xCB0D")));
     QString frame;
+
+    // Before the IoT screen was ever shown: a read of hr 620 answers the
+    // controller's present value, valid, and a subscription uploads it.
+    QCOMPARE(simulator.request(QStringLiteral("set hr 620 5151")), QStringLiteral("ok"));
+    const QString text5151 = QString::fromLatin1(QByteArray("5151").toHex().toUpper());
+    const QString present = QStringLiteral("0100" "6C020000" "0000" "01" "04" "02001F14" "0400") + text5151;
+    QString answered;
+    for (QDeadlineTimer deadline(WaitMs); answered != present && !deadline.hasExpired();) {
+        QCOMPARE(module.request(QStringLiteral("send 11 0xCA16 0 0100" "6C020000")), QStringLiteral("ok"));
+        QVERIFY2(waitForFrame(module, QStringLiteral("0xCB16"), &frame), "the read was not answered");
+        answered = frame.section(QLatin1Char(' '), 4);
+    }
+    QCOMPARE(answered, present);
+    const QByteArray early = QByteArray::fromHex("3C000000" "0100" "6C02000064000000");
+    QCOMPARE(module.request(QStringLiteral("send 12 0xCA12 0 ") + early.toHex()), QStringLiteral("ok"));
+    QVERIFY2(waitForFrame(module, QStringLiteral("0xCA13"), &frame), "no values after the subscription");
+    QVERIFY2(frame.contains(QLatin1String("6C020000")) && frame.contains(QLatin1String("02001F14"))
+                 && frame.contains(text5151),
+             qPrintable(frame));
 
     // "More", "More 2", "IoT": the Wi-Fi item asks the module for a scan when
     // it is made and at "Flush"; the APN item's "Restore Default Settings"
