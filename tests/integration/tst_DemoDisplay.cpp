@@ -427,7 +427,9 @@ private:
     QString userLog() const { return m_root.filePath(QStringLiteral("/logs/PanelRuntime/RuntimeUser.txt")); }
     // Closes the print outcome boxes as they come, by their OK, until `outcomes` were told; the grabs
     // are saved as <name>_<n>.png.
-    bool closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name);
+    // `byReturn`: each closed with the Return key (its OK), for a box whose
+    // height its text sets.
+    bool closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name, bool byReturn = false);
 
     bool startRuntimeAlone(const QString &projectFolder);
     bool startThroughSupervisor();
@@ -4403,7 +4405,7 @@ QStringList tst_DemoDisplay::printOutcomes(qint64 from) const
     return told;
 }
 
-bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name)
+bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, const QString &name, bool byReturn)
 {
     QElapsedTimer since;
     since.start();
@@ -4415,7 +4417,10 @@ bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, 
             // one box over the other: each closed by its OK
             QTest::qWait(SettleMs);
             grabDisplay().save(QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name).arg(++boxes));
-            clickAt(title.right() - 41, title.top() + 103);
+            if (byReturn)
+                pressKey(QStringLiteral("Return"));
+            else
+                clickAt(title.right() - 41, title.top() + 103);
             QTest::qWait(SettleMs);
             continue;
         }
@@ -4427,11 +4432,12 @@ bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, 
     return false;
 }
 
-// "More 2", then "Print": "Receipt" runs a script that prints three lines
-// on the receipt printer (its double keeps the bytes) while hr 902 goes 2,
-// then 4; "Label" prints the screen's region 20,60 360 x 120 as the
-// printer's 8-dot bands, the picture under the grey rule; "Screenshot"
-// keeps the screen as a PNG file on the USB disk.
+// "More 2", then "Print": without a printer on COM2 "Receipt" and "Label"
+// each say why in a box beside their status 12; with it, "Receipt" runs a
+// script that prints three lines on the receipt printer (its double keeps
+// the bytes) while hr 902 goes 2, then 4; "Label" prints the screen's
+// region 20,60 360 x 120 as the printer's 8-dot bands, the picture under the
+// grey rule; "Screenshot" keeps the screen as a PNG file on the USB disk.
 void tst_DemoDisplay::printScreenLabelReceiptAndScreenshot()
 {
     const QString shots = screenshotFolder();
@@ -4452,6 +4458,19 @@ void tst_DemoDisplay::printScreenLabelReceiptAndScreenshot()
         }
         return seen;
     };
+
+    // No printer on COM2 (as on a panel without one): the reason, not a bare 12.
+    QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("/dev/ttyS2"))));
+    for (const auto &[key, status] : { std::pair<QPoint, int>(QPoint(465, 95), 902), { QPoint(285, 95), 900 } }) {
+        QCOMPARE(m_simulator->request(QStringLiteral("set hr %1 0").arg(status)), QStringLiteral("ok"));
+        const qint64 told = userLogSize();
+        QVERIFY(clickAt(key.x(), key.y()));
+        QVERIFY2(closePrintBoxes(told, { QStringLiteral("Print failed: no printer on COM2 (No such file or directory).") },
+                                 QStringLiteral("demo_print_no_printer_%1").arg(status), true),
+                 qPrintable(printOutcomes(told).join(QLatin1Char('|'))));
+        QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), status), 12, WaitMs);
+    }
+    QVERIFY(m_root.link(QStringLiteral("/dev/ttyS2"), m_printerLine.first()));
 
     // "Receipt"
     QCOMPARE(m_simulator->request(QStringLiteral("set hr 902 0")), QStringLiteral("ok"));
