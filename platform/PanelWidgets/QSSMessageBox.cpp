@@ -32,6 +32,7 @@ QSSMessageBox::QSSMessageBox(int icon, const QString &title, const QString &text
     : QSSDialog(parent)
     , m_icon(icon)
     , m_text(new QSSLabel(text, this))
+    , m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok, this))
 {
     setTitle(title);
     setModal(true);
@@ -47,12 +48,11 @@ QSSMessageBox::QSSMessageBox(int icon, const QString &title, const QString &text
     body->addWidget(m_text, 1);
     contentLayout()->addLayout(body, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     if (icon == Question)
-        buttons->addButton(QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    contentLayout()->addWidget(buttons);
+        m_buttons->addButton(QDialogButtonBox::Cancel);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    contentLayout()->addWidget(m_buttons);
 }
 
 QString QSSMessageBox::text() const

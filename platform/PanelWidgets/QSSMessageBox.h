@@ -3,6 +3,7 @@
 
 #include "QSSDialog.h"
 
+class QDialogButtonBox;
 class QSSLabel;
 
 // The panel's message box. Icons as QMessageBox numbers them (1 information,
@@ -19,10 +20,13 @@ public:
 
     int icon() const { return m_icon; }
     QString text() const;
+    // The box's buttons, for a question with answers of its own.
+    QDialogButtonBox *buttonBox() const { return m_buttons; }
 
 private:
     int m_icon;
     QSSLabel *m_text;
+    QDialogButtonBox *m_buttons;
 };
 
 #endif

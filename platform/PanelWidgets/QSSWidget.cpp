@@ -12,6 +12,11 @@ void QSSWidget::screenLeaveExtUpdate(bool)
 {
 }
 
+bool QSSWidget::mayLeaveScreen()
+{
+    return true;
+}
+
 void QSSWidget::paintEvent(QPaintEvent *)
 {
     // A plain QWidget subclass ignores the background of its style sheet.

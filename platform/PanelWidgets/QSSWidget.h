@@ -15,6 +15,10 @@ public:
     // Called when the screen holding the view is left (false) or entered
     // again (true); views that poll tags of their own stop and resume here.
     virtual void screenLeaveExtUpdate(bool entered);
+    // Asked before the screen holding the view is left for another: false
+    // keeps the screen (a view with work the operator would lose asks him
+    // first). Views without such work let it go.
+    virtual bool mayLeaveScreen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -185,6 +185,9 @@ public:
     void flashScene(QGraphicsScene *scene);
     void setScreenItemsActive(QGraphicsScene *scene, bool active);
     void switchScreenItemsActive(int leftScreenId, int shownScreenId);
+    // Whether the main view's screen may give way to `screenId`: each view on
+    // it is asked (one with unsaved work asks its operator).
+    bool mayLeaveShownScreen(int screenId);
     // The scenes the one-second tick blinks: the main screen, its embedded
     // screens and the visible popups.
     QList<QGraphicsScene *> scenesInView() const;

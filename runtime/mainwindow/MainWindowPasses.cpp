@@ -5,6 +5,7 @@
 #include "ItemType.h"
 #include "QSSWidget.h"
 #include "ScreenScene.h"
+#include "ScreenView.h"
 #include "GuiCallRoad.h"
 #include "ScriptCallGate.h"
 #include "ScriptThread.h"
@@ -110,6 +111,21 @@ void MainWindow::setScreenItemsActive(QGraphicsScene *scene, bool active)
                 animated->setScreenActive(active);
         }
     }
+}
+
+bool MainWindow::mayLeaveShownScreen(int screenId)
+{
+    if (screenId == m_currentScreenId || !m_mainView || !m_mainView->scene())
+        return true;
+    const QList<QGraphicsItem *> items = m_mainView->scene()->items();
+    for (QGraphicsItem *item : items) {
+        if (item->type() != QGraphicsProxyWidget::Type)
+            continue;
+        auto *widget = qobject_cast<QSSWidget *>(static_cast<QGraphicsProxyWidget *>(item)->widget());
+        if (widget && !widget->mayLeaveScreen())
+            return false;
+    }
+    return true;
 }
 
 void MainWindow::switchScreenItemsActive(int leftScreenId, int shownScreenId)

@@ -139,7 +139,10 @@ void MainWindow::ActivatePreviousScreenBase()
         AlarmManager::addSystemAlarm(kNoScreensStoredAlarm, QString(), QStringLiteral("__#ARG#__"));
         return;
     }
-    const int id = m_screenHistory.takeLast();
+    const int id = m_screenHistory.last();
+    if (m_project.screenIds.contains(id) && !mayLeaveShownScreen(id))
+        return;
+    m_screenHistory.removeLast();
     if (!m_project.screenIds.contains(id))
         return;
     const bool newlyLoaded = !isScreenLoaded(id);
@@ -186,6 +189,8 @@ void MainWindow::activateScreen(int screenId, ScreenSource source, bool showPopu
     if (!m_project.screenIds.contains(screenId))
         return;
     if (source != ScreenSource::Id && m_project.boundScreenIds.contains(screenId))
+        return;
+    if (!m_project.popupScreenIds.contains(screenId) && !mayLeaveShownScreen(screenId))
         return;
     const bool newlyLoaded = !isScreenLoaded(screenId);
     if (newlyLoaded)
