@@ -123,6 +123,8 @@ int runChild(const QString &side, const QString &path)
     const double pageMs = pageToEnd(editor);
     double enterMs = -1;
     if (auto *gcode = qobject_cast<GCodeEditor *>(editor)) {
+        // Lines are added in edit mode, as on the panel.
+        qobject_cast<GcodeView *>(keep.get())->setEditable(true);
         QTextCursor cursor(gcode->document()->findBlockByNumber(10));
         gcode->setTextCursor(cursor);
         QCoreApplication::processEvents();

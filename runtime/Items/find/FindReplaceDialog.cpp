@@ -66,6 +66,12 @@ FindReplaceDialog::FindReplaceDialog(QWidget *parent, Qt::WindowFlags flags)
     m_text->selectAll();
 }
 
+void FindReplaceDialog::setReplaceEnabled(bool on)
+{
+    m_replace->setEnabled(on);
+    m_replaceAll->setEnabled(on);
+}
+
 QSize FindReplaceDialog::sizeHint() const
 {
     return QSize(360, 140);

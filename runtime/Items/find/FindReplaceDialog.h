@@ -25,6 +25,9 @@ public:
 
     QSSLineEdit *searchField() const { return m_text; }
     QSSLineEdit *replaceField() const { return m_replaceText; }
+    // Replace and Replace All offered (on) or shown disabled, while the text
+    // searched may not be changed.
+    void setReplaceEnabled(bool on);
 
 signals:
     void findNext(const QString &text, bool backward, bool caseSensitive, bool wholeWords);

@@ -5,6 +5,8 @@
 #include "LineNumberArea.h"
 #include "QSSMessageBox.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -50,6 +52,10 @@ GCodeEditor::GCodeEditor(QWidget *parent)
     , m_lineNumberArea(new LineNumberArea(this))
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Its cut, paste and delete entries, and text dragged in, would pass by
+    // the edit gate; a touch panel offers neither.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
     connect(this, &QPlainTextEdit::blockCountChanged, this, &GCodeEditor::slot_updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &GCodeEditor::slot_updateLineNumberArea);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &GCodeEditor::slot_highlightCurrentLine);
@@ -107,10 +113,57 @@ void GCodeEditor::paintLineNumbers(QPaintEvent *event)
     }
 }
 
+void GCodeEditor::setEditingOn(bool on)
+{
+    m_editingOn = on;
+    setTextInteractionFlags(on ? Qt::TextEditorInteraction
+                               : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+bool GCodeEditor::editAllowed()
+{
+    return m_editingOn && (!m_gate || m_gate());
+}
+
+bool GCodeEditor::editsText(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Copy:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return false;
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_Insert:
+        // Ctrl+A selects all, Ctrl+C and Ctrl+Insert copy; Shift+Insert pastes.
+        return (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != Qt::ControlModifier;
+    default:
+        return true;
+    }
+}
+
 void GCodeEditor::slot_highlightCurrentLine()
 {
     QList<QTextEdit::ExtraSelection> selections;
-    if (!isReadOnly()) {
+    // With editing off the row is marked too (the operator follows the
+    // controller's row there); only an editor its owner made read-only
+    // marks none.
+    if (!isReadOnly() || !m_editingOn) {
         QTextEdit::ExtraSelection line;
         line.format.setBackground(QColor(Qt::yellow).lighter(160));
         line.format.setProperty(QTextFormat::FullWidthSelection, true);
@@ -140,6 +193,12 @@ void GCodeEditor::gotoRow(int row)
 
 void GCodeEditor::keyPressEvent(QKeyEvent *event)
 {
+    if (editsText(event) && !editAllowed()) {
+        // Taken here: a text that cannot be edited would scroll a page on
+        // Backspace and Space, and the screen would see an Enter.
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const QTextCursor before = textCursor();
     if (enter) {
@@ -161,6 +220,22 @@ void GCodeEditor::keyPressEvent(QKeyEvent *event)
         || (event->key() == Qt::Key_Right && before.atBlockEnd())
         || (event->key() == Qt::Key_Down && currentRow() == blockCount() - 1))
         event->ignore();
+}
+
+void GCodeEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    const bool edits = !event->commitString().isEmpty() || event->replacementLength() != 0;
+    if (!m_editingOn || (edits && !editAllowed())) {
+        event->accept();
+        return;
+    }
+    QSSPlainTextEdit::inputMethodEvent(event);
+}
+
+void GCodeEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (editAllowed())
+        QSSPlainTextEdit::insertFromMimeData(source);
 }
 
 void GCodeEditor::insertLineNumber(int row)
@@ -299,6 +374,8 @@ bool GCodeEditor::replaceFrom(QTextCursor &from, const QString &findText, const 
 void GCodeEditor::slot_replaceNext(const QString &findText, const QString &replaceText, bool, bool caseSensitive,
                                    bool wholeWords)
 {
+    if (!editAllowed())
+        return;
     QTextCursor cursor(document());
     if (replaceFrom(cursor, findText, replaceText, caseSensitive, wholeWords))
         setTextCursor(cursor);
@@ -307,6 +384,8 @@ void GCodeEditor::slot_replaceNext(const QString &findText, const QString &repla
 void GCodeEditor::slot_replaceAll(const QString &findText, const QString &replaceText, bool, bool caseSensitive,
                                   bool wholeWords)
 {
+    if (!editAllowed())
+        return;
     QTextCursor cursor(document());
     QTextCursor edit(document());
     edit.beginEditBlock();

@@ -3,6 +3,8 @@
 
 #include "QSSPlainTextEdit.h"
 
+#include <functional>
+
 class LineNumberArea;
 class QPaintEvent;
 
@@ -10,6 +12,11 @@ class QPaintEvent;
 // words, the cursor's line marked, new lines numbered after the N word above
 // with the following N words kept ascending, and the find dialog's requests.
 // Rows are block numbers counted from 0, as the gutter shows them.
+//
+// With editing off the program is read, scrolled and its rows chosen, and
+// nothing the operator does changes it (no key, paste, drop or keyboard
+// text; no soft keyboard is asked for). With editing on, each such edit
+// passes the edit gate first, which the owner uses for the operator's right.
 class GCodeEditor : public QSSPlainTextEdit
 {
     Q_OBJECT
@@ -23,6 +30,17 @@ public:
     void setLineAreaWidth(int width) { m_lineAreaWidth = width; }
     int computeLineAreaWidth() const;
     void paintLineNumbers(QPaintEvent *event);
+
+    using EditGate = std::function<bool()>;
+
+    void setEditingOn(bool on);
+    bool editingOn() const { return m_editingOn; }
+    // Asked before each operator edit while editing is on; false refuses it.
+    void setEditGate(const EditGate &gate) { m_gate = gate; }
+    // Whether the key would change the text: anything but moving, selecting,
+    // copying, Escape and the modifier keys alone (a key not known is taken
+    // as an edit).
+    static bool editsText(const QKeyEvent *event);
 
     int currentRow() const;
     void gotoRow(int row);
@@ -51,14 +69,19 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    bool editAllowed();
     bool replaceFrom(QTextCursor &from, const QString &findText, const QString &replaceText, bool caseSensitive,
                      bool wholeWords);
     void warnRenumbered();
 
     LineNumberArea *m_lineNumberArea;
+    EditGate m_gate;
     int m_lineAreaWidth = 0;
+    bool m_editingOn = true;
     bool m_warningSuppressed = false;
     bool m_renumberEnabled = true;
 };

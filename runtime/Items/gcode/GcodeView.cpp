@@ -18,17 +18,22 @@
 #include "QSSMessageBox.h"
 #include "QSSPushButton.h"
 #include "QtLockedFile.h"
+#include "UnsavedEditsQuestion.h"
 #include "UserModel.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -63,6 +68,17 @@ HMIService *service()
     return HMIService::getHMIService();
 }
 
+QWidget *dialogParent(QWidget *view)
+{
+    return HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : view;
+}
+
+// The buttons that change the program: off outside edit mode.
+constexpr int kEditingButtons[] = {
+    GcodeView::ClearButton, GcodeView::UndoButton, GcodeView::RedoButton, GcodeView::PasteButton,
+    GcodeView::AddButton, GcodeView::BackspaceButton,
+};
+
 } // namespace
 
 GcodeView::GcodeView(QWidget *parent)
@@ -79,6 +95,9 @@ GcodeView::GcodeView(QWidget *parent)
     layout->addLayout(flow);
     layout->addWidget(m_editor, 1);
     m_editor->setObjectName(QStringLiteral("editor"));
+    // The toolbar's and the controller's keys come with their own checks;
+    // the operator's edits need the right at the moment they are made.
+    m_editor->setEditGate([this] { return m_ownKey || grantedGoingOn(); });
     setEditable(false);
     setButtonStatus(defaultButtonStatus());
     setMinimumSize(360, 200);
@@ -86,14 +105,11 @@ GcodeView::GcodeView(QWidget *parent)
     if (type == 4 || type == 16)
         setMaximumSize(HMIMetaInfo::screenSize(type));
 
-    m_buttons[UndoButton]->setEnabled(false);
-    m_buttons[RedoButton]->setEnabled(false);
-    connect(m_editor, &QPlainTextEdit::undoAvailable, m_buttons[UndoButton], &QWidget::setEnabled);
-    connect(m_editor, &QPlainTextEdit::redoAvailable, m_buttons[RedoButton], &QWidget::setEnabled);
+    connect(m_editor, &QPlainTextEdit::undoAvailable, this, &GcodeView::updateEditButtons);
+    connect(m_editor, &QPlainTextEdit::redoAvailable, this, &GcodeView::updateEditButtons);
     connect(m_rowField, &QLineEdit::returnPressed, this, &GcodeView::slot_editingFinished);
     connect(m_editor, &GCodeEditor::currentRowChanged, this, &GcodeView::slot_currentRowChanged, Qt::DirectConnection);
     connect(&m_timer, &QTimer::timeout, this, &GcodeView::slot_timeout);
-    connect(m_editor, &QPlainTextEdit::modificationChanged, this, &GcodeView::slot_modificationChanged);
     m_timer.start(1000);
 }
 
@@ -194,17 +210,45 @@ bool GcodeView::granted() const
     return m_authorizationId == -1 || (userModel() && userModel()->checkAuthority(m_authorizationId, true));
 }
 
+// The checks this view adds (open, save, copy, each edit): a logon made at
+// the offer goes on with what was asked for, the operator does not repeat it.
+bool GcodeView::grantedGoingOn() const
+{
+    if (m_authorizationId == -1)
+        return true;
+    UserModel *users = userModel();
+    return users && (users->checkAuthority(m_authorizationId, true) || users->checkAuthority(m_authorizationId, false));
+}
+
 void GcodeView::setEditable(bool on)
 {
+    const bool keyboardHere = m_editor->hasFocus();
     m_editable = on;
+    m_editor->setEditingOn(on);
     m_editor->setAttribute(Qt::WA_InputMethodEnabled, on);
     const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     m_editor->setHorizontalScrollBarPolicy(policy);
     m_editor->setVerticalScrollBarPolicy(policy);
-    if (on)
+    updateEditButtons();
+    if (m_find)
+        m_find->setReplaceEnabled(on);
+    if (on) {
         m_editor->setFocus();
-    else
+    } else {
         m_editor->clearFocus();
+        // The soft keyboard opened for the program goes with editing.
+        if (keyboardHere)
+            QGuiApplication::inputMethod()->hide();
+    }
+}
+
+void GcodeView::updateEditButtons()
+{
+    for (const int index : kEditingButtons)
+        m_buttons[index]->setEnabled(m_editable);
+    QTextDocument *document = m_editor->document();
+    m_buttons[UndoButton]->setEnabled(m_editable && document->isUndoAvailable());
+    m_buttons[RedoButton]->setEnabled(m_editable && document->isRedoAvailable());
 }
 
 void GcodeView::slot_tagIdChanged(const QVariant &value, int, int)
@@ -241,6 +285,7 @@ void GcodeView::slot_editingFinished()
 
 void GcodeView::sendKey(int key, const QString &text)
 {
+    const QScopedValueRollback<bool> own(m_ownKey, true);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(m_editor, &press);
 }
@@ -295,12 +340,6 @@ void GcodeView::setModifiedBit(bool on)
     m_writingKeyWord = false;
 }
 
-void GcodeView::slot_modificationChanged(bool modified)
-{
-    if (modified)
-        setModifiedBit(true);
-}
-
 QDateTime GcodeView::stampOf(const QString &path) const
 {
     return QFileInfo(path).lastModified();
@@ -308,10 +347,18 @@ QDateTime GcodeView::stampOf(const QString &path) const
 
 void GcodeView::loadFromFile(const QString &path)
 {
+    readProgram(path, true);
+}
+
+// A program read anew; the change bit is cleared unless the text read is
+// one this view saved (its reload after a save, its edits discarded).
+void GcodeView::readProgram(const QString &path, bool clearChangeBit)
+{
     const QString file = resolve(path, false);
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !QFileInfo(file).isFile() || refusedForSize(file))
         return;
     m_timer.stop();
+    const QString previous = m_currentFile;
     m_currentFile = file;
     QtLockedFile program(file);
     if (!program.open(QIODevice::ReadOnly)) {
@@ -320,17 +367,49 @@ void GcodeView::loadFromFile(const QString &path)
         // A writer holds it: the text stays, a later tick tries again.
         program.close();
     } else {
-        QString text = QString::fromUtf8(program.readAll());
+        // Never more than the bound, also when the file grew since it was measured.
+        const QByteArray bytes = program.read(kMaxProgramBytes + 1);
         program.unlock();
         program.close();
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        m_editor->setPlainText(text);
-        m_editor->document()->setModified(false);
-        m_editor->gotoRow(m_receivedRow);
-        m_lastModified = stampOf(file);
-        setModifiedBit(false);
+        if (bytes.size() > kMaxProgramBytes) {
+            m_currentFile = previous;
+            refusedForSize(file);
+        } else {
+            QString text = QString::fromUtf8(bytes);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            m_editor->setPlainText(text);
+            m_editor->document()->setModified(false);
+            m_editor->gotoRow(m_receivedRow);
+            m_lastModified = stampOf(file);
+            if (clearChangeBit)
+                setModifiedBit(false);
+        }
     }
     m_timer.start(1000);
+}
+
+// A program past the bound is not read and does not become (or stay) the
+// view's program, so no save can put other text in its place.
+bool GcodeView::refusedForSize(const QString &file)
+{
+    const qint64 size = QFileInfo(file).size();
+    if (size <= kMaxProgramBytes)
+        return false;
+    PANEL_DEBUG << "gcodeview: program too large:" << file << size;
+    if (file == m_currentFile)
+        m_currentFile.clear();
+    delete m_sizeMessage;
+    auto *box = new QSSMessageBox(QSSMessageBox::Warning, tr("Open File"),
+                                  tr("%1 is too large to open: %2 bytes, at most %3.")
+                                      .arg(QFileInfo(file).fileName())
+                                      .arg(size)
+                                      .arg(kMaxProgramBytes),
+                                  dialogParent(this));
+    box->setObjectName(QStringLiteral("programTooLarge"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_sizeMessage = box;
+    box->open();
+    return true;
 }
 
 void GcodeView::slot_timeout()
@@ -340,9 +419,10 @@ void GcodeView::slot_timeout()
     const QDateTime stamp = stampOf(m_currentFile);
     if (!stamp.isValid() || stamp == m_lastModified)
         return;
+    const bool ownSave = stamp == m_savedStamp;
     if (!m_editor->document()->isModified())
-        loadFromFile(m_currentFile);
-    else if (stamp == m_savedStamp)
+        readProgram(m_currentFile, !ownSave);   // the view's own save keeps its change bit
+    else if (ownSave)
         m_lastModified = stamp;   // the view's own save, edited since: nobody else changed it
     else
         askReload(stamp);
@@ -357,7 +437,7 @@ void GcodeView::askReload(const QDateTime &stamp)
     auto *box = new QSSMessageBox(QSSMessageBox::Question, tr("Reload"),
                                   tr("%1 was changed by another program.\nReload it and drop the edits made here?")
                                       .arg(QFileInfo(m_currentFile).fileName()),
-                                  HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this);
+                                  dialogParent(this));
     box->setObjectName(QStringLiteral("reloadQuestion"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_reloadQuestion = box;
@@ -395,34 +475,116 @@ bool GcodeView::writeProgram(const QString &path, const char *function)
 
 void GcodeView::slot_save()
 {
-    if (m_currentFile.isEmpty() || !granted())
+    if (m_currentFile.isEmpty() || !grantedGoingOn())
         return;
     const QString file = resolve(m_currentFile, true);
-    if (!file.isEmpty() && writeProgram(file, "slot_save")) {
-        m_editor->document()->setModified(false);
-        m_savedStamp = stampOf(file);
-    }
+    if (file.isEmpty())
+        return;
+    const bool edited = m_editor->document()->isModified();
+    if (!writeProgram(file, "slot_save"))
+        return;
+    m_editor->document()->setModified(false);
+    m_savedStamp = stampOf(file);
+    // The controller learns of a change once it is kept.
+    if (edited)
+        setModifiedBit(true);
 }
 
 void GcodeView::slot_saveas()
 {
-    if (!granted())
-        return;
+    saveAs();
+}
+
+// The text written to a file the operator names; that file's path, empty
+// when nothing was written. The view's own program saved so is a save.
+QString GcodeView::saveAs()
+{
+    if (!grantedGoingOn())
+        return QString();
     const QString name = QSSFileDialog::getSaveFileName(HMIMetaInfo::mainWidget(), tr("Save File"), m_folder, kFilter,
                                                               programRoots().roots());
     const QString file = resolve(name, true);
-    if (!file.isEmpty())
-        writeProgram(file, "slot_saveas");
+    if (file.isEmpty())
+        return QString();
+    if (file == m_currentFile) {
+        slot_save();
+        return m_editor->document()->isModified() ? QString() : file;
+    }
+    return writeProgram(file, "slot_saveas") ? file : QString();
+}
+
+QString GcodeView::programName() const
+{
+    return m_currentFile.isEmpty() ? tr("the program") : QFileInfo(m_currentFile).fileName();
+}
+
+// Saves the pending edits (into a new file when the view has none); false
+// when they were not saved (no right, no name, a write that failed).
+bool GcodeView::saveEdits()
+{
+    if (!m_currentFile.isEmpty()) {
+        slot_save();
+    } else if (!saveAs().isEmpty()) {
+        m_editor->document()->setModified(false);
+    }
+    return !m_editor->document()->isModified();
+}
+
+// Drops the pending edits: the program as stored shows again (its change
+// bit stays: an earlier saved edit is still the controller's news).
+void GcodeView::discardEdits()
+{
+    m_editor->document()->setModified(false);
+    if (m_currentFile.isEmpty()) {
+        m_editor->clear();
+        return;
+    }
+    // A file that cannot be read now is read at the next tick.
+    m_lastModified = QDateTime();
+    readProgram(m_currentFile, false);
+}
+
+// Asked before unsaved edits would be left behind; true once there are
+// none left (saved or discarded), false when the operator stays with them.
+bool GcodeView::settleEdits(const QString &stayText)
+{
+    if (!m_editor->document()->isModified())
+        return true;
+    // A second question while one is open (a switch asked for meanwhile) stays.
+    if (m_editsQuestion)
+        return false;
+    int answer = UnsavedEditsQuestion::Stay;
+    {
+        UnsavedEditsQuestion question(programName(), stayText, dialogParent(this));
+        m_editsQuestion = &question;
+        answer = question.exec();
+    }
+    // A program the controller named meanwhile is taken up once this is settled.
+    if (!m_namedProgram.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { openNamedProgram(std::exchange(m_namedProgram, QString())); },
+                                  Qt::QueuedConnection);
+    if (answer == UnsavedEditsQuestion::Save)
+        return saveEdits();
+    if (answer == UnsavedEditsQuestion::Discard) {
+        discardEdits();
+        return true;
+    }
+    return false;
+}
+
+bool GcodeView::mayLeaveScreen()
+{
+    return settleEdits(tr("Stay"));
 }
 
 void GcodeView::slot_open()
 {
-    if (!granted())
+    if (!grantedGoingOn())
         return;
     const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), m_folder, kFilter,
                                                               programRoots().roots());
     const QString file = resolve(name, false);
-    if (file.isEmpty())
+    if (file.isEmpty() || refusedForSize(file) || !settleEdits(tr("Cancel")))
         return;
     m_folder = QFileInfo(file).absolutePath();
     loadFromFile(file);
@@ -431,8 +593,42 @@ void GcodeView::slot_open()
 
 void GcodeView::slot_fileTagIdChanged(const QVariant &value, int, int)
 {
-    if (m_display)
-        loadFromFile(value.toString().trimmed());
+    if (!m_display)
+        return;
+    openNamedProgram(value.toString().trimmed());
+}
+
+void GcodeView::openNamedProgram(const QString &path)
+{
+    const QString file = resolve(path, false);
+    if (!m_display || file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    if (m_editor->document()->isModified())
+        askBeforeNamedProgram(file);
+    else
+        loadFromFile(file);
+}
+
+// The controller names a program while edits are pending: asked without
+// stopping the screen; the program named last is the one opened (after a
+// question already open, once that is answered).
+void GcodeView::askBeforeNamedProgram(const QString &file)
+{
+    m_namedProgram = file;
+    if (m_editsQuestion)
+        return;
+    auto *box = new UnsavedEditsQuestion(programName(), tr("Cancel"), dialogParent(this));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_editsQuestion = box;
+    connect(box, &QDialog::finished, this, [this](int answer) {
+        const QString named = m_namedProgram;
+        m_namedProgram.clear();
+        if (answer == UnsavedEditsQuestion::Stay
+            || (answer == UnsavedEditsQuestion::Save && !saveEdits()))
+            return;
+        loadFromFile(named);
+    });
+    box->open();
 }
 
 void GcodeView::slot_copy()
@@ -446,12 +642,14 @@ void GcodeView::slot_copy()
 
 void GcodeView::slot_undo()
 {
-    m_editor->undo();
+    if (m_editable)
+        m_editor->undo();
 }
 
 void GcodeView::slot_redo()
 {
-    m_editor->redo();
+    if (m_editable)
+        m_editor->redo();
 }
 
 void GcodeView::slot_edit()
@@ -462,19 +660,19 @@ void GcodeView::slot_edit()
 
 void GcodeView::slot_add()
 {
-    if (granted())
+    if (m_editable && granted())
         sendKey(Qt::Key_Return, QStringLiteral("\r"));
 }
 
 void GcodeView::slot_backspace()
 {
-    if (granted())
+    if (m_editable && granted())
         sendKey(Qt::Key_Backspace);
 }
 
 void GcodeView::slot_clear()
 {
-    if (!granted())
+    if (!m_editable || !granted())
         return;
     m_editor->clear();
     slot_currentRowChanged(0);
@@ -487,7 +685,8 @@ void GcodeView::slot_copySelected()
 
 void GcodeView::slot_paste()
 {
-    granted();
+    if (m_editable)
+        granted();
 }
 
 void GcodeView::slot_up()
@@ -510,6 +709,7 @@ void GcodeView::slot_replace()
         connect(m_find, &FindReplaceDialog::replaceNext, m_editor, &GCodeEditor::slot_replaceNext);
         connect(m_find, &FindReplaceDialog::replaceAll, m_editor, &GCodeEditor::slot_replaceAll);
     }
+    m_find->setReplaceEnabled(m_editable);
     m_find->showAndFocus();
 }
 
@@ -529,8 +729,7 @@ void GcodeView::downloadFinished(bool ok, const QString &error)
 {
     m_download.release()->deleteLater();
     auto *box = new QSSMessageBox(ok ? QSSMessageBox::Information : QSSMessageBox::Warning, tr("download"),
-                                  ok ? tr("DownLoad successful") : error,
-                                  HMIMetaInfo::mainWidget() ? HMIMetaInfo::mainWidget() : this);
+                                  ok ? tr("DownLoad successful") : error, dialogParent(this));
     box->setObjectName(QStringLiteral("downloadResult"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -4,6 +4,7 @@
 #include "FindReplaceDialog.h"
 #include "IpAddrDialog.h"
 #include "QSSWidget.h"
+#include "UnsavedEditsQuestion.h"
 
 #include <QBitArray>
 #include <QDateTime>
@@ -30,6 +31,13 @@ class QSSPushButton;
 // and learns from bit 12 that the program changed. Paths stay inside the
 // program folder and the mounted disks; opening, saving, copying and
 // editing need the view's right.
+//
+// Outside edit mode nothing changes the program: editing keys are dropped
+// and the editing buttons are off. In edit mode each edit needs the right
+// at that moment (the logon is offered). Bit 12 is set only when an edit is
+// saved. Unsaved edits are never left behind unasked: leaving the screen,
+// opening another program or the controller naming one asks first.
+// Programs above kMaxProgramBytes are refused with a message, never read.
 class GcodeView : public QSSWidget
 {
     Q_OBJECT
@@ -48,6 +56,8 @@ public:
         ButtonCount
     };
     static constexpr int kModifiedBit = 12;
+    // The largest program the view opens: what a download can send.
+    static constexpr qint64 kMaxProgramBytes = 0x500000;
 
     explicit GcodeView(QWidget *parent = nullptr);
     ~GcodeView() override;
@@ -75,6 +85,9 @@ public:
 
     void loadFromFile(const QString &path);
     void setEditable(bool on);
+    // Before the screen is left: true when no edits are pending, or the
+    // operator saved or discarded them; false when he stays.
+    bool mayLeaveScreen() override;
     bool isEditable() const { return m_editable; }
 
     GCodeEditor *editor() const { return m_editor; }
@@ -85,6 +98,7 @@ public:
     // The controller's file-service port (10855); tests use a port of their own.
     void setDownloadPort(quint16 port) { m_downloadPort = port; }
     FindReplaceDialog *findDialog() const { return m_find; }
+    UnsavedEditsQuestion *editsQuestion() const { return m_editsQuestion; }
 
 public slots:
     void slot_tagIdChanged(const QVariant &value, int state, int tagId);
@@ -109,14 +123,24 @@ public slots:
     void slot_down();
     void slot_download();
     void slot_timeout();
-    void slot_modificationChanged(bool modified);
 
 private:
     void buildToolbar(FlowLayout *flow);
     bool granted() const;
+    bool grantedGoingOn() const;
     QString resolve(const QString &path, bool mayBeNew) const;
+    void readProgram(const QString &path, bool clearChangeBit);
+    bool refusedForSize(const QString &file);
     bool writeProgram(const QString &path, const char *function);
+    QString saveAs();
+    bool saveEdits();
+    void discardEdits();
+    bool settleEdits(const QString &stayText);
+    void openNamedProgram(const QString &path);
+    void askBeforeNamedProgram(const QString &file);
+    QString programName() const;
     void sendKey(int key, const QString &text = QString());
+    void updateEditButtons();
     void setModifiedBit(bool on);
     void askReload(const QDateTime &stamp);
     void downloadFinished(bool ok, const QString &error);
@@ -135,6 +159,9 @@ private:
     QPointer<gcode::IpAddrDialog> m_ipDialog;
     QPointer<FindReplaceDialog> m_find;
     QPointer<QSSMessageBox> m_reloadQuestion;
+    QPointer<QSSMessageBox> m_sizeMessage;
+    QPointer<UnsavedEditsQuestion> m_editsQuestion;
+    QString m_namedProgram;
     std::unique_ptr<gcode::Bx300DownLoad> m_download;
     quint16 m_downloadPort;
     int m_tagId = -1;
@@ -146,6 +173,7 @@ private:
     bool m_display = false;
     bool m_editable = false;
     bool m_writingKeyWord = false;
+    bool m_ownKey = false;
 };
 
 #endif

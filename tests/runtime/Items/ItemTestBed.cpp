@@ -84,6 +84,12 @@ int RecordingService::setTagValue(int tagId, const QVariant &value, int a, int b
     return result;
 }
 
+int RecordingService::setTagBit(int tagId, int bit, bool value)
+{
+    bitCalls.append({ tagId, bit, value });
+    return PanelRuntimeService::setTagBit(tagId, bit, value);
+}
+
 bool RecordingService::isRecipeWriteFinished(int recipeId)
 {
     return !holdRecipeWrites && PanelRuntimeService::isRecipeWriteFinished(recipeId);

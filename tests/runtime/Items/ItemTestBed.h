@@ -71,6 +71,15 @@ public:
 
     int writeTagValue(int tagId, const QVariant &value, const WriteInfo &info) override;
     int setTagValue(int tagId, const QVariant &value, int a, int b, bool c, bool d, int mode, bool e) override;
+    // Every setTagBit, in turn, before it is passed on.
+    struct BitCall
+    {
+        int tagId;
+        int bit;
+        bool value;
+    };
+    QList<BitCall> bitCalls;
+    int setTagBit(int tagId, int bit, bool value) override;
     // Set: recipe writes read as still under way however fast the controller
     // answers, so a test can act while a transfer runs.
     bool holdRecipeWrites = false;

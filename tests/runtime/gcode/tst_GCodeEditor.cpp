@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QPainter>
 #include <QTextBlock>
@@ -11,8 +12,9 @@
 #include <QtTest>
 
 // The program editor: new lines numbered after the N word above with the
-// following numbers kept ascending, keys that leave the text, the gutter,
-// the marked line, the colours, rows, find and replace.
+// following numbers kept ascending, keys that leave the text, edits gated
+// by the mode and the owner's gate, the gutter, the marked line, the
+// colours, rows, find and replace.
 class tst_GCodeEditor : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ private slots:
     void warningCancelSilencesIt();
     void keysLeavingTheTextReachTheParent_data();
     void keysLeavingTheTextReachTheParent();
+    void editsPassTheModeAndTheGate_data();
+    void editsPassTheModeAndTheGate();
     void gutterShowsFiveDigits();
     void onlyAnEditableEditorMarksItsLine();
     void wordsAreColoured_data();
@@ -143,6 +147,82 @@ void tst_GCodeEditor::keysLeavingTheTextReachTheParent()
     QCOMPARE(!press.isAccepted(), reachesParent);
 }
 
+void tst_GCodeEditor::editsPassTheModeAndTheGate_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("edits");
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "" << true;
+    QTest::newRow("Delete") << int(Qt::Key_Delete) << none << "" << true;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << none << "\r" << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << none << " " << true;
+    QTest::newRow("a letter") << int(Qt::Key_Z) << none << "z" << true;
+    QTest::newRow("a digit") << int(Qt::Key_7) << none << "7" << true;
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << "" << true;
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << shift << "" << true;
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << "" << true;
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << "" << true;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << none << "\t" << true;
+    QTest::newRow("a key not known") << int(Qt::Key_F20) << none << "" << true;
+    QTest::newRow("Down") << int(Qt::Key_Down) << none << "" << false;
+    QTest::newRow("Shift+End") << int(Qt::Key_End) << shift << "" << false;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << none << "" << false;
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << "" << false;
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << "" << false;
+    QTest::newRow("Ctrl+Insert") << int(Qt::Key_Insert) << ctrl << "" << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "" << false;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << shift << "" << false;
+}
+
+// A key that edits is taken and dropped with editing off and when the gate
+// refuses; the gate is asked for edits only. Nothing reaches the parent.
+void tst_GCodeEditor::editsPassTheModeAndTheGate()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, edits);
+    QApplication::clipboard()->setText("G99");
+    GCodeEditor editor;
+    QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QCOMPARE(GCodeEditor::editsText(&event), edits);
+    int asked = 0;
+    editor.setEditGate([&asked] {
+        ++asked;
+        return false;
+    });
+    for (const bool on : { false, true }) {
+        editor.setPlainText("N10 G01\nN20 G01");
+        placeCursor(editor, 0, 3);
+        editor.setEditingOn(on);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        QApplication::sendEvent(&editor, &press);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("N10 G01\nN20 G01"));
+        if (edits)
+            QVERIFY(press.isAccepted());
+    }
+    QCOMPARE(asked, edits ? 1 : 0);
+    // Text from the keyboard's panels and pasted text pass the same way.
+    editor.setPlainText("N10 G01\nN20 G01");
+    placeCursor(editor, 0, 3);
+    editor.setEditingOn(false);
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u4E2D"));
+    QApplication::sendEvent(&editor, &composed);
+    editor.setEditingOn(true);
+    QApplication::sendEvent(&editor, &composed);
+    editor.paste();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("N10 G01\nN20 G01"));
+    editor.setEditGate([] { return true; });
+    QApplication::sendEvent(&editor, &composed);
+    editor.paste();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("N10\u4E2DG99 G01\nN20 G01"));
+}
+
 void tst_GCodeEditor::gutterShowsFiveDigits()
 {
     GCodeEditor editor;
@@ -186,8 +266,14 @@ void tst_GCodeEditor::onlyAnEditableEditorMarksItsLine()
     QCOMPARE(editor.extraSelections().size(), 1);
     QCOMPARE(editor.extraSelections().first().format.background().color(), QColor(Qt::yellow).lighter(160));
     QCOMPARE(editor.extraSelections().first().cursor.blockNumber(), 1);
-    editor.setReadOnly(true);
+    // With editing off the row a controller follows stays marked.
+    editor.setEditingOn(false);
     placeCursor(editor, 0, 0);
+    QCOMPARE(editor.extraSelections().size(), 1);
+    QCOMPARE(editor.extraSelections().first().cursor.blockNumber(), 0);
+    editor.setEditingOn(true);
+    editor.setReadOnly(true);
+    placeCursor(editor, 1, 0);
     QVERIFY(editor.extraSelections().isEmpty());
     QTest::keyClick(&editor, Qt::Key_Return);
     QCOMPARE(editor.toPlainText(), QStringLiteral("N10\nN20"));

@@ -7,11 +7,14 @@
 #include "ModalDriver.h"
 #include "PeerProcess.h"
 #include "QSSLineEdit.h"
+#include "QSSFileDialog.h"
 #include "QSSMessageBox.h"
 #include "QSSPushButton.h"
+#include "UnsavedEditsQuestion.h"
 #include "UtilsHelper.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsProxyWidget>
@@ -20,9 +23,10 @@
 #include <QtTest>
 
 // The G-code view on the real tag service: the key word typed into the
-// editor and the change mark, rows both ways, the toolbar, rights, paths
-// kept inside the program folder and the disks, saves renamed into place
-// and reloaded, edits never dropped unasked, locked files, file copies.
+// editor and the change mark, rows both ways, the toolbar, rights and edit
+// mode, paths kept inside the program folder and the disks, the size bound,
+// saves renamed into place and reloaded, edits never dropped unasked,
+// locked files, file copies.
 class tst_GcodeView : public QObject
 {
     Q_OBJECT
@@ -35,11 +39,21 @@ private slots:
 
     void keyWordTypes_data();
     void keyWordTypes();
-    void changeMarkOnTheFirstEditOnly();
+    void editsNeedEditModeAndTheRight_data();
+    void editsNeedEditModeAndTheRight();
+    void changeMarkOnlyForASavedEdit();
+    void editingButtonsOnlyInEditMode();
     void rowsBothWays();
     void toolbarFollowsButtonStatus();
     void withoutTheRightNothingHappens_data();
     void withoutTheRightNothingHappens();
+    void openGoesOnAfterTheLogon();
+    void leavingWithUnsavedEditsAsks_data();
+    void leavingWithUnsavedEditsAsks();
+    void programNamedUnderEditsIsAsked_data();
+    void programNamedUnderEditsIsAsked();
+    void programsPastTheBoundAreRefused_data();
+    void programsPastTheBoundAreRefused();
     void refusedPaths_data();
     void refusedPaths();
     void saveIsReloadedAtTheReceivedRow();
@@ -56,6 +70,9 @@ private:
     bool write(const QString &path, const QByteArray &content);
     QByteArray read(const QString &path);
     void load(const QString &name);
+    // Typed in edit mode (the view's right is -1 until a test sets one).
+    void type(const QString &text);
+    bool changeBitSet() const;
 
     std::unique_ptr<ItemTestBed> m_bed;
     GcodeView *m_view = nullptr;
@@ -97,6 +114,22 @@ void tst_GcodeView::load(const QString &name)
     m_view->slot_fileTagIdChanged(name, 0, ItemTestBed::Path);
 }
 
+void tst_GcodeView::type(const QString &text)
+{
+    m_view->setEditable(true);
+    QTest::keyClicks(m_view->editor(), text);
+}
+
+// Whether the view has set bit 12 of the key word since the test began
+// (the call itself: its arrival at the controller is asserted where it counts).
+bool tst_GcodeView::changeBitSet() const
+{
+    const QList<RecordingService::BitCall> &calls = m_bed->recorder()->bitCalls;
+    return std::any_of(calls.begin(), calls.end(), [](const RecordingService::BitCall &call) {
+        return call.tagId == ItemTestBed::U16 && call.bit == GcodeView::kModifiedBit && call.value;
+    });
+}
+
 void tst_GcodeView::initTestCase()
 {
     m_bed.reset(new ItemTestBed);
@@ -130,8 +163,10 @@ void tst_GcodeView::init()
     m_view->setDisplay(true);
     m_bed->users()->granted.clear();
     m_bed->users()->logonOffers.clear();
+    m_bed->users()->logonHook = nullptr;
     QVERIFY(m_bed->setServerWords(ItemTestBed::registerOf(ItemTestBed::U16), { 0 }));
     QVERIFY(m_bed->waitTagValue(ItemTestBed::U16, 0));
+    m_bed->recorder()->bitCalls.clear();
 }
 
 void tst_GcodeView::cleanup()
@@ -145,50 +180,183 @@ void tst_GcodeView::keyWordTypes_data()
 {
     QTest::addColumn<int>("word");
     QTest::addColumn<bool>("display");
+    QTest::addColumn<bool>("editing");   // before the word
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("editable");
-    QTest::newRow("0x804: +") << 0x804 << true << "N+10\nN20" << false;
-    QTest::newRow("0x004: 2") << 0x004 << true << "N210\nN20" << false;
-    QTest::newRow("0x403: 0, 1, .") << 0x403 << true << "N01.10\nN20" << false;
+    QTest::addColumn<bool>("editable");   // after it
+    QTest::newRow("0x804: +") << 0x804 << true << true << "N+10\nN20" << true;
+    QTest::newRow("0x004: 2") << 0x004 << true << true << "N210\nN20" << true;
+    QTest::newRow("0x403: 0, 1, .") << 0x403 << true << true << "N01.10\nN20" << true;
     // Down, "+", "-", editing, Up, Left, Right: "+-" land in row 1, then
     // the cursor goes up and back and forth.
-    QTest::newRow("0x1FFF") << 0x1FFF << true << "N10\nN+-20" << true;
-    QTest::newRow("display off") << 0x804 << false << "N10\nN20" << false;
+    QTest::newRow("0x1FFF") << 0x1FFF << true << true << "N10\nN+-20" << true;
+    // Outside edit mode the controller types nothing either; its own
+    // "editing" key (bit 4 of the second set) comes after "+" and "-".
+    QTest::newRow("0x804 outside edit mode") << 0x804 << true << false << "N10\nN20" << false;
+    QTest::newRow("0x1FFF outside edit mode") << 0x1FFF << true << false << "N10\nN20" << true;
+    QTest::newRow("display off") << 0x804 << false << true << "N10\nN20" << true;
 }
 
 void tst_GcodeView::keyWordTypes()
 {
     QFETCH(int, word);
     QFETCH(bool, display);
+    QFETCH(bool, editing);
     QFETCH(QString, text);
     QFETCH(bool, editable);
     m_view->editor()->setPlainText("N10\nN20");
     QTextCursor cursor(m_view->editor()->document());
     cursor.movePosition(QTextCursor::Right);
     m_view->editor()->setTextCursor(cursor);
+    m_view->setEditable(editing);
+    // The controller's keys need no operator's right.
+    m_view->setAuthorizationId(3);
     m_view->setDisplay(display);
     m_view->slot_visibleTagIdChanged(word, 0, ItemTestBed::U16);
     QCOMPARE(m_view->editor()->toPlainText(), text);
     QCOMPARE(m_view->isEditable(), editable);
+    QVERIFY(m_bed->users()->logonOffers.isEmpty());
     if (word == 0x1FFF)
         QCOMPARE(m_view->editor()->currentRow(), 0);
+    // Typed is not kept: the controller's change bit waits for a save.
+    QVERIFY(!changeBitSet());
 }
 
-void tst_GcodeView::changeMarkOnTheFirstEditOnly()
+namespace {
+
+enum Mode { ViewMode, EditWithoutRight, EditWithRight, EditLogonAtOffer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mode)
+
+// Each key that edits, in view mode, in edit mode without the right (a
+// user logged off meanwhile), with it, and with a logon made at the offer.
+void tst_GcodeView::editsNeedEditModeAndTheRight_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Mode>("mode");
+    const QStringList keys = { "Backspace", "Delete", "Enter", "letter", "digit", "paste", "keyboard text" };
+    const QList<QPair<Mode, const char *>> modes = {
+        { ViewMode, "view mode" },
+        { EditWithoutRight, "edit mode, no right" },
+        { EditWithRight, "edit mode, right" },
+        { EditLogonAtOffer, "edit mode, logon at the offer" },
+    };
+    for (const QString &key : keys) {
+        for (const auto &mode : modes)
+            QTest::addRow("%s, %s", qPrintable(key), mode.second) << key << mode.first;
+    }
+}
+
+void tst_GcodeView::editsNeedEditModeAndTheRight()
+{
+    QFETCH(QString, key);
+    QFETCH(Mode, mode);
+    load("part.nc");
+    const QString loaded = m_view->editor()->toPlainText();
+    const QByteArray stored = read(m_cnc + "/part.nc");
+    m_view->setAuthorizationId(3);
+    m_view->setEditable(mode != ViewMode);
+    if (mode == EditWithRight)
+        m_bed->users()->granted.insert(3);
+    if (mode == EditLogonAtOffer)
+        m_bed->users()->logonHook = [this] { m_bed->users()->granted.insert(3); };
+    GCodeEditor *editor = m_view->editor();
+    editor->moveCursor(QTextCursor::EndOfBlock);
+    if (key == "Backspace") {
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    } else if (key == "Delete") {
+        QTest::keyClick(editor, Qt::Key_Delete);
+    } else if (key == "Enter") {
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else if (key == "letter") {
+        QTest::keyClick(editor, Qt::Key_Z, Qt::NoModifier);
+    } else if (key == "digit") {
+        QTest::keyClick(editor, Qt::Key_7);
+    } else if (key == "paste") {
+        QApplication::clipboard()->setText("G99");
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent text;
+        text.setCommitString(QStringLiteral("\u4E2D"));
+        QApplication::sendEvent(editor, &text);
+    }
+    const bool edited = mode == EditWithRight || mode == EditLogonAtOffer;
+    QCOMPARE(editor->toPlainText() != loaded, edited);
+    QCOMPARE(editor->document()->isModified(), edited);
+    QCOMPARE(m_bed->users()->logonOffers,
+             mode == EditWithoutRight || mode == EditLogonAtOffer ? QList<int>{ 3 } : QList<int>{});
+    QVERIFY(!changeBitSet());
+    // Saved with the right: the controller hears of a kept edit only.
+    m_bed->users()->granted.insert(3);
+    m_view->slot_save();
+    QCOMPARE(changeBitSet(), edited);
+    QCOMPARE(read(m_cnc + "/part.nc") != stored, edited);
+    if (edited)
+        QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), 0x1000, ItemTestBed::WaitMs);
+}
+
+void tst_GcodeView::changeMarkOnlyForASavedEdit()
 {
     load("part.nc");
     QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("N10 G00 X0\nN20 G01 X5\nN30 G01 Y5\n"));
-    QTest::keyClicks(m_view->editor(), "Z");
+    // A save with nothing edited keeps nothing new.
+    m_view->slot_save();
+    QVERIFY(!changeBitSet());
+    type("Z");
+    QVERIFY(!changeBitSet());
+    m_view->slot_save();
+    QVERIFY(changeBitSet());
+    const int bitCalls = m_bed->recorder()->bitCalls.size();
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), 0x1000, ItemTestBed::WaitMs);
     // The mark's echo, whenever it comes, types nothing.
     const QString typed = m_view->editor()->toPlainText();
     m_view->slot_visibleTagIdChanged(0x1000, 0, ItemTestBed::U16);
-    QTest::keyClicks(m_view->editor(), "Z");
-    QCOMPARE(m_view->editor()->toPlainText().size(), typed.size() + 1);
+    QCOMPARE(m_view->editor()->toPlainText(), typed);
+    // The view's reload of its own save leaves the mark to the controller.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_view->editor()->document()->isUndoAvailable(), 3000);
+    QCOMPARE(m_view->editor()->toPlainText(), typed);
+    QCOMPARE(m_bed->recorder()->bitCalls.size(), bitCalls);
+    QCOMPARE(m_bed->serverWord(ItemTestBed::U16), 0x1000);
     // A load clears the mark.
     load("part.nc");
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), 0, ItemTestBed::WaitMs);
     QVERIFY(!m_view->editor()->document()->isModified());
+}
+
+void tst_GcodeView::editingButtonsOnlyInEditMode()
+{
+    const QList<int> editing = { GcodeView::ClearButton, GcodeView::PasteButton, GcodeView::AddButton,
+                                 GcodeView::BackspaceButton };
+    const auto buttonsOn = [&](bool on) {
+        for (const int index : editing) {
+            if (m_view->button(index)->isEnabled() != on)
+                return false;
+        }
+        auto *find = m_view->findDialog();
+        return find->findChild<QPushButton *>("replace")->isEnabled() == on
+            && find->findChild<QPushButton *>("replaceAll")->isEnabled() == on;
+    };
+    load("part.nc");
+    const QString loaded = m_view->editor()->toPlainText();
+    m_view->slot_replace();
+    QVERIFY(m_view->findDialog());
+    QVERIFY(buttonsOn(false));
+    // The find dialog's requests change nothing outside edit mode.
+    emit m_view->findDialog()->replaceAll("G01", "G02", false, false, false);
+    QCOMPARE(m_view->editor()->toPlainText(), loaded);
+    m_view->setEditable(true);
+    QVERIFY(buttonsOn(true));
+    emit m_view->findDialog()->replaceAll("G01", "G02", false, false, false);
+    QVERIFY(m_view->editor()->toPlainText().contains("G02"));
+    QVERIFY(m_view->button(GcodeView::UndoButton)->isEnabled());
+    // Back in view mode undo is off too, although there is history.
+    m_view->setEditable(false);
+    QVERIFY(buttonsOn(false));
+    QVERIFY(!m_view->button(GcodeView::UndoButton)->isEnabled());
+    m_view->slot_undo();
+    QVERIFY(m_view->editor()->toPlainText().contains("G02"));
+    m_view->findDialog()->reject();
 }
 
 void tst_GcodeView::rowsBothWays()
@@ -206,6 +374,7 @@ void tst_GcodeView::rowsBothWays()
     QTest::keyClick(m_view->rowField(), Qt::Key_Return);
     QCOMPARE(m_view->editor()->currentRow(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::I16), 1, ItemTestBed::WaitMs);
+    m_view->setEditable(true);
     QTest::mouseClick(m_view->button(GcodeView::ClearButton), Qt::LeftButton);
     QVERIFY(m_view->editor()->toPlainText().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::I16), 0, ItemTestBed::WaitMs);
@@ -228,30 +397,209 @@ void tst_GcodeView::toolbarFollowsButtonStatus()
 void tst_GcodeView::withoutTheRightNothingHappens_data()
 {
     QTest::addColumn<int>("button");
-    QTest::newRow("open") << int(GcodeView::OpenButton);
-    QTest::newRow("save") << int(GcodeView::SaveButton);
-    QTest::newRow("save as") << int(GcodeView::SaveAsButton);
-    QTest::newRow("copy files") << int(GcodeView::CopyFilesButton);
-    QTest::newRow("edit") << int(GcodeView::EditButton);
-    QTest::newRow("add line") << int(GcodeView::AddButton);
-    QTest::newRow("clear") << int(GcodeView::ClearButton);
-    QTest::newRow("find") << int(GcodeView::FindButton);
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("open") << int(GcodeView::OpenButton) << false;
+    QTest::newRow("save") << int(GcodeView::SaveButton) << false;
+    QTest::newRow("save as") << int(GcodeView::SaveAsButton) << false;
+    QTest::newRow("copy files") << int(GcodeView::CopyFilesButton) << false;
+    QTest::newRow("edit") << int(GcodeView::EditButton) << false;
+    QTest::newRow("edit off") << int(GcodeView::EditButton) << true;
+    QTest::newRow("add line") << int(GcodeView::AddButton) << true;
+    QTest::newRow("backspace") << int(GcodeView::BackspaceButton) << true;
+    QTest::newRow("clear") << int(GcodeView::ClearButton) << true;
+    QTest::newRow("find") << int(GcodeView::FindButton) << false;
 }
 
 void tst_GcodeView::withoutTheRightNothingHappens()
 {
     QFETCH(int, button);
+    QFETCH(bool, editing);
     load("part.nc");
     m_view->editor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_view->editor(), "M30");
+    type("M30");
+    m_view->setEditable(editing);
     const QString text = m_view->editor()->toPlainText();
     m_view->setAuthorizationId(3);
     m_view->button(button)->click();
     QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 3 });
     QCOMPARE(m_view->editor()->toPlainText(), text);
-    QVERIFY(!m_view->isEditable());
+    QCOMPARE(m_view->isEditable(), editing);
     QVERIFY(!m_view->findDialog());
     QVERIFY(!read(m_cnc + "/part.nc").contains("M30"));
+}
+
+// The logon that "open" offers goes on to the file dialog and opens the
+// program chosen there.
+void tst_GcodeView::openGoesOnAfterTheLogon()
+{
+    QVERIFY(write(m_cnc + "/other.nc", "N10 OTHER\r\n"));
+    m_view->setAuthorizationId(3);
+    m_bed->users()->logonHook = [this] { m_bed->users()->granted.insert(3); };
+    ModalDriver driver;
+    driver.then([this](QDialog *dialog) {
+        auto *files = qobject_cast<QSSFileDialog *>(dialog);
+        QVERIFY(files && files->setFolder(m_cnc));
+        files->setFileName("other.nc");
+        files->findChild<QSSPushButton *>("accept")->click();
+    });
+    m_view->button(GcodeView::OpenButton)->click();
+    QCOMPARE(m_bed->users()->logonOffers, QList<int>{ 3 });
+    QCOMPARE(driver.handled(), 1);
+    QCOMPARE(m_view->editor()->toPlainText(), QStringLiteral("N10 OTHER\n"));
+    QCOMPARE(QFileInfo(m_view->currentFile()).fileName(), QStringLiteral("other.nc"));
+}
+
+namespace {
+
+// Answers the question about unsaved edits with `answer`; notes whether it came.
+void answerEdits(ModalDriver &driver, UnsavedEditsQuestion::Answer answer, QString *asked)
+{
+    driver.then([answer, asked](QDialog *dialog) {
+        auto *question = qobject_cast<UnsavedEditsQuestion *>(dialog);
+        if (!question) {
+            dialog->reject();
+            return;
+        }
+        *asked = question->text() + " | " + question->button(UnsavedEditsQuestion::Stay)->text();
+        question->button(answer)->click();
+    });
+}
+
+} // namespace
+
+void tst_GcodeView::leavingWithUnsavedEditsAsks_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("right");   // to save
+    QTest::addColumn<bool>("leaves");
+    QTest::addColumn<QString>("stored");   // the file afterwards ("" as it was)
+    QTest::addColumn<bool>("pending");     // the edits still in the editor
+    QTest::newRow("nothing edited: nothing asked") << false << -1 << true << true << "" << false;
+    QTest::newRow("save") << true << int(UnsavedEditsQuestion::Save) << true << true << "M30" << false;
+    QTest::newRow("save without the right: stays") << true << int(UnsavedEditsQuestion::Save) << false << false << ""
+                                                   << true;
+    QTest::newRow("discard") << true << int(UnsavedEditsQuestion::Discard) << true << true << "" << false;
+    QTest::newRow("stay") << true << int(UnsavedEditsQuestion::Stay) << true << false << "" << true;
+}
+
+void tst_GcodeView::leavingWithUnsavedEditsAsks()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, right);
+    QFETCH(bool, leaves);
+    QFETCH(QString, stored);
+    QFETCH(bool, pending);
+    const QByteArray before = read(m_cnc + "/part.nc");
+    load("part.nc");
+    const QString loaded = m_view->editor()->toPlainText();
+    m_view->editor()->moveCursor(QTextCursor::End);
+    if (edited)
+        type("M30");
+    m_view->setAuthorizationId(3);
+    if (right)
+        m_bed->users()->granted.insert(3);
+    ModalDriver driver;
+    QString asked;
+    if (answer >= 0)
+        answerEdits(driver, UnsavedEditsQuestion::Answer(answer), &asked);
+    QCOMPARE(m_view->mayLeaveScreen(), leaves);
+    QCOMPARE(driver.handled(), answer >= 0 ? 1 : 0);
+    if (answer >= 0)
+        QCOMPARE(asked, QStringLiteral("The changes to part.nc are not saved. | Stay"));
+    QCOMPARE(read(m_cnc + "/part.nc"), stored.isEmpty() ? before : before + stored.toUtf8());
+    QCOMPARE(m_view->editor()->document()->isModified(), pending);
+    QCOMPARE(m_view->editor()->toPlainText(), pending || !stored.isEmpty() ? loaded + "M30" : loaded);
+    QCOMPARE(changeBitSet(), !stored.isEmpty());
+}
+
+// The controller names a program while edits are pending: the operator is
+// asked, and the program opens only once the edits are saved or dropped.
+void tst_GcodeView::programNamedUnderEditsIsAsked_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save") << int(UnsavedEditsQuestion::Save) << true << true;
+    QTest::newRow("discard") << int(UnsavedEditsQuestion::Discard) << true << false;
+    QTest::newRow("cancel") << int(UnsavedEditsQuestion::Stay) << false << false;
+}
+
+void tst_GcodeView::programNamedUnderEditsIsAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    QFETCH(bool, saved);
+    QVERIFY(write(m_cnc + "/other.nc", "N10 OTHER\r\n"));
+    load("part.nc");
+    m_view->editor()->moveCursor(QTextCursor::End);
+    type("M30");
+    const QString edited = m_view->editor()->toPlainText();
+    load("other.nc");
+    QVERIFY(m_view->editsQuestion());
+    QCOMPARE(m_view->editsQuestion()->button(UnsavedEditsQuestion::Stay)->text(), QStringLiteral("Cancel"));
+    // Named again meanwhile: one question.
+    load("other.nc");
+    m_view->editsQuestion()->button(UnsavedEditsQuestion::Answer(answer))->click();
+    QTRY_VERIFY(!m_view->editsQuestion());
+    QCOMPARE(m_view->editor()->toPlainText(), opened ? QStringLiteral("N10 OTHER\n") : edited);
+    QCOMPARE(QFileInfo(m_view->currentFile()).fileName(), opened ? QStringLiteral("other.nc") : QStringLiteral("part.nc"));
+    QCOMPARE(read(m_cnc + "/part.nc").endsWith("M30"), saved);
+}
+
+void tst_GcodeView::programsPastTheBoundAreRefused_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("grows");   // the program shown grows to that size
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("at the bound") << GcodeView::kMaxProgramBytes << false << true;
+    QTest::newRow("a byte past it") << GcodeView::kMaxProgramBytes + 1 << false << false;
+    QTest::newRow("a gigabyte") << (qint64(1) << 30) << false << false;
+    QTest::newRow("the program shown grows past it") << GcodeView::kMaxProgramBytes + 1 << true << false;
+}
+
+void tst_GcodeView::programsPastTheBoundAreRefused()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, grows);
+    QFETCH(bool, opened);
+    const QString big = m_cnc + "/big.nc";
+    // A program opened is written whole (long lines, "\n" only, so that its
+    // characters are its bytes); one refused is a short program that a
+    // sparse tail takes past the bound.
+    QByteArray line = "N10 (" + QByteArray(1018, 'a') + ")\n";
+    QByteArray content;
+    while (content.size() < (opened ? size : 4096))
+        content += line;
+    QVERIFY(write(big, content.left(int(opened ? size : content.size()))));
+    if (grows) {
+        load("big.nc");
+        QCOMPARE(QFileInfo(m_view->currentFile()).fileName(), QStringLiteral("big.nc"));
+    } else {
+        load("part.nc");
+    }
+    const QString shown = m_view->editor()->toPlainText();
+    QVERIFY(opened || QFile::resize(big, size));
+    if (!grows)
+        load("big.nc");
+    QSSMessageBox *message = nullptr;
+    if (opened) {
+        QCOMPARE(m_view->editor()->document()->characterCount(), int(size) + 1);   // the block's end
+        QCOMPARE(QFileInfo(m_view->currentFile()).fileName(), QStringLiteral("big.nc"));
+        QVERIFY(!shownBox("programTooLarge"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT((message = shownBox("programTooLarge")), 3000);
+        QCOMPARE(message->text(), QStringLiteral("big.nc is too large to open: %1 bytes, at most 5242880.").arg(size));
+        QCOMPARE(m_view->editor()->toPlainText(), shown);
+        // Never the view's program: no save can put other text in its place.
+        QVERIFY(QFileInfo(m_view->currentFile()).fileName() != QLatin1String("big.nc"));
+        message->accept();
+        QTest::qWait(1300);   // a tick: no second message for the same file
+        QVERIFY(!shownBox("programTooLarge"));
+        QCOMPARE(QFileInfo(big).size(), size);
+    }
+    QFile::remove(big);
 }
 
 void tst_GcodeView::refusedPaths_data()
@@ -283,7 +631,7 @@ void tst_GcodeView::saveIsReloadedAtTheReceivedRow()
     load("part.nc");
     QCOMPARE(m_view->editor()->currentRow(), 1);
     m_view->editor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_view->editor(), "M30");
+    type("M30");
     QVERIFY(m_view->editor()->document()->isUndoAvailable());
     QTest::mouseClick(m_view->button(GcodeView::SaveButton), Qt::LeftButton);
     QCOMPARE(read(m_cnc + "/part.nc"), QByteArray("N10 G00 X0\r\nN20 G01 X5\r\nN30 G01 Y5\r\nM30"));
@@ -300,7 +648,7 @@ void tst_GcodeView::editsAfterItsOwnSaveAskNothing()
 {
     load("part.nc");
     m_view->editor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_view->editor(), "M30");
+    type("M30");
     QTest::mouseClick(m_view->button(GcodeView::SaveButton), Qt::LeftButton);
     QTest::keyClicks(m_view->editor(), "+");
     QTest::qWait(2500);
@@ -313,7 +661,7 @@ void tst_GcodeView::newerFileUnderEditsIsAsked()
 {
     load("part.nc");
     m_view->editor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_view->editor(), "M30");
+    type("M30");
     QTest::qWait(20);
     QVERIFY(write(m_cnc + "/part.nc", "N10 NEW\r\n"));
     QSSMessageBox *question = nullptr;
@@ -360,7 +708,7 @@ void tst_GcodeView::readerUnderLockSeesWholeFiles()
     QVERIFY(reader.waitForReadyRead(10000));
     QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
     m_view->editor()->moveCursor(QTextCursor::End);
-    QTest::keyClicks(m_view->editor(), "M30 (the end of the program)");
+    type("M30 (the end of the program)");
     m_view->slot_save();
     const int after = read(m_cnc + "/part.nc").size();
     QVERIFY(after > before);
