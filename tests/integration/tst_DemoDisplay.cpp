@@ -6129,6 +6129,10 @@ namespace {
 const QPoint kGcodeButton(560 + 85, 140 + 25);   // on "More 2"
 const QPoint kGcodeRowField(724, 81);
 const QRect kGcodeText(88, 110, 686, 240);
+const QPoint kGcodeBack(715 + 40, 420 + 18);
+// From one answer of the view's questions to the next one left of it.
+const int kGcodeAnswerStep = 90;
+const QRect kScreenTitle(20, 12, 400, 36);
 
 QPoint gcodeTool(int index)   // GcodeView::Button
 {
@@ -6151,6 +6155,40 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A dialog of the panel's frame in a picture of the display: the frame's
+// colour 250 pixels along its top and 100 down its left side from one
+// corner; invalid while none shows.
+QRect framedBoxIn(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb frame = qRgb(159, 159, 159);
+    const int width = qMin(image.width(), 800);
+    const int height = qMin(image.height(), 480);
+    const auto at = [&image](int x, int y) { return image.pixel(x, y) | 0xff000000u; };
+    for (int y = 0; y + 100 < height; ++y) {
+        for (int x = 0; x + 250 < width; ++x) {
+            if (at(x, y) != frame || at(x + 250, y) != frame || at(x, y + 100) != frame)
+                continue;
+            int right = x;
+            while (right + 1 < width && at(right + 1, y) == frame)
+                ++right;
+            int bottom = y;
+            while (bottom + 1 < height && at(x, bottom + 1) == frame)
+                ++bottom;
+            if (right - x >= 250 && bottom - y >= 100)
+                return QRect(QPoint(x, y), QPoint(right, bottom));
+        }
+    }
+    return QRect();
+}
+
+// The program as shown in `before` still, but for a blinking caret (a
+// column or two).
+bool gcodeSameProgram(const QImage &before, const QImage &after)
+{
+    return changedIn(before, after, kGcodeText).width() <= 3;
 }
 
 // The logon dialog a button without the right offers: "admin" (the user it
@@ -6190,11 +6228,15 @@ QString gcodeLayProgram(const PanelRootDir &root)
 } // namespace
 
 // "More", "More 2", "G-code": the controller names shaft.nc, which shows;
-// its row tag marks a row, a row typed into the field goes back to it. "admin"
-// logs on at the edit button's offer; a new line after the first takes N12
-// (the next one becomes N14) and Save writes the file with CR LF; a key word
-// types "+" and the change bit comes to the controller; find and replace
-// with typed texts, saved.
+// its row tag marks a row, a row typed into the field goes back to it.
+// Logged off and outside edit mode a tapped row brings no keyboard, and
+// Backspace, Enter, letters and digits change nothing, nor the change bit.
+// "admin" logs on at the edit button's offer; a new line after the first
+// takes N12 (the next one becomes N14); the change bit comes to the
+// controller once Save has written the file with CR LF, and stays over the
+// reload; a key word types "+", kept by the next Save; find and replace
+// with typed texts, saved. "Back" with an edit unsaved asks: "Stay" keeps
+// the screen and the edit, "Discard" leaves and keeps the file as saved.
 void tst_DemoDisplay::gcodeProgramEditedAndSaved()
 {
     const FailureShot shot(QStringLiteral("demo_gcode_failed.png"));
@@ -6221,6 +6263,23 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
     QTRY_COMPARE_WITH_TIMEOUT(simulatorValue("hr", 1200), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(2), WaitMs);
     QVERIFY(pressKey("Escape"));   // the keyboard, if it stayed
+    QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
+
+    // Nobody logged on, editing off: the program is only looked at.
+    const QByteArray stored = fileBytes(program);
+    QCOMPARE(simulatorValue("hr", 1265), 0);
+    QVERIFY(tap(gcodeRow(8)));
+    QTRY_VERIFY_WITH_TIMEOUT(gcodeRowMarked(8), WaitMs);
+    QTest::qWait(SettleMs);
+    QVERIFY2(!keyboardIn(grabDisplay()).isValid(), qPrintable(shot("a keyboard over the program outside edit mode")));
+    const QImage viewed = grabDisplay();
+    for (const char *key : { "BackSpace", "Return", "Delete", "z", "5", "KP_Enter" })
+        QVERIFY(pressKey(QString::fromLatin1(key)));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_view_mode_keys.png"));
+    QVERIFY2(gcodeSameProgram(viewed, grabDisplay()), qPrintable(shot("keys changed the program outside edit mode")));
+    QCOMPARE(fileBytes(program), stored);
+    QCOMPARE(simulatorValue("hr", 1265), 0);
 
     // Editing needs right 2: the button offers the logon, "admin" logs on.
     QVERIFY(tap(gcodeTool(10)));
@@ -6245,17 +6304,24 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
     QVERIFY(changesFrom(oneRow, QRect(88, 132, 686, 22), WaitMs));
     QTest::qWait(SettleMs);
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_added.png"));
-    // The first edit sets the change bit at the controller.
-    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
+    // Not kept yet: the controller hears nothing until Save.
+    QCOMPARE(simulatorValue("hr", 1265), 0);
     QVERIFY(tap(gcodeTool(1)));
     QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).startsWith("N10 G21 G90 (metric, absolute)\r\nN12 \r\nN14 G00 X0 Y0 Z5\r\n"), WaitMs);
-    // The saved file is loaded again at the next tick, which clears the bit
-    // (and shares the word with the controller: its key word comes after).
-    QTRY_VERIFY_WITH_TIMEOUT(!(simulatorValue("hr", 1265) & 0x1000), WaitMs);
-
-    // The controller's key word 0x804 types "+"; the change bit comes back to it.
-    QCOMPARE(m_simulator->request("set hr 1265 2052"), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
+    // The saved file is loaded again at the next tick; the bit stays the
+    // controller's to clear.
+    QTest::qWait(SettleMs + 1000);
+    QVERIFY(simulatorValue("hr", 1265) & 0x1000);
+
+    // The controller takes the bit back and its key word 0x804 types "+";
+    // the change bit comes back with the next Save.
+    QCOMPARE(m_simulator->request("set hr 1265 2052"), QStringLiteral("ok"));
+    QTest::qWait(SettleMs);
+    QVERIFY(!(simulatorValue("hr", 1265) & 0x1000));
+    QVERIFY(tap(gcodeTool(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorValue("hr", 1265) & 0x1000, WaitMs);
+    QVERIFY(fileBytes(program).contains('+'));
     grabDisplay().save(shots + QStringLiteral("/demo_gcode_plus.png"));
 
     // Find and replace: "F200" by "F250", Replace All (the sixth field after
@@ -6281,6 +6347,44 @@ void tst_DemoDisplay::gcodeProgramEditedAndSaved()
         QTRY_VERIFY_WITH_TIMEOUT(fileBytes(program).contains("N30 G01 Z-1 F250\r\n"), WaitMs);
         QVERIFY(!fileBytes(program).contains("F200"));
     }
+
+    // A line added and not saved: "Back" asks. Its answers stand at the
+    // box's foot, "Stay" rightmost (where a box's OK stands), "Discard" left of it.
+    QTest::qWait(SettleMs + 1000);   // the tick's reload of the last save
+    const QByteArray saved = fileBytes(program);
+    QVERIFY(tap(gcodeRow(0)));
+    QTest::qWait(SettleMs);
+    if (keyboardIn(grabDisplay()).isValid()) {
+        QVERIFY(pressKey("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(), WaitMs);
+    }
+    const QImage unsaved = grabDisplay().copy(QRect(88, 132, 686, 22));
+    QVERIFY(tap(gcodeTool(13)));
+    QVERIFY(changesFrom(unsaved, QRect(88, 132, 686, 22), WaitMs));
+    QTest::qWait(SettleMs);
+    const QImage edited = grabDisplay();
+    QVERIFY(tap(kGcodeBack));
+    QRect question;
+    QVERIFY2(shownWithin([&question] { return (question = framedBoxIn(grabDisplay())).isValid(); }, WaitMs),
+             qPrintable(shot("no question on leaving with an unsaved edit")));
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_gcode_leave_question.png"));
+    QVERIFY2(tapUntilShown(QPoint(question.right() - 40, question.bottom() - 15),
+                           [&] { return gcodeSameProgram(edited, grabDisplay()); }, WaitMs),
+             qPrintable(shot("\"Stay\" did not close the question")));
+    QTest::qWait(SettleMs);
+    QVERIFY2(gcodeSameProgram(edited, grabDisplay()) && grabDisplay().copy(kScreenTitle) == edited.copy(kScreenTitle),
+             qPrintable(shot("\"Stay\" left the screen or the edit")));
+    QCOMPARE(fileBytes(program), saved);
+    QVERIFY(tap(kGcodeBack));
+    QVERIFY2(shownWithin([&question] { return (question = framedBoxIn(grabDisplay())).isValid(); }, WaitMs),
+             qPrintable(shot("no question on the second \"Back\"")));
+    QTest::qWait(SettleMs);
+    QVERIFY(tap(question.right() - 40 - kGcodeAnswerStep, question.bottom() - 15));
+    QVERIFY2(changesFrom(edited.copy(kScreenTitle), kScreenTitle, WaitMs),
+             qPrintable(shot("\"Discard\" did not leave the screen")));
+    QCOMPARE(fileBytes(program), saved);
+    QCOMPARE(fileBytes(program).count("N12 "), 1);
 }
 
 // "More", "More 2", then "IoT": the Wi-Fi and APN setting items stand drawn
