@@ -367,8 +367,15 @@ void GcodeView::readProgram(const QString &path, bool clearChangeBit)
         // A writer holds it: the text stays, a later tick tries again.
         program.close();
     } else {
-        // Never more than the bound, also when the file grew since it was measured.
-        const QByteArray bytes = program.read(kMaxProgramBytes + 1);
+        // Never past the bound: a file that grew since it was measured is
+        // read on only up to one byte beyond it.
+        QByteArray bytes = program.read(qMin(program.size(), kMaxProgramBytes) + 1);
+        while (bytes.size() <= kMaxProgramBytes && !program.atEnd()) {
+            const QByteArray more = program.read(kMaxProgramBytes + 1 - bytes.size());
+            if (more.isEmpty())
+                break;
+            bytes += more;
+        }
         program.unlock();
         program.close();
         if (bytes.size() > kMaxProgramBytes) {
