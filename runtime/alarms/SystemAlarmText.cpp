@@ -1,5 +1,6 @@
 #include "SystemAlarmText.h"
 
+#include <QRegularExpression>
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -112,6 +113,23 @@ const char *systemAlarmTemplate(int id)
     return "";
 }
 
+namespace {
+
+// The links write their codes in decimal (a refused login -1), the device
+// results in hexadecimal: a code that is no decimal number but is hex digits
+// is shown as written, never as a 0 the controller did not send.
+QString errorCodeText(const QString &code)
+{
+    bool ok = false;
+    const int value = code.toInt(&ok);
+    if (ok)
+        return QString::number(value);
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+    return hexDigits.match(code).hasMatch() ? code.toLower() : QStringLiteral("0");
+}
+
+} // namespace
+
 QString composeSystemAlarmText(const QString &content, int id)
 {
     static const QString argMark = QStringLiteral("__#ARG#__");
@@ -124,10 +142,7 @@ QString composeSystemAlarmText(const QString &content, int id)
     const QStringList args = argText.isEmpty() ? QStringList() : argText.split(QStringLiteral("##"));
     const char *tmpl = systemAlarmTemplate(id);
     QString text = *tmpl ? fillPlaceholders(QObject::tr(tmpl), args) : QString();
-    if (parts.size() > 1) {
-        bool ok = false;
-        const uint code = parts.last().toUInt(&ok);
-        text += QObject::tr("err:") + QString::number(int(ok ? code : 0));
-    }
+    if (parts.size() > 1)
+        text += QObject::tr("err:") + errorCodeText(parts.last());
     return text;
 }

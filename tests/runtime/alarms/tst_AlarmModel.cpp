@@ -340,6 +340,11 @@ void tst_AlarmModel::systemTexts_data()
     QTest::newRow("missing argument") << "__#ARG#__A" << 100002 << "Log A is %2 percent full.";
     QTest::newRow("remote link down") << "__#ARG#__MQTT 127.0.0.1:1883__#ERROR#__1" << 100024
                                       << "Remote link down: MQTT 127.0.0.1:1883.err:1";
+    // The device results write their code in hexadecimal, the links in decimal.
+    QTest::newRow("hexadecimal code kept") << "__#ARG#__PLC1##2__#ERROR#__2a" << 100003
+                                           << "Connection failure: PLC1, station 2.err:2a";
+    QTest::newRow("refused login") << "__#ARG#__MQTT__#ERROR#__-1" << 100024 << "Remote link down: MQTT.err:-1";
+    QTest::newRow("no code") << "__#ARG#__PLC1##2__#ERROR#__x!" << 100003 << "Connection failure: PLC1, station 2.err:0";
 }
 
 void tst_AlarmModel::systemTexts()
