@@ -105,6 +105,12 @@ ConfigPanel::ConfigPanel(QWidget *parent)
     m_pages.insert(Menu, m_mainPanel);
 
     m_logoffTimer->setSingleShot(true);
+    // A test of the whole supervisor shortens the log-off time from outside
+    // (a host build under its panel root only).
+    bool shortened = false;
+    const int logoffMs = qEnvironmentVariableIntValue("PANEL_SETTINGS_LOGOFF_MS", &shortened);
+    if (shortened && logoffMs > 0 && !UtilsHelper::panelRoot().isEmpty())
+        m_logoffMs = logoffMs;
     m_messageBox->hide();
     // The box is a window of its own above the main widget on the panel's screen.
     if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
@@ -317,6 +323,8 @@ void ConfigPanel::slot_changePage(int id)
     }
     m_logoffTimer->start(m_logoffMs);
     int target = m_isLogon ? id : int(Login);
+    if (!m_isLogon && id != Login && id != Back)
+        PanelAutostartMetaDate::log(1, "settings panel: page %d asked while logged off: the log-in page", id);
     // On a disk visit the password page (asked first after the log-on with
     // the built-in password) leads on to the disk's page once it is changed.
     if (target == Back && m_enteredByDisk && m_currentPageId == Security)
@@ -384,8 +392,13 @@ void ConfigPanel::slot_autoLogoff()
     if (m_messageBox->isVisible())
         m_messageBox->reject();
     emit closeMessageBox();
-    if (!window()->isVisible())
+    // Hidden over the runtime, the panel turns to its log-in page at once:
+    // whatever opens it next (Settings, a disk) must not show a page first.
+    if (!window()->isVisible()) {
+        slot_changePage(Login);
+        m_logoffTimer->stop();   // nobody is logged on: nothing to end
         return;
+    }
     slot_changePage(m_currentPageId == Login ? -1 : int(Login));
 }
 
@@ -428,6 +441,19 @@ void ConfigPanel::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool ConfigPanel::isPanelInput(const QObject *target) const
+{
+    // The supervisor's own windows: the panel, its pages and their boxes
+    // (windows of their own, parented to a page), the main widget around
+    // it. A press on the screen where the runtime draws is none of them.
+    const QWidget *panelWindow = window();
+    for (auto *widget = qobject_cast<const QWidget *>(target); widget; widget = widget->parentWidget()) {
+        if (widget == this || widget == panelWindow)
+            return true;
+    }
+    return false;
+}
+
 void ConfigPanel::onPress(QObject *pressed)
 {
     if (HMIMetaInfo::beepClickEnabled() && beepsOnClick(pressed))
@@ -437,6 +463,8 @@ void ConfigPanel::onPress(QObject *pressed)
         if (QWidget *window = edit->window())
             QApplication::setActiveWindow(window);
     }
+    if (!isPanelInput(pressed))
+        return;
     if (m_isLogon)
         m_logoffTimer->start(m_logoffMs);
     else if (m_loginPage->isVisible())
@@ -455,15 +483,25 @@ bool ConfigPanel::eventFilter(QObject *watched, QEvent *event)
         onPress(watched);
         Q_FALLTHROUGH();
     case QEvent::MouseMove:
-    case QEvent::KeyPress:
     case QEvent::Wheel:
-        // One count per operator action: the copies Qt hands on to parents
-        // and into the embedded windows are not spontaneous.
-        if (event->spontaneous())
-            m_activity->count();
+        countActivity(event);
+        break;
+    case QEvent::KeyPress:
+        // Typing on the panel's keypad keeps the log-on as a press does.
+        if (m_isLogon && isPanelInput(watched))
+            m_logoffTimer->start(m_logoffMs);
+        countActivity(event);
         break;
     default:
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ConfigPanel::countActivity(const QEvent *event)
+{
+    // One count per operator action: the copies Qt hands on to parents
+    // and into the embedded windows are not spontaneous.
+    if (event->spontaneous())
+        m_activity->count();
 }

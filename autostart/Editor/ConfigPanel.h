@@ -22,7 +22,8 @@ class RemovableWatch;
 // with the page title and Back, the menu, the log-in page and the settings
 // pages, created on first use and kept. Nothing but the log-in page is
 // reached before the local password was given; five minutes without a press
-// log off. Back on the menu or the log-in page leaves the panel: the main
+// on the panel log off (presses on the runtime's screens do not count, so a
+// log-on ends while the runtime is used). Back on the menu or the log-in page leaves the panel: the main
 // widget hides over a running runtime, or the runtime is started when it
 // does not run.
 //
@@ -79,7 +80,8 @@ public:
     QLabel *titleLabel() const { return m_titleLabel; }
     QTimer *logoffTimer() const { return m_logoffTimer; }
     const ActivityCounter &activity() const { return *m_activity; }
-    // Tests shorten the log-off time.
+    // Tests shorten the log-off time (PANEL_SETTINGS_LOGOFF_MS for a test of
+    // the whole supervisor).
     void setLogoffInterval(int ms) { m_logoffMs = ms; }
 
 signals:
@@ -113,6 +115,10 @@ private:
     QWidget *makePage(int id);
     void askReboot();
     void onPress(QObject *pressed);
+    // Input that reaches the supervisor's own widgets, not the runtime's
+    // screen: only that keeps the log-on alive.
+    bool isPanelInput(const QObject *target) const;
+    void countActivity(const QEvent *event);
     // ConfigPanelDisks.cpp
     void watchDevices();
     int downloadPageId() const;

@@ -97,7 +97,9 @@ private slots:
     void rebootIsAskedFirst();
     void autoLogoff_data();
     void autoLogoff();
+    void pressKeepsTheLogonAlive_data();
     void pressKeepsTheLogonAlive();
+    void runtimeUseEndsTheLogon();
     void activityWordCountsInput_data();
     void activityWordCountsInput();
     void activityWordWraps();
@@ -373,16 +375,75 @@ void tst_ConfigPanel::autoLogoff()
     }
 }
 
+void tst_ConfigPanel::pressKeepsTheLogonAlive_data()
+{
+    QTest::addColumn<bool>("onPanel");
+    QTest::addColumn<bool>("key");
+
+    QTest::newRow("a press on the panel") << true << false;
+    QTest::newRow("a key typed on the panel") << true << true;
+    // The screen the runtime draws on is the supervisor's too, but not the panel's.
+    QTest::newRow("a press where the runtime draws") << false << false;
+    QTest::newRow("a key for the runtime") << false << true;
+}
+
 void tst_ConfigPanel::pressKeepsTheLogonAlive()
 {
+    QFETCH(bool, onPanel);
+    QFETCH(bool, key);
     storeLocalPassword(QString());
     makePanel();
+    QWidget screen;
+    screen.resize(200, 100);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QWidget *target = onPanel ? static_cast<QWidget *>(m_panel->titleLabel()) : &screen;
     m_panel->logoffTimer()->stop();
-    QTest::mouseRelease(m_panel->titleLabel(), Qt::LeftButton);
+    QTest::mouseRelease(target, Qt::LeftButton);
+    QTest::keyRelease(target, Qt::Key_1);
     QVERIFY(!m_panel->logoffTimer()->isActive());
-    QTest::mousePress(m_panel->titleLabel(), Qt::LeftButton);
-    QVERIFY(m_panel->logoffTimer()->isActive());
-    QCOMPARE(m_panel->logoffTimer()->interval(), ConfigPanel::kLogoffMs);
+    if (key)
+        QTest::keyPress(target, Qt::Key_1);
+    else
+        QTest::mousePress(target, Qt::LeftButton);
+    QCOMPARE(m_panel->logoffTimer()->isActive(), onPanel);
+    if (onPanel)
+        QCOMPARE(m_panel->logoffTimer()->interval(), ConfigPanel::kLogoffMs);
+}
+
+// Logged on, then left over the runtime: the runtime's screen pressed all
+// through the log-off time does not keep the log-on. The panel turns to its
+// log-in page while hidden, so Settings and a disk both find it there.
+void tst_ConfigPanel::runtimeUseEndsTheLogon()
+{
+    storeLocalPassword(QStringLiteral("1"));
+    makeLoader(false);
+    makePanel();
+    QTest::keyClicks(m_panel->loginPage()->passwordEdit(), QStringLiteral("1"));
+    QTest::mouseClick(m_panel->loginPage()->loginButton(), Qt::LeftButton);
+    QCOMPARE(m_panel->currentPageId(), 1);
+    m_panel->setLogoffInterval(300);
+    m_panel->slot_changePage(5);
+    QCOMPARE(m_panel->currentPageId(), 5);
+    m_panel->hide();
+    QWidget screen;
+    screen.resize(200, 100);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QTimer presses;
+    connect(&presses, &QTimer::timeout, &screen, [&screen] {
+        QTest::mousePress(&screen, Qt::LeftButton);
+        QTest::mouseRelease(&screen, Qt::LeftButton);
+    });
+    presses.start(20);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_panel->isLogon(), WaitMs);
+    presses.stop();
+    QCOMPARE(m_panel->currentPageId(), 0);
+    QVERIFY(!m_panel->logoffTimer()->isActive());
+    for (int asked : { 1, 6, 5 }) {
+        m_panel->slot_changePage(asked);
+        QCOMPARE(m_panel->currentPageId(), 0);
+    }
 }
 
 void tst_ConfigPanel::activityWordCountsInput_data()

@@ -17,12 +17,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QtTest>
@@ -44,9 +46,19 @@ const QPoint kBack(729, 31);
 const QPoint kStartToMore(755, 430);
 const QPoint kMoreToLogs(105, 165);
 const QPoint kLogsExport(80, 445);
+// The demo's "Settings" on its start screen, and "Back" on "More".
+const QPoint kStartToSettings(755, 342);
+const QPoint kMoreToStart(755, 438);
 // The variant's mark on its start screen.
 const QRgb kMarkColour = qRgb(0xff, 0x00, 0xff);
 const QRect kMarkRect(600, 380, 150, 60);
+
+// The supervisor's log line of a page shown (not of one asked for).
+QRegularExpression pageShown(int page)
+{
+    return QRegularExpression(QStringLiteral("settings panel: page %1$").arg(page),
+                              QRegularExpression::MultilineOption);
+}
 
 int markPixels(const QImage &image)
 {
@@ -153,6 +165,7 @@ private slots:
     void cleanupTestCase();
     void diskThroughTheSupervisor_data();
     void diskThroughTheSupervisor();
+    void logOnEndsWhileTheRuntimeIsUsed();
 
 private:
     static bool answerBox(const QString &button, const QString &grabName);
@@ -327,6 +340,73 @@ void tst_SupervisorDisks::diskThroughTheSupervisor()
     QImage after;
     QTRY_VERIFY_WITH_TIMEOUT(markPixels(after = grabDisplay()) >= kMarkRect.width() * kMarkRect.height() / 2, StartWaitMs);
     saveGrab(after, QStringLiteral("disks_new_project.png"));
+}
+
+// The settings log-on ends after its time (shortened from outside) although
+// the runtime's screens are pressed all through it: then the demo's
+// "Settings" and a disk put in both bring the log-in page, and the disk's
+// page comes only after the password. A CTest entry of its own,
+// tst_SupervisorLogOff.
+void tst_SupervisorDisks::logOnEndsWhileTheRuntimeIsUsed()
+{
+    if (!qEnvironmentVariableIsSet("PANEL_SUPERVISOR_LOGOFF"))
+        QSKIP("runs as tst_SupervisorLogOff");
+    const int logoffMs = scaledMs(15000);
+    SupervisedDemo panel;
+    PanelRootDir &root = panel.root;
+    QVERIFY(root.makeDir(QStringLiteral("/dev/input")));
+    QString error;
+    QVERIFY2(panel.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error), qPrintable(error));
+    qputenv("PANEL_SETTINGS_LOGOFF_MS", QByteArray::number(logoffMs));
+    const bool started = panel.start();
+    qunsetenv("PANEL_SETTINGS_LOGOFF_MS");
+    QVERIFY2(started, qPrintable(panel.log()));
+    QTest::qWait(scaledMs(3000));
+
+    // Logged on at the panel, then back to the runtime.
+    const qint64 from = panel.logSize();
+    QVERIFY2(panel.openSettings(kStartToSettings, 1), qPrintable(panel.logSince(from)));
+    QVERIFY(clickAt(kBack));
+    QVERIFY2(panel.waitForLog(from, QStringLiteral("settings panel left")), qPrintable(panel.logSince(from)));
+
+    // The runtime used ("More", "Back") past the log-off time.
+    const qint64 used = panel.logSize();
+    QElapsedTimer using_;
+    using_.start();
+    int taps = 0;
+    while (using_.elapsed() < logoffMs + scaledMs(3000)) {
+        QVERIFY(clickAt(taps++ % 2 == 0 ? kStartToMore : kMoreToStart));
+        QTest::qWait(scaledMs(1000));
+    }
+    if (taps % 2 == 1)
+        QVERIFY(clickAt(kMoreToStart));
+    QVERIFY2(panel.waitForLog(used, QStringLiteral("logged off after")), qPrintable(panel.logSince(used)));
+    QTest::qWait(scaledMs(1500));
+    saveGrab(grabDisplay(), QStringLiteral("logoff_runtime_used.png"));
+
+    // "Settings": the log-in page, not the menu; Back leaves it.
+    qint64 asked = panel.logSize();
+    QVERIFY(clickAt(kStartToSettings));
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("page 1 asked while logged off")), qPrintable(panel.logSince(asked)));
+    QVERIFY2(panel.waitForLogInPage(), "the log-in page");
+    saveGrab(grabDisplay(), QStringLiteral("logoff_settings.png"));
+    QVERIFY(!panel.logSince(asked).contains(pageShown(1)));
+    QVERIFY(clickAt(kBack));
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("settings panel left")), qPrintable(panel.logSince(asked)));
+    QTRY_VERIFY_WITH_TIMEOUT(!SupervisedDemo::showsSettingsPanel(grabDisplay()), WaitMs);
+
+    // A disk: the log-in page first, the disk's page after the password.
+    RemovableDisk disk(root);
+    asked = panel.logSize();
+    QVERIFY(disk.insert());
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("page 6 asked while logged off")), qPrintable(panel.logSince(asked)));
+    QVERIFY2(panel.waitForLogInPage(), "the log-in page");
+    saveGrab(grabDisplay(), QStringLiteral("logoff_disk.png"));
+    QVERIFY(!panel.logSince(asked).contains(pageShown(6)));
+    QVERIFY(panel.typePassword());
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("settings panel: page 6")), qPrintable(panel.logSince(asked)));
+    QTest::qWait(scaledMs(1000));
+    saveGrab(grabDisplay(), QStringLiteral("logoff_disk_page.png"));
 }
 
 PANEL_XVFB_TEST_MAIN(tst_SupervisorDisks)
