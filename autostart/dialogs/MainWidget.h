@@ -39,9 +39,6 @@ public:
     static int deviceTypeForScreen(const QSize &size);
     // The identity record's device type; the screen's when there is none.
     static int readDeviceType(const QSize &screenSize);
-    // The zone "/etc/timezone" names (TZ='...'), blanks removed; "UTC"
-    // when it names none.
-    static QString zoneFromTimezoneFile();
     // The application font's pixel size on a device type.
     static int fontPixelSize(int deviceType);
     // The widget's size on a device type (the screen's own for an adaptive

@@ -7,13 +7,13 @@
 #include "CommandRunner.h"
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
+#include "PanelTimeZone.h"
 #include "RuntimeSettings.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 #include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -50,36 +50,14 @@ void MainWidget::prepareBoard()
     writeBoardFile("/sys/class/gpio/gpio52/direction", "out");
 }
 
-QString MainWidget::zoneFromTimezoneFile()
-{
-    QString zone = QStringLiteral("UTC");
-    QFile file(UtilsHelper::boardPath(QStringLiteral("/etc/timezone")));
-    if (!file.open(QIODevice::ReadOnly))
-        return zone;
-    const QString text = QString::fromLocal8Bit(file.read(4096));
-    const int at = text.lastIndexOf(QLatin1String("TZ='"));
-    if (at < 0)
-        return zone;
-    zone = text.mid(at + 4);
-    zone.truncate(zone.indexOf(QLatin1Char('\'')) < 0 ? zone.size() : zone.indexOf(QLatin1Char('\'')));
-    zone.remove(QRegularExpression(QStringLiteral("\\s")));
-    return zone;
-}
-
 void MainWidget::applyTimeZone()
 {
-    const bool projectIni = QFile::exists(HMIMetaInfo::projectPath() + QStringLiteral("/runtime.ini"));
-    QString zone;
-    if (projectIni && RuntimeSettings::contains("TimeZone")) {
-        if (RuntimeSettings::getValue("TimeZoneEnable").toBool()) {
-            zone = RuntimeSettings::getValue("TimeZone").toString();
-        } else {
-            zone = zoneFromTimezoneFile();
-            RuntimeSettings::setValue("TimeZone", zone);
-        }
-    } else {
-        zone = zoneFromTimezoneFile();
-    }
+    bool fromFile = false;
+    const QString zone = PanelTimeZone::configured(&fromFile);
+    // A project that leaves the zone to the board keeps the board's.
+    if (fromFile && QFile::exists(HMIMetaInfo::projectPath() + QStringLiteral("/runtime.ini"))
+        && RuntimeSettings::contains("TimeZone"))
+        RuntimeSettings::setValue("TimeZone", zone);
     // Only the UTC-offset form reaches the board's profile.
     if (UtilsHelper::SetHMITimeZone(zone) != 0)
         PanelAutostartMetaDate::log(0, "time zone not applied: %s", qPrintable(zone.left(40)));

@@ -7,6 +7,8 @@
 #include "ChildReaper.h"
 #include "HMIMetaInfo.h"
 #include "PanelAutostartMetaDate.h"
+#include "PanelTimeZone.h"
+#include "UtilsHelper.h"
 #include "PanelDebug.h"
 #include "ProjectSettings.h"
 #include "ResourceFileValidator.h"
@@ -87,6 +89,7 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
         BoardCleaner::clearRetainData(HMIMetaInfo::deviceType());
     QProcessEnvironment environment = m_environment;
     SoftKeypad::prepareEnvironment(environment, QFileInfo(programPath()).path());
+    putTimeZone(environment);
     m_process->setProcessEnvironment(environment);
     m_process->start(programPath(), { QStringLiteral("-d1"), QStringLiteral("-l2") }, QIODevice::ReadWrite);
     if (m_process->waitForStarted(kStartWaitMs)) {
@@ -100,6 +103,20 @@ bool HMILoader::start(bool clearLogs, bool clearRetainData)
     ++m_starts;
     leaveBusy();
     return true;
+}
+
+void HMILoader::putTimeZone(QProcessEnvironment &environment)
+{
+    // The runtime keeps the panel's zone as it stands at each start (not as
+    // it stood when the supervisor came up): its clock, alarms and log rows
+    // agree with the supervisor's.
+    const QString zone = PanelTimeZone::configured();
+    const QByteArray posix = UtilsHelper::posixTimeZone(zone);
+    if (posix.isEmpty()) {
+        PanelAutostartMetaDate::log(0, "PanelRuntime keeps the system's zone: %s is no panel zone", qPrintable(zone.left(40)));
+        return;
+    }
+    environment.insert(QStringLiteral("TZ"), QString::fromLatin1(posix));
 }
 
 void HMILoader::stop()

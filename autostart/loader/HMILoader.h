@@ -37,7 +37,8 @@ public:
 
     // Starts the runtime ("-d1" "-l2") after clearing the board's temporary
     // folder, stopping a running one and clearing the logs and retained data
-    // when asked. False (nothing launched) without runtime.db.
+    // when asked. False (nothing launched) without runtime.db. The runtime
+    // gets the panel's time zone as it stands then (TZ, POSIX form).
     bool start(bool clearLogs, bool clearRetainData);
     // Terminate, wait up to kTerminateWaitMs with the event loop running,
     // then kill.
@@ -82,6 +83,7 @@ private:
     void onFinished(int exitCode, QProcess::ExitStatus status);
     // Ends what a runtime left running (its bound children: a capture).
     static void reapRuntimeChildren();
+    static void putTimeZone(QProcessEnvironment &environment);
     void enterBusy();
     void leaveBusy();
 

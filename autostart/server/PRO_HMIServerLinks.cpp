@@ -10,6 +10,7 @@
 #include "NetServerDriver.h"
 #include "PanelDebug.h"
 #include "PanelAutostartMetaDate.h"
+#include "PanelTimeZone.h"
 #include "PanelScreen.h"
 #include "PendingProjects.h"
 #include "PowerDownCheck.h"
@@ -329,7 +330,7 @@ void PRO_HMIServer::setClockFromPcTool(const QDateTime &received)
     MainWidget::applyTimeZone();
     const QString zone = RuntimeSettings::getValue("TimeZoneEnable").toBool()
         ? RuntimeSettings::getValue("TimeZone").toString()
-        : MainWidget::zoneFromTimezoneFile();
+        : PanelTimeZone::fromTimezoneFile();
     QDateTime set = received.addSecs(UtilsHelper::zoneOffsetSeconds(zone));
     UtilsHelper::SetDateTime(set);
 }

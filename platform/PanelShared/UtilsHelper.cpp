@@ -436,16 +436,28 @@ int UtilsHelper::SetHMITimeZone(const QString &zone)
         return -1;
     if (!replaceFile(boardPath(QStringLiteral("/etc/timezone")), "export TZ='" + zone.toLatin1() + "'\n"))
         return -1;
-    // The panel names a zone by its offset east of UTC ("UTC+8"); the C
-    // library reads TZ the POSIX way, where the offset counts west.
-    QByteArray posix = zone.toLatin1();
-    if (posix.size() > 3)
-        posix[3] = posix.at(3) == '+' ? '-' : '+';
-    else
-        posix.append('0');
-    qputenv("TZ", posix);
+    qputenv("TZ", posixTimeZone(zone));
     ::tzset();
     return 0;
+}
+
+QByteArray UtilsHelper::posixTimeZone(const QString &zone)
+{
+    if (!isTimeZoneName(zone))
+        return QByteArray();
+    // The panel names a zone by its offset east of UTC ("UTC+8"); the C
+    // library reads TZ the POSIX way, where the offset counts west: the
+    // sign turns, and the name says the offset as the panel does.
+    static const QRegularExpression form(QStringLiteral("\\AUTC([+-])(\\d{1,2})(?::(\\d\\d))?\\z"));
+    const QRegularExpressionMatch m = form.match(zone);
+    if (!m.hasMatch())
+        return QByteArrayLiteral("UTC0");
+    const QByteArray east = m.captured(1).toLatin1();
+    const QByteArray hours = m.captured(2).toLatin1().rightJustified(2, '0');
+    const QByteArray minutes = m.captured(3).toLatin1();
+    const QByteArray name = "<" + east + hours + (minutes.isEmpty() || minutes == "00" ? QByteArray() : minutes) + ">";
+    const QByteArray west = east == "+" ? "-" : "";
+    return name + west + QByteArray::number(m.captured(2).toInt()) + (minutes.isEmpty() ? QByteArray() : ":" + minutes);
 }
 
 int UtilsHelper::Reboot()

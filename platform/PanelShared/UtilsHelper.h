@@ -50,6 +50,10 @@ public:
     // renamed) and put in force for this process. 0 on success, -1 refused.
     static int SetHMITimeZone(const QString &zone);
     static bool isTimeZoneName(const QString &zone);
+    // The zone in the POSIX form a TZ variable takes, the sign turned
+    // ("UTC+08:00" gives "<+08>-8:00", "UTC-3:30" "<-0330>3:30", "UTC"
+    // "UTC0"); empty for a text isTimeZoneName refuses.
+    static QByteArray posixTimeZone(const QString &zone);
 
     // --- Lamps and buzzer --------------------------------------------------
     static void setCommLedStatus(bool on);

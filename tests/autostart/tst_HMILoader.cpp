@@ -1,4 +1,5 @@
 #include "DlgLoader.h"
+#include "HMIMetaInfo.h"
 #include "HMILoader.h"
 #include "PRO_HMIServer.h"
 #include "PanelAutostartMetaDate.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -78,6 +80,8 @@ private slots:
     void loaderDialogMarksTheSupervisorBusy();
     void exitKindIsPublished_data();
     void exitKindIsPublished();
+    void runtimeTakesThePanelZone_data();
+    void runtimeTakesThePanelZone();
 
 private:
     void startServer();
@@ -345,6 +349,67 @@ void tst_HMILoader::exitKindIsPublished()
     QTRY_VERIFY_WITH_TIMEOUT(!RuntimeWatchState::running(), 5000);
     QCOMPARE(RuntimeWatchState::lastExitCrashed(), crashed);
     cancelRuntimeRestart();
+}
+
+
+void tst_HMILoader::runtimeTakesThePanelZone_data()
+{
+    QTest::addColumn<QString>("projectZone");
+    QTest::addColumn<bool>("projectDecides");
+    QTest::addColumn<QByteArray>("boardFile");
+    QTest::addColumn<int>("eastSeconds");
+
+    QTest::newRow("the project's zone") << "UTC+08:00" << true << QByteArray("export TZ='UTC-05:00'\n") << 8 * 3600;
+    QTest::newRow("west, as the page writes it") << "UTC-03:00" << true << QByteArray() << -3 * 3600;
+    QTest::newRow("the board's zone") << "UTC+08:00" << false << QByteArray("export TZ='UTC+05:45'\n")
+                                      << 5 * 3600 + 45 * 60;
+    QTest::newRow("no zone anywhere: UTC") << QString() << false << QByteArray() << 0;
+}
+
+// The runtime's local clock keeps the panel's zone (east of UTC positive),
+// as it stands at each start: a zone changed while it runs reaches the next
+// one.
+void tst_HMILoader::runtimeTakesThePanelZone()
+{
+    QFETCH(QString, projectZone);
+    QFETCH(bool, projectDecides);
+    QFETCH(QByteArray, boardFile);
+    QFETCH(int, eastSeconds);
+    HMIMetaInfo::setProjectPath(m_install->projectFolder());
+    const QString ini = m_install->projectFolder() + QStringLiteral("/runtime.ini");
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        if (!projectZone.isEmpty())
+            settings.setValue(QStringLiteral("TimeZone"), projectZone);
+        settings.setValue(QStringLiteral("TimeZoneEnable"), projectDecides);
+    }
+    if (!boardFile.isEmpty()) {
+        QVERIFY(m_root->makeDir(QStringLiteral("/etc")));
+        QFile file(m_root->filePath(QStringLiteral("/etc/timezone")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(boardFile);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("STANDIN_LOG"), m_standInLog);
+    env.insert(QStringLiteral("STANDIN_ZONE"), QStringLiteral("1"));
+    // The supervisor's own environment names another zone.
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    m_loader->setEnvironment(env);
+    const auto zones = [this] { return readLines(m_standInLog).filter(QRegularExpression(QStringLiteral("^zone "))); };
+    QVERIFY(m_loader->start(false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(zones().size(), 1, 10000);
+    QCOMPARE(zones().at(0), QStringLiteral("zone %1").arg(eastSeconds));
+
+    {
+        QSettings settings(ini, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("TimeZone"), QStringLiteral("UTC+01:00"));
+        settings.setValue(QStringLiteral("TimeZoneEnable"), true);
+    }
+    QVERIFY(m_loader->start(false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(zones().size(), 2, 10000);
+    QCOMPARE(zones().at(1), QStringLiteral("zone 3600"));
+    m_loader->stop();
+    HMIMetaInfo::setProjectPath(QString());
 }
 
 QTEST_MAIN(tst_HMILoader)

@@ -1,6 +1,7 @@
 // A stand-in for PanelRuntime in the supervisor's tests. It reports what
 // happens to it, one line at a time, into the file named by STANDIN_LOG:
-//   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>".
+//   "start <pid> <arguments...>", "size <w>x<h>", "press <x> <y>", "box <w>x<h>",
+//   with STANDIN_ZONE set also "zone <seconds east of UTC>" of its local clock.
 // STANDIN_MODE: "exit" ends at once (code 1, as a runtime that dies);
 // "crash" aborts at once; "ignore-term" ignores SIGTERM; with STANDIN_CLOCK
 // set it writes a moving seconds word into the supervisor's shared segment,
@@ -12,6 +13,7 @@
 // as the runtime's saver view) that asks for full screen.
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -67,6 +69,8 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     report(QStringLiteral("start %1 %2").arg(::getpid()).arg(arguments.join(QLatin1Char(' '))));
+    if (qEnvironmentVariableIsSet("STANDIN_ZONE"))
+        report(QStringLiteral("zone %1").arg(QDateTime::currentDateTime().offsetFromUtc()));
     const QByteArray mode = qgetenv("STANDIN_MODE");
     if (mode == "exit")
         return 1;

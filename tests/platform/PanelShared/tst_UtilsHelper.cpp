@@ -510,16 +510,19 @@ void tst_UtilsHelper::timeZoneNames_data()
     QTest::addColumn<QString>("zone");
     QTest::addColumn<bool>("taken");
     QTest::addColumn<int>("eastSeconds");
+    QTest::addColumn<QByteArray>("posix");
 
-    QTest::newRow("UTC") << "UTC" << true << 0;
-    QTest::newRow("east") << "UTC+8" << true << 8 * 3600;
-    QTest::newRow("west with minutes") << "UTC-3:30" << true << -(3 * 3600 + 30 * 60);
-    QTest::newRow("two-digit hours") << "UTC+12" << true << 12 * 3600;
-    QTest::newRow("bad minutes") << "UTC+5:75" << false << 0;
-    QTest::newRow("quote breaks out") << "UTC'; reboot; '" << false << 0;
-    QTest::newRow("newline") << "UTC+1\nexport X=1" << false << 0;
-    QTest::newRow("other zone name") << "Europe/Berlin" << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("UTC") << "UTC" << true << 0 << QByteArray("UTC0");
+    QTest::newRow("east") << "UTC+8" << true << 8 * 3600 << QByteArray("<+08>-8");
+    QTest::newRow("east as the page writes it") << "UTC+08:00" << true << 8 * 3600 << QByteArray("<+08>-8:00");
+    QTest::newRow("east with minutes") << "UTC+05:45" << true << (5 * 3600 + 45 * 60) << QByteArray("<+0545>-5:45");
+    QTest::newRow("west with minutes") << "UTC-3:30" << true << -(3 * 3600 + 30 * 60) << QByteArray("<-0330>3:30");
+    QTest::newRow("two-digit hours") << "UTC+12" << true << 12 * 3600 << QByteArray("<+12>-12");
+    QTest::newRow("bad minutes") << "UTC+5:75" << false << 0 << QByteArray();
+    QTest::newRow("quote breaks out") << "UTC'; reboot; '" << false << 0 << QByteArray();
+    QTest::newRow("newline") << "UTC+1\nexport X=1" << false << 0 << QByteArray();
+    QTest::newRow("other zone name") << "Europe/Berlin" << false << 0 << QByteArray();
+    QTest::newRow("empty") << "" << false << 0 << QByteArray();
 }
 
 void tst_UtilsHelper::timeZoneNames()
@@ -528,6 +531,8 @@ void tst_UtilsHelper::timeZoneNames()
     QFETCH(bool, taken);
     PanelRootDir root;
     const QByteArray oldTz = qgetenv("TZ");
+    QFETCH(QByteArray, posix);
+    QCOMPARE(UtilsHelper::posixTimeZone(zone), posix);
     QCOMPARE(UtilsHelper::SetHMITimeZone(zone), taken ? 0 : -1);
     QFile file(root.filePath(QStringLiteral("/etc/timezone")));
     QCOMPARE(file.exists(), taken);
