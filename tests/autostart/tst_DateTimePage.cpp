@@ -7,6 +7,7 @@
 #include "CalendarButton.h"
 #include "CalendarItem.h"
 #include "DateTimePage.h"
+#include "MessageDlg.h"
 #include "HMIMetaInfo.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
@@ -15,6 +16,7 @@
 #include "UtilsHelper.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,9 +63,12 @@ private slots:
     void portraitTwoRows();
     void tabsByType_data();
     void tabsByType();
+    void applyClock_data();
     void applyClock();
     void applyZone_data();
     void applyZone();
+    void serverRefusedWithReason_data();
+    void serverRefusedWithReason();
     void storedZoneSelected();
     void iotNtp();
     void ntpSettings();
@@ -218,14 +223,43 @@ void tst_DateTimePage::tabsByType()
     QCOMPARE(page->zoneBox()->count(), int(DateTimePage::kZoneCount));
 }
 
+void tst_DateTimePage::applyClock_data()
+{
+    QTest::addColumn<bool>("moveYear");
+    QTest::addColumn<int>("openMs");
+    QTest::newRow("a year on") << true << 0;
+    // The wheels stand still: Apply a while later sets the running time,
+    // never the one the page opened with.
+    QTest::newRow("left open, untouched") << false << 1200;
+}
+
+// The clock set to what the wheels show plus the time the page was open.
 void tst_DateTimePage::applyClock()
 {
+    QFETCH(bool, moveYear);
+    QFETCH(int, openMs);
+    QElapsedTimer open;
+    open.start();
     const auto page = showPage();
     QSignalSpy back(page.get(), &DateTimePage::goback);
-    page->calendar()->setCalendarDateTime(at("2031-07-08 09:10:11"));
-    page->calendar()->wheel(Calendar::Year)->neighbour(1)->click();
+    if (moveYear) {
+        page->calendar()->setCalendarDateTime(at("2031-07-08 09:10:11"));
+        page->calendar()->wheel(Calendar::Year)->neighbour(1)->click();
+    }
+    const QDateTime wheels = page->calendar()->calendarDateTime();
+    if (moveYear)
+        QCOMPARE(wheels, at("2032-07-08 09:10:11"));
+    if (openMs > 0)
+        QTest::qWait(openMs);
     page->applyButton()->click();
-    QCOMPARE(m_runner.commandLines(), (QStringList{ "date -s 2032-07-08 09:10:11", "hwclock -w" }));
+    const qint64 openFor = open.elapsed();
+    QCOMPARE(m_runner.commandLines().size(), 2);
+    QCOMPARE(m_runner.commandLines().at(1), QStringLiteral("hwclock -w"));
+    const QString line = m_runner.commandLines().at(0);
+    QVERIFY2(line.startsWith(QStringLiteral("date -s ")), qPrintable(line));
+    const QDateTime set = QDateTime::fromString(line.mid(8), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const qint64 ahead = wheels.msecsTo(set);
+    QVERIFY2(ahead >= (openMs / 1000) * 1000 && ahead <= openFor + 1000, qPrintable(line));
     QCOMPARE(back.count(), 1);
 }
 
@@ -233,16 +267,25 @@ void tst_DateTimePage::applyZone_data()
 {
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("zone");
-    QTest::newRow("China") << 27 << "UTC+08:00";
-    QTest::newRow("UTC") << 14 << "UTC";
-    QTest::newRow("Newfoundland") << 10 << "UTC-03:30";
+    QTest::addColumn<bool>("running");
+    // What the restart question is answered ("": none asked).
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("China, no runtime") << 27 << "UTC+08:00" << false << "";
+    QTest::newRow("UTC again: nothing to restart") << 14 << "UTC" << true << "";
+    QTest::newRow("Newfoundland, restarted") << 10 << "UTC-03:30" << true << "yes";
+    QTest::newRow("China, restart declined") << 27 << "UTC+08:00" << true << "no";
 }
 
 void tst_DateTimePage::applyZone()
 {
     QFETCH(int, entry);
     QFETCH(QString, zone);
+    QFETCH(bool, running);
+    QFETCH(QString, answer);
     const auto page = showPage();
+    int restarts = 0;
+    page->setRuntimeControl([running] { return running; }, [&restarts] { ++restarts; });
+    QSignalSpy back(page.get(), &DateTimePage::goback);
     page->tabButton(DateTimePage::ZoneTab)->click();
     QVERIFY(page->zoneBox()->isVisible());
     QVERIFY(!page->calendar()->isVisible());
@@ -252,11 +295,59 @@ void tst_DateTimePage::applyZone()
     QCOMPARE(ini.value(QStringLiteral("TimeZone")).toString(), zone);
     QCOMPARE(boardFile(QStringLiteral("/etc/timezone")), "export TZ='" + zone.toLatin1() + "'\n");
     QVERIFY(m_runner.commandLines().isEmpty());
+    MessageDlg *box = page->messageBox();
+    QCOMPARE(box->isVisible(), !answer.isEmpty());
+    if (!answer.isEmpty()) {
+        QVERIFY2(box->text().contains(QStringLiteral("Restart PanelRuntime now?")), qPrintable(box->text()));
+        QCOMPARE(back.count(), 0);
+        (answer == QLatin1String("yes") ? box->yesButton() : box->noButton())->click();
+        QVERIFY(!box->isVisible());
+    }
+    QCOMPARE(restarts, answer == QLatin1String("yes") ? 1 : 0);
+    QCOMPARE(back.count(), 1);
     // Shown again, the page picks the stored zone.
     page->hide();
     page->zoneBox()->setCurrentIndex(0);
     page->show();
     QCOMPARE(page->zoneBox()->currentIndex(), entry);
+}
+
+void tst_DateTimePage::serverRefusedWithReason_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("atApply");
+    QTest::newRow("a bare name at Enter") << "xyz" << false;
+    QTest::newRow("an octet past 255 at Enter") << "300.1.1.1" << false;
+    QTest::newRow("a bare name at Apply") << "xyz" << true;
+}
+
+// A text that is no time server is not replaced in silence: the box says
+// why and which server stays; Apply stores nothing and stays on the page.
+void tst_DateTimePage::serverRefusedWithReason()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, atApply);
+    QVERIFY(RuntimeSettings::setValue("NTP/ServerAdress", QStringLiteral("time.example.org")));
+    const auto page = showPage();
+    QSignalSpy back(page.get(), &DateTimePage::goback);
+    page->tabButton(DateTimePage::NtpSettingsTab)->click();
+    page->ntpEnableBox()->click();
+    page->serverEdit()->setText(typed);
+    if (atApply)
+        page->applyButton()->click();
+    else
+        QTest::keyClick(page->serverEdit(), Qt::Key_Enter);
+    QCOMPARE(page->serverEdit()->text(), QStringLiteral("time.example.org"));
+    MessageDlg *box = page->messageBox();
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
+    QVERIFY2(box->text().contains(QLatin1Char('"') + typed + QStringLiteral("\" is not a time server"))
+                 && box->text().contains(QStringLiteral("IPv4 address"))
+                 && box->text().contains(QStringLiteral("The server stays time.example.org.")),
+             qPrintable(box->text()));
+    QCOMPARE(back.count(), 0);
+    QCOMPARE(RuntimeSettings::getValue("NTP/Enable").toBool(), false);
+    box->okButton()->click();
+    QVERIFY(!box->isVisible());
 }
 
 void tst_DateTimePage::storedZoneSelected()

@@ -1,9 +1,15 @@
 #include "DateTimePage.h"
 
 #include "Calendar.h"
+#include "HMILoader.h"
 #include "HMIMetaInfo.h"
+#include "MessageDlg.h"
 #include "NTPClient.h"
+#include "PRO_HMIServer.h"
+#include "PanelAutostartMetaDate.h"
 #include "RuntimeSettings.h"
+#include "SupervisorEvents.h"
+#include "TransferLook.h"
 #include "UtilsHelper.h"
 
 #include <QtCore/QEvent>
@@ -95,6 +101,33 @@ QString zoneWithoutSpaces(QString text)
     return text.remove(QLatin1Char(' '));
 }
 
+// The zone between the last parentheses of a list entry, blanks removed;
+// empty when the text names no UTC offset.
+QString zoneOfEntry(const QString &text)
+{
+    if (!text.contains(QLatin1Char('(')) || !text.contains(QLatin1Char(')')))
+        return QString();
+    const QString zone = zoneWithoutSpaces(text.mid(text.lastIndexOf(QLatin1Char('(')) + 1).section(QLatin1Char(')'), 0, 0));
+    return zone.contains(QLatin1String("UTC")) ? zone : QString();
+}
+
+bool loaderRunsRuntime()
+{
+    const HMILoader *loader = PanelAutostartMetaDate::hmiLoader();
+    return loader && loader->isRunning();
+}
+
+void restartRuntimeNow()
+{
+    // The update server stops and starts it in turn with its other restarts.
+    if (PRO_HMIServer *server = PanelAutostartMetaDate::proHmiServer()) {
+        SupervisorEvents::post(server, SupervisorEvents::plainRestart());
+        return;
+    }
+    if (HMILoader *loader = PanelAutostartMetaDate::hmiLoader())
+        loader->start(false, false);
+}
+
 } // namespace
 
 DateTimePage::DateTimePage(QWidget *parent)
@@ -113,6 +146,9 @@ DateTimePage::DateTimePage(QWidget *parent)
     , m_serverEdit(new QLineEdit(m_pageArea))
     , m_cycleLabel(new QLabel(m_pageArea))
     , m_cycleBox(new QSpinBox(m_pageArea))
+    , m_messageBox(std::make_unique<MessageDlg>())
+    , m_runtimeRunning(loaderRunsRuntime)
+    , m_restartRuntime(restartRuntimeNow)
 {
     const int type = HMIMetaInfo::deviceType();
     const float s = HMIMetaInfo::wScaleFactor();
@@ -197,7 +233,28 @@ DateTimePage::DateTimePage(QWidget *parent)
     for (QWidget *box : { static_cast<QWidget *>(m_iotNtpBox), static_cast<QWidget *>(m_ntpEnableBox),
                           static_cast<QWidget *>(m_ntpAtStartBox) })
         box->setFocusPolicy(Qt::ClickFocus);
+    m_messageBox->hide();
+    TransferLook::placeOnPanel(m_messageBox.get());
+    connect(m_messageBox.get(), &QDialog::finished, this, &DateTimePage::boxAnswered);
     retranslateUi();
+}
+
+DateTimePage::~DateTimePage() = default;
+
+void DateTimePage::setRuntimeControl(std::function<bool()> running, std::function<void()> restart)
+{
+    m_runtimeRunning = std::move(running);
+    m_restartRuntime = std::move(restart);
+}
+
+void DateTimePage::showBox(const QString &text, int mode)
+{
+    m_messageBox->setMessage(text, mode);
+    m_messageBox->adjustSize();
+    TransferLook::centre(m_messageBox.get());
+    // Not waited for: the answer comes back through finished().
+    m_messageBox->open();
+    m_messageBox->raise();
 }
 
 QPushButton *DateTimePage::tabButton(int tab) const
@@ -264,9 +321,24 @@ void DateTimePage::slot_NTPEnableChanged(bool enabled)
 
 void DateTimePage::slot_NTPServerAdressCheck()
 {
+    checkServer();
+}
+
+bool DateTimePage::checkServer()
+{
     const QString text = m_serverEdit->text();
-    if (!text.isEmpty() && !NTPClient::serverPattern().match(text).hasMatch())
-        m_serverEdit->setText(RuntimeSettings::getValue("NTP/ServerAdress").toString());
+    if (text.isEmpty() || NTPClient::serverPattern().match(text).hasMatch())
+        return true;
+    const QString stored = NTPClient::acceptedServer(RuntimeSettings::getValue("NTP/ServerAdress").toString());
+    m_serverEdit->setText(stored);
+    // Told once the focus change that found it is over.
+    QMetaObject::invokeMethod(this, [this, text, stored] {
+        showBox(tr("\"%1\" is not a time server: give its IPv4 address (as 192.168.1.100) or its host name with "
+                   "the domain (as pool.ntp.org). The server stays %2.")
+                    .arg(text.left(64), stored),
+                MessageDlg::Notice);
+    }, Qt::QueuedConnection);
+    return false;
 }
 
 bool DateTimePage::eventFilter(QObject *watched, QEvent *event)
@@ -296,6 +368,7 @@ void DateTimePage::selectStoredZone()
 void DateTimePage::showEvent(QShowEvent *event)
 {
     m_calendar->setCalendarDateTime(UtilsHelper::getCurrentDateTime());
+    m_sinceShown.start();
     selectStoredZone();
     m_iotNtpBox->setChecked(storedIotNtp());
     const bool enabled = RuntimeSettings::getValue("NTP/Enable").toBool();
@@ -323,11 +396,15 @@ void DateTimePage::slot_sizeRejust()
 
 void DateTimePage::slot_commitData(const QString &text)
 {
-    if (!text.contains(QLatin1Char('(')) || !text.contains(QLatin1Char(')')))
-        return;
-    const QString zone = zoneWithoutSpaces(text.mid(text.lastIndexOf(QLatin1Char('(')) + 1).section(QLatin1Char(')'), 0, 0));
-    if (!zone.contains(QLatin1String("UTC")))
-        return;
+    applyZone(text);
+}
+
+bool DateTimePage::applyZone(const QString &entryText)
+{
+    const QString zone = zoneOfEntry(entryText);
+    if (zone.isEmpty())
+        return false;
+    const bool changed = zoneWithoutSpaces(RuntimeSettings::getValue("TimeZone").toString()) != zone;
     {
         QSettings ini(HMIMetaInfo::projectPath() + QStringLiteral("/runtime.ini"), QSettings::IniFormat);
         ini.setIniCodec("UTF-8");
@@ -336,19 +413,53 @@ void DateTimePage::slot_commitData(const QString &text)
     }
     UtilsHelper::sync();
     UtilsHelper::SetHMITimeZone(zone);
+    return changed;
+}
+
+void DateTimePage::applyClock()
+{
+    // The wheels stood still since the page opened: the time that passed
+    // since then is added, so that Apply never sets the clock back.
+    const qint64 passed = m_sinceShown.isValid() ? m_sinceShown.elapsed() : 0;
+    QDateTime chosen = m_calendar->calendarDateTime().addMSecs(passed);
+    UtilsHelper::SetDateTime(chosen);
+}
+
+void DateTimePage::offerRuntimeRestart()
+{
+    showBox(tr("PanelRuntime takes the new time zone when it starts again; until then its clock, alarms and logs "
+               "keep the old one. Restart PanelRuntime now?"),
+            MessageDlg::Question);
+    m_restartAsked = true;
+}
+
+void DateTimePage::boxAnswered(int result)
+{
+    if (!m_restartAsked)
+        return;
+    m_restartAsked = false;
+    if (result == QDialog::Accepted) {
+        PanelAutostartMetaDate::log(1, "PanelRuntime restarted for the new time zone");
+        m_restartRuntime();
+    }
+    emit goback();
 }
 
 void DateTimePage::slot_applyBtnClicked()
 {
     // Which tab is shown decides what Apply changes.
     if (m_calendar->isVisibleTo(this)) {
-        QDateTime chosen = m_calendar->calendarDateTime();
-        UtilsHelper::SetDateTime(chosen);
+        applyClock();
     } else if (m_zoneBox->isVisibleTo(this)) {
-        slot_commitData(m_zoneBox->currentText());
+        if (applyZone(m_zoneBox->currentText()) && m_runtimeRunning()) {
+            offerRuntimeRestart();
+            return;
+        }
     } else if (m_iotNtpBox->isVisibleTo(this)) {
         UtilsHelper::setNTP(m_iotNtpBox->isChecked());
     } else if (m_ntpEnableBox->isVisibleTo(this)) {
+        if (!checkServer())
+            return;
         // The time-server client reads these within a second.
         RuntimeSettings::setValue("NTP/Enable", m_ntpEnableBox->isChecked());
         RuntimeSettings::setValue("NTP/RunTimeEnable", m_ntpAtStartBox->isChecked());

@@ -1,8 +1,13 @@
 #ifndef DATETIMEPAGE_H
 #define DATETIMEPAGE_H
 
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
+#include <memory>
+
+class MessageDlg;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -20,6 +25,12 @@ class Calendar;
 // time synchronisation (IoT panels) and the time-server client's settings.
 // Apply acts on the tab shown and returns to the menu; every showing reloads
 // the controls from the settings files.
+//
+// The wheels show the clock as the page opened; Apply sets what they show
+// plus the time since then, so a page left open a while never turns the
+// clock back. A new zone reaches PanelRuntime when it starts again: Apply
+// offers that restart while the runtime runs. A time server that is no
+// address or host name is refused with the reason.
 class DateTimePage : public QWidget
 {
     Q_OBJECT
@@ -29,6 +40,11 @@ public:
     static constexpr int kZoneCount = 38;
 
     explicit DateTimePage(QWidget *parent = nullptr);
+    ~DateTimePage() override;
+
+    // Whether PanelRuntime runs, and its restart (the loader's and the
+    // update server's unless a test gives its own).
+    void setRuntimeControl(std::function<bool()> running, std::function<void()> restart);
 
     Supervisor::Calendar *calendar() const { return m_calendar; }
     QPushButton *tabButton(int tab) const;
@@ -39,6 +55,7 @@ public:
     QLineEdit *serverEdit() const { return m_serverEdit; }
     QSpinBox *cycleBox() const { return m_cycleBox; }
     QPushButton *applyButton() const { return m_applyButton; }
+    MessageDlg *messageBox() const { return m_messageBox.get(); }
 
 signals:
     void goback();
@@ -62,6 +79,16 @@ private:
     void retranslateUi();
     void sizePageArea(int height);
     void selectStoredZone();
+    void applyClock();
+    // The zone of the entry, applied; false when it was the panel's already
+    // (or no zone).
+    bool applyZone(const QString &entryText);
+    void offerRuntimeRestart();
+    void boxAnswered(int result);
+    // The server field holds a time server (or nothing); else the stored
+    // one comes back and the operator is told why.
+    bool checkServer();
+    void showBox(const QString &text, int mode);
 
     Supervisor::Calendar *m_calendar;
     QPushButton *m_applyButton;
@@ -77,6 +104,13 @@ private:
     QLineEdit *m_serverEdit;
     QLabel *m_cycleLabel;
     QSpinBox *m_cycleBox;
+    // A window of its own above the panel (a box inside the page's window
+    // would take no taps); the page owns it.
+    std::unique_ptr<MessageDlg> m_messageBox;
+    QElapsedTimer m_sinceShown;
+    bool m_restartAsked = false;
+    std::function<bool()> m_runtimeRunning;
+    std::function<void()> m_restartRuntime;
 };
 
 #endif
