@@ -101,8 +101,9 @@ void ConfigPanel::setDownloadPageEnabled(bool enable)
 
 void ConfigPanel::setDownloadProgress(int value)
 {
+    // Only the runtime's alarm export reports here.
     if (ImportExportPage *page = downloadPage())
-        page->setProgress(value);
+        page->runtimeExportProgress(value);
 }
 
 void ConfigPanel::slot_fileChanged(const QString &path)

@@ -109,6 +109,8 @@ private slots:
     void saverFollowsTheRuntime();
     void exportResultShown_data();
     void exportResultShown();
+    void unansweredExportGivesThePageBack_data();
+    void unansweredExportGivesThePageBack();
     void powerDropTellsTheRuntime();
     void malformedAddressWrittenBackBeforeApplied();
     void passwordsNeverStayClear_data();
@@ -384,6 +386,73 @@ void tst_MainWidgetMessages::exportResultShown()
     QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), WaitMs);
     QCOMPARE(box->text(), text);
     QVERIFY(page->recordButton()->isEnabled());
+    QVERIFY(!page->progressBar()->isVisible());
+    box->reject();
+}
+
+void tst_MainWidgetMessages::unansweredExportGivesThePageBack_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("stalled: no word at all") << "silent";
+    QTest::newRow("stalled after 40 %") << "stops";
+    QTest::newRow("not on the channel: the panel exports itself") << "gone";
+}
+
+// The runtime counted as running but giving no answer: the page does not
+// stay locked. After the bound without a word from it the controls come
+// back with a message; with no runtime on the channel at all the panel
+// writes the alarm logs itself.
+void tst_MainWidgetMessages::unansweredExportGivesThePageBack()
+{
+    QFETCH(QString, runtime);
+    RemovableDisk disk(*m_root);
+    QVERIFY(disk.insert());
+    {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QString());
+    }
+    makeWidget();
+    m_widget->show();
+    ConfigPanel *panel = m_widget->configPanel();
+    panel->slot_changePage(6);
+    auto *page = qobject_cast<DownloadPage *>(panel->findPage(6));
+    QVERIFY(page && page->isVisible());
+    ImportExportPage::UpdateSteps steps = page->updateSteps();
+    steps.runtimeRunning = [] { return true; };
+    page->setUpdateSteps(steps);
+    page->setRuntimeExportWait(500);
+    page->diskSelector()->setCurrentIndex(1);
+    if (runtime == QLatin1String("gone")) {
+        m_client.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!TcpServer::instance()->hasClient(), WaitMs);
+    }
+    std::unique_ptr<QSignalSpy> received;
+    if (m_client)
+        received = std::make_unique<QSignalSpy>(m_client.get(), &TcpClient::received);
+    ModalScript script({ ModalScript::choose(1), ModalScript::yes() });
+    QTest::mouseClick(page->recordButton(), Qt::LeftButton);
+    if (runtime == QLatin1String("gone")) {
+        // The panel's own export ran inside the press and told its result.
+        QCOMPARE(script.texts().size(), 3);
+        QVERIFY2(script.texts().at(2).contains(QStringLiteral("AlarmLog")), qPrintable(script.texts().at(2)));
+        QVERIFY(page->recordButton()->isEnabled());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(received->count() > 0, WaitMs);
+    QCOMPARE(received->at(0).at(0).toString(), QStringLiteral("exportAlarmRecord"));
+    QVERIFY(!page->recordButton()->isEnabled());
+    if (runtime == QLatin1String("stops")) {
+        m_client->sendMessage(QStringLiteral("exportAlarmProcess"), intPayload(40));
+        QTRY_COMPARE_WITH_TIMEOUT(page->progressBar()->value(), 40, WaitMs);
+    }
+    MessageDlg *box = page->messageBox();
+    QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), WaitMs);
+    QVERIFY2(box->text().startsWith(QStringLiteral("PanelRuntime did not answer the alarm export")), qPrintable(box->text()));
+    QVERIFY(page->recordButton()->isEnabled());
+    QVERIFY(!page->progressBar()->isVisible());
+    QVERIFY(!page->awaitsRuntimeExport());
+    // A word that comes late moves nothing.
+    exchange(QStringLiteral("exportAlarmProcess"), intPayload(60));
     QVERIFY(!page->progressBar()->isVisible());
     box->reject();
 }

@@ -21,6 +21,7 @@
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
 #include <QtSql/QSqlDatabase>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QProgressBar>
@@ -153,10 +154,8 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     if (!ask(tr("Do you want to export file ? ")))
         return;
     const QString codec = m_codecSelector->currentText();
-    if (code == AlarmLogs && !m_builtInForms && m_update.runtimeRunning()) {
-        sendAlarmExport(folder);
+    if (code == AlarmLogs && !m_builtInForms && m_update.runtimeRunning() && sendAlarmExport(folder))
         return;
-    }
     setProgress(0);
     bool succeeded = false;
     runOnWorker([&](DiskActionWorker &worker) {
@@ -189,17 +188,38 @@ void ImportExportPage::exportLogs(int code, const QString &folder)
     notice(text);
 }
 
-void ImportExportPage::sendAlarmExport(const QString &folder)
+bool ImportExportPage::sendAlarmExport(const QString &folder)
 {
     // The runtime writes its own alarm logs; its messages move the bar and
-    // end the action (the main widget hands them to the panel).
+    // end the action (the main widget hands them to the panel). A runtime
+    // that never answers (stalled, or a folder it refuses in silence) must
+    // not keep the page locked: after a bound without a word the controls
+    // come back with a message.
     QByteArray payload;
     QDataStream out(&payload, QIODevice::WriteOnly);
     setProjectStreamVersion(out);
     out << folder << m_codecSelector->currentText();
-    TcpServer::instance()->sendMessage(QStringLiteral("exportAlarmRecord"), payload);
+    if (!TcpServer::instance()->sendMessage(QStringLiteral("exportAlarmRecord"), payload)) {
+        PanelAutostartMetaDate::log(1, "alarm export: no runtime on the channel, the panel exports itself");
+        return false;
+    }
     setProgress(0);
     setControlsEnabled(false);
+    m_runtimeExportWait->start();
+    return true;
+}
+
+void ImportExportPage::runtimeExportUnanswered()
+{
+    PanelAutostartMetaDate::log(0, "alarm export: PanelRuntime gave no word for %d ms", m_runtimeExportWait->interval());
+    setControlsEnabled(true);
+    if (!isVisible())
+        return;
+    m_messageBox->setMessage(tr("PanelRuntime did not answer the alarm export within %1 s: the files on the disk may be "
+                                "incomplete. Please try again.")
+                                 .arg(m_runtimeExportWait->interval() / 1000.0, 0, 'f', 0),
+                             MessageDlg::Notice);
+    showBox(m_messageBox);
 }
 
 void ImportExportPage::openProjectForChoice()

@@ -22,6 +22,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
+#include <QtCore/QTimer>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QHeaderView>
@@ -37,8 +38,12 @@ ImportExportPage::ImportExportPage(QWidget *panel)
       m_messageBox(new MessageDlg),
       m_choiceDialog(new ComboxMessage),
       m_worker(new DiskActionWorker(this)),
+      m_runtimeExportWait(new QTimer(this)),
       m_update(serverUpdateSteps())
 {
+    m_runtimeExportWait->setSingleShot(true);
+    m_runtimeExportWait->setInterval(kRuntimeExportWaitMs);
+    connect(m_runtimeExportWait, &QTimer::timeout, this, &ImportExportPage::runtimeExportUnanswered);
     m_diskSelector->addItems({ QStringLiteral("USB"), QStringLiteral("SD Card") });
     m_diskSelector->setMinimumWidth(86);
     m_codecSelector->addItems({ QStringLiteral("GBK"), QStringLiteral("UTF-8") });
@@ -212,6 +217,8 @@ void ImportExportPage::slot_deviceChanged(int index)
 
 void ImportExportPage::setControlsEnabled(bool enable)
 {
+    if (enable)
+        m_runtimeExportWait->stop();
     m_actionRunning = !enable;
     applyControls();
 }
@@ -231,6 +238,24 @@ void ImportExportPage::setProgress(int value)
 {
     m_progressBar->show();
     m_progressBar->setValue(value);
+}
+
+void ImportExportPage::runtimeExportProgress(int value)
+{
+    if (!m_runtimeExportWait->isActive())
+        return;
+    m_runtimeExportWait->start();
+    setProgress(value);
+}
+
+void ImportExportPage::setRuntimeExportWait(int ms)
+{
+    m_runtimeExportWait->setInterval(ms);
+}
+
+bool ImportExportPage::awaitsRuntimeExport() const
+{
+    return m_runtimeExportWait->isActive();
 }
 
 void ImportExportPage::stepProgress()

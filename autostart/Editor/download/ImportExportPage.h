@@ -19,6 +19,7 @@ class MessageDlg;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 // The core of the settings panel's import and export pages: the mounted
 // disks in a selector, the chosen disk's tree, the action dispatcher with its
@@ -91,6 +92,14 @@ public:
     // Enabled only while a disk is listed; a running action keeps them off.
     void setControlsEnabled(bool enable);
     void setProgress(int value);
+    // The runtime's alarm export: its progress while the page waits for it
+    // (each word restarts the wait; later words are left alone), and how
+    // long the page waits for the next word before it gives the controls
+    // back with a message (tests shorten it).
+    static constexpr int kRuntimeExportWaitMs = 20000;
+    void runtimeExportProgress(int value);
+    void setRuntimeExportWait(int ms);
+    bool awaitsRuntimeExport() const;
     void stepProgress();
     // Only while the page is shown: the box run modally, its result; 0
     // while hidden. With `keepAlignment` false the text is left-aligned (and
@@ -164,7 +173,9 @@ protected:
     void importLogo(const QString &file);
     void exportScreenshots(const QString &folder);
     void exportSystemLogs(const QString &folder);
-    void sendAlarmExport(const QString &folder);
+    // False when no runtime took the request (the page exports itself then).
+    bool sendAlarmExport(const QString &folder);
+    void runtimeExportUnanswered();
     void endProgress();
     void syncAll();
     void openProjectForChoice();
@@ -196,6 +207,7 @@ private:
     QList<QWidget *> m_controls;
     QList<QPushButton *> m_unavailable;
     DiskActionWorker *m_worker;
+    QTimer *m_runtimeExportWait;
     ProgressStepper m_progress;
     UpdateSteps m_update;
     bool m_controlsEnabled = false;
