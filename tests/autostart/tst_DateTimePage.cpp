@@ -340,7 +340,7 @@ void tst_DateTimePage::serverRefusedWithReason()
     QCOMPARE(page->serverEdit()->text(), QStringLiteral("time.example.org"));
     MessageDlg *box = page->messageBox();
     QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 5000);
-    QVERIFY2(box->text().contains(QLatin1Char('"') + typed + QStringLiteral("\" is not a time server"))
+    QVERIFY2(box->text().contains(QLatin1Char('"') + typed + QStringLiteral("\" is not a time server."))
                  && box->text().contains(QStringLiteral("IPv4 address"))
                  && box->text().contains(QStringLiteral("The server stays time.example.org.")),
              qPrintable(box->text()));

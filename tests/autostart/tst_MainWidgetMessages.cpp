@@ -447,7 +447,7 @@ void tst_MainWidgetMessages::unansweredExportGivesThePageBack()
     }
     MessageDlg *box = page->messageBox();
     QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), WaitMs);
-    QVERIFY2(box->text().startsWith(QStringLiteral("PanelRuntime did not answer the alarm export")), qPrintable(box->text()));
+    QVERIFY2(box->text().startsWith(QStringLiteral("PanelRuntime did not answer\nthe alarm export")), qPrintable(box->text()));
     QVERIFY(page->recordButton()->isEnabled());
     QVERIFY(!page->progressBar()->isVisible());
     QVERIFY(!page->awaitsRuntimeExport());

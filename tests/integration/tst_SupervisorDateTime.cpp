@@ -1,12 +1,16 @@
 // The clock page through the supervisor on a display of its own, driven with
 // xdotool: the year wheel moved and applied (the host build records the
 // "date -s" instead of setting the clock), the time zone turned to China and
-// applied, and the time-server client switched on against a loopback
-// chronyd, whose time then comes back in the panel's zone.
+// applied, the runtime restarted on the page's question and logging in that
+// zone, and the time-server client switched on against a loopback chronyd,
+// whose time then comes back in the panel's zone.
 
+#include "ClientRemoteCall.h"
 #include "FreePort.h"
+#include "PanelBoxFrame.h"
 #include "PeerProcess.h"
 #include "RequirePeer.h"
+#include "SqliteShell.h"
 #include "SupervisedDemo.h"
 #include "TestTimeScale.h"
 #include "XdoDisplay.h"
@@ -173,11 +177,32 @@ void tst_SupervisorDateTime::clockZoneAndServer()
     QTest::qWait(scaledMs(800));
     saveGrab(grabDisplay(), QStringLiteral("datetime_zone.png"));
     applied = panel.logSize();
+    const qint64 oldRuntime = childPid(panel.supervisor->process.processId(), "PanelRuntime");
     QVERIFY(clickAt(kApply));
+    // The running runtime takes the zone at its start: the page offers it.
+    QVERIFY(answerPanelBox(QStringLiteral("yes"), QStringLiteral("datetime_zone_restart.png"), WaitMs));
     QVERIFY2(panel.waitForLog(applied, QStringLiteral("settings panel: page 1")), qPrintable(panel.logSince(applied)));
     QCOMPARE(QSettings(runtimeIni, QSettings::IniFormat).value(QStringLiteral("TimeZone")).toString(),
              QStringLiteral("UTC+08:00"));
     QCOMPARE(readText(panel.root.filePath(QStringLiteral("/etc/timezone"))), QStringLiteral("export TZ='UTC+08:00'\n"));
+    const ClientRemoteCall client(panel.serverPort, 1000);
+    QTRY_VERIFY2_WITH_TIMEOUT(childPid(panel.supervisor->process.processId(), "PanelRuntime") != 0
+                                  && childPid(panel.supervisor->process.processId(), "PanelRuntime") != oldRuntime
+                                  && client.checkRuntimeStatus(),
+                              qPrintable(panel.logSince(applied)), SupervisedDemo::startWaitMs());
+    // The new runtime logs in the panel's zone: its newest data-log row is
+    // eight hours ahead of UTC (and the test's hour), as the supervisor's clock.
+    const QString logs = panel.root.filePath(QStringLiteral("/home/velantra/log/LocalLog.db"));
+    const auto newestRowAhead = [&logs] {
+        const QDateTime newest = QDateTime::fromString(sqliteQuery(logs, QStringLiteral("select max(DateTime) from dataLog_1")).left(19),
+                                                       QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!newest.isValid())
+            return qint64(-1);
+        return QDateTime::currentDateTimeUtc().secsTo(QDateTime(newest.date(), newest.time(), Qt::UTC));
+    };
+    const qint64 ahead = 9 * 3600;
+    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(newestRowAhead() - ahead) <= scaledMs(10000) / 1000,
+                              qPrintable(QStringLiteral("newest row %1 s ahead of UTC").arg(newestRowAhead())), WaitMs);
 
     // Without chronyd the time-server step is left out.
     PANEL_REQUIRE_PEER(!LoopbackChronyd::program().isEmpty(), QStringLiteral("chronyd"),
@@ -190,6 +215,9 @@ void tst_SupervisorDateTime::clockZoneAndServer()
     QTest::qWait(scaledMs(800));
     QVERIFY(clickAt(kNtpEnable));
     QTest::qWait(scaledMs(500));
+    // A bare name is no time server: the page says so and keeps the old one.
+    QVERIFY(SupervisedDemo::typeIntoField(kServerField, QStringLiteral("xyz"), 20));
+    QVERIFY(answerPanelBox(QStringLiteral("ok"), QStringLiteral("datetime_server_refused.png"), WaitMs));
     QVERIFY(SupervisedDemo::typeIntoField(kServerField, QStringLiteral("127.0.0.1"), 20));
     saveGrab(grabDisplay(), QStringLiteral("datetime_server.png"));
     const int before = recordedDates(readText(diagnostics)).size();

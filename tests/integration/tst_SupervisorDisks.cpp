@@ -3,6 +3,7 @@
 #include "DemoProject.h"
 #include "FreePort.h"
 #include "LogFixture.h"
+#include "PanelBoxFrame.h"
 #include "PanelInstall.h"
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
@@ -70,38 +71,6 @@ int markPixels(const QImage &image)
             count += (line[x] & 0xffffff) == (kMarkColour & 0xffffff) ? 1 : 0;
     }
     return count;
-}
-
-// The supervisor's box by its grey frame (#9b9b9b): its top and bottom edges
-// are runs of the same ends, shorter than the page's separator lines; null
-// while none shows.
-QRect messageBoxFrame(const QImage &image)
-{
-    const auto isFrame = [&](int x, int y) {
-        const QColor c = image.pixelColor(x, y);
-        return qAbs(c.red() - 0x9b) <= 8 && qAbs(c.green() - 0x9b) <= 8 && qAbs(c.blue() - 0x9b) <= 8;
-    };
-    QList<QRect> edges;
-    for (int y = 0; y < image.height(); ++y) {
-        int run = 0;
-        for (int x = 0; x <= image.width(); ++x) {
-            if (x < image.width() && isFrame(x, y)) {
-                ++run;
-                continue;
-            }
-            if (run >= 150 && run <= 600)
-                edges.append(QRect(x - run, y, run, 1));
-            run = 0;
-        }
-    }
-    for (const QRect &top : qAsConst(edges)) {
-        for (const QRect &bottom : qAsConst(edges)) {
-            if (bottom.top() - top.top() > 30 && qAbs(bottom.left() - top.left()) <= 3
-                && qAbs(bottom.right() - top.right()) <= 3)
-                return QRect(top.topLeft(), bottom.bottomRight());
-        }
-    }
-    return QRect();
 }
 
 // The demo with a magenta block on its start screen, as a project archive
@@ -180,31 +149,9 @@ void tst_SupervisorDisks::cleanupTestCase()
 {
 }
 
-// Taps the button of the supervisor's box: "yes" left of its middle, "ok" at
-// its middle.
 bool tst_SupervisorDisks::answerBox(const QString &button, const QString &grabName)
 {
-    QRect box;
-    QImage shown;
-    if (!QTest::qWaitFor([&] { return (box = messageBoxFrame(shown = grabDisplay())).isValid(); }, WaitMs))
-        return false;
-    QTest::qWait(scaledMs(300));
-    shown = grabDisplay();
-    saveGrab(shown, grabName);
-    // Yes and No side by side, 100 wide, centred; OK alone in the middle.
-    const int offset = button == QLatin1String("yes") ? -53 : button == QLatin1String("no") ? 53 : 0;
-    const QPoint at(box.center().x() + offset, box.bottom() - 31);
-    // Answered: the box goes, or the next one takes its place (its text
-    // part changes; the buttons change with the pointer over them already).
-    const QRect text(box.left(), box.top(), box.width(), qMax(10, box.height() - 60));
-    if (!xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()) }))
-        return false;
-    QTest::qWait(scaledMs(300));
-    const bool clicked = xdotool({ "click", "1" });
-    const bool answered = QTest::qWaitFor([&] { return grabDisplay().copy(text) != shown.copy(text); }, WaitMs);
-    if (!answered)
-        saveGrab(grabDisplay(), QStringLiteral("unanswered_") + grabName);
-    return clicked && answered;
+    return answerPanelBox(button, grabName, WaitMs);
 }
 
 void tst_SupervisorDisks::diskThroughTheSupervisor_data()

@@ -15,6 +15,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtWidgets/QButtonGroup>
@@ -250,11 +251,21 @@ void DateTimePage::setRuntimeControl(std::function<bool()> running, std::functio
 void DateTimePage::showBox(const QString &text, int mode)
 {
     m_messageBox->setMessage(text, mode);
-    m_messageBox->adjustSize();
-    TransferLook::centre(m_messageBox.get());
     // Not waited for: the answer comes back through finished().
     m_messageBox->open();
+    fitBox();
     m_messageBox->raise();
+    // Once more when the panel's screen has handed the box its font: a box
+    // sized with another font cut its last line off.
+    QTimer::singleShot(0, this, &DateTimePage::fitBox);
+}
+
+void DateTimePage::fitBox()
+{
+    if (!m_messageBox->isVisible())
+        return;
+    m_messageBox->adjustSize();
+    TransferLook::centre(m_messageBox.get());
 }
 
 QPushButton *DateTimePage::tabButton(int tab) const
@@ -333,8 +344,8 @@ bool DateTimePage::checkServer()
     m_serverEdit->setText(stored);
     // Told once the focus change that found it is over.
     QMetaObject::invokeMethod(this, [this, text, stored] {
-        showBox(tr("\"%1\" is not a time server: give its IPv4 address (as 192.168.1.100) or its host name with "
-                   "the domain (as pool.ntp.org). The server stays %2.")
+        showBox(tr("\"%1\" is not a time server.\nGive its IPv4 address (as 192.168.1.100)\n"
+                   "or its host name with the domain (as pool.ntp.org).\nThe server stays %2.")
                     .arg(text.left(64), stored),
                 MessageDlg::Notice);
     }, Qt::QueuedConnection);
@@ -427,8 +438,8 @@ void DateTimePage::applyClock()
 
 void DateTimePage::offerRuntimeRestart()
 {
-    showBox(tr("PanelRuntime takes the new time zone when it starts again; until then its clock, alarms and logs "
-               "keep the old one. Restart PanelRuntime now?"),
+    showBox(tr("PanelRuntime takes the new time zone\nwhen it starts again; until then its clock,\n"
+               "alarms and logs keep the old one.\nRestart PanelRuntime now?"),
             MessageDlg::Question);
     m_restartAsked = true;
 }

@@ -89,6 +89,7 @@ private:
     // one comes back and the operator is told why.
     bool checkServer();
     void showBox(const QString &text, int mode);
+    void fitBox();
 
     Supervisor::Calendar *m_calendar;
     QPushButton *m_applyButton;

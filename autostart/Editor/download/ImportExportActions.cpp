@@ -215,8 +215,8 @@ void ImportExportPage::runtimeExportUnanswered()
     setControlsEnabled(true);
     if (!isVisible())
         return;
-    m_messageBox->setMessage(tr("PanelRuntime did not answer the alarm export within %1 s: the files on the disk may be "
-                                "incomplete. Please try again.")
+    m_messageBox->setMessage(tr("PanelRuntime did not answer\nthe alarm export within %1 s.\nThe files on the disk may be "
+                                "incomplete.\nPlease try again.")
                                  .arg(m_runtimeExportWait->interval() / 1000.0, 0, 'f', 0),
                              MessageDlg::Notice);
     showBox(m_messageBox);
