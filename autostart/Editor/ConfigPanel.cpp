@@ -313,7 +313,7 @@ void ConfigPanel::slot_changePage(int id)
 {
     // The built-in password opens every panel alike: while it holds, the
     // one page a logged-on operator gets is the one that changes it.
-    if (m_isLogon && id != Security && localPasswordIsBuiltIn()) {
+    if (m_isLogon && id != Security && SecurityPage::localPasswordIsBuiltIn()) {
         PanelAutostartMetaDate::log(1, "settings panel: the built-in password is changed first (asked for %d)", id);
         id = Security;
     }
@@ -324,13 +324,16 @@ void ConfigPanel::slot_changePage(int id)
     m_logoffTimer->start(m_logoffMs);
     int target = m_isLogon ? id : int(Login);
     if (!m_isLogon && id != Login && id != Back)
-        PanelAutostartMetaDate::log(1, "settings panel: page %d asked while logged off: the log-in page", id);
+        PanelAutostartMetaDate::log(1, "settings panel: logged off, the log-in page for page %d", id);
     // On a disk visit the password page (asked first after the log-on with
     // the built-in password) leads on to the disk's page once it is changed.
     if (target == Back && m_enteredByDisk && m_currentPageId == Security)
         target = downloadPageId();
     if (target == Back)
         target = Menu;
+    // The log-in page says when a disk brought it up (also when it shows already).
+    if (target == Login)
+        m_loginPage->setDiskNoteShown(m_enteredByDisk);
     if (target < 0 || target > kLastPage || target == m_currentPageId || !isAvailable(target))
         return;
     if (target == Calibrate) {
@@ -377,12 +380,6 @@ void ConfigPanel::slot_logon()
     showTooltips(nullptr, QString());
     PanelAutostartMetaDate::log(1, "settings panel: logged on");
     slot_changePage(m_enteredByDisk ? downloadPageId() : int(Menu));
-}
-
-bool ConfigPanel::localPasswordIsBuiltIn()
-{
-    const char *local = SecurityPage::settingKey(SecurityPage::Local);
-    return RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local));
 }
 
 void ConfigPanel::slot_autoLogoff()

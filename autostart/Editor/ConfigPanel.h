@@ -109,7 +109,6 @@ protected:
 
 private:
     bool leaves(int id) const;
-    static bool localPasswordIsBuiltIn();
     void leavePanel();
     QWidget *pageFor(int id);
     QWidget *makePage(int id);

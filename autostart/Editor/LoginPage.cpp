@@ -44,6 +44,7 @@ LoginPage::LoginPage(QWidget *parent)
       m_autostartVersionLabel(new QLabel(this)),
       m_autostartVersionValue(valueLabel(this)),
       m_passwordLabel(new QLabel(this)),
+      m_diskNote(new QLabel(this)),
       m_passwordEdit(new PasswordLineEdit(this)),
       m_loginButton(new QPushButton(this)),
       m_countdownTimer(new QTimer)
@@ -71,8 +72,13 @@ LoginPage::LoginPage(QWidget *parent)
     buttonRow->addStretch();
     buttonRow->addWidget(m_loginButton);
     buttonRow->addStretch();
+    m_diskNote->setAlignment(Qt::AlignCenter);
+    m_diskNote->setWordWrap(true);
+    m_diskNote->setStyleSheet(QStringLiteral("QLabel{ color: #c00000; }"));
+    m_diskNote->hide();
     auto *page = new QVBoxLayout(this);
     page->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    page->addWidget(m_diskNote);
     page->addLayout(formRow);
     page->addLayout(buttonRow);
     page->addSpacerItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -102,6 +108,12 @@ void LoginPage::retranslate()
     m_autostartVersionLabel->setText(tr("PanelAutoStart version:"));
     m_passwordLabel->setText(tr("Enter password:"));
     m_loginButton->setText(tr("Login"));
+    m_diskNote->setText(tr("A USB disk or SD card was put in: log in to open the Download page."));
+}
+
+void LoginPage::setDiskNoteShown(bool shown)
+{
+    m_diskNote->setVisible(shown);
 }
 
 void LoginPage::showVersions()

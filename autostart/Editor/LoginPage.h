@@ -30,6 +30,10 @@ public:
     bool isCountdownStopped() const { return m_countdownStopped; }
     int countdownLeft() const { return m_countdownLeft; }
     bool isCountdownRunning() const;
+    // Why the page came up by itself: a disk was put in (the panel opens
+    // its page after the log-on). Shown until the next log-on.
+    void setDiskNoteShown(bool shown);
+    QLabel *diskNote() const { return m_diskNote; }
     // Tests shorten the tick.
     void setTickInterval(int ms) { m_tickMs = ms; }
 
@@ -63,6 +67,7 @@ private:
     QLabel *m_autostartVersionLabel;
     QLabel *m_autostartVersionValue;
     QLabel *m_passwordLabel;
+    QLabel *m_diskNote;
     PasswordLineEdit *m_passwordEdit;
     QPushButton *m_loginButton;
     QTimer *m_countdownTimer;

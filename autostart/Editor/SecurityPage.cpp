@@ -39,6 +39,7 @@ PasswordLineEdit *passwordEdit(QWidget *parent)
 SecurityPage::SecurityPage(QWidget *parent)
     : QWidget(parent),
       m_tabs(new QButtonGroup(this)),
+      m_firstUseNote(new QLabel(this)),
       m_oldLabel(new QLabel(this)),
       m_newLabel(new QLabel(this)),
       m_confirmLabel(new QLabel(this)),
@@ -68,6 +69,11 @@ SecurityPage::SecurityPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addSpacing(20);
     layout->addLayout(tabRow);
+    // Not in the layout: in the room between the tabs and the form, so the
+    // page's fields stay where they always are.
+    m_firstUseNote->setAlignment(Qt::AlignCenter);
+    m_firstUseNote->setStyleSheet(QStringLiteral("QLabel{ color: #c00000; }"));
+    m_firstUseNote->hide();
     layout->addStretch(1);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -97,6 +103,12 @@ const char *SecurityPage::settingKey(int kind)
     }
 }
 
+bool SecurityPage::localPasswordIsBuiltIn()
+{
+    const char *local = settingKey(Local);
+    return RuntimeSettings::checkPassword(local, RuntimeSettings::defaultValue(local));
+}
+
 void SecurityPage::slot_changePWBtnClicked(int kind)
 {
     m_passwordKind = kind;
@@ -109,7 +121,24 @@ void SecurityPage::showEvent(QShowEvent *event)
 {
     m_tabs->button(Local)->click();
     m_notice.clear();
+    m_firstUseNote->setVisible(localPasswordIsBuiltIn());
     QWidget::showEvent(event);
+    if (layout())
+        layout()->activate();
+    placeFirstUseNote();
+}
+
+void SecurityPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeFirstUseNote();
+}
+
+void SecurityPage::placeFirstUseNote()
+{
+    const int top = m_tabs->button(Local)->geometry().bottom() + 2;
+    const int bottom = qMin(m_oldLabel->geometry().top(), m_oldEdit->geometry().top()) - 2;
+    m_firstUseNote->setGeometry(4, top, width() - 8, qMax(m_firstUseNote->sizeHint().height(), bottom - top));
 }
 
 void SecurityPage::tell(const QString &text)
@@ -145,6 +174,8 @@ void SecurityPage::slot_applyBtnClicked()
     if (transferReload())
         transferReload()();
     tell(tr("change %1 successfully").arg(m_tabs->button(m_passwordKind)->text()));
+    if (m_passwordKind == Local)
+        m_firstUseNote->hide();
     slot_changePWBtnClicked(m_passwordKind);
     QTimer::singleShot(kBackAfterMs, this, &SecurityPage::goback);
 }
@@ -167,4 +198,6 @@ void SecurityPage::retranslateUi()
     m_newLabel->setText(tr("New Password:"));
     m_confirmLabel->setText(tr("Confirm Password:"));
     m_applyButton->setText(tr("Apply"));
+    m_firstUseNote->setText(tr("The factory password must be changed before the panel can be used:\n"
+                               "give it as the old password, then a new one twice."));
 }

@@ -27,6 +27,9 @@ public:
     // Called after every stored change; unset, nothing is told.
     static void setTransferPasswordsReload(const std::function<void()> &reload);
     static const char *settingKey(int kind);
+    // The panel's own password is still the built-in one: every way out of
+    // the settings leads back to this page until it is changed.
+    static bool localPasswordIsBuiltIn();
 
     int passwordKind() const { return m_passwordKind; }
     PasswordLineEdit *oldEdit() const { return m_oldEdit; }
@@ -34,6 +37,8 @@ public:
     PasswordLineEdit *confirmEdit() const { return m_confirmEdit; }
     QPushButton *applyButton() const { return m_applyButton; }
     QButtonGroup *tabs() const { return m_tabs; }
+    // Says, while the built-in password holds, why the page cannot be left.
+    QLabel *firstUseNote() const { return m_firstUseNote; }
     // The last notice shown (refusal or success).
     QString notice() const { return m_notice; }
 
@@ -46,15 +51,18 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void placeFirstUseNote();
     void retranslateUi();
     void tell(const QString &text);
     bool emptyPasswordConfirmed();
 
     int m_passwordKind = Local;
     QButtonGroup *m_tabs;
+    QLabel *m_firstUseNote;
     QLabel *m_oldLabel;
     QLabel *m_newLabel;
     QLabel *m_confirmLabel;

@@ -682,12 +682,21 @@ void tst_ConfigPanel::firstUseChangeCannotBeLeft()
 
     auto *page = m_panel->findChild<SecurityPage *>();
     QVERIFY(page && page->isVisible());
+    // The page says why it cannot be left.
+    QVERIFY(page->firstUseNote()->isVisible());
+    QVERIFY(page->firstUseNote()->text().contains(QStringLiteral("factory password must be changed")));
+    // It lies between the tabs and the fields, over none of them.
+    QVERIFY(page->firstUseNote()->geometry().bottom() < page->oldEdit()->geometry().top());
+    QVERIFY(page->firstUseNote()->geometry().top() > page->tabs()->button(0)->geometry().bottom());
     QTest::keyClicks(page->oldEdit(), QStringLiteral("583920"));
     QTest::keyClicks(page->newEdit(), QStringLiteral("4711"));
     QTest::keyClicks(page->confirmEdit(), QStringLiteral("4711"));
     QTest::mouseClick(page->applyButton(), Qt::LeftButton);
     // The page goes back by itself a second after the change: to the menu now.
     QTRY_COMPARE_WITH_TIMEOUT(m_panel->currentPageId(), 1, WaitMs);
+    m_panel->slot_changePage(3);
+    QVERIFY(page->isVisible() && !page->firstUseNote()->isVisible());
+    m_panel->slot_changePage(1);
     QTest::mouseClick(m_panel->backButton(), Qt::LeftButton);
     QCOMPARE(m_loader->startCount(), 1);
 }

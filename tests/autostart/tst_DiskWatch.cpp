@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
+#include <QLabel>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -284,6 +285,8 @@ void tst_DiskWatch::hiddenPanelOpensOnTheDisk()
     QTRY_VERIFY(m_panel->isVisible());
     QVERIFY(m_panel->enteredByDisk());
     QCOMPARE(m_panel->currentPageId(), 0);
+    // The log-in page says why it came up.
+    QVERIFY(m_panel->loginPage()->diskNote()->isVisible());
     m_panel->slot_logon();
     QCOMPARE(m_panel->currentPageId(), 6);
     auto *page = qobject_cast<DownloadPage *>(m_panel->findPage(6));
@@ -293,6 +296,12 @@ void tst_DiskWatch::hiddenPanelOpensOnTheDisk()
     m_panel->slot_pageBack();
     QVERIFY(!m_panel->isVisible());
     QVERIFY(!m_panel->enteredByDisk());
+    // Logged off, the panel opened for its settings says nothing of a disk.
+    m_panel->slot_autoLogoff();
+    m_panel->slot_changePage(1);
+    m_panel->show();
+    QCOMPARE(m_panel->currentPageId(), 0);
+    QVERIFY(!m_panel->loginPage()->diskNote()->isVisible());
     m_loader->stop();
 }
 

@@ -334,7 +334,7 @@ void tst_SupervisorDisks::logOnEndsWhileTheRuntimeIsUsed()
     // "Settings": the log-in page, not the menu; Back leaves it.
     qint64 asked = panel.logSize();
     QVERIFY(clickAt(kStartToSettings));
-    QVERIFY2(panel.waitForLog(asked, QStringLiteral("page 1 asked while logged off")), qPrintable(panel.logSince(asked)));
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("the log-in page for page 1")), qPrintable(panel.logSince(asked)));
     QVERIFY2(panel.waitForLogInPage(), "the log-in page");
     saveGrab(grabDisplay(), QStringLiteral("logoff_settings.png"));
     QVERIFY(!panel.logSince(asked).contains(pageShown(1)));
@@ -346,7 +346,7 @@ void tst_SupervisorDisks::logOnEndsWhileTheRuntimeIsUsed()
     RemovableDisk disk(root);
     asked = panel.logSize();
     QVERIFY(disk.insert());
-    QVERIFY2(panel.waitForLog(asked, QStringLiteral("page 6 asked while logged off")), qPrintable(panel.logSince(asked)));
+    QVERIFY2(panel.waitForLog(asked, QStringLiteral("the log-in page for page 6")), qPrintable(panel.logSince(asked)));
     QVERIFY2(panel.waitForLogInPage(), "the log-in page");
     saveGrab(grabDisplay(), QStringLiteral("logoff_disk.png"));
     QVERIFY(!panel.logSince(asked).contains(pageShown(6)));
