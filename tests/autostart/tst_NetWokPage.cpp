@@ -37,6 +37,8 @@ private slots:
     void refusedEntry();
     void applyStatic();
     void applyAutomatic();
+    void portRefusingIsTold_data();
+    void portRefusingIsTold();
     void byType_data();
     void byType();
     void closeMessage();
@@ -71,6 +73,7 @@ void tst_NetWokPage::init()
     QTRY_VERIFY_WITH_TIMEOUT(TcpServer::instance()->hasClient(), scaledMs(10000));
     m_messages.clear();
     m_runner.clear();
+    m_runner.setResult(0);
     CommandRunner::setInstance(&m_runner);
     // An interface without an address yet (never the machine's own eth0).
     lease("0.0.0.0");
@@ -241,6 +244,38 @@ void tst_NetWokPage::applyAutomatic()
     QCOMPARE(boardFile(QStringLiteral("/etc/resolv.conf")), QByteArray("<none>"));
     QCOMPARE(boardFile(QStringLiteral("/etc/net.conf")), QByteArray("BOOTPROTO=dhcp\n"));
     QCOMPARE(RuntimeSettings::getValue("AutoIp").toBool(), true);
+}
+
+void tst_NetWokPage::portRefusingIsTold_data()
+{
+    QTest::addColumn<bool>("isStatic");
+    QTest::newRow("static: ifconfig fails") << true;
+    QTest::newRow("automatic: no lease") << false;
+}
+
+// A port that does not take the settings is not reported as done: the
+// page says so and stays.
+void tst_NetWokPage::portRefusingIsTold()
+{
+    QFETCH(bool, isStatic);
+    showPage();
+    if (isStatic) {
+        m_page->staticButton()->setChecked(true);
+        m_page->addressEdit()->setText(QStringLiteral("192.0.2.10"));
+        m_page->maskEdit()->setText(QStringLiteral("255.255.255.0"));
+        m_page->gatewayEdit()->setText(QStringLiteral("192.0.2.1"));
+    }
+    m_runner.setResult(1);
+    QSignalSpy back(m_page.get(), &NetWokPage::goback);
+    {
+        ModalAcceptor acceptor;
+        m_page->applyButton()->click();
+        QCOMPARE(acceptor.seen().size(), 1);
+        QVERIFY2(acceptor.seen().first().texts.join(' ').contains(QStringLiteral("did not take the network settings")),
+                 qPrintable(acceptor.seen().first().texts.join('|')));
+    }
+    QCOMPARE(back.count(), 0);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void tst_NetWokPage::byType_data()

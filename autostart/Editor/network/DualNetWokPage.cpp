@@ -107,14 +107,15 @@ void DualNetWokPage::slot_applyBtnClicked()
     const QString gateway = gatewayEdit()->IPText();
     const bool secondPort = m_port == 1;
     RuntimeSettings::setValue(key(Automatic), !isStatic);
+    int result = 0;
     if (isStatic) {
         RuntimeSettings::setValue(key(Address), address);
         RuntimeSettings::setValue(key(Mask), mask);
         RuntimeSettings::setValue(key(Gateway), gateway);
-        UtilsHelper::SetStaticIP(address, mask, gateway, secondPort);
+        result = UtilsHelper::SetStaticIP(address, mask, gateway, secondPort);
     } else {
-        UtilsHelper::SetAutoIP(secondPort);
+        result = UtilsHelper::SetAutoIP(secondPort);
     }
-    QGuiApplication::restoreOverrideCursor();
-    emit goback();
+    if (tellApplied(result))
+        emit goback();
 }

@@ -164,6 +164,7 @@ void NetWokPage::slot_applyBtnClicked()
         TcpServer::instance()->sendMessage(QStringLiteral("LinkModChange"), QByteArray());
     }
     RuntimeSettings::setValue("AutoIp", !isStatic);
+    int result = 0;
     if (isStatic) {
         const QString address = addressEdit()->IPText();
         const QString mask = maskEdit()->IPText();
@@ -172,12 +173,12 @@ void NetWokPage::slot_applyBtnClicked()
         RuntimeSettings::setValue("MainMaskAddress", mask);
         RuntimeSettings::setValue("MainGateWayAddress", gateway);
         UtilsHelper::SetDNS(1, dnsServer(m_dns1), dnsServer(m_dns2));
-        UtilsHelper::SetStaticIP(address, mask, gateway, false);
+        result = UtilsHelper::SetStaticIP(address, mask, gateway, false);
     } else {
         // The DHCP client writes the resolver file anew.
         UtilsHelper::SetDNS(0, QString(), QString());
-        UtilsHelper::SetAutoIP(false);
+        result = UtilsHelper::SetAutoIP(false);
     }
-    QGuiApplication::restoreOverrideCursor();
-    emit goback();
+    if (tellApplied(result))
+        emit goback();
 }

@@ -170,6 +170,19 @@ bool PortAddressPage::showLiveAddress(const char *interface)
     return true;
 }
 
+bool PortAddressPage::tellApplied(int result)
+{
+    QGuiApplication::restoreOverrideCursor();
+    if (result == 0)
+        return true;
+    // A failure reported as done would leave the operator with an address
+    // the port does not have.
+    m_message->setMessage(tr("The port did not take the network settings.\nCheck them and try again."),
+                          MessageDlg::Notice);
+    m_message->exec();
+    return false;
+}
+
 bool PortAddressPage::refuseEntry()
 {
     if (!m_staticButton->isChecked())

@@ -78,6 +78,10 @@ protected:
     // Apply's check: a static entry that may not be applied is refused in the
     // page's warning, the wait cursor taken away; true when refused.
     bool refuseEntry();
+    // Apply's end: `result` of the port's change (0: taken). A port that did
+    // not take it is told in the page's warning (the page stays); true when
+    // taken.
+    bool tellApplied(int result);
 
 private:
     QRadioButton *m_autoButton;
