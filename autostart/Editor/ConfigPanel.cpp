@@ -441,14 +441,17 @@ void ConfigPanel::changeEvent(QEvent *event)
 bool ConfigPanel::isPanelInput(const QObject *target) const
 {
     // The supervisor's own windows: the panel, its pages and their boxes
-    // (windows of their own, parented to a page), the main widget around
-    // it. A press on the screen where the runtime draws is none of them.
+    // (windows of their own, parented to a page or to none), the main widget
+    // around it. A press on the screen where the runtime draws is none of
+    // them.
     const QWidget *panelWindow = window();
+    const QWidget *last = nullptr;
     for (auto *widget = qobject_cast<const QWidget *>(target); widget; widget = widget->parentWidget()) {
         if (widget == this || widget == panelWindow)
             return true;
+        last = widget;
     }
-    return false;
+    return last && last->inherits("QDialog");
 }
 
 void ConfigPanel::onPress(QObject *pressed)

@@ -377,27 +377,36 @@ void tst_ConfigPanel::autoLogoff()
 
 void tst_ConfigPanel::pressKeepsTheLogonAlive_data()
 {
-    QTest::addColumn<bool>("onPanel");
+    QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("key");
+    QTest::addColumn<bool>("keeps");
 
-    QTest::newRow("a press on the panel") << true << false;
-    QTest::newRow("a key typed on the panel") << true << true;
+    QTest::newRow("a press on the panel") << "panel" << false << true;
+    QTest::newRow("a key typed on the panel") << "panel" << true << true;
+    QTest::newRow("a press on a page's box (a window without parent)") << "box" << false << true;
     // The screen the runtime draws on is the supervisor's too, but not the panel's.
-    QTest::newRow("a press where the runtime draws") << false << false;
-    QTest::newRow("a key for the runtime") << false << true;
+    QTest::newRow("a press where the runtime draws") << "screen" << false << false;
+    QTest::newRow("a key for the runtime") << "screen" << true << false;
 }
 
 void tst_ConfigPanel::pressKeepsTheLogonAlive()
 {
-    QFETCH(bool, onPanel);
+    QFETCH(QString, where);
     QFETCH(bool, key);
+    QFETCH(bool, keeps);
     storeLocalPassword(QString());
     makePanel();
     QWidget screen;
     screen.resize(200, 100);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    QWidget *target = onPanel ? static_cast<QWidget *>(m_panel->titleLabel()) : &screen;
+    MessageDlg box;
+    box.setMessage(QStringLiteral("A question"), MessageDlg::Question);
+    if (where == QLatin1String("box"))
+        box.show();
+    QWidget *target = where == QLatin1String("box")     ? static_cast<QWidget *>(box.yesButton())
+                      : where == QLatin1String("panel") ? static_cast<QWidget *>(m_panel->titleLabel())
+                                                        : &screen;
     m_panel->logoffTimer()->stop();
     QTest::mouseRelease(target, Qt::LeftButton);
     QTest::keyRelease(target, Qt::Key_1);
@@ -406,8 +415,8 @@ void tst_ConfigPanel::pressKeepsTheLogonAlive()
         QTest::keyPress(target, Qt::Key_1);
     else
         QTest::mousePress(target, Qt::LeftButton);
-    QCOMPARE(m_panel->logoffTimer()->isActive(), onPanel);
-    if (onPanel)
+    QCOMPARE(m_panel->logoffTimer()->isActive(), keeps);
+    if (keeps)
         QCOMPARE(m_panel->logoffTimer()->interval(), ConfigPanel::kLogoffMs);
 }
 
