@@ -225,41 +225,47 @@ void tst_DateTimePage::tabsByType()
 
 void tst_DateTimePage::applyClock_data()
 {
-    QTest::addColumn<bool>("moveYear");
-    QTest::addColumn<int>("openMs");
-    QTest::newRow("a year on") << true << 0;
+    // When a wheel is turned (-1: never) and how long Apply waits after that.
+    QTest::addColumn<int>("turnAfterMs");
+    QTest::addColumn<int>("applyAfterMs");
+    QTest::newRow("a year on") << 0 << 0;
     // The wheels stand still: Apply a while later sets the running time,
     // never the one the page opened with.
-    QTest::newRow("left open, untouched") << false << 1200;
+    QTest::newRow("left open, untouched") << -1 << 1200;
+    // The time the operator chose holds from the turn, not from the opening.
+    QTest::newRow("turned a while after it opened") << 2500 << 0;
 }
 
-// The clock set to what the wheels show plus the time the page was open.
+// The clock set to what the wheels show plus the time since they were set.
 void tst_DateTimePage::applyClock()
 {
-    QFETCH(bool, moveYear);
-    QFETCH(int, openMs);
-    QElapsedTimer open;
-    open.start();
+    QFETCH(int, turnAfterMs);
+    QFETCH(int, applyAfterMs);
+    QElapsedTimer sinceSet;
+    sinceSet.start();
     const auto page = showPage();
     QSignalSpy back(page.get(), &DateTimePage::goback);
-    if (moveYear) {
+    if (turnAfterMs >= 0) {
+        if (turnAfterMs > 0)
+            QTest::qWait(turnAfterMs);
+        sinceSet.start();
         page->calendar()->setCalendarDateTime(at("2031-07-08 09:10:11"));
         page->calendar()->wheel(Calendar::Year)->neighbour(1)->click();
     }
     const QDateTime wheels = page->calendar()->calendarDateTime();
-    if (moveYear)
+    if (turnAfterMs >= 0)
         QCOMPARE(wheels, at("2032-07-08 09:10:11"));
-    if (openMs > 0)
-        QTest::qWait(openMs);
+    if (applyAfterMs > 0)
+        QTest::qWait(applyAfterMs);
     page->applyButton()->click();
-    const qint64 openFor = open.elapsed();
+    const qint64 setFor = sinceSet.elapsed();
     QCOMPARE(m_runner.commandLines().size(), 2);
     QCOMPARE(m_runner.commandLines().at(1), QStringLiteral("hwclock -w"));
     const QString line = m_runner.commandLines().at(0);
     QVERIFY2(line.startsWith(QStringLiteral("date -s ")), qPrintable(line));
     const QDateTime set = QDateTime::fromString(line.mid(8), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const qint64 ahead = wheels.msecsTo(set);
-    QVERIFY2(ahead >= (openMs / 1000) * 1000 && ahead <= openFor + 1000, qPrintable(line));
+    QVERIFY2(ahead >= (applyAfterMs / 1000) * 1000 && ahead <= setFor, qPrintable(line));
     QCOMPARE(back.count(), 1);
 }
 

@@ -1,6 +1,7 @@
 #include "DateTimePage.h"
 
 #include "Calendar.h"
+#include "CalendarItem.h"
 #include "HMILoader.h"
 #include "HMIMetaInfo.h"
 #include "MessageDlg.h"
@@ -155,6 +156,11 @@ DateTimePage::DateTimePage(QWidget *parent)
     const float s = HMIMetaInfo::wScaleFactor();
     const float t = HMIMetaInfo::hScaleFactor();
     m_calendar = new Supervisor::Calendar(m_pageArea);
+    // The wheels stand still; what they show held when they were last set
+    // (shown, or turned by the operator), and the clock runs on from then.
+    for (int wheel = 0; wheel < Supervisor::Calendar::WheelCount; ++wheel)
+        connect(m_calendar->wheel(Supervisor::Calendar::Wheel(wheel)), &Supervisor::CalendarItem::sig_value, this,
+                [this] { m_wheelsSet.start(); });
 
     auto *outer = new QHBoxLayout(this);
     outer->setSpacing(int(24 * s));
@@ -379,7 +385,6 @@ void DateTimePage::selectStoredZone()
 void DateTimePage::showEvent(QShowEvent *event)
 {
     m_calendar->setCalendarDateTime(UtilsHelper::getCurrentDateTime());
-    m_sinceShown.start();
     selectStoredZone();
     m_iotNtpBox->setChecked(storedIotNtp());
     const bool enabled = RuntimeSettings::getValue("NTP/Enable").toBool();
@@ -429,9 +434,9 @@ bool DateTimePage::applyZone(const QString &entryText)
 
 void DateTimePage::applyClock()
 {
-    // The wheels stood still since the page opened: the time that passed
+    // The wheels stood still since they were last set: the time that passed
     // since then is added, so that Apply never sets the clock back.
-    const qint64 passed = m_sinceShown.isValid() ? m_sinceShown.elapsed() : 0;
+    const qint64 passed = m_wheelsSet.isValid() ? m_wheelsSet.elapsed() : 0;
     QDateTime chosen = m_calendar->calendarDateTime().addMSecs(passed);
     UtilsHelper::SetDateTime(chosen);
 }

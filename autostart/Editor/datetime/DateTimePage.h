@@ -27,8 +27,8 @@ class Calendar;
 // the controls from the settings files.
 //
 // The wheels show the clock as the page opened; Apply sets what they show
-// plus the time since then, so a page left open a while never turns the
-// clock back. A new zone reaches PanelRuntime when it starts again: Apply
+// plus the time since they were last set (shown or turned), so a page left
+// open a while never turns the clock back. A new zone reaches PanelRuntime when it starts again: Apply
 // offers that restart while the runtime runs. A time server that is no
 // address or host name is refused with the reason.
 class DateTimePage : public QWidget
@@ -108,7 +108,8 @@ private:
     // A window of its own above the panel (a box inside the page's window
     // would take no taps); the page owns it.
     std::unique_ptr<MessageDlg> m_messageBox;
-    QElapsedTimer m_sinceShown;
+    // Since the wheels were last set (the page shown or a wheel turned).
+    QElapsedTimer m_wheelsSet;
     bool m_restartAsked = false;
     std::function<bool()> m_runtimeRunning;
     std::function<void()> m_restartRuntime;
