@@ -17,12 +17,23 @@ public:
     explicit FileSystemModel(QObject *parent = nullptr);
 
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // A removable disk keeps the panel's wall-clock time in its file times
+    // as if it were UTC (what the panel stamps on its exports, and what a
+    // FAT disk from a PC holds): with this set, "Date Modified" shows that
+    // time as it stands, not moved once more into the panel's zone.
+    void setWallClockTimes(bool wallClock) { m_wallClockTimes = wallClock; }
+    bool wallClockTimes() const { return m_wallClockTimes; }
 
     // QFileSystemModel changes the disk here whatever its read-only flag
     // says: not offered.
     QModelIndex mkdir(const QModelIndex &parent, const QString &name) = delete;
     bool rmdir(const QModelIndex &index) = delete;
     bool remove(const QModelIndex &index) = delete;
+
+private:
+    bool m_wallClockTimes = false;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "DiskComboBox.h"
 #include "DownloadPage.h"
+#include "FileSystemModel.h"
 #include "FileTreeView.h"
 #include "HMIMetaInfo.h"
 #include "MessageDlg.h"
@@ -149,9 +150,11 @@ void tst_ImportExportPage::diskSelectorFollowsTheDisks()
     QVERIFY(list && list->isRowHidden(0) && !list->isRowHidden(1));
     selector->hidePopup();
     selector->setCurrentIndex(1);
-    auto *model = qobject_cast<QFileSystemModel *>(m_page->fileTree()->model());
+    auto *model = qobject_cast<FileSystemModel *>(m_page->fileTree()->model());
     QVERIFY(model);
     QCOMPARE(model->rootPath(), m_disk->mountPoint());
+    // Its file times are listed as the panel stamped them.
+    QVERIFY(model->wallClockTimes());
     QCOMPARE(m_page->fileTree()->rootIndex(), model->index(m_disk->mountPoint()));
     QCOMPARE(m_page->selectedEntry(), m_disk->mountPoint());
     // A rescan shows the prompt again; the tree keeps its root.

@@ -195,6 +195,8 @@ void ImportExportPage::setTreeRoot(const QString &path)
     if (path.isEmpty())
         return;
     auto *model = new FileSystemModel(this);
+    // Exports are stamped with the panel's wall clock: listed as written.
+    model->setWallClockTimes(true);
     model->setRootPath(path);
     m_fileTree->setModel(model);
     const int width = m_fileTree->width();

@@ -161,6 +161,8 @@ void FileBrowserView::setRootPath(const QString &path)
         return;
     }
     m_model = new FileBrowserModel(m_tree);
+    // A removable disk: its file times hold the panel's wall clock.
+    m_model->setWallClockTimes(true);
     m_model->setRootPath(path);
     m_model->setHeaders(m_headers);
     m_tree->setModel(m_model);

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <ctime>
 
 // The disk tree's model: what it lists and that it changes nothing.
 class tst_FileSystemModel : public QObject
@@ -14,6 +17,8 @@ private slots:
     void init();
     void listsFoldersAndFilesButNoLinks();
     void changesNothing();
+    void dateModifiedAsStamped_data();
+    void dateModifiedAsStamped();
 
 private:
     QStringList loadedNames(FileSystemModel &model, const QString &folder);
@@ -86,6 +91,49 @@ void tst_FileSystemModel::changesNothing()
     delete drag;
     QVERIFY(QFile::exists(file));
     QVERIFY(!QFile::exists(QDir(m_disk->path()).filePath(QStringLiteral("renamed.csv"))));
+}
+
+void tst_FileSystemModel::dateModifiedAsStamped_data()
+{
+    QTest::addColumn<bool>("wallClock");
+    QTest::addColumn<QString>("shownTime");
+    // A file the panel exported at 09:10 its time, on a panel eight hours
+    // east of UTC: its time holds 09:10 as if it were UTC.
+    QTest::newRow("a disk's tree: the time as the panel wrote it") << true << "09:10";
+    QTest::newRow("another folder: the time in the panel's zone") << false << "17:10";
+}
+
+void tst_FileSystemModel::dateModifiedAsStamped()
+{
+    QFETCH(bool, wallClock);
+    QFETCH(QString, shownTime);
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "<+08>-8");
+    ::tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    });
+    const QString file = QDir(m_disk->path()).filePath(QStringLiteral("a.csv"));
+    {
+        QFile stamped(file);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(QDateTime(QDate(2031, 7, 8), QTime(9, 10, 11), Qt::UTC),
+                                    QFileDevice::FileModificationTime));
+    }
+    FileSystemModel model;
+    model.setWallClockTimes(wallClock);
+    model.setRootPath(m_disk->path());
+    QCOMPARE(loadedNames(model, m_disk->path()).size(), 2);
+    const QString shown = model.index(file).siblingAtColumn(3).data().toString();
+    const QString expected = QLocale::system().toString(
+        QDateTime(QDate(2031, 7, 8), QTime::fromString(shownTime, QStringLiteral("hh:mm")).addSecs(11), Qt::UTC),
+        QLocale::ShortFormat);
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(tst_FileSystemModel)

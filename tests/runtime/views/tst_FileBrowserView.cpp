@@ -231,6 +231,8 @@ void tst_FileBrowserView::updateKeepsTheShownDisk()
     QCOMPARE(devices->count(), 2);
     QCOMPARE(devices->currentText(), QStringLiteral("USB"));
     QCOMPARE(m_view->model()->rootPath(), m_usb);
+    // A disk's file times are listed as the panel stamped them.
+    QVERIFY(m_view->model()->wallClockTimes());
     devices->setCurrentIndex(devices->findText("SD Card"));
     QCOMPARE(m_view->model()->rootPath(), m_sd);
     devices->setCurrentIndex(devices->findText("USB"));
