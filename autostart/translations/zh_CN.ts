@@ -317,6 +317,26 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <source>Line Islands Standard Time</source>
         <translation>莱恩群岛标准时间</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is not a time server.
+Give its IPv4 address (as 192.168.1.100)
+or its host name with the domain (as pool.ntp.org).
+The server stays %2.</source>
+        <translation>&quot;%1&quot; 不是时间服务器。
+请填写其 IPv4 地址(如 192.168.1.100)
+或带域名的主机名(如 pool.ntp.org)。
+服务器仍为 %2。</translation>
+    </message>
+    <message>
+        <source>PanelRuntime takes the new time zone
+when it starts again; until then its clock,
+alarms and logs keep the old one.
+Restart PanelRuntime now?</source>
+        <translation>PanelRuntime 重新启动后才采用新时区;
+在此之前,其时钟、报警和日志
+仍使用原时区。
+是否立即重启 PanelRuntime?</translation>
+    </message>
 </context>
 <context>
     <name>DiskFileActions</name>
@@ -1056,6 +1076,16 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <source>version error</source>
         <translation>版本错误</translation>
     </message>
+    <message>
+        <source>PanelRuntime did not answer
+the alarm export within %1 s.
+The files on the disk may be incomplete.
+Please try again.</source>
+        <translation>PanelRuntime 在 %1 秒内
+未响应报警导出。
+磁盘上的文件可能不完整。
+请重试。</translation>
+    </message>
 </context>
 <context>
     <name>LanguagePage</name>
@@ -1120,6 +1150,10 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
     <message>
         <source>Password error!</source>
         <translation>密码错误!</translation>
+    </message>
+    <message>
+        <source>A USB disk or SD card was put in: log in to open the Download page.</source>
+        <translation>已插入U盘或SD卡:请登录以打开下载页面。</translation>
     </message>
 </context>
 <context>
@@ -1482,6 +1516,15 @@ Please input the password:</source>
     </message>
 </context>
 <context>
+    <name>PortAddressPage</name>
+    <message>
+        <source>The port did not take the network settings.
+Check them and try again.</source>
+        <translation>端口未接受网络设置。
+请检查后重试。</translation>
+    </message>
+</context>
+<context>
     <name>RestorePage</name>
     <message>
         <source>Restore</source>
@@ -1568,6 +1611,12 @@ Please input the password:</source>
     <message>
         <source>Apply</source>
         <translation>应用</translation>
+    </message>
+    <message>
+        <source>The factory password must be changed before the panel can be used:
+give it as the old password, then a new one twice.</source>
+        <translation>使用面板前必须修改出厂密码:
+将其作为旧密码输入,再输入两次新密码。</translation>
     </message>
 </context>
 <context>

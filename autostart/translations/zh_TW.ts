@@ -317,6 +317,26 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <source>Line Islands Standard Time</source>
         <translation>萊恩群島標準時間</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is not a time server.
+Give its IPv4 address (as 192.168.1.100)
+or its host name with the domain (as pool.ntp.org).
+The server stays %2.</source>
+        <translation>&quot;%1&quot; 不是時間伺服器。
+請填寫其 IPv4 地址(如 192.168.1.100)
+或帶域名的主機名(如 pool.ntp.org)。
+伺服器仍為 %2。</translation>
+    </message>
+    <message>
+        <source>PanelRuntime takes the new time zone
+when it starts again; until then its clock,
+alarms and logs keep the old one.
+Restart PanelRuntime now?</source>
+        <translation>PanelRuntime 重新啟動後才採用新時區;
+在此之前,其時鐘、報警和日誌
+仍使用原時區。
+是否立即重啟 PanelRuntime?</translation>
+    </message>
 </context>
 <context>
     <name>DiskFileActions</name>
@@ -1056,6 +1076,16 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
         <source>version error</source>
         <translation>版本錯誤</translation>
     </message>
+    <message>
+        <source>PanelRuntime did not answer
+the alarm export within %1 s.
+The files on the disk may be incomplete.
+Please try again.</source>
+        <translation>PanelRuntime 在 %1 秒內
+未響應報警匯出。
+磁碟上的檔案可能不完整。
+請重試。</translation>
+    </message>
 </context>
 <context>
     <name>LanguagePage</name>
@@ -1120,6 +1150,10 @@ Trigger conditions:online,update project/firmware,switch change(off-&gt;on),time
     <message>
         <source>Password error!</source>
         <translation>密碼錯誤!</translation>
+    </message>
+    <message>
+        <source>A USB disk or SD card was put in: log in to open the Download page.</source>
+        <translation>已插入隨身碟或SD卡:請登入以開啟下載頁面。</translation>
     </message>
 </context>
 <context>
@@ -1482,6 +1516,15 @@ Please input the password:</source>
     </message>
 </context>
 <context>
+    <name>PortAddressPage</name>
+    <message>
+        <source>The port did not take the network settings.
+Check them and try again.</source>
+        <translation>埠未接受網路設定。
+請檢查後重試。</translation>
+    </message>
+</context>
+<context>
     <name>RestorePage</name>
     <message>
         <source>Restore</source>
@@ -1568,6 +1611,12 @@ Please input the password:</source>
     <message>
         <source>Apply</source>
         <translation>應用</translation>
+    </message>
+    <message>
+        <source>The factory password must be changed before the panel can be used:
+give it as the old password, then a new one twice.</source>
+        <translation>使用面板前必須修改出廠密碼:
+將其作為舊密碼輸入,再輸入兩次新密碼。</translation>
     </message>
 </context>
 <context>
