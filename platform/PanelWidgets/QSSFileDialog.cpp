@@ -35,7 +35,8 @@ bool isPlainName(const QString &name)
         && !name.contains(QLatin1String("..")) && name != QLatin1String(".");
 }
 
-// A disk by its name ("USB", "SD Card"), another root by its path.
+// A disk by its name ("USB", "SD Card"), another root by its folder's
+// name: where the panel keeps it is nothing the operator needs to read.
 QString rootLabel(const QString &root)
 {
     QList<UtilsHelper::RemovableDev> devices;
@@ -44,7 +45,17 @@ QString rootLabel(const QString &root)
         if (QFileInfo(device.mountPath).canonicalFilePath() == root)
             return device.name;
     }
-    return root;
+    const QString name = QFileInfo(root).fileName();
+    return name.isEmpty() ? root : name;
+}
+
+bool matchesAny(const QString &name, const QList<QStringList> &filters)
+{
+    for (const QStringList &patterns : filters) {
+        if (QDir::match(patterns, name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -228,11 +239,28 @@ void QSSFileDialog::refuse(const QString &why)
     showTooltips(m_name, why);
 }
 
+// Saving, a name that none of the filters takes gets the chosen filter's
+// suffix ("mix1" saved as XML is "mix1.xml"), as a name typed on a panel
+// rarely brings its own.
+QString QSSFileDialog::withFilterSuffix(const QString &name) const
+{
+    if (m_mode != Save || m_filters.isEmpty() || matchesAny(name, m_filters))
+        return name;
+    static const QRegularExpression plainSuffix(QStringLiteral("^\\*\\.([A-Za-z0-9_]+)$"));
+    const QRegularExpressionMatch match = plainSuffix.match(m_patterns.value(0));
+    return match.hasMatch() ? name + QLatin1Char('.') + match.captured(1) : name;
+}
+
 void QSSFileDialog::accept()
 {
-    const QString name = m_name->text().trimmed();
-    if (name.isEmpty() || m_folder.isEmpty())
+    if (m_folder.isEmpty())
         return;
+    const QString typed = m_name->text().trimmed();
+    if (typed.isEmpty()) {
+        refuse(tr("Type a file name first."));
+        return;
+    }
+    const QString name = withFilterSuffix(typed);
     if (!isPlainName(name)) {
         refuse(tr("A file name without \"/\" or \"..\", please."));
         return;

@@ -16,8 +16,9 @@ class QSSPushButton;
 // folder (links are not listed: one could lead off the disk), Up (which
 // stops at the root), a filter choice and a name field. A tapped folder is
 // entered, a tapped file named, a double-tapped file taken. No typed path
-// reaches another folder: a name with "/" or ".." is refused. Saving over a
-// file asks first. The chosen path is canonical and inside a root; empty
+// reaches another folder: a name with "/" or ".." is refused, and so (with a
+// tip) is an empty one. Saving, a name no filter takes gets the chosen
+// filter's suffix; saving over a file asks first. The chosen path is canonical and inside a root; empty
 // when cancelled. Fits an 800 x 480 screen.
 class PANELWIDGETS_EXPORT QSSFileDialog : public QSSDialog
 {
@@ -58,6 +59,7 @@ private:
     void entryClicked(QListWidgetItem *entry);
     void entryActivated(QListWidgetItem *entry);
     bool confirmReplace(const QString &path);
+    QString withFilterSuffix(const QString &name) const;
     void refuse(const QString &why);
 
     const Mode m_mode;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QToolTip>
 #include <QtTest>
 
 // The touch file dialog: roots, the listing, Up, refused names, replacing,
@@ -29,6 +30,9 @@ private slots:
     void refusedNamesKeepItOpen();
     void openGivesTheCanonicalPath();
     void saveAsksBeforeReplacing();
+    void saveAddsTheFilterSuffix_data();
+    void saveAddsTheFilterSuffix();
+    void emptyNameIsAnswered();
     void cancelGivesNothing();
 
 private:
@@ -115,6 +119,8 @@ void tst_QSSFileDialog::rootsAreTheStartFolderAndTheDisks()
     QSSFileDialog dialog(QSSFileDialog::Open, nullptr, "Open File", "./documents", m_filter);
     QCOMPARE(dialog.roots(), (QStringList{ canonical(m_project + "/documents"), canonical("/mnt/udisk") }));
     auto *roots = dialog.findChild<QSSComboBox *>("roots");
+    // By name, not by where the panel keeps them.
+    QCOMPARE(roots->itemText(0), QStringLiteral("documents"));
     QCOMPARE(roots->itemText(1), QStringLiteral("USB"));
     emit roots->activated(1);
     QCOMPARE(dialog.currentFolder(), canonical("/mnt/udisk"));
@@ -209,6 +215,54 @@ void tst_QSSFileDialog::saveAsksBeforeReplacing()
     driver.then(typeManual);
     driver.then([](QDialog *question) { question->accept(); });
     QCOMPARE(QSSFileDialog::getSaveFileName(nullptr, "Save File", "documents", m_filter), manual);
+}
+
+void tst_QSSFileDialog::saveAddsTheFilterSuffix_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    const QString flows = QStringLiteral("XML files (*.xml);;Text files (*.nc)");
+    QTest::newRow("no suffix, XML") << flows << 0 << "mix1" << "mix1.xml";
+    QTest::newRow("no suffix, program text") << flows << 1 << "mix1" << "mix1.nc";
+    QTest::newRow("the other filter's suffix") << flows << 0 << "mix1.nc" << "mix1.nc";
+    QTest::newRow("a suffix in capitals") << flows << 1 << "mix1.XML" << "mix1.XML";
+    QTest::newRow("a suffix no filter takes") << flows << 0 << "mix1.txt" << "mix1.txt.xml";
+    QTest::newRow("a filter taking every name") << m_filter << 0 << "notes" << "notes";
+    QTest::newRow("a filter of two suffixes") << "Html (*.htm *.html)" << 0 << "page" << "page.htm";
+}
+
+void tst_QSSFileDialog::saveAddsTheFilterSuffix()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    ModalDriver driver;
+    driver.then([&](QDialog *dialog) {
+        emit dialog->findChild<QSSComboBox *>("filter")->activated(chosen);
+        static_cast<QSSFileDialog *>(dialog)->setFileName(typed);
+        click(dialog, "accept");
+    });
+    QCOMPARE(QSSFileDialog::getSaveFileName(nullptr, "Save File", "documents", filter),
+             canonical(m_project + "/documents") + "/" + saved);
+}
+
+// An empty name is answered, not swallowed: the dialog stays and says so.
+void tst_QSSFileDialog::emptyNameIsAnswered()
+{
+    for (const QSSFileDialog::Mode mode : { QSSFileDialog::Open, QSSFileDialog::Save }) {
+        QSSFileDialog dialog(mode, nullptr, "File", "documents", m_filter);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setFileName("  ");
+        click(&dialog, "accept");
+        QVERIFY(dialog.isVisible());
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("Type a file name first."));
+        QCOMPARE(dialog.selectedFile(), QString());
+        QToolTip::hideText();
+    }
 }
 
 void tst_QSSFileDialog::cancelGivesNothing()
