@@ -1,10 +1,9 @@
 #include "HtmlView.h"
 
-#include "AllowedRoots.h"
+#include "DocumentPolicy.h"
 #include "FindDialog.h"
 #include "HMIMetaInfo.h"
 #include "HtmlBrowser.h"
-#include "PanelDebug.h"
 #include "PathTag.h"
 #include "QSSFileDialog.h"
 #include "QSSLineEdit.h"
@@ -32,9 +31,9 @@ HtmlView::HtmlView(QWidget *parent)
     QSSPushButton *home = rowButton(QStringLiteral("home"), QStringLiteral(":/images/item_next_page.png"));
     reload->hide();
     home->hide();
-    // What is typed here is never used: the field shows the page's path.
+    // The page's path; a path typed here (on the soft keyboard) is shown
+    // once Enter is pressed, as a chosen file is.
     m_path->setObjectName(QStringLiteral("path"));
-    m_path->setReadOnly(true);
     auto *choose = new QSSPushButton(QStringLiteral("..."), this);
     choose->setObjectName(QStringLiteral("choose"));
     choose->setFixedWidth(24);
@@ -55,6 +54,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(choose, &QPushButton::clicked, this, &HtmlView::slot_choosePath);
     connect(search, &QPushButton::clicked, this, &HtmlView::slot_find);
     connect(m_browser, &QTextBrowser::sourceChanged, this, &HtmlView::slot_sourceChanged);
+    connect(m_path, &QLineEdit::returnPressed, this, &HtmlView::slot_addressEntered);
 }
 
 HtmlView::~HtmlView()
@@ -78,29 +78,42 @@ void HtmlView::setViewStyleSheet(const QString &sheet)
 
 bool HtmlView::showFile(const QString &path)
 {
-    // The disks come and go: the roots are taken at each page.
-    m_browser->setRoots(AllowedRoots::projectAndDisks());
-    const QString file = m_browser->allowedPath(path);
-    if (file.isEmpty()) {
-        PANEL_DEBUG << "page refused, the page shown stays:" << path;
-        return false;
-    }
-    m_path->setText(file);
-    m_browser->setSource(QUrl::fromLocalFile(file));
-    return true;
+    // The disks come and go: the folders are taken at each page.
+    m_browser->setPolicy(DocumentPolicy::current());
+    const bool shown = m_browser->showPath(path);
+    slot_sourceChanged(m_browser->source());
+    return shown;
 }
 
 void HtmlView::slot_choosePath()
 {
-    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), m_currentFolder,
-                                                        QStringLiteral("Html (*.htm *.html)"),
-                                                        AllowedRoots::projectAndDisks().roots());
+    const DocumentPolicy policy = DocumentPolicy::current();
+    const QString folder = m_currentFolder.isEmpty() ? DocumentPolicy::documentsFolderOf(HMIMetaInfo::projectPath())
+                                                     : m_currentFolder;
+    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), folder,
+                                                        DocumentPolicy::fileFilter(), policy.roots());
     if (name.isEmpty())
         return;
-    m_currentFile = name;
     m_currentFolder = QFileInfo(name).absolutePath();
+    takeChoice(name);
+}
+
+void HtmlView::slot_addressEntered()
+{
+    const QString typed = m_path->text().trimmed();
+    if (typed.isEmpty()) {
+        slot_sourceChanged(m_browser->source());
+        return;
+    }
+    takeChoice(typed);
+}
+
+void HtmlView::takeChoice(const QString &name)
+{
+    if (!showFile(name))
+        return;
+    m_currentFile = name;
     writePathTag(m_fileTagId, name);
-    showFile(name);
 }
 
 void HtmlView::slot_fileTagIdChanged(const QVariant &value, int, int)
@@ -110,13 +123,17 @@ void HtmlView::slot_fileTagIdChanged(const QVariant &value, int, int)
     const QString text = value.toString();
     if (text.isEmpty() || text == m_currentFile)
         return;
-    if (showFile(text))
-        m_currentFile = text;
+    // Also when refused: a tag standing on a name is answered once.
+    m_currentFile = text;
+    showFile(text);
 }
 
 void HtmlView::slot_sourceChanged(const QUrl &src)
 {
-    m_path->setText(src.isLocalFile() ? src.toLocalFile() : QString());
+    if (HtmlBrowser::isRefusal(src))
+        m_path->setText(HtmlBrowser::refusedName(src));
+    else
+        m_path->setText(src.isLocalFile() ? src.toLocalFile() : QString());
 }
 
 void HtmlView::slot_find()

@@ -14,9 +14,11 @@ class QSSPushButton;
 // The HTML view of a screen (class id 43): local HTML pages with back and
 // forward, a field with the page's path, a file choice and a search. A tag
 // bound to `fileTagId` names the page to show (followed while the screen is
-// shown); a page the operator chooses is written back into it. Pages, links
-// and pictures come only from the project folder and the disks; relative
-// paths are taken from the project folder.
+// shown); a page the operator chooses, or types into the path field, is
+// written back into it. Only documents are shown (DocumentPolicy: the
+// project's documents folder and the disks); for anything else the view
+// says why it is not shown. Relative paths are taken from the project
+// folder.
 class HtmlView : public QSSWidget
 {
     Q_OBJECT
@@ -47,18 +49,24 @@ public slots:
     void slot_find();
     void slot_sourceChanged(const QUrl &src);
     void slot_findNext(const QString &text, bool backward, bool caseSensitive, bool wholeWords);
+    // The path typed into the path field (Enter).
+    void slot_addressEntered();
 
 private:
     QSSPushButton *rowButton(const QString &objectName, const QString &icon);
-    // Shows `path` when it is a file inside the roots; false (the page
-    // kept) otherwise.
+    // Shows `path` when it is a document, else the page saying why; true
+    // when shown.
     bool showFile(const QString &path);
+    // A file the operator chose or typed: shown, and written into the tag
+    // when it is a document.
+    void takeChoice(const QString &name);
 
     HtmlBrowser *m_browser;
     QSSLineEdit *m_path;
     QPointer<FindDialog> m_find;
     QString m_currentFile;
-    QString m_currentFolder = QStringLiteral("./");
+    // Empty: the project's documents folder.
+    QString m_currentFolder;
     QString m_styleSheet;
     int m_fileTagId = -1;
     bool m_display = false;

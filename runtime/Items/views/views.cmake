@@ -23,8 +23,9 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBPageModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SQlDataManager.cpp
-  # The HTML view, its guarded browser, and the path tags of the document
-  # and file views.
+  # The HTML view, its guarded browser, what counts as a document, and the
+  # path tags of the document and file views.
+  ${CMAKE_CURRENT_LIST_DIR}/DocumentPolicy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HtmlBrowser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HtmlView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathTag.cpp

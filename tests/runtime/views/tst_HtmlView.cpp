@@ -19,9 +19,10 @@
 
 #include <memory>
 
-// The HTML view on the real tag service: pages chosen and named by a tag,
-// written back into it; only the project folder and the disks are shown;
-// links, pictures, history and the search.
+// The HTML view on the real tag service: pages chosen, typed and named by a
+// tag, written back into it; only documents are shown, anything else is
+// answered with a page saying why; links, pictures, texts, history and the
+// search.
 class tst_HtmlView : public QObject
 {
     Q_OBJECT
@@ -35,18 +36,24 @@ private slots:
     void choiceWithoutTagWritesNothing();
     void choiceWritesTheTagAndLoadsOnce();
     void tagFollowedWhileShown();
-    void refusedPathsKeepThePage_data();
-    void refusedPathsKeepThePage();
+    void refusedPathsSayWhy_data();
+    void refusedPathsSayWhy();
+    void typedPathShownAndWritten_data();
+    void typedPathShownAndWritten();
     void linksAndPictures();
+    void textsAndPicturesAsPages();
     void reloadAndHomeHidden();
     void secondSearchSameDialog();
 
 private:
     bool write(const QString &path, const QByteArray &content);
     QString canonical(const QString &path) const { return QFileInfo(path).canonicalFilePath(); }
-    void chooseInDialog(const QString &folder, const QString &name, QString *startFolder = nullptr);
+    void chooseInDialog(const QString &folder, const QString &name, QString *startFolder = nullptr,
+                        QStringList *roots = nullptr);
     void show(const QString &tagText);
     QPoint linkPoint(const QString &text) const;
+    void clickLink(const QString &text);
+    QString pageHeading() const { return m_view->browser()->document()->begin().text(); }
 
     std::unique_ptr<ItemTestBed> m_bed;
     HtmlView *m_view = nullptr;
@@ -78,6 +85,7 @@ void tst_HtmlView::initTestCase()
                               "<p><a href=\"page2.html\">Page 2</a></p>"
                               "<p><a href=\"file://" + m_outside.filePath("x.html").toUtf8() + "\">Outside</a></p>"
                               "<p><a href=\"http://example.com/x.html\">Web</a></p>"
+                              "<p><a href=\"../crt/client.key\">Key</a></p>"
                               "<p><img src=\"pic.png\"/><img src=\"file://" + m_outside.filePath("out.png").toUtf8() + "\"/></p>"
                               "</body></html>";
     QVERIFY(write(m_documents + "/manual.html", manual));
@@ -85,6 +93,8 @@ void tst_HtmlView::initTestCase()
     QVERIFY(write(m_outside.filePath("x.html"), "<html><body>outside</body></html>"));
     QVERIFY(write(m_disk + "/manuals/guide.html", "<html><body><h1>Guide</h1></body></html>"));
     QVERIFY(write(UtilsHelper::boardPath("/etc/hostname"), "panel\n"));
+    QVERIFY(write(HMIMetaInfo::projectPath() + "/crt/client.key", "-----BEGIN PRIVATE KEY-----\n"));
+    QVERIFY(write(m_documents + "/notes.txt", "Check <b>the</b> filters & belts\n  weekly.\n"));
     QVERIFY(QFile::link(m_outside.filePath("x.html"), m_documents + "/link-out.html"));
     UtilsHelper::setMountedUdiskStatus(true);
 }
@@ -114,7 +124,8 @@ void tst_HtmlView::cleanup()
     m_view = nullptr;
 }
 
-void tst_HtmlView::chooseInDialog(const QString &folder, const QString &name, QString *startFolder)
+void tst_HtmlView::chooseInDialog(const QString &folder, const QString &name, QString *startFolder,
+                                  QStringList *offered)
 {
     ModalDriver driver;
     bool entered = false;
@@ -134,6 +145,8 @@ void tst_HtmlView::chooseInDialog(const QString &folder, const QString &name, QS
     });
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("choose"), Qt::LeftButton);
     QCOMPARE(driver.handled(), 1);
+    if (offered)
+        *offered = roots;
     QVERIFY2(entered, qPrintable(folder + " not in " + roots.join(", ")));
 }
 
@@ -150,10 +163,21 @@ QPoint tst_HtmlView::linkPoint(const QString &text) const
     return m_view->browser()->cursorRect(middle).center();
 }
 
+void tst_HtmlView::clickLink(const QString &text)
+{
+    QTest::mouseClick(m_view->browser()->viewport(), Qt::LeftButton, {}, linkPoint(text));
+}
+
+// The dialog starts in the documents folder and offers the disk beside it,
+// not the project folder with its keys and databases.
 void tst_HtmlView::choiceWithoutTagWritesNothing()
 {
     m_view->setFileTagId(-1);
-    chooseInDialog(m_documents, "manual.html");
+    QString start;
+    QStringList roots;
+    chooseInDialog(m_documents, "manual.html", &start, &roots);
+    QCOMPARE(start, canonical(m_documents));
+    QCOMPARE(roots, (QStringList{ canonical(m_documents), canonical(m_disk) }));
     QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
     QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
     QCOMPARE(m_view->currentFolder(), canonical(m_documents));
@@ -192,33 +216,87 @@ void tst_HtmlView::tagFollowedWhileShown()
     // Relative paths are the project folder's.
     show("documents/page2.html");
     QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
-    QCOMPARE(m_view->currentFolder(), QStringLiteral("./"));
+    QCOMPARE(m_view->currentFolder(), QString());
     QCOMPARE(m_view->currentFile(), QStringLiteral("documents/page2.html"));
 }
 
-void tst_HtmlView::refusedPathsKeepThePage_data()
+void tst_HtmlView::refusedPathsSayWhy_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("a system file") << "/etc/hostname";
-    QTest::newRow("climbing out") << "../../x.html";
-    QTest::newRow("a link out") << "documents/link-out.html";
-    QTest::newRow("a web address") << "http://example.com/x.html";
-    QTest::newRow("outside, absolute") << "OUTSIDE";
-    QTest::newRow("missing") << "documents/none.html";
+    QTest::addColumn<QString>("heading");
+    const QString refused = QStringLiteral("Not a document");
+    QTest::newRow("a key") << "crt/client.key" << refused;
+    QTest::newRow("the project database, climbing out") << "documents/../runtime.db" << refused;
+    QTest::newRow("../runtime.db") << "../runtime.db" << refused;
+    QTest::newRow("a system file") << "/etc/hostname" << refused;
+    QTest::newRow("climbing out") << "../../x.html" << refused;
+    QTest::newRow("a link out") << "documents/link-out.html" << refused;
+    QTest::newRow("a web address") << "http://example.com/x.html" << refused;
+    QTest::newRow("outside, absolute") << "OUTSIDE" << refused;
+    QTest::newRow("missing") << "documents/none.html" << "Document not found";
 }
 
-void tst_HtmlView::refusedPathsKeepThePage()
+// The page says why, the path field names what was asked for, no page is
+// read; Back returns to the page before.
+void tst_HtmlView::refusedPathsSayWhy()
 {
     QFETCH(QString, path);
+    QFETCH(QString, heading);
     if (path == QLatin1String("OUTSIDE"))
         path = m_outside.filePath("x.html");
     show("documents/manual.html");
-    const QUrl shown = m_view->browser()->source();
-    const QString text = m_view->browser()->toPlainText();
+    const QUrl manual = m_view->browser()->source();
+    const int refusedBefore = m_view->browser()->refusedCount();
     show(path);
-    QCOMPARE(m_view->browser()->source(), shown);
-    QCOMPARE(m_view->browser()->toPlainText(), text);
+    QCOMPARE(pageHeading(), heading);
+    QVERIFY(m_view->browser()->toPlainText().contains(path));
+    QVERIFY(!m_view->browser()->toPlainText().contains("BEGIN PRIVATE KEY"));
+    QCOMPARE(m_view->pathField()->text(), path);
+    QCOMPARE(m_view->browser()->refusedCount(), refusedBefore + 1);
+    // The same value again is answered once.
+    show(path);
+    QCOMPARE(m_view->browser()->refusedCount(), refusedBefore + 1);
+    QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
+    QCOMPARE(m_view->browser()->source(), manual);
+    QCOMPARE(pageHeading(), QStringLiteral("Manual"));
     QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
+}
+
+void tst_HtmlView::typedPathShownAndWritten_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a page") << "documents/page2.html" << "Page two" << true;
+    QTest::newRow("a key") << "crt/client.key" << "Not a document" << false;
+}
+
+// The path field takes the soft keyboard (an editor, not read only); Enter
+// shows what was typed, and a document is written into the tag.
+void tst_HtmlView::typedPathShownAndWritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, heading);
+    QFETCH(bool, written);
+    m_proxy->show();
+    show("documents/manual.html");
+    QSSLineEdit *field = m_view->pathField();
+    QVERIFY(!field->isReadOnly());
+    QVERIFY(field->testAttribute(Qt::WA_InputMethodEnabled));
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(pageHeading(), heading);
+    QTest::qWait(ItemTestBed::QuietMs);
+    QCOMPARE(m_bed->recorder()->calls.size(), written ? 1 : 0);
+    if (written) {
+        QCOMPARE(m_bed->recorder()->calls.first().value.toString(), typed);
+        QCOMPARE(m_view->currentFile(), typed);
+    }
+    // Enter on an emptied field shows the page's path again.
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(field->text(), written ? canonical(m_documents + "/" + typed.mid(10)) : typed);
 }
 
 void tst_HtmlView::linksAndPictures()
@@ -233,13 +311,16 @@ void tst_HtmlView::linksAndPictures()
                                                            QUrl::fromLocalFile(m_outside.filePath("out.png")));
     QVERIFY(outside.toByteArray().isEmpty());
     QVERIFY(browser->refusedCount() > 0);
-    // Links out are refused, the page stays.
-    for (const char *refused : { "Outside", "Web" }) {
-        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPoint(refused));
+    // Links out are answered with the page saying why; Back returns.
+    for (const char *refused : { "Outside", "Web", "Key" }) {
+        clickLink(refused);
+        QCOMPARE(pageHeading(), QStringLiteral("Not a document"));
+        QVERIFY(!browser->toPlainText().contains("BEGIN PRIVATE KEY"));
+        QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
         QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
     }
     // The one inside is followed; Back returns.
-    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPoint("Page 2"));
+    clickLink("Page 2");
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
     QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/page2.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
@@ -247,6 +328,20 @@ void tst_HtmlView::linksAndPictures()
     QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("forward"), Qt::LeftButton);
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
+}
+
+// A text shows as it stands (no markup read), a picture as a page of its own.
+void tst_HtmlView::textsAndPicturesAsPages()
+{
+    show("documents/notes.txt");
+    QCOMPARE(m_view->browser()->toPlainText(), QStringLiteral("Check <b>the</b> filters & belts\n  weekly."));
+    show("documents/pic.png");
+    QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/pic.png")));
+    const QTextFragment picture = m_view->browser()->document()->begin().begin().fragment();
+    QVERIFY(picture.charFormat().isImageFormat());
+    const QVariant drawn = m_view->browser()->document()->resource(QTextDocument::ImageResource,
+                                                                   QUrl(picture.charFormat().toImageFormat().name()));
+    QVERIFY(!drawn.value<QImage>().isNull() || !drawn.toByteArray().isEmpty());
 }
 
 void tst_HtmlView::reloadAndHomeHidden()
@@ -257,7 +352,6 @@ void tst_HtmlView::reloadAndHomeHidden()
         QVERIFY(m_view->findChild<QSSPushButton *>(name)->isVisible());
     for (const char *name : { "reload", "home" })
         QVERIFY(!m_view->findChild<QSSPushButton *>(name)->isVisible());
-    QVERIFY(m_view->pathField()->isReadOnly());
 }
 
 namespace {
