@@ -2,6 +2,7 @@
 
 #include "FileBrowserModel.h"
 #include "HMIMetaInfo.h"
+#include "HMIService.h"
 #include "PathTag.h"
 #include "QSSComboBox.h"
 #include "QSSLabel.h"
@@ -27,6 +28,12 @@ const char *const kHeaders[] = { QT_TRANSLATE_NOOP("FileBrowserView", "Name"), Q
 QString withSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+// The system alarms of an SD card or a USB disk inserted or taken out.
+bool isDiskAlarm(int id)
+{
+    return id == 100017 || id == 100018 || id == 100020 || id == 100021;
 }
 
 } // namespace
@@ -73,7 +80,17 @@ FileBrowserView::FileBrowserView(QWidget *parent)
     connect(m_tree, &QAbstractItemView::clicked, this, &FileBrowserView::slot_clicked);
     connect(m_tree, &QAbstractItemView::activated, this, &FileBrowserView::slot_clicked);
     connect(m_update, &QPushButton::clicked, this, &FileBrowserView::slot_updateBtnClicked);
+    if (HMIService *service = HMIService::getHMIService())
+        connect(service, &HMIService::systemAlarmActivated, this, &FileBrowserView::diskAlarm);
     retranslate();
+}
+
+void FileBrowserView::diskAlarm(int id)
+{
+    // A disk pulled out must not stay listed with the tree it had; a hidden
+    // view updates at its next show.
+    if (isDiskAlarm(id) && isVisible())
+        slot_updateBtnClicked();
 }
 
 void FileBrowserView::setShowFileName(bool show)

@@ -20,8 +20,8 @@ class QSSTreeView;
 // the controller's program folder). A tapped or activated folder is written
 // (ending in "/") into `tagId` and `fileTagId`; a file's folder into
 // `tagId` and its path into `fileTagId`. Hovering writes nothing. Update
-// (also at every show) lists the mounted disks again and keeps the one shown
-// while it is there.
+// (also at every show, and when a disk comes or goes while shown) lists the
+// mounted disks again and keeps the one shown while it is there.
 class FileBrowserView : public QSSWidget
 {
     Q_OBJECT
@@ -69,6 +69,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void diskAlarm(int id);
     void retranslate();
     static QStringList translatedHeaders();
     static QString programFolderEntry();

@@ -63,6 +63,7 @@ private slots:
     void pathTooLongForTheTagIsNotWritten();
     void hiddenFileNameStillWrites();
     void updateKeepsTheShownDisk();
+    void diskTakenOutLeavesTheView();
     void rootLikeMountsLeaveTheTree_data();
     void rootLikeMountsLeaveTheTree();
     void programFolderOnTypes9And13_data();
@@ -254,6 +255,38 @@ void tst_FileBrowserView::updateKeepsTheShownDisk()
     QCOMPARE(devices->count(), 0);
     QVERIFY(!m_view->model());
     QVERIFY(!m_view->tree()->model());
+}
+
+// The disk's system alarm (as the supervisor's mount record raises it)
+// updates a shown view: the disk and its tree go, the card stays; a hidden
+// view waits for its show.
+void tst_FileBrowserView::diskTakenOutLeavesTheView()
+{
+    showBrowser(new FileBrowserView);
+    QComboBox *devices = m_view->deviceChoice();
+    QCOMPARE(devices->currentText(), QStringLiteral("USB"));
+    const auto remount = qScopeGuard([] { UtilsHelper::setMountedUdiskStatus(true); });
+    UtilsHelper::setMountedUdiskStatus(false);
+    m_proxy->hide();
+    m_bed->service()->handleSystemAlarm(100021, QString(), QStringLiteral("__#ARG#__"));
+    QCOMPARE(devices->count(), 2);
+    m_proxy->show();
+    QTRY_COMPARE(devices->count(), 1);
+    UtilsHelper::setMountedUdiskStatus(true);
+    m_bed->service()->handleSystemAlarm(100020, QString(), QStringLiteral("__#ARG#__"));
+    QTRY_COMPARE(devices->count(), 2);
+    devices->setCurrentIndex(devices->findText("USB"));
+    QCOMPARE(m_view->model()->rootPath(), m_usb);
+    UtilsHelper::setMountedUdiskStatus(false);
+    m_bed->service()->handleSystemAlarm(100021, QString(), QStringLiteral("__#ARG#__"));
+    QTRY_COMPARE(devices->count(), 1);
+    QCOMPARE(devices->currentText(), QStringLiteral("SD Card"));
+    QCOMPARE(m_view->model()->rootPath(), m_sd);
+    // Other system alarms leave it as it is.
+    UtilsHelper::setMountedUdiskStatus(true);
+    m_bed->service()->handleSystemAlarm(100001, QString(), QStringLiteral("__#ARG#__"));
+    QTest::qWait(ItemTestBed::QuietMs);
+    QCOMPARE(devices->count(), 1);
 }
 
 void tst_FileBrowserView::rootLikeMountsLeaveTheTree_data()
