@@ -59,6 +59,10 @@ public:
     bool saveFile(const QString &fileName);
     // Clears the diagram and reads `fileName` into it.
     void openFile(const QString &fileName);
+    // Where the open and save dialogs start: the panel's folder of flow
+    // files (made on first use), beside the disks. Not the program's folder,
+    // which holds the programs and the project with its keys and databases.
+    static QString flowFolder();
 
 signals:
     void itemInserted(int toolId);

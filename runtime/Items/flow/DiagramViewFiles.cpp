@@ -6,10 +6,13 @@
 #include "DiagramNode.h"
 #include "HMIMetaInfo.h"
 #include "PanelDebug.h"
+#include "HMIFunctionType.h"
 #include "QSSFileDialog.h"
 #include "QSSMessageBox.h"
+#include "ShowTooltips.h"
+#include "UtilsHelper.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -145,13 +148,21 @@ private:
 
 // ---- dialogs ----------------------------------------------------------------------------------
 
+QString DiagramView::flowFolder()
+{
+    const QString folder = UtilsHelper::HMIFunctionPath(HMIFunction_DataDirectory) + QStringLiteral("/flows");
+    if (!QDir().mkpath(folder))
+        PANEL_DEBUG << "no folder for flow files:" << folder;
+    return folder;
+}
+
 void DiagramView::slot_save()
 {
-    const QString name = QSSFileDialog::getSaveFileName(
-        HMIMetaInfo::mainWidget(), tr("Save File"), QCoreApplication::applicationDirPath(),
-        kXmlFilter + QStringLiteral(";;Text files (*.nc)"));
-    if (!name.isEmpty())
-        saveFile(name);
+    const QString name = QSSFileDialog::getSaveFileName(HMIMetaInfo::mainWidget(), tr("Save File"), flowFolder(),
+                                                        kXmlFilter + QStringLiteral(";;Text files (*.nc)"));
+    // The operator hears of a save, not only of a failure.
+    if (!name.isEmpty() && saveFile(name))
+        showTooltips(this, tr("%1 was saved.").arg(QFileInfo(name).fileName()));
 }
 
 bool DiagramView::saveFile(const QString &fileName)
@@ -177,8 +188,8 @@ void DiagramView::warnNotSaved(const QString &fileName, const QString &reason)
 
 void DiagramView::slot_open()
 {
-    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"),
-                                                        QCoreApplication::applicationDirPath(), kXmlFilter);
+    const QString name = QSSFileDialog::getOpenFileName(HMIMetaInfo::mainWidget(), tr("Open File"), flowFolder(),
+                                                        kXmlFilter);
     if (!name.isEmpty() && QFileInfo::exists(name))
         openFile(name);
 }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -357,6 +358,33 @@ void tst_FlowFiles::saveAndOpenThroughTheDialogs()
             files->findChild<QSSPushButton *>("accept")->click();
         };
     };
+    // Both dialogs start in the panel's folder of flows, beside the disks,
+    // not in the program's folder.
+    const QString flows = QFileInfo(root.filePath("/home/velantra/data/flows")).absoluteFilePath();
+    QStringList starts;
+    QStringList roots;
+    driver.then([&](QDialog *dialog) {
+        auto *files = static_cast<QSSFileDialog *>(dialog);
+        starts.append(files->currentFolder());
+        roots = files->roots();
+        files->setFileName("mix1");
+        files->findChild<QSSPushButton *>("accept")->click();
+    });
+    QTest::mouseClick(m_view->findChild<QSSPushButton *>("save"), Qt::LeftButton);
+    QCOMPARE(roots, (QStringList{ QFileInfo(flows).canonicalFilePath(),
+                                  QFileInfo(root.filePath("/mnt/udisk")).canonicalFilePath() }));
+    // "mix1" saved with the XML filter is "mix1.xml", and the save is told.
+    QVERIFY(readAll(flows + "/mix1.xml").startsWith("<?xml"));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("mix1.xml was saved."));
+    driver.then([&](QDialog *dialog) {
+        starts.append(static_cast<QSSFileDialog *>(dialog)->currentFolder());
+        dialog->reject();
+    });
+    QTest::mouseClick(m_view->findChild<QSSPushButton *>("open"), Qt::LeftButton);
+    const QString flowsFolder = QFileInfo(flows).canonicalFilePath();
+    QCOMPARE(starts, (QStringList{ flowsFolder, flowsFolder }));
+    QCOMPARE(FlowFixture::describe(diagram()->rootList(), true), kWorkedExample);
+
     driver.then(typeOnDisk("cycle.nc"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("save"), Qt::LeftButton);
     QCOMPARE(readAll(root.filePath("/mnt/udisk/cycle.nc")), kWorkedProgram);
@@ -371,7 +399,7 @@ void tst_FlowFiles::saveAndOpenThroughTheDialogs()
     driver.then([](QDialog *dialog) { dialog->reject(); });
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("open"), Qt::LeftButton);
     QCOMPARE(FlowFixture::describe(diagram()->rootList(), true), kWorkedExample);
-    QCOMPARE(driver.handled(), 4);
+    QCOMPARE(driver.handled(), 6);
     UtilsHelper::setMountedUdiskStatus(false);
 }
 
