@@ -421,6 +421,13 @@ private:
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
     bool logsMountUsbDisk(bool mounted);
+    // Documents: the controller names what is no document, and a page links out of the documents
+    // folder; each is answered on the screen with the page saying so ("Not a document"). From `shown`
+    // (the manual on the screen).
+    bool documentsRefusedOnScreen(const QImage &shown);
+    // Documents: "documents/cleaning.html" typed into the address line on the soft keyboard shows
+    // that page and goes to DocPath.
+    bool documentsAddressTyped();
     // The lines "Print: <what the operator was told>" the runtime logged after `from` bytes of its user log.
     QStringList printOutcomes(qint64 from) const;
     qint64 userLogSize() const { return QFileInfo(userLog()).size(); }
@@ -5855,9 +5862,12 @@ const QPoint kBrowserUpdate(61, 78);
 const QPoint kFirstTreeRow(100, 136);
 const QPoint kSecondTreeRow(120, 159);
 const QRect kTreeRows(22, 125, 756, 75);
+const QRect kBrowserRow(22, 64, 298, 30);   // Update, "Mount device:" and the disk choice (the file name stays, as picked)
 const QPoint kHtmlBack(39, 242);
 const QPoint kHtmlSearch(761, 242);
 const QRect kHtmlPage(24, 265, 752, 140);
+const QRect kHtmlTop(24, 265, 752, 80);   // a page's heading and first lines, read back by OCR
+const QPoint kHtmlAddress(400, 242);
 const QPoint kFlowEditorButton(105, 445);
 // The "Flow editor" screen (87): the toolbar of the editor at (10, 52), its
 // diagram's viewport at (22, 102) showing the scene from x 1621 (the start
@@ -5958,9 +5968,13 @@ bool nameInFileDialog(const QString &name)
 // "More", "More 2", "Documents": a USB disk mounted as the disk watch
 // reports it; Update shows its tree; taps on "manuals" and "guide.html" put
 // their folder and path into DocFolder and DocPath at the simulator, and the
-// HTML view on DocPath shows the guide. DocPath set to the project's manual
-// shows it; its link leads to the cleaning page, Back to the manual; "/etc/hostname"
-// changes nothing; "Pump" searched forward is selected.
+// HTML view on DocPath shows the guide; the disk taken out leaves the browser
+// at once. DocPath set to the project's manual shows it; its link leads to
+// the cleaning page, Back to the manual. What is no document is refused on
+// the screen: "/etc/hostname", the project's "crt/client.key" and
+// "../runtime.db" named by the controller, a link out of the documents
+// folder. A path typed into the address line on the soft keyboard shows its
+// page and goes to DocPath. "Pump" searched forward is selected.
 void tst_DemoDisplay::documentsBrowsedAndShown()
 {
     const FailureShot shot(QStringLiteral("demo_documents_failed.png"));
@@ -6002,6 +6016,11 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     QTest::qWait(SettleMs);
     const QImage guidePage = grabDisplay();
     guidePage.save(screenshotFolder() + "/demo_documents_guide.png");
+    // Taken out: its tree and its name go without an Update.
+    QVERIFY(logsMountUsbDisk(false));
+    QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kBrowserRow) == noDisk.copy(kBrowserRow)
+                                 && grabDisplay().copy(kTreeRows) == noDisk.copy(kTreeRows),
+                             WaitMs);
 
     // The project's manual named by the controller.
     QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("documents/manual.html")), QStringLiteral("ok"));
@@ -6021,12 +6040,14 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     QVERIFY(tap(kHtmlBack));
     // The manual again (its link keeps the focus frame of the tap).
     QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200, WaitMs);
-    const QImage manualAgain = grabDisplay();
-    // A system file named by the controller is refused: the manual stays.
-    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("/etc/hostname")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(registerText(1300, 64), QStringLiteral("/etc/hostname"), WaitMs);
-    QTest::qWait(3 * PollMs + SettleMs);
-    QVERIFY(grabDisplay().copy(kHtmlPage) == manualAgain.copy(kHtmlPage));
+    QVERIFY(documentsRefusedOnScreen(manual));
+    QVERIFY(documentsAddressTyped());
+    // The manual again, for the search.
+    const QImage cleaning = grabDisplay();
+    QCOMPARE(m_simulator->request("set hr 1300 " + pathTagWords("documents/manual.html")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(differingPixels(grabDisplay().copy(kHtmlPage), manual.copy(kHtmlPage)) < 200
+                                 && grabDisplay().copy(kHtmlPage) != cleaning.copy(kHtmlPage),
+                             WaitMs);
 
     // The search: "Pump", forward (Backward is ticked at first), Find.
     // Through the supervisor the keyboard stays with the main
@@ -6045,6 +6066,79 @@ void tst_DemoDisplay::documentsBrowsedAndShown()
     grabDisplay().save(screenshotFolder() + "/demo_documents_found.png");
     QVERIFY(pressKey("Escape"));
     QTest::qWait(SettleMs);
+}
+
+namespace {
+
+// Waits until the HTML view shows a page other than `before`, then until OCR
+// reads each of `texts` on its top lines.
+bool htmlPageReads(const QImage &before, const QStringList &texts)
+{
+    if (!shownWithin([&before] { return grabDisplay().copy(kHtmlPage) != before.copy(kHtmlPage); }, WaitMs))
+        return false;
+    for (const QString &text : texts) {
+        QString read;
+        if (!displayShows(kHtmlTop, text, WaitMs, &read)) {
+            qWarning("the page reads \"%s\", not \"%s\"", qPrintable(read), qPrintable(text));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool tst_DemoDisplay::documentsRefusedOnScreen(const QImage &shown)
+{
+    // The project's key where the OPC UA link keeps it; a page of the
+    // documents folder with a link to it.
+    QDir project(m_projectFolder);
+    QFile key(project.filePath(QStringLiteral("crt/client.key")));
+    QFile links(project.filePath(QStringLiteral("documents/links.html")));
+    if (!project.mkpath(QStringLiteral("crt"))
+        || (!key.exists() && !(key.open(QIODevice::WriteOnly) && key.write("-----BEGIN PRIVATE KEY-----\n") > 0))
+        || !links.open(QIODevice::WriteOnly)
+        || links.write("<html><body><h2>Links</h2><p><a href=\"../crt/client.key\">The panel key</a></p></body></html>") <= 0)
+        return false;
+    links.close();
+    QImage before = shown;
+    const QList<QPair<QByteArray, QString>> named = { { "/etc/hostname", "hostname" },
+                                                      { "crt/client.key", "client.key" },
+                                                      { "../runtime.db", "runtime.db" } };
+    for (const auto &name : named) {
+        if (m_simulator->request("set hr 1300 " + pathTagWords(name.first)) != QLatin1String("ok")
+            || !htmlPageReads(before, { QStringLiteral("Not a document"), name.second }))
+            return false;
+        before = grabDisplay();
+        before.save(screenshotFolder() + "/demo_documents_refused_" + QFileInfo(name.first).fileName() + ".png");
+    }
+    if (m_simulator->request("set hr 1300 " + pathTagWords("documents/links.html")) != QLatin1String("ok")
+        || !htmlPageReads(before, { QStringLiteral("Links") }))
+        return false;
+    const QImage linksPage = grabDisplay();
+    const QPoint link = linkIn(linksPage, kHtmlPage);
+    if (link.isNull() || !tap(link) || !htmlPageReads(linksPage, { QStringLiteral("Not a document"), QStringLiteral("client.key") }))
+        return false;
+    grabDisplay().save(screenshotFolder() + "/demo_documents_refused_link.png");
+    // Back: the page with the link again.
+    const QImage refused = grabDisplay();
+    return tap(kHtmlBack) && htmlPageReads(refused, { QStringLiteral("Links") });
+}
+
+bool tst_DemoDisplay::documentsAddressTyped()
+{
+    const QImage before = grabDisplay();
+    if (!tapUntilShown(kHtmlAddress, [] { return keyboardIn(grabDisplay()).isValid(); }, WaitMs))
+        return false;
+    grabDisplay().save(screenshotFolder() + "/demo_documents_address_keyboard.png");
+    if (!xdotool({ "type", "--delay", "80", "documents/cleaning.html" }) || !pressKey(QStringLiteral("Return")))
+        return false;
+    if (!shownWithin([] { return !keyboardIn(grabDisplay()).isValid(); }, WaitMs / 3))
+        pressKey(QStringLiteral("Escape"));
+    if (!htmlPageReads(before, { QStringLiteral("Cleaning") }))
+        return false;
+    grabDisplay().save(screenshotFolder() + "/demo_documents_address_typed.png");
+    return shownWithin([this] { return registerText(1300, 64) == QLatin1String("documents/cleaning.html"); }, WaitMs);
 }
 
 // "Documents", then "Flow editor": taps compose the cycle of two main
