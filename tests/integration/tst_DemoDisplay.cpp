@@ -5877,6 +5877,7 @@ const QPoint kFlowOpen(75, 79);
 const QPoint kFlowSave(113, 79);
 const QPoint kFlowIndex(189, 79);
 const QRect kFlowDiagram(24, 104, 738, 280);
+const QRect kFlowSavedTip(18, 404, 340, 54);   // the tip below the diagram, at its left
 
 QPoint pictureButton(int id)
 {
@@ -6143,8 +6144,10 @@ bool tst_DemoDisplay::documentsAddressTyped()
 
 // "Documents", then "Flow editor": taps compose the cycle of two main
 // steps, the first with two lanes (index 02 typed for the second step of
-// each sequence); saved as "cycle.nc" and "cycle.xml" it is the example, the
-// XML passes the grammar, and New then Open bring the same diagram back.
+// each sequence); saved as "cycle.nc" and "cycle" (which the XML filter
+// makes "cycle.xml") in the panel's folder of flows, each save told on the
+// screen, it is the example, the XML passes the grammar, and New then Open
+// bring the same diagram back.
 void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
 {
     const FailureShot shot(QStringLiteral("demo_flow_failed.png"));
@@ -6152,8 +6155,8 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
     QVERIFY(switchScreen(kMore2Button, QRect(20, 12, 400, 36)));
     QVERIFY(switchScreen(kDocumentsButton, QRect(20, 12, 400, 36)));
     QVERIFY(switchScreen(kFlowEditorButton, QRect(20, 12, 400, 36)));
-    const QString programs = m_viaSupervisor ? m_install->programFolder()
-                                             : QFileInfo(PeerProcess::testProgram("PanelRuntime")).absolutePath();
+    // The panel's folder of flows, where the dialogs start.
+    const QString programs = m_root.filePath(QStringLiteral("/home/velantra/data/flows"));
     const auto removeFiles = qScopeGuard([programs] {
         QFile::remove(programs + "/cycle.nc");
         QFile::remove(programs + "/cycle.xml");
@@ -6191,10 +6194,14 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
     const QImage composed = grabDisplay();
     composed.save(screenshotFolder() + "/demo_flow_composed.png");
 
-    for (const QString &name : { QStringLiteral("cycle.nc"), QStringLiteral("cycle.xml") }) {
+    // "cycle" without a suffix: saved as XML, the filter the dialog shows first; the save is told.
+    for (const QString &name : { QStringLiteral("cycle.nc"), QStringLiteral("cycle") }) {
         QVERIFY(tap(kFlowSave));
         QVERIFY(nameInFileDialog(name));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + name), WaitMs);
+        const QString saved = name.contains('.') ? name : name + ".xml";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + saved), WaitMs);
+        QString read;
+        QVERIFY2(displayShows(kFlowSavedTip, saved + " was saved", WaitMs, &read), qPrintable(read));
     }
     QFile program(programs + "/cycle.nc");
     QVERIFY(program.open(QIODevice::ReadOnly));
