@@ -5877,7 +5877,7 @@ const QPoint kFlowOpen(75, 79);
 const QPoint kFlowSave(113, 79);
 const QPoint kFlowIndex(189, 79);
 const QRect kFlowDiagram(24, 104, 738, 280);
-const QRect kFlowSavedTip(18, 404, 340, 54);   // the tip below the diagram, at its left
+const QRect kWholeDisplay(0, 0, 800, 480);
 
 QPoint pictureButton(int id)
 {
@@ -6200,8 +6200,11 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
         QVERIFY(nameInFileDialog(name));
         const QString saved = name.contains('.') ? name : name + ".xml";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + saved), WaitMs);
+        // Read over the whole display: through the supervisor the tip is laid elsewhere.
         QString read;
-        QVERIFY2(displayShows(kFlowSavedTip, saved + " was saved", WaitMs, &read), qPrintable(read));
+        QVERIFY2(displayShows(kWholeDisplay, saved + " was saved", WaitMs, &read), qPrintable(read));
+        // The next dialog is found by its title: not while a tip lies on the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(!screenText(grabDisplay(), kWholeDisplay).contains(QStringLiteral("was saved")), WaitMs);
     }
     QFile program(programs + "/cycle.nc");
     QVERIFY(program.open(QIODevice::ReadOnly));
