@@ -4417,7 +4417,10 @@ bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, 
     QElapsedTimer since;
     since.start();
     int boxes = 0;
-    while (since.elapsed() < WaitMs) {
+    // A laser job runs the converter over whole A4 pages: on a loaded
+    // runner under the sanitizers its outcome takes longer than a screen's
+    // answer.
+    while (since.elapsed() < 3 * WaitMs) {
         const QImage shown = grabDisplay();
         const QRect title = logsBoxTitleBar(shown);
         if (title.width() >= 150) {
