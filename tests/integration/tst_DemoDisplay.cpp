@@ -4427,9 +4427,13 @@ bool tst_DemoDisplay::closePrintBoxes(qint64 from, const QStringList &outcomes, 
             // one box over the other: each closed by its OK
             QTest::qWait(SettleMs);
             grabDisplay().save(QStringLiteral("%1/%2_%3.png").arg(screenshotFolder(), name).arg(++boxes));
-            if (byReturn)
+            if (byReturn) {
+                // A tap on the box's text first: through the supervisor the
+                // keys go to the window last tapped.
+                clickAt(title.center().x(), title.bottom() + 30);
+                QTest::qWait(SettleMs);
                 pressKey(QStringLiteral("Return"));
-            else
+            } else
                 clickAt(title.right() - 41, title.top() + 103);
             QTest::qWait(SettleMs);
             continue;
@@ -5014,9 +5018,10 @@ void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
     QVERIFY2(displayShows(box, QStringLiteral("exceeds limit"), SettleMs * 4, &said),
              qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
     QVERIFY2(said.contains(QLatin1String("6553.5")), qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
-    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15),
-                           [&typed] { return !questionBox(typed, grabDisplay()).isValid(); }, WaitMs),
-             qPrintable(fail("the box stays")));
+    // One tap: a second one, while the box is still going on a loaded
+    // runner, would land on the table under it and open another cell.
+    QVERIFY(tap(box.right() - 41, box.bottom() - 15));
+    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
     QTest::qWait(SettleMs);
     QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), SettleMs * 4, &said),
              qPrintable(fail(QStringLiteral("after 7000.0 Water reads \"%1\"").arg(said))));
