@@ -10,6 +10,7 @@ list(APPEND PANEL_AUTOSTART_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LineEditMessage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoginPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContextTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MessageFrame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PasswordLineEdit.cpp

@@ -582,6 +582,26 @@ Restart PanelRuntime now?</source>
         <source>#Column J:ConnectName</source>
         <translation>#Column J:ConnectName</translation>
     </message>
+    <message>
+        <source>ERROR:must be png file!</source>
+        <translation>錯誤:必須是png檔案!</translation>
+    </message>
+    <message>
+        <source>ERROR:can not open logo image</source>
+        <translation>錯誤:無法開啟開機畫面圖片</translation>
+    </message>
+    <message>
+        <source>ERROR:can not output logo image</source>
+        <translation>錯誤:無法輸出開機畫面圖片</translation>
+    </message>
+    <message>
+        <source>import logo successfully</source>
+        <translation>開機畫面匯入成功</translation>
+    </message>
+    <message>
+        <source>OperationRecord</source>
+        <translation>操作記錄</translation>
+    </message>
 </context>
 <context>
     <name>DownloadPasswordPage</name>
@@ -615,6 +635,34 @@ Restart PanelRuntime now?</source>
     <message>
         <source>Locel Network 2</source>
         <translation>本地網路2</translation>
+    </message>
+    <message>
+        <source>NetWork</source>
+        <translation>網路設定</translation>
+    </message>
+    <message>
+        <source>Auto Get IP Address</source>
+        <translation>自動取得IP位址</translation>
+    </message>
+    <message>
+        <source>Static IP Address</source>
+        <translation>靜態IP位址</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP位址:</translation>
+    </message>
+    <message>
+        <source>Subnet Mask:</source>
+        <translation>子網路遮罩:</translation>
+    </message>
+    <message>
+        <source>GateWay:</source>
+        <translation>閘道:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>應用</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1301,21 @@ Please retry download project</source>
     </message>
 </context>
 <context>
+    <name>MessageDlg</name>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
     <name>NetWokPage</name>
     <message>
         <source>NetWork</source>
@@ -1305,6 +1368,18 @@ Please retry download project</source>
     <message>
         <source>Apply</source>
         <translation>應用</translation>
+    </message>
+    <message>
+        <source>The IP address is incomplete!</source>
+        <translation>IP位址不完整!</translation>
+    </message>
+    <message>
+        <source>The gateWay and IP address must be different!</source>
+        <translation>閘道和IP位址不能相同!</translation>
+    </message>
+    <message>
+        <source>write error !</source>
+        <translation>輸入錯誤!</translation>
     </message>
 </context>
 <context>
@@ -1537,6 +1612,21 @@ Check them and try again.</source>
     <message>
         <source>YES</source>
         <translation>是</translation>
+    </message>
+</context>
+<context>
+    <name>SMessageDlg</name>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
     </message>
 </context>
 <context>
