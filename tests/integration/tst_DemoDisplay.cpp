@@ -5020,8 +5020,10 @@ void tst_DemoDisplay::recipeViewRefusesAValueItsWordCannotHold()
     QVERIFY2(said.contains(QLatin1String("6553.5")), qPrintable(fail(QStringLiteral("the box reads \"%1\"").arg(said))));
     // One tap: a second one, while the box is still going on a loaded
     // runner, would land on the table under it and open another cell.
+    const QImage boxShown = grabDisplay().copy(box);
     QVERIFY(tap(box.right() - 41, box.bottom() - 15));
-    QTRY_VERIFY2_WITH_TIMEOUT(!questionBox(typed, grabDisplay()).isValid(), qPrintable(fail("the box stays")), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(differingPixels(grabDisplay().copy(box), boxShown) > box.width() * box.height() / 4,
+                              qPrintable(fail("the box stays")), WaitMs);
     QTest::qWait(SettleMs);
     QVERIFY2(displayShows(waterCell, QStringLiteral("50.5"), SettleMs * 4, &said),
              qPrintable(fail(QStringLiteral("after 7000.0 Water reads \"%1\"").arg(said))));
@@ -5885,7 +5887,8 @@ const QPoint kFlowOpen(75, 79);
 const QPoint kFlowSave(113, 79);
 const QPoint kFlowIndex(189, 79);
 const QRect kFlowDiagram(24, 104, 738, 280);
-const QRect kWholeDisplay(0, 0, 800, 480);
+const QRect kFlowSavedTip(18, 404, 340, 54);   // the tip below the diagram, at its left
+const QRect kFlowTopTip(0, 0, 400, 60);         // where the supervisor's display lays it
 
 QPoint pictureButton(int id)
 {
@@ -6208,11 +6211,20 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
         QVERIFY(nameInFileDialog(name));
         const QString saved = name.contains('.') ? name : name + ".xml";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + saved), WaitMs);
-        // Read over the whole display: through the supervisor the tip is laid elsewhere.
+        // Below the diagram; through the supervisor the tip is laid at the top.
         QString read;
-        QVERIFY2(displayShows(kWholeDisplay, saved + " was saved", WaitMs, &read), qPrintable(read));
+        const auto tipSays = [&read](const QString &text) {
+            const QImage shown = grabDisplay();
+            for (const QRect &area : { kFlowSavedTip, kFlowTopTip }) {
+                read = screenText(shown, area);
+                if (read.contains(text))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(shownWithin([&] { return tipSays(saved + " was saved"); }, WaitMs), qPrintable(read));
         // The next dialog is found by its title: not while a tip lies on the screen.
-        QTRY_VERIFY_WITH_TIMEOUT(!screenText(grabDisplay(), kWholeDisplay).contains(QStringLiteral("was saved")), WaitMs);
+        QVERIFY2(shownWithin([&] { return !tipSays(QStringLiteral("was saved")); }, WaitMs), qPrintable(read));
     }
     QFile program(programs + "/cycle.nc");
     QVERIFY(program.open(QIODevice::ReadOnly));
