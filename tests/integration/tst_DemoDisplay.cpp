@@ -1250,10 +1250,17 @@ void tst_DemoDisplay::displayItemsScreen()
     // Each gauge's caption below its centre and its unit above it; the unit
     // is read again on later grabs while the moving needle crosses it.
     for (const auto &gauge : { qMakePair(120, QStringLiteral("Level")), qMakePair(340, QStringLiteral("Ramp")) }) {
-        const QString caption = screenText(image, QRect(gauge.first - 45, 190, 90, 26));
-        QString unit;
         QElapsedTimer reading;
         reading.start();
+        // A read that a loaded runner delays past the link's time-out hatches
+        // the gauges until the next answer: the caption is read once they are live.
+        const QRect captionArea(gauge.first - 45, 190, 90, 26);
+        QString caption = screenText(image, captionArea);
+        while (!caption.contains(gauge.second) && reading.elapsed() < WaitMs) {
+            QTest::qWait(500);
+            caption = screenText(grabDisplay(), captionArea);
+        }
+        QString unit;
         while (!(unit = screenText(grabDisplay(), QRect(gauge.first - 25, 104, 50, 24))).contains(QLatin1Char('%'))
                && reading.elapsed() < WaitMs)
             QTest::qWait(500);
