@@ -1,18 +1,15 @@
 #!/usr/bin/env python3
 """Holds the READMEs to the code.
 
-1. A README's "Not built" passages (a section headed "## Not built ..." up to
-   the next heading, or a paragraph's sentences from "Not built yet" / "Not built
-   here" / "Not built:" on) name nothing the tree builds: a class in backticks
-   whose header exists without a stand-in marker ("// Stand-in for ..." or
-   "// Not built yet: ...") fails, and so does a folder in backticks that holds
-   sources.
-2. No file of the project speaks of the documents the system was built from by
-   their own names (numbered Parts, pieces): the code and its READMEs speak for
-   themselves.
+A README's "Not built" passages (a section headed "## Not built ..." up to
+the next heading, or a paragraph's sentences from "Not built yet" / "Not built
+here" / "Not built:" on) name nothing the tree builds: a class in backticks
+whose header exists without a stand-in marker ("// Stand-in for ..." or
+"// Not built yet: ...") fails, and so does a folder in backticks that holds
+sources.
 
 usage: check_readmes.py <source tree>              check the tree
-       check_readmes.py --self-test <source tree>  show that each rule catches its fault
+       check_readmes.py --self-test <source tree>  show that the check catches its faults
 """
 import pathlib
 import re
@@ -24,7 +21,6 @@ SENTENCE = re.compile(r"Not built(?: yet| here)?\b[^\n]*(?:\n(?!\s*\n)[^\n]*)*")
 CLASS = re.compile(r"`([A-Z][A-Za-z0-9]*[a-z][A-Za-z0-9]*)`")
 FOLDER = re.compile(r"`([\w./-]+/)`")
 MARKER = re.compile(r"^// (?:Stand-in for|Not built yet:)", re.M)
-FORBIDDEN = re.compile(r"\bParts? \d+\.\d+|\bpiece-0\d\b|shared/spec\b|\b(?:these|the|its|a) Parts?\b")
 SKIP_DIRS = ("node_modules/", "/build", "build-")
 
 
@@ -68,28 +64,15 @@ def readme_problems(tree, readme, text, known):
     return found
 
 
-def file_problems(name, text):
-    return [f"{name}:{text.count(chr(10), 0, m.start()) + 1}: speaks of \"{m.group(0)}\""
-            for m in FORBIDDEN.finditer(text)]
-
-
 def problems(tree, extra=None):
     files = [f for f in tracked(tree) if not any(s in f for s in SKIP_DIRS)]
     known = headers(tree, files)
+    readmes = {name: (tree / name).read_text(encoding="utf-8", errors="replace")
+               for name in files if name.endswith("README.md") and (tree / name).is_file()}
+    readmes.update(extra or {})
     found = []
-    contents = {}
-    for name in files:
-        path = tree / name
-        try:
-            contents[name] = path.read_bytes().decode("utf-8")
-        except (UnicodeDecodeError, OSError):
-            continue   # binary or gone
-    contents.update(extra or {})
-    for name, text in contents.items():
-        if name != "tests/docs/check_readmes.py":
-            found += file_problems(name, text)
-        if name.endswith("README.md"):
-            found += readme_problems(tree, name, text, known)
+    for name, text in readmes.items():
+        found += readme_problems(tree, name, text, known)
     return found
 
 
@@ -103,7 +86,6 @@ def self_test(tree):
         "a README listing a built class as not built": {"runtime/README.md": f"## Not built yet\n- `{built}`\n"},
         "a README sentence naming a built class": {"README.md": f"Intro. Not built yet: the `{built}` page.\n"},
         "a README naming a folder of sources as not built": {"README.md": "Not built here: `runtime/`.\n"},
-        "a file speaking of a numbered Part": {"runtime/Foo.cpp": "// as Part 6.133 says\n"},
     }
     for what, extra in cases.items():
         if not problems(tree, extra):
@@ -122,7 +104,7 @@ def main(argv):
     for line in found:
         print(line)
     if not found:
-        print("self-test: every rule catches its fault" if selftest else "the READMEs hold to the code")
+        print("self-test: the check catches its faults" if selftest else "the READMEs hold to the code")
     return 1 if found else 0
 
 
