@@ -159,7 +159,7 @@ void tst_SettingsPages::passwordChange_data()
     QTest::addColumn<QString>("notice");
 
     QTest::newRow("local") << 0 << "583920" << "4711" << "4711" << "change Local successfully";
-    QTest::newRow("upload history") << 3 << "" << "99" << "99" << "change Upload His. successfully";
+    QTest::newRow("upload history") << 3 << "" << "990417" << "990417" << "change Upload His. successfully";
     QTest::newRow("wrong old") << 0 << "111111" << "4711" << "4711" << "The old password is not correct";
     QTest::newRow("no match") << 0 << "583920" << "4711" << "4712" << "The password and confirm password do not match";
 }
@@ -193,6 +193,7 @@ void tst_SettingsPages::passwordChange()
         return;
     }
     // Kept as a digest, and the new one opens.
+    // Six digits or more: a short password could turn up in the digest's text by chance.
     QVERIFY(PasswordDigest::isStoredForm(stored));
     QVERIFY(!stored.contains(entered));
     QVERIFY(RuntimeSettings::checkPassword(SecurityPage::settingKey(kind), entered));
