@@ -1136,6 +1136,28 @@ Please try again.</source>
     </message>
 </context>
 <context>
+    <name>InputContext</name>
+    <message>
+        <source>Min:%1 Max:%2</source>
+        <translation>最小值:%1 最大值:%2</translation>
+    </message>
+    <message>
+        <source>Not accepted: %1</source>
+        <translation>不接受:%1</translation>
+    </message>
+    <message>
+        <source>At most %1 characters</source>
+        <translation>最多%1个字符</translation>
+    </message>
+</context>
+<context>
+    <name>IpLineEdit</name>
+    <message>
+        <source>Four parts of 0 to 255 joined by &quot;.&quot;</source>
+        <translation>由&quot;.&quot;连接的四段0到255的数字</translation>
+    </message>
+</context>
+<context>
     <name>LanguagePage</name>
     <message>
         <source>Language</source>
@@ -1597,6 +1619,47 @@ Please input the password:</source>
 Check them and try again.</source>
         <translation>端口未接受网络设置。
 请检查后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>QSSFileDialog</name>
+    <message>
+        <source>Up</source>
+        <translation>向上</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Type a file name first.</source>
+        <translation>请先输入文件名。</translation>
+    </message>
+    <message>
+        <source>A file name without &quot;/&quot; or &quot;..&quot;, please.</source>
+        <translation>文件名中请不要包含&quot;/&quot;或&quot;..&quot;。</translation>
+    </message>
+    <message>
+        <source>No such file here.</source>
+        <translation>此处没有该文件。</translation>
+    </message>
+    <message>
+        <source>This name cannot be written here.</source>
+        <translation>无法在此处写入该名称。</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1已存在。
+是否替换?</translation>
     </message>
 </context>
 <context>

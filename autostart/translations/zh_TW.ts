@@ -1136,6 +1136,28 @@ Please try again.</source>
     </message>
 </context>
 <context>
+    <name>InputContext</name>
+    <message>
+        <source>Min:%1 Max:%2</source>
+        <translation>最小值:%1 最大值:%2</translation>
+    </message>
+    <message>
+        <source>Not accepted: %1</source>
+        <translation>不接受:%1</translation>
+    </message>
+    <message>
+        <source>At most %1 characters</source>
+        <translation>最多%1個字元</translation>
+    </message>
+</context>
+<context>
+    <name>IpLineEdit</name>
+    <message>
+        <source>Four parts of 0 to 255 joined by &quot;.&quot;</source>
+        <translation>由&quot;.&quot;連線的四段0到255的數字</translation>
+    </message>
+</context>
+<context>
     <name>LanguagePage</name>
     <message>
         <source>Language</source>
@@ -1597,6 +1619,47 @@ Please input the password:</source>
 Check them and try again.</source>
         <translation>埠未接受網路設定。
 請檢查後重試。</translation>
+    </message>
+</context>
+<context>
+    <name>QSSFileDialog</name>
+    <message>
+        <source>Up</source>
+        <translation>向上</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Type a file name first.</source>
+        <translation>請先輸入檔名。</translation>
+    </message>
+    <message>
+        <source>A file name without &quot;/&quot; or &quot;..&quot;, please.</source>
+        <translation>檔名中請不要包含&quot;/&quot;或&quot;..&quot;。</translation>
+    </message>
+    <message>
+        <source>No such file here.</source>
+        <translation>此處沒有該檔案。</translation>
+    </message>
+    <message>
+        <source>This name cannot be written here.</source>
+        <translation>無法在此處寫入該名稱。</translation>
+    </message>
+    <message>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1已存在。
+是否替換?</translation>
     </message>
 </context>
 <context>

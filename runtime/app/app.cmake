@@ -1,10 +1,12 @@
-# Start-up: command line, runtime.ini, logs, network retry,
+# Start-up: command line, runtime.ini, logs, network retry, the catalogue of
+# the runtime's own texts,
 # the application object (the quit-signal handler is SignalQuitter of PanelShared).
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DamagedProject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkRetry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectFolder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeCatalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeIniWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeLogs.cpp

@@ -64,6 +64,7 @@ class PrintDriverThread;
 class RemoteDBManager;
 class RemoteDBThread;
 class SendEmailThread;
+class RuntimeCatalogue;
 class RuntimeIniWriter;
 class RecipeView;
 class ReportView;
@@ -794,6 +795,8 @@ private:
     QList<int> m_screenHistory;
     QPixmap m_oldScreenPixmap;
     QTranslator *m_translator = nullptr;
+    // The runtime's own texts, below the project's catalogue.
+    RuntimeCatalogue *m_runtimeCatalogue = nullptr;
     QString m_currentLanguage;
     // The chosen start language is saved off the GUI thread: the save waits for the disk.
     std::unique_ptr<RuntimeIniWriter> m_iniWriter;

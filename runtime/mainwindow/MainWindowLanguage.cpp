@@ -6,6 +6,7 @@
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
+#include "RuntimeCatalogue.h"
 #include "RuntimeIniWriter.h"
 #include "ScreenDialog.h"
 #include "ScreenScene.h"
@@ -84,6 +85,11 @@ void MainWindow::SetLanguage(const QString &arguments)
     // window a second time.
     m_currentLanguage = name;
     QCoreApplication::removeTranslator(m_translator);
+    // The runtime's own texts follow the language's code; installed first,
+    // the project's catalogue, installed after it, is asked first.
+    if (!m_runtimeCatalogue)
+        m_runtimeCatalogue = new RuntimeCatalogue(this);
+    m_runtimeCatalogue->select(m_project.languageCodes.value(name, name));
     // Qt trusts the offsets inside a catalogue and follows them on every
     // lookup: a damaged one is left out and the texts show as without one.
     QString damage;

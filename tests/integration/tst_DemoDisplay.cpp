@@ -418,6 +418,7 @@ private:
     bool openScreen(const QPoint &button);
     bool switchScreen(const QPoint &button, const QRect &changes);
     bool backToStart();
+    bool ownDialogSpeaksChinese();
     QString registerText(int first, int count);
     QDateTime registerMoment(int first);
     bool logsMountUsbDisk(bool mounted);
@@ -4915,6 +4916,45 @@ void tst_DemoDisplay::alarmClassColoursReadable()
     }
 }
 
+// The runtime's own dialogs follow the project's language: with Chinese on,
+// the "Users" screen's guarded button offers the logon dialog titled in
+// Chinese (its window's name on X, no English in its title bar on either
+// display); Cancel closes it.
+bool tst_DemoDisplay::ownDialogSpeaksChinese()
+{
+    if (!openScreen(QPoint(755, 298)))
+        return false;
+    tap(755, 122);   // "Logoff": nobody logged on, so the guard asks
+    QTest::qWait(SettleMs);
+    QRect dialog;
+    if (!tapUntilShown(QPoint(755, 182), [&dialog] { return (dialog = logonDialogIn(grabDisplay())).isValid(); }, WaitMs))
+        return false;
+    const QImage shown = grabDisplay();
+    shown.save(screenshotFolder() + QStringLiteral("/demo_logon_chinese.png"));
+    const QRect titleBar(dialog.x() + 1, dialog.y() + 1, dialog.width() - 2, 28);
+    const QString title = screenText(shown.copy(titleBar), QRect(QPoint(), titleBar.size()));
+    bool speaks = !title.contains(QLatin1String("logon"), Qt::CaseInsensitive) && darkPixels(shown, titleBar) > 20;
+    if (!m_viaSupervisor)
+        speaks = speaks && xdotool({ "search", "--onlyvisible", "--name", QStringLiteral("用户登录") });
+    // Closed as an operator would: Escape (the dialog's Cancel), then, if it
+    // stays, a tap on Cancel at its lower right.
+    pressKey(QStringLiteral("Escape"));
+    const auto closed = [] {
+        QElapsedTimer since;
+        since.start();
+        while (logonDialogIn(grabDisplay()).isValid() && since.elapsed() < WaitMs)
+            QTest::qWait(GrabEveryMs);
+        return !logonDialogIn(grabDisplay()).isValid();
+    };
+    if (!closed())
+        tap(dialog.right() - 12 - 40, dialog.bottom() - 11 - 16);
+    if (!speaks)
+        qWarning("logon dialog title read as \"%s\"", qPrintable(title));
+    if (!closed())
+        qWarning("the logon dialog stays open");
+    return speaks && !logonDialogIn(grabDisplay()).isValid() && tap(755, 34) && (QTest::qWait(SettleMs), backToStart());
+}
+
 // The "Language" key of the "Panel" screen (behind "More") switches the
 // project's language: the alarm view's headers come back in Chinese, and in
 // English after a second switch.
@@ -4963,6 +5003,7 @@ void tst_DemoDisplay::alarmHeadersFollowTheLanguage()
              qPrintable(fail(QStringLiteral("after the switch the header reads \"%1\"").arg(chineseText))));
     // The header's ink: the Chinese titles are drawn, not left out.
     QVERIFY(darkPixels(chinese, chinese.rect()) > 100);
+    QVERIFY2(ownDialogSpeaksChinese(), qPrintable(fail("the logon dialog did not speak Chinese")));
 
     QVERIFY2(switchLanguage(), qPrintable(fail("the language was not switched back")));
     QImage back;

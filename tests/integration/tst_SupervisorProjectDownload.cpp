@@ -329,9 +329,10 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
     link.setProcessEnvironment(linkEnv);
     const QImage beforeLink = grabDisplay();
-    // Paced to take about two seconds, as over a slow line: long enough to
-    // see the panel's progress.
-    const qint64 rateKib = qMax<qint64>(16, QFileInfo(archive).size() / 1024 / 2);
+    // Paced to take about six seconds, as over a slow line: long enough to
+    // see the panel's progress twice even when a loaded machine grabs the
+    // display only once a second.
+    const qint64 rateKib = qMax<qint64>(4, QFileInfo(archive).size() / 1024 / 6);
     link.start(PeerProcess::testProgram(QStringLiteral("PanelLink")),
                { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--rate"),
                  QString::number(rateKib), QStringLiteral("download"), archive });

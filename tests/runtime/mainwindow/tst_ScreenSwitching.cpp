@@ -4,6 +4,7 @@
 #include "Group.h"
 #include "HMIMetaInfo.h"
 #include "HMIService.h"
+#include "LogonDialog.h"
 #include "MainWindow.h"
 #include "MessageLog.h"
 #include "ModbusTestServer.h"
@@ -14,6 +15,7 @@
 #include "RuntimeWindowBed.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
+#include "QSSPushButton.h"
 #include "TextField.h"
 
 #include <QJsonArray>
@@ -113,6 +115,7 @@ private slots:
     void onlyTheShownScreenIsPolled_data();
     void onlyTheShownScreenIsPolled();
     void languageByNameOrNumber();
+    void ownTextsFollowTheLanguage();
 
 private:
     MainWindow *open(QJsonObject description, const QJsonArray &screenIds);
@@ -416,6 +419,54 @@ void tst_ScreenSwitching::languageByNameOrNumber()
     window->SetLanguage("7");   // no such number
     QCOMPARE(log.messages(QtDebugMsg, "does not exist!").size(), 1);
     QCOMPARE(HMIMetaInfo::currentI18n(), QStringLiteral("de_DE"));
+}
+
+// The runtime's own dialogs speak the language's code: Chinese codes their
+// catalogue, other codes English; a project that translates one of these
+// texts keeps its word.
+void tst_ScreenSwitching::ownTextsFollowTheLanguage()
+{
+    const QJsonObject font{ { "family", "Sans" }, { "pixelSize", 14 } };
+    const QJsonObject caption{ { "classId", 13 }, { "id", 10 } };
+    const QJsonObject description{
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ caption } } } } },
+        { "texts", QJsonObject{ { "English", QJsonObject{ { "10_text", "Pump" } } },
+                                { "Simplified", QJsonObject{ { "10_text", "泵" },
+                                                             { "LogonDialog", QJsonObject{ { "Cancel", "放弃" } } } } },
+                                { "Traditional", QJsonObject{ { "10_text", "泵" } } },
+                                { "Deutsch", QJsonObject{ { "10_text", "Pumpe" } } } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(pair("StartLanguage", "English")) } },
+                                  { "languageFonts", QJsonObject{ { "English", font }, { "Simplified", font },
+                                                                  { "Traditional", font }, { "Deutsch", font } } },
+                                  { "languageCodes", QJsonObject{ { "English", "en_US" }, { "Simplified", "zh_CN" },
+                                                                  { "Traditional", "zh-TW" }, { "Deutsch", "de_DE" } } },
+                                  { "languageNumbers", QJsonObject{ { "1", "English" }, { "2", "Simplified" },
+                                                                    { "3", "Traditional" }, { "4", "Deutsch" } } } } },
+        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+    };
+    MainWindow *window = open(description, QJsonArray());
+    QVERIFY(window);
+    LogonDialog *logon = nullptr;
+    QTRY_VERIFY((logon = HMIMetaInfo::mainWidget()->findChild<LogonDialog *>()) != nullptr);
+    const auto says = [&logon](const QString &title, const QString &cancel) {
+        return logon->windowTitle() == title && logon->cancelButton()->text() == cancel;
+    };
+    QTRY_VERIFY(says("User logon", "Cancel"));
+
+    struct Step { const char *language; QString title; QString cancel; };
+    const Step steps[] = {
+        { "2", QStringLiteral("用户登录"), QStringLiteral("放弃") },        // the project's word first
+        { "3", QStringLiteral("使用者登入"), QStringLiteral("取消") },
+        { "4", QStringLiteral("User logon"), QStringLiteral("Cancel") },    // no catalogue for German
+        { "2", QStringLiteral("用户登录"), QStringLiteral("放弃") },
+        { "1", QStringLiteral("User logon"), QStringLiteral("Cancel") },
+    };
+    for (const Step &step : steps) {
+        window->SetLanguage(QString::fromLatin1(step.language));
+        QTRY_VERIFY2(says(step.title, step.cancel),
+                     qPrintable(QStringLiteral("language %1: \"%2\", \"%3\"")
+                                    .arg(QLatin1String(step.language), logon->windowTitle(), logon->cancelButton()->text())));
+    }
 }
 
 QTEST_MAIN(tst_ScreenSwitching)
