@@ -4,6 +4,32 @@
 # sharper than one scaled up.
 find_program(PANEL_RSVG_CONVERT rsvg-convert REQUIRED)
 
+# panel_compile_resource(<out var> <resource name> <folder> <entries> <files> <what>)
+# Writes <folder>/<resource name>.qrc holding <entries> (its "<file>" lines,
+# paths relative to <folder>) and compiles it with rcc into
+# <folder>/qrc_<resource name>.cpp, rebuilt when one of <files> changes; the
+# source's path goes to <out var>.
+function(panel_compile_resource out name folder entries files what)
+  set(qrc ${folder}/${name}.qrc)
+  set(text "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
+  set(old "")
+  # Written only when it changes, so that a new configure run rebuilds nothing.
+  if(EXISTS ${qrc})
+    file(READ ${qrc} old)
+  endif()
+  if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${qrc} "${text}")
+  endif()
+  set(cpp ${folder}/qrc_${name}.cpp)
+  add_custom_command(OUTPUT ${cpp}
+    COMMAND Qt5::rcc --name ${name} --output ${cpp} ${qrc}
+    DEPENDS ${qrc} ${files}
+    WORKING_DIRECTORY ${folder}
+    COMMENT "Compiling ${what}"
+    VERBATIM)
+  set(${out} ${cpp} PARENT_SCOPE)
+endfunction()
+
 # panel_add_pictures(<out var> <resource name> <manifest>)
 # The manifest has one picture a line: "<name> <width> <height> [<alias>...]";
 # "#" starts a comment. <name>.svg sits in "src" beside the manifest; the
@@ -50,21 +76,6 @@ function(panel_add_pictures out name manifest)
       string(APPEND entries "    <file alias=\"images/${alias}\">images/${picture}.png</file>\n")
     endforeach()
   endforeach()
-  set(qrc ${out_dir}/${name}.qrc)
-  set(text "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
-  # Written only when it changes, so that a new configure run rebuilds nothing.
-  if(EXISTS ${qrc})
-    file(READ ${qrc} old)
-  endif()
-  if(NOT "${old}" STREQUAL "${text}")
-    file(WRITE ${qrc} "${text}")
-  endif()
-  set(cpp ${out_dir}/qrc_${name}.cpp)
-  add_custom_command(OUTPUT ${cpp}
-    COMMAND Qt5::rcc --name ${name} --output ${cpp} ${qrc}
-    DEPENDS ${qrc} ${pngs}
-    WORKING_DIRECTORY ${out_dir}
-    COMMENT "Compiling the pictures of ${name}"
-    VERBATIM)
+  panel_compile_resource(cpp ${name} ${out_dir} "${entries}" "${pngs}" "the pictures of ${name}")
   set(${out} ${${out}} ${cpp} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,5 @@
 # Catalogues of a program's own texts: <language>.ts beside the sources,
-# compiled by lrelease at build time.
+# compiled by lrelease at build time (panel_compile_resource: PanelPictures).
 find_program(PANEL_LRELEASE NAMES lrelease lrelease-qt5 REQUIRED)
 
 # panel_add_translations(<out var> <resource name> <folder> <prefix> <language>...)
@@ -24,20 +24,6 @@ function(panel_add_translations out name folder prefix)
     string(APPEND entries "    <file>${prefix}/${language}.qm</file>\n")
     list(APPEND files ${qm})
   endforeach()
-  set(qrc ${out_dir}/${name}.qrc)
-  set(text "<RCC>\n  <qresource prefix=\"/\">\n${entries}  </qresource>\n</RCC>\n")
-  set(old "")
-  if(EXISTS ${qrc})
-    file(READ ${qrc} old)
-  endif()
-  # Written only when it changes: a new time stamp would rebuild the resource.
-  if(NOT "${old}" STREQUAL "${text}")
-    file(WRITE ${qrc} "${text}")
-  endif()
-  add_custom_command(OUTPUT ${out_dir}/qrc_${name}.cpp
-    COMMAND Qt5::rcc --name ${name} --output ${out_dir}/qrc_${name}.cpp ${qrc}
-    DEPENDS ${qrc} ${files}
-    WORKING_DIRECTORY ${out_dir}
-    VERBATIM)
-  set(${out} ${${out}} ${out_dir}/qrc_${name}.cpp PARENT_SCOPE)
+  panel_compile_resource(cpp ${name} ${out_dir} "${entries}" "${files}" "the catalogues of ${name}")
+  set(${out} ${${out}} ${cpp} PARENT_SCOPE)
 endfunction()
