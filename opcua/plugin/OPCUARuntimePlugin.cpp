@@ -1,9 +1,12 @@
 #include "OPCUARuntimePlugin.h"
 
+#include "LogRepeatFilter.h"
 #include "OPCUACommDevFactory.h"
 #include "TagsRuntimePlugin_p.h"
 #include "UaTrace.h"
 #include "UnifiedDevices.h"
+
+#include <memory>
 
 namespace {
 
@@ -23,11 +26,16 @@ OPCUARuntimePlugin::OPCUARuntimePlugin()
 {
     setPrivate(std::make_unique<OPCUARuntimePlugin_p>());
     // The client's errors and warnings (refused policies and certificates,
-    // lost links) go to the device log.
-    UaTrace::setHook([](int level, const std::string &line) {
-        if (level <= UaTrace::Warning)
-            UD::UnifiedDevices::ud()->log(UD::LogWarning,
-                                          QStringLiteral("OPC UA: ") + QString::fromStdString(line));
+    // lost links) go to the device log; a server that stays down is said
+    // once a minute, not at every try. The trace calls the hook under its
+    // own lock, which serialises the filter.
+    auto repeats = std::make_shared<LogRepeatFilter>();
+    UaTrace::setHook([repeats](int level, const std::string &line) {
+        if (level > UaTrace::Warning)
+            return;
+        const std::string text = repeats->pass(line, LogRepeatFilter::Clock::now());
+        if (!text.empty())
+            UD::UnifiedDevices::ud()->log(UD::LogWarning, QStringLiteral("OPC UA: ") + QString::fromStdString(text));
     });
 }
 

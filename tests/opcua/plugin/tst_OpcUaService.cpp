@@ -5,6 +5,7 @@
 // the panel wrote, and a server that comes back at the pinned address with
 // another key is refused until its pin is removed.
 #include "COpcUaClient.h"
+#include "FreePort.h"
 #include "HMIService.h"
 #include "OpcUaTestServer.h"
 #include "RequirePeer.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int Polled = 1;
 constexpr int Pushed = 2;
 constexpr int Pinned = 3;
+constexpr int Down = 4;
 constexpr int WaitMs = 15000;
 constexpr int ConnectionFailure = 100003;
 constexpr int ConnectionSuccess = 100004;
@@ -66,6 +68,7 @@ private slots:
     void readAndWriteByName();
     void pushedValuesFollowTheServer();
     void changedServerCertificateRefused();
+    void downServerNoFloodInTheDeviceLog();
 
 private:
     QJsonValue seenByNodeOpcua(const QString &nodeId);
@@ -81,6 +84,7 @@ private:
     OpcUaTestServer m_pinnedServer;
     ServiceOnDoubles m_panel;
     HMIService *m_service = nullptr;
+    quint16 m_downPort = 0;   // nothing listens there
     std::unique_ptr<QSignalSpy> m_alarms;
 };
 
@@ -111,8 +115,13 @@ void tst_OpcUaService::initTestCase()
     secured << pair("Connection Encryption", QStringLiteral("Basic256Sha256"))
             << pair("Data Encryption", QStringLiteral("SignAndEncrypt")) << pair("Trust On First Use", 1);
     pinned.insert("properties", secured);
+    QJsonObject down = connection(Down, "OPC down", "initiative", m_server);
+    m_downPort = freePort();
+    QJsonArray toNowhere = down.value("properties").toArray();
+    toNowhere.replace(1, pair("Port", int(m_downPort)));
+    down.insert("properties", toNowhere);
     const QJsonArray records{ connection(Polled, "OPC polled", "initiative", m_server),
-                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned };
+                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned, down };
     TagDefinition name = ServiceProject::tag(2, TagType_String, Polled, QStringLiteral("ns=1;s=Demo.Name"),
                                              QStringLiteral("opcName"));
     name.byteLength = 20;
@@ -125,6 +134,7 @@ void tst_OpcUaService::initTestCase()
                             QStringLiteral("opcSetpoint")),
         ServiceProject::tag(6, TagType_Double, Pinned, QStringLiteral("ns=1;s=Demo.Speed"),
                             QStringLiteral("pinnedSpeed")),
+        ServiceProject::tag(7, TagType_Double, Down, QStringLiteral("ns=1;s=Demo.Speed"), QStringLiteral("downSpeed")),
     };
     QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
     m_service = m_panel.service();
@@ -244,6 +254,25 @@ void tst_OpcUaService::changedServerCertificateRefused()
     QTRY_COMPARE_WITH_TIMEOUT(alarmsOf(ConnectionSuccess), 1, WaitMs);
     QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(readFile(pin), QCryptographicHash::Sha1).toHex().toUpper()),
              second);
+}
+
+// A server that stays down is tried again and again; the device log says so
+// once, not at every try (a panel's log would fill its flash in days).
+void tst_OpcUaService::downServerNoFloodInTheDeviceLog()
+{
+    const QByteArray endpoint = QByteArray("127.0.0.1:") + QByteArray::number(m_downPort);
+    const auto linesOfDown = [&] {
+        int n = 0;
+        for (const QByteArray &line : readFile(deviceLogPath()).split('\n'))
+            n += line.contains("OPC UA: ") && line.contains(endpoint);
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(linesOfDown() > 0, WaitMs);
+    QTest::qWait(1000);   // the first try's lines all written
+    const int said = linesOfDown();
+    QTest::qWait(4000);   // some eight tries more
+    QCOMPARE(linesOfDown(), said);
+    QVERIFY(!m_service->isTagConnected(m_service->tagIdByName(QStringLiteral("downSpeed"))));
 }
 
 QTEST_GUILESS_MAIN(tst_OpcUaService)
