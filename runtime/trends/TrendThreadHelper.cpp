@@ -90,7 +90,9 @@ void TrendThreadHelper::run()
         QList<QPair<LogTrend *, QString>> batch;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_running && m_jobs.isEmpty())
+            // Jobs whose wake is still posted belong to an event not yet
+            // over: coming back from a batch, the thread waits for the rest.
+            while (m_running && (m_jobs.isEmpty() || m_wakePosted))
                 m_wake.wait(&m_mutex);
             if (!m_running)
                 break;

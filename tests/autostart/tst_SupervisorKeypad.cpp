@@ -125,7 +125,10 @@ void tst_SupervisorKeypad::addressEntryRefusesBadParts()
     QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
     QVERIFY(keyboard()->refusesEntry());
     QVERIFY(panel->refusalLabel()->isVisible());
-    QVERIFY(panel->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: 0\n")));
+    // In the supervisor's language: Chinese on a panel as it comes.
+    const QString refused = QCoreApplication::translate("InputContext", "Not accepted: %1").arg(QLatin1Char('0'));
+    QVERIFY2(!refused.startsWith(QLatin1String("Not accepted")), qPrintable(refused));
+    QVERIFY2(panel->refusalLabel()->text().startsWith(refused + QLatin1Char('\n')), qPrintable(panel->refusalLabel()->text()));
     click(panel->key(13));
     QVERIFY(panel->isVisible());
     QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
