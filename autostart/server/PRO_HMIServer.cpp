@@ -42,6 +42,7 @@ PRO_HMIServer::~PRO_HMIServer()
     PullRuntimeThread::setClean();
     // The links' threads use the drivers: they end before the drivers go.
     stopLinkServers();
+    ServerAutoRun::setFuncAccessRefused({});
     for (ServerAutoRun *&server : m_servers) {
         delete server;
         server = nullptr;

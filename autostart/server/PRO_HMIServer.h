@@ -83,6 +83,9 @@ private:
     // operator does, or refuses after kConfirmWaitMs: the GUI thread never
     // waits for it.
     void askAccess(const QString &peer, int user, const std::function<void(bool)> &answer);
+    // A log-on refused without a question, written to the supervisor's log.
+    void accessNotAsked(const QString &peer, int user, const QString &reason);
+    // The question names all that Yes gives the user.
     QString accessQuestionText(const QString &peer, int user) const;
     // The log's words for it ("download from 10.0.0.5"), never translated.
     static QByteArray accessLogText(const QString &peer, int user);

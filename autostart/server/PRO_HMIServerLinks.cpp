@@ -140,6 +140,12 @@ void PRO_HMIServer::start()
     ServerAutoRun::setFuncstartRuntime([] { restartRuntime(); });
     ServerAutoRun::setFuncConfirmAccess(
         [this](const QString &peer, int user, const ServerAutoRun::AccessAnswer &answer) { askAccess(peer, user, answer); });
+    // Told later, through the event loop: the server may be gone by then.
+    ServerAutoRun::setFuncAccessRefused([self = QPointer<PRO_HMIServer>(this)](const QString &peer, int user,
+                                                                              const QString &reason) {
+        if (self)
+            self->accessNotAsked(peer, user, reason);
+    });
     // 7: the serial link.
     m_uart = std::make_unique<UartDriver>(UartDriver::getPortName(0));
     m_uart->setTimeout(3000);
@@ -266,18 +272,57 @@ bool askOnPanel(const QString &text)
 
 } // namespace
 
+namespace {
+
+// What Yes gives each user, as the question asks it and as the log says it.
+struct AccessWords {
+    int user;
+    const char *question;   // translated; %1 the peer
+    const char *log;        // followed by the peer
+};
+
+const AccessWords kAccessWords[] = {
+    { ServerAutoRun::UserLocal,
+      QT_TRANSLATE_NOOP("PRO_HMIServer",
+                        "Give %1 full access: download of projects and firmware, upload of the project, logs and "
+                        "history, the serial tunnel, the factory test, stop and start of the runtime?"),
+      "full access for " },
+    { ServerAutoRun::UserUpload, QT_TRANSLATE_NOOP("PRO_HMIServer", "Send the project to %1?"), "upload to " },
+    { ServerAutoRun::UserDownload,
+      QT_TRANSLATE_NOOP("PRO_HMIServer",
+                        "Accept a download from %1? It may also set the clock, use the serial tunnel, run the factory "
+                        "test, stop and start the runtime."),
+      "download from " },
+    { ServerAutoRun::UserUploadHistory, QT_TRANSLATE_NOOP("PRO_HMIServer", "Send the logs and history to %1?"),
+      "history upload to " },
+};
+
+// A user outside the table gets no right: its words are the widest, so
+// that nothing is hidden behind them.
+const AccessWords &accessWords(int user)
+{
+    for (const AccessWords &words : kAccessWords) {
+        if (words.user == user)
+            return words;
+    }
+    return kAccessWords[0];
+}
+
+} // namespace
+
 void PRO_HMIServer::askAccess(const QString &peer, int user, const std::function<void(bool)> &answer)
 {
     if (m_confirm) {
         answer(m_confirm(peer, user));
         return;
     }
+    const QByteArray what = accessLogText(peer, user);
     // The link asks one question at a time; one still open answers no.
     if (m_accessQuestion) {
+        PanelAutostartMetaDate::log(1, "%s not asked at the panel: another question is open", what.constData());
         answer(false);
         return;
     }
-    const QByteArray what = accessLogText(peer, user);
     PanelAutostartMetaDate::log(1, "%s asked at the panel", what.constData());
     auto *question = new MessageDlg;
     m_accessQuestion = question;
@@ -299,30 +344,21 @@ void PRO_HMIServer::askAccess(const QString &peer, int user, const std::function
     question->show();
 }
 
+void PRO_HMIServer::accessNotAsked(const QString &peer, int user, const QString &reason)
+{
+    PanelAutostartMetaDate::log(1, "%s not asked at the panel: %s", accessLogText(peer, user).constData(),
+                                reason.toLatin1().constData());
+}
+
 QString PRO_HMIServer::accessQuestionText(const QString &peer, int user) const
 {
     const QString who = peer == QLatin1String(ServerAutoRun::kSerialPeer) ? tr("the serial port") : peer;
-    switch (user) {
-    case ServerAutoRun::UserUpload:
-        return tr("Send the project to %1?").arg(who);
-    case ServerAutoRun::UserUploadHistory:
-        return tr("Send the logs and history to %1?").arg(who);
-    default:
-        return tr("Accept a download from %1?").arg(who);
-    }
+    return tr(accessWords(user).question).arg(who);
 }
 
 QByteArray PRO_HMIServer::accessLogText(const QString &peer, int user)
 {
-    const QByteArray who = peer.toLatin1();
-    switch (user) {
-    case ServerAutoRun::UserUpload:
-        return "upload to " + who;
-    case ServerAutoRun::UserUploadHistory:
-        return "history upload to " + who;
-    default:
-        return "download from " + who;
-    }
+    return accessWords(user).log + peer.toLatin1();
 }
 
 void PRO_HMIServer::setClockFromPcTool(const QDateTime &received)

@@ -1500,8 +1500,12 @@ Please retry download project</source>
         <translation>是否将日志和历史数据发送给%1?</translation>
     </message>
     <message>
-        <source>Accept a download from %1?</source>
-        <translation>是否接受来自%1的下载?</translation>
+        <source>Give %1 full access: download of projects and firmware, upload of the project, logs and history, the serial tunnel, the factory test, stop and start of the runtime?</source>
+        <translation>是否给予%1全部权限:下载工程和固件、上传工程、日志和历史数据、串口透传、出厂测试、停止和启动运行程序?</translation>
+    </message>
+    <message>
+        <source>Accept a download from %1? It may also set the clock, use the serial tunnel, run the factory test, stop and start the runtime.</source>
+        <translation>是否接受来自%1的下载?它还可以设置时钟、使用串口透传、运行出厂测试、停止和启动运行程序。</translation>
     </message>
     <message>
         <source>not enougth disk space, are you sure restore system to release space? </source>

@@ -1500,8 +1500,12 @@ Please retry download project</source>
         <translation>是否將日誌和歷史資料傳送給%1?</translation>
     </message>
     <message>
-        <source>Accept a download from %1?</source>
-        <translation>是否接受來自%1的下載?</translation>
+        <source>Give %1 full access: download of projects and firmware, upload of the project, logs and history, the serial tunnel, the factory test, stop and start of the runtime?</source>
+        <translation>是否給予%1全部權限:下載工程和韌體、上傳工程、日誌和歷史資料、串列埠透傳、出廠測試、停止和啟動執行程式?</translation>
+    </message>
+    <message>
+        <source>Accept a download from %1? It may also set the clock, use the serial tunnel, run the factory test, stop and start the runtime.</source>
+        <translation>是否接受來自%1的下載?它還可以設定時鐘、使用串列埠透傳、執行出廠測試、停止和啟動執行程式。</translation>
     </message>
     <message>
         <source>not enougth disk space, are you sure restore system to release space? </source>

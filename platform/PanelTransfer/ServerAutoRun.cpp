@@ -128,6 +128,16 @@ void ServerAutoRun::setFuncConfirmAccess(AccessQuestion ask)
     PcLinkSettings::instance().setConfirmAccess(std::move(ask));
 }
 
+void ServerAutoRun::setFuncAccessRefused(AccessRefusal told)
+{
+    PcLinkSettings::instance().setAccessRefused(std::move(told));
+}
+
+void ServerAutoRun::setQuestionBounds(const QuestionBounds &bounds)
+{
+    PcLinkSettings::instance().questions().setBounds(bounds);
+}
+
 void ServerAutoRun::setUpdateResult(unsigned short result)
 {
     PcLinkSettings::instance().setResult(result);
@@ -245,22 +255,33 @@ bool ServerAutoRun::roomForClient(std::vector<std::unique_ptr<TcpSession>> &sess
 {
     if (int(sessions.size()) < kMaxTcpSessions)
         return true;
-    TcpSession *idlest = nullptr;
-    qint64 longest = -1;
+    // A session nobody logged on to gives way first; a logged-on user's
+    // only once the session's own idle bound has passed, as a PC tool
+    // reading the screen or packing an archive may pause well beyond a
+    // stranger's patience.
+    const qint64 loggedOnBound = PcLinkSettings::instance().idleMs();
+    TcpSession *chosen = nullptr;
+    qint64 chosenIdle = -1;
+    bool chosenLoggedOn = true;
     for (const std::unique_ptr<TcpSession> &session : sessions) {
         // One asked already makes the room: it ends at its next wait.
         if (session->activity.endAsked())
             return false;
         const qint64 idle = session->activity.idleMs();
-        if (idle > longest) {
-            longest = idle;
-            idlest = session.get();
+        const bool loggedOn = session->activity.loggedOn();
+        if (idle < (loggedOn ? loggedOnBound : qint64(kCrowdedIdleMs)))
+            continue;
+        if (!chosen || (chosenLoggedOn && !loggedOn) || (chosenLoggedOn == loggedOn && idle > chosenIdle)) {
+            chosen = session.get();
+            chosenIdle = idle;
+            chosenLoggedOn = loggedOn;
         }
     }
-    if (idlest && longest >= kCrowdedIdleMs) {
-        PANEL_WARNING << "PC link: all" << kMaxTcpSessions << "sessions taken; one that served no one for"
-                      << longest / 1000 << "s is closed for a waiting client";
-        idlest->activity.askToEnd();
+    if (chosen) {
+        PANEL_WARNING << "PC link: all" << kMaxTcpSessions << "sessions taken; one"
+                      << (chosenLoggedOn ? "of a logged-on user" : "nobody logged on to") << "that served no one for"
+                      << chosenIdle / 1000 << "s is closed for a waiting client";
+        chosen->activity.askToEnd();
     }
     return false;
 }

@@ -74,17 +74,45 @@ public:
     // kSerialPeer for the serial line) gets a right whose password is empty:
     // `answer` is called once, in the GUI thread, with the operator's word,
     // now or later; the question must not wait for it. False, or no answer
-    // within kConfirmTimeoutMs, refuses the right. One question at a time.
+    // within kConfirmTimeoutMs, refuses the right. One question at a time:
+    // the others wait their turn (QuestionBounds).
     using AccessAnswer = std::function<void(bool accepted)>;
     using AccessQuestion = std::function<void(const QString &peer, int user, const AccessAnswer &answer)>;
     static void setFuncConfirmAccess(AccessQuestion ask);
     static constexpr int kConfirmTimeoutMs = 35000;
     static constexpr const char *kSerialPeer = "serial";
+    // Told, in the GUI thread and without a wait, of each log-on refused
+    // without a question (`reason` in plain words, never translated), so
+    // that the supervisor's log holds it beside the questions' answers.
+    using AccessRefusal = std::function<void(const QString &peer, int user, const QString &reason)>;
+    static void setFuncAccessRefused(AccessRefusal told);
+
+    // How the operator's questions are paced. A peer whose question was
+    // refused or left unanswered is refused unasked for `firstPauseMs`,
+    // doubled after each further such question up to `maxPauseMs` (a Yes, or
+    // a quiet spell longer than `maxPauseMs`, starts it afresh); at most
+    // `perWindow` questions start in any `windowMs`; a log-on that needs a
+    // question while another is open waits its turn for at most
+    // `turnWaitMs`, then is refused; an open question is answered within
+    // `answerWaitMs` or refused. A PC tool waits kLogonAnswerMs for its AUTH's
+    // answer: a turn and a question fit in it.
+    struct QuestionBounds {
+        int firstPauseMs = 60000;
+        int maxPauseMs = 30 * 60000;
+        int windowMs = 60000;
+        int perWindow = 3;
+        int turnWaitMs = 45000;
+        int answerWaitMs = kConfirmTimeoutMs;
+    };
+    static constexpr int kLogonAnswerMs = 120000;
+    // Test seam: shorter bounds (they also forget every pause).
+    static void setQuestionBounds(const QuestionBounds &bounds);
 
     // TCP: sessions served side by side. With all of them taken and a
-    // client waiting, the session that has served no one for longest (no
-    // request of a logged-on user, or no log-on at all) is closed for it once
-    // that is kCrowdedIdleMs or more; one in the middle of a request is never.
+    // client waiting, a session is closed for it: one nobody logged on to
+    // that has been open kCrowdedIdleMs or more first, else the one of a
+    // logged-on user whose last request is the session's own idle bound
+    // (setTimeouts, 30 s) ago; one in the middle of a request never is.
     static constexpr int kMaxTcpSessions = 4;
     static constexpr int kCrowdedIdleMs = 3000;
 
@@ -102,8 +130,9 @@ public:
     // the runtime's "passthroughRequest".
     static void setFuncLendPort(std::function<int(int port, bool lend)> lend);
 
-    // Test seam: how long a session waits for the next frame, for an
-    // update's result, and how long a tunnel may stay without traffic.
+    // Test seam: how long a session waits for the next frame (a TCP session
+    // then ends; the serial line's right ends), for an update's result, and
+    // how long a tunnel may stay without traffic.
     static void setTimeouts(int idleMs, int updateMs, int tunnelIdleMs = kTunnelIdleMs);
     static constexpr int kTunnelIdleMs = 60000;
 

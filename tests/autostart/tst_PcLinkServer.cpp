@@ -14,6 +14,7 @@
 #include "RuntimeSettings.h"
 #include "ServerAutoRun.h"
 #include "SqliteShell.h"
+#include "TLoger.h"
 #include "TransferEvent.h"
 #include "TransferPasswords.h"
 #include "UpdateServerState.h"
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QWidget>
@@ -110,6 +112,7 @@ private slots:
     void accessIsAskedOnThePanel_data();
     void accessIsAskedOnThePanel();
     void strangerDoesNotHoldTheLink();
+    void refusalsUnaskedAreLogged();
 
 private:
     // `operatorSeam`: m_answer answers for the operator; else the panel's
@@ -153,6 +156,8 @@ void tst_PcLinkServer::init()
     UtilsHelper::setFreeSpaceForTest(1024 * 1024);
     m_asked.clear();
     m_answer = false;
+    // No pause left by an earlier case's No.
+    ServerAutoRun::setQuestionBounds({});
 }
 
 void tst_PcLinkServer::cleanup()
@@ -667,7 +672,15 @@ void tst_PcLinkServer::accessIsAskedOnThePanel_data()
     QTest::newRow("history, Yes") << 3 << logs << "Yes" << sendLogs << "file run.log 9";
     QTest::newRow("history, No") << 3 << logs << "No" << sendLogs << "result 1 FETCH needs the upload history right";
     QTest::newRow("download, No") << 2 << QStringList{ QStringLiteral("factory") } << "No"
-                                  << "Accept a download from 127.0.0.1?" << "result 1";
+                                  << "Accept a download from 127.0.0.1? It may also set the clock, use the serial tunnel, "
+                                     "run the factory test, stop and start the runtime."
+                                  << "result 1";
+    // User 0 may do all of it: the question says so.
+    QTest::newRow("full access, No") << 0 << logs << "No"
+                                     << "Give 127.0.0.1 full access: download of projects and firmware, upload of the "
+                                        "project, logs and history, the serial tunnel, the factory test, stop and start "
+                                        "of the runtime?"
+                                     << "result 1 FETCH needs the upload history right";
 }
 
 // A panel as it comes (no transfer password): each right is asked on the
@@ -685,6 +698,11 @@ void tst_PcLinkServer::accessIsAskedOnThePanel()
         QFile log(m_root->filePath(QStringLiteral("/logs/run.log")));
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.write("log lines");
+    }
+    if (user == ServerAutoRun::UserLocal) {
+        // Emptied at the panel, as the others come.
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QString());
     }
     startServer(false);
     const QString out = m_root->filePath(QStringLiteral("/pc/back.zip"));
@@ -749,6 +767,31 @@ void tst_PcLinkServer::strangerDoesNotHoldTheLink()
     QCOMPARE(int(answer.type), int(PcLinkFrameCodec::HelloAnswer));
     QVERIFY2(waited.elapsed() < ServerAutoRun::kCrowdedIdleMs, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(stranger.state(), QAbstractSocket::ConnectedState);
+}
+
+// After a No, the same address is refused unasked for a while, and the
+// supervisor's own log says so, as it says every answer at the panel.
+void tst_PcLinkServer::refusalsUnaskedAreLogged()
+{
+    QVERIFY(m_root->makeDir(QStringLiteral("/logs/PanelAutoStart")));
+    const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
+    TLoger logger(logFile);
+    PanelAutostartMetaDate::setLogger(&logger);
+    const auto noLogger = qScopeGuard([] { PanelAutostartMetaDate::setLogger(nullptr); });
+    startServer();
+    const auto logText = [&logFile] {
+        QFile f(logFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QStringList factory{ QStringLiteral("--user"), QStringLiteral("2"), QStringLiteral("--go-on"), QStringLiteral("factory") };
+    const ClientRun refused = runClient(tcp() + factory);
+    QVERIFY2(refused.lines.contains(QStringLiteral("auth 2")), qPrintable(refused.lines.join(QLatin1Char('|'))));
+    QCOMPARE(m_asked, QStringList{ QStringLiteral("127.0.0.1") });
+    const ClientRun again = runClient(tcp() + factory);
+    QVERIFY2(again.lines.contains(QStringLiteral("auth 2")), qPrintable(again.lines.join(QLatin1Char('|'))));
+    QCOMPARE(m_asked.size(), 1);
+    QTRY_VERIFY2(logText().contains(QStringLiteral("download from 127.0.0.1 not asked at the panel: refused or unanswered there lately")),
+                 qPrintable(logText()));
 }
 
 QTEST_MAIN(tst_PcLinkServer)

@@ -808,13 +808,12 @@ void tst_SupervisorProjectDownload::projectAndLogsLeaveOnlyWhenTheOperatorSaysYe
     };
     const QStringList upload{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("upload"), out };
     const QStringList logs{ QStringLiteral("--user"), QStringLiteral("3"), QStringLiteral("fetch"), QStringLiteral("logs") };
+    // A No pauses the address's questions: it comes last.
     const QList<Step> steps{
-        { upload, false, QStringLiteral("upload to 127.0.0.1"), QStringLiteral("project"),
-          QStringLiteral("result 1 GET needs the upload right") },
         { upload, true, QStringLiteral("upload to 127.0.0.1"), QStringLiteral("project"), QStringLiteral("result 0 uploaded") },
+        { logs, true, QStringLiteral("history upload to 127.0.0.1"), QStringLiteral("history"), QStringLiteral("file run.log 9") },
         { logs, false, QStringLiteral("history upload to 127.0.0.1"), QStringLiteral("history"),
           QStringLiteral("result 1 FETCH needs the upload history right") },
-        { logs, true, QStringLiteral("history upload to 127.0.0.1"), QStringLiteral("history"), QStringLiteral("file run.log 9") },
     };
     for (const Step &step : steps) {
         const QString name = step.asked.section(QLatin1Char(' '), 0, 0) + (step.yes ? QStringLiteral("_yes") : QStringLiteral("_no"));
@@ -853,6 +852,18 @@ void tst_SupervisorProjectDownload::projectAndLogsLeaveOnlyWhenTheOperatorSaysYe
         // The question goes with the answer.
         QTRY_VERIFY_WITH_TIMEOUT(!newWhiteBox(before, grabDisplay()).isValid(), scaledMs(10000));
     }
+    // Right after the No, the same address is refused unasked, and the log says so.
+    const int from = readText(logFile).size();
+    QProcess pc;
+    pc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pc.start(QStringLiteral("/usr/bin/python3"), QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT), QStringLiteral("--tcp"),
+                                                              QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--go-on") }
+                                                     + upload);
+    QTRY_VERIFY_WITH_TIMEOUT(pc.state() == QProcess::NotRunning, scaledMs(10000));
+    QVERIFY(QString::fromUtf8(pc.readAllStandardOutput()).contains(QStringLiteral("auth 2")));
+    QTRY_VERIFY2_WITH_TIMEOUT(readText(logFile).mid(from).contains(QStringLiteral("upload to 127.0.0.1 not asked at the panel")),
+                              qPrintable(readText(logFile).mid(from)), scaledMs(10000));
+    QVERIFY(!readText(logFile).mid(from).contains(QStringLiteral(" asked at the panel\n")));
 }
 
 int main(int argc, char **argv)

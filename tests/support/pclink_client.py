@@ -38,6 +38,7 @@ TYPES = {"HELLO": 0x01, "AUTH": 0x02, "PUT": 0x03, "DATA": 0x04, "GET": 0x05,
          "STOP": 0x0A, "START": 0x0B, "TUNNEL": 0x0C, "END": 0x0D,
          "DISCOVER": 0x10, "RESULT": 0x80, "HELLOANSWER": 0x81}
 MAX_FRAME = 61440
+LOGON_ANSWER_S = 120
 CHUNK = 32768
 
 
@@ -135,11 +136,15 @@ def logon(link, args):
     entry = hello["users"][args.user]
     p = proof(args.password, entry, bytes.fromhex(hello["nonce"])) if entry["state"] == "set" else ""
     link.send(frame(TYPES["AUTH"], json.dumps({"user": args.user, "proof": p}).encode()))
-    _, payload = link.read_frame()
+    # The panel may ask its operator, after a question open before this one.
+    _, payload = link.read_frame(timeout=LOGON_ANSWER_S)
     code = json.loads(payload)["code"]
     print("auth %d" % code, flush=True)
     if code != 0 and not args.go_on:
         sys.exit(1)
+    if args.pause_after_logon:
+        print("paused", flush=True)
+        time.sleep(args.pause_after_logon)
     return hello
 
 
@@ -293,6 +298,10 @@ def main():
     parser.add_argument("--no-auth", action="store_true")
     # Goes on with the request after a refused AUTH (what the panel answers then).
     parser.add_argument("--go-on", action="store_true")
+    # Reads the screen between the log-on and the request.
+    parser.add_argument("--pause-after-logon", type=float, default=0)
+    # Logs off (END) after the command, printing "end CODE".
+    parser.add_argument("--end", action="store_true")
     sub = parser.add_subparsers(dest="command", required=True)
     sub.add_parser("hello")
     d = sub.add_parser("download")
@@ -323,6 +332,18 @@ def main():
     p.add_argument("json")
     args = parser.parse_args()
     link = Link(args)
+    code = run(link, args)
+    if args.end and code != 9:
+        try:
+            link.send(frame(TYPES["END"]))
+            _, payload = link.read_frame(timeout=10)
+            print("end %d" % json.loads(payload)["code"], flush=True)
+        except (Closed, TimeoutError):
+            print("end closed", flush=True)
+    return code
+
+
+def run(link, args):
     try:
         if args.command == "raw":
             if not args.no_auth:

@@ -2,6 +2,7 @@
 
 #include "BaseDriver.h"
 #include "PcLinkVerifier.h"
+#include "ServerAutoRun.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
@@ -146,8 +147,15 @@ int PanelLinkClient::logon(int user, const QString &password)
     const QJsonObject request{ { QStringLiteral("user"), user }, { QStringLiteral("proof"), proof } };
     if (!send(PcLinkFrameCodec::Auth, QJsonDocument(request).toJson(QJsonDocument::Compact)))
         return -1;
-    // The panel may ask its operator first.
-    return result(nullptr, 45000);
+    // The panel may ask its operator first, after a question open before it.
+    return result(nullptr, ServerAutoRun::kLogonAnswerMs);
+}
+
+int PanelLinkClient::logOff()
+{
+    if (!send(PcLinkFrameCodec::End, QByteArray()))
+        return -1;
+    return result(nullptr, 5000);
 }
 
 int PanelLinkClient::download(const QString &file, const QString &kind, const std::function<void(int)> &progress)

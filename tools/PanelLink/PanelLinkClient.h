@@ -24,6 +24,9 @@ public:
 
     bool hello(QJsonObject *answer = nullptr);
     int logon(int user, const QString &password);
+    // END: the panel takes back the right given at the log-on (on a serial
+    // line it would stay with the line for the next tool until it idles).
+    int logOff();
     int download(const QString &file, const QString &kind, const std::function<void(int)> &progress = {});
     // Paces the DATA frames of a download to `bytesPerSecond` (0: as fast
     // as the link takes them), as over a slow line.

@@ -14,6 +14,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
 
 #include <cstdio>
 #include <memory>
@@ -87,6 +88,8 @@ int main(int argc, char *argv[])
     const int logon = client.logon(parser.value(QStringLiteral("user")).toInt(), qEnvironmentVariable("PANEL_LINK_PASSWORD"));
     if (logon != 0)
         return report(logon, client.errorString().isEmpty() ? QStringLiteral("logon refused") : client.errorString());
+    // Whatever the command's way out, the right goes back with it.
+    const auto logOff = qScopeGuard([&client] { client.logOff(); });
     if (command == QLatin1String("download") && args.size() == 2) {
         const QString kind = parser.isSet(QStringLiteral("firmware")) ? QStringLiteral("firmware") : QStringLiteral("project");
         client.setRateLimit(parser.value(QStringLiteral("rate")).toLongLong() * 1024);

@@ -25,6 +25,9 @@ public:
     // refused log-ons do not count). Negative while a request runs.
     qint64 idleMs() const;
 
+    // Whether a user held a right when the last request was answered.
+    bool loggedOn() const { return m_loggedOn.load(); }
+
     // The server's word: end at the next wait for a request (never within one).
     void askToEnd() { m_endAsked.store(true); }
     bool endAsked() const { return m_endAsked.load(); }

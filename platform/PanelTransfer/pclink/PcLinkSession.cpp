@@ -3,6 +3,7 @@
 #include "BaseDriver.h"
 #include "PanelDebug.h"
 #include "PcLinkActivity.h"
+#include "PcLinkQuestionGate.h"
 #include "PcLinkSettings.h"
 #include "ClientRemoteCall.h"
 #include "FileSync.h"
@@ -167,16 +168,17 @@ void PcLinkSession::run()
 {
     PcLinkFrameCodec::Frame frame;
     for (;;) {
-        // The serial line is never idle for long enough to end: it stays.
-        if (!readFrame(&frame, m_network ? PcLinkSettings::instance().idleMs() : -1, true)) {
-            if (m_frameError && !m_network && !m_stopping()) {
-                // Out of step on the line: drop what came and wait for a new frame.
-                m_codec.reset();
-                m_frameError = false;
-                m_link->flush(BaseDriver::FlushInput);
-                continue;
-            }
-            return;
+        if (!readFrame(&frame, PcLinkSettings::instance().idleMs(), true)) {
+            if (m_network || m_stopping() || !(m_frameError || m_idleExpired))
+                return;
+            // The serial line stays, but whoever holds it may have changed:
+            // a right ends with its client's step out of line or silence.
+            dropRight(m_frameError ? "a frame error" : "the line was idle");
+            m_codec.reset();
+            m_frameError = false;
+            m_idleExpired = false;
+            m_link->flush(BaseDriver::FlushInput);
+            continue;
         }
         if (m_activity)
             m_activity->requestCame();
@@ -188,8 +190,17 @@ void PcLinkSession::run()
     }
 }
 
+void PcLinkSession::dropRight(const char *why)
+{
+    if (m_user >= 0)
+        PANEL_DEBUG << "PC link" << m_peer << "user" << m_user << "logged off:" << why;
+    m_user = -1;
+    m_nonce.clear();
+}
+
 bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs, bool endable)
 {
+    m_idleExpired = false;
     QDeadlineTimer idle(idleMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(idleMs));
     for (;;) {
         switch (m_codec.next(frame)) {
@@ -207,7 +218,11 @@ bool PcLinkSession::readFrame(PcLinkFrameCodec::Frame *frame, int idleMs, bool e
         case PcLinkFrameCodec::NeedMore:
             break;
         }
-        if (m_stopping() || idle.hasExpired() || (endable && m_activity && m_activity->endAsked()))
+        if (idle.hasExpired()) {
+            m_idleExpired = true;
+            return false;
+        }
+        if (m_stopping() || (endable && m_activity && m_activity->endAsked()))
             return false;
         const int n = m_link->read(m_chunk.data(), m_chunk.size());
         if (n < 0)
@@ -244,6 +259,10 @@ PcLinkSession::Step PcLinkSession::handle(const PcLinkFrameCodec::Frame &frame)
         return runtimeControl(true);
     case PcLinkFrameCodec::Tunnel:
         return tunnel(frame.payload);
+    case PcLinkFrameCodec::End:
+        // The tool is done: nothing it was given stays with the link.
+        dropRight("END");
+        return sendResult(Ok, QStringLiteral("logged off")) ? Step::Go : Step::End;
     default:
         return sendResult(Unsupported, QStringLiteral("unsupported request")) ? Step::Go : Step::End;
     }
@@ -313,7 +332,11 @@ PcLinkSession::Step PcLinkSession::auth(const QByteArray &payload)
     case PcLinkVerifier::Empty:
         // Every panel comes without these passwords: the right is the
         // operator's to give, on every link, for as long as none is set.
-        if (!askedAtThePanel(user)) {
+        QString notAsked;
+        if (!askedAtThePanel(user, &notAsked)) {
+            if (!notAsked.isEmpty())
+                return sendResult(OperatorRefused, QStringLiteral("not asked at the panel: ") + notAsked) ? Step::Go
+                                                                                                      : Step::End;
             PANEL_WARNING << "PC link" << m_peer << "user" << user
                           << "has no password and was not accepted at the panel: refused";
             return sendResult(OperatorRefused, QStringLiteral("refused at the panel")) ? Step::Go : Step::End;
@@ -324,20 +347,58 @@ PcLinkSession::Step PcLinkSession::auth(const QByteArray &payload)
     return sendResult(Ok) ? Step::Go : Step::End;
 }
 
-bool PcLinkSession::askedAtThePanel(int user)
+bool PcLinkSession::askedAtThePanel(int user, QString *notAsked)
 {
     PcLinkSettings &settings = PcLinkSettings::instance();
     const ServerAutoRun::AccessQuestion ask = settings.confirmAccess();
     if (!ask)
         return false;
-    if (!settings.beginQuestion()) {
-        PANEL_WARNING << "PC link" << m_peer << "user" << user << "not asked: another question is open at the panel";
+    PcLinkQuestionGate &gate = settings.questions();
+    qint64 pauseLeftMs = 0;
+    const PcLinkQuestionGate::Turn turn = gate.take(m_peer, m_stopping, &pauseLeftMs);
+    if (turn != PcLinkQuestionGate::Turn::Ask) {
+        *notAsked = notAskedText(int(turn), pauseLeftMs);
+        tellNotAsked(user, *notAsked);
         return false;
     }
-    const auto questionClosed = qScopeGuard([&settings] { settings.endQuestion(); });
+    bool accepted = false;
+    const auto questionClosed = qScopeGuard([&] { gate.done(m_peer, accepted); });
     const QString peer = m_peer;
-    return askInGui([ask, peer, user](const std::function<void(bool)> &reply) { ask(peer, user, reply); },
-                    ServerAutoRun::kConfirmTimeoutMs, m_stopping);
+    accepted = askInGui([ask, peer, user](const std::function<void(bool)> &reply) { ask(peer, user, reply); },
+                        gate.bounds().answerWaitMs, m_stopping);
+    return accepted;
+}
+
+QString PcLinkSession::notAskedText(int turn, qint64 pauseLeftMs)
+{
+    switch (PcLinkQuestionGate::Turn(turn)) {
+    case PcLinkQuestionGate::Turn::PeerPaused:
+        return QStringLiteral("refused or unanswered there lately; asked again in %1 s").arg((pauseLeftMs + 999) / 1000);
+    case PcLinkQuestionGate::Turn::PeerAsking:
+        return QStringLiteral("a question for this address is open");
+    case PcLinkQuestionGate::Turn::NoTurn:
+        return QStringLiteral("other questions kept the panel busy");
+    default:
+        return QStringLiteral("the link stops");
+    }
+}
+
+void PcLinkSession::tellNotAsked(int user, const QString &reason)
+{
+    // A peer that keeps trying is told every time, but logged in a line
+    // now and then, with the count of the refusals since.
+    PcLinkSettings &settings = PcLinkSettings::instance();
+    const int untold = settings.questions().refusalToLog(m_peer);
+    if (untold < 0)
+        return;
+    const QString said = untold == 0 ? reason : QStringLiteral("%1 (and %2 times since the last line)").arg(reason).arg(untold);
+    PANEL_WARNING << "PC link" << m_peer << "user" << user << "not asked at the panel:" << said;
+    const ServerAutoRun::AccessRefusal told = settings.accessRefused();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!told || !app)
+        return;
+    const QString peer = m_peer;
+    QMetaObject::invokeMethod(app, [told, peer, user, said] { told(peer, user, said); }, Qt::QueuedConnection);
 }
 
 bool PcLinkSession::mayDownload() const
@@ -527,7 +588,7 @@ PcLinkSession::Step PcLinkSession::sendFile(QFile &file)
 PcLinkSession::Step PcLinkSession::clock(const QByteArray &payload)
 {
     if (!mayDownload())
-        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+        return sendResult(NotAuthorised, QStringLiteral("not authorised")) ? Step::Go : Step::End;
     bool ok = false;
     const QJsonObject request = objectOf(payload, &ok);
     const QDateTime when = QDateTime::fromString(request.value(QStringLiteral("time")).toString(),
@@ -541,7 +602,7 @@ PcLinkSession::Step PcLinkSession::clock(const QByteArray &payload)
 PcLinkSession::Step PcLinkSession::factory()
 {
     if (!mayDownload())
-        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+        return sendResult(NotAuthorised, QStringLiteral("not authorised")) ? Step::Go : Step::End;
     post(TransferEvent::FactoryTest, 0);
     return sendResult(Ok) ? Step::Go : Step::End;
 }
@@ -549,7 +610,7 @@ PcLinkSession::Step PcLinkSession::factory()
 PcLinkSession::Step PcLinkSession::uploadSetting(const QByteArray &payload)
 {
     if (m_user < 0)
-        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+        return sendResult(NotAuthorised, QStringLiteral("not authorised")) ? Step::Go : Step::End;
     bool ok = false;
     const bool substitute = objectOf(payload, &ok).value(QStringLiteral("substitute")).toBool(true);
     const auto check = PcLinkSettings::instance().uploadSettingCheck();
@@ -560,7 +621,7 @@ PcLinkSession::Step PcLinkSession::uploadSetting(const QByteArray &payload)
 PcLinkSession::Step PcLinkSession::runtimeControl(bool start)
 {
     if (!mayDownload())
-        return sendResult(NotAuthorised) ? Step::Go : Step::End;
+        return sendResult(NotAuthorised, QStringLiteral("not authorised")) ? Step::Go : Step::End;
     const auto call = start ? PcLinkSettings::instance().startRuntime() : PcLinkSettings::instance().stopRuntime();
     const bool done = call && callInGui([call] { call(); return true; }, 60000, m_stopping);
     return sendResult(done ? Ok : Busy) ? Step::Go : Step::End;

@@ -16,7 +16,8 @@ class QObject;
 // (internal) One PC tool's conversation on a link, run in the server's
 // thread: HELLO gives the nonce and each user's salt and count, AUTH proves a
 // password, the requests check the right of the user logged on. A frame
-// error ends a network session (the link is closed) and resets a serial one.
+// error ends a network session (the link is closed) and resets a serial one;
+// on the serial line END, a frame error and the idle bound end the right.
 class QFile;
 
 class PcLinkSession
@@ -78,8 +79,14 @@ private:
     // port or a lost PC; RESULT says which (none for a lost PC).
     Step relay(BaseDriver *port, int idleMs);
 
-    // A log-on to a right without a password: the operator at the panel decides.
-    bool askedAtThePanel(int user);
+    // A log-on to a right without a password: the operator at the panel
+    // decides, when the panel may be asked; `notAsked` says why it was not.
+    bool askedAtThePanel(int user, QString *notAsked);
+    static QString notAskedText(int turn, qint64 pauseLeftMs);
+    // Logged here and told to the supervisor, for its own log.
+    void tellNotAsked(int user, const QString &reason);
+    // The right given to this link ends (and the nonce with it).
+    void dropRight(const char *why);
     bool mayDownload() const;
     bool sendFrame(quint8 type, const QByteArray &payload);
     bool sendResult(int code, const QString &text = QString(), const QByteArray &extraJson = QByteArray());
@@ -103,6 +110,7 @@ private:
     QByteArray m_nonce;
     int m_user = -1;
     bool m_frameError = false;
+    bool m_idleExpired = false;
     PcLinkActivity *m_activity = nullptr;
 };
 

@@ -75,6 +75,7 @@ PCLINK_CALLBACK(uploadCheck, setUploadCheck, m_uploadCheck, std::function<bool()
 PCLINK_CALLBACK(stopRuntime, setStopRuntime, m_stopRuntime, std::function<void()>)
 PCLINK_CALLBACK(startRuntime, setStartRuntime, m_startRuntime, std::function<void()>)
 PCLINK_CALLBACK(confirmAccess, setConfirmAccess, m_confirmAccess, ServerAutoRun::AccessQuestion)
+PCLINK_CALLBACK(accessRefused, setAccessRefused, m_accessRefused, ServerAutoRun::AccessRefusal)
 PCLINK_CALLBACK(lendPort, setLendPort, m_lendPort, std::function<int(int, bool)>)
 
 #undef PCLINK_CALLBACK
@@ -176,19 +177,4 @@ void PcLinkSettings::endTransfer()
 {
     QMutexLocker locker(&m_lock);
     m_transferring = false;
-}
-
-bool PcLinkSettings::beginQuestion()
-{
-    QMutexLocker locker(&m_lock);
-    if (m_asking)
-        return false;
-    m_asking = true;
-    return true;
-}
-
-void PcLinkSettings::endQuestion()
-{
-    QMutexLocker locker(&m_lock);
-    m_asking = false;
 }

@@ -1,6 +1,7 @@
 #ifndef PCLINKSETTINGS_H
 #define PCLINKSETTINGS_H
 
+#include "PcLinkQuestionGate.h"
 #include "PcLinkVerifier.h"
 #include "ServerAutoRun.h"
 
@@ -64,10 +65,10 @@ public:
     int tunnelIdleMs() const;
     void setTimeouts(int idleMs, int updateMs, int tunnelIdleMs);
 
-    // One question at the panel at a time across the links: a second log-on
-    // without a password is refused while one is open.
-    bool beginQuestion();
-    void endQuestion();
+    // Who may be asked at the panel, and when (one gate across the links).
+    PcLinkQuestionGate &questions() { return m_questions; }
+    ServerAutoRun::AccessRefusal accessRefused() const;
+    void setAccessRefused(ServerAutoRun::AccessRefusal f);
 
     // One tunnel per serial port (1..3) across the links.
     bool claimPort(int port);
@@ -89,17 +90,18 @@ private:
     std::function<void()> m_stopRuntime;
     std::function<void()> m_startRuntime;
     ServerAutoRun::AccessQuestion m_confirmAccess;
+    ServerAutoRun::AccessRefusal m_accessRefused;
     std::function<int(int, bool)> m_lendPort;
     quint64 m_resultCount = 0;
     unsigned short m_result = 0;
     bool m_downloadWhole = false;
     quint32 m_downloadCrc = 0;
     bool m_transferring = false;
-    bool m_asking = false;
     int m_idleMs = 30000;
     int m_updateMs = 15 * 60 * 1000;
     int m_tunnelIdleMs = 60000;
     bool m_portsLent[4] = {};
+    PcLinkQuestionGate m_questions;
 };
 
 #endif

@@ -4,12 +4,15 @@
 #include "PasswordDigest.h"
 #include "PeerProcess.h"
 #include "PcLinkFrameCodec.h"
+#include "PcLinkQuestionGate.h"
 #include "PtyPair.h"
 #include "ServerAutoRun.h"
 #include "TransferEvent.h"
 #include "UartDriver.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,6 +95,52 @@ QString lineStarting(const ClientRun &run, const QString &prefix)
     return QString();
 }
 
+// A client bound to `address` that sends HELLO and AUTH (empty proof) for
+// `user` at once and takes the RESULT of the AUTH.
+class StrangerSocket
+{
+public:
+    StrangerSocket(const QString &address, quint16 port, int user)
+    {
+        m_took.start();
+        // Taken as it comes: the time to the answer is the panel's.
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { answered(); });
+        m_socket.bind(QHostAddress(address));
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        m_socket.write(PcLinkFrameCodec::encode(PcLinkFrameCodec::Hello, QByteArray())
+                       + PcLinkFrameCodec::encode(PcLinkFrameCodec::Auth,
+                                                  QStringLiteral(R"({"user":%1,"proof":""})").arg(user).toLatin1()));
+    }
+    bool answered()
+    {
+        if (m_code >= 0)
+            return true;
+        m_codec.append(m_socket.readAll());
+        PcLinkFrameCodec::Frame frame;
+        while (m_codec.next(&frame) == PcLinkFrameCodec::Whole) {
+            if (frame.type != PcLinkFrameCodec::Result)
+                continue;
+            const QJsonObject answer = QJsonDocument::fromJson(frame.payload).object();
+            m_code = answer.value(QStringLiteral("code")).toInt();
+            m_text = answer.value(QStringLiteral("text")).toString();
+            m_after = m_took.elapsed();
+            return true;
+        }
+        return false;
+    }
+    int code() const { return m_code; }
+    QString text() const { return m_text; }
+    qint64 answeredAfterMs() const { return m_after; }
+
+private:
+    QTcpSocket m_socket;
+    PcLinkFrameCodec m_codec;
+    QElapsedTimer m_took;
+    int m_code = -1;
+    QString m_text;
+    qint64 m_after = -1;
+};
+
 QByteArray someArchive(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -129,7 +178,13 @@ private slots:
     void builtInPasswordRefusesItsUser();
     void emptyPasswordIsAskedAtThePanel_data();
     void emptyPasswordIsAskedAtThePanel();
-    void oneQuestionAtATime();
+    void questionsTakeTurns();
+    void questionGatePaces_data();
+    void questionGatePaces();
+    void strangerCannotHoldTheQuestion();
+    void serialRightEnds_data();
+    void serialRightEnds();
+    void loggedOnToolOutlastsChurn();
     void crowdedLinkMakesRoom_data();
     void crowdedLinkMakesRoom();
     void panelLinkToolRoundTrip();
@@ -165,6 +220,7 @@ private:
     QStringList m_confirmAsked;   // "<peer> <user>" of each question
     bool m_holdAnswers = false;   // the operator answers later, through m_heldAnswers
     QList<ServerAutoRun::AccessAnswer> m_heldAnswers;
+    QStringList m_notAsked;       // "<peer> <user> <reason>" of each refusal told unasked
     QMutex m_lentLock;
     QStringList m_lent;
     QString m_com2;
@@ -203,6 +259,12 @@ void tst_PcLink::init()
     });
     m_holdAnswers = false;
     m_heldAnswers.clear();
+    // Every case starts with no pause and no question counted.
+    ServerAutoRun::setQuestionBounds({});
+    m_notAsked.clear();
+    ServerAutoRun::setFuncAccessRefused([this](const QString &peer, int user, const QString &reason) {
+        m_notAsked.append(QStringLiteral("%1 %2 %3").arg(peer).arg(user).arg(reason));
+    });
     ServerAutoRun::setFuncConfirmAccess([this](const QString &peer, int user, const ServerAutoRun::AccessAnswer &answer) {
         m_confirmAsked.append(QStringLiteral("%1 %2").arg(peer).arg(user));
         if (m_holdAnswers)
@@ -691,10 +753,11 @@ void tst_PcLink::emptyPasswordIsAskedAtThePanel()
     }
 }
 
-// The operator is asked one question at a time: a second log-on without a
-// password while one waits is refused at once, unasked; once the first is
-// answered (late, as an operator does) the next one is asked again.
-void tst_PcLink::oneQuestionAtATime()
+// One question at a time: a log-on from another address waits its turn and
+// is asked once the open question is answered (late, as an operator does);
+// one from the address already asked about is refused at once, unasked, and
+// the supervisor is told why.
+void tst_PcLink::questionsTakeTurns()
 {
     ServerAutoRun::setPassword(ServerAutoRun::UserUpload, QString());
     ServerAutoRun::setPassword(ServerAutoRun::UserUploadHistory, QString());
@@ -706,17 +769,210 @@ void tst_PcLink::oneQuestionAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(m_heldAnswers.size(), 1, 30000);
     const QStringList history{ QStringLiteral("--user"), QStringLiteral("3"), QStringLiteral("--go-on"), QStringLiteral("fetch"),
                                QStringLiteral("logs") };
-    const ClientRun second = runClient(tcpArgs() + history);
-    QCOMPARE(lineStarting(second, QStringLiteral("auth ")), QStringLiteral("auth 2"));
+    const ClientRun sameAddress = runClient(tcpArgs() + history);
+    QCOMPARE(lineStarting(sameAddress, QStringLiteral("auth ")), QStringLiteral("auth 2"));
+    QTRY_COMPARE(m_notAsked.size(), 1);
+    QVERIFY2(m_notAsked.first().startsWith(QStringLiteral("127.0.0.1 3 a question for this address is open")),
+             qPrintable(m_notAsked.first()));
+    // 127.0.0.2 is this host too: another address, the client bound to it.
+    StrangerSocket other(QStringLiteral("127.0.0.2"), m_port, 3);
+    // It waits: no answer while the first question is open.
+    QVERIFY(!QTest::qWaitFor([&] { return other.answered(); }, 1000));
     QCOMPARE(m_confirmAsked, QStringList{ QStringLiteral("127.0.0.1 1") });
     m_heldAnswers.takeFirst()(true);
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(QString::fromUtf8(first.readAllStandardOutput()).contains(QStringLiteral("auth 0")));
-    m_holdAnswers = false;
+    QTRY_COMPARE_WITH_TIMEOUT(m_heldAnswers.size(), 1, 30000);
+    QCOMPARE(m_confirmAsked, QStringList({ QStringLiteral("127.0.0.1 1"), QStringLiteral("127.0.0.2 3") }));
+    m_heldAnswers.takeFirst()(true);
+    QTRY_VERIFY(other.answered());
+    QCOMPARE(other.code(), 0);
+}
+
+void tst_PcLink::questionGatePaces_data()
+{
+    // Steps, one per word: "A?" A takes its turn (no wait) and is to be
+    // asked; "A~" A is refused for its pause; "A=" A has a question open;
+    // "A!" no turn for A within the wait; "A+" / "A-" the question about A
+    // is answered Yes / No or not at all; "9000" the clock moves on 9 s.
+    // Bounds: first pause 10 s, longest 40 s, 4 questions a minute.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("a refusal pauses its peer, and no other") << "A? A- A~ B? B+ 9999 A~ 1 A? A+";
+    QTest::newRow("the pause doubles up to its bound") << "A? A- 10000 A? A- 19999 A~ 1 A? A- 40000 A? A- 39999 A~ 1 A?";
+    QTest::newRow("a Yes starts afresh") << "A? A- 10000 A? A+ A? A- 9999 A~ 1 A?";
+    QTest::newRow("a long quiet spell starts afresh") << "A? A- 10000 A? A- 20000 40001 A? A- 9999 A~ 1 A?";
+    QTest::newRow("one question at a time") << "A? A= B! A+ B?";
+    QTest::newRow("four questions a minute") << "A? A+ B? B+ C? C+ D? D+ E! 59999 E! 1 E?";
+}
+
+// The gate alone, on a clock of the test's: the pauses and the pace.
+void tst_PcLink::questionGatePaces()
+{
+    QFETCH(QString, steps);
+    qint64 now = 1000000;
+    PcLinkQuestionGate gate([&now] { return now; });
+    ServerAutoRun::QuestionBounds bounds;
+    bounds.firstPauseMs = 10000;
+    bounds.maxPauseMs = 40000;
+    bounds.windowMs = 60000;
+    bounds.perWindow = 4;
+    bounds.turnWaitMs = 0;
+    gate.setBounds(bounds);
+    using Turn = PcLinkQuestionGate::Turn;
+    const QHash<QChar, Turn> expected{ { QLatin1Char('?'), Turn::Ask }, { QLatin1Char('~'), Turn::PeerPaused },
+                                       { QLatin1Char('='), Turn::PeerAsking }, { QLatin1Char('!'), Turn::NoTurn } };
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        if (step.at(0).isDigit()) {
+            now += step.toLongLong();
+            continue;
+        }
+        const QString peer = step.left(1);
+        const QChar what = step.at(1);
+        if (what == QLatin1Char('+') || what == QLatin1Char('-')) {
+            gate.done(peer, what == QLatin1Char('+'));
+            continue;
+        }
+        QVERIFY2(gate.take(peer, {}) == expected.value(what), qPrintable(step));
+    }
+}
+
+// A stranger that logs on as user 1 every half second, with nobody at the
+// panel: it is asked about at most twice, refused at once in between (each
+// refusal told to the supervisor, a line now and then), while the PC tool at
+// another address waits its turn and gets a question of its own, whose
+// refusal takes the question's time. Bounds shortened through the seam.
+void tst_PcLink::strangerCannotHoldTheQuestion()
+{
+    ServerAutoRun::setPassword(ServerAutoRun::UserUpload, QString());
+    ServerAutoRun::QuestionBounds bounds;
+    bounds.answerWaitMs = 3000;
+    bounds.firstPauseMs = 6000;
+    bounds.maxPauseMs = 60000;
+    bounds.turnWaitMs = 20000;
+    ServerAutoRun::setQuestionBounds(bounds);
+    m_holdAnswers = true;   // and never answered
+    startTcp();
+    std::vector<std::unique_ptr<StrangerSocket>> tries;
+    QList<qint64> refusedWithinMs;   // each unasked refusal: AUTH to answer
+    int stillOpen = 0;
+    QTimer again;
+    connect(&again, &QTimer::timeout, this, [&] {
+        for (auto it = tries.begin(); it != tries.end();) {
+            if (!(*it)->answered()) {
+                ++it;
+                continue;
+            }
+            if ((*it)->text().startsWith(QStringLiteral("not asked")))
+                refusedWithinMs << (*it)->answeredAfterMs();
+            it = tries.erase(it);
+        }
+        tries.push_back(std::make_unique<StrangerSocket>(QStringLiteral("127.0.0.2"), m_port, 1));
+    });
+    again.start(500);
+    QElapsedTimer run;
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_confirmAsked.contains(QStringLiteral("127.0.0.2 1")), 10000);
+    QElapsedTimer toolTook;
+    toolTook.start();
+    const ClientRun tool = runClient(tcpArgs() + QStringList{ QStringLiteral("--user"), QStringLiteral("1"), QStringLiteral("hello") });
+    const qint64 toolMs = toolTook.elapsed();
+    QCOMPARE(lineStarting(tool, QStringLiteral("auth ")), QStringLiteral("auth 2"));
+    QVERIFY2(toolMs >= bounds.answerWaitMs, qPrintable(QString::number(toolMs)));
+    QVERIFY(m_confirmAsked.contains(QStringLiteral("127.0.0.1 1")));
+    // The stranger keeps trying for the whole run.
+    QVERIFY(QTest::qWaitFor([&] { return run.elapsed() >= 15000; }, 20000));
+    again.stop();
+    for (const auto &t : tries)
+        stillOpen += t->answered() ? 0 : 1;
+    QVERIFY2(m_confirmAsked.count(QStringLiteral("127.0.0.2 1")) <= 2, qPrintable(m_confirmAsked.join(QLatin1Char('|'))));
+    QVERIFY2(refusedWithinMs.size() >= 10, qPrintable(QString::number(refusedWithinMs.size())));
+    QVERIFY2(*std::max_element(refusedWithinMs.begin(), refusedWithinMs.end()) < 2000,
+             qPrintable(QString::number(*std::max_element(refusedWithinMs.begin(), refusedWithinMs.end()))));
+    QVERIFY(stillOpen <= 2);
+    // Told each time, logged a line now and then with the count left out.
+    const QStringList told = m_notAsked.filter(QStringLiteral("127.0.0.2 1 "));
+    QVERIFY2(!told.isEmpty() && told.size() < refusedWithinMs.size(), qPrintable(told.join(QLatin1Char('|'))));
+    QVERIFY2(!told.filter(QStringLiteral("times since the last line")).isEmpty(), qPrintable(told.join(QLatin1Char('|'))));
+}
+
+void tst_PcLink::serialRightEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("END") << "end";
+    QTest::newRow("a frame error") << "frame error";
+    QTest::newRow("the idle bound") << "idle";
+}
+
+// On the serial line a right given at the panel ends with its client: at
+// END, at a frame error, after the line's idle bound. A later client that
+// sends no HELLO and no AUTH is not authorised, and nothing reaches the panel.
+void tst_PcLink::serialRightEnds()
+{
+    QFETCH(QString, ending);
+    ServerAutoRun::setPassword(ServerAutoRun::UserDownload, QString());
+    // Idle ends the right after 2 s here; 30 s on a panel.
+    ServerAutoRun::setTimeouts(ending == QLatin1String("idle") ? 2000 : 30000, 20000);
     m_confirmAnswer = true;
-    const ClientRun third = runClient(tcpArgs() + history);
-    QCOMPARE(lineStarting(third, QStringLiteral("auth ")), QStringLiteral("auth 0"));
-    QCOMPARE(m_confirmAsked, QStringList({ QStringLiteral("127.0.0.1 1"), QStringLiteral("127.0.0.1 3") }));
+    MessageLog log;
+    PtyPair pty;
+    std::unique_ptr<UartDriver> uart;
+    const QStringList link = startLink(true, pty, uart);
+    QVERIFY2(!link.isEmpty(), qPrintable(pty.errorString()));
+    QStringList first = link + QStringList{ QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") };
+    if (ending == QLatin1String("end"))
+        first.prepend(QStringLiteral("--end"));
+    const ClientRun yes = runClient(first);
+    QCOMPARE(lineStarting(yes, QStringLiteral("result ")), QStringLiteral("result 0 "));
+    if (ending == QLatin1String("end"))
+        QVERIFY2(yes.lines.contains(QStringLiteral("end 0")), qPrintable(yes.lines.join(QLatin1Char('|'))));
+    QCOMPARE(m_confirmAsked, QStringList{ QStringLiteral("serial 2") });
+    QTRY_COMPARE(m_sink->events.size(), 1);
+    if (ending == QLatin1String("frame error")) {
+        QFile line(pty.second());
+        QVERIFY(line.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(line.write("XXXXXXXXXXXX"), qint64(12));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!log.messages(QtDebugMsg, QStringLiteral("logged off")).isEmpty(), 20000);
+    const QString clock = QString::fromLatin1(
+        PcLinkFrameCodec::encode(PcLinkFrameCodec::Clock, R"({"time":"2026-05-06 07:08:09"})").toHex());
+    const ClientRun bare = runClient(link + QStringList{ QStringLiteral("--no-auth"), QStringLiteral("raw"), clock });
+    QVERIFY2(bare.lines.contains(QStringLiteral(R"(frame 80 {"code":1,"text":"not authorised"})")),
+             qPrintable(bare.lines.join(QLatin1Char('|'))));
+    QCOMPARE(m_sink->events.size(), 1);
+    QCOMPARE(m_confirmAsked.size(), 1);
+    QVERIFY(m_server->stop());
+    m_server.reset();
+}
+
+// A logged-on PC tool that reads the screen for 10 s between two requests
+// keeps its session while a stranger opens a connection every half second
+// against the full link: the strangers' sessions give way to each other.
+void tst_PcLink::loggedOnToolOutlastsChurn()
+{
+    ServerAutoRun::setTimeouts(30000, 20000);
+    startTcp();
+    QProcess tool;
+    tool.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{ QStringLiteral(PANEL_PCLINK_CLIENT) } + tcpArgs()
+                   + QStringList{ QStringLiteral("--password"), QStringLiteral("pw2"), QStringLiteral("--pause-after-logon"),
+                                  QStringLiteral("10"), QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") });
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += tool.readAllStandardOutput()).contains("paused"), 30000);
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    QTimer again;
+    connect(&again, &QTimer::timeout, this, [&] {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->connectToHost(QHostAddress::LocalHost, m_port);
+    });
+    again.start(500);
+    QTRY_COMPARE_WITH_TIMEOUT(tool.state(), QProcess::NotRunning, 40000);
+    again.stop();
+    said += tool.readAllStandardOutput();
+    QVERIFY2(said.trimmed().endsWith("result 0"), said.constData());
+    // The churn was real: strangers' sessions were closed meanwhile.
+    const auto closed = std::count_if(strangers.begin(), strangers.end(),
+                                      [](const auto &s) { return s->state() != QAbstractSocket::ConnectedState; });
+    QVERIFY2(closed >= 2, qPrintable(QString::number(closed)));
 }
 
 namespace {
