@@ -849,6 +849,9 @@ void tst_PcLink::strangerCannotHoldTheQuestion()
     bounds.firstPauseMs = 6000;
     bounds.maxPauseMs = 60000;
     bounds.turnWaitMs = 20000;
+    // The pace across peers is the gate's own case: here the pauses alone
+    // keep the stranger off.
+    bounds.perWindow = 100;
     ServerAutoRun::setQuestionBounds(bounds);
     m_holdAnswers = true;   // and never answered
     startTcp();
@@ -917,6 +920,8 @@ void tst_PcLink::serialRightEnds()
     PtyPair pty;
     std::unique_ptr<UartDriver> uart;
     const QStringList link = startLink(true, pty, uart);
+    // The server stops before its line goes, however the case ends.
+    const auto stopFirst = qScopeGuard([this] { m_server.reset(); });
     QVERIFY2(!link.isEmpty(), qPrintable(pty.errorString()));
     QStringList first = link + QStringList{ QStringLiteral("clock"), QStringLiteral("2026-03-04 05:06:07") };
     if (ending == QLatin1String("end"))
@@ -940,8 +945,6 @@ void tst_PcLink::serialRightEnds()
              qPrintable(bare.lines.join(QLatin1Char('|'))));
     QCOMPARE(m_sink->events.size(), 1);
     QCOMPARE(m_confirmAsked.size(), 1);
-    QVERIFY(m_server->stop());
-    m_server.reset();
 }
 
 // A logged-on PC tool that reads the screen for 10 s between two requests
