@@ -149,6 +149,21 @@ private:
     bool m_held;
 };
 
+// Why a log-on was refused without a question, in the PC tool's words.
+QString notAskedText(PcLinkQuestionGate::Turn turn, qint64 pauseLeftMs)
+{
+    switch (turn) {
+    case PcLinkQuestionGate::Turn::PeerPaused:
+        return QStringLiteral("refused or unanswered there lately; asked again in %1 s").arg((pauseLeftMs + 999) / 1000);
+    case PcLinkQuestionGate::Turn::PeerAsking:
+        return QStringLiteral("a question for this address is open");
+    case PcLinkQuestionGate::Turn::NoTurn:
+        return QStringLiteral("other questions kept the panel busy");
+    default:
+        return QStringLiteral("the link stops");
+    }
+}
+
 } // namespace
 
 PcLinkSession::PcLinkSession(BaseDriver *link, bool network, const QString &peer, QObject *receiver,
@@ -357,7 +372,7 @@ bool PcLinkSession::askedAtThePanel(int user, QString *notAsked)
     qint64 pauseLeftMs = 0;
     const PcLinkQuestionGate::Turn turn = gate.take(m_peer, m_stopping, &pauseLeftMs);
     if (turn != PcLinkQuestionGate::Turn::Ask) {
-        *notAsked = notAskedText(int(turn), pauseLeftMs);
+        *notAsked = notAskedText(turn, pauseLeftMs);
         tellNotAsked(user, *notAsked);
         return false;
     }
@@ -367,20 +382,6 @@ bool PcLinkSession::askedAtThePanel(int user, QString *notAsked)
     accepted = askInGui([ask, peer, user](const std::function<void(bool)> &reply) { ask(peer, user, reply); },
                         gate.bounds().answerWaitMs, m_stopping);
     return accepted;
-}
-
-QString PcLinkSession::notAskedText(int turn, qint64 pauseLeftMs)
-{
-    switch (PcLinkQuestionGate::Turn(turn)) {
-    case PcLinkQuestionGate::Turn::PeerPaused:
-        return QStringLiteral("refused or unanswered there lately; asked again in %1 s").arg((pauseLeftMs + 999) / 1000);
-    case PcLinkQuestionGate::Turn::PeerAsking:
-        return QStringLiteral("a question for this address is open");
-    case PcLinkQuestionGate::Turn::NoTurn:
-        return QStringLiteral("other questions kept the panel busy");
-    default:
-        return QStringLiteral("the link stops");
-    }
 }
 
 void PcLinkSession::tellNotAsked(int user, const QString &reason)

@@ -82,7 +82,6 @@ private:
     // A log-on to a right without a password: the operator at the panel
     // decides, when the panel may be asked; `notAsked` says why it was not.
     bool askedAtThePanel(int user, QString *notAsked);
-    static QString notAskedText(int turn, qint64 pauseLeftMs);
     // Logged here and told to the supervisor, for its own log.
     void tellNotAsked(int user, const QString &reason);
     // The right given to this link ends (and the nonce with it).
