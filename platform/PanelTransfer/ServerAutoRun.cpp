@@ -297,6 +297,7 @@ void ServerAutoRun::startTcpSession(int fd, std::vector<std::unique_ptr<TcpSessi
         PANEL_DEBUG << "PC link: session of" << peer << "on port" << m_net->localPort();
         PcLinkSession link(&socket, true, peer, parent(), [this] { return stopRequested(); }, m_bufferSize);
         link.setActivity(&s->activity);
+        link.setPeerGone([&socket] { return socket.peerGone(); });
         link.run();
         PANEL_DEBUG << "PC link: session of" << peer << "ended";
         s->ended.store(true);

@@ -160,7 +160,7 @@ QString notAskedText(PcLinkQuestionGate::Turn turn, qint64 pauseLeftMs)
     case PcLinkQuestionGate::Turn::NoTurn:
         return QStringLiteral("other questions kept the panel busy");
     default:
-        return QStringLiteral("the link stops");
+        return QStringLiteral("the link stops or the PC tool left");
     }
 }
 
@@ -370,7 +370,8 @@ bool PcLinkSession::askedAtThePanel(int user, QString *notAsked)
         return false;
     PcLinkQuestionGate &gate = settings.questions();
     qint64 pauseLeftMs = 0;
-    const PcLinkQuestionGate::Turn turn = gate.take(m_peer, m_stopping, &pauseLeftMs);
+    const PcLinkQuestionGate::Turn turn =
+        gate.take(m_peer, [this] { return m_stopping() || (m_peerGone && m_peerGone()); }, &pauseLeftMs);
     if (turn != PcLinkQuestionGate::Turn::Ask) {
         *notAsked = notAskedText(turn, pauseLeftMs);
         tellNotAsked(user, *notAsked);

@@ -47,6 +47,10 @@ public:
     // server asks it to while it waits for a request.
     void setActivity(PcLinkActivity *activity) { m_activity = activity; }
 
+    // How a network session sees that its peer has left while it waits for
+    // its turn at the panel: no question is then asked for it.
+    void setPeerGone(std::function<bool()> gone) { m_peerGone = std::move(gone); }
+
     // Until the peer goes, the link fails, the server stops or asks it to end.
     void run();
 
@@ -103,6 +107,7 @@ private:
     QString m_peer;
     QObject *m_receiver;
     std::function<bool()> m_stopping;
+    std::function<bool()> m_peerGone;
     int m_maxFrame;
     PcLinkFrameCodec m_codec;
     QByteArray m_chunk;

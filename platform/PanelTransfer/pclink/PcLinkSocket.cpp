@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,4 +46,12 @@ QString PcLinkSocket::peerAddress() const
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof(text));
     return QString::fromLatin1(text);
+}
+
+bool PcLinkSocket::peerGone() const
+{
+    if (m_fd < 0)
+        return true;
+    pollfd p{ m_fd, POLLRDHUP, 0 };
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }

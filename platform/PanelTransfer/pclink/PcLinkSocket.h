@@ -21,6 +21,8 @@ public:
     void flush(flushMod) override {}
     // The peer's numeric address.
     QString peerAddress() const;
+    // True once the peer has closed or reset the connection (no wait).
+    bool peerGone() const;
 
 private:
     int m_fd;

@@ -754,9 +754,9 @@ void tst_PcLink::emptyPasswordIsAskedAtThePanel()
 }
 
 // One question at a time: a log-on from another address waits its turn and
-// is asked once the open question is answered (late, as an operator does);
-// one from the address already asked about is refused at once, unasked, and
-// the supervisor is told why.
+// is asked once the open question is answered (late, as an operator does),
+// unless its tool left meanwhile; one from the address already asked about
+// is refused at once, unasked, and the supervisor is told why.
 void tst_PcLink::questionsTakeTurns()
 {
     ServerAutoRun::setPassword(ServerAutoRun::UserUpload, QString());
@@ -774,10 +774,15 @@ void tst_PcLink::questionsTakeTurns()
     QTRY_COMPARE(m_notAsked.size(), 1);
     QVERIFY2(m_notAsked.first().startsWith(QStringLiteral("127.0.0.1 3 a question for this address is open")),
              qPrintable(m_notAsked.first()));
-    // 127.0.0.2 is this host too: another address, the client bound to it.
+    // 127.0.0.x are this host too: other addresses, the clients bound to them.
+    // One that leaves while it waits is never asked about.
+    auto leaving = std::make_unique<StrangerSocket>(QStringLiteral("127.0.0.3"), m_port, 3);
+    QVERIFY(!QTest::qWaitFor([&] { return leaving->answered(); }, 1000));
     StrangerSocket other(QStringLiteral("127.0.0.2"), m_port, 3);
     // It waits: no answer while the first question is open.
     QVERIFY(!QTest::qWaitFor([&] { return other.answered(); }, 1000));
+    leaving.reset();
+    QTRY_COMPARE(m_notAsked.filter(QStringLiteral("127.0.0.3 3 the link stops or the PC tool left")).size(), 1);
     QCOMPARE(m_confirmAsked, QStringList{ QStringLiteral("127.0.0.1 1") });
     m_heldAnswers.takeFirst()(true);
     QVERIFY(first.waitForFinished(30000));
