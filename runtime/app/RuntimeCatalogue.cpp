@@ -37,9 +37,13 @@ QString RuntimeCatalogue::catalogueFor(const QString &code)
 QString RuntimeCatalogue::select(const QString &code)
 {
     const QString wanted = catalogueFor(code);
-    if (wanted == m_current)
-        return m_current;
     QCoreApplication::removeTranslator(m_translator);
+    if (wanted == m_current) {
+        // Installed again, above any catalogue installed since.
+        if (!m_current.isEmpty())
+            QCoreApplication::installTranslator(m_translator);
+        return m_current;
+    }
     m_current.clear();
     if (wanted.isEmpty())
         return m_current;

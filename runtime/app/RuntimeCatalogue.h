@@ -22,8 +22,9 @@ public:
     // The catalogue a language code takes ("zh_CN", "zh_TW"), or empty.
     static QString catalogueFor(const QString &code);
 
-    // Installs the code's catalogue in the application, or removes the one in
-    // place when the code has none. Returns the catalogue now in use.
+    // Installs the code's catalogue in the application, above every
+    // catalogue installed before, or removes the one in place when the code
+    // has none. Returns the catalogue now in use.
     QString select(const QString &code);
     QString current() const { return m_current; }
 

@@ -3,6 +3,7 @@
 # the application object (the quit-signal handler is SignalQuitter of PanelShared).
 list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContextTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DamagedProject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NetworkRetry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProjectFolder.cpp

@@ -703,6 +703,8 @@ private:
     bool handleIotMessage(const QString &name);
     bool adaptiveScaling() const;
     QString knownLanguageOrFirst(const QString &language) const;
+    QString firstLanguage() const;
+    void installFallbackCatalogue(const QString &language);
 
     void stopThreads();
     void deleteRelays();
@@ -795,6 +797,9 @@ private:
     QList<int> m_screenHistory;
     QPixmap m_oldScreenPixmap;
     QTranslator *m_translator = nullptr;
+    // The project's first language, asked last: a text another language
+    // leaves out shows as the project wrote it, never blank.
+    QTranslator *m_fallbackTranslator = nullptr;
     // The runtime's own texts, below the project's catalogue.
     RuntimeCatalogue *m_runtimeCatalogue = nullptr;
     QString m_currentLanguage;

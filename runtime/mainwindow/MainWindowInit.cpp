@@ -167,15 +167,21 @@ QString MainWindow::knownLanguageOrFirst(const QString &language) const
         || (!language.isEmpty() && QFile::exists(QStringLiteral(":/images/%1.qm").arg(language)));
     if (known)
         return language;
-    QString first;
-    if (!m_project.languageNumbers.isEmpty())
-        first = m_project.languageNumbers.first();
-    else if (!m_project.languageFonts.isEmpty())
-        first = m_project.languageFonts.firstKey();
-    else if (!m_project.languageCodes.isEmpty())
-        first = m_project.languageCodes.firstKey();
+    const QString first = firstLanguage();
     PANEL_WARNING << "start language" << language << "not in the project, using" << first;
     return first;
+}
+
+// The language the project numbers first: the one its texts are written in.
+QString MainWindow::firstLanguage() const
+{
+    if (!m_project.languageNumbers.isEmpty())
+        return m_project.languageNumbers.first();
+    if (!m_project.languageFonts.isEmpty())
+        return m_project.languageFonts.firstKey();
+    if (!m_project.languageCodes.isEmpty())
+        return m_project.languageCodes.firstKey();
+    return QString();
 }
 
 bool MainWindow::adaptiveScaling() const

@@ -65,6 +65,35 @@ QString MainWindow::languageOf(const QString &arguments) const
     return m_project.languageNumbers.value(number);
 }
 
+namespace {
+
+// Qt trusts the offsets inside a catalogue and follows them on every lookup:
+// a damaged one is left out and the texts show as without one.
+bool loadCatalogue(QTranslator *translator, const QString &file)
+{
+    QString damage;
+    if (!TranslationCatalogueValidator::checkFile(file, &damage)) {
+        PANEL_WARNING << file << "is damaged, texts stay untranslated:" << damage;
+        return false;
+    }
+    return translator->load(file);
+}
+
+} // namespace
+
+void MainWindow::installFallbackCatalogue(const QString &language)
+{
+    if (!m_fallbackTranslator)
+        m_fallbackTranslator = new QTranslator(this);
+    QCoreApplication::removeTranslator(m_fallbackTranslator);
+    const QString first = firstLanguage();
+    if (first.isEmpty() || first == language)
+        return;
+    const QString file = QStringLiteral(":/images/%1.qm").arg(first);
+    if (QFile::exists(file) && loadCatalogue(m_fallbackTranslator, file))
+        QCoreApplication::installTranslator(m_fallbackTranslator);
+}
+
 void MainWindow::SetLanguage(const QString &arguments)
 {
     if (runOnGuiThread([=] { SetLanguage(arguments); }))
@@ -85,18 +114,15 @@ void MainWindow::SetLanguage(const QString &arguments)
     // window a second time.
     m_currentLanguage = name;
     QCoreApplication::removeTranslator(m_translator);
-    // The runtime's own texts follow the language's code; installed first,
-    // the project's catalogue, installed after it, is asked first.
+    // Qt asks the catalogue installed last first: the project's own language,
+    // then the runtime's texts for the language's code, then the project's
+    // first language for whatever the others leave out.
+    installFallbackCatalogue(name);
     if (!m_runtimeCatalogue)
         m_runtimeCatalogue = new RuntimeCatalogue(this);
     m_runtimeCatalogue->select(m_project.languageCodes.value(name, name));
-    // Qt trusts the offsets inside a catalogue and follows them on every
-    // lookup: a damaged one is left out and the texts show as without one.
-    QString damage;
-    if (!TranslationCatalogueValidator::checkFile(file, &damage))
-        PANEL_WARNING << file << "is damaged, texts stay untranslated:" << damage;
     // Installing raises the language change that translates the screens again.
-    else if (m_translator->load(file))
+    if (loadCatalogue(m_translator, file))
         QCoreApplication::installTranslator(m_translator);
     if (m_project.languageFonts.contains(name)) {
         const QString code = m_project.languageCodes.value(name);

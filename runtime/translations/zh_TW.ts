@@ -1247,6 +1247,29 @@ Reload it and drop the edits made here?</source>
     </message>
 </context>
 <context>
+    <name>PressGate</name>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="29"/>
+        <source>Information</source>
+        <translation>資訊</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="30"/>
+        <source>Are you sure to operate?</source>
+        <translation>確定要執行此操作嗎?</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="31"/>
+        <source>The connection to the controller is down: nothing was written.</source>
+        <translation>與控制器的連線已中斷:未寫入任何值。</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="32"/>
+        <source>The value could not be written to the controller.</source>
+        <translation>無法將數值寫入控制器。</translation>
+    </message>
+</context>
+<context>
     <name>PrinterServer</name>
     <message>
         <location filename="../print/laser/PrinterPages.cpp" line="124"/>
@@ -1659,6 +1682,84 @@ Reload it and drop the edits made here?</source>
         <location filename="../recipes/store/RecipeCsvFile.cpp" line="253"/>
         <source>Id</source>
         <translation>序號</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="10"/>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="11"/>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="12"/>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="13"/>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="14"/>
+        <source>Close</source>
+        <translation>關閉</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="15"/>
+        <source>Save</source>
+        <translation>儲存</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="16"/>
+        <source>Apply</source>
+        <translation>套用</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="17"/>
+        <source>Discard</source>
+        <translation>捨棄</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="18"/>
+        <source>Reset</source>
+        <translation>重設</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="19"/>
+        <source>Open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="20"/>
+        <source>Retry</source>
+        <translation>重試</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="21"/>
+        <source>Ignore</source>
+        <translation>忽略</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="22"/>
+        <source>Abort</source>
+        <translation>中止</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="23"/>
+        <source>Help</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <location filename="../app/ContextTexts.cpp" line="24"/>
+        <source>Restore Defaults</source>
+        <translation>還原預設值</translation>
     </message>
 </context>
 <context>

@@ -321,10 +321,13 @@ void tst_DateTimePage::applyZone()
 void tst_DateTimePage::serverRefusedWithReason_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("atApply");
-    QTest::newRow("a bare name at Enter") << "xyz" << false;
-    QTest::newRow("an octet past 255 at Enter") << "300.1.1.1" << false;
-    QTest::newRow("a bare name at Apply") << "xyz" << true;
+    QTest::addColumn<QString>("leaving");   // "enter", "apply" (clicked) or "tap" (the finger on Apply)
+    QTest::newRow("a bare name at Enter") << "xyz" << "enter";
+    QTest::newRow("an octet past 255 at Enter") << "300.1.1.1" << "enter";
+    QTest::newRow("a bare name at Apply") << "xyz" << "apply";
+    // The tap takes the focus from the field first: the refusal found then
+    // must not let the same tap apply the server put back.
+    QTest::newRow("a bare name, then a tap on Apply") << "xyz" << "tap";
 }
 
 // A text that is no time server is not replaced in silence: the box says
@@ -332,15 +335,23 @@ void tst_DateTimePage::serverRefusedWithReason_data()
 void tst_DateTimePage::serverRefusedWithReason()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, atApply);
+    QFETCH(QString, leaving);
     QVERIFY(RuntimeSettings::setValue("NTP/ServerAdress", QStringLiteral("time.example.org")));
     const auto page = showPage();
     QSignalSpy back(page.get(), &DateTimePage::goback);
     page->tabButton(DateTimePage::NtpSettingsTab)->click();
     page->ntpEnableBox()->click();
+    if (leaving == QLatin1String("tap")) {
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        page->serverEdit()->setFocus();
+        QTRY_VERIFY(page->serverEdit()->hasFocus());
+    }
     page->serverEdit()->setText(typed);
-    if (atApply)
+    if (leaving == QLatin1String("apply"))
         page->applyButton()->click();
+    else if (leaving == QLatin1String("tap"))
+        QTest::mouseClick(page->applyButton(), Qt::LeftButton);
     else
         QTest::keyClick(page->serverEdit(), Qt::Key_Enter);
     QCOMPARE(page->serverEdit()->text(), QStringLiteral("time.example.org"));

@@ -71,6 +71,8 @@ private slots:
     void cleanup();
     void diskSelectorFollowsTheDisks();
     void noDiskDisablesEveryAction();
+    void noDiskChosenIsTold_data();
+    void noDiskChosenIsTold();
     void pathRules_data();
     void pathRules();
     void recordChoiceAnsweredNo();
@@ -173,9 +175,29 @@ void tst_ImportExportPage::noDiskDisablesEveryAction()
                                  m_page->uploadButton() })
         QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
     QVERIFY(!m_page->fileTree()->isEnabled());
-    // Without a tree the buttons do nothing.
-    m_page->setControlsEnabled(true);
-    QMetaObject::invokeMethod(m_page->logoButton(), "click");
+}
+
+// A disk is in but none is chosen yet (the list shows its prompt): a tap
+// runs nothing and says why, before any question.
+void tst_ImportExportPage::noDiskChosenIsTold_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("record") << "recordButton";
+    QTest::newRow("logo") << "logoButton";
+    QTest::newRow("controller download") << "downloadButton";
+}
+
+void tst_ImportExportPage::noDiskChosenIsTold()
+{
+    QFETCH(QString, button);
+    makePage(true);
+    QCOMPARE(m_page->diskSelector()->currentIndex(), 0);
+    QVERIFY(!m_page->fileTree()->model());
+    auto *target = m_page->findChild<QPushButton *>(button);
+    QVERIFY(target && target->isEnabled());
+    ModalScript script;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QCOMPARE(script.texts(), QStringList { "No disk is chosen.\nChoose the disk in the list of devices first." });
     QVERIFY(m_page->runs.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "ModalAcceptor.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -24,6 +25,8 @@ void ModalAcceptor::poll()
         if (!label->text().isEmpty())
             seen.texts.append(label->text());
     }
+    for (const QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        seen.buttons.append(button->text());
     m_seen.append(seen);
     if (m_answer == Accept)
         dialog->accept();

@@ -18,6 +18,7 @@ public:
     {
         QString title;
         QStringList texts;   // the texts of its labels
+        QStringList buttons; // the texts of its buttons
     };
 
     enum Answer { Accept, Reject };

@@ -22,6 +22,7 @@
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QGraphicsProxyWidget>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -242,6 +243,12 @@ DateTimePage::DateTimePage(QWidget *parent)
         box->setFocusPolicy(Qt::ClickFocus);
     m_messageBox->hide();
     TransferLook::placeOnPanel(m_messageBox.get());
+    // On the panel's screen the box is an item of the scene, where a dialog's
+    // own modality does not reach: the scene holds every other item while it shows.
+    if (QGraphicsProxyWidget *proxy = m_messageBox->graphicsProxyWidget()) {
+        proxy->setFlag(QGraphicsItem::ItemIsPanel);
+        proxy->setPanelModality(QGraphicsItem::SceneModal);
+    }
     connect(m_messageBox.get(), &QDialog::finished, this, &DateTimePage::boxAnswered);
     retranslateUi();
 }
@@ -344,12 +351,16 @@ void DateTimePage::slot_NTPServerAdressCheck()
 bool DateTimePage::checkServer()
 {
     const QString text = m_serverEdit->text();
-    if (text.isEmpty() || NTPClient::serverPattern().match(text).hasMatch())
+    if (text.isEmpty() || NTPClient::serverPattern().match(text).hasMatch()) {
+        m_refusalPending = false;   // a server typed since the refusal
         return true;
+    }
     const QString stored = NTPClient::acceptedServer(RuntimeSettings::getValue("NTP/ServerAdress").toString());
     m_serverEdit->setText(stored);
     // Told once the focus change that found it is over.
+    m_refusalPending = true;
     QMetaObject::invokeMethod(this, [this, text, stored] {
+        m_refusalPending = false;
         showBox(tr("\"%1\" is not a time server.\nGive its IPv4 address (as 192.168.1.100)\n"
                    "or its host name with the domain (as pool.ntp.org).\nThe server stays %2.")
                     .arg(text.left(64), stored),
@@ -474,7 +485,7 @@ void DateTimePage::slot_applyBtnClicked()
     } else if (m_iotNtpBox->isVisibleTo(this)) {
         UtilsHelper::setNTP(m_iotNtpBox->isChecked());
     } else if (m_ntpEnableBox->isVisibleTo(this)) {
-        if (!checkServer())
+        if (m_refusalPending || !checkServer())
             return;
         // The time-server client reads these within a second.
         RuntimeSettings::setValue("NTP/Enable", m_ntpEnableBox->isChecked());

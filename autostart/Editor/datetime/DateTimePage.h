@@ -108,6 +108,9 @@ private:
     // A window of its own above the panel (a box inside the page's window
     // would take no taps); the page owns it.
     std::unique_ptr<MessageDlg> m_messageBox;
+    // A refusal told once the focus change that found it is over: the tap
+    // that moved the focus (Apply's) must not act on the server put back.
+    bool m_refusalPending = false;
     // Since the wheels were last set (the page shown or a wheel turned).
     QElapsedTimer m_wheelsSet;
     bool m_restartAsked = false;

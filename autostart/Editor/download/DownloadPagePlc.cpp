@@ -149,7 +149,7 @@ int DownloadPage::uploadCode() const
 void DownloadPage::slot_btnDownload()
 {
     progress().reset();
-    if (!m_fileTree->model())
+    if (!diskChosen())
         return;
     const QString entry = selectedEntry();
     const int type = m_deviceTypeSelector->currentIndex();

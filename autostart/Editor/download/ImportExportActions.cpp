@@ -33,6 +33,14 @@ void ImportExportPage::notice(const QString &text)
     runBox(m_messageBox);
 }
 
+bool ImportExportPage::diskChosen()
+{
+    if (m_fileTree->model())
+        return true;
+    notice(tr("No disk is chosen.\nChoose the disk in the list of devices first."));
+    return false;
+}
+
 bool ImportExportPage::ask(const QString &text)
 {
     m_messageBox->setMessage(text, MessageDlg::Question);

@@ -378,7 +378,7 @@ int ImportExportPage::codeOf(QObject *sender)
 void ImportExportPage::slot_actionBtnClicked()
 {
     m_progress.reset();
-    if (!m_fileTree->model())
+    if (!diskChosen())
         return;
     const QString entry = selectedEntry();
     const int code = codeOf(sender());

@@ -162,6 +162,9 @@ protected:
     void showBox(QDialog *box);
     void centreBox(QDialog *box) const;
     void notice(const QString &text);
+    // Whether a disk's tree is shown; when none is, the operator is told to
+    // choose the disk (a tap with no disk chosen never does nothing in silence).
+    bool diskChosen();
     bool ask(const QString &text);
 
     // ImportExportActions.cpp

@@ -16,11 +16,19 @@ namespace {
 constexpr int kHoldEnded = 0;
 constexpr int kHoldCancelled = 1;
 
+// A project may word the boxes per item class; the runtime's catalogue
+// words them once for every class.
+QString gateText(const char *context, const char *text)
+{
+    const QString own = QCoreApplication::translate(context, text);
+    return own == QLatin1String(text) ? QCoreApplication::translate("PressGate", text) : own;
+}
+
 // Shown without an event loop of its own: a press or release handler goes on
 // (and may find its item gone) only through the box's own loop otherwise.
 void showRefusal(const char *context, const QString &text)
 {
-    auto *box = new QSSMessageBox(QSSMessageBox::Warning, QCoreApplication::translate(context, "Information"), text,
+    auto *box = new QSSMessageBox(QSSMessageBox::Warning, gateText(context, "Information"), text,
                                   HMIMetaInfo::mainWidget());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
@@ -37,13 +45,13 @@ bool PressGate::refusesOffline(QObject *item, int writeTagId, const char *contex
     if (!(shape && shape->isTagOffline()) && !(service && service->isTagLinkDown(writeTagId)))
         return false;
     showRefusal(context,
-                QCoreApplication::translate(context, "The connection to the controller is down: nothing was written."));
+                gateText(context, "The connection to the controller is down: nothing was written."));
     return true;
 }
 
 void PressGate::writeFailed(const char *context)
 {
-    showRefusal(context, QCoreApplication::translate(context, "The value could not be written to the controller."));
+    showRefusal(context, gateText(context, "The value could not be written to the controller."));
 }
 
 PressGate::Outcome PressGate::pass(QObject *item, const Steps &steps, QEventLoop **holdLoop)
@@ -59,8 +67,8 @@ PressGate::Outcome PressGate::pass(QObject *item, const Steps &steps, QEventLoop
             return Refused;
     }
     if (steps.confirm) {
-        QSSMessageBox box(QSSMessageBox::Question, QCoreApplication::translate(steps.context, "Information"),
-                          QCoreApplication::translate(steps.context, "Are you sure to operate?"),
+        QSSMessageBox box(QSSMessageBox::Question, gateText(steps.context, "Information"),
+                          gateText(steps.context, "Are you sure to operate?"),
                           HMIMetaInfo::mainWidget());
         const bool confirmed = box.exec() == 1;
         if (!alive)

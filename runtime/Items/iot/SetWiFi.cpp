@@ -195,7 +195,34 @@ void SetWiFi::slot_WiFiNameGet(int index)
 
 void SetWiFi::slot_FlushBtnClicked()
 {
-    send(kScanCommand, QByteArray(1, '\0'));
+    // The call at construction asks quietly; an operator's tap is told
+    // when no scan can come of it (the list itself shows one that does).
+    if (sender() != m_flush) {
+        send(kScanCommand, QByteArray(1, '\0'));
+        return;
+    }
+    const IotSettingsSender::Result result = IotSettingsSender::send(kScanCommand, QByteArray(1, '\0'));
+    QString text;
+    switch (result.outcome) {
+    case IotSettingsSender::Sent:
+        return;
+    case IotSettingsSender::ModuleSilent:
+        text = tr("The scan request was sent, but the IoT module has not answered for %1 s: it may be off or "
+                  "restarting.")
+                   .arg(result.silentMs / 1000);
+        break;
+    case IotSettingsSender::ModuleNeverHeard:
+        text = tr("The scan request was sent, but the IoT module has not answered since the panel started: it "
+                  "may be off or missing.");
+        break;
+    case IotSettingsSender::NoLink:
+        text = tr("No scan was asked for: this panel has no link to an IoT module.");
+        break;
+    case IotSettingsSender::Refused:
+        text = tr("No scan was asked for: the IoT module link refused the request.");
+        break;
+    }
+    QSSMessageBox(QSSMessageBox::Warning, tr("Wi-Fi scan"), text, this).exec();
 }
 
 void SetWiFi::slot_SetBtnClicked()

@@ -3,6 +3,7 @@
 #include "HMIMetaInfo.h"
 #include "ItemTestBed.h"
 #include "ModalAcceptor.h"
+#include "RuntimeCatalogue.h"
 #include "ScreenScene.h"
 #include "ScreenView.h"
 #include "WordButton.h"
@@ -309,13 +310,27 @@ void tst_Buttons::holdDelayReleasedEarlyDoesNothing()
 void tst_Buttons::confirmation_data()
 {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("no") << false;
-    QTest::newRow("yes") << true;
+    QTest::addColumn<QString>("code");   // the language's code: the runtime's catalogue
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("buttons");
+    const QString english = QStringLiteral("Are you sure to operate?");
+    const QStringList okCancel{ QStringLiteral("OK"), QStringLiteral("Cancel") };
+    QTest::newRow("no") << false << QString() << english << okCancel;
+    QTest::newRow("yes") << true << QString() << english << okCancel;
+    QTest::newRow("yes, Chinese") << true << QStringLiteral("zh_CN") << QStringLiteral("确定要执行此操作吗?")
+                                  << QStringList{ QStringLiteral("确定"), QStringLiteral("取消") };
+    QTest::newRow("no, traditional Chinese") << false << QStringLiteral("zh_TW") << QStringLiteral("確定要執行此操作嗎?")
+                                             << QStringList{ QStringLiteral("確定"), QStringLiteral("取消") };
 }
 
 void tst_Buttons::confirmation()
 {
     QFETCH(bool, yes);
+    QFETCH(QString, code);
+    QFETCH(QString, question);
+    QFETCH(QStringList, buttons);
+    RuntimeCatalogue catalogue;
+    catalogue.select(code);
     setStart(ItemTestBed::Coil, 0);
     BitButton *item = button(false, BitButton::MomentaryOn);
     item->setComfirmBeforeOperation(true);
@@ -323,7 +338,10 @@ void tst_Buttons::confirmation()
     ModalAcceptor boxes(yes ? ModalAcceptor::Accept : ModalAcceptor::Reject);
     press(item);
     QCOMPARE(boxes.seen().size(), 1);
-    QVERIFY(boxes.seen().first().texts.contains(QStringLiteral("Are you sure to operate?")));
+    const ModalAcceptor::Seen box = boxes.seen().first();
+    QVERIFY2(box.texts.contains(question), qPrintable(box.texts.join(QLatin1Char('|'))));
+    for (const QString &word : buttons)
+        QVERIFY2(box.buttons.contains(word), qPrintable(box.buttons.join(QLatin1Char('|'))));
     release(item);   // ignored: the answer released the button already
     if (!yes) {
         QCOMPARE(releasedSpy.size(), 0);

@@ -33,6 +33,7 @@ private slots:
     void setSendsOrWarns_data();
     void setSendsOrWarns();
     void scannedNetworkFillsThePassword();
+    void flushSaysWhenNoScanComes();
 
 private:
     QString next(int waitMs = 3000);
@@ -233,6 +234,27 @@ void tst_SetWiFi::scannedNetworkFillsThePassword()
     QCOMPARE(nameBox()->property("text").toString(), QStringLiteral("lobby"));
     QVERIFY(QFile::remove(IOTFunCode::wifiNamesPath()));
     QVERIFY(WiFiNameComboBox::scannedNames().isEmpty());
+}
+
+// "Flush" asks for a scan; while the module answers, the list it fills is
+// the answer. With no link to a module the tap is told, never silent.
+void tst_SetWiFi::flushSaysWhenNoScanComes()
+{
+    {
+        ModalAcceptor acceptor;
+        QTest::mouseClick(button(QStringLiteral("Flush")), Qt::LeftButton);
+        QCOMPARE(next(), QStringLiteral("frame 0 0xCA18 1 00"));
+        QCOMPARE(acceptor.seen().size(), 0);
+    }
+    UdpServer::SetClear_s();   // the panel's end of the module link closed
+    QVERIFY(!IOTProtocol::instance()->hasLink());
+    ModalAcceptor acceptor;
+    QTest::mouseClick(button(QStringLiteral("Flush")), Qt::LeftButton);
+    QCOMPARE(acceptor.seen().size(), 1);
+    QCOMPARE(acceptor.seen().first().title, QStringLiteral("Wi-Fi scan"));
+    QVERIFY2(acceptor.seen().first().texts.contains(
+                 QStringLiteral("No scan was asked for: this panel has no link to an IoT module.")),
+             qPrintable(acceptor.seen().first().texts.join('|')));
 }
 
 QTEST_MAIN(tst_SetWiFi)

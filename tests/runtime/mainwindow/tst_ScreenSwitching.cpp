@@ -116,6 +116,7 @@ private slots:
     void onlyTheShownScreenIsPolled();
     void languageByNameOrNumber();
     void ownTextsFollowTheLanguage();
+    void missingTextsShowTheFirstLanguage();
 
 private:
     MainWindow *open(QJsonObject description, const QJsonArray &screenIds);
@@ -467,6 +468,42 @@ void tst_ScreenSwitching::ownTextsFollowTheLanguage()
                      qPrintable(QStringLiteral("language %1: \"%2\", \"%3\"")
                                     .arg(QLatin1String(step.language), logon->windowTitle(), logon->cancelButton()->text())));
     }
+}
+
+// A language that leaves a text out shows the project's own text, the one of
+// its first language, never a blank or a key; the runtime's own texts still
+// come from its catalogue, above that fall-back.
+void tst_ScreenSwitching::missingTextsShowTheFirstLanguage()
+{
+    const QJsonObject font{ { "family", "Sans" }, { "pixelSize", 14 } };
+    const QJsonObject description{
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ QJsonObject{ { "classId", 13 }, { "id", 10 } },
+                                                                                    QJsonObject{ { "classId", 13 }, { "id", 20 } } } } } } },
+        { "texts", QJsonObject{ { "English", QJsonObject{ { "10_text", "Pump" }, { "20_text", "Valve" },
+                                                          { "LogonDialog", QJsonObject{ { "Cancel", "Cancel" } } } } },
+                                { "Chinese", QJsonObject{ { "10_text", "泵" } } } } },
+        { "project", QJsonObject{ { "settings", QJsonArray{ QJsonValue(pair("StartLanguage", "English")) } },
+                                  { "languageFonts", QJsonObject{ { "English", font }, { "Chinese", font } } },
+                                  { "languageCodes", QJsonObject{ { "English", "en_US" }, { "Chinese", "zh_CN" } } },
+                                  { "languageNumbers", QJsonObject{ { "1", "English" }, { "2", "Chinese" } } } } },
+        { "runtimeIni", QJsonObject{ { "StartLanguage", "English" } } },
+    };
+    MainWindow *window = open(description, QJsonArray());
+    QVERIFY(window);
+    auto text = [window](int id) { return window->itemById(id)->toGraphicsObject()->property("text").toString(); };
+    QTRY_COMPARE(text(20), QStringLiteral("Valve"));
+    LogonDialog *logon = nullptr;
+    QTRY_VERIFY((logon = HMIMetaInfo::mainWidget()->findChild<LogonDialog *>()) != nullptr);
+
+    window->SetLanguage("2");
+    QTRY_COMPARE(text(10), QStringLiteral("泵"));
+    QCOMPARE(text(20), QStringLiteral("Valve"));
+    QTRY_COMPARE(logon->cancelButton()->text(), QStringLiteral("取消"));
+
+    window->SetLanguage("1");
+    QTRY_COMPARE(text(10), QStringLiteral("Pump"));
+    QCOMPARE(text(20), QStringLiteral("Valve"));
+    QTRY_COMPARE(logon->cancelButton()->text(), QStringLiteral("Cancel"));
 }
 
 QTEST_MAIN(tst_ScreenSwitching)
