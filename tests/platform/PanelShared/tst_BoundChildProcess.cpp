@@ -236,6 +236,7 @@ void tst_BoundChildProcess::foreignNoteFolderRefused()
     if (folder == QLatin1String("owner") && ::geteuid() != 0)
         QSKIP("only root may give a folder to another user");
     const QString notes = BoundChildProcess::noteFolder();
+    QVERIFY(BoundChildNotes(notes).isOpen());
     QVERIFY(QDir(notes).removeRecursively());
     QTemporaryDir project;
     QString target = project.path();
