@@ -149,7 +149,8 @@ void BoundChildProcess::startBound(const QString &program, const QStringList &ar
     setProcessEnvironment(environment);
     closeOwnerPipe();
     if (::pipe2(m_ownerPipe, O_CLOEXEC) != 0) {
-        PANEL_WARNING << "no pipe to watch the owner of" << program << "by: only the kernel's death signal holds it";
+        PANEL_WARNING << "no pipe for the watcher of" << program
+                      << "(only the kernel's death signal binds it to its owner)";
         m_ownerPipe[0] = m_ownerPipe[1] = -1;
     }
     start(program, arguments);
