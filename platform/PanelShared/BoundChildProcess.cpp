@@ -41,9 +41,17 @@ void defaultAction(int signal)
 // The watcher's steps below run between fork and exec of a process that
 // may have had threads: only async-signal-safe calls.
 
+// Every descriptor of the owner but the pipe: the watcher holds no socket
+// or file of the owner's open.
 void closeAllBut(int keep)
 {
-    for (int fd = 0; fd < 1024; ++fd) {
+    const auto k = unsigned(keep);
+    if ((k == 0 || ::close_range(0, k - 1, 0) == 0) && ::close_range(k + 1, ~0U, 0) == 0)
+        return;
+    struct rlimit open = {};
+    ::getrlimit(RLIMIT_NOFILE, &open);
+    const int end = open.rlim_cur == RLIM_INFINITY || open.rlim_cur > 65536 ? 65536 : int(open.rlim_cur);
+    for (int fd = 0; fd < end; ++fd) {
         if (fd != keep)
             ::close(fd);
     }
