@@ -291,21 +291,26 @@ void COpcUaClient::logRefusal(const std::string &line)
 
 bool COpcUaClient::refusedByPin(const std::string &endpointUrl, const UaCertificate &certificate)
 {
-    UaCertificate pinned;
-    const UaServerPins::State state = m_pins.lookup(endpointUrl, &pinned);
-    if (state == UaServerPins::State::None
-        || (state == UaServerPins::State::Pinned && pinned.der() == certificate.der()))
-        return false;
-    const std::string path = m_pins.pathFor(endpointUrl);
-    if (state == UaServerPins::State::Unreadable) {
-        logRefusal("server " + endpointUrl + " refused: its pinned certificate " + path
-                   + " cannot be read; delete that file to trust the server's certificate anew");
-        return true;
+    const UaServerPins::Pin *other = nullptr;
+    std::string paths;   // every pin the operator would have to remove
+    const std::vector<UaServerPins::Pin> pins = m_pins.pinsOf(endpointUrl);
+    for (const UaServerPins::Pin &pin : pins) {
+        if (pin.state == UaServerPins::State::Unreadable) {
+            logRefusal("server " + endpointUrl + " refused: its pinned certificate " + pin.path
+                       + " cannot be read; delete that file to trust the server's certificate anew");
+            return true;
+        }
+        if (pin.state == UaServerPins::State::Pinned && pin.certificate.der() != certificate.der()) {
+            paths += (paths.empty() ? "" : " and ") + pin.path;
+            other = other ? other : &pin;
+        }
     }
+    if (!other)
+        return false;
     logRefusal("server " + endpointUrl + " (" + certificate.applicationUri() + ") refused: it shows certificate "
-               + certificate.thumbprintHex() + ", but certificate " + pinned.thumbprintHex() + " ("
-               + pinned.applicationUri() + ") is pinned to it since its first use; if the server's certificate was "
-               + "renewed, delete " + path + " to trust the new one");
+               + certificate.thumbprintHex() + ", but certificate " + other->certificate.thumbprintHex() + " ("
+               + other->certificate.applicationUri() + ") is pinned to it since its first use; if the server's "
+               + "certificate was renewed, delete " + paths + " to trust the new one");
     return true;
 }
 
@@ -325,8 +330,14 @@ int COpcUaClient::checkServerCertificateTrust(const UaSessionSettings &settings,
         if (UaStatus::isBad(status))
             reason = "its URI is not the server's " + serverUri;
     }
-    // What the trust list holds is trusted, a pin notwithstanding: that is
-    // how a renewed certificate is taken in.
+    // What an administrator put into the trust list (a renewed certificate,
+    // a CA) is trusted, a pin notwithstanding. What first use stored there
+    // is trusted only where it was pinned: else one first use anywhere, or
+    // under another name, would let a stranger pass for every pinned server.
+    if (UaStatus::isGood(status) && m_pins.pinnedOnlyElsewhere(settings.endpointUrl, certificate)) {
+        status = UaStatus::BadCertificateUntrusted;
+        reason = "it was trusted on first use at another endpoint, not at this one";
+    }
     if (UaStatus::isGood(status)) {
         m_lastRefusal.clear();
         return OpcUaResult::Ok;
@@ -355,10 +366,9 @@ int COpcUaClient::checkServerCertificateTrust(const UaSessionSettings &settings,
     }
     // Pinned before it is trusted: a certificate trusted without its pin
     // would let the next one in unasked.
-    const bool pinned = m_pins.lookup(settings.endpointUrl, nullptr) == UaServerPins::State::Pinned;
-    if (!pinned && !m_pins.pin(settings.endpointUrl, certificate)) {
-        logRefusal("server certificate " + thumbprint + " could not be pinned at "
-                   + m_pins.pathFor(settings.endpointUrl));
+    const std::vector<std::string> names = UaServerPins::namesOf(settings.endpointUrl);
+    if (!m_pins.pin(settings.endpointUrl, certificate)) {
+        logRefusal("server certificate " + thumbprint + " could not be pinned in " + m_pins.folder());
         return OpcUaResult::TrustStoreFailed;
     }
     if (!m_trustList.addTrusted(certificate)) {
@@ -366,8 +376,11 @@ int COpcUaClient::checkServerCertificateTrust(const UaSessionSettings &settings,
                    + m_trustList.trustedPathFor(certificate));
         return OpcUaResult::TrustStoreFailed;
     }
+    std::string pinFiles;
+    for (const std::string &name : names)
+        pinFiles += (pinFiles.empty() ? "" : ", ") + m_pins.pathOfName(name);
     UaTrace::log(UaTrace::Warning, "server certificate " + thumbprint + " trusted and stored; pinned to "
-                                       + settings.endpointUrl + " as " + m_pins.pathFor(settings.endpointUrl));
+                                       + settings.endpointUrl + " as " + pinFiles);
     m_lastRefusal.clear();
     return OpcUaResult::Ok;
 }

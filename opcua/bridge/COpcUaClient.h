@@ -100,7 +100,7 @@ private:
     bool readOne(const UaReadValueId &read, UaDataValue &value);
     bool writeOne(const UaWriteValue &write);
     void removeEntry(uint32_t key);
-    // A certificate other than the one pinned for the endpoint (or an
+    // A certificate other than one pinned to a name of the endpoint (or an
     // unreadable pin): refused, logged with both thumbprints.
     bool refusedByPin(const std::string &endpointUrl, const UaCertificate &certificate);
     // A refusal for the operator's log: once while it repeats, then to the trace only.

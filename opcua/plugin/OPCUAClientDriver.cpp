@@ -129,12 +129,19 @@ bool OPCUAClientDriver::loadSettings()
 
 bool OPCUAClientDriver::loadIdentity()
 {
-    // Without a user name and a password there is no user: the session is
-    // anonymous, whatever "VerificationType" asks.
+    if (m_device->propertyValue("VerificationType").toInt() != 1)
+        return true;
     const QByteArray user = m_device->propertyValue("User Name").toString().toUtf8();
     QByteArray password = m_device->propertyValue("User Password").toString().toUtf8();
-    if (m_device->propertyValue("VerificationType").toInt() != 1 || user.isEmpty() || password.isEmpty())
-        return true;
+    // A log-on the project asks for never becomes an anonymous session: the
+    // server would take the panel for someone else, and nobody would know.
+    if (user.isEmpty() || password.isEmpty()) {
+        log(UD::LogWarning, QStringLiteral("\"VerificationType\" asks for a verified log-on, but the %1 is empty: "
+                                           "the connection is not opened (no anonymous session)")
+                                .arg(user.isEmpty() ? QStringLiteral("\"User Name\"")
+                                                    : QStringLiteral("\"User Password\"")));
+        return false;
+    }
     const bool fits = user.size() < int(sizeof m_config.userName) && password.size() < int(sizeof m_config.password);
     if (fits) {
         m_config.userIdentity = 1;

@@ -1,9 +1,13 @@
 #include "UaServerPins.h"
 
 #include "UaFiles.h"
+#include "UaTcpConnection.h"
 
 #include <algorithm>
 #include <cctype>
+
+#include <netdb.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -11,39 +15,65 @@ constexpr char Scheme[] = "opc.tcp://";
 constexpr size_t SchemeLength = sizeof Scheme - 1;
 constexpr size_t MaxPinBytes = 1 << 16;
 
-// The endpoint without its scheme, its host and port in lower case (host
-// names are not case-sensitive, paths may be) and without a trailing '/'.
-std::string serverKey(const std::string &endpointUrl)
+// The endpoint's path, from its first '/' after the host, without trailing '/'.
+std::string pathOf(const std::string &endpointUrl)
 {
-    std::string key = endpointUrl;
-    if (key.compare(0, SchemeLength, Scheme) == 0)
-        key.erase(0, SchemeLength);
-    while (!key.empty() && key.back() == '/')
-        key.pop_back();
-    const size_t pathStart = std::min(key.find('/'), key.size());
-    for (size_t i = 0; i < pathStart; ++i)
-        key[i] = char(std::tolower(static_cast<unsigned char>(key[i])));
-    return key;
+    const size_t start = endpointUrl.find('/', SchemeLength);
+    std::string path = start == std::string::npos ? std::string() : endpointUrl.substr(start);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
-std::string fileNameOf(const std::string &key)
+std::string lowerCase(std::string text)
+{
+    for (char &c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string hostName(const std::string &host)
+{
+    return host.find(':') == std::string::npos ? host : '[' + host + ']';
+}
+
+// The addresses a host resolves to, in the resolver's order, as numbers.
+std::vector<std::string> addressesOf(const std::string &host)
+{
+    std::vector<std::string> addresses;
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo *a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0)
+            addresses.push_back(lowerCase(text));
+    }
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+std::string fileNameOf(const std::string &name)
 {
     static const char digits[] = "0123456789ABCDEF";
-    std::string name;
-    for (const char c : key) {
+    std::string file;
+    for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (std::isalnum(u) || c == '.' || c == '-') {
-            name += c;
+            file += c;
         } else {
-            name += '%';
-            name += digits[u >> 4];
-            name += digits[u & 0x0F];
+            file += '%';
+            file += digits[u >> 4];
+            file += digits[u & 0x0F];
         }
     }
     // "." and ".." name no file of their own.
-    if (name.find_first_not_of('.') == std::string::npos)
-        name.insert(0, "%2E");
-    return name + ".der";
+    if (file.find_first_not_of('.') == std::string::npos)
+        file.insert(0, "%2E");
+    return file + ".der";
 }
 
 } // namespace
@@ -54,29 +84,74 @@ UaServerPins::UaServerPins(std::string folder) : m_folder(std::move(folder))
         m_folder.pop_back();
 }
 
-std::string UaServerPins::pathFor(const std::string &endpointUrl) const
+std::vector<std::string> UaServerPins::namesOf(const std::string &endpointUrl)
 {
-    return m_folder + '/' + fileNameOf(serverKey(endpointUrl));
+    std::string host;
+    uint16_t port = 0;
+    if (!UaTcpConnection::parseUrl(endpointUrl, host, port))
+        return {};
+    const std::string tail = ':' + std::to_string(port) + pathOf(endpointUrl);
+    std::vector<std::string> names{ hostName(lowerCase(host)) + tail };
+    for (const std::string &address : addressesOf(host)) {
+        const std::string name = hostName(address) + tail;
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    return names;
 }
 
-UaServerPins::State UaServerPins::lookup(const std::string &endpointUrl, UaCertificate *pinned) const
+std::string UaServerPins::pathOfName(const std::string &name) const
 {
-    const std::string path = pathFor(endpointUrl);
+    return m_folder + '/' + fileNameOf(name);
+}
+
+UaServerPins::Pin UaServerPins::read(const std::string &path) const
+{
+    Pin pin;
+    pin.path = path;
     if (m_folder.empty() || !UaFiles::exists(path))
-        return State::None;
+        return pin;
     std::string bytes;
-    UaCertificate certificate;
     if (UaFiles::readFile(path, bytes, MaxPinBytes))
-        certificate = UaCertificate::fromDer(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-    if (pinned)
-        *pinned = certificate;
-    return certificate.isNull() ? State::Unreadable : State::Pinned;
+        pin.certificate = UaCertificate::fromDer(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
+    pin.state = pin.certificate.isNull() ? State::Unreadable : State::Pinned;
+    return pin;
+}
+
+std::vector<UaServerPins::Pin> UaServerPins::pinsOf(const std::string &endpointUrl) const
+{
+    std::vector<Pin> pins;
+    for (const std::string &name : namesOf(endpointUrl))
+        pins.push_back(read(pathOfName(name)));
+    return pins;
 }
 
 bool UaServerPins::pin(const std::string &endpointUrl, const UaCertificate &certificate) const
 {
-    if (certificate.isNull() || m_folder.empty() || !UaFiles::makeFolders(m_folder))
+    const std::vector<Pin> pins = pinsOf(endpointUrl);
+    if (certificate.isNull() || pins.empty() || m_folder.empty() || !UaFiles::makeFolders(m_folder))
         return false;
     const std::vector<uint8_t> &der = certificate.der();
-    return UaFiles::writeFileAtomically(pathFor(endpointUrl), std::string(der.begin(), der.end()), 0600);
+    bool ok = true;
+    for (const Pin &pin : pins) {
+        if (pin.state == State::None)
+            ok = UaFiles::writeFileAtomically(pin.path, std::string(der.begin(), der.end()), 0600) && ok;
+    }
+    return ok;
+}
+
+bool UaServerPins::pinnedOnlyElsewhere(const std::string &endpointUrl, const UaCertificate &certificate) const
+{
+    if (m_folder.empty() || certificate.isNull())
+        return false;
+    for (const Pin &pin : pinsOf(endpointUrl)) {
+        if (pin.state == State::Pinned && pin.certificate.der() == certificate.der())
+            return false;
+    }
+    for (const std::string &path : UaFiles::filesIn(m_folder)) {
+        const Pin pin = read(path);
+        if (pin.state == State::Pinned && pin.certificate.der() == certificate.der())
+            return true;
+    }
+    return false;
 }

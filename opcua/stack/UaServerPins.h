@@ -4,33 +4,53 @@
 #include "UaCertificate.h"
 
 #include <string>
+#include <vector>
 
-// The certificates that servers showed at their first use, one per server:
-// a server is its endpoint URL, and its pin is the certificate, as DER, in a
-// file of the pin folder named after that URL. A later certificate of
-// another thumbprint at that endpoint is not the same server. A pin is made
-// once and only the operator removes it (by deleting its file).
+// The certificates that servers showed at their first use. A server is known
+// by the names of its endpoint: the host as written and every address it
+// resolves to, each with its port (4840 when the URL names none) and path, so
+// that one server written "localhost" and "127.0.0.1" is one server. Each
+// name's pin is the certificate, as DER, in a file of the pin folder named
+// after the name. A certificate is the server's only when every pin its
+// names have holds it. A pin is made once and only the operator removes it
+// (by deleting its file).
 class UaServerPins
 {
 public:
-    // What is pinned for an endpoint.
+    // What is pinned for one name.
     enum class State { None, Pinned, Unreadable };
+    struct Pin
+    {
+        std::string path;
+        State state = State::None;
+        UaCertificate certificate;   // empty unless Pinned
+    };
 
     UaServerPins() = default;
     explicit UaServerPins(std::string folder);
 
-    // The pinned certificate (empty unless Pinned).
-    State lookup(const std::string &endpointUrl, UaCertificate *pinned) const;
-    // Pins the certificate for the endpoint; false when the file cannot be written.
+    // "host:port[/path]" for the host as written (in lower case) and for
+    // each address it resolves to, IPv6 ones in brackets; only the first
+    // when the host does not resolve, none for a URL that is no opc.tcp URL.
+    static std::vector<std::string> namesOf(const std::string &endpointUrl);
+    // The pin of each name of the endpoint, pinned or not.
+    std::vector<Pin> pinsOf(const std::string &endpointUrl) const;
+    // Pins the certificate to every name of the endpoint that has no pin
+    // yet; false when a file cannot be written.
     bool pin(const std::string &endpointUrl, const UaCertificate &certificate) const;
-    // The pin file of an endpoint: its host in lower case, every character
-    // other than letters, digits, '.' and '-' as %XX, so that two endpoints
-    // never share a file ("opc.tcp://127.0.0.1:4840" gives "127.0.0.1%3A4840.der").
-    std::string pathFor(const std::string &endpointUrl) const;
+    // True when the certificate is pinned, but to none of the endpoint's
+    // names: what first use trusted elsewhere.
+    bool pinnedOnlyElsewhere(const std::string &endpointUrl, const UaCertificate &certificate) const;
+    // The pin file of a name: every character other than letters, digits,
+    // '.' and '-' as %XX, so that two names never share a file
+    // ("127.0.0.1:4840" gives "127.0.0.1%3A4840.der").
+    std::string pathOfName(const std::string &name) const;
 
     const std::string &folder() const { return m_folder; }
 
 private:
+    Pin read(const std::string &path) const;
+
     std::string m_folder;
 };
 

@@ -8,19 +8,27 @@
 #include <sys/types.h>
 
 // A program the runtime starts that must not outlive it (a packet capture):
-// an argument vector run by QProcess, never a shell line, with four holds on
-// it that no way of ending the owner escapes:
-// - the kernel kills it (SIGKILL) when its owner dies, a SIGKILL included;
+// an argument vector run by QProcess, never a shell line, with these holds:
+// - a small watcher process, forked from the started child, runs the
+//   program as its own child and ends the program's group (SIGKILL) as soon
+//   as the owner's end of a pipe closes, which the kernel does however the
+//   owner ends, a SIGKILL included; the program's own end is the watcher's
+//   (processId(), the group, the exit status are those of the program);
+//   this holds when the program changes its user too, as long as the owner
+//   may signal that user (root may), where the kernel's death signal alone
+//   would not: it is dropped on a change of credentials;
+// - the program itself gets the kernel's death signal (SIGKILL) when the
+//   watcher dies, as long as it keeps its credentials;
 // - it leads a process group of its own, so that stop() ends whatever it
 //   started too;
 // - the files it writes are held to a size by the kernel (RLIMIT_FSIZE: a
 //   write beyond it ends the program with SIGXFSZ), and it dumps no core;
-// - while it runs, a note in noteFolder() names its group and a token in its
-//   environment, which every process it starts inherits: ChildReaper ends
-//   what a dead owner left (the supervisor sweeps it as the runtime ends and
-//   starts).
-// Start it from a thread that lives as long as the owner (the GUI thread):
-// the kernel's death signal follows the thread that started the program.
+// - while it runs, a note in noteFolder() (BoundChildNotes) names its group
+//   and a token in its environment, which every process it starts
+//   inherits: ChildReaper ends what a dead owner left, a process that left
+//   the group included (the supervisor sweeps it as the runtime ends and
+//   starts; a runtime started without the supervisor has no sweep).
+// Start it from a thread that lives as long as the owner (the GUI thread).
 class PANELSHARED_EXPORT BoundChildProcess : public QProcess
 {
     Q_OBJECT
@@ -52,7 +60,8 @@ public:
     void requestStop(int graceMs = kStopGraceMs);
 
     QString notePath() const;
-    // The board's folder of notes (in its temporary folder, which a boot clears).
+    // The folder of notes: the panel's own, in the board's run-time state
+    // folder, which a boot clears.
     static QString noteFolder();
 
 protected:
@@ -63,9 +72,13 @@ private:
     void writeNote();
     void removeNote();
     void endGroup();
+    void closeOwnerPipe();
 
     const QString m_noteName;
     const pid_t m_ownerPid;
+    // The pipe the watcher watches: the owner holds the write end while the
+    // program runs; the read end only between start and fork.
+    int m_ownerPipe[2] = { -1, -1 };
     QByteArray m_token;
     qint64 m_maxFileBytes = 0;
     pid_t m_group = 0;

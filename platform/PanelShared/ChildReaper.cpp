@@ -1,5 +1,6 @@
 #include "ChildReaper.h"
 
+#include "BoundChildNotes.h"
 #include "BoundChildProcess.h"
 #include "PanelDebug.h"
 
@@ -17,13 +18,14 @@ constexpr int kTokenLength = 32;
 constexpr qint64 kMaxNoteBytes = 64;
 
 // The token of a note "<group> <token>", empty when the note is no such.
-QByteArray noteToken(const QString &path)
+QByteArray noteToken(const QByteArray &content)
 {
-    QFile note(path);
-    if (!note.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QList<QByteArray> words = note.read(kMaxNoteBytes).trimmed().split(' ');
+    const QList<QByteArray> words = content.trimmed().split(' ');
     if (words.size() != 2 || words.at(1).size() != kTokenLength)
+        return QByteArray();
+    bool number = false;
+    words.at(0).toInt(&number);
+    if (!number)
         return QByteArray();
     for (const char c : words.at(1)) {
         if (!std::isxdigit(uchar(c)))
@@ -78,16 +80,17 @@ int endCarriers(const QByteArray &token)
 
 int ChildReaper::reap(const QString &noteFolder)
 {
-    const QDir folder(noteFolder);
+    const BoundChildNotes notes(noteFolder);
     int ended = 0;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const QString path = folder.filePath(name);
-        const QByteArray token = noteToken(path);
-        if (token.isEmpty())
-            PANEL_WARNING << "a note that names no child:" << path;
-        else
-            ended += endCarriers(token);
-        QFile::remove(path);
+    for (const QString &name : notes.noteNames()) {
+        const QByteArray token = noteToken(notes.read(name, kMaxNoteBytes));
+        // What is no note of ours is not ours to remove.
+        if (token.isEmpty()) {
+            PANEL_WARNING << "a note that names no child, left as it is:" << name << "in" << noteFolder;
+            continue;
+        }
+        ended += endCarriers(token);
+        notes.remove(name);
     }
     if (ended > 0)
         PANEL_DEBUG << ended << "process(es) left by a bound child ended";

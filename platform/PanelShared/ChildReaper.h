@@ -6,10 +6,13 @@
 #include <QtCore/QString>
 
 // Ends what the bound children (BoundChildProcess) of an owner that died
-// left running: for each note of the folder, every process whose environment
-// carries the note's token (the program and all it started, wherever they
-// went) and the process group they lead, then the note. The supervisor runs
-// it when the runtime has ended, however it ended, and before it starts one.
+// left running: for each note of the folder (BoundChildNotes: a folder of
+// the panel's own, refused and logged when it is a link or another user's;
+// only names of the note pattern), every process whose environment carries
+// the note's token (the program and all it started, wherever they went) and
+// the process group they lead, then the note. A note whose content names no
+// token is logged and left. The supervisor runs it when the runtime has
+// ended, however it ended, and before it starts one.
 class PANELSHARED_EXPORT ChildReaper
 {
 public:

@@ -11,9 +11,9 @@ class BoundChildProcess;
 // board's capture tool ("/home/velantra/tcpdump"), run by argument vector as
 // a bound child of the runtime (BoundChildProcess): it ends when its time is
 // up, when the capture is stopped (the window's teardown: quit, restart,
-// reboot, shutdown) and, by the kernel or the supervisor's sweep, when the
-// runtime dies; its file is held to kMaxFileBytes by the kernel (the tool
-// ends there). One capture at a time.
+// reboot, shutdown) and, by its watcher, when the runtime dies, also when the
+// tool has switched to a user of its own; its file is held to kMaxFileBytes
+// by the kernel (the tool ends there). One capture at a time.
 //
 // Status tag: 2 while it runs, 4 once it ran, 12 when it could not start
 // (another one runs, port not 1-65535, minutes not 1-1440, no tool).

@@ -23,8 +23,18 @@ bool AccessPhysical::open()
     int error = 0;
     const QByteArray user = m_owner->propertyValue("User Name").toString().toUtf8();
     QByteArray password = m_owner->propertyValue("User Password").toString().toUtf8();
-    // Without a user name and a password there is no user to verify: the plain connect.
-    if (m_owner->propertyValue("VerificationType").toBool() && !user.isEmpty() && !password.isEmpty()) {
+    const bool verified = m_owner->propertyValue("VerificationType").toBool();
+    // A verified connect the project asks for never becomes the plain one:
+    // the controller would take the panel for someone else, and nobody would know.
+    if (verified && (user.isEmpty() || password.isEmpty())) {
+        lastError = UDRuntime::Error(1, UDRuntime::Error::OpenFailed);
+        EipLog::plain(QStringLiteral("Connect To PLC[%1] refused: \"VerificationType\" asks for a verified connect, "
+                                     "but the %2 is empty (no plain connect)")
+                          .arg(address, user.isEmpty() ? QStringLiteral("\"User Name\"")
+                                                       : QStringLiteral("\"User Password\"")));
+        return false;
+    }
+    if (verified) {
         m_handle = ConnectToDeviceWithVerification(target.constData(), 1, m_connectTimeout, user.constData(),
                                                    password.constData(), &error);
         password.fill('\0');

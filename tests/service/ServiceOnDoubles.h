@@ -43,6 +43,8 @@ public:
     bool startService(const QJsonArray &connections, const QVector<TagDefinition> &tags, QString *error,
                       const QJsonArray &settings = QJsonArray());
     HMIService *service() const { return m_service; }
+    // The main window the service reports to, from its start on (system alarms).
+    const FakeMainWindow &window() const { return m_window; }
     // A resource of the project besides the written ones (e.g. "IOTtag.dat"); before startService.
     void addResource(const QString &name, const QByteArray &bytes) { m_project.rawResources.insert(name, bytes); }
     QString projectPath() const { return m_project.path(); }

@@ -121,6 +121,8 @@ private slots:
     void untrustedServerCertificate();
     void pinnedServerCertificate_data();
     void pinnedServerCertificate();
+    void firstUseElsewhereIsNoPass_data();
+    void firstUseElsewhereIsNoPass();
     void certificateAuthorityAndRevocation();
     void userNames_data();
     void userNames();
@@ -398,6 +400,72 @@ void tst_OpcUaClientSecurity::pinnedServerCertificate()
     QCOMPARE(readsSpeed(client), result == 0);
     QCOMPARE(contentsOf(pin), pinnedSecond ? second : pinBefore);
     QCOMPARE(trust.asked, pinnedSecond ? 2 : 1);
+}
+
+void tst_OpcUaClientSecurity::firstUseElsewhereIsNoPass_data()
+{
+    QTest::addColumn<QString>("elsewhere");   // the host the impostor is first met at
+    QTest::addColumn<bool>("firstUse");        // whether it is trusted there
+    // The same listener under an address of its own: another endpoint.
+    QTest::newRow("another endpoint") << "127.0.0.2" << true;
+    // The pinned server under another spelling: the same pin.
+    QTest::newRow("another name of the pinned endpoint") << "localhost" << false;
+}
+
+// A certificate trusted on first use at one endpoint (and so stored in the
+// trust list) passes nowhere else: back at the endpoint pinned to another
+// certificate it is refused, both thumbprints logged.
+void tst_OpcUaClientSecurity::firstUseElsewhereIsNoPass()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(bool, firstUse);
+    QVERIFY2(serveAtPinnedAddress(m_firstServer),
+             qPrintable(m_firstServer.errorString() + m_secondServer.errorString()));
+    const QByteArray first = offeredCertificate(m_firstServer);
+    const quint16 port = m_firstServer.port();
+    _OpcUaClientConfig atA = m_bed.config(3, 2);
+    std::snprintf(atA.endpointUrl, sizeof atA.endpointUrl, "opc.tcp://127.0.0.1:%u", unsigned(port));
+    _OpcUaClientConfig atB = atA;
+    std::snprintf(atB.endpointUrl, sizeof atB.endpointUrl, "opc.tcp://%s:%u", qPrintable(elsewhere), unsigned(port));
+    const QString pinA = m_folder->filePath(QStringLiteral("pkiclient/pinned/127.0.0.1%3A%1.der").arg(port));
+    const QString pinB = m_folder->filePath(QStringLiteral("pkiclient/pinned/%1%3A%2.der").arg(elsewhere).arg(port));
+    CertificateAnswer trust(1);
+    {
+        COpcUaClientInterface client;
+        client.installOpcUaCallBack(&trust);
+        QCOMPARE(client.OpcUaConnect(atA), 0);
+    }
+    QCOMPARE(contentsOf(pinA), first);
+
+    QVERIFY(serveAtPinnedAddress(m_secondServer));
+    const QByteArray second = offeredCertificate(m_secondServer);
+    QVERIFY(!second.isEmpty() && second != first);
+    const QString both = thumbprintOf(first) + QLatin1Char('|') + thumbprintOf(second);
+    auto refusalsIn = [&](const QStringList &lines) {
+        return lines.filter(thumbprintOf(first)).filter(thumbprintOf(second));
+    };
+    {
+        OperatorLog log;
+        COpcUaClientInterface client;
+        client.installOpcUaCallBack(&trust);
+        QCOMPARE(client.OpcUaConnect(atB), firstUse ? 0 : 23);
+        QCOMPARE(refusalsIn(log.lines).size(), firstUse ? 0 : 1);
+    }
+    QCOMPARE(trust.asked, firstUse ? 2 : 1);
+    QCOMPARE(contentsOf(pinB), firstUse ? second : QByteArray());
+    QCOMPARE(trustedFiles(m_folder->path()).contains(thumbprintOf(second) + ".der"), firstUse);
+
+    // Back at the pinned endpoint, the impostor gets no session.
+    QVERIFY(m_secondServer.resetStats());
+    OperatorLog log;
+    COpcUaClientInterface client;
+    client.installOpcUaCallBack(&trust);
+    QCOMPARE(client.OpcUaConnect(atA), 23);
+    QCOMPARE(BridgeBed::errorText(client), QString::fromUtf8(OpcUaResult::TextServerCertificate));
+    const QStringList refusals = refusalsIn(log.lines);
+    QVERIFY2(refusals.size() == 1 && refusals.first().contains(pinA), qPrintable(both + log.lines.join('\n')));
+    QVERIFY(!m_secondServer.stats().contains(QStringLiteral("activateSession")));
+    QCOMPARE(contentsOf(pinA), first);
 }
 
 void tst_OpcUaClientSecurity::certificateAuthorityAndRevocation()

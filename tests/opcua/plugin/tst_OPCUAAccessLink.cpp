@@ -239,11 +239,11 @@ void tst_OPCUAAccessLink::userIdentity_data()
     QTest::addColumn<int>("verification");   // -1: the device's defaults
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("identity");   // as the server saw it
+    QTest::addColumn<QString>("identity");   // as the server saw it, empty: no session
     QTest::addColumn<bool>("opens");
     QTest::newRow("defaults") << -1 << "" << "" << "anonymous" << true;
-    QTest::newRow("no user") << 1 << "" << "Tr0ub4dor" << "anonymous" << true;
-    QTest::newRow("no password") << 1 << "operator" << "" << "anonymous" << true;
+    QTest::newRow("no user") << 1 << "" << "Tr0ub4dor" << "" << false;
+    QTest::newRow("no password") << 1 << "operator" << "" << "" << false;
     QTest::newRow("not asked for") << 0 << "operator" << "Tr0ub4dor" << "anonymous" << true;
     QTest::newRow("user and password") << 1 << "operator" << "Tr0ub4dor" << "user operator" << true;
     QTest::newRow("wrong password") << 1 << "operator" << "wrong" << "user operator" << false;
@@ -267,7 +267,15 @@ void tst_OPCUAAccessLink::userIdentity()
     TagNode *speed = addTag(device, 1, QStringLiteral("ns=1;s=Demo.Speed"), TagType_Double, 1);
     QVERIFY(m_server.resetStats());
     QCOMPARE(device->driver()->open(), opens);
-    QCOMPARE(m_server.stats().value("identity").toArray(), QJsonArray{ identity });
+    QCOMPARE(m_server.stats().value("identity").toArray(),
+             identity.isEmpty() ? QJsonArray() : QJsonArray{ identity });
+    // A log-on asked for and not possible is said, never turned into an anonymous one.
+    const QStringList refusals = m_manager->logLines().filter(QStringLiteral("no anonymous session"));
+    QCOMPARE(refusals.size(), identity.isEmpty() ? 1 : 0);
+    if (identity.isEmpty()) {
+        QVERIFY2(refusals.first().contains(QStringLiteral("connection 1")), qPrintable(refusals.first()));
+        QCOMPARE(device->driver()->lastError, Error(1, Error::OpenFailed));
+    }
     if (opens) {
         run(device, CmdOP_Read, { speed });
         QCOMPARE(Error(speed->readError), Error(0, 0));

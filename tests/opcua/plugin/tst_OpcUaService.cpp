@@ -3,7 +3,8 @@
 // the server ("monitor") and one secured that trusts its server on first
 // use: tags are read and written by name, node-opcua's own client sees what
 // the panel wrote, and a server that comes back at the pinned address with
-// another key is refused until its pin is removed.
+// another key is refused until its pin is removed; a connection that asks
+// for a verified log-on without a password is refused, never anonymous.
 #include "COpcUaClient.h"
 #include "FreePort.h"
 #include "HMIService.h"
@@ -23,6 +24,7 @@ constexpr int Polled = 1;
 constexpr int Pushed = 2;
 constexpr int Pinned = 3;
 constexpr int Down = 4;
+constexpr int NoPassword = 5;
 constexpr int WaitMs = 15000;
 constexpr int ConnectionFailure = 100003;
 constexpr int ConnectionSuccess = 100004;
@@ -67,6 +69,7 @@ private slots:
     void readAndWriteByName_data();
     void readAndWriteByName();
     void pushedValuesFollowTheServer();
+    void verifiedLogOnWithoutPasswordRefused();
     void changedServerCertificateRefused();
     void downServerNoFloodInTheDeviceLog();
 
@@ -120,8 +123,13 @@ void tst_OpcUaService::initTestCase()
     QJsonArray toNowhere = down.value("properties").toArray();
     toNowhere.replace(1, pair("Port", int(m_downPort)));
     down.insert("properties", toNowhere);
+    QJsonObject noPassword = connection(NoPassword, "OPC no password", "initiative", m_server);
+    QJsonArray verified = noPassword.value("properties").toArray();
+    verified << pair("VerificationType", 1) << pair("User Name", QStringLiteral("operator"))
+             << pair("User Password", QString());
+    noPassword.insert("properties", verified);
     const QJsonArray records{ connection(Polled, "OPC polled", "initiative", m_server),
-                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned, down };
+                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned, down, noPassword };
     TagDefinition name = ServiceProject::tag(2, TagType_String, Polled, QStringLiteral("ns=1;s=Demo.Name"),
                                              QStringLiteral("opcName"));
     name.byteLength = 20;
@@ -135,6 +143,8 @@ void tst_OpcUaService::initTestCase()
         ServiceProject::tag(6, TagType_Double, Pinned, QStringLiteral("ns=1;s=Demo.Speed"),
                             QStringLiteral("pinnedSpeed")),
         ServiceProject::tag(7, TagType_Double, Down, QStringLiteral("ns=1;s=Demo.Speed"), QStringLiteral("downSpeed")),
+        ServiceProject::tag(8, TagType_Double, NoPassword, QStringLiteral("ns=1;s=Demo.Speed"),
+                            QStringLiteral("noPasswordSpeed")),
     };
     QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
     m_service = m_panel.service();
@@ -205,6 +215,35 @@ void tst_OpcUaService::pushedValuesFollowTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("opcCount")).toUInt() > 0, WaitMs);
     const uint seen = m_service->tagValueByName(QStringLiteral("opcCount")).toUInt();
     QTRY_VERIFY_WITH_TIMEOUT(m_service->tagValueByName(QStringLiteral("opcCount")).toUInt() > seen + 2, WaitMs);
+}
+
+// Verification asked for, no password given: no session, the link alarm,
+// and the device log says why.
+void tst_OpcUaService::verifiedLogOnWithoutPasswordRefused()
+{
+    // Counted by the main window from the service's start: the first refusal
+    // may come before this test runs.
+    const auto alarmsOfThis = [this](int alarm) {
+        const FakeMainWindow &window = m_panel.window();
+        int n = 0;
+        for (int i = 0; i < window.systemAlarms.size(); ++i)
+            n += window.systemAlarms.at(i) == alarm
+                 && window.systemAlarmTexts.at(i).startsWith(QLatin1String("OPC no password|"));
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOfThis(ConnectionFailure), 1, WaitMs);
+    const auto refusals = [&] {
+        QStringList lines;
+        for (const QByteArray &line : readFile(deviceLogPath()).split('\n')) {
+            if (line.contains("OPC UA connection 5") && line.contains("no anonymous session"))
+                lines << QString::fromUtf8(line);
+        }
+        return lines;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!refusals().isEmpty(), WaitMs);
+    QVERIFY2(refusals().first().contains(QStringLiteral("\"User Password\"")), qPrintable(refusals().first()));
+    QCOMPARE(alarmsOfThis(ConnectionSuccess), 0);
+    QVERIFY(!m_service->isTagConnected(m_service->tagIdByName(QStringLiteral("noPasswordSpeed"))));
 }
 
 void tst_OpcUaService::changedServerCertificateRefused()

@@ -1,7 +1,9 @@
 // Programs that never outlive their owner: the group ended by stop(), the
-// program killed by the kernel when its owner is killed (this program run as
-// an owner of its own), and the supervisor's sweep of what a dead owner
-// left, which ends the noted processes and their groups and nothing else.
+// program ended when its owner is killed (this program run as an owner of
+// its own), a program that changed its user included, and the supervisor's
+// sweep of what a dead owner left, which ends the noted processes and their
+// groups and nothing else, and touches no folder but its own.
+#include "BoundChildNotes.h"
 #include "BoundChildProcess.h"
 #include "ChildReaper.h"
 #include "PanelRootDir.h"
@@ -13,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -44,19 +47,39 @@ QList<qint64> pidsIn(const QString &path)
     return pids;
 }
 
+// The process group of a process (the fifth field of its stat line).
+qint64 groupOf(qint64 pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 2 ? fields.at(2).toLongLong() : -1;
+}
+
 // A shell that starts a child, writes both ids into `file`, and waits.
 QStringList shellWithChild(const QString &file)
 {
     return { QStringLiteral("-c"), QStringLiteral("sleep 600 & echo \"$$ $!\" > '%1'; wait").arg(file) };
 }
 
-// The owner mode of this program: one bound child, then it waits to be killed.
+// The owner mode of this program: one bound child, then it waits to be
+// killed. With "nobody" the child changes its user before the shell runs.
 int runOwner(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     BoundChildProcess child(QStringLiteral("owner-test"));
-    child.startBound(QStringLiteral("/bin/sh"), shellWithChild(QString::fromLocal8Bit(argv[2])));
+    const QStringList shell = shellWithChild(QString::fromLocal8Bit(argv[2]));
+    if (argc > 3 && qstrcmp(argv[3], "nobody") == 0)
+        child.startBound(QStringLiteral("setpriv"), QStringList{ "--reuid=65534", "--regid=65534", "--clear-groups",
+                                                                 "/bin/sh" } + shell);
+    else
+        child.startBound(QStringLiteral("/bin/sh"), shell);
     return app.exec();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly) && file.write(content) == content.size(), qPrintable(path));
 }
 
 } // namespace
@@ -68,8 +91,11 @@ class tst_BoundChildProcess : public QObject
 private slots:
     void initTestCase();
     void stopEndsTheGroup();
+    void killedOwnerTakesItsChild_data();
     void killedOwnerTakesItsChild();
     void reaperEndsNotedProcessesOnly();
+    void foreignNoteFolderRefused_data();
+    void foreignNoteFolderRefused();
 
 private:
     PanelRootDir m_root;
@@ -90,7 +116,7 @@ void tst_BoundChildProcess::stopEndsTheGroup()
     QTRY_COMPARE_WITH_TIMEOUT(pidsIn(pidFile).size(), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(child.notePath()), WaitMs);
     const QList<qint64> pids = pidsIn(pidFile);
-    QCOMPARE(pids.first(), child.processId());
+    QCOMPARE(groupOf(pids.first()), child.processId());
     const QList<QByteArray> note = readFile(child.notePath()).trimmed().split(' ');
     QCOMPARE(note.size(), 2);
     QCOMPARE(note.first().toLongLong(), child.processId());
@@ -103,27 +129,49 @@ void tst_BoundChildProcess::stopEndsTheGroup()
     QVERIFY(!QFile::exists(child.notePath()));
 }
 
-// An owner killed by SIGKILL runs no code of its own: the kernel ends the
-// program it started.
+void tst_BoundChildProcess::killedOwnerTakesItsChild_data()
+{
+    QTest::addColumn<bool>("changesUser");
+    QTest::newRow("keeps its user") << false;
+    // The kernel drops its death signal for such a program.
+    QTest::newRow("changes its user") << true;
+}
+
+// An owner killed by SIGKILL runs no code of its own: the program and what
+// it started end with it, without the sweep; the note is left for the sweep.
 void tst_BoundChildProcess::killedOwnerTakesItsChild()
 {
-    const QString pidFile = m_root.filePath(QStringLiteral("/owner.pids"));
+    QFETCH(bool, changesUser);
+    if (changesUser && ::geteuid() != 0)
+        QSKIP("only root may run a program as another user (setpriv --reuid)");
+    if (changesUser && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+    // A folder the program may write in whatever its user.
+    QTemporaryDir open;
+    QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                   | QFileDevice::ExeOther));
+    const QString pidFile = open.filePath(QStringLiteral("owner.pids"));
     QProcess owner;
     owner.setProcessChannelMode(QProcess::ForwardedChannels);
-    owner.start(QCoreApplication::applicationFilePath(), { QLatin1String(OwnerMode), pidFile });
+    QStringList arguments{ QLatin1String(OwnerMode), pidFile };
+    if (changesUser)
+        arguments << QStringLiteral("nobody");
+    owner.start(QCoreApplication::applicationFilePath(), arguments);
     QVERIFY(owner.waitForStarted(WaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(pidsIn(pidFile).size(), 2, WaitMs);
-    const QString note = BoundChildProcess::noteFolder() + QStringLiteral("/owner-test");
+    const QString note = BoundChildProcess::noteFolder() + QStringLiteral("/owner-test.note");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(note), WaitMs);
-    const qint64 program = pidsIn(pidFile).first();
+    const QList<qint64> pids = pidsIn(pidFile);
+    if (changesUser)
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1").arg(pids.first())).ownerId(), 65534u);
     ::kill(pid_t(owner.processId()), SIGKILL);
     QVERIFY(owner.waitForFinished(WaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!running(program), WaitMs);
-    // What the program started is the sweep's: its note is left.
+    for (qint64 pid : pids)
+        QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), scaledMs(1000));
     QVERIFY(QFile::exists(note));
-    QCOMPARE(ChildReaper::reap(BoundChildProcess::noteFolder()), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!running(pidsIn(pidFile).last()), WaitMs);
-    QVERIFY(QDir(BoundChildProcess::noteFolder()).isEmpty());
+    QCOMPARE(ChildReaper::reap(BoundChildProcess::noteFolder()), 0);
+    QVERIFY(!QFile::exists(note));
 }
 
 // Left behind by an owner that died: a noted shell leading a group of its
@@ -150,26 +198,74 @@ void tst_BoundChildProcess::reaperEndsNotedProcessesOnly()
     QTRY_COMPARE_WITH_TIMEOUT(pidsIn(pidFile).size(), 3, WaitMs);
     const QList<qint64> pids = pidsIn(pidFile);
 
-    QVERIFY(QDir().mkpath(BoundChildProcess::noteFolder()));
-    const QString note = BoundChildProcess::noteFolder() + QStringLiteral("/left");
-    const QString broken = BoundChildProcess::noteFolder() + QStringLiteral("/broken");
-    QFile file(note);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::number(pids.first()) + ' ' + token.toLatin1() + '\n');
-    file.close();
-    QFile other(broken);
-    QVERIFY(other.open(QIODevice::WriteOnly));
-    other.write("12 not-a-token\n");
-    other.close();
+    QVERIFY(BoundChildNotes(BoundChildProcess::noteFolder()).isOpen());
+    const QString note = BoundChildProcess::noteFolder() + QStringLiteral("/left.note");
+    const QString broken = BoundChildProcess::noteFolder() + QStringLiteral("/broken.note");
+    const QString noNote = BoundChildProcess::noteFolder() + QStringLiteral("/left");
+    const QByteArray noted = QByteArray::number(pids.first()) + ' ' + token.toLatin1() + '\n';
+    writeFile(note, noted);
+    writeFile(noNote, noted);
+    writeFile(broken, "12 not-a-token\n");
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("names no child.*broken\\.note")));
     QCOMPARE(ChildReaper::reap(BoundChildProcess::noteFolder()), 2);
     for (qint64 pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), WaitMs);
     QVERIFY(!QFile::exists(note));
-    QVERIFY(!QFile::exists(broken));
+    // What is not a note, by name or by content, is not the sweep's.
+    QCOMPARE(readFile(broken), QByteArray("12 not-a-token\n"));
+    QCOMPARE(readFile(noNote), noted);
+    QVERIFY(QFile::remove(broken) && QFile::remove(noNote));
     QCOMPARE(bystander.state(), QProcess::Running);
     bystander.kill();
     bystander.waitForFinished(WaitMs);
+}
+
+void tst_BoundChildProcess::foreignNoteFolderRefused_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("a link") << "link";
+    QTest::newRow("another user's folder") << "owner";
+}
+
+// A note folder that is not the panel's own is left alone, the files of the
+// folder it stands for included, and the refusal is logged.
+void tst_BoundChildProcess::foreignNoteFolderRefused()
+{
+    QFETCH(QString, folder);
+    if (folder == QLatin1String("owner") && ::geteuid() != 0)
+        QSKIP("only root may give a folder to another user");
+    const QString notes = BoundChildProcess::noteFolder();
+    QVERIFY(BoundChildNotes(notes).isOpen());
+    QVERIFY(QDir(notes).removeRecursively());
+    QTemporaryDir project;
+    QString target = project.path();
+    if (folder == QLatin1String("link")) {
+        QVERIFY(QFile::link(project.path(), notes));
+    } else {
+        QVERIFY(QDir().mkpath(notes));
+        QVERIFY(::chown(QFile::encodeName(notes).constData(), 65534, 65534) == 0);
+        target = notes;
+    }
+    const QString kept = target + QStringLiteral("/runtime.db");
+    const QString note = target + QStringLiteral("/planted.note");
+    writeFile(kept, "rows");
+    writeFile(note, "1 0123456789abcdef0123456789abcdef\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bound-children.*is refused")));
+    QCOMPARE(ChildReaper::reap(notes), 0);
+    QCOMPARE(readFile(kept), QByteArray("rows"));
+    QVERIFY(QFile::exists(note));
+    // A bound child writes no note there either.
+    BoundChildProcess child(QStringLiteral("refused-test"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bound-children.*is refused")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be written")));
+    child.startBound(QStringLiteral("sleep"), { QStringLiteral("600") });
+    QVERIFY(child.waitForStarted(WaitMs));
+    QVERIFY(!QFile::exists(target + QStringLiteral("/refused-test.note")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("bound-children.*is refused")));
+    child.stop();
+    QVERIFY(QFile::remove(notes) || QDir(notes).removeRecursively());
+    QVERIFY(BoundChildNotes(notes).isOpen());
 }
 
 int main(int argc, char **argv)

@@ -134,7 +134,8 @@ void tst_PacketCapture::capturesOnePortAtATime()
     QCOMPARE(readFile(PacketCapture::toolPath() + QStringLiteral(".args")).trimmed(),
              ("-U port 502 -w " + m_project.path() + "/tcpData.cap").toLocal8Bit());
     QCOMPARE(m_window->packetCapture()->timeLimitMs(), 120000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture.note")),
+                             WaitMs);
     m_window->JS_GetTCPData(80, 1, 10);
     QCOMPARE(tagInt(10), 12);
     m_window->slot_setGetTcpDataFlag();   // the flag comes back only at the end
@@ -145,7 +146,7 @@ void tst_PacketCapture::capturesOnePortAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(9), 4, WaitMs);
     for (qint64 pid : first)
         QTRY_VERIFY_WITH_TIMEOUT(!running(pid), WaitMs);
-    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")));
+    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture.note")));
     QVERIFY(m_window->packetCapture()->isAllowed());
     QVERIFY(QFile::remove(PacketCapture::toolPath() + QStringLiteral(".pids")));
     m_window->JS_GetTCPData(80, 1440, 10);
@@ -165,7 +166,7 @@ void tst_PacketCapture::endsWithTheWindow()
     m_window.reset();
     for (qint64 pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), WaitMs);
-    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture")));
+    QVERIFY(!QFile::exists(BoundChildProcess::noteFolder() + QStringLiteral("/packet-capture.note")));
 }
 
 // A tool that would write more than the bound is ended there by the kernel;

@@ -3,8 +3,8 @@
 // needs, a refused name beside the others, names with their index applied and in the
 // device's coding, refused indexed names remembered until a link fault, a link fault
 // emptying the caches, writes taking their bytes in order, a bit written inside its
-// word, and the verified connect refused (a connect without a user and a password
-// is the plain one).
+// word, and the verified connect refused (one asked for without a user or a password
+// is refused at the panel, never made the plain one).
 #include "AbstractCmd.h"
 #include "CMDContainer.h"
 #include "CX400TagsAccess.h"
@@ -289,12 +289,12 @@ void tst_CX400TagsAccess::verifiedConnect_data()
     QTest::addColumn<int>("verification");   // -1: the device's defaults
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("verified");
-    QTest::newRow("defaults") << -1 << "" << "" << false;
-    QTest::newRow("no user") << 1 << "" << "Pl4nt-key" << false;
-    QTest::newRow("no password") << 1 << "user" << "" << false;
-    QTest::newRow("not asked for") << 0 << "user" << "Pl4nt-key" << false;
-    QTest::newRow("user and password") << 1 << "user" << "Pl4nt-key" << true;
+    QTest::addColumn<QString>("connect");   // "plain", "verified", or "refused" at the panel
+    QTest::newRow("defaults") << -1 << "" << "" << "plain";
+    QTest::newRow("no user") << 1 << "" << "Pl4nt-key" << "refused";
+    QTest::newRow("no password") << 1 << "user" << "" << "refused";
+    QTest::newRow("not asked for") << 0 << "user" << "Pl4nt-key" << "plain";
+    QTest::newRow("user and password") << 1 << "user" << "Pl4nt-key" << "verified";
 }
 
 void tst_CX400TagsAccess::verifiedConnect()
@@ -302,20 +302,27 @@ void tst_CX400TagsAccess::verifiedConnect()
     QFETCH(int, verification);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    QFETCH(bool, verified);
+    QFETCH(QString, connect);
     if (verification >= 0) {
         m_device->setProperty("VerificationType", verification);
         m_device->setProperty("User Name", user);
         m_device->setProperty("User Password", password);
     }
-    if (verified) {
+    if (connect == QLatin1String("refused")) {
+        // A verified connect asked for never becomes the plain one: nothing
+        // reaches the controller, and the device log says why.
+        QVERIFY(!open());
+        QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error(1, UDRuntime::Error::OpenFailed));
+        QCOMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 0"));
+        QCOMPARE(m_manager->logLines().filter(QStringLiteral("no plain connect")).size(), 1);
+    } else if (connect == QLatin1String("verified")) {
         // Refused: nothing reached the controller, the credential least of all.
         QVERIFY(!open());
         QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error(1, VelNoLogOn));
         QCOMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 0"));
         QCOMPARE(m_sim->requests(), QStringList());
     } else {
-        // Without a user to verify, the plain connect.
+        // No verification asked for: the plain connect.
         QVERIFY(open());
         QCOMPARE(m_device->physicalDevice()->lastError, UDRuntime::Error());
         QTRY_COMPARE(m_sim->request(QStringLiteral("clients")), QStringLiteral("ok 1"));
