@@ -428,7 +428,11 @@ void InputContext::updatePosition(bool selectAll)
         m_openedEditor = found.editor;
         m_openedWindow = editorWindow(found.editor);
         holdEntry(found.editor, true);
-        panel->inputLine()->setText(found.editor->property("text").toString());
+        // The same field opens with the same text again and again: a line
+        // edit lays its text out anew on every setText.
+        const QString text = found.editor->property("text").toString();
+        if (panel->inputLine()->text() != text)
+            panel->inputLine()->setText(text);
         panel->inputLine()->setEchoMode(found.echo);
         watchEditor(found.editor);
         if (panel == m_numberPanel) {

@@ -1,6 +1,7 @@
 #include "InputLine.h"
 
 #include <QPainter>
+#include <QtMath>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -40,6 +41,12 @@ void InputLine::paintEvent(QPaintEvent *event)
     const QRect contents =
         style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     painter.setClipRect(contents);
+    if (m_laidOut.text() != shown || m_laidOutFont != font()) {
+        m_laidOut.setTextFormat(Qt::PlainText);
+        m_laidOut.setText(shown);
+        m_laidOut.prepare(QTransform(), font());
+        m_laidOutFont = font();
+    }
     const QFontMetrics metrics = fontMetrics();
     const int height = metrics.height();
     int top = contents.y() + (contents.height() - height + 1) / 2;
@@ -48,7 +55,7 @@ void InputLine::paintEvent(QPaintEvent *event)
     else if (alignment() & Qt::AlignBottom)
         top = contents.y() + contents.height() - height - 1;
     const QRect line = contents.adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
-    const int width = metrics.horizontalAdvance(shown);
+    const int width = qCeil(m_laidOut.size().width());
     // A text wider than the line shows its end, where the caret is.
     int left = line.x();
     if (width > line.width())
@@ -59,5 +66,5 @@ void InputLine::paintEvent(QPaintEvent *event)
         left = line.x() + (line.width() - width) / 2;
     painter.fillRect(QRect(left, top, width, height), palette().brush(QPalette::Active, QPalette::Highlight));
     painter.setPen(palette().color(QPalette::Active, QPalette::HighlightedText));
-    painter.drawText(QPoint(left, top + metrics.ascent()), shown);
+    painter.drawStaticText(QPoint(left, top), m_laidOut);
 }

@@ -1,7 +1,9 @@
 #ifndef INPUTLINE_H
 #define INPUTLINE_H
 
+#include <QFont>
 #include <QLineEdit>
+#include <QStaticText>
 
 // The panel's read-only line that mirrors the editor. Every opening selects
 // the editor's whole text, which the first key replaces: the line shows that
@@ -24,6 +26,10 @@ protected:
 
 private:
     bool m_whollySelected = false;
+    // The text laid out once for the highlight: the same field opens again
+    // and again with the same value.
+    QStaticText m_laidOut;
+    QFont m_laidOutFont;
 };
 
 #endif
