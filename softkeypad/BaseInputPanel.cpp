@@ -1,10 +1,12 @@
 #include "BaseInputPanel.h"
 
 #include "HPushButton.h"
+#include "InputLine.h"
 #include "MoveButton.h"
 #include "PressPosition.h"
 #include "StyleSheetPalette.h"
 
+#include <QBoxLayout>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -28,9 +30,10 @@ void fitInputLine(QLineEdit *edit)
 BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
     : QFrame(parent)
     , m_inputContext(context)
-    , m_inputEdit(new QLineEdit(this))
+    , m_inputEdit(new InputLine(this))
     , m_moveButton(new MoveButton(this))
     , m_refusalLabel(new QLabel(this))
+    , m_lineRow(new QHBoxLayout)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -40,11 +43,17 @@ BaseInputPanel::BaseInputPanel(InputContext *context, QWidget *parent)
     m_inputEdit->setReadOnly(true);
     m_inputEdit->setFocusPolicy(Qt::NoFocus);
     fitInputLine(m_inputEdit);
-    // Above the layout, never in it: a refusal moves no key.
+    // Beside the line, in its row and never taller than the line: showing
+    // it moves no key. The line keeps at least half of the row.
     m_refusalLabel->setObjectName(QStringLiteral("refusalLabel"));
     m_refusalLabel->setWordWrap(true);
     m_refusalLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_refusalLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     m_refusalLabel->hide();
+    m_lineRow->setContentsMargins(0, 0, 0, 0);
+    m_lineRow->setSpacing(1);
+    m_lineRow->addWidget(m_inputEdit, 1);
+    m_lineRow->addWidget(m_refusalLabel, 1);
     connect(m_moveButton, &MoveButton::moveDistance, this, &BaseInputPanel::slot_moveKeyboard);
 }
 
@@ -55,26 +64,12 @@ void BaseInputPanel::showRefusal(const QString &text)
         return;
     }
     m_refusalLabel->setText(text);
-    m_refusalLabel->setGeometry(refusalArea());
-    m_refusalLabel->raise();
     m_refusalLabel->show();
 }
 
 bool BaseInputPanel::showsRefusal() const
 {
     return !m_refusalLabel->isHidden();
-}
-
-QRect BaseInputPanel::refusalArea() const
-{
-    return m_inputEdit->geometry();
-}
-
-void BaseInputPanel::resizeEvent(QResizeEvent *event)
-{
-    QFrame::resizeEvent(event);
-    if (showsRefusal())
-        m_refusalLabel->setGeometry(refusalArea());
 }
 
 void BaseInputPanel::setTipText(const QString &text)

@@ -6,9 +6,10 @@
 #include <QSize>
 
 class InputContext;
+class InputLine;
 class MoveButton;
+class QBoxLayout;
 class QLabel;
-class QLineEdit;
 
 // Common part of the keyboards: the read-only line that mirrors the editor,
 // the hint and the drag handle. A panel is a plain frame inside the editor's
@@ -21,7 +22,7 @@ class BaseInputPanel : public QFrame
 public:
     BaseInputPanel(InputContext *context, QWidget *parent = nullptr);
 
-    QLineEdit *inputLine() const { return m_inputEdit; }
+    InputLine *inputLine() const { return m_inputEdit; }
     MoveButton *moveHandle() const { return m_moveButton; }
     QString tipText() const { return m_tipText; }
     virtual void setTipText(const QString &text);
@@ -39,9 +40,10 @@ public:
     // start, so that its keys stay under the fingers.
     virtual int growth() const { return 0; }
 
-    // A key the editor did not take, told over the input line (red, in
-    // words) without moving a key: the operator sees it where he looks
-    // while typing. Empty: the input line shows again.
+    // A key the editor did not take (or what a tap outside would drop),
+    // told in words beside the input line: the line stays in sight and
+    // every key goes on working. It shares the line's row, so no key moves.
+    // Empty: the line has the row to itself again.
     void showRefusal(const QString &text);
     bool showsRefusal() const;
     QLabel *refusalLabel() const { return m_refusalLabel; }
@@ -59,9 +61,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    // Where a refusal shows: over the input line (and what a panel shows above it).
-    virtual QRect refusalArea() const;
+    // The input line's row, with the refusal beside the line: each panel
+    // puts it in its own layout.
+    QBoxLayout *lineRow() const { return m_lineRow; }
     // The background between keys takes a press: nothing under the panel gets it.
     void mousePressEvent(QMouseEvent *event) override;
     // The colour the style sheet gives the Enter key's text; invalid without one.
@@ -71,11 +73,12 @@ protected:
     static QPixmap tintedIcon(const QString &resource, const QColor &colour, const QSize &size);
 
     InputContext *const m_inputContext;
-    QLineEdit *m_inputEdit;
+    InputLine *m_inputEdit;
     MoveButton *m_moveButton;
     QString m_tipText;
     QRect m_moveBounds;
     QLabel *m_refusalLabel;
+    QBoxLayout *m_lineRow;
 
 private:
     // Whether the sheet's background covers the whole panel: then the

@@ -33,6 +33,21 @@ bool validatorTakes(const QValidator *validator, QChar key)
 
 } // namespace
 
+namespace {
+
+// The keys of `keys` a screen item takes; all of them when it cannot say.
+QString itemTakes(const QObject *editor, const QString &keys)
+{
+    if (editor->metaObject()->indexOfMethod("takenKeys(QString)") < 0)
+        return keys;
+    QString taken = keys;
+    QMetaObject::invokeMethod(const_cast<QObject *>(editor), "takenKeys", Qt::DirectConnection,
+                              Q_RETURN_ARG(QString, taken), Q_ARG(QString, keys));
+    return taken;
+}
+
+} // namespace
+
 bool takes(const QObject *editor, QChar key)
 {
     if (!editor)
@@ -43,13 +58,23 @@ bool takes(const QObject *editor, QChar key)
         return key == QLatin1Char('-') ? spin->minimum() < 0 : spin->decimals() > 0;
     if (const auto *line = qobject_cast<const QLineEdit *>(editor))
         return validatorTakes(line->validator(), key);
-    const QMetaObject *meta = editor->metaObject();
-    if (meta->indexOfMethod("takesKey(QString)") < 0)
-        return true;
-    bool taken = true;
-    QMetaObject::invokeMethod(const_cast<QObject *>(editor), "takesKey", Qt::DirectConnection,
-                              Q_RETURN_ARG(bool, taken), Q_ARG(QString, QString(key)));
-    return taken;
+    return itemTakes(editor, QString(key)).contains(key);
+}
+
+Offered offeredKeys(const QObject *editor)
+{
+    Offered offered;
+    if (!editor)
+        return offered;
+    if (editor->isWidgetType()) {
+        offered.point = takes(editor, QLatin1Char('.'));
+        offered.sign = takes(editor, QLatin1Char('-'));
+        return offered;
+    }
+    const QString taken = itemTakes(editor, QStringLiteral(".-"));
+    offered.point = taken.contains(QLatin1Char('.'));
+    offered.sign = taken.contains(QLatin1Char('-'));
+    return offered;
 }
 
 State stateOf(QWidget *focusWidget)
@@ -62,25 +87,6 @@ State stateOf(QWidget *focusWidget)
     const QVariant caret = focusWidget->inputMethodQuery(Qt::ImCursorPosition);
     state.caret = caret.isValid() ? caret.toInt() : -1;
     return state;
-}
-
-QVariant valueOf(const QObject *editor)
-{
-    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
-        return line->text();
-    if (qobject_cast<const QAbstractSpinBox *>(editor))
-        return editor->property("value");
-    return QVariant();
-}
-
-void restore(QObject *editor, const QVariant &value)
-{
-    if (!editor || !value.isValid())
-        return;
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(value.toString());
-    else if (qobject_cast<QAbstractSpinBox *>(editor))
-        editor->setProperty("value", value);
 }
 
 QString ruleOf(const QObject *editor)

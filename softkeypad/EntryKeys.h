@@ -3,7 +3,6 @@
 
 #include <QChar>
 #include <QString>
-#include <QVariant>
 
 class QObject;
 class QWidget;
@@ -16,8 +15,17 @@ namespace EntryKeys {
 
 // Whether `editor` can take `key` ('.' or '-') anywhere in an entry: a spin
 // box by its decimals and range, a line edit by its validator, a screen item
-// by its invokable takesKey(QString); an editor that cannot say takes it.
+// by its invokable takenKeys(QString); an editor that cannot say takes it.
 bool takes(const QObject *editor, QChar key);
+
+// Both of the number panel's withheld keys at once: a screen item is asked
+// one time an opening.
+struct Offered
+{
+    bool point = true;
+    bool sign = true;
+};
+Offered offeredKeys(const QObject *editor);
 
 // What the editor shows as its entry: text, selection and caret. A key the
 // editor took changes it; a key it refused leaves it as it was.
@@ -34,12 +42,6 @@ struct State
     bool operator!=(const State &other) const { return !(*this == other); }
 };
 State stateOf(QWidget *focusWidget);
-
-// The value a widget editor holds (a line edit's text, a spin box's
-// value), to be put back when a refused entry is left; invalid for a
-// screen item, which goes back to its shown value itself.
-QVariant valueOf(const QObject *editor);
-void restore(QObject *editor, const QVariant &value);
 
 // The editor's rule behind a refusal: a spin box's range; empty where the
 // editor has none of its own to tell.

@@ -19,6 +19,15 @@ void HPushButton::releaseKey()
 {
     setDown(false);
     m_pressLock = false;
+    dropHover();
+}
+
+void HPushButton::dropHover()
+{
+    if (!testAttribute(Qt::WA_UnderMouse))
+        return;
+    setAttribute(Qt::WA_UnderMouse, false);
+    update();
 }
 
 void HPushButton::mousePressEvent(QMouseEvent *event)
@@ -39,6 +48,17 @@ void HPushButton::mouseReleaseEvent(QMouseEvent *event)
 
 void HPushButton::enterEvent(QEvent *event)
 {
+    // A finger leaves no leave event behind (nor does a panel that a scene
+    // held and handed back): the key it touches now is the only one lit.
+    QWidget *panel = parentWidget();
+    while (panel && !panel->inherits("BaseInputPanel"))
+        panel = panel->parentWidget();
+    if (panel) {
+        for (HPushButton *key : panel->findChildren<HPushButton *>()) {
+            if (key != this)
+                key->dropHover();
+        }
+    }
     setCursor(Qt::PointingHandCursor);
     QPushButton::enterEvent(event);
 }

@@ -17,6 +17,8 @@ public:
     // Lets go of the key whatever the fingers did: a hidden panel must not
     // show a key pressed when it opens again.
     void releaseKey();
+    // No longer drawn as under the pointer.
+    void dropHover();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,6 +1,7 @@
 #include "InputContext.h"
 
 #include "EntryKeys.h"
+#include "InputLine.h"
 #include "NumberInputPanel.h"
 #include "PanelHost.h"
 #include "PressPosition.h"
@@ -420,15 +421,24 @@ void InputContext::updatePosition(bool selectAll)
         return;
     if (!panel->isVisible() && found.editor) {
         endRefusal();
+        m_entryTyped = false;
+        m_dropAsked = false;
+        if (m_openedEditor != found.editor)
+            holdEntry(m_openedEditor, false);
         m_openedEditor = found.editor;
         m_openedWindow = editorWindow(found.editor);
-        m_openedValue = EntryKeys::valueOf(found.editor);
-        panel->inputLine()->setText(found.editor->property("text").toString());
+        holdEntry(found.editor, true);
+        // The same field opens with the same text again and again: a line
+        // edit lays its text out anew on every setText.
+        const QString text = found.editor->property("text").toString();
+        if (panel->inputLine()->text() != text)
+            panel->inputLine()->setText(text);
         panel->inputLine()->setEchoMode(found.echo);
         watchEditor(found.editor);
-        if (panel == m_numberPanel)
-            m_numberPanel->offerKeys(EntryKeys::takes(found.editor, QLatin1Char('.')),
-                                     EntryKeys::takes(found.editor, QLatin1Char('-')));
+        if (panel == m_numberPanel) {
+            const EntryKeys::Offered offered = EntryKeys::offeredKeys(found.editor);
+            m_numberPanel->offerKeys(offered.point, offered.sign);
+        }
         // Before it shows: one paint shows it whole.
         mirrorSelection();
     } else if (!panel->isVisible() && panel == m_numberPanel) {
@@ -575,6 +585,7 @@ void InputContext::slot_panelHidden()
     if (!anyShown) {
         m_openedSince.invalidate();
         endRefusal();
+        holdEntry(m_openedEditor, false);
     }
     // Out of the panel's own hide: the host lets go of it from the event loop.
     QPointer<BaseInputPanel> guard(panel);
@@ -668,21 +679,15 @@ void InputContext::slot_sendCharacter(QChar character)
         return;
     const bool fromStringPanel = sender() && sender() == m_stringPanel;
     const int code = character.unicode();
-    const bool content = isContentKey(code);
-    // Nothing more goes into an entry that lost a key, and it is not
-    // committed: either would make another value than the one typed.
-    if (refusesEntry() && (content || code == 13)) {
-        refuse(m_refusedKey);
-        return;
-    }
-    // An Escape may hide the panel (and so end the refusal) on its way.
-    const bool leavingRefused = code == 27 && refusesEntry();
-    const EntryKeys::State before = content ? EntryKeys::stateOf(target) : EntryKeys::State();
-    int key = character.unicode();
+    // Every key but Enter and Escape edits: whether it changed the entry
+    // tells a refused key (and an entry not yet written) apart.
+    const bool edits = code != 13 && code != 27;
+    const EntryKeys::State before = edits ? EntryKeys::stateOf(target) : EntryKeys::State();
+    int key = code;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     QString text(character);
     QGraphicsView *view = asView(target);
-    switch (character.unicode()) {
+    switch (code) {
     case 8:
         if (view)
             dealGraphicsViewNotSelectAll(view);
@@ -722,18 +727,45 @@ void InputContext::slot_sendCharacter(QChar character)
         QCoreApplication::sendEvent(target, &release);
     }
     m_sentKey = nullptr;
-    syncSpinBox(character.unicode());
-    if (code == 8 || code == 127) {
+    syncSpinBox(code);
+    if (code == 13 || code == 27) {
+        // Written, or left on purpose: nothing is pending any more.
+        m_entryTyped = false;
         endRefusal();
-    } else if (code == 27) {
-        // Left with a refused key: a widget editor gets back what it held.
-        if (leavingRefused)
-            EntryKeys::restore(m_openedEditor, m_openedValue);
-        endRefusal();
-    } else if (content && target && EntryKeys::stateOf(target) == before) {
-        refuse(code == '-' ? QStringLiteral("+/-") : QString(character));
+    } else if (target) {
+        // Backspace and clear always act; only a character can be refused.
+        const bool changed = EntryKeys::stateOf(target) != before;
+        noteKeyTaken(changed || !isContentKey(code), code == '-' ? QStringLiteral("+/-") : QString(character));
     }
     mirrorSelection();
+}
+
+void InputContext::noteKeyTaken(bool changed, const QString &key)
+{
+    if (!changed) {
+        refuse(key);
+        return;
+    }
+    m_entryTyped = true;
+    m_dropAsked = false;
+    endRefusal();
+}
+
+bool InputContext::asksBeforeDrop()
+{
+    // A widget editor holds what was typed itself (its page writes it); a
+    // screen item writes on Enter only.
+    if (!m_entryTyped || m_dropAsked || !m_openedEditor || m_openedEditor->isWidgetType() || !m_currentPanel)
+        return false;
+    m_dropAsked = true;
+    m_currentPanel->showRefusal(tr("Enter: write\nTap again: drop"));
+    return true;
+}
+
+void InputContext::holdEntry(QObject *editor, bool held)
+{
+    if (editor && !editor->isWidgetType() && editor->metaObject()->indexOfProperty("keypadEntry") >= 0)
+        editor->setProperty("keypadEntry", held);
 }
 
 bool InputContext::isContentKey(int code)
@@ -749,14 +781,12 @@ void InputContext::slot_keyRefused(QChar character)
 
 void InputContext::refuse(const QString &key)
 {
-    m_refusedKey = key;
     if (m_currentPanel)
         m_currentPanel->showRefusal(refusalText(key));
 }
 
 void InputContext::endRefusal()
 {
-    m_refusedKey.clear();
     for (BaseInputPanel *panel : {static_cast<BaseInputPanel *>(m_numberPanel), static_cast<BaseInputPanel *>(m_stringPanel)}) {
         if (panel)
             panel->showRefusal(QString());
@@ -767,7 +797,8 @@ QString InputContext::refusalText(const QString &key) const
 {
     const QString refused = tr("Not accepted: %1").arg(key);
     QString rule = EntryKeys::ruleOf(m_openedEditor);
-    if (rule.isEmpty() && m_currentPanel)
+    // The number panel shows the hint above its line already.
+    if (rule.isEmpty() && m_currentPanel && m_currentPanel != m_numberPanel)
         rule = m_currentPanel->tipText();
     const auto *line = qobject_cast<const QLineEdit *>(m_openedEditor.data());
     if (rule.isEmpty() && line && line->text().length() >= line->maxLength())
@@ -781,14 +812,23 @@ void InputContext::mirrorSelection()
     BaseInputPanel *panel = m_currentPanel;
     if (!panel || !m_focusWidget)
         return;
-    QLineEdit *line = panel->inputLine();
+    InputLine *line = panel->inputLine();
+    // Most keys leave nothing selected: one question, and no selection drawn.
+    const QString selection = m_focusWidget->inputMethodQuery(Qt::ImCurrentSelection).toString();
+    if (selection.isEmpty() || selection == line->text()) {
+        if (line->hasSelectedText())
+            line->deselect();
+        line->showWhollySelected(!selection.isEmpty());
+        return;
+    }
+    line->showWhollySelected(false);
     const EntryKeys::State state = EntryKeys::stateOf(m_focusWidget);
-    if (state.selection.isEmpty() || state.text != line->text()) {
+    if (state.text != line->text()) {
         line->deselect();
         return;
     }
     const int anchor = m_focusWidget->inputMethodQuery(Qt::ImAnchorPosition).toInt();
-    line->setSelection(qMax(0, qMin(anchor, state.caret)), state.selection.length());
+    line->setSelection(qMax(0, qMin(anchor, state.caret)), selection.length());
 }
 
 void InputContext::syncSpinBox(int code)
@@ -821,16 +861,12 @@ void InputContext::slot_sendText(const QString &text)
     QPointer<QWidget> target = m_focusWidget;
     if (!target)
         return;
-    if (refusesEntry()) {
-        refuse(m_refusedKey);
-        return;
-    }
     const EntryKeys::State before = EntryKeys::stateOf(target);
     QInputMethodEvent commit;
     commit.setCommitString(text, 0, 0);
     QCoreApplication::sendEvent(target, &commit);
-    if (target && EntryKeys::stateOf(target) == before)
-        refuse(text);
+    if (target)
+        noteKeyTaken(EntryKeys::stateOf(target) != before, text);
     mirrorSelection();
 }
 
@@ -889,6 +925,8 @@ bool InputContext::handlePress(QObject *watched, QEvent *event)
         setEditorPos(at);
         return true;
     }
+    if (asksBeforeDrop())
+        return true;
     m_escapeByTap = true;
     emit panel->characterGenerated(QChar(27));
     m_escapeByTap = false;

@@ -69,10 +69,10 @@ public:
 
     QRect editorRect() const { return m_editorRect; }
     QWidget *focusWidget() const { return m_focusWidget; }
-    // A key of the entry was not taken: the panel says so, takes no further
-    // character nor Enter until Backspace or Clear mends the entry, and
-    // leaving it (Escape) gives a widget editor back what it held.
-    bool refusesEntry() const { return !m_refusedKey.isEmpty(); }
+    // Whether keys changed the entry since the panel opened or Enter last
+    // wrote it: a screen item's entry is written by Enter only, and a tap
+    // outside asks once before it drops one.
+    bool entryTyped() const { return m_entryTyped; }
     QObject *watchedEditor() const { return m_watchedEditor; }
     BaseInputPanel *currentPanel() const;
     NumberInputPanel *numberPanel();
@@ -130,6 +130,13 @@ private:
     // The panel's line shows the editor's selection: a text selected on
     // opening, which the first key replaces, looks selected.
     void mirrorSelection();
+    // A key changed the entry, or left it as it was (a refused key).
+    void noteKeyTaken(bool changed, const QString &key);
+    // A tap outside would drop a screen item's entry that Enter has not
+    // written: the first such tap asks (true), the next one drops it.
+    bool asksBeforeDrop();
+    // Tells a screen item that the keyboard holds its entry (or no longer).
+    static void holdEntry(QObject *editor, bool held);
 
     QRect m_editorRect = QRect(0, 0, 0, 0).adjusted(0, 0, -1, -1);
     QPointer<QWidget> m_mainWidget;
@@ -147,9 +154,9 @@ private:
     // The key event this context is delivering: its own, never a typed one.
     const QEvent *m_sentKey = nullptr;
     bool m_escapeByTap = false;
-    QString m_refusedKey;
+    bool m_entryTyped = false;
+    bool m_dropAsked = false;
     QPointer<QObject> m_openedEditor;
-    QVariant m_openedValue;   // a widget editor's value when its panel opened
     QPointer<QWidget> m_openedWindow;
     // Since a panel opened (invalid while none shows): the second tap of the
     // double tap that opened it comes within the double-click interval.

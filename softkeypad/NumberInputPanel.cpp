@@ -37,7 +37,7 @@ NumberInputPanel::NumberInputPanel(InputContext *context, QWidget *parent)
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(1);
     grid->addWidget(m_limitLabel, 0, 0, 1, 4);
-    grid->addWidget(m_inputEdit, 1, 0, 1, 4);
+    grid->addLayout(lineRow(), 1, 0, 1, 4);
     const char *const rows[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"0", "+/-", "."}};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -85,8 +85,11 @@ void NumberInputPanel::offerKey(int id, bool offered)
 
 bool NumberInputPanel::offers(int id) const
 {
+    // Only the character keys are ever withheld: Backspace, clear and Enter
+    // always act.
     const QAbstractButton *key = m_keyGroup->button(id);
-    return !key || key->property("offered").toBool();
+    const QVariant offered = key ? key->property("offered") : QVariant();
+    return !offered.isValid() || offered.toBool();
 }
 
 void NumberInputPanel::type(int id)
@@ -106,24 +109,13 @@ void NumberInputPanel::slot_buttonClicked(int id)
     }
     if (id == kEnter) {
         emit characterGenerated(QChar(kEnter));
-        // An entry with a refused key is not done: the panel stays for the
-        // operator to mend it.
-        if (!showsRefusal())
-            hide();
+        hide();
         return;
     }
     const auto *key = qobject_cast<HPushButton *>(m_keyGroup->button(id));
     if (key && key->pressLock())
         return;
     type(id);
-}
-
-QRect NumberInputPanel::refusalArea() const
-{
-    QRect area = m_inputEdit->geometry();
-    if (!m_limitLabel->isHidden())
-        area |= m_limitLabel->geometry();
-    return area;
 }
 
 void NumberInputPanel::keyPressEvent(QKeyEvent *event)

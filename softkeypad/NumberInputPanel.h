@@ -33,7 +33,6 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    QRect refusalArea() const override;
 
 private:
     void offerKey(int id, bool offered);

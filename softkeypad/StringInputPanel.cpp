@@ -3,6 +3,7 @@
 #include "ChinesePanel.h"
 #include "ControlButton.h"
 #include "HMIMetaInfo.h"
+#include "InputLine.h"
 #include "KeyButton.h"
 #include "MoveButton.h"
 #include "XYInput.h"
@@ -79,7 +80,7 @@ void StringInputPanel::build()
     column->addWidget(m_chinesePanel);
     m_chinesePanel->hide();
 
-    grid->addWidget(m_inputEdit, 0, 0, 1, 10);
+    grid->addLayout(lineRow(), 0, 0, 1, 10);
     for (int i = 0; i < 10; ++i) {
         m_digitKeys[i] = new KeyButton(QString::number((i + 1) % 10), this);
         grid->addWidget(m_digitKeys[i], 1, i);
@@ -294,10 +295,7 @@ void StringInputPanel::slot_clickBsp()
 
 void StringInputPanel::slot_clickEnter()
 {
-    // An entry with a refused key is not done: the panel stays for the
-    // operator to mend it.
-    if (!showsRefusal())
-        hide();
+    hide();
     emit characterGenerated(QChar(13));
 }
 

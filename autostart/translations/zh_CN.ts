@@ -1146,6 +1146,12 @@ Please try again.</source>
         <translation>不接受:%1</translation>
     </message>
     <message>
+        <source>Enter: write
+Tap again: drop</source>
+        <translation>Enter:写入
+再点一次:放弃</translation>
+    </message>
+    <message>
         <source>At most %1 characters</source>
         <translation>最多%1个字符</translation>
     </message>

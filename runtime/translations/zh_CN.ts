@@ -842,6 +842,12 @@ Reload it and drop the edits made here?</source>
         <translation>不接受:%1</translation>
     </message>
     <message>
+        <source>Enter: write
+Tap again: drop</source>
+        <translation>Enter:写入
+再点一次:放弃</translation>
+    </message>
+    <message>
         <location filename="../../softkeypad/InputContext.cpp" line="774"/>
         <source>At most %1 characters</source>
         <translation>最多%1个字符</translation>

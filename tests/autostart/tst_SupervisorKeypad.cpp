@@ -1,6 +1,7 @@
 #include "ControlButton.h"
 #include "HMIStyle.h"
 #include "InputContext.h"
+#include "InputLine.h"
 #include "IpLineEdit.h"
 #include "KeyButton.h"
 #include "MainWidget.h"
@@ -110,8 +111,8 @@ void tst_SupervisorKeypad::textEntryInTheView()
     QTRY_VERIFY(!panel->graphicsProxyWidget());
 }
 
-// A part past 255 is refused at its key in words, and the address is never
-// cut to another one: Enter keeps the keyboard, leaving gives the old one back.
+// A part past 255 is refused at its key in words beside the line, and the
+// keys the address takes go on at once: Enter takes the address as shown.
 void tst_SupervisorKeypad::addressEntryRefusesBadParts()
 {
     m_address->setText(QStringLiteral("10.0.0.1"));
@@ -120,22 +121,21 @@ void tst_SupervisorKeypad::addressEntryRefusesBadParts()
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(keyboard()->currentPanel(), panel);
     QVERIFY(!panel->offers('-'));
-    for (const QChar c : QStringLiteral("192.168.1.300.1"))
+    for (const QChar c : QStringLiteral("192.168.1.300"))
         click(panel->key(c.unicode()));
     QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
-    QVERIFY(keyboard()->refusesEntry());
-    QVERIFY(panel->refusalLabel()->isVisible());
+    QVERIFY(panel->showsRefusal());
     // In the supervisor's language: Chinese on a panel as it comes.
     const QString refused = QCoreApplication::translate("InputContext", "Not accepted: %1").arg(QLatin1Char('0'));
     QVERIFY2(!refused.startsWith(QLatin1String("Not accepted")), qPrintable(refused));
-    QVERIFY2(panel->refusalLabel()->text().startsWith(refused + QLatin1Char('\n')), qPrintable(panel->refusalLabel()->text()));
+    QVERIFY2(panel->refusalLabel()->text().startsWith(refused), qPrintable(panel->refusalLabel()->text()));
+    click(panel->key(8));
+    QVERIFY(!panel->showsRefusal());
+    click(panel->key('1'));
+    QCOMPARE(m_address->text(), QStringLiteral("192.168.1.31"));
     click(panel->key(13));
-    QVERIFY(panel->isVisible());
-    QCOMPARE(m_address->text(), QStringLiteral("192.168.1.30"));
-    // A tap beside the dialog leaves the entry: the address is the old one.
-    QTest::mouseClick(m_screen->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
-    QTRY_VERIFY(!panel->isVisible());
-    QCOMPARE(m_address->IPText(), QStringLiteral("10.0.0.1"));
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(m_address->IPText(), QStringLiteral("192.168.1.31"));
 }
 
 void tst_SupervisorKeypad::turnsWithTheScreen()

@@ -1823,36 +1823,50 @@ void tst_DemoDisplay::keyboardWritesTheField()
     QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
     QVERIFY(pressKey(QStringLiteral("Escape")));
     QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
+    // A tap outside with a key typed asks first (the entry is not written);
+    // a second one drops it.
     QVERIFY(tap(field.x(), field.y()));
     QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
     QVERIFY(tap(keyCentre(panel, 2, 2).x(), keyCentre(panel, 2, 2).y()));
+    QVERIFY(tap(60, 400));
+    QTest::qWait(SettleMs);
+    QVERIFY2(keypadIn(grabDisplay()).isValid(), "a tap outside dropped the entry without a word");
     QVERIFY(tap(60, 400));
     QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
     QTest::qWait(scaledMs(1000));
     QCOMPARE(simulatorValue(QStringLiteral("hr"), 60), 42);
 
-    // "5.5" on this whole-number field: the point is refused at its key, in
-    // words on the keyboard; the entry is held (Enter takes nothing, no 55
-    // is written) and left with a tap outside.
+    // "1.23" on this whole-number field: the point is refused at its key, in
+    // words beside the keyboard's line, and 2 3 go on at once; the clear key
+    // empties the line; 1 2 3 Enter then writes 123.
     QVERIFY(tap(field.x(), field.y()));
     QTRY_VERIFY_WITH_TIMEOUT((panel = keypadIn(grabDisplay())).isValid(), scaledMs(10000));
-    const QPoint five = keyCentre(panel, 1, 2);
-    for (const QPoint &key : { five, keyCentre(panel, 2, 0), five, keyCentre(panel, 3, 1) }) {
+    const QPoint digitOne = keyCentre(panel, 0, 3);
+    const QPoint digitTwo = keyCentre(panel, 1, 3);
+    const QPoint digitThree = keyCentre(panel, 2, 3);
+    const QPoint point = keyCentre(panel, 2, 0);
+    const QPoint clear = keyCentre(panel, 3, 2);
+    const QRect lineRow(panel.left(), panel.top(), panel.width(), 80);
+    int shot = 0;
+    for (const QPoint &key : { digitOne, point, digitTwo, digitThree, clear, digitOne, digitTwo, digitThree }) {
         QVERIFY(tap(key.x(), key.y()));
         QTest::qWait(300);
+        const QImage after = grabDisplay();
+        after.save(screenshotFolder() + QStringLiteral("/demo_keyboard_key_%1.png").arg(++shot));
+        QVERIFY2(keypadIn(after).isValid(), qPrintable(QStringLiteral("the keyboard went after key %1").arg(shot)));
+        // Only the point is refused; the clear key never is.
+        QCOMPARE(pixelsOf(after, lineRow, kRefusalRed) > 300, key == point);
+        if (key == point) {
+            // The words stand in the right half of the line's row, under the hint.
+            const QRect note(panel.center().x(), panel.top() + 40, panel.width() / 2, 64);
+            QString said;
+            QVERIFY2(displayShows(note, QStringLiteral("accepted"), SettleMs * 4, &said),
+                     qPrintable(QStringLiteral("the keyboard reads \"%1\"").arg(said)));
+        }
     }
-    QTest::qWait(SettleMs);
-    const QImage refused = grabDisplay();
-    refused.save(screenshotFolder() + QStringLiteral("/demo_keyboard_point_refused.png"));
-    QVERIFY2(keypadIn(refused).isValid(), "Enter took the entry with the refused point");
-    QVERIFY2(pixelsOf(refused, panel, kRefusalRed) > 300, "the keyboard did not say it refused the point");
-    QString said;
-    QVERIFY2(displayShows(QRect(panel.left(), panel.top(), panel.width(), 60), QStringLiteral("accepted"), SettleMs * 4, &said),
-             qPrintable(QStringLiteral("the keyboard reads \"%1\"").arg(said)));
-    QVERIFY(tap(60, 400));
+    QVERIFY(tap(keyCentre(panel, 3, 1).x(), keyCentre(panel, 3, 1).y()));
+    QTRY_COMPARE_WITH_TIMEOUT(simulatorValue(QStringLiteral("hr"), 60), 123, scaledMs(10000));
     QTRY_VERIFY_WITH_TIMEOUT(!keypadIn(grabDisplay()).isValid(), scaledMs(5000));
-    QTest::qWait(scaledMs(1000));
-    QCOMPARE(simulatorValue(QStringLiteral("hr"), 60), 42);
     grabDisplay().save(QStringLiteral("%1/demo_keyboard.png").arg(QDir::tempPath()));
     QVERIFY(tap(755, 438));
     QTest::qWait(1000);

@@ -3,6 +3,7 @@
 #include "ChinesePanel.h"
 #include "ControlButton.h"
 #include "HPushButton.h"
+#include "InputLine.h"
 #include "IpLineEdit.h"
 #include "KeyButton.h"
 #include "NumberInputPanel.h"
@@ -75,9 +76,8 @@ private slots:
     void editorSwitchMovesConnectionsOnlyWhileHidden();
     void pressesWhileOpen();
     void physicalKeysGoToThePanel();
-    void refusedKeyHoldsTheEntry_data();
-    void refusedKeyHoldsTheEntry();
-    void backspaceMendsARefusedEntry();
+    void refusedKeyIsToldAndTheEntryGoesOn_data();
+    void refusedKeyIsToldAndTheEntryGoesOn();
     void smallStyleAndBack();
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
@@ -371,7 +371,8 @@ void tst_InputContext::pressesWhileOpen()
 
 namespace {
 
-// Taps the key of the panel that types `c` (letters, digits, point, sign).
+// Taps the key of the panel that types `c` (letters, digits, point, sign;
+// '\b' Backspace, '\x7f' the clear key).
 void tapKey(BaseInputPanel *panel, QChar c)
 {
     QAbstractButton *key = nullptr;
@@ -380,8 +381,13 @@ void tapKey(BaseInputPanel *panel, QChar c)
     } else {
         auto *letters = static_cast<StringInputPanel *>(panel);
         const int letter = QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(c);
-        key = letter >= 0 ? static_cast<QAbstractButton *>(letters->letterKey(letter))
-                          : letters->digitKey((c.digitValue() + 9) % 10);
+        if (c == QLatin1Char('\b'))
+            key = letters->bspKey();
+        else if (c == QChar(127))
+            key = letters->clearKey();
+        else
+            key = letter >= 0 ? static_cast<QAbstractButton *>(letters->letterKey(letter))
+                              : letters->digitKey((c.digitValue() + 9) % 10);
     }
     QVERIFY(key);
     QTest::mousePress(key, Qt::LeftButton);
@@ -397,37 +403,46 @@ void tapEnter(BaseInputPanel *panel)
     QTest::mouseRelease(enter, Qt::LeftButton);
 }
 
-} // namespace
-
-// A key the editor does not take is refused in words over the panel's line,
-// and the entry is held: no further key and no Enter make a value the
-// operator did not type. Leaving gives the editor back its value.
-void tst_InputContext::refusedKeyHoldsTheEntry_data()
+// Pixels of the line's picture in its selection colour.
+int highlighted(QLineEdit *line)
 {
-    QTest::addColumn<QString>("editor");
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown");     // the editor's text at the refusal
-    QTest::addColumn<QString>("refusal");   // what the panel says
-    QTest::addColumn<QString>("held");      // the editor's value once left
-
-    QTest::newRow("address part past 255") << "address" << "300.1" << "30"
-                                           << "Not accepted: 0\nFour parts of 0 to 255 joined by \".\""
-                                           << "192.168.1.100";
-    QTest::newRow("minutes past their range") << "minutes" << "999" << "99" << "Not accepted: 9\nMin:0 Max:255" << "30";
-    QTest::newRow("name past its length") << "name" << "abcd" << "abc" << "Not accepted: d\nAt most 3 characters"
-                                          << "xy";
-    QTest::newRow("point on whole numbers") << "count" << "5.5" << "5" << "Not accepted: ." << "12";
-    QTest::newRow("sign on a range without one") << "minutes" << "-" << "30" << "Not accepted: +/-\nMin:0 Max:255"
-                                                 << "30";
+    const QImage shot = line->grab().toImage();
+    const QColor colour = line->palette().color(QPalette::Active, QPalette::Highlight);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            count += shot.pixelColor(x, y) == colour;
+    }
+    return count;
 }
 
-void tst_InputContext::refusedKeyHoldsTheEntry()
+} // namespace
+
+// A key the editor does not take is refused in words beside the panel's
+// line, which stays in sight; every key the editor takes, Backspace, clear
+// and Enter go on working at once, and Enter takes the entry as shown.
+void tst_InputContext::refusedKeyIsToldAndTheEntryGoesOn_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("typed");     // '\b' Backspace, '\x7f' clear
+    QTest::addColumn<QString>("refusal");   // what the panel says at the first refusal
+    QTest::addColumn<QString>("entered");   // the editor's text when Enter takes it
+
+    QTest::newRow("point on whole numbers") << "count" << "1.23" << "Not accepted: ." << "123";
+    QTest::newRow("minutes past their range") << "minutes" << "999" << "Not accepted: 9\nMin:0 Max:255" << "99";
+    QTest::newRow("sign on a range without one") << "minutes" << "-7" << "Not accepted: +/-\nMin:0 Max:255" << "7";
+    QTest::newRow("name past its length") << "name" << "abcd\bd" << "Not accepted: d\nAt most 3 characters" << "abd";
+    // The hint above the number panel's line tells the rule already.
+    QTest::newRow("address part past 255") << "address" << "300.1.1.1" << "Not accepted: 0" << "30.1.1.1";
+    QTest::newRow("clear, then a refusal") << "count" << "\x7f" "5.5" << "Not accepted: ." << "55";
+}
+
+void tst_InputContext::refusedKeyIsToldAndTheEntryGoesOn()
 {
     QFETCH(QString, editor);
     QFETCH(QString, typed);
-    QFETCH(QString, shown);
     QFETCH(QString, refusal);
-    QFETCH(QString, held);
+    QFETCH(QString, entered);
 
     QWidget *widget = nullptr;
     QLineEdit *line = nullptr;
@@ -446,7 +461,7 @@ void tst_InputContext::refusedKeyHoldsTheEntry()
         line->setMaxLength(3);
     } else {
         line = new QLineEdit(QStringLiteral("12"), m_window);
-        line->setValidator(new QIntValidator(-100, 100, line));
+        line->setValidator(new QIntValidator(-1000, 1000, line));
         line->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
     if (line)
@@ -457,77 +472,46 @@ void tst_InputContext::refusedKeyHoldsTheEntry()
     keyboard()->showInputPanel();
     BaseInputPanel *panel = keyboard()->currentPanel();
     QTRY_VERIFY(panel && panel->isVisible());
-    QSignalSpy entered(line ? static_cast<QObject *>(line) : static_cast<QObject *>(spin),
-                       line ? SIGNAL(returnPressed()) : SIGNAL(editingFinished()));
+    QSignalSpy enters(line ? static_cast<QObject *>(line) : static_cast<QObject *>(spin),
+                      line ? SIGNAL(returnPressed()) : SIGNAL(editingFinished()));
     const auto text = [&] { return line ? line->text() : spin->text(); };
+    // The editor's text, selected on opening, looks selected on the line.
+    QVERIFY(panel->inputLine()->showsWhollySelected());
+    QVERIFY(highlighted(panel->inputLine()) > 0);
 
+    bool refused = false;
     for (const QChar c : typed) {
-        if (keyboard()->refusesEntry())
-            break;
         tapKey(panel, c);
+        // The clear key and Backspace are never refused.
+        if (c == QLatin1Char('\b') || c == QChar(127))
+            QVERIFY2(!panel->showsRefusal(), qPrintable(panel->refusalLabel()->text()));
+        if (!panel->showsRefusal())
+            continue;
+        if (!refused) {
+            QCOMPARE(panel->refusalLabel()->text(), refusal);
+            // Beside the line, the line whole and showing the entry.
+            QTRY_VERIFY(panel->refusalLabel()->isVisible());
+            QVERIFY(!panel->refusalLabel()->geometry().intersects(panel->inputLine()->geometry()));
+            QVERIFY(panel->inputLine()->isVisible());
+            QVERIFY(panel->inputLine()->width() >= panel->refusalLabel()->width() - 2);
+            QCOMPARE(panel->inputLine()->text(), text());
+        }
+        refused = true;
     }
-    QVERIFY(keyboard()->refusesEntry());
-    QCOMPARE(text(), shown);
-    if (auto *numbers = qobject_cast<NumberInputPanel *>(panel)) {
-        // Offered only where the editor can take them.
-        QCOMPARE(numbers->offers('.'), editor == QLatin1String("address"));
-        QCOMPARE(numbers->offers('-'), editor == QLatin1String("count"));
-    }
-    QVERIFY(panel->refusalLabel()->isVisible());
-    QCOMPARE(panel->refusalLabel()->text(), refusal);
-    // Over the line, moving no key.
-    QVERIFY(panel->refusalLabel()->geometry().intersects(panel->inputLine()->geometry()));
-
-    // Held: a further key and Enter change nothing; the panel stays.
-    const QString before = text();
-    tapKey(panel, typed.at(0));
+    QVERIFY(refused);
+    QVERIFY(!panel->inputLine()->showsWhollySelected());
+    QCOMPARE(highlighted(panel->inputLine()), 0);
+    QCOMPARE(text(), entered);
+    QCOMPARE(panel->inputLine()->text(), text());
     tapEnter(panel);
-    QCOMPARE(text(), before);
-    QVERIFY(panel->isVisible());
-    QCOMPARE(entered.count(), 0);
-    QVERIFY(panel->refusalLabel()->isVisible());
-
-    // A tap outside leaves it: the editor holds what it held.
-    QWindow *window = m_window->windowHandle();
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(780, 460));
     QVERIFY(!panel->isVisible());
-    QVERIFY(!keyboard()->refusesEntry());
-    QCOMPARE(text(), held);
+    QVERIFY(!panel->showsRefusal());
+    QCOMPARE(enters.count(), 1);
+    QCOMPARE(text(), entered);
+    if (auto *address = qobject_cast<IpLineEdit *>(line))
+        QCOMPARE(address->IPText(), entered);
     if (spin)
-        QCOMPARE(spin->value(), held.toInt());
-}
-
-void tst_InputContext::backspaceMendsARefusedEntry()
-{
-    auto *line = new IpLineEdit(m_window);
-    line->setText(QStringLiteral("10.0.0.1"));
-    line->setGeometry(100, 50, 200, 30);
-    line->show();
-    line->setFocus();
-    keyboard()->showInputPanel();
-    NumberInputPanel *panel = keyboard()->numberPanel();
-    QTRY_VERIFY(panel->isVisible());
-    // Selected on opening, and so shown on the panel's line.
-    QCOMPARE(panel->inputLine()->selectedText(), QStringLiteral("10.0.0.1"));
-    for (const QChar c : QStringLiteral("300"))
-        tapKey(panel, c);
-    QVERIFY(keyboard()->refusesEntry());
-    QCOMPARE(line->text(), QStringLiteral("30"));
-    QVERIFY(!panel->inputLine()->hasSelectedText());
-    // Backspace mends: the words go, the keys type again.
-    QTest::mousePress(panel->key(8), Qt::LeftButton);
-    QTest::mouseRelease(panel->key(8), Qt::LeftButton);
-    QVERIFY(!keyboard()->refusesEntry());
-    QVERIFY(!panel->refusalLabel()->isVisible());
-    for (const QChar c : QStringLiteral("0.1.1.1"))
-        tapKey(panel, c);
-    QCOMPARE(line->text(), QStringLiteral("30.1.1.1"));
-    QSignalSpy entered(line, &QLineEdit::returnPressed);
-    tapEnter(panel);
-    QCOMPARE(entered.count(), 1);
-    QVERIFY(!panel->isVisible());
-    QCOMPARE(line->IPText(), QStringLiteral("30.1.1.1"));
+        QCOMPARE(spin->value(), entered.toInt());
 }
 
 void tst_InputContext::physicalKeysGoToThePanel()

@@ -2,6 +2,7 @@
 
 #include "ChinesePanel.h"
 #include "ControlButton.h"
+#include "HPushButton.h"
 #include "KeyButton.h"
 #include "MoveButton.h"
 #include "NumberInputPanel.h"
@@ -284,6 +285,26 @@ void tst_InputPanels::keysReleasedWhenHidden()
     press(panel->key('7'));
     QCOMPARE(keys.count(), 1);
     QTest::mouseRelease(panel->key('7'), Qt::LeftButton);
+
+    // A panel in a scene's proxy gets no leave event for a finger that went
+    // on (nor for one whose panel was handed back): keys touched before stay
+    // under the pointer. The key touched now is the only one lit.
+    const auto lit = [panel] {
+        int count = 0;
+        for (HPushButton *key : panel->findChildren<HPushButton *>())
+            count += key->underMouse();
+        return count;
+    };
+    panel->key('5')->setAttribute(Qt::WA_UnderMouse);
+    panel->key(127)->setAttribute(Qt::WA_UnderMouse);
+    panel->key('1')->setAttribute(Qt::WA_UnderMouse);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(panel->key('1'), &enter);
+    QCOMPARE(lit(), 1);
+    QVERIFY(panel->key('1')->underMouse());
+    panel->hide();
+    panel->show();
+    QCOMPARE(lit(), 0);
 }
 
 void tst_InputPanels::missingResourceKeepsPanelsWorking_data()

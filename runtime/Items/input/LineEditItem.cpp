@@ -303,9 +303,14 @@ int LineEditItem::textLength(const QString &text) const
     return text.length();
 }
 
-bool LineEditItem::takesKey(const QString &key) const
+QString LineEditItem::takenKeys(const QString &keys) const
 {
-    return key.size() != 1 || takesCharacter(key.at(0));
+    QString taken;
+    for (const QChar key : keys) {
+        if (takesCharacter(key))
+            taken += key;
+    }
+    return taken;
 }
 
 bool LineEditItem::takesCharacter(QChar key) const
@@ -465,11 +470,28 @@ void LineEditItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     painter->setClipRect(option->exposedRect);
     painter->setPen(pen());
     painter->setFont(font());
-    if (hasFocus())
+    if (showsValueUnderKeypad())
+        drawIdle(painter, displayText());
+    else if (hasFocus())
         drawEditing(painter);
     else
-        drawIdle(painter);
+        drawIdle(painter, m_layout.text());
     painter->restore();
+}
+
+void LineEditItem::setKeypadEntry(bool on)
+{
+    if (m_keypadEntry == on)
+        return;
+    m_keypadEntry = on;
+    if (m_editing)
+        updateIfVisible();
+}
+
+bool LineEditItem::showsValueUnderKeypad() const
+{
+    // A masked entry keeps its own look: the value must not show in clear.
+    return m_keypadEntry && m_editing && m_echoMode == Normal && entryTag() >= 0;
 }
 
 void LineEditItem::drawFieldFrame(QPainter *painter, const QStyleOptionGraphicsItem *option)
@@ -524,7 +546,7 @@ void LineEditItem::drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *
     painter->drawPixmap(rect.topLeft(), pixmap);
 }
 
-void LineEditItem::drawIdle(QPainter *painter)
+void LineEditItem::drawIdle(QPainter *painter, const QString &text)
 {
     // A field showing a polled value repaints with every change: its sheet's
     // colours are resolved once per sheet.
@@ -543,7 +565,7 @@ void LineEditItem::drawIdle(QPainter *painter)
         painter->setPen(m_sheetColours.text);
         painter->setBrush(m_sheetColours.base);
     }
-    QString shown = m_layout.text();
+    QString shown = text;
     const QString unit = numUnit();
     if (numUnitType() != 0 && !unit.isEmpty()) {
         const QString unitText = unit.contains(QLatin1Char('_'))

@@ -33,6 +33,7 @@ class LineEditItem : public AbstractItem
     Q_PROPERTY(QString styleSheet READ styleSheet WRITE setStyleSheet)
     Q_PROPERTY(QString toolTip READ toolTip WRITE setToolTip)
     Q_PROPERTY(QString ChangeElementName READ changeElementName WRITE setChangeElementName)
+    Q_PROPERTY(bool keypadEntry READ keypadEntry WRITE setKeypadEntry)
 
 public:
     enum EchoMode { Normal = 0, Password = 1 };
@@ -55,6 +56,11 @@ public:
     void setStyleSheet(const QString &sheet);
     QString changeElementName() const { return m_changeElementName; }
     void setChangeElementName(const QString &name) { m_changeElementName = name; }
+    // Set while the soft keyboard holds the operator's entry on its own
+    // line: a field that writes a tag then goes on showing the tag's value,
+    // so that what the controller holds is never mistaken for what was typed.
+    bool keypadEntry() const { return m_keypadEntry; }
+    void setKeypadEntry(bool on);
 
     // Not owned; null: every text is accepted.
     void setValidator(const QValidator *validator) { m_validator = validator; }
@@ -78,9 +84,10 @@ public:
     virtual bool updateDue(const QDateTime &now);
     // Records a successful write of a subclass (when recording is on).
     virtual void recordOperation(const QVariant &oldValue, const QVariant &newValue, const QString &tagName);
-    // Whether an entry can ever hold `key` (the number keyboard's "." and
-    // "-"): the keyboard offers only the keys the field takes, asking by name.
-    Q_INVOKABLE bool takesKey(const QString &key) const;
+    // The characters of `keys` that an entry can ever hold (the number
+    // keyboard's "." and "-"): the keyboard offers only the keys the field
+    // takes, asking by name once an opening.
+    Q_INVOKABLE QString takenKeys(const QString &keys) const;
 
     // The IOUpdateTime of group LineEditItem in the INI file at `path`,
     // raised to 500 ms when smaller or missing.
@@ -136,7 +143,7 @@ protected:
     int textLength(const QString &text) const;
     // The validator's verdict on `text` typed at `position` (see .cpp).
     bool acceptsText(QString &text, int position) const;
-    // takesKey for one character; the base asks the validator.
+    // takenKeys for one character; the base asks the validator.
     virtual bool takesCharacter(QChar key) const;
     // Where the text starts inside the field (alignment), in pixels.
     int horizontalTextOffset() const;
@@ -157,7 +164,9 @@ private:
     QSSLineEdit *styledSource() const;
     void rebuildLayout();
     void drawFrame(QPainter *painter, const QStyleOptionGraphicsItem *option, QSSLineEdit *source);
-    void drawIdle(QPainter *painter);
+    void drawIdle(QPainter *painter, const QString &shown);
+    // Whether the field shows its tag's value while the keyboard holds an entry.
+    bool showsValueUnderKeypad() const;
     void drawEditing(QPainter *painter);
     bool drawWhollySelected(QPainter *painter, const QTextLine &line, const QPointF &origin) const;
     void recolourStyleSheet();
@@ -178,6 +187,7 @@ private:
     bool m_hover = false;
     bool m_firstPressDone = false;
     bool m_pressRefused = false;
+    bool m_keypadEntry = false;
     QString m_initialStyleSheet;
     QPointF m_pressPosition;
     double m_horizontalScroll = 0;

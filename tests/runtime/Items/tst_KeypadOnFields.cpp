@@ -1,6 +1,7 @@
 #include "ControlButton.h"
 #include "HMIStyle.h"
 #include "InputContext.h"
+#include "InputLine.h"
 #include "ItemTestBed.h"
 #include "KeyButton.h"
 #include "NumberIOField.h"
@@ -166,6 +167,8 @@ void tst_KeypadOnFields::tagChangeWhileOpenIsMirrored()
     QCOMPARE(panel()->inputLine()->text(), QStringLiteral("321"));
 }
 
+// A tap outside with an entry Enter has not written asks first, in words
+// beside the line; a second one drops it: the controller keeps its value.
 void tst_KeypadOnFields::escapeLeavesTheRegister()
 {
     NumberIOField *item = openField(42);
@@ -173,11 +176,18 @@ void tst_KeypadOnFields::escapeLeavesTheRegister()
     QTRY_VERIFY(panel()->isVisible());
     click(panel()->key('9'));
     QCOMPARE(item->text(), QStringLiteral("9"));
-    // A tap outside the panel and the field: Escape, closed, nothing written.
     QWindow *window = m_bed->view()->windowHandle();
-    const QPoint outside = m_bed->viewPoint(item, QPointF(-80, 10));
-    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, m_bed->view()->viewport()->mapTo(m_bed->view(), outside));
-    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, m_bed->view()->viewport()->mapTo(m_bed->view(), outside));
+    const QPoint outside = m_bed->view()->viewport()->mapTo(m_bed->view(), m_bed->viewPoint(item, QPointF(-80, 10)));
+    const auto tapOutside = [&] {
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, outside);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, outside);
+    };
+    tapOutside();
+    QVERIFY(panel()->isVisible());
+    QVERIFY(panel()->showsRefusal());
+    QCOMPARE(panel()->refusalLabel()->text(), QStringLiteral("Enter: write\nTap again: drop"));
+    QCOMPARE(panel()->inputLine()->text(), QStringLiteral("9"));
+    tapOutside();
     QVERIFY(!panel()->isVisible());
     QTest::qWait(700);
     QCOMPARE(m_bed->serverWord(ItemTestBed::I16), 42);
@@ -248,25 +258,27 @@ void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
 
 // Every kind of entry field as an operator meets it, keys tapped on the real
 // keyboard (Ctrl+A as a real key event): what reaches the controller is
-// exactly what was typed, or nothing, and then the keyboard says which key it
-// refused. Nothing is cut or dropped into another value.
+// exactly what the line showed at Enter. A key the field does not take is
+// refused in words beside the line and the entry goes on at once; until
+// Enter the field shows what the controller holds.
 void tst_KeypadOnFields::entryWrittenExactlyOrRefused_data()
 {
     QTest::addColumn<QString>("field");       // "integer", "unsigned", "float", "text"
     QTest::addColumn<int>("maxLength");
     QTest::addColumn<bool>("keyboardOpen");   // keys on the keyboard, else on the field
-    QTest::addColumn<QString>("keys");        // "\x01": Ctrl+A
-    QTest::addColumn<QString>("refused");     // the key refused; empty: all taken
+    QTest::addColumn<QString>("keys");        // "\x01": Ctrl+A, "\x7f": the clear key
+    QTest::addColumn<QString>("refused");     // the first key refused; empty: all taken
     QTest::addColumn<QString>("written");     // what the controller then holds
 
-    QTest::newRow("5.5 on an integer field") << "integer" << 5 << true << "5.5" << "." << "7";
-    QTest::newRow("a sign on an unsigned field") << "unsigned" << 5 << true << "-5" << "+/-" << "9";
-    QTest::newRow("999 on a 2-digit field") << "integer" << 2 << true << "999" << "9" << "7";
+    QTest::newRow("1.23 on an integer field") << "integer" << 5 << true << "1.23" << "." << "123";
+    QTest::newRow("a sign on an unsigned field") << "unsigned" << 5 << true << "-5" << "+/-" << "5";
+    QTest::newRow("999 on a 2-digit field") << "integer" << 2 << true << "999" << "9" << "99";
     QTest::newRow("2.75 on a two-decimal float") << "float" << 8 << true << "2.75" << "" << "2.75";
-    QTest::newRow("a third decimal") << "float" << 8 << true << "2.755" << "5" << "0";
+    QTest::newRow("a third decimal") << "float" << 8 << true << "2.755" << "5" << "2.75";
+    QTest::newRow("the clear key, then digits") << "integer" << 5 << true << "4\x7f" "25" << "" << "25";
     QTest::newRow("Ctrl+A in a text field") << "text" << 20 << true << "\x01" "ab" << "" << "ab";
     QTest::newRow("Ctrl+A, keyboard closed") << "text" << 20 << false << "c\x01" "d" << "" << "cd";
-    QTest::newRow("a letter past the text's length") << "text" << 8 << true << "abcdefghi" << "i" << "Line 1";
+    QTest::newRow("a letter past the text's length") << "text" << 8 << true << "abcdefghi" << "i" << "abcdefgh";
 }
 
 void tst_KeypadOnFields::entryWrittenExactlyOrRefused()
@@ -318,56 +330,70 @@ void tst_KeypadOnFields::entryWrittenExactlyOrRefused()
     }
     item->setGeometry(QRectF(0, 0, 200, 40));
     item->setTagId(tag);
-    m_bed->add(item, QPointF(100, 100), 100);
+    // Low on the screen: the keyboard opens above and leaves the field in sight.
+    m_bed->add(item, QPointF(100, 420), 100);
     QTRY_COMPARE_WITH_TIMEOUT(item->text(), shown, ItemTestBed::WaitMs);
+    // The field's text as drawn: inside its frame.
+    const auto fieldPicture = [&] {
+        const QRect box = m_bed->view()->mapFromScene(item->sceneBoundingRect()).boundingRect().adjusted(4, 4, -4, -4);
+        return m_bed->view()->viewport()->grab(box).toImage();
+    };
+    const QImage controllerValue = fieldPicture();
     QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, m_bed->viewPoint(item, QPointF(10, 10)));
     InputContext *keyboard = InputContext::instance();
     BaseInputPanel *open = text ? static_cast<BaseInputPanel *>(keyboard->stringPanel())
                                 : static_cast<BaseInputPanel *>(panel());
     QTRY_VERIFY(open->isVisible());
     // The old text, selected on opening, looks selected: the first key replaces it.
-    QCOMPARE(open->inputLine()->selectedText(), shown);
+    QVERIFY(open->inputLine()->showsWhollySelected());
+    QCOMPARE(open->inputLine()->text(), shown);
     if (!keyboardOpen) {
         keyboard->hideInputPanel();
         QVERIFY(item->hasFocus());
     }
 
+    QString firstRefused;
+    bool fieldCompared = false;
     for (const QChar c : keys) {
         if (c == QChar(1)) {
             QKeyEvent control(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
             QApplication::sendEvent(m_bed->view(), &control);
         } else if (!keyboardOpen) {
             QTest::keyClick(m_bed->view(), c.toLatin1());
+        } else if (c == QChar(127)) {
+            click(text ? static_cast<QWidget *>(keyboard->stringPanel()->clearKey()) : panel()->key(127));
+            QVERIFY2(!open->showsRefusal(), qPrintable(open->refusalLabel()->text()));
         } else if (text) {
             click(keyboard->stringPanel()->letterKey(QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(c)));
         } else {
             click(panel()->key(c.unicode()));
         }
+        if (!keyboardOpen)
+            continue;
+        // The line shows the entry; the field, once edited, the controller's value.
+        QCOMPARE(open->inputLine()->text(), item->text());
+        if (item->isEditing()) {
+            QCOMPARE(fieldPicture(), controllerValue);
+            fieldCompared = true;
+        }
+        if (open->showsRefusal() && firstRefused.isEmpty()) {
+            // Beside the line, never over it.
+            QTRY_VERIFY(open->refusalLabel()->isVisible()
+                        && !open->refusalLabel()->geometry().intersects(open->inputLine()->geometry()));
+            firstRefused = c == QLatin1Char('-') ? QStringLiteral("+/-") : QString(c);
+            QVERIFY2(open->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: ") + firstRefused),
+                     qPrintable(open->refusalLabel()->text()));
+            if (!text) {
+                QCOMPARE(panel()->offers('.'), tag == ItemTestBed::F32);
+                QCOMPARE(panel()->offers('-'), tag != ItemTestBed::U16);
+            }
+        }
     }
     QVERIFY(!item->text().contains(QChar(1)));
-    if (!refused.isEmpty()) {
-        QVERIFY(keyboard->refusesEntry());
-        QVERIFY(open->refusalLabel()->isVisible());
-        QVERIFY2(open->refusalLabel()->text().startsWith(QStringLiteral("Not accepted: ") + refused),
-                 qPrintable(open->refusalLabel()->text()));
-        if (!text) {
-            QCOMPARE(panel()->offers('.'), tag == ItemTestBed::F32);
-            QCOMPARE(panel()->offers('-'), tag != ItemTestBed::U16);
-        }
-        // Enter does not take the entry; a tap outside leaves it.
-        click(text ? static_cast<QWidget *>(keyboard->stringPanel()->enterKey()) : panel()->key(13));
-        QVERIFY(open->isVisible());
-        QWindow *window = m_bed->view()->windowHandle();
-        const QPoint outside = m_bed->view()->viewport()->mapTo(m_bed->view(), m_bed->viewPoint(item, QPointF(-80, 10)));
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, outside);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, outside);
-        QVERIFY(!open->isVisible());
-        QTest::qWait(ItemTestBed::QuietMs);
-        QVERIFY2(holds(written), qPrintable(QStringLiteral("the controller's value changed")));
-        QTRY_COMPARE_WITH_TIMEOUT(item->text(), shown, ItemTestBed::WaitMs);
-        return;
-    }
-    QVERIFY(!keyboard->refusesEntry());
+    QCOMPARE(firstRefused, refused);
+    QCOMPARE(fieldCompared, keyboardOpen);
+    QTest::qWait(ItemTestBed::QuietMs);
+    QVERIFY2(holds(text ? shown : QString::number(shown.toDouble())), "written before Enter");
     if (keyboardOpen)
         click(text ? static_cast<QWidget *>(keyboard->stringPanel()->enterKey()) : panel()->key(13));
     else
