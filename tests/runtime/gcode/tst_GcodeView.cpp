@@ -461,6 +461,7 @@ void tst_GcodeView::operatorEditsOnTheKeyboard()
             tapped = i;
     }
     const QString before = editor->document()->findBlockByNumber(tapped).text();
+    const int fullHeight = editor->viewport()->height();
     tap(rowPoint(tapped));
     QTRY_VERIFY(panel->isVisible());
     QCOMPARE(editor->currentRow(), tapped);
@@ -514,6 +515,9 @@ void tst_GcodeView::operatorEditsOnTheKeyboard()
     }
     QCOMPARE(editor->toPlainText(), expected);
     QCOMPARE(editor->document()->isModified(), modified);
+    // The keyboard gone, the whole text shows again.
+    keyboard->hideInputPanel();
+    QTRY_COMPARE(editor->viewport()->height(), fullHeight);
     // Edits left pending are asked about before the screen goes.
     ModalDriver driver;
     driver.then([](QDialog *box) { box->reject(); });
