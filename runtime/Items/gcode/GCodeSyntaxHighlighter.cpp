@@ -91,6 +91,15 @@ int wordEnd(const QString &text, int at, Kind kind)
     return end;
 }
 
+// Blanks after a word take its colour, which they do not show: the line is
+// then drawn in one piece a word, not two, each piece shaped on its own.
+int blanksFrom(const QString &text, int at)
+{
+    while (at < text.size() && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+        ++at;
+    return at;
+}
+
 void append(GCodeSyntaxHighlighter::Runs &runs, int start, int end, quint8 colour)
 {
     const QTextCharFormat &format = formats()[colour];
@@ -118,8 +127,9 @@ GCodeSyntaxHighlighter::Runs GCodeSyntaxHighlighter::runsOf(const QString &text)
         if (c == QLatin1Char('(') && closable) {
             const int close = text.indexOf(QLatin1Char(')'), at + 1);
             if (close >= 0) {
-                append(runs, at, close + 1, Black);
-                at = close + 1;
+                const int end = blanksFrom(text, close + 1);
+                append(runs, at, end, Black);
+                at = end;
                 continue;
             }
             closable = false;
@@ -129,7 +139,7 @@ GCodeSyntaxHighlighter::Runs GCodeSyntaxHighlighter::runsOf(const QString &text)
             ++at;
             continue;
         }
-        const int end = wordEnd(text, at, letter.kind);
+        const int end = blanksFrom(text, wordEnd(text, at, letter.kind));
         append(runs, at, end, letter.colour);
         at = end;
     }

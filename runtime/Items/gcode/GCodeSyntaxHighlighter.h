@@ -11,7 +11,8 @@ class QTextBlock;
 // words inside it). Lines are coloured when they come to be shown, not when
 // the text is set: a program of tens of thousands of lines opens at the cost
 // of the lines on screen. Every line is bold through the editor's font, so
-// a line's runs carry colours only, adjacent runs of one colour merged.
+// a line's runs carry colours only, adjacent runs of one colour merged, and
+// the blanks after a word run with it (a blank shows no colour).
 class GCodeSyntaxHighlighter
 {
 public:

@@ -374,8 +374,12 @@ void tst_GCodeEditor::oneScanColoursAsTheRules()
         for (int i = runs[r].start; i < runs[r].start + runs[r].length; ++i)
             coloured[i] = runs[r].format.foreground().color();
     }
-    for (int i = 0; i < line.size(); ++i)
-        QVERIFY2(coloured[i] == expected[i], qPrintable(QStringLiteral("character %1").arg(i)));
+    // A blank shows no colour: it may run with the word before it.
+    for (int i = 0; i < line.size(); ++i) {
+        const bool blank = line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t');
+        QVERIFY2(coloured[i] == expected[i] || (blank && i > 0 && coloured[i] == coloured[i - 1]),
+                 qPrintable(QStringLiteral("character %1").arg(i)));
+    }
 }
 
 // A long program is coloured where it shows: lines far below wait until
