@@ -2,9 +2,11 @@
 
 #include "GCodeSyntaxHighlighter.h"
 #include "HMIMetaInfo.h"
+#include "KeyboardCover.h"
 #include "LineNumberArea.h"
 #include "QSSMessageBox.h"
 
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -50,6 +52,7 @@ QString numbered(int number, int width)
 GCodeEditor::GCodeEditor(QWidget *parent)
     : QSSPlainTextEdit(parent)
     , m_lineNumberArea(new LineNumberArea(this))
+    , m_cover(new KeyboardCover(this))
 {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     // Its cut, paste and delete entries, and text dragged in, would pass by
@@ -59,7 +62,8 @@ GCodeEditor::GCodeEditor(QWidget *parent)
     connect(this, &QPlainTextEdit::blockCountChanged, this, &GCodeEditor::slot_updateLineNumberAreaWidth);
     connect(this, &QPlainTextEdit::updateRequest, this, &GCodeEditor::slot_updateLineNumberArea);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &GCodeEditor::slot_highlightCurrentLine);
-    new GCodeSyntaxHighlighter(document());
+    connect(m_cover, &KeyboardCover::changed, this, &GCodeEditor::applyKeyboardCover);
+    setBoldText();
     slot_updateLineNumberAreaWidth();
     slot_highlightCurrentLine();
 }
@@ -73,7 +77,7 @@ int GCodeEditor::computeLineAreaWidth() const
 void GCodeEditor::slot_updateLineNumberAreaWidth()
 {
     m_lineAreaWidth = computeLineAreaWidth();
-    setViewportMargins(m_lineAreaWidth, 0, 0, 0);
+    setViewportMargins(m_lineAreaWidth, m_coveredTop, 0, m_coveredBottom);
 }
 
 void GCodeEditor::slot_updateLineNumberArea(const QRect &rect, int dy)
@@ -89,8 +93,102 @@ void GCodeEditor::slot_updateLineNumberArea(const QRect &rect, int dy)
 void GCodeEditor::resizeEvent(QResizeEvent *event)
 {
     QSSPlainTextEdit::resizeEvent(event);
-    const QRect area = contentsRect();
+    placeGutter();
+}
+
+// Level with the text's view, which a keyboard may have shortened.
+void GCodeEditor::placeGutter()
+{
+    const QRect area = contentsRect().adjusted(0, m_coveredTop, 0, -m_coveredBottom);
     m_lineNumberArea->setGeometry(QRect(area.left(), area.top(), computeLineAreaWidth(), area.height()));
+}
+
+void GCodeEditor::keepRowUncovered()
+{
+    m_cover->look();
+}
+
+// The text's view ends where the keyboard begins (or begins where it ends,
+// whichever leaves more rows), and the caret's row is scrolled into it.
+void GCodeEditor::applyKeyboardCover()
+{
+    const QRect area = contentsRect();
+    const QRect keys = m_cover->covered();
+    int top = 0;
+    int bottom = 0;
+    if (!keys.isEmpty()) {
+        const int above = keys.top() - area.top();
+        const int below = area.bottom() - keys.bottom();
+        // A keyboard that leaves no row either way is left as it lies.
+        if (qMax(above, below) < fontMetrics().height())
+            ;
+        else if (above >= below)
+            bottom = qMax(0, area.bottom() - keys.top() + 1);
+        else
+            top = qMax(0, keys.bottom() - area.top() + 1);
+    }
+    if (top == m_coveredTop && bottom == m_coveredBottom)
+        return;
+    m_coveredTop = top;
+    m_coveredBottom = bottom;
+    slot_updateLineNumberAreaWidth();
+    placeGutter();
+    ensureCursorVisible();
+}
+
+void GCodeEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The keyboard, when the tap asks for one, shows during the base handling.
+    QSSPlainTextEdit::mouseReleaseEvent(event);
+    if (m_editingOn && !isReadOnly())
+        keepRowUncovered();
+}
+
+void GCodeEditor::clear()
+{
+    if (!editAllowed())
+        return;
+    QTextCursor row = textCursor();
+    row.clearSelection();
+    row.movePosition(QTextCursor::StartOfBlock);
+    row.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    if (row.hasSelection())
+        row.removeSelectedText();
+    setTextCursor(row);
+}
+
+// Every line is bold: the document's font, not a format on each line (the
+// gutter keeps the widget's own font).
+void GCodeEditor::setBoldText()
+{
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    document()->setDefaultFont(bold);
+}
+
+void GCodeEditor::changeEvent(QEvent *event)
+{
+    QSSPlainTextEdit::changeEvent(event);
+    // The base hands its font to the document on every change.
+    if (event->type() == QEvent::FontChange)
+        setBoldText();
+}
+
+// The lines about to be painted get their colours first; a line's words are
+// looked at once, when it first shows after a change.
+void GCodeEditor::colourShownLines()
+{
+    const qreal spacing = QFontMetricsF(document()->defaultFont()).lineSpacing();
+    const int rows = spacing > 0 ? int(viewport()->height() / spacing) + 2 : 1;
+    QTextBlock block = firstVisibleBlock();
+    for (int i = 0; i < rows && block.isValid(); ++i, block = block.next())
+        GCodeSyntaxHighlighter::colour(block);
+}
+
+void GCodeEditor::paintEvent(QPaintEvent *event)
+{
+    colourShownLines();
+    QSSPlainTextEdit::paintEvent(event);
 }
 
 void GCodeEditor::paintLineNumbers(QPaintEvent *event)

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class KeyboardCover;
 class LineNumberArea;
 class QPaintEvent;
 
@@ -42,6 +43,17 @@ public:
     // as an edit).
     static bool editsText(const QKeyEvent *event);
 
+    // After a soft keyboard was asked for: the rows it covers are taken out
+    // of the text's view while it shows, so the row being edited stays above
+    // (or below) it, scrolled into view.
+    void keepRowUncovered();
+
+    // A key of the owner's own (its toolbar, the controller's key word),
+    // handled as a typed one. Handed straight to the editor: the soft
+    // keyboard, while it shows, takes every key that passes the application
+    // for the operator's and would type it on its own panel instead.
+    void pressKey(QKeyEvent *event) { keyPressEvent(event); }
+
     int currentRow() const;
     void gotoRow(int row);
     // True while a numbering run edits the text (its cursor moves are no
@@ -57,6 +69,10 @@ signals:
     void currentRowChanged(int row);
 
 public slots:
+    // The keyboard's clear key ("Clr"; the input context calls its editor's
+    // clear()): the row being edited is emptied, one step that Undo takes
+    // back. The program as a whole is never wiped by one key.
+    void clear();
     void slot_updateLineNumberAreaWidth();
     void slot_highlightCurrentLine();
     void slot_updateLineNumberArea(const QRect &rect, int dy);
@@ -68,18 +84,28 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     bool editAllowed();
+    void setBoldText();
+    void placeGutter();
+    void applyKeyboardCover();
+    void colourShownLines();
     bool replaceFrom(QTextCursor &from, const QString &findText, const QString &replaceText, bool caseSensitive,
                      bool wholeWords);
     void warnRenumbered();
 
     LineNumberArea *m_lineNumberArea;
+    KeyboardCover *m_cover;
     EditGate m_gate;
+    int m_coveredTop = 0;      // the keyboard's rows taken out of the view
+    int m_coveredBottom = 0;
     int m_lineAreaWidth = 0;
     bool m_editingOn = true;
     bool m_warningSuppressed = false;

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QGraphicsProxyWidget>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QSaveFile>
@@ -110,6 +111,8 @@ GcodeView::GcodeView(QWidget *parent)
     connect(m_rowField, &QLineEdit::returnPressed, this, &GcodeView::slot_editingFinished);
     connect(m_editor, &GCodeEditor::currentRowChanged, this, &GcodeView::slot_currentRowChanged, Qt::DirectConnection);
     connect(&m_timer, &QTimer::timeout, this, &GcodeView::slot_timeout);
+    m_editor->installEventFilter(this);
+    m_rowField->installEventFilter(this);
     m_timer.start(1000);
 }
 
@@ -240,6 +243,28 @@ void GcodeView::setEditable(bool on)
         if (keyboardHere)
             QGuiApplication::inputMethod()->hide();
     }
+    syncInputMethod();
+}
+
+// A screen shows the view through a proxy item, which learns whether the
+// widget focused inside takes keyboard text only when the focus comes to the
+// item. A mode switched or a focus moved inside is told at once: else the
+// soft keyboard, asking the screen for the text it edits, finds none and
+// takes every key for refused.
+void GcodeView::syncInputMethod()
+{
+    QGraphicsProxyWidget *proxy = window()->graphicsProxyWidget();
+    if (!proxy)
+        return;
+    const QWidget *focus = window()->focusWidget() ? window()->focusWidget() : window();
+    proxy->setFlag(QGraphicsItem::ItemAcceptsInputMethod, focus->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+bool GcodeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == m_editor || watched == m_rowField))
+        syncInputMethod();
+    return QSSWidget::eventFilter(watched, event);
 }
 
 void GcodeView::updateEditButtons()
@@ -287,7 +312,7 @@ void GcodeView::sendKey(int key, const QString &text)
 {
     const QScopedValueRollback<bool> own(m_ownKey, true);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(m_editor, &press);
+    m_editor->pressKey(&press);
 }
 
 void GcodeView::slot_visibleTagIdChanged(const QVariant &value, int, int)
@@ -320,6 +345,7 @@ void GcodeView::slot_visibleTagIdChanged(const QVariant &value, int, int)
             setEditable(true);
             QEvent request(QEvent::RequestSoftwareInputPanel);
             QCoreApplication::sendEvent(m_editor, &request);
+            m_editor->keepRowUncovered();
             break;
         }
         case 6: sendKey(Qt::Key_Up); break;
@@ -543,7 +569,7 @@ void GcodeView::discardEdits()
 {
     m_editor->document()->setModified(false);
     if (m_currentFile.isEmpty()) {
-        m_editor->clear();
+        m_editor->setPlainText(QString());
         return;
     }
     // A file that cannot be read now is read at the next tick.
@@ -681,7 +707,12 @@ void GcodeView::slot_clear()
 {
     if (!m_editable || !granted())
         return;
-    m_editor->clear();
+    // One step of the editor's history: Undo brings the program back, and
+    // the program stays edited (leaving asks first).
+    QTextCursor all(m_editor->document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    m_editor->setTextCursor(all);
     slot_currentRowChanged(0);
 }
 

@@ -124,6 +124,9 @@ public slots:
     void slot_download();
     void slot_timeout();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildToolbar(FlowLayout *flow);
     bool granted() const;
@@ -141,6 +144,7 @@ private:
     QString programName() const;
     void sendKey(int key, const QString &text = QString());
     void updateEditButtons();
+    void syncInputMethod();
     void setModifiedBit(bool on);
     void askReload(const QDateTime &stamp);
     void downloadFinished(bool ok, const QString &error);

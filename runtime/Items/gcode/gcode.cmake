@@ -8,6 +8,7 @@ set(PANEL_GCODE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GCodeSyntaxHighlighter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GcodeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IpAddrDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyboardCover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineNumberArea.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramSender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UnsavedEditsQuestion.cpp)

@@ -1,4 +1,5 @@
 #include "GCodeEditor.h"
+#include "GCodeSyntaxHighlighter.h"
 #include "LineNumberArea.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -6,6 +7,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -31,6 +34,9 @@ private slots:
     void onlyAnEditableEditorMarksItsLine();
     void wordsAreColoured_data();
     void wordsAreColoured();
+    void oneScanColoursAsTheRules_data();
+    void oneScanColoursAsTheRules();
+    void linesAreColouredWhenShown();
     void gotoRowStopsAtTheLastLine();
     void findAndReplace_data();
     void findAndReplace();
@@ -300,6 +306,10 @@ void tst_GCodeEditor::wordsAreColoured()
     GCodeEditor editor;
     const QString line = "N10 G01 X-1.5 y2 K3 F200 M30 (X5)";
     editor.setPlainText(line);
+    // Coloured as it is painted.
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.viewport()->repaint();
     const int at = line.indexOf(word);
     const QVector<QTextLayout::FormatRange> formats = editor.document()->firstBlock().layout()->formats();
     for (int i = at; i < at + word.size(); ++i) {
@@ -308,8 +318,97 @@ void tst_GCodeEditor::wordsAreColoured()
         });
         QVERIFY2(range != formats.end(), qPrintable(QString::number(i)));
         QCOMPARE(range->format.foreground().color(), colour);
-        QCOMPARE(range->format.fontWeight(), int(QFont::Bold));
+        // Bold is the text's own font; no run makes it lighter.
+        QVERIFY(!range->format.hasProperty(QTextFormat::FontWeight));
     }
+    QCOMPARE(editor.document()->defaultFont().weight(), int(QFont::Bold));
+    // A font set later (a style sheet's) stays bold.
+    editor.setFont(QFont(editor.font().family(), 17));
+    QCOMPARE(editor.document()->defaultFont().weight(), int(QFont::Bold));
+    QCOMPARE(editor.document()->defaultFont().pointSize(), 17);
+}
+
+// The colours of the one scan are those of the thirteen rules, each rule's
+// matches coloured in turn with a later rule winning where they overlap.
+void tst_GCodeEditor::oneScanColoursAsTheRules_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a line of every word") << "N10 G01 X-1.5 y2 z3 I4 j5 K6 R7 s8 F200 M30 (X5)";
+    QTest::newRow("signs and points") << "X--1 Y1.2.3 Z-.5 G-1 N.5 F-";
+    QTest::newRow("letters alone and run together") << "n5m6g7XYZ ijk xX1";
+    QTest::newRow("comments") << "(a (b) c) N5 (X) G1";
+    QTest::newRow("a comment not closed") << "G1 (open X1 ( Y2";
+    QTest::newRow("a close before the open") << ") X1 (c)";
+    QTest::newRow("other text") << "\u4E2D X1 # % ; \t F2";
+    QTest::newRow("empty") << "";
+}
+
+void tst_GCodeEditor::oneScanColoursAsTheRules()
+{
+    QFETCH(QString, line);
+    const QList<QPair<QString, QColor>> rules = {
+        { "[nN][0-9]*", QColor(0xa0, 0xa0, 0xa4) },        { "[mM][0-9]*", QColor(0xff, 0x00, 0x00) },
+        { "[gG][0-9]*", QColor(0x00, 0x00, 0x80) },        { "[xX]-?[0-9]*\\.?[0-9]*", QColor(0x00, 0x80, 0x00) },
+        { "[yY]-?[0-9]*\\.?[0-9]*", QColor(0x00, 0x80, 0x80) }, { "[zZ]-?[0-9]*\\.?[0-9]*", QColor(0x00, 0x00, 0xff) },
+        { "[iI]-?[0-9]*\\.?[0-9]*", QColor(Qt::darkYellow) },   { "[jJ]-?[0-9]*\\.?[0-9]*", QColor(Qt::darkYellow) },
+        { "[kK]-?[0-9]*\\.?[0-9]*", QColor(Qt::darkYellow) },   { "[rR]-?[0-9]*\\.?[0-9]*", QColor(Qt::darkGray) },
+        { "[sS]-?[0-9]*\\.?[0-9]*", QColor(Qt::darkMagenta) },  { "[fF]-?[0-9]*\\.?[0-9]*", QColor(255, 127, 35) },
+        { "[(][^)]*[)]", QColor(Qt::black) },
+    };
+    QVector<QColor> expected(line.size());
+    for (const auto &rule : rules) {
+        QRegularExpressionMatchIterator it = QRegularExpression(rule.first).globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            for (int i = match.capturedStart(); i < match.capturedEnd(); ++i)
+                expected[i] = rule.second;
+        }
+    }
+    QVector<QColor> coloured(line.size());
+    const GCodeSyntaxHighlighter::Runs runs = GCodeSyntaxHighlighter::runsOf(line);
+    for (int r = 0; r < runs.size(); ++r) {
+        // Runs in order, apart, and one colour never twice in a row.
+        QVERIFY(r == 0 || runs[r].start >= runs[r - 1].start + runs[r - 1].length);
+        QVERIFY(r == 0 || runs[r].start > runs[r - 1].start + runs[r - 1].length
+                || runs[r].format.foreground() != runs[r - 1].format.foreground());
+        for (int i = runs[r].start; i < runs[r].start + runs[r].length; ++i)
+            coloured[i] = runs[r].format.foreground().color();
+    }
+    // A blank shows no colour: it may run with the word before it.
+    for (int i = 0; i < line.size(); ++i) {
+        const bool blank = line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t');
+        QVERIFY2(coloured[i] == expected[i] || (blank && i > 0 && coloured[i] == coloured[i - 1]),
+                 qPrintable(QStringLiteral("character %1").arg(i)));
+    }
+}
+
+// A long program is coloured where it shows: lines far below wait until
+// they are scrolled in, and a line edited is coloured anew.
+void tst_GCodeEditor::linesAreColouredWhenShown()
+{
+    QString program;
+    for (int i = 0; i < 3000; ++i)
+        program += QStringLiteral("N%1 G01 X%2\n").arg((i + 1) * 10).arg(i);
+    GCodeEditor editor;
+    editor.resize(400, 200);
+    editor.setPlainText(program);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.viewport()->repaint();
+    const auto colouredRuns = [&editor](int row) { return editor.document()->findBlockByNumber(row).layout()->formats().size(); };
+    QCOMPARE(colouredRuns(0), 3);
+    QCOMPARE(colouredRuns(2500), 0);
+    editor.verticalScrollBar()->setValue(2495);
+    editor.viewport()->repaint();
+    QCOMPARE(colouredRuns(2500), 3);
+    // "M30" typed at the end of a shown line.
+    QTextCursor cursor(editor.document()->findBlockByNumber(2500));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(" M30");
+    editor.viewport()->repaint();
+    QCOMPARE(colouredRuns(2500), 4);
+    QCOMPARE(editor.document()->findBlockByNumber(2500).layout()->formats().last().format.foreground().color(),
+             QColor(0xff, 0x00, 0x00));
 }
 
 void tst_GCodeEditor::gotoRowStopsAtTheLastLine()

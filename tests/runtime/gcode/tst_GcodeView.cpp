@@ -1,15 +1,23 @@
+#include "ControlButton.h"
 #include "CopyDialog.h"
 #include "FileSystemModel.h"
 #include "GCodeEditor.h"
 #include "GcodeView.h"
+#include "HMIStyle.h"
+#include "InputContext.h"
 #include "ItemTestBed.h"
 #include "IpLineEdit.h"
+#include "KeyButton.h"
 #include "ModalDriver.h"
 #include "PeerProcess.h"
 #include "QSSLineEdit.h"
 #include "QSSFileDialog.h"
 #include "QSSMessageBox.h"
 #include "QSSPushButton.h"
+#include "ScreenScene.h"
+#include "ScreenView.h"
+#include "SoftKeypadSetup.h"
+#include "StringInputPanel.h"
 #include "UnsavedEditsQuestion.h"
 #include "UtilsHelper.h"
 
@@ -18,8 +26,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsProxyWidget>
+#include <QLabel>
 #include <QListView>
 #include <QProcess>
+#include <QTextBlock>
 #include <QtTest>
 
 // The G-code view on the real tag service: the key word typed into the
@@ -43,6 +53,8 @@ private slots:
     void editsNeedEditModeAndTheRight();
     void changeMarkOnlyForASavedEdit();
     void editingButtonsOnlyInEditMode();
+    void operatorEditsOnTheKeyboard_data();
+    void operatorEditsOnTheKeyboard();
     void rowsBothWays();
     void toolbarFollowsButtonStatus();
     void withoutTheRightNothingHappens_data();
@@ -73,6 +85,11 @@ private:
     // Typed in edit mode (the view's right is -1 until a test sets one).
     void type(const QString &text);
     bool changeBitSet() const;
+    // A tap of the operator's finger on a point of the view.
+    void tap(const QPoint &inView);
+    void tapButton(int index);
+    // The scene rectangle of the editor's caret row.
+    QRectF caretRowInScene() const;
 
     std::unique_ptr<ItemTestBed> m_bed;
     GcodeView *m_view = nullptr;
@@ -141,6 +158,10 @@ void tst_GcodeView::initTestCase()
     QVERIFY(write(m_outside.filePath("out.nc"), "N10 OUT\n"));
     QVERIFY(QFile::link(m_outside.filePath("out.nc"), m_cnc + "/link-out.nc"));
     UtilsHelper::setMountedUdiskStatus(true);
+    QVERIFY2(InputContext::instance(), "the softkeypad plug-in was not loaded through QT_IM_MODULE");
+    InputContext::instance()->setMainWidget(m_bed->view());
+    m_bed->view()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_bed->view()));
 }
 
 void tst_GcodeView::cleanupTestCase()
@@ -171,6 +192,7 @@ void tst_GcodeView::init()
 
 void tst_GcodeView::cleanup()
 {
+    InputContext::instance()->hideInputPanel();
     delete m_proxy;
     m_proxy = nullptr;
     m_view = nullptr;
@@ -357,6 +379,150 @@ void tst_GcodeView::editingButtonsOnlyInEditMode()
     m_view->slot_undo();
     QVERIFY(m_view->editor()->toPlainText().contains("G02"));
     m_view->findDialog()->reject();
+}
+
+void tst_GcodeView::tap(const QPoint &inView)
+{
+    const QPoint at = m_bed->viewPoint(m_proxy, inView);
+    QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void tst_GcodeView::tapButton(int index)
+{
+    QSSPushButton *button = m_view->button(index);
+    tap(button->mapTo(m_view, button->rect().center()));
+}
+
+QRectF tst_GcodeView::caretRowInScene() const
+{
+    GCodeEditor *editor = m_view->editor();
+    const QRect caret = editor->cursorRect();
+    const QRect row(0, caret.top(), editor->viewport()->width(), caret.height());
+    return m_proxy->mapRectToScene(QRectF(editor->viewport()->mapTo(m_view, row.topLeft()), row.size()));
+}
+
+// What the operator meets editing a program on the soft keyboard, keys
+// tapped as he taps them: a row tapped in edit mode (one the keyboard would
+// cover where it opens), the keys, and the program afterwards. "%1" in the
+// row's text stands for the row as loaded.
+void tst_GcodeView::operatorEditsOnTheKeyboard_data()
+{
+    QTest::addColumn<bool>("tried");          // keys tried in view mode first
+    QTest::addColumn<QStringList>("keys");    // "Clr": the keyboard's; "Undo", "Delete": the toolbar's
+    QTest::addColumn<QString>("row");         // the tapped row afterwards
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("X1") << false << QStringList{ "X", "1" } << "%1X1" << true;
+    QTest::newRow("X1 after keys tried in view mode") << true << QStringList{ "X", "1" } << "%1X1" << true;
+    QTest::newRow("letters and digits after a try") << true << QStringList{ "g", "0", "2" } << "%1g02" << true;
+    QTest::newRow("Clr empties the row") << false << QStringList{ "Clr" } << "" << true;
+    QTest::newRow("Clr, then Undo") << false << QStringList{ "Clr", "Undo" } << "%1" << false;
+    QTest::newRow("Clr after a try, then Undo") << true << QStringList{ "Clr", "Undo" } << "%1" << false;
+    QTest::newRow("the toolbar's clear, then Undo") << false << QStringList{ "Delete", "Undo" } << "%1" << false;
+}
+
+void tst_GcodeView::operatorEditsOnTheKeyboard()
+{
+    QFETCH(bool, tried);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, row);
+    QFETCH(bool, modified);
+    QString program;
+    for (int i = 0; i < 40; ++i)
+        program += QStringLiteral("N%1 G01 X%2\r\n").arg((i + 1) * 10).arg(i);
+    QVERIFY(write(m_cnc + "/long.nc", program.toUtf8()));
+    QBitArray all(GcodeView::ButtonCount, true);
+    m_view->setButtonStatus(all);
+    load("long.nc");
+    GCodeEditor *editor = m_view->editor();
+    const QString loaded = editor->toPlainText();
+    InputContext *keyboard = InputContext::instance();
+    StringInputPanel *panel = keyboard->stringPanel();
+    const auto rowPoint = [&](int number) {
+        const QRect caret = editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(number)));
+        // Past the row's end: the caret goes to its end.
+        return editor->viewport()->mapTo(m_view, QPoint(editor->viewport()->width() - 4, caret.center().y()));
+    };
+    if (tried) {
+        tap(rowPoint(3));
+        QVERIFY(!panel->isVisible());
+        QTest::keyClicks(m_bed->view(), "X1");
+        QTest::keyClick(m_bed->view(), Qt::Key_Backspace);
+        QCOMPARE(editor->toPlainText(), loaded);
+    }
+    tapButton(GcodeView::EditButton);
+    QVERIFY(m_view->isEditable());
+    // The row at the middle of the screen: the keyboard has room neither
+    // below nor above it.
+    int tapped = 0;
+    const qreal middle = m_bed->scene()->sceneRect().center().y();
+    for (int i = 0; i < 40; ++i) {
+        const qreal y = m_proxy->mapToScene(QPointF(rowPoint(i))).y();
+        if (qAbs(y - middle) < qAbs(m_proxy->mapToScene(QPointF(rowPoint(tapped))).y() - middle))
+            tapped = i;
+    }
+    const QString before = editor->document()->findBlockByNumber(tapped).text();
+    const int fullHeight = editor->viewport()->height();
+    tap(rowPoint(tapped));
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(editor->currentRow(), tapped);
+    const auto uncovered = [&] {
+        const QRectF keys = panel->graphicsProxyWidget()->sceneBoundingRect();
+        return !keys.intersects(caretRowInScene())
+            && editor->viewport()->rect().contains(editor->cursorRect());
+    };
+    QVERIFY2(uncovered(), "the keyboard covers the row being edited");
+    for (const QString &key : keys) {
+        if (key == QLatin1String("Undo") || key == QLatin1String("Delete")) {
+            // The keyboard lies over the toolbar: a tap beside it and the
+            // editor closes it first.
+            if (panel->isVisible()) {
+                const QRectF keys = panel->graphicsProxyWidget()->sceneBoundingRect();
+                const QRectF text = m_proxy->mapRectToScene(QRectF(editor->mapTo(m_view, QPoint()), editor->size()));
+                const QRectF screen = m_bed->scene()->sceneRect().adjusted(2, 2, -2, -2);
+                QPointF beside;
+                for (const QPointF &corner : { screen.bottomRight(), screen.topRight(), screen.bottomLeft(), screen.topLeft() }) {
+                    if (!keys.contains(corner) && !text.contains(corner))
+                        beside = corner;
+                }
+                QVERIFY2(!beside.isNull(), "no place beside the keyboard");
+                QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  m_bed->view()->mapFromScene(beside));
+                QVERIFY(!panel->isVisible());
+            }
+            tapButton(key == QLatin1String("Undo") ? GcodeView::UndoButton : GcodeView::ClearButton);
+            continue;
+        }
+        QVERIFY(panel->isVisible());
+        if (key == QLatin1String("Clr")) {
+            QTest::mouseClick(panel->clearKey(), Qt::LeftButton);
+        } else if (key.at(0).isDigit()) {
+            QTest::mouseClick(panel->digitKey((key.at(0).digitValue() + 9) % 10), Qt::LeftButton);
+        } else {
+            const bool upper = key.at(0).isUpper();
+            if (upper != panel->capsLock())
+                QTest::mouseClick(panel->shiftKey(), Qt::LeftButton);
+            const int index = QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(key.at(0).toLower());
+            QTest::mouseClick(panel->letterKey(index), Qt::LeftButton);
+        }
+        QVERIFY2(!keyboard->refusesEntry(), qPrintable(panel->refusalLabel()->text()));
+        QVERIFY2(uncovered(), "the keyboard covers the row being edited");
+    }
+    QString expected = loaded;
+    if (row != QLatin1String("%1")) {
+        QStringList rows = loaded.split('\n');
+        rows[tapped] = QString(row).replace("%1", before);
+        expected = rows.join('\n');
+    }
+    QCOMPARE(editor->toPlainText(), expected);
+    QCOMPARE(editor->document()->isModified(), modified);
+    // The keyboard gone, the whole text shows again.
+    keyboard->hideInputPanel();
+    QTRY_COMPARE(editor->viewport()->height(), fullHeight);
+    // Edits left pending are asked about before the screen goes.
+    ModalDriver driver;
+    driver.then([](QDialog *box) { box->reject(); });
+    QCOMPARE(m_view->mayLeaveScreen(), !modified);
+    QCOMPARE(driver.handled(), modified ? 1 : 0);
 }
 
 void tst_GcodeView::rowsBothWays()
@@ -816,5 +982,18 @@ void tst_GcodeView::viewDeletedDuringDownload()
     QVERIFY(!shownBox("downloadResult"));
 }
 
-QTEST_MAIN(tst_GcodeView)
+int main(int argc, char *argv[])
+{
+    // The soft keyboard as the runtime loads it: its panels are what the
+    // operator types on.
+    qputenv("QT_IM_MODULE", "softkeypad");
+    SoftKeypad::prepareEnvironment(qEnvironmentVariable("PANEL_TEST_BIN"));
+    QApplication app(argc, argv);
+    app.setStyle(new HMIStyle(false));
+    tst_GcodeView test;
+    const int code = QTest::qExec(&test, argc, argv);
+    if (InputContext *keyboard = InputContext::instance())
+        keyboard->quit();
+    return code;
+}
 #include "tst_GcodeView.moc"
