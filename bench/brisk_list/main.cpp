@@ -5,7 +5,7 @@
 // thread drives it) beside a bare loop that writes the same frame, reads
 // each answer to its length with poll(2) and checks and takes it as a sound
 // master must (CRC, station, the items echoed), against the same double
-// (tests/support/g5m_brisk_double.py), in alternating turns. Figures:
+// (tests/support/g5m_brisk_double.py), in alternating slices of each turn. Figures:
 // frames/s and CPU per frame of each, and the medians of the per-turn ratios.
 //
 //   bench_brisk_list [seconds per turn] [turns]

@@ -4,7 +4,7 @@
 // beside a bare loop that writes the same text, reads each answer to its
 // length with poll(2) and checks and decodes it as a sound master must,
 // against the same double
-// (tests/support/thirdparty_double.py keyence), in alternating turns.
+// (tests/support/thirdparty_double.py keyence), in alternating slices of each turn.
 // Figures: frames/s and CPU per frame of each, and the medians of the
 // per-turn ratios.
 //
