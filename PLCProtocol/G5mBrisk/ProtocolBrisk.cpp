@@ -145,15 +145,22 @@ int ProtocolBrisk::recvAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *buffer
     // A damaged answer is as good as none: the exchange is tried again.
     if (got != want || !briskCrcMatches(buffer, got))
         return 0;
+    m_crcChecked = buffer;
+    m_crcCheckedLen = got;
     return got;
 }
 
 bool ProtocolBrisk::checkAnswer(UDRuntime::AbstractCmd *cmd, unsigned char *answer, int len, int *code)
 {
+    // Answers that did not come through recvAnswer (a multi-screen slave's)
+    // have their CRC checked here.
+    const bool crcKnown = answer && answer == m_crcChecked && len == m_crcCheckedLen;
+    m_crcChecked = nullptr;
+    m_crcCheckedLen = 0;
     if (!cmd || !answer || !code)
         return false;
     *code = 0;
-    if (len != cmd->ackLen() || !briskCrcMatches(answer, len) || cmd->sendDataSize() < 14)
+    if (len != cmd->ackLen() || (!crcKnown && !briskCrcMatches(answer, len)) || cmd->sendDataSize() < 14)
         return false;
     const unsigned char *request = cmd->sendData();
     if (request[1] == 0x42)

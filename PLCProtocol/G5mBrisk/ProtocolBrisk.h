@@ -14,7 +14,10 @@ class ProtocolBrisk : public UDRuntime::BlockFrameDevice, public ZLinkImp
 public:
     enum : int { SingleOverhead = 16, WriteAnswerLength = 4 };
 
-    explicit ProtocolBrisk(int id) : UDRuntime::BlockFrameDevice(id) {}
+    // An answer is taken whole to its exact length with a good CRC, so a
+    // good one leaves nothing on the line: the flush before a request is
+    // needed only after an exchange that failed.
+    explicit ProtocolBrisk(int id) : UDRuntime::BlockFrameDevice(id) { setFlushesAfterFailuresOnly(true); }
 
     bool tagPhysicalInfo(const UDRuntime::TagNode *tag, CmdOPType op, AddrTypeInfo &info) const override;
     int deviceType() const override { return 1; }
@@ -35,6 +38,12 @@ public:
     // item's data must lie inside the answer.
     bool parseListAnswer(UDRuntime::AbstractCmd *cmd, const UDRuntime::Error *error, const unsigned char *answer,
                          int len) const;
+
+private:
+    // The answer recvAnswer took with a good CRC, until checkAnswer looks at
+    // it: the CRC of a long list answer is then not computed a second time.
+    const unsigned char *m_crcChecked = nullptr;
+    int m_crcCheckedLen = 0;
 };
 
 #endif

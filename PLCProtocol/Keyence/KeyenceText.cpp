@@ -179,6 +179,29 @@ int checkWrite(const unsigned char *answer, int len)
     return Damaged;
 }
 
+namespace {
+
+// A word's five decimal digits at p, as decimalValue takes them, in one
+// step: a 100-word answer holds 500 of them.
+bool kvWordValue(const unsigned char *p, quint32 *value)
+{
+    const quint32 d0 = quint32(p[0]) - '0';
+    const quint32 d1 = quint32(p[1]) - '0';
+    const quint32 d2 = quint32(p[2]) - '0';
+    const quint32 d3 = quint32(p[3]) - '0';
+    const quint32 d4 = quint32(p[4]) - '0';
+    // A character below '0' wraps round to a large number.
+    if (d0 > 9 || d1 > 9 || d2 > 9 || d3 > 9 || d4 > 9)
+        return false;
+    const quint32 v = d0 * 10000 + d1 * 1000 + d2 * 100 + d3 * 10 + d4;
+    if (v > 0xFFFF)
+        return false;
+    *value = v;
+    return true;
+}
+
+} // namespace
+
 int checkValues(unsigned char *answer, int len, int units, int digits)
 {
     if (len >= 1 && answer[0] == 'E')
@@ -192,7 +215,7 @@ int checkValues(unsigned char *answer, int len, int units, int digits)
         if (i + 1 < units && g[digits] != ' ')
             return Damaged;
         quint32 v = 0;
-        if (!TextFrame::decimalValue(g, digits, limit, &v))
+        if (digits == 5 ? !kvWordValue(g, &v) : !TextFrame::decimalValue(g, digits, limit, &v))
             return Damaged;
         // The value is stored behind its own text (2 or 4 bytes per group).
         unsigned char *d = answer + (digits == 5 ? 2 : 4) * i;

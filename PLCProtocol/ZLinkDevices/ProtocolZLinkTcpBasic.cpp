@@ -10,6 +10,11 @@
 
 ProtocolZLinkTcpBasic::ProtocolZLinkTcpBasic(int id) : ProtocolModbusTcp(id)
 {
+    // An answer is read to its MBAP length and taken only with its own
+    // transaction (a list answer only at exactly that length): after a good
+    // one the socket holds nothing of it, and the drain before the next
+    // request, a system call a cycle, is needed only after a failed one.
+    setFlushesAfterFailuresOnly(true);
 }
 
 ProtocolZLinkTcpBasic::~ProtocolZLinkTcpBasic() = default;

@@ -2,19 +2,22 @@
 // 20 one-word tags and 9 single bits (the most items one list takes: 8 bytes
 // an item within 240) read again and again through the panel's road
 // (ProtocolBrisk through the block-frame engine, on COM1 as the polling
-// thread drives it) beside a bare loop that writes the same frame and reads
-// each answer to its length with poll(2), against the same double
-// (tests/support/g5m_brisk_double.py), in alternating turns. Figures:
+// thread drives it) beside a bare loop that writes the same frame, reads
+// each answer to its length with poll(2) and checks and takes it as a sound
+// master must (CRC, station, the items echoed), against the same double
+// (tests/support/g5m_brisk_double.py), in alternating slices of each turn. Figures:
 // frames/s and CPU per frame of each, and the medians of the per-turn ratios.
 //
 //   bench_brisk_list [seconds per turn] [turns]
 #include "AbstractCmd.h"
 #include "BareLoopSeries.h"
+#include "BenchDeviceManager.h"
 #include "BareSerialLoop.h"
 #include "CMDContainer.h"
 #include "ComPhyDevice.h"
 #include "CommConnection.h"
 #include "CommDriver.h"
+#include "DataChecker.h"
 #include "ExchangeTurn.h"
 #include "LoadAverage.h"
 #include "PanelRootDir.h"
@@ -22,10 +25,11 @@
 #include "ProtocolBrisk.h"
 #include "PtyPair.h"
 #include "TagNode.h"
-#include "TestDeviceManager.h"
 #include "ZLinkCmd.h"
 
 #include <QCoreApplication>
+
+#include <cstring>
 
 #include <cstdio>
 #include <memory>
@@ -66,6 +70,7 @@ public:
         m_manager.addDriver(&m_driver);
         m_connection.attach(&m_driver, &m_device, "PLC", "Velantra BriskCom", QByteArray());
         m_manager.addConnection(&m_connection);
+        m_manager.indexConnections();
         for (int i = 0; i < Words + Bits; ++i) {
             auto tag = std::make_unique<UDRuntime::TagNode>();
             tag->id = i + 1;
@@ -108,9 +113,7 @@ public:
     ExchangeTurn run(double seconds)
     {
         UDRuntime::CMDContainer &list = *m_plan.first();
-        const ExchangeTurn turn = ExchangeTurn::runFor(seconds, [&] { return m_device.handleCmd(list); });
-        m_manager.clearRecords();
-        return turn;
+        return ExchangeTurn::runFor(seconds, [&] { return m_device.handleCmd(list); });
     }
 
     void close()
@@ -121,7 +124,8 @@ public:
     }
 
 private:
-    TestDeviceManager m_manager;
+    // As the runtime's manager: results go to the connection, none is kept.
+    BenchDeviceManager m_manager;
     CommDriver m_driver;
     CommConnection m_connection;
     ComPhyDevice m_transport{ 1 };
@@ -131,10 +135,53 @@ private:
     QVector<UDRuntime::CMDContainer *> m_plan;
 };
 
-bool isAnswer(const char *answer, int size)
+quint32 le32(const unsigned char *p)
 {
-    return size > 2 && answer[0] == 1 && quint8(answer[1]) == 0x41;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
+
+// The bare loop's judgement, as any sound master takes a list answer: the
+// station and function of the request, a good CRC, the request's item count,
+// every item echoing its request and its data inside the answer, which is
+// then taken out into the values.
+class BriskAnswer
+{
+public:
+    explicit BriskAnswer(const QByteArray &request) : m_request(request) {}
+
+    bool operator()(const char *bytes, int size)
+    {
+        const auto *answer = reinterpret_cast<const unsigned char *>(bytes);
+        const auto *request = reinterpret_cast<const unsigned char *>(m_request.constData());
+        if (size < 8 || answer[0] != request[0] || answer[1] != 0x41)
+            return false;
+        if (DataChecker::crc16(answer, unsigned(size - 2)) != (answer[size - 2] | answer[size - 1] << 8))
+            return false;
+        const quint32 items = le32(answer + 2);
+        if (items != le32(request + 2) || m_request.size() < int(8 * (items + 1)))
+            return false;
+        const int end = size - 2;
+        int pos = 6;
+        int taken = 0;
+        for (quint32 i = 0; i < items; ++i) {
+            if (pos + 8 > end || std::memcmp(answer + pos, request + 6 + 8 * i, 8) != 0)
+                return false;
+            const quint32 bits = le32(answer + pos + 4);
+            const int data = bits == 1 ? 1 : int(bits / 8);
+            pos += 8;
+            if (bits == 0 || pos + data > end || taken + data > int(sizeof m_values))
+                return false;
+            std::memcpy(m_values + taken, answer + pos, size_t(data));
+            pos += data;
+            taken += data;
+        }
+        return pos == end;
+    }
+
+private:
+    const QByteArray m_request;
+    unsigned char m_values[256] = {};
+};
 
 } // namespace
 
@@ -159,12 +206,15 @@ int main(int argc, char **argv)
     if (!panel.open(&error))
         return fail(error);
     const UDRuntime::AbstractCmd &list = panel.frame();
+    const QByteArray request(reinterpret_cast<const char *>(list.sendData()), list.sendDataSize());
+    BriskAnswer answer(request);
+    const auto isAnswer = [&answer](const char *bytes, int size) { return answer(bytes, size); };
     BareSerialLoop bare;
-    if (!bare.open(pty.first(), QByteArray(reinterpret_cast<const char *>(list.sendData()), list.sendDataSize()),
-                   list.ackLen()))
+    if (!bare.open(pty.first(), request, list.ackLen()))
         return fail(QStringLiteral("the bare loop could not open the pty"));
     panel.run(0.2);
-    bare.run(0.2, isAnswer);
+    if (bare.run(0.2, isAnswer).frames == 0)
+        return fail(QStringLiteral("the bare loop takes no answer"));
     if (panel.value(0) != QByteArray("\x5A\xA5", 2))
         return fail(QStringLiteral("the panel's road does not read the preset word"));
 

@@ -5,12 +5,15 @@
 #include "LoadAverage.h"
 #include "TurnSeries.h"
 
+#include <algorithm>
 #include <cstdio>
 
-// A panel's serial road beside the bare loop on the same double, in
-// alternating turns, each printed with the load; then the medians and the
-// goal line: frames/s at least `goalRate` times the bare loop's, CPU per
-// frame at most `goalCpu` times its.
+// A panel's serial road beside the bare loop on the same double, turn by
+// turn, each printed with the load; then the medians and the goal line:
+// frames/s at least `goalRate` times the bare loop's, CPU per frame at most
+// `goalCpu` times its. A turn is taken in slices of 50 ms that alternate
+// (panel-bare, bare-panel, ...), so that both roads meet the same mix of the
+// machine's load, which on a shared machine changes within a second.
 class BareLoopSeries
 {
 public:
@@ -19,8 +22,25 @@ public:
     template <typename Road, typename Check>
     void run(Road &panel, BareSerialLoop &bare, Check isAnswer, double seconds, int turns)
     {
+        constexpr double Slice = 0.05;
+        const int slices = std::max(1, int(seconds / Slice + 0.5));
         for (int i = 0; i < turns; ++i) {
-            m_series.runTurn(i, [&] { return panel.run(seconds); }, [&] { return bare.run(seconds, isAnswer); });
+            ExchangeTurn panelTurn;
+            ExchangeTurn bareTurn;
+            bare.settle();
+            for (int s = 0; s < slices; ++s) {
+                const bool panelFirst = (s + i) % 2 == 0;
+                for (int k = 0; k < 2; ++k) {
+                    const bool panelNow = (k == 0) == panelFirst;
+                    const ExchangeTurn piece = panelNow ? panel.run(seconds / slices)
+                                                        : bare.run(seconds / slices, isAnswer);
+                    (panelNow ? panelTurn : bareTurn) += piece;
+                    // No request of the other road may meet a late answer.
+                    if (piece.failures > 0)
+                        bare.settle();
+                }
+            }
+            m_series.add(panelTurn, bareTurn);
             printTurn(i);
         }
     }

@@ -59,7 +59,8 @@ public:
     }
 
     // One request and its whole answer; `isAnswer` judges the answer's
-    // bytes (its frame marks). After a failed one the line is settled
+    // bytes as a correct client must (its checksum, its fields) and takes
+    // its values out. After a failed one the line is settled
     // before the next request, as a sound master does.
     template <typename Check>
     bool exchange(Check isAnswer)
@@ -94,7 +95,8 @@ private:
                 return false;
             n += int(r);
         }
-        return isAnswer(m_answer.constData(), size);
+        // Writable, so that a judge may decode the values in place.
+        return isAnswer(answer, size);
     }
 
     int m_fd = -1;

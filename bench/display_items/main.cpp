@@ -47,7 +47,7 @@ constexpr int StartScreen = 1;
 constexpr int ScreenA = 2;
 constexpr int ScreenB = 3;
 constexpr double SwitchGoalMs = 100.0;
-constexpr double ChangeGoalMs = 16.7;
+constexpr double ChangeTailGoal = 1.2;
 constexpr double GoalRatio = 0.5;
 constexpr int FirstTag = 1;
 const char *const Pictures[] = { "p.svg", "p.png", "red.wmf", "red.emf" };
@@ -334,20 +334,40 @@ int main(int argc, char **argv)
         printTurn("(b)", turn, panel.back(), plain.back());
     }
 
-    const auto report = [](const char *what, const std::vector<double> &ours, const std::vector<double> &bare, double goal) {
+    // A value change is judged against the plain view of the same run, which
+    // meets the same machine: no slower at the median, a tail at most 1.2
+    // times its own. A switch keeps its absolute bound and its ratio.
+    const auto judgeChange = [](const std::vector<double> &ours, const std::vector<double> &bare) {
+        const double m = middleOf(ours);
+        const double b = middleOf(bare);
+        const double p = percentile99(ours);
+        const double q = percentile99(bare);
+        const bool met = m <= b && p <= ChangeTailGoal * q;
+        std::printf("  (a) value change, tags set to painted\n");
+        std::printf("    panel: median %.2f ms, p99 %.2f ms\n", m, p);
+        std::printf("    plain QGraphicsView: median %.2f ms, p99 %.2f ms\n", b, q);
+        std::printf("    panel / plain: median %.3f (goal <= 1.00), p99 %.3f (goal <= %.2f): %s\n", b > 0 ? m / b : 0,
+                    q > 0 ? p / q : 0, ChangeTailGoal, met ? "met" : "MISSED");
+        return met;
+    };
+    const auto judgeSwitch = [](const std::vector<double> &ours, const std::vector<double> &bare) {
         const double m = middleOf(ours);
         const double b = middleOf(bare);
         const double ratio = m > 0 ? b / m : 0;
-        std::printf("  %s\n    panel: median %.2f ms, p99 %.2f ms   goal < %.1f ms: %s\n", what, m, percentile99(ours), goal,
-                    m < goal ? "met" : "MISSED");
+        const bool met = m < SwitchGoalMs && ratio >= GoalRatio;
+        std::printf("  (b) screen switch, ActivateScreenBase to painted\n");
+        std::printf("    panel: median %.2f ms, p99 %.2f ms   goal < %.1f ms: %s\n", m, percentile99(ours),
+                    SwitchGoalMs, m < SwitchGoalMs ? "met" : "MISSED");
         std::printf("    plain QGraphicsView: median %.2f ms, p99 %.2f ms\n", b, percentile99(bare));
         std::printf("    bare / panel: %.2f   goal >= %.1f: %s\n", ratio, GoalRatio, ratio >= GoalRatio ? "met" : "MISSED");
+        return met;
     };
     std::printf("display items, %d items per screen (%d gauges), %d turns\n", items, tags, turns);
-    report("(a) value change, tags set to painted", panelChange, plainChange, ChangeGoalMs);
-    report("(b) screen switch, ActivateScreenBase to painted", panel, plain, SwitchGoalMs);
+    const bool changeMet = judgeChange(panelChange, plainChange);
+    const bool switchMet = judgeSwitch(panel, plain);
     std::printf("  first load and show: %.1f ms and %.1f ms\n", firstLoads[0], firstLoads[1]);
     printLoadAverage();
+    std::printf("goal: %s\n", changeMet && switchMet ? "met" : "missed");
     hmi.close();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Host Link C-mode reads over a socat pseudo-terminal: 10 and 100 DM words
 // read again and again through the panel's road (ProtocolOmronHostlink
 // through the block-frame engine, as SerialRoad drives it) beside a bare loop
-// that writes the same request and reads each answer to its length with
-// poll(2), against the same double (tests/support/omron_test_double.py), in
+// that writes the same request, reads each answer to its length with poll(2)
+// and checks and decodes it as a sound master must, against the same double (tests/support/omron_test_double.py), in
 // turns whose slices alternate. Figures per size: frames/s and CPU per frame
 // of each, and the medians of the per-turn ratios.
 //
@@ -47,10 +47,53 @@ QByteArray readRequest(int words)
     return text + QByteArray::number(x, 16).toUpper().rightJustified(2, '0') + "*\r";
 }
 
-// The bare loop's judgement of an answer: "@" first, CR last.
-bool isAnswer(const char *answer, int size)
+int hexDigit(char c)
 {
-    return answer[0] == '@' && answer[size - 1] == '\r';
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// `digits` upper-case hexadecimal digits at p, or -1.
+int hexField(const char *p, int digits)
+{
+    int v = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int d = hexDigit(p[i]);
+        if (d < 0)
+            return -1;
+        v = v << 4 | d;
+    }
+    return v;
+}
+
+// The bare loop's judgement, as any sound master takes a read answer: "@",
+// the unit and "RD" of the request, end code "00", a good FCS before "*" CR,
+// and every word's four hex digits, taken out into the values (the loop
+// reads the answer to the request's length). The words go in place, as the
+// panel's driver puts them.
+bool isAnswer(char *answer, int size)
+{
+    if (size < ProtocolOmronHostlink::AnswerFrame || (size - ProtocolOmronHostlink::AnswerFrame) % 4 != 0
+        || answer[0] != '@' || answer[1] != '0' || answer[2] != '1' || answer[3] != 'R' || answer[4] != 'D'
+        || answer[5] != '0' || answer[6] != '0' || answer[size - 2] != '*' || answer[size - 1] != '\r')
+        return false;
+    int fcs = 0;
+    for (int i = 0; i < size - 4; ++i)
+        fcs ^= quint8(answer[i]);
+    if (hexField(answer + size - 4, 2) != fcs)
+        return false;
+    const int words = (size - ProtocolOmronHostlink::AnswerFrame) / 4;
+    for (int w = 0; w < words; ++w) {
+        const int v = hexField(answer + 7 + 4 * w, 4);
+        if (v < 0)
+            return false;
+        answer[2 * w] = char(v);
+        answer[2 * w + 1] = char(v >> 8);
+    }
+    return true;
 }
 
 int fail(const QString &what)
@@ -102,8 +145,9 @@ SidesTurn interleavedTurn(SerialRoad &panel, BareSerialLoop &bare, double second
     return sides;
 }
 
-// One size: turns of the panel's road and of the bare loop.
-bool measure(const QString &tty, int words, double seconds, const int requestedTurns)
+// One size: turns of the panel's road and of the bare loop; false when the
+// road could not run. `met` tells whether that size met its goals.
+bool measure(const QString &tty, int words, double seconds, const int requestedTurns, bool *met)
 {
     int turns = requestedTurns;
     SerialRoad panel(new ProtocolOmronHostlink(1), "Omron Hostlink");
@@ -158,6 +202,7 @@ bool measure(const QString &tty, int words, double seconds, const int requestedT
     std::printf("%3d words %-30s %7.3f   goal <= %.2f %s\n", words, "CPU/frame ratio to the bare loop", cpu, GoalCpu,
                 cpu <= GoalCpu ? "(met)" : "(MISSED)");
     printLoadAverage();
+    *met = rate >= GoalRate && cpu <= GoalCpu;
     return true;
 }
 
@@ -258,10 +303,14 @@ int main(int argc, char **argv)
         omron.writeLine(QStringLiteral("quit"));
         return done ? 0 : 2;
     }
+    bool met = true;
     for (const int words : { 10, 100 }) {
-        if (!measure(pty.first(), words, seconds, turns))
+        bool sizeMet = false;
+        if (!measure(pty.first(), words, seconds, turns, &sizeMet))
             return 2;
+        met = met && sizeMet;
     }
+    std::printf("goal: %s\n", met ? "met" : "missed");
     omron.writeLine(QStringLiteral("quit"));
     return 0;
 }

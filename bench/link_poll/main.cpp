@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -140,8 +141,11 @@ private:
     std::unique_ptr<UDRuntime::BlockFrameDevice> m_device;
 };
 
-// The reference: a plain socket sending the read-list frame and reading each
-// answer to its MBAP length.
+// The reference: a plain socket sending the read-list frame, reading each
+// answer to its MBAP length and taking it as any sound client must: its
+// transaction, protocol and unit as sent, the length field what came and the
+// list's length, function, sequence and counts echoed, then every word
+// (most significant byte first) taken out into the values.
 class BareLoop
 {
 public:
@@ -151,9 +155,10 @@ public:
             ::close(m_fd);
     }
 
-    bool open(quint16 port, const QByteArray &frame)
+    bool open(quint16 port, const QByteArray &frame, int answerSize)
     {
         m_frame = frame;
+        m_answerSize = answerSize;
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -190,7 +195,7 @@ public:
                 if (got >= 6)
                     want = qMin(6 + ((answer[4] << 8) | answer[5]), int(sizeof answer));
             }
-            if (got == want && answer[7] == 0x61)
+            if (got == want && isAnswer(answer, got))
                 turn.cycles += 1;
             else
                 ++turn.failures;
@@ -200,8 +205,26 @@ public:
     }
 
 private:
+    bool isAnswer(const unsigned char *answer, int size)
+    {
+        const auto *request = reinterpret_cast<const unsigned char *>(m_frame.constData());
+        constexpr int Header = 7 + 7;   // MBAP, then function, sequence and the two counts
+        if (size != m_answerSize || size < Header || m_frame.size() < Header || std::memcmp(answer, request, 4) != 0
+            || answer[6] != request[6] || ((answer[4] << 8) | answer[5]) + 6 != size
+            || std::memcmp(answer + 7, request + 7, 7) != 0)
+            return false;
+        const int words = (size - Header) / 2;
+        if (words > int(sizeof m_values / sizeof m_values[0]))
+            return false;
+        for (int w = 0; w < words; ++w)
+            m_values[w] = quint16(answer[Header + 2 * w] << 8 | answer[Header + 2 * w + 1]);
+        return true;
+    }
+
     int m_fd = -1;
+    int m_answerSize = 0;
     QByteArray m_frame;
+    quint16 m_values[256] = {};
 };
 
 int fail(const QString &what)
@@ -255,9 +278,10 @@ int main(int argc, char **argv)
     if (panel.value(1) != QByteArray("\x5A\xA5", 2))
         return fail(QStringLiteral("the answers do not carry the preset register"));
     BareLoop bare;
-    if (!bare.open(server.tcpPort(), frame))
+    if (!bare.open(server.tcpPort(), frame, readList->ackLen()))
         return fail(QStringLiteral("the bare socket did not connect"));
-    bare.run(0.2);
+    if (bare.run(0.2).cycles == 0)
+        return fail(QStringLiteral("the bare loop takes no answer"));
 
     std::printf("Link lists on the loopback: %d one-word tags %d registers apart; %d turns of %.1f s\n", TagCount,
                 Spacing, turns, seconds);

@@ -1,9 +1,10 @@
 // Keyence KV text reads over a socat pseudo-terminal: 100 DM words (a
 // 601-character answer) read again and again through the panel's road
 // (ProtocolKeyence through the block-frame engine, as SerialRoad drives it)
-// beside a bare loop that writes the same text and reads each answer to its
-// length with poll(2), against the same double
-// (tests/support/thirdparty_double.py keyence), in alternating turns.
+// beside a bare loop that writes the same text, reads each answer to its
+// length with poll(2) and checks and decodes it as a sound master must,
+// against the same double
+// (tests/support/thirdparty_double.py keyence), in alternating slices of each turn.
 // Figures: frames/s and CPU per frame of each, and the medians of the
 // per-turn ratios.
 //
@@ -32,10 +33,30 @@ constexpr int AnswerLength = 6 * Words + 1;
 // The text the device builds for DM 0, 100 words.
 const QByteArray kRequest("RDS DM0000.U 0100\r");
 
-// The bare loop's judgement of an answer: a digit first, CR LF last.
-bool isAnswer(const char *answer, int size)
+// The bare loop's judgement, as any sound master takes a read answer (the
+// text has no checksum): exactly the words asked for, each five decimal
+// digits within a word's range, spaces between them and CR LF last; the
+// values go in place, as the panel's driver puts them.
+bool isAnswer(char *answer, int size)
 {
-    return answer[0] >= '0' && answer[0] <= '9' && answer[size - 2] == '\r' && answer[size - 1] == '\n';
+    if (size != AnswerLength || answer[size - 2] != '\r' || answer[size - 1] != '\n')
+        return false;
+    for (int w = 0; w < Words; ++w) {
+        const char *g = answer + 6 * w;
+        if (w + 1 < Words && g[5] != ' ')
+            return false;
+        quint32 v = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (g[i] < '0' || g[i] > '9')
+                return false;
+            v = v * 10 + quint32(g[i] - '0');
+        }
+        if (v > 0xFFFF)
+            return false;
+        answer[2 * w] = char(v);
+        answer[2 * w + 1] = char(v >> 8);
+    }
+    return true;
 }
 
 int fail(const QString &what)

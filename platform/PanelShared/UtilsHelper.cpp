@@ -369,20 +369,26 @@ void UtilsHelper::setCommLedStatus(bool on)
     // Called around every exchange of every polling thread: the LED file
     // stays open (a sysfs attribute takes each write at offset 0), so one
     // exchange costs two writes, not two opens, writes and closes. A board
-    // without the LED is asked again at most once a second.
+    // without the LED is asked again at most once a second, and the root
+    // (which only a test changes) is looked up at most once a second too:
+    // the environment's lookup costs more than the rest of the call.
     static QMutex mutex;
     static QByteArray root;
     static int fd = -1;
     static QElapsedTimer lastTry;
-    const char *env = ::getenv("PANEL_ROOT");
-    const char *currentRoot = env ? env : "";
+    static QElapsedTimer lastRootCheck;
     QMutexLocker guard(&mutex);
-    if (root != currentRoot) {
-        root = currentRoot;
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        lastTry.invalidate();
+    if (!lastRootCheck.isValid() || lastRootCheck.hasExpired(1000)) {
+        lastRootCheck.start();
+        const char *env = ::getenv("PANEL_ROOT");
+        const char *currentRoot = env ? env : "";
+        if (root != currentRoot) {
+            root = currentRoot;
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+            lastTry.invalidate();
+        }
     }
     if (fd < 0 && (!lastTry.isValid() || lastTry.hasExpired(1000))) {
         lastTry.start();

@@ -316,7 +316,8 @@ void MQTTManager::slot_publish(int id, bool isPublisherAlltags)
             PANEL_DEBUG << "MQTT: group" << id << "requested while" << linkName() << "is not connected:"
                         << (outcome == Waiting ? "it waits for the connection" : "not sent (QoS 0)");
     }
-    emit publishAnswered(id, outcome);
+    if (outcome != Published)
+        emit publishAnswered(id, outcome);
 }
 
 MQTTManager::PublishOutcome MQTTManager::outcomeOf(const MQTTPublisherRun &publisher) const

@@ -68,7 +68,10 @@ public:
     void releaseClient();
 
 signals:
-    // Every publication on request (PublishTag), from the manager's thread.
+    // A publication on request (PublishTag) that did not go out at once
+    // (Stopped, Waiting or NotSent), from the manager's thread. One that was
+    // published says nothing: a signal a message would post an event to the
+    // GUI thread for every message a script or a button publishes.
     void publishAnswered(int groupId, int outcome);
 
 public slots:

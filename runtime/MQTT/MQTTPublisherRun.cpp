@@ -2,7 +2,6 @@
 
 #include "HMIService.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <charconv>
@@ -43,19 +42,21 @@ bool MQTTPublisherRun::buildPayload(bool all)
 
 bool MQTTPublisherRun::buildPayload(bool all, const MQTTTagReader &read)
 {
-    QJsonObject object;
+    // The members are gathered as variants and turned into JSON once: a
+    // JSON object changed member by member is rebuilt at every change.
+    QVariantMap tree;
     for (const MQTTTagEntry &entry : qAsConst(m_entries)) {
         if (!all && !m_pending.contains(entry.entryId))
             continue;
         const QVariant value = read(entry.tagId);
         if (!value.isValid())
             continue;
-        insertValue(entry.parts.constBegin(), entry.parts.constEnd(), object, jsonOf(value));
+        insertValue(entry.parts.constBegin(), entry.parts.constEnd(), tree, jsonOf(value).toVariant());
     }
     if (!all)
         m_pending.clear();
-    m_payloadMap = object;
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    m_payloadMap = QJsonObject::fromVariantMap(tree);
+    const QByteArray text = QJsonDocument(m_payloadMap).toJson(QJsonDocument::Compact);
     if (text.isEmpty())
         return false;
     setPayload(text);
@@ -71,43 +72,51 @@ void MQTTPublisherRun::addPublishTag(int entryId)
 }
 
 void MQTTPublisherRun::insertValue(const MQTTTagEntry::Part *part, const MQTTTagEntry::Part *end,
-                                   QJsonObject &object, const QJsonValue &value)
+                                   QVariantMap &object, const QVariant &value)
 {
     if (part == end)
         return;
-    const QString &key = part->key;
-    const int index = part->index;
-    // The member leaves the object while it changes: held once, it changes in
-    // place instead of being copied for every entry placed into it.
-    QJsonValue member = object.take(key);
-    QJsonArray array;
-    if (part->hasIndex() && member.isArray())
-        array = member.toArray();
-    QJsonValue placed = value;
-    if (part + 1 != end) {
-        // Descend into what the member holds when it is an object (or the
-        // indexed element is); anything else is replaced by a new object.
-        QJsonObject child;
-        if (member.isObject()) {
-            child = member.toObject();
-        } else if (index >= 0 && index < array.size() && array.at(index).isObject()) {
-            child = array.at(index).toObject();
-            array.replace(index, QJsonValue());
-        }
-        member = QJsonValue();
-        insertValue(part + 1, end, child, value);
-        placed = child;
-    }
-    member = QJsonValue();
+    const bool descend = part + 1 != end;
+    // Members change where they are: each is held once (data() copies
+    // nothing), so no level is copied for every entry placed into it.
+    QVariant &member = object[part->key];
     if (!part->hasIndex()) {
-        object.insert(key, placed);
+        if (!descend) {
+            member = value;
+            return;
+        }
+        // Descend into an object; anything else is replaced by a new one.
+        if (member.userType() != QMetaType::QVariantMap)
+            member = QVariantMap();
+        insertValue(part + 1, end, *static_cast<QVariantMap *>(member.data()), value);
         return;
     }
-    const QJsonValue filler = part + 1 != end ? QJsonValue(QJsonObject()) : QJsonValue(QJsonValue::Null);
-    while (array.size() < index + 1)
-        array.append(filler);
-    array.replace(index, placed);
-    object.insert(key, array);
+    const int index = part->index;
+    QVariant kept;   // an object member: it becomes the element descended into
+    if (member.userType() != QMetaType::QVariantList) {
+        if (descend && member.userType() == QMetaType::QVariantMap)
+            kept = member;
+        member = QVariantList();
+    }
+    QVariantList &array = *static_cast<QVariantList *>(member.data());
+    if (!descend) {
+        while (array.size() < index + 1)
+            array.append(QVariant::fromValue(nullptr));
+        array[index] = value;
+        return;
+    }
+    if (index < array.size()) {
+        if (array.at(index).userType() != QMetaType::QVariantMap)
+            array[index] = QVariantMap();
+    } else {
+        while (array.size() < index + 1)
+            array.append(QVariantMap());
+    }
+    if (kept.isValid()) {
+        array[index] = kept;
+        kept = QVariant();
+    }
+    insertValue(part + 1, end, *static_cast<QVariantMap *>(array[index].data()), value);
 }
 
 QJsonValue MQTTPublisherRun::jsonOf(const QVariant &value)

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QVariantMap>
 
 // One publish group: its tags become one JSON object (compact, members in
 // ascending key order), published to the group's topic. The group is the
@@ -39,9 +40,10 @@ public:
     // partial publication.
     void addPublishTag(int entryId);
 
-    // Puts `value` into `object` along the path from `part` to `end`.
-    static void insertValue(const MQTTTagEntry::Part *part, const MQTTTagEntry::Part *end, QJsonObject &object,
-                            const QJsonValue &value);
+    // Puts `value` (a JSON value as a variant) into `object` along the path
+    // from `part` to `end`; objects are variant maps, arrays variant lists.
+    static void insertValue(const MQTTTagEntry::Part *part, const MQTTTagEntry::Part *end, QVariantMap &object,
+                            const QVariant &value);
     // A tag value as JSON: integers beyond 2^53 as decimal text (a double
     // would change them), single-precision floats at their own shortest text.
     static QJsonValue jsonOf(const QVariant &value);

@@ -256,6 +256,7 @@ void tst_KeyenceFrames::answerFaults_data()
     QTest::newRow("one value short") << 37 << 3 << QByteArray("00012 00345\r\n") << damaged;
     QTest::newRow("one value long") << 37 << 1 << QByteArray("00012 00345\r\n") << damaged;
     QTest::newRow("letter in a value") << 37 << 2 << QByteArray("00012 0A345\r\n") << damaged;
+    QTest::newRow("character below a digit in a value") << 37 << 2 << QByteArray("00012 00/45\r\n") << damaged;
     QTest::newRow("comma for a space") << 37 << 2 << QByteArray("00012,00345\r\n") << damaged;
     QTest::newRow("value above 16 bits") << 37 << 1 << QByteArray("65536\r\n") << damaged;
     QTest::newRow("no line end") << 37 << 1 << QByteArray("00012  ") << damaged;
