@@ -13,6 +13,7 @@
 #include "StreamVersion.h"
 #include "TagLimits.h"
 #include "TagNode.h"
+#include "TagScaling.h"
 #include "TagTextResolver.h"
 #include "TagValueConverter.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QtEndian>
 
@@ -226,6 +228,41 @@ bool HMIService::isTagConnected(int tagId)
 {
     const UDRuntime::TagNode *node = tagNode(tagId);
     return node && node->connected;
+}
+
+void HMIService::watchEveryLink()
+{
+    QSet<int> watched;
+    for (int tagId : qAsConst(m_alwaysActiveTagIds)) {
+        const UDRuntime::TagNode *node = tagNode(tagId);
+        if (node && !node->internal)
+            watched.insert(node->connectionId);
+    }
+    for (const TagDefinition &definition : m_tagTable.definitions()) {
+        const UDRuntime::TagNode *node = tagNode(definition.tagId);
+        if (!node || node->id < 0 || node->internal || watched.contains(node->connectionId))
+            continue;
+        watched.insert(node->connectionId);
+        m_alwaysActiveTagIds.append(node->id);
+    }
+}
+
+bool HMIService::tagEngineeringRange(int tagId, double *low, double *high) const
+{
+    const TagScaling *scaling = m_tagTable.scaling(tagId);
+    if (!scaling || !scaling->isUsable())
+        return false;
+    *low = qMin(scaling->engLow, scaling->engHigh);
+    *high = qMax(scaling->engLow, scaling->engHigh);
+    return true;
+}
+
+TagLinkState HMIService::tagLinkState(int tagId)
+{
+    const UDRuntime::TagNode *node = tagNode(tagId);
+    if (!node || node->internal || !node->online || node->connected)
+        return TagLinkState::Live;
+    return node->connected.wasEverConnected() || isTagLinkDown(tagId) ? TagLinkState::Offline : TagLinkState::NotRead;
 }
 
 bool HMIService::isTagLinkDown(int tagId)

@@ -7,6 +7,7 @@
 #include "ReadInfo.h"
 #include "RegAddr.h"
 #include "TagDataType.h"
+#include "TagLinkState.h"
 #include "TagTable.h"
 #include "WriteInfo.h"
 
@@ -147,6 +148,12 @@ public:
     // off: a write to the tag cannot reach its controller. A tag never read
     // yet counts as up until its connection has failed.
     bool isTagLinkDown(int tagId);
+    // The state beside the tag's value: Offline once its link was lost or
+    // has failed, NotRead before its first answer, else Live.
+    TagLinkState tagLinkState(int tagId);
+    // The engineering range of a scaled tag (low below high); false for a
+    // tag without a usable scaling.
+    bool tagEngineeringRange(int tagId, double *low, double *high) const;
     bool setTagOnline(int tagId, bool online);
     QString tagNodeName(int tagId);
     bool updateTagNodeValue(UDRuntime::TagNode *node, const QVariant &value, bool isUpdateFromPLC);
@@ -288,6 +295,12 @@ protected:
     QObject *mainWindow() const { return m_mainWindow; }
     QObject *alarmManager() const { return m_alarmManager; }
     const QList<int> &alwaysActiveTagIds() const { return m_alwaysActiveTagIds; }
+    // Every connection's link is watched whatever screen shows: a device
+    // connection none of whose tags is always active gets its first tag
+    // polled on every page, so that its loss raises its alarm when it
+    // happens, not when a screen showing its tags is first opened. Before
+    // the always-active tags are activated.
+    void watchEveryLink();
     const QHash<int, QList<int>> &screenTags() const { return m_screenTags; }
     // The node of a loaded tag; null for an unknown id.
     UDRuntime::TagNode *tagNodeOrNull(int tagId);

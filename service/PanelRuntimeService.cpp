@@ -137,6 +137,7 @@ void PanelRuntimeService::init()
     m_logTimer->start(LogTimerMs);
     startTagHandling();
     reg->startAllConnections();
+    watchEveryLink();
     activateAlwaysActiveTags();
     raiseDisabledConnectionAlarms();
     initIndex2ScreenIds();
