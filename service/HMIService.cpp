@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QtEndian>
 
@@ -228,23 +227,6 @@ bool HMIService::isTagConnected(int tagId)
 {
     const UDRuntime::TagNode *node = tagNode(tagId);
     return node && node->connected;
-}
-
-void HMIService::watchEveryLink()
-{
-    QSet<int> watched;
-    for (int tagId : qAsConst(m_alwaysActiveTagIds)) {
-        const UDRuntime::TagNode *node = tagNode(tagId);
-        if (node && !node->internal)
-            watched.insert(node->connectionId);
-    }
-    for (const TagDefinition &definition : m_tagTable.definitions()) {
-        const UDRuntime::TagNode *node = tagNode(definition.tagId);
-        if (!node || node->id < 0 || node->internal || watched.contains(node->connectionId))
-            continue;
-        watched.insert(node->connectionId);
-        m_alwaysActiveTagIds.append(node->id);
-    }
 }
 
 bool HMIService::tagEngineeringRange(int tagId, double *low, double *high) const

@@ -295,12 +295,6 @@ protected:
     QObject *mainWindow() const { return m_mainWindow; }
     QObject *alarmManager() const { return m_alarmManager; }
     const QList<int> &alwaysActiveTagIds() const { return m_alwaysActiveTagIds; }
-    // Every connection's link is watched whatever screen shows: a device
-    // connection none of whose tags is always active gets its first tag
-    // polled on every page, so that its loss raises its alarm when it
-    // happens, not when a screen showing its tags is first opened. Before
-    // the always-active tags are activated.
-    void watchEveryLink();
     const QHash<int, QList<int>> &screenTags() const { return m_screenTags; }
     // The node of a loaded tag; null for an unknown id.
     UDRuntime::TagNode *tagNodeOrNull(int tagId);

@@ -137,7 +137,6 @@ void PanelRuntimeService::init()
     m_logTimer->start(LogTimerMs);
     startTagHandling();
     reg->startAllConnections();
-    watchEveryLink();
     activateAlwaysActiveTags();
     raiseDisabledConnectionAlarms();
     initIndex2ScreenIds();

@@ -17,9 +17,7 @@
 #include "TextField.h"
 
 #include <QApplication>
-#include <QHostAddress>
 #include <QJsonArray>
-#include <QTcpServer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionGraphicsItem>
@@ -52,7 +50,6 @@ class tst_LiveDisplayItems : public QObject
 private slots:
     void initTestCase();
     void textRunsWhileItsRegisterReadsOne();
-    void unshownConnectionsLossKnown();
     void pieBarAndRingFollowTheirRegisters();
     void embeddedScreenScrollsOnItsCoils();   // before the server is stopped
     void functionButtonWritesItsTag();        // before the server is stopped
@@ -73,23 +70,13 @@ void tst_LiveDisplayItems::initTestCase()
     QVERIFY(m_root.isValid());
     QVERIFY2(m_server.startTcp(), qPrintable(m_server.errorString()));
     const QJsonObject connection = RuntimeProject::modbusTcpConnection(1, QStringLiteral("PLC"), m_server.tcpPort());
-    // A second controller that is not there, whose only tag is on a screen nobody opens.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 nowhere = probe.serverPort();
-    probe.close();
-    const QJsonObject absent = RuntimeProject::modbusTcpConnection(2, QStringLiteral("Far PLC"), nowhere);
     const QJsonArray tags{
         QJsonObject{ { "id", 1 }, { "name", "Run" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 3 }, { "name", "Up" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 4 }, { "name", "Down" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#1#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 5 }, { "name", "Flags" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#5#-1" }, { "cycle", 100 } },
-        QJsonObject{ { "id", 6 }, { "name", "Far" }, { "type", "uint16" }, { "connection", 2 }, { "address", "36#0#-1" }, { "cycle", 100 } },
     };
-    const QJsonObject farField{ { "classId", 15 }, { "id", 30 },
-                                { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 100, 30 } } }),
-                                                       pair("tagId", "Far") } } };
     // A button bound to no tag whose press inverts bit 3 of Flags through a function.
     const QJsonObject bitButton{ { "classId", 50 }, { "id", 18 },
                                  { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 600, 300 } } }),
@@ -140,12 +127,11 @@ void tst_LiveDisplayItems::initTestCase()
                                 { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
                                                        pair("text", "Embedded") } } };
     const QJsonObject description{
-        { "connections", QJsonObject{ { "records", QJsonArray{ connection, absent } } } },
+        { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
         { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring, embed, bitButton } },
                                                     { "connections", events } },
-                                       QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ embedded } } },
-                                       QJsonObject{ { "id", 3 }, { "objects", QJsonArray{ farField } } } } },
+                                       QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ embedded } } } } },
     };
     m_project.reset(new RuntimeProject);
     QVERIFY(m_project->write(description));
@@ -199,13 +185,6 @@ void tst_LiveDisplayItems::textRunsWhileItsRegisterReadsOne()
     const QRect stopped = text->scrollRect();
     QTest::qWait(700);
     QCOMPARE(text->scrollRect(), stopped);
-}
-
-// A connection none of whose tags any shown screen polls is still tried: its
-// failure is known (and alarmed) while the start screen shows.
-void tst_LiveDisplayItems::unshownConnectionsLossKnown()
-{
-    QTRY_VERIFY_WITH_TIMEOUT(HMIService::getHMIService()->isTagLinkDown(6), 10000);
 }
 
 void tst_LiveDisplayItems::pieBarAndRingFollowTheirRegisters()
