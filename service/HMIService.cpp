@@ -13,6 +13,7 @@
 #include "StreamVersion.h"
 #include "TagLimits.h"
 #include "TagNode.h"
+#include "TagScaling.h"
 #include "TagTextResolver.h"
 #include "TagValueConverter.h"
 
@@ -226,6 +227,24 @@ bool HMIService::isTagConnected(int tagId)
 {
     const UDRuntime::TagNode *node = tagNode(tagId);
     return node && node->connected;
+}
+
+bool HMIService::tagEngineeringRange(int tagId, double *low, double *high) const
+{
+    const TagScaling *scaling = m_tagTable.scaling(tagId);
+    if (!scaling || !scaling->isUsable())
+        return false;
+    *low = qMin(scaling->engLow, scaling->engHigh);
+    *high = qMax(scaling->engLow, scaling->engHigh);
+    return true;
+}
+
+TagLinkState HMIService::tagLinkState(int tagId)
+{
+    const UDRuntime::TagNode *node = tagNode(tagId);
+    if (!node || node->internal || !node->online || node->connected)
+        return TagLinkState::Live;
+    return node->connected.wasEverConnected() || isTagLinkDown(tagId) ? TagLinkState::Offline : TagLinkState::NotRead;
 }
 
 bool HMIService::isTagLinkDown(int tagId)

@@ -7,6 +7,7 @@
 #include "ReadInfo.h"
 #include "RegAddr.h"
 #include "TagDataType.h"
+#include "TagLinkState.h"
 #include "TagTable.h"
 #include "WriteInfo.h"
 
@@ -147,6 +148,12 @@ public:
     // off: a write to the tag cannot reach its controller. A tag never read
     // yet counts as up until its connection has failed.
     bool isTagLinkDown(int tagId);
+    // The state beside the tag's value: Offline once its link was lost or
+    // has failed, NotRead before its first answer, else Live.
+    TagLinkState tagLinkState(int tagId);
+    // The engineering range of a scaled tag (low below high); false for a
+    // tag without a usable scaling.
+    bool tagEngineeringRange(int tagId, double *low, double *high) const;
     bool setTagOnline(int tagId, bool online);
     QString tagNodeName(int tagId);
     bool updateTagNodeValue(UDRuntime::TagNode *node, const QVariant &value, bool isUpdateFromPLC);

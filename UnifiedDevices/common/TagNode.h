@@ -95,21 +95,33 @@ private:
 
 // A tag node's "connected" flag: set by the thread that applies the last
 // read (the GUI thread), read by the service, script and system-call threads.
+// It also keeps whether the tag was ever connected, which tells a tag not
+// read yet from one whose link was lost.
 class TagConnected
 {
 public:
     TagConnected() = default;
     TagConnected(const TagConnected &) = delete;
-    TagConnected &operator=(const TagConnected &other) { return *this = bool(other); }
-    TagConnected &operator=(bool on)
+    TagConnected &operator=(const TagConnected &other)
     {
-        m_on.store(on, std::memory_order_release);
+        m_bits.store(other.m_bits.load(std::memory_order_acquire), std::memory_order_release);
         return *this;
     }
-    operator bool() const { return m_on.load(std::memory_order_acquire); }
+    TagConnected &operator=(bool on)
+    {
+        if (on)
+            m_bits.store(OnBit | EverBit, std::memory_order_release);
+        else
+            m_bits.fetch_and(quint8(~OnBit), std::memory_order_acq_rel);
+        return *this;
+    }
+    operator bool() const { return (m_bits.load(std::memory_order_acquire) & OnBit) != 0; }
+    bool wasEverConnected() const { return (m_bits.load(std::memory_order_acquire) & EverBit) != 0; }
 
 private:
-    std::atomic<bool> m_on{ false };
+    static constexpr quint8 OnBit = 1;
+    static constexpr quint8 EverBit = 2;
+    std::atomic<quint8> m_bits{ 0 };
 };
 
 // In-memory image of one project tag as the communication layer sees it:

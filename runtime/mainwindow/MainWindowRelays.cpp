@@ -21,7 +21,8 @@ void MainWindow::slot_tagValueChanged(int tagId, int state, const QVariant value
     if (!relay || !service)
         return;
     const bool wasOffline = relay->isOffline();
-    relay->relay(tagId, value, state, service->tagDataType(tagId) == TagType_Bit, baRawdata);
+    relay->relay(tagId, value, state, service->tagLinkState(tagId), service->tagDataType(tagId) == TagType_Bit,
+                 baRawdata);
     // Pie slices read their tags through the pie manager, which hears only
     // stored changes: a link that goes or comes back reaches them here.
     if (relay->isOffline() != wasOffline && service->isPieManageTag(tagId)) {

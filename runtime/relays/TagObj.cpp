@@ -1,18 +1,15 @@
 #include "TagObj.h"
 
-#include "TagValueConverter.h"
-
 TagObj::TagObj(QObject *parent)
     : QObject(parent)
 {
 }
 
-void TagObj::relay(int tagId, const QVariant &value, int state, bool isBit, const QByteArray &raw)
+void TagObj::relay(int tagId, const QVariant &value, int state, TagLinkState link, bool isBit, const QByteArray &raw)
 {
-    const bool offline = TagValueConverter::isOfflineText(value);
     emit update(value, state, tagId, raw);
-    setOffline(offline, tagId);
-    if (!m_eventsEnabled || offline)
+    setOffline(link == TagLinkState::Offline, tagId);
+    if (!m_eventsEnabled || link != TagLinkState::Live)
         return;
     const bool bitSignalled = emitEdges(value, state, isBit);
     if (state == m_lastState)

@@ -1,6 +1,8 @@
 #ifndef TAGOBJ_H
 #define TAGOBJ_H
 
+#include "TagLinkState.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QVariant>
@@ -13,9 +15,10 @@
 // for other tags they mean the value entered the range above the upper or
 // below the lower limit.
 //
-// The relay also keeps whether its tag is offline (the service reports
-// "#####" while the tag's connection is down) and tells the items that show
-// the tag when that changes, after the report that changed it.
+// The relay also keeps whether its tag is offline, from the link state the
+// service reports beside each value (never from the value: a text tag may
+// hold "#####"), and tells the items that show the tag when that changes,
+// after the report that changed it.
 class TagObj : public QObject
 {
     Q_OBJECT
@@ -33,8 +36,9 @@ public:
 
     // One report of the tag service: the value, its state (0 changed within
     // limits, 1 above, 2 below, 3 reported again unchanged, 4 and 5 above and
-    // below by the second limit check) and the raw bytes.
-    void relay(int tagId, const QVariant &value, int state, bool isBit, const QByteArray &raw);
+    // below by the second limit check), the link state beside the value and
+    // the raw bytes. Events fire for live values only.
+    void relay(int tagId, const QVariant &value, int state, TagLinkState link, bool isBit, const QByteArray &raw);
     void emitUpdateState(int error) { emit updateState(error); }
 
 signals:

@@ -16,6 +16,8 @@
 #include "ScreenView.h"
 #include "ShapeItemAnimation.h"
 #include "TagBindings.h"
+#include "TagFunctionPress.h"
+#include "TagFunctionTarget.h"
 #include "WidgetItemAnimation.h"
 #include "XYCurve.h"
 #include "DynCurve.h"
@@ -476,7 +478,19 @@ bool ScreenLoader::connectRecord(int senderId, const QString &signal, QString sl
         return QObject::connect(sender, signalSignature.constData(), &m_window, slotSignature.constData());
     auto *mapper = new QSignalMapper(&m_window);
     m_window.m_signalMappers[sender].append(mapper);
-    if (!QObject::connect(sender, signalSignature.constData(), mapper, SLOT(map())))
+    // A function that writes a tag makes its item show that tag's outage and
+    // refuse a press during it, as an item bound to the tag does.
+    const int writtenTag = TagFunctionTarget::writtenTag(slot, arguments);
+    bool wired = false;
+    if (writtenTag != -1) {
+        if (m_window.m_tagBindings)
+            m_window.m_tagBindings->bindWrittenTag(sender, writtenTag);
+        wired = QObject::connect(sender, signalSignature.constData(), new TagFunctionPress(sender, writtenTag, mapper),
+                                 SLOT(pass()));
+    } else {
+        wired = QObject::connect(sender, signalSignature.constData(), mapper, SLOT(map()));
+    }
+    if (!wired)
         LOADER_DEBUG << sender->metaObject()->className() << signalSignature << slotSignature << arguments
                      << resourceName() << senderId << slot;
     const QString page = slot == QLatin1String("ShowPopup") ? arguments.section(QLatin1Char(','), 0, 0) : arguments;

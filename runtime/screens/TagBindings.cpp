@@ -95,6 +95,14 @@ bool isShownTagProperty(const QString &property)
     return false;
 }
 
+void connectOffline(TagObj *relay, QObject *item, int tagId)
+{
+    QObject::connect(relay, SIGNAL(offlineChanged(bool,int)), item, SLOT(slot_tagOfflineChanged(bool,int)),
+                     Qt::UniqueConnection);
+    if (relay->isOffline())
+        QMetaObject::invokeMethod(item, "slot_tagOfflineChanged", Q_ARG(bool, true), Q_ARG(int, tagId));
+}
+
 // The item hears its tag go offline and come back; a tag already offline
 // shows at once. An item whose value slot is the base's empty one does not
 // show the tag at all.
@@ -106,9 +114,7 @@ void bindOffline(TagObj *relay, QObject *item, const QString &property, const QB
     const QMetaMethod value = meta->method(meta->indexOfSlot(slot.constData()));
     if (!value.isValid() || qstrcmp(value.enclosingMetaObject()->className(), "AbstractItem") == 0)
         return;
-    QObject::connect(relay, SIGNAL(offlineChanged(bool,int)), item, SLOT(slot_tagOfflineChanged(bool,int)));
-    if (relay->isOffline())
-        QMetaObject::invokeMethod(item, "slot_tagOfflineChanged", Q_ARG(bool, true), Q_ARG(int, tagId));
+    connectOffline(relay, item, tagId);
 }
 
 // Connects the relay's three-argument update to a slot of the item when the
@@ -156,6 +162,17 @@ bool TagBindings::bindProperty(QObject *item, const QString &property, const QVa
     if (bound)
         bindOffline(relay, item, property, slot, value.toInt());
     return bound;
+}
+
+bool TagBindings::bindWrittenTag(QObject *item, int tagId) const
+{
+    if (!item || !item->inherits("AbstractShapeItem") || tagId < 0)
+        return false;
+    TagObj *relay = m_relayOf(tagId);
+    if (!relay)
+        return false;
+    connectOffline(relay, item, tagId);
+    return true;
 }
 
 bool TagBindings::bindState(QObject *item, const QVariant &value) const

@@ -33,6 +33,10 @@ public:
     void bindReport(QObject *view, const QList<int> &tagIds) const;
     // A dynamic curve's tags, each bound once however often it is named.
     void bindDynCurve(QObject *curve, const QList<int> &tagIds) const;
+    // The tag an event of `item` writes through a function: the item shows
+    // its outage as it shows a bound tag's. False without a relay or when the
+    // item is no shape item.
+    bool bindWrittenTag(QObject *item, int tagId) const;
 
 private:
     TagObj *relayFor(const QObject *item, const QVariant &value) const;

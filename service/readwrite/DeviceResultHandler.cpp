@@ -231,7 +231,7 @@ void DeviceResultHandler::handleTagResult(const DeviceResult &result)
 }
 
 // A failed read of an indexed tag of a controller tags-access connection shows
-// "#####" at once; true when the result needs nothing more.
+// the tag offline at once; true when the result needs nothing more.
 bool DeviceResultHandler::handleTagsAccessResult(const DeviceResult &result)
 {
     const TagUpdateInfo &info = result.info;
@@ -242,11 +242,10 @@ bool DeviceResultHandler::handleTagsAccessResult(const DeviceResult &result)
     m_reader.tagReadErrorToItem(info.errorKind, info.id);
     if (info.errorKind == 0 && info.errorCode == 0)
         return false;
-    const QString offline = TagValueConverter::offlineText();
-    const QByteArray text = offline.toLatin1();
-    node->setReadData(text.constData(), qMin(text.size(), node->bufferSize()));
-    node->setValue(offline);
-    m_hooks.handleTagLimit(info.id, 3, offline, node->readDataCopy());
+    // Not connected, beside its value: the last value stays the device's,
+    // and the next good read brings it back as live.
+    node->connected = false;
+    m_hooks.handleTagLimit(info.id, 3, TagValueConverter::offlineText(), node->readDataCopy());
     return true;
 }
 

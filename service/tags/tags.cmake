@@ -12,4 +12,5 @@ list(APPEND PANEL_SERVICE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TagReference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagTextResolver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TagLimits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TagFunctionTarget.cpp
 )

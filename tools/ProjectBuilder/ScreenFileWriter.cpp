@@ -3,6 +3,7 @@
 #include "ResourceBundle.h"
 #include "ScreenValues.h"
 #include "StreamVersion.h"
+#include "TagFunctionTarget.h"
 #include "TagIdProperties.h"
 #include "TagIdResolver.h"
 
@@ -244,6 +245,14 @@ bool ScreenFileWriter::boundTagIds(const QJsonObject &description, int screenId,
                         ids->append(id);
                 }
             }
+        }
+        // The tag an event's function writes is shown by its item too.
+        for (const QJsonValue &c : screen.value(QLatin1String("connections")).toArray()) {
+            const QJsonObject connection = c.toObject();
+            const int id = TagFunctionTarget::writtenTag(connection.value(QLatin1String("slot")).toString(),
+                                                         connection.value(QLatin1String("arguments")).toString());
+            if (id != -1 && tags.knows(id) && !ids->contains(id))
+                ids->append(id);
         }
     }
     return true;

@@ -38,3 +38,12 @@ bool TagIdResolver::resolve(const QJsonValue &reference, const char *what, int *
     }
     return false;
 }
+
+bool TagIdResolver::knows(int id) const
+{
+    for (auto it = m_ids.constBegin(); it != m_ids.constEnd(); ++it) {
+        if (it.value() == id)
+            return true;
+    }
+    return false;
+}

@@ -17,6 +17,8 @@ public:
     // False (with a message naming `what`) for an unknown name or a value
     // that is neither a whole number nor a text.
     bool resolve(const QJsonValue &reference, const char *what, int *id, QString *error) const;
+    // True when a tag record of the description has the id.
+    bool knows(int id) const;
 
 private:
     QHash<QString, int> m_ids;

@@ -87,14 +87,14 @@ void AbstractShapeItem::setTagOffline(int tagId, bool offline)
     if (!m_offlineMark)
         return;
     if (now)
-        m_offlineMark->follow();
+        m_offlineMark->follow(offlineArea());
     m_offlineMark->setVisible(now);
 }
 
 void AbstractShapeItem::offlineMarkFollows()
 {
     if (m_offlineMark && m_offlineMark->isVisible())
-        m_offlineMark->follow();
+        m_offlineMark->follow(offlineArea());
 }
 
 QBrush AbstractShapeItem::brush() const

@@ -98,10 +98,13 @@ public slots:
 
 protected:
     // How the item shows an offline tag: the mark laid over it (most items),
-    // a look of its own (fields that print "#####"), or nothing (items whose
-    // look does not follow their tag).
+    // a look of its own, or nothing (items whose look does not follow their
+    // tag).
     enum class OfflineLook { Marked, Own, None };
     virtual OfflineLook offlineLook() const { return OfflineLook::Marked; }
+    // What the mark covers: the item's bounds; an item whose bounds follow
+    // its value (a line a tag lengthens) gives the whole way the value can take.
+    virtual QRectF offlineArea() const { return boundingRect(); }
     // For tags that reach an item otherwise than through its relay.
     void setTagOffline(int tagId, bool offline);
     // After the item's bounds changed: the mark covers them again.

@@ -32,7 +32,6 @@ OfflineMark::OfflineMark(QGraphicsItem *item)
     setAcceptTouchEvents(false);
     setFlag(QGraphicsItem::ItemIsFocusable, false);
     setVisible(false);
-    follow();
 }
 
 QColor OfflineMark::hatchColor()
@@ -46,9 +45,9 @@ QColor OfflineMark::badgeColor()
     return QColor(38, 50, 56);
 }
 
-void OfflineMark::follow()
+void OfflineMark::follow(const QRectF &area)
 {
-    QRectF rect = parentItem() ? parentItem()->boundingRect() : QRectF();
+    QRectF rect = area;
     // An item that shows nothing of its own just now (a line of no length)
     // still shows its badge.
     if (rect.width() < kBadge || rect.height() < kBadge) {

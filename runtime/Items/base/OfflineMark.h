@@ -15,8 +15,8 @@ class OfflineMark : public QGraphicsItem
 public:
     explicit OfflineMark(QGraphicsItem *item);
 
-    // Takes the item's bounds again (after it was sized anew).
-    void follow();
+    // Covers `area` (the item's offline area, in its coordinates) anew.
+    void follow(const QRectF &area);
 
     QRectF boundingRect() const override { return m_rect; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

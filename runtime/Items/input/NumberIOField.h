@@ -115,8 +115,6 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     int entryTag() const override;
-    // "#####" in the field is its offline look.
-    OfflineLook offlineLook() const override { return OfflineLook::Own; }
     // A decimal field whose limits hold no value below zero takes no sign.
     bool takesCharacter(QChar key) const override;
 

@@ -57,8 +57,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     int entryTag() const override;
-    // "#####" in the field is its offline look.
-    OfflineLook offlineLook() const override { return OfflineLook::Own; }
 
 private:
     // The tag a write goes to in this mode (-1: none); notes whether it is a separate write tag.

@@ -1,5 +1,6 @@
 #include "Line.h"
 
+#include "HMIService.h"
 #include "ItemSupport.h"
 #include "ItemType.h"
 
@@ -232,6 +233,36 @@ void Line::slot_x2TagIdChanged(const QVariant &value, int, int)
 void Line::slot_y2TagIdChanged(const QVariant &value, int, int)
 {
     moveEndPoint(Y2, value, SLOT(slot_y2TagIdChanged(QVariant, int, int)));
+}
+
+QRectF Line::offlineArea() const
+{
+    QRectF area = boundingRect();
+    HMIService *service = HMIService::getHMIService();
+    if (!m_isDynamic || !service)
+        return area;
+    // A bar at zero is a line of no length, which a flat cap draws as nothing:
+    // its width still stands across it.
+    const qreal half = pen().widthF() / 2;
+    area |= QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-half, -half, half, half);
+    const QPointF origin = mapToScene(QPointF(0, 0));
+    for (const int tagId : { m_x1TagId, m_x2TagId, m_y1TagId, m_y2TagId }) {
+        double low = 0;
+        double high = 0;
+        if (tagId == -1 || !service->tagEngineeringRange(tagId, &low, &high))
+            continue;
+        // Tag values are scene coordinates.
+        if (tagId == m_x1TagId || tagId == m_x2TagId) {
+            const qreal from = mapFromScene(QPointF(low, origin.y())).x();
+            const qreal to = mapFromScene(QPointF(high, origin.y())).x();
+            area |= QRectF(QPointF(qMin(from, to), area.top()), QPointF(qMax(from, to), area.bottom()));
+        } else {
+            const qreal from = mapFromScene(QPointF(origin.x(), low)).y();
+            const qreal to = mapFromScene(QPointF(origin.x(), high)).y();
+            area |= QRectF(QPointF(area.left(), qMin(from, to)), QPointF(area.right(), qMax(from, to)));
+        }
+    }
+    return area;
 }
 
 void Line::moveEndPoint(Coordinate coordinate, const QVariant &value, const char *slot)

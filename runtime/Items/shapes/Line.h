@@ -70,6 +70,9 @@ public slots:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    // A line whose end a scaled tag moves is drawn as a bar: the mark covers
+    // the whole way the end can go, full or empty, not the length shown.
+    QRectF offlineArea() const override;
 
 private:
     enum Coordinate { X1, Y1, X2, Y2 };

@@ -62,8 +62,12 @@ public slots:
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent *event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
-    // The tag only runs the text; the text itself is the project's.
-    OfflineLook offlineLook() const override { return OfflineLook::None; }
+    // The tag of a running text runs it: its outage is shown. A fixed text
+    // is the project's whatever its tag does.
+    OfflineLook offlineLook() const override
+    {
+        return m_direction == NoDirection ? OfflineLook::None : OfflineLook::Marked;
+    }
 
 private:
     void measureRunningBox();

@@ -20,6 +20,7 @@ DocumentPolicy::DocumentPolicy(const QString &projectFolder, const QStringList &
 {
     const QFileInfo project(projectFolder);
     m_project = project.isDir() ? project.canonicalFilePath() : QString();
+    m_projectGiven = m_project.isEmpty() ? QString() : QDir::cleanPath(project.absoluteFilePath());
     // A documents folder that is a link out of the project would hand out
     // whatever it points to.
     const QFileInfo documents(documentsFolderOf(projectFolder));
@@ -148,4 +149,23 @@ DocumentPolicy::Decision DocumentPolicy::resource(const QString &path, Kind want
         decision.file.clear();
     }
     return decision;
+}
+
+QString DocumentPolicy::shownName(const QString &path) const
+{
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        return path;
+    const QString clean = QDir::cleanPath(path);
+    for (const QString &project : { m_project, m_projectGiven }) {
+        if (isInside(clean, project) && clean != project)
+            return clean.mid(project.size() + 1);
+    }
+    const QString root = UtilsHelper::panelRoot();
+    if (root.isEmpty())
+        return clean;
+    for (const QString &form : { root, QFileInfo(root).canonicalFilePath() }) {
+        if (form.size() > 1 && isInside(clean, form) && clean != form)
+            return clean.mid(form.size());
+    }
+    return clean;
 }

@@ -50,6 +50,10 @@ public:
     Decision page(const QString &path) const;
     // A file a shown page draws on: a picture, or a style sheet.
     Decision resource(const QString &path, Kind wanted) const;
+    // `path` as the project names it, for the operator's eyes: relative to
+    // the project folder inside it, else in the board's form (no temporary
+    // root in front); a relative path or one outside the panel as given.
+    QString shownName(const QString &path) const;
 
 private:
     Decision decide(const QString &path) const;
@@ -58,6 +62,7 @@ private:
 
     AllowedRoots m_roots;
     QString m_project;     // canonical
+    QString m_projectGiven;   // cleaned, as given
     QString m_documents;   // canonical; empty without one inside the project
 };
 

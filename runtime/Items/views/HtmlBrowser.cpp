@@ -13,6 +13,8 @@ namespace {
 
 // The pages saying why something is not shown: the verdict, then the name as given.
 const QString kRefusalScheme = QStringLiteral("panel-refused");
+// Beside the policy's verdicts: the tag naming the document has no value yet.
+constexpr int kNoDocumentYet = -1;
 
 bool isPageRequest(int type)
 {
@@ -68,12 +70,20 @@ void HtmlBrowser::setSource(const QUrl &name)
     }
     const DocumentPolicy::Decision decision = m_policy.page(pathOf(name));
     if (decision.verdict != DocumentPolicy::Allowed) {
-        refuse(decision.verdict, name.isLocalFile() ? name.toLocalFile() : name.toString());
+        refuse(decision.verdict, name.isLocalFile() ? m_policy.shownName(name.toLocalFile()) : name.toString());
         return;
     }
     QUrl url = QUrl::fromLocalFile(decision.file);
     url.setFragment(name.fragment());
     QSSTextBrowser::setSource(url);
+}
+
+void HtmlBrowser::showNoDocumentYet()
+{
+    QUrl page;
+    page.setScheme(kRefusalScheme);
+    page.setPath(QString::number(kNoDocumentYet) + QLatin1Char('/'), QUrl::DecodedMode);
+    QSSTextBrowser::setSource(page);
 }
 
 void HtmlBrowser::refuse(DocumentPolicy::Verdict verdict, const QString &name)
@@ -99,6 +109,10 @@ QString HtmlBrowser::refusalPage(const QUrl &url)
     QString title;
     QString text;
     switch (verdict) {
+    case kNoDocumentYet:
+        title = tr("No document yet");
+        text = tr("The document is shown once its name has been read from the controller.");
+        break;
     case DocumentPolicy::NotFound:
         title = tr("Document not found");
         text = tr("%1 does not exist or cannot be read.").arg(name);
@@ -146,11 +160,12 @@ QVariant HtmlBrowser::loadResource(int type, const QUrl &name)
         decision = m_policy.resource(path, DocumentPolicy::StyleSheet);
     if (decision.verdict != DocumentPolicy::Allowed) {
         ++m_refused;
-        PANEL_DEBUG << "resource refused:" << name.toString();
+        PANEL_DEBUG << "resource refused:" << m_policy.shownName(path);
         // A page of history that is no document any more says so; a picture
         // or style sheet is left out. Not a null value: the document would
         // read the file itself.
-        return isPageRequest(type) ? QVariant(refusalPage(refusalUrl(decision.verdict, path))) : QVariant(QByteArray(""));
+        return isPageRequest(type) ? QVariant(refusalPage(refusalUrl(decision.verdict, m_policy.shownName(path))))
+                                   : QVariant(QByteArray(""));
     }
     if (isPageRequest(type) && decision.kind == DocumentPolicy::Text)
         return textPage(decision.file);

@@ -22,6 +22,9 @@ public:
     // Shows the document `path` names (relative: from the project folder),
     // or the page saying why not. True when the document shows.
     bool showPath(const QString &path);
+    // The page saying no document is named yet (the tag that names it has
+    // not been read): no file is tried.
+    void showNoDocumentYet();
     int refusedCount() const { return m_refused; }
 
     // The pages saying why something is not shown, and what they name.

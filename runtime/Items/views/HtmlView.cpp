@@ -3,6 +3,7 @@
 #include "DocumentPolicy.h"
 #include "FindDialog.h"
 #include "HMIMetaInfo.h"
+#include "HMIService.h"
 #include "HtmlBrowser.h"
 #include "PathTag.h"
 #include "QSSFileDialog.h"
@@ -116,10 +117,19 @@ void HtmlView::takeChoice(const QString &name)
     writePathTag(m_fileTagId, name);
 }
 
-void HtmlView::slot_fileTagIdChanged(const QVariant &value, int, int)
+void HtmlView::slot_fileTagIdChanged(const QVariant &value, int, int tagId)
 {
     if (!m_display)
         return;
+    // A tag with no value of the controller's names no file: before its first
+    // read the view says so; a link lost later keeps the page shown.
+    HMIService *service = HMIService::getHMIService();
+    const TagLinkState link = service && tagId >= 0 ? service->tagLinkState(tagId) : TagLinkState::Live;
+    if (link != TagLinkState::Live) {
+        if (m_currentFile.isEmpty() && !HtmlBrowser::isRefusal(m_browser->source()))
+            m_browser->showNoDocumentYet();
+        return;
+    }
     const QString text = value.toString();
     if (text.isEmpty() || text == m_currentFile)
         return;
@@ -133,7 +143,7 @@ void HtmlView::slot_sourceChanged(const QUrl &src)
     if (HtmlBrowser::isRefusal(src))
         m_path->setText(HtmlBrowser::refusedName(src));
     else
-        m_path->setText(src.isLocalFile() ? src.toLocalFile() : QString());
+        m_path->setText(src.isLocalFile() ? m_browser->policy().shownName(src.toLocalFile()) : QString());
 }
 
 void HtmlView::slot_find()

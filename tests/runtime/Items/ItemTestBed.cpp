@@ -167,6 +167,8 @@ QJsonObject ItemTestBed::description() const
         tag(Byte, "Byte", "uint8", 1, holding(80)),
         tag(Path, "Path", "string", 1, holding(100), { { "byteLength", 128 } }),
         tag(Folder, "Folder", "string", 1, holding(200), { { "byteLength", 128 } }),
+        tag(Scaled, "Scaled", "uint16", 1, holding(24),
+            { { "scaling", QJsonObject{ { "rawLow", 0 }, { "rawHigh", 100 }, { "engLow", 200 }, { "engHigh", 700 } } } }),
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                         { "tags", QJsonObject{ { "records", tags } } } };
@@ -194,6 +196,7 @@ int ItemTestBed::registerOf(Tag tag)
     case Byte: return 80;
     case Path: return 100;
     case Folder: return 200;
+    case Scaled: return 24;
     default: return -1;
     }
 }
@@ -240,7 +243,8 @@ bool ItemTestBed::start(bool recordingService)
     QObject::connect(tags, &HMIService::tagValueChanged, tags,
                      [this](int tagId, int state, const QVariant &value, const QByteArray &raw) {
                          HMIService *s = service();
-                         relay(tagId)->relay(tagId, value, state, s && s->tagDataType(tagId) == TagType_Bit, raw);
+                         relay(tagId)->relay(tagId, value, state, s ? s->tagLinkState(tagId) : TagLinkState::Live,
+                                             s && s->tagDataType(tagId) == TagType_Bit, raw);
                      });
     m_bindings.reset(new TagBindings([this](int tagId) { return relay(tagId); }));
     emit m_window.screenChanged(1, false);

@@ -136,7 +136,8 @@ public:
         Byte = 20,     // holding 80: uint8
         Path = 21,     // holding 100-163: a 128-byte text (a file's path)
         Folder = 22,   // holding 200-263: a 128-byte text (a folder's path)
-        LastTag = Folder,
+        Scaled = 23,   // holding 24, scaled 0..100 -> 200..700 (a scene coordinate)
+        LastTag = Scaled,
     };
     static constexpr int WaitMs = 8000;
     // How long a test watches for a write that must not come: long enough

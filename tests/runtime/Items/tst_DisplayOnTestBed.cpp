@@ -2,6 +2,7 @@
 #include "Gauge.h"
 #include "GraphicsView.h"
 #include "ItemTestBed.h"
+#include "Line.h"
 #include "NumberIOField.h"
 #include "OfflineMark.h"
 #include "QSSMessageBox.h"
@@ -37,6 +38,8 @@ private slots:
     void tapThroughReachesTheButton();
     void gaugeFollowsItsRegister();
     void pressDuringOutageRefused();
+    void lineBarMarkedOverItsWholeWay_data();
+    void lineBarMarkedOverItsWholeWay();
 
 private:
     std::unique_ptr<ItemTestBed> m_bed;
@@ -130,7 +133,7 @@ void tst_DisplayOnTestBed::pressDuringOutageRefused()
     QVERIFY(m_bed->service()->isTagLinkDown(ItemTestBed::Coil));
     QVERIFY(button->offlineMark()->isVisible());
     QCOMPARE(field->text(), QStringLiteral("#####"));
-    QVERIFY(!field->offlineMark());
+    QVERIFY(field->offlineMark() && field->offlineMark()->isVisible());
     QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     auto *box = qobject_cast<QSSMessageBox *>(QApplication::activeModalWidget());
     QVERIFY(box);
@@ -148,6 +151,40 @@ void tst_DisplayOnTestBed::pressDuringOutageRefused()
     QTest::mouseClick(m_bed->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::Coil), 1, ItemTestBed::WaitMs);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_DisplayOnTestBed::lineBarMarkedOverItsWholeWay_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("half") << 50;
+    QTest::newRow("full") << 100;
+}
+
+// A line whose end a scaled tag moves is a bar: a silent server marks the
+// whole way its end can go (the scaling's 200..700), full or empty alike.
+void tst_DisplayOnTestBed::lineBarMarkedOverItsWholeWay()
+{
+    QFETCH(int, raw);
+    QVERIFY(m_bed->setServerWords(ItemTestBed::registerOf(ItemTestBed::Scaled), { quint16(raw) }));
+    auto *line = new Line;
+    line->setPen(QPen(QBrush(Qt::blue), 30, Qt::SolidLine, Qt::FlatCap));
+    line->setLine(QLineF(0, 0, 0, 0));
+    line->setIsDynamic(true);
+    line->setX2TagId(ItemTestBed::Scaled);
+    m_bed->add(line, QPointF(200, 300), 6, { "x2TagId" });
+    const qreal end = 200 + raw * 5;
+    QTRY_COMPARE_WITH_TIMEOUT(line->mapToScene(line->line().p2()).x(), end, ItemTestBed::WaitMs);
+
+    QVERIFY(m_bed->server().mute());
+    QTRY_VERIFY_WITH_TIMEOUT(line->isTagOffline(), ItemTestBed::WaitMs);
+    const OfflineMark *mark = line->offlineMark();
+    QVERIFY(mark && mark->isVisible());
+    const QRectF covered = mark->mapRectToScene(mark->boundingRect());
+    QVERIFY2(covered.left() <= 200 && covered.right() >= 700, qPrintable(QStringLiteral("%1..%2").arg(covered.left()).arg(covered.right())));
+    QVERIFY(covered.top() <= 300 - 14 && covered.bottom() >= 300 + 14);
+    QVERIFY(m_bed->server().unmute());
+    QTRY_VERIFY_WITH_TIMEOUT(!line->isTagOffline(), ItemTestBed::WaitMs);
 }
 
 QTEST_MAIN(tst_DisplayOnTestBed)

@@ -113,15 +113,19 @@ private slots:
     void markFollowsTheItemsSize();
     void tagOfflineBeforeTheScreenBinds();
     void itemThatIgnoresItsTagUnmarked();
+    void liveTextLikeTheLostLinksText_data();
+    void liveTextLikeTheLostLinksText();
 
 private:
     AbstractShapeItem *bind(AbstractShapeItem *item, const char *property = "tagId");
     // One report of the tag service through the relay; slots bound queued (a line's ends) take it too.
-    void report(const QVariant &value)
+    void report(const QVariant &value, TagLinkState link = TagLinkState::Live)
     {
-        m_relay.relay(kOfflineTag, value, value.toString() == kOfflineText ? 3 : 0, false, {});
+        m_relay.relay(kOfflineTag, value, link == TagLinkState::Offline ? 3 : 0, link, false, {});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+    // What the service reports while the tag's link is lost.
+    void reportOffline() { report(kOfflineText, TagLinkState::Offline); }
 
     std::unique_ptr<QGraphicsScene> m_scene;
     TagObj m_relay;
@@ -206,13 +210,19 @@ void tst_OfflineItems::offlineLook_data()
         line->setProperty("x2TagId", kOfflineTag);
         return line;
     }) << QByteArray("x2TagId") << QVariant(100) << true << true;
-    // "#####" in the field is the field's own offline look.
+    // Fields print "#####" and carry the mark like every other item.
     QTest::newRow("number field") << OfflineMaker([box] { return offlineSized(new NumberIOField, box); }) << QByteArray("tagId")
-                                  << QVariant(40) << false << true;
+                                  << QVariant(40) << true << true;
     QTest::newRow("text field") << OfflineMaker([box] { return offlineSized(new StringIOField, box); }) << QByteArray("tagId")
-                                << QVariant(QStringLiteral("pump")) << false << true;
-    QTest::newRow("running text") << OfflineMaker([box] { return offlineSized(new TextField, box); }) << QByteArray("tagId")
-                                  << QVariant(1) << false << false;
+                                << QVariant(QStringLiteral("pump")) << true << true;
+    // The tag runs the text: its outage shows.
+    QTest::newRow("running text") << OfflineMaker([box] {
+        auto *text = offlineSized(new TextField, box);
+        text->setDirection(TextField::RightToLeft);
+        return text;
+    }) << QByteArray("tagId") << QVariant(0) << true << true;
+    QTest::newRow("fixed text with a tag") << OfflineMaker([box] { return offlineSized(new TextField, box); })
+                                           << QByteArray("tagId") << QVariant(1) << false << false;
     QTest::newRow("timer") << OfflineMaker([box] { return offlineSized(new TimerItem, box); }) << QByteArray("tagId")
                            << QVariant(1) << false << false;
 }
@@ -232,7 +242,7 @@ void tst_OfflineItems::offlineLook()
     // A few antialiased pixels of the live look may come near the hatch's grey.
     QVERIFY(offlineHatchPixels(live) < area / 100);
 
-    report(kOfflineText);
+    reportOffline();
     QVERIFY(item->isTagOffline());
     const QImage offline = offlineRender(*m_scene, item);
     if (marked) {
@@ -306,7 +316,7 @@ void tst_OfflineItems::pressRefused()
     QVERIFY(actions.count() > 0);
     actions.clear();
 
-    report(kOfflineText);
+    reportOffline();
     offlineMouse(*m_scene, QEvent::GraphicsSceneMousePress, scenePoint);
     offlineMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, scenePoint);
     QSSMessageBox *box = offlineBox();
@@ -324,7 +334,7 @@ void tst_OfflineItems::pressRefused()
 void tst_OfflineItems::markFollowsTheItemsSize()
 {
     auto *bar = static_cast<Bar *>(bind(offlineSized(new Bar, QRectF(0, 0, 100, 40))));
-    report(kOfflineText);
+    reportOffline();
     QCOMPARE(bar->offlineMark()->boundingRect(), bar->boundingRect());
     bar->setGeometry(QRectF(0, 0, 300, 50));
     QCOMPARE(bar->offlineMark()->boundingRect(), bar->boundingRect());
@@ -348,9 +358,40 @@ void tst_OfflineItems::itemThatIgnoresItsTagUnmarked()
 {
     AbstractShapeItem *picture = bind(offlineSized(new GraphicsView, QRectF(0, 0, 100, 40)));
     QVERIFY(picture);
-    report(kOfflineText);
+    reportOffline();
     QVERIFY(!picture->isTagOffline());
     QVERIFY(!picture->offlineMark());
+}
+
+void tst_OfflineItems::liveTextLikeTheLostLinksText_data()
+{
+    QTest::addColumn<int>("link");
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("live") << int(TagLinkState::Live) << false;
+    QTest::newRow("not read yet") << int(TagLinkState::NotRead) << false;
+    QTest::newRow("lost") << int(TagLinkState::Offline) << true;
+}
+
+// The text a lost link shows is a text like any other for a text tag: only
+// the link state beside it makes the field offline and refuses its press.
+void tst_OfflineItems::liveTextLikeTheLostLinksText()
+{
+    QFETCH(int, link);
+    QFETCH(bool, offline);
+    AbstractShapeItem *field = bind(offlineSized(new StringIOField, QRectF(0, 0, 160, 60)));
+    QVERIFY(field);
+    QSignalSpy actions(field, SIGNAL(textEdited()));
+    report(kOfflineText, TagLinkState(link));
+    QCOMPARE(field->isTagOffline(), offline);
+    const QPointF at = field->mapToScene(QPointF(80, 30));
+    offlineMouse(*m_scene, QEvent::GraphicsSceneMousePress, at);
+    offlineMouse(*m_scene, QEvent::GraphicsSceneMouseRelease, at);
+    QSSMessageBox *box = offlineBox();
+    QCOMPARE(box != nullptr, offline);
+    QCOMPARE(actions.count() > 0, !offline);
+    if (box)
+        box->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QTEST_MAIN(tst_OfflineItems)

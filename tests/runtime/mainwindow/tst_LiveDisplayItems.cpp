@@ -1,17 +1,22 @@
+#include "BitButton.h"
 #include "EmbedScreenView.h"
 #include "Gauge.h"
 #include "HMIMetaInfo.h"
+#include "HMIService.h"
 #include "LedLightItem.h"
 #include "MainWindow.h"
+#include "OfflineMark.h"
 #include "ModbusTestServer.h"
 #include "PanelRootDir.h"
 #include "PieChart.h"
 #include "ProgressBarItem.h"
 #include "ProjectJsonPair.h"
+#include "QSSMessageBox.h"
 #include "RuntimeProject.h"
 #include "ScreenScene.h"
 #include "TextField.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QPainter>
 #include <QScrollBar>
@@ -47,7 +52,9 @@ private slots:
     void textRunsWhileItsRegisterReadsOne();
     void pieBarAndRingFollowTheirRegisters();
     void embeddedScreenScrollsOnItsCoils();   // before the server is stopped
+    void functionButtonWritesItsTag();        // before the server is stopped
     void gaugeFollowsAndKeepsItsNeedleOffline();
+    void everyBoundItemShowsTheOutage();      // after
     void loadedGaugesTakeIntervalDefaults();
     void cleanupTestCase();
 
@@ -68,7 +75,14 @@ void tst_LiveDisplayItems::initTestCase()
         QJsonObject{ { "id", 2 }, { "name", "Level" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#1#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 3 }, { "name", "Up" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#0#-1" }, { "cycle", 100 } },
         QJsonObject{ { "id", 4 }, { "name", "Down" }, { "type", "bit" }, { "connection", 1 }, { "address", "32#1#-1" }, { "cycle", 100 } },
+        QJsonObject{ { "id", 5 }, { "name", "Flags" }, { "type", "uint16" }, { "connection", 1 }, { "address", "36#5#-1" }, { "cycle", 100 } },
     };
+    // A button bound to no tag whose press inverts bit 3 of Flags through a function.
+    const QJsonObject bitButton{ { "classId", 50 }, { "id", 18 },
+                                 { "props", QJsonArray{ pair("pos", QJsonObject{ { "point", QJsonArray{ 600, 300 } } }),
+                                                        pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 150, 44 } } }) } } };
+    const QJsonArray events{ QJsonObject{ { "sender", 18 }, { "signal", "clicked()" }, { "slot", "InvertBitInTag" },
+                                          { "arguments", "5,3" } } };
     const QJsonObject text{ { "classId", 13 }, { "id", 10 },
                             { "props", QJsonArray{ pair("geometry", QJsonObject{ { "rect", QJsonArray{ 0, 0, 200, 30 } } }),
                                                    pair("text", "Running"), pair("direction", 1), pair("offsetSpeed", 5),
@@ -115,7 +129,8 @@ void tst_LiveDisplayItems::initTestCase()
     const QJsonObject description{
         { "connections", QJsonObject{ { "records", QJsonArray{ connection } } } },
         { "tags", QJsonObject{ { "records", tags } } },
-        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring, embed } } },
+        { "screens", QJsonArray{ QJsonObject{ { "id", 1 }, { "objects", QJsonArray{ text, gauge, bare(12, 300), bare(13, 500), pie, bar, ring, embed, bitButton } },
+                                                    { "connections", events } },
                                        QJsonObject{ { "id", 2 }, { "objects", QJsonArray{ embedded } } } } },
     };
     m_project.reset(new RuntimeProject);
@@ -229,6 +244,40 @@ void tst_LiveDisplayItems::gaugeFollowsAndKeepsItsNeedleOffline()
         return lit;
     };
     QTRY_COMPARE_WITH_TIMEOUT(litPixels(), 0, LiveWaitMs);
+}
+
+// The function's tag is polled with the screen: the press inverts bit 3 of
+// what the controller holds, the item shows no outage.
+void tst_LiveDisplayItems::functionButtonWritesItsTag()
+{
+    BitButton *button = itemOf<BitButton>(m_window.get());
+    QVERIFY(button);
+    QVERIFY(m_server.setValues(ModbusTestServer::HoldingRegisters, 5, { 0x0101 }));
+    QTRY_COMPARE_WITH_TIMEOUT(HMIService::getHMIService()->tagValue(5).toInt(), 0x0101, LiveWaitMs);
+    QVERIFY(!button->isTagOffline());
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.values(ModbusTestServer::HoldingRegisters, 5, 1), QVector<quint16>{ 0x0109 },
+                              LiveWaitMs);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The server gone: the running text, the gauge and the button whose function
+// writes a tag of the link are hatched; the button's press is answered in
+// words and calls nothing.
+void tst_LiveDisplayItems::everyBoundItemShowsTheOutage()
+{
+    TextField *text = itemOf<TextField>(m_window.get());
+    BitButton *button = itemOf<BitButton>(m_window.get());
+    QVERIFY(text && button);
+    for (AbstractShapeItem *item : { static_cast<AbstractShapeItem *>(text), static_cast<AbstractShapeItem *>(button) }) {
+        QTRY_VERIFY_WITH_TIMEOUT(item->isTagOffline(), LiveWaitMs);
+        QVERIFY(item->offlineMark() && item->offlineMark()->isVisible());
+    }
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    auto *box = qobject_cast<QSSMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("The connection to the controller is down: nothing was written."));
+    box->accept();
 }
 
 void tst_LiveDisplayItems::loadedGaugesTakeIntervalDefaults()

@@ -9,11 +9,12 @@
 
 namespace {
 
-// One report of the tag service: value, state.
+// One report of the tag service: value, state, the link state beside them.
 struct Report
 {
     QVariant value;
     int state;
+    TagLinkState link = TagLinkState::Live;
 };
 
 // The main window as the event wiring sees it: records the slots called.
@@ -69,8 +70,14 @@ void tst_Relays::tagEdges_data()
         << QStringList{ "|", "valueChanged", "underflow", "|", "overflow", "|", "underflow" };
     QTest::newRow("bit first report in range: only its state")
         << true << true << QList<Report>{ { true, 0 }, { true, 3 } } << QStringList{ "overflow", "|" };
-    QTest::newRow("offline text") << false << true << QList<Report>{ { "#####", 1 }, { "#####", 0 } }
-                                  << QStringList{ "|" };
+    QTest::newRow("offline") << false << true
+                             << QList<Report>{ { "#####", 1, TagLinkState::Offline }, { "#####", 0, TagLinkState::Offline } }
+                             << QStringList{ "|" };
+    QTest::newRow("not read yet")
+        << true << true << QList<Report>{ { "#####", 3, TagLinkState::NotRead }, { true, 3 } } << QStringList{ "|", "overflow" };
+    // A text tag that holds the very text a lost link shows is live.
+    QTest::newRow("live text \"#####\"") << false << true << QList<Report>{ { "pump", 0 }, { "#####", 0 } }
+                                         << QStringList{ "|", "valueChanged" };
     QTest::newRow("events off") << true << false << QList<Report>{ { true, 3 }, { false, 0 }, { 9, 1 } }
                                 << QStringList{ "|", "|" };
 }
@@ -91,7 +98,8 @@ void tst_Relays::tagEdges()
     for (int i = 0; i < reports.size(); ++i) {
         if (i > 0)
             seen << "|";
-        tag.relay(7, reports.at(i).value, reports.at(i).state, isBit, QByteArray());
+        tag.relay(7, reports.at(i).value, reports.at(i).state, reports.at(i).link, isBit, QByteArray());
+        QCOMPARE(tag.isOffline(), reports.at(i).link == TagLinkState::Offline);
     }
     QCOMPARE(seen, expected);
     QCOMPARE(updates.count(), reports.size());
@@ -104,7 +112,7 @@ void tst_Relays::updateCarriesStateIdAndBytes()
     QSignalSpy short2(&tag, SIGNAL(update(QVariant, int)));
     SlotRecorder item;
     QVERIFY(connect(&tag, SIGNAL(update(QVariant, int, int)), &item, SLOT(slot_tagIdChanged(QVariant, int, int))));
-    tag.relay(42, 17, 3, false, QByteArray("\x11\x00", 2));
+    tag.relay(42, 17, 3, TagLinkState::Live, false, QByteArray("\x11\x00", 2));
     QCOMPARE(item.calls, QStringList{ "item(17,3,42)" });
     QCOMPARE(full.count(), 1);
     QCOMPARE(full.first(), (QList<QVariant>{ 17, 3, 42, QByteArray("\x11\x00", 2) }));
@@ -139,8 +147,8 @@ void tst_Relays::wiring()
     QVERIFY(tagWithRecord.eventsEnabled());
     QVERIFY(tagWithoutRecord.eventsEnabled());
 
-    tagWithRecord.relay(1, 5, 0, false, QByteArray());
-    tagWithRecord.relay(1, 6, 0, false, QByteArray());   // valueChanged()
+    tagWithRecord.relay(1, 5, 0, TagLinkState::Live, false, QByteArray());
+    tagWithRecord.relay(1, 6, 0, TagLinkState::Live, false, QByteArray());   // valueChanged()
     job.trigger();
     QCOMPARE(window.calls, (QStringList{ "execScript(Mix,3)", "SetBit(40,1)", "ActivatePreviousScreen()" }));
 }

@@ -22,6 +22,8 @@ private slots:
     void resources();
     void documentsFolderLeadingOutIsNone();
     void unmountedDiskIsNone();
+    void projectOnDisk_data();
+    void projectOnDisk();
     void kindsBySuffix_data();
     void kindsBySuffix();
 
@@ -34,6 +36,9 @@ private:
     QByteArray m_previousRoot;
     const QString m_project = QStringLiteral("/home/velantra/default");
     const QString m_disk = QStringLiteral("/mnt/udisk");
+    // A project run from the disk itself: the disk is a root, the project's
+    // own files on it are still no documents.
+    const QString m_diskProject = QStringLiteral("/mnt/udisk/line2");
 };
 
 bool tst_DocumentPolicy::write(const QString &boardPath, const QByteArray &content) const
@@ -58,6 +63,8 @@ void tst_DocumentPolicy::initTestCase()
     QVERIFY(write(m_disk + "/manuals/guide.html"));
     QVERIFY(write(m_disk + "/manuals/plan.jpg"));
     QVERIFY(write(m_disk + "/keys/client.key"));
+    for (const char *file : { "/documents/manual.html", "/crt/client.key", "/runtime.db", "/runtime.ini", "/notes.txt" })
+        QVERIFY(write(m_diskProject + QLatin1String(file)));
     QVERIFY(QDir().mkpath(under(m_project + "/documents/sub")));
     QVERIFY(QFile::link(under(m_project + "/crt/client.key"), under(m_project + "/documents/key.html")));
     QVERIFY(QFile::link(under("/etc/hostname"), under(m_project + "/documents/out.txt")));
@@ -179,6 +186,27 @@ void tst_DocumentPolicy::unmountedDiskIsNone()
     QCOMPARE(int(noDisk.page(m_disk + "/manuals/guide.html").verdict), int(DocumentPolicy::NotADocument));
     QCOMPARE(int(noDisk.page("documents/guide.html").verdict), int(DocumentPolicy::NotADocument));
     QCOMPARE(int(noDisk.page("documents/manual.html").verdict), int(DocumentPolicy::Allowed));
+}
+
+void tst_DocumentPolicy::projectOnDisk_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("its documents") << "documents/manual.html" << true;
+    QTest::newRow("the disk's own pages") << m_disk + "/manuals/guide.html" << true;
+    QTest::newRow("its key, relative") << "crt/client.key" << false;
+    QTest::newRow("its text beside the documents") << "notes.txt" << false;
+    QTest::newRow("its text, through the disk's path") << m_diskProject + "/notes.txt" << false;
+    QTest::newRow("its database, through the disk's path") << m_diskProject + "/runtime.db" << false;
+    QTest::newRow("climbing out of its documents") << "documents/../notes.txt" << false;
+}
+
+void tst_DocumentPolicy::projectOnDisk()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, allowed);
+    const DocumentPolicy onDisk(under(m_diskProject), { under(m_disk) });
+    QCOMPARE(onDisk.page(path).verdict == DocumentPolicy::Allowed, allowed);
 }
 
 void tst_DocumentPolicy::kindsBySuffix_data()

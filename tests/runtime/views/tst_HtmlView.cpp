@@ -36,6 +36,7 @@ private slots:
     void choiceWithoutTagWritesNothing();
     void choiceWritesTheTagAndLoadsOnce();
     void tagFollowedWhileShown();
+    void noDocumentBeforeTheTagIsRead();
     void refusedPathsSayWhy_data();
     void refusedPathsSayWhy();
     void typedPathShownAndWritten_data();
@@ -97,6 +98,8 @@ void tst_HtmlView::initTestCase()
     QVERIFY(write(m_documents + "/notes.txt", "Check <b>the</b> filters & belts\n  weekly.\n"));
     QVERIFY(QFile::link(m_outside.filePath("x.html"), m_documents + "/link-out.html"));
     UtilsHelper::setMountedUdiskStatus(true);
+    // The path tag's values below are the controller's: its link is up.
+    QTRY_VERIFY_WITH_TIMEOUT(m_bed->service()->isTagConnected(ItemTestBed::Path), ItemTestBed::WaitMs);
 }
 
 void tst_HtmlView::cleanupTestCase()
@@ -179,7 +182,7 @@ void tst_HtmlView::choiceWithoutTagWritesNothing()
     QCOMPARE(start, canonical(m_documents));
     QCOMPARE(roots, (QStringList{ canonical(m_documents), canonical(m_disk) }));
     QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
-    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
+    QCOMPARE(m_view->pathField()->text(), QStringLiteral("documents/manual.html"));
     QCOMPARE(m_view->currentFolder(), canonical(m_documents));
     QTest::qWait(ItemTestBed::QuietMs);
     QVERIFY(m_bed->recorder()->calls.isEmpty());
@@ -218,6 +221,25 @@ void tst_HtmlView::tagFollowedWhileShown()
     QCOMPARE(m_view->browser()->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
     QCOMPARE(m_view->currentFolder(), QString());
     QCOMPARE(m_view->currentFile(), QStringLiteral("documents/page2.html"));
+}
+
+// A tag whose controller never answered names no file: no file "#####" is
+// tried, the view says no document is named yet; its first value shows.
+void tst_HtmlView::noDocumentBeforeTheTagIsRead()
+{
+    QVERIFY(!m_bed->service()->isTagConnected(ItemTestBed::DeadMin));
+    const int refusedBefore = m_view->browser()->refusedCount();
+    m_view->slot_fileTagIdChanged(QStringLiteral("#####"), 3, ItemTestBed::DeadMin);
+    QCOMPARE(pageHeading(), QStringLiteral("No document yet"));
+    QVERIFY(!m_view->browser()->toPlainText().contains("#####"));
+    QCOMPARE(m_view->pathField()->text(), QString());
+    QCOMPARE(m_view->browser()->refusedCount(), refusedBefore);
+    QCOMPARE(m_view->currentFile(), QString());
+    show("documents/page2.html");
+    QCOMPARE(pageHeading(), QStringLiteral("Page two"));
+    // Lost later, the page stays.
+    m_view->slot_fileTagIdChanged(QStringLiteral("#####"), 3, ItemTestBed::DeadMin);
+    QCOMPARE(pageHeading(), QStringLiteral("Page two"));
 }
 
 void tst_HtmlView::refusedPathsSayWhy_data()
@@ -259,7 +281,7 @@ void tst_HtmlView::refusedPathsSayWhy()
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
     QCOMPARE(m_view->browser()->source(), manual);
     QCOMPARE(pageHeading(), QStringLiteral("Manual"));
-    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
+    QCOMPARE(m_view->pathField()->text(), QStringLiteral("documents/manual.html"));
 }
 
 void tst_HtmlView::typedPathShownAndWritten_data()
@@ -296,7 +318,7 @@ void tst_HtmlView::typedPathShownAndWritten()
     // Enter on an emptied field shows the page's path again.
     field->clear();
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(field->text(), written ? canonical(m_documents + "/" + typed.mid(10)) : typed);
+    QCOMPARE(field->text(), typed);
 }
 
 void tst_HtmlView::linksAndPictures()
@@ -312,20 +334,26 @@ void tst_HtmlView::linksAndPictures()
     QVERIFY(outside.toByteArray().isEmpty());
     QVERIFY(browser->refusedCount() > 0);
     // Links out are answered with the page saying why; Back returns.
+    // The page names the file as the project does, never the panel's folders.
+    const QStringList named{ m_outside.filePath("x.html"), "http://example.com/x.html", "crt/client.key" };
+    int link = 0;
     for (const char *refused : { "Outside", "Web", "Key" }) {
         clickLink(refused);
         QCOMPARE(pageHeading(), QStringLiteral("Not a document"));
         QVERIFY(!browser->toPlainText().contains("BEGIN PRIVATE KEY"));
+        QVERIFY2(browser->toPlainText().contains(named.at(link)), qPrintable(browser->toPlainText()));
+        QVERIFY(!browser->toPlainText().contains(UtilsHelper::panelRoot()));
+        QCOMPARE(m_view->pathField()->text(), named.at(link++));
         QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
         QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
     }
     // The one inside is followed; Back returns.
     clickLink("Page 2");
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
-    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/page2.html"));
+    QCOMPARE(m_view->pathField()->text(), QStringLiteral("documents/page2.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("back"), Qt::LeftButton);
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/manual.html")));
-    QCOMPARE(m_view->pathField()->text(), canonical(m_documents + "/manual.html"));
+    QCOMPARE(m_view->pathField()->text(), QStringLiteral("documents/manual.html"));
     QTest::mouseClick(m_view->findChild<QSSPushButton *>("forward"), Qt::LeftButton);
     QCOMPARE(browser->source(), QUrl::fromLocalFile(canonical(m_documents + "/page2.html")));
 }

@@ -362,12 +362,17 @@ void tst_DeviceResults::failedTagsAccessTagShowsPlaceholder()
     UDRuntime::TagNode *node = stand.service.addTag(1, TagType_String, false, 1, 8);
     node->indexed = true;
 
+    node->setValue(QStringLiteral("pump"));
+    node->connected = true;
     stand.deliver(tagResult(TagUpdateInfo::OnceRead, 1, 2, 6));
-    QCOMPARE(node->value().toString(), QStringLiteral("#####"));
-    QCOMPARE(node->readDataCopy().left(5), QByteArray("#####"));
+    // Offline beside the value: the stored value stays the device's, never the text.
+    QVERIFY(!node->connected);
+    QVERIFY(node->connected.wasEverConnected());
+    QCOMPARE(node->value().toString(), QStringLiteral("pump"));
     const QVector<FakeTagService::Call> limits = stand.service.callsOf("tagLimit");
     QCOMPARE(limits.size(), 1);
     QCOMPARE(limits.first().state, 3);
+    QCOMPARE(limits.first().value.toString(), QStringLiteral("#####"));
     QCOMPARE(stand.service.callsOf("errorType").size(), 1);
     QCOMPARE(stand.service.callsOf("errorType").first().state, 2);
     QVERIFY(stand.service.alarms.isEmpty());
