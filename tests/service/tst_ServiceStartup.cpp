@@ -308,7 +308,7 @@ void tst_ServiceStartup::initBringsProjectUpInOrder()
     QVERIFY(server->permanentTags().contains(s->tagNode(WordTag)));
 
     // The change callback (15): without it a master's write never reaches its tag.
-    QCOMPARE(server->refreshCallback(), &InternalTagRefresher::refreshCallback);
+    QVERIFY(server->refreshCallback() == &InternalTagRefresher::refreshCallback);
     QVERIFY(server->refreshUserData());
 }
 
