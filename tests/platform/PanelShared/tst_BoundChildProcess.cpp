@@ -116,7 +116,7 @@ void tst_BoundChildProcess::killedOwnerTakesItsChild()
     const QString note = BoundChildProcess::noteFolder() + QStringLiteral("/owner-test");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(note), WaitMs);
     const qint64 program = pidsIn(pidFile).first();
-    ::kill(pid_t(owner.processId()), SIGKILL);
+    owner.kill();
     QVERIFY(owner.waitForFinished(WaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!running(program), WaitMs);
     // What the program started is the sweep's: its note is left.
