@@ -21,6 +21,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 LINK = re.compile(r'^build ([^:|]+): CXX_EXECUTABLE_LINKER__\S+ ([^|]*?)(?: \| ([^|]*?))?(?: \|\| .*)?$')
 STRONG = set('TDBR')
@@ -95,8 +96,37 @@ def programs():
     return found
 
 
-def main():
-    os.chdir(sys.argv[1])
+def self_test():
+    """True when a made program with two classes Foo in two libraries is reported, and one without is not."""
+    sources = {
+        'a.cpp': 'struct Foo { Foo(); int x; void a(); }; Foo::Foo() : x(1) {} void Foo::a() {}\n',
+        'b.cpp': 'struct Foo { Foo(); double y; void b(); }; Foo::Foo() : y(2) {} void Foo::b() {}\n',
+        'c.cpp': 'struct Bar { Bar(); }; Bar::Bar() {}\n',
+        'm.cpp': 'int main() { return 0; }\n',
+    }
+    with tempfile.TemporaryDirectory() as folder:
+        for name, text in sources.items():
+            with open(os.path.join(folder, name), 'w') as source:
+                source.write(text)
+            subprocess.run(['c++', '-c', name, '-o', name[0] + '.o'], cwd=folder, check=True)
+            if name != 'm.cpp':
+                subprocess.run(['ar', 'rcs', 'lib%s.a' % name[0], name[0] + '.o'], cwd=folder, check=True)
+        with open(os.path.join(folder, 'build.ninja'), 'w') as ninja:
+            ninja.write('build bad: CXX_EXECUTABLE_LINKER__bad_Debug m.o | liba.a libb.a || liba.a\n'
+                        'build good: CXX_EXECUTABLE_LINKER__good_Debug m.o | liba.a libc.a\n')
+        for program in ('bad', 'good'):
+            open(os.path.join(folder, program), 'w').close()
+        here = os.getcwd()
+        os.chdir(folder)
+        try:
+            problems = check()[1]
+        finally:
+            os.chdir(here)
+    return problems == ['bad: class Foo defined in liba.a, libb.a']
+
+
+def check():
+    """(programs checked, problems) of the build in the current folder."""
     cache = {}
     problems = []
     checked = 0
@@ -119,6 +149,15 @@ def main():
         for scope in sorted(owners):
             if scope in classes and len(owners[scope]) > 1:
                 problems.append('%s: class %s defined in %s' % (program, scope, ', '.join(owners[scope])))
+    return checked, problems
+
+
+def main():
+    if not self_test():
+        print('self-test: two classes Foo in one made program were not told apart from one')
+        return 2
+    os.chdir(sys.argv[1])
+    checked, problems = check()
     print('%d programs checked' % checked)
     for problem in problems:
         print(problem)
