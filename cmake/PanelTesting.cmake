@@ -25,6 +25,16 @@ function(panel_add_test_library name)
   panel_test_code(${name})
 endfunction()
 
+# panel_test_sigterm_note(<target>): the program tells the sender of a SIGTERM
+# that ends it (tests/support/SigtermNote.cpp), compiled once for all.
+function(panel_test_sigterm_note target)
+  if(NOT TARGET PanelSigtermNote)
+    add_library(PanelSigtermNote OBJECT ${PANEL_TEST_GROUP_DIR}/../SigtermNote.cpp)
+    set_target_properties(PanelSigtermNote PROPERTIES AUTOMOC OFF)
+  endif()
+  target_link_libraries(${target} PRIVATE PanelSigtermNote)
+endfunction()
+
 # Grouped tests: the tests of a group share one program whose sources compile
 # in unity batches, so the Qt and project headers are parsed once per batch
 # instead of once per test (under the sanitizers parsing is three quarters of
@@ -56,6 +66,7 @@ function(panel_test_group program)
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   panel_target(${program})
   panel_test_code(${program})
+  panel_test_sigterm_note(${program})
   panel_unity_build(${program})
   if(PANEL_UNITY_BUILD)
     set_target_properties(${program} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PANEL_TEST_GROUP_BATCH_SIZE})
@@ -86,6 +97,7 @@ function(panel_add_test name)
     target_compile_definitions(${name} PRIVATE ${T_DEFINES})
     panel_target(${name})
     panel_test_code(${name})
+    panel_test_sigterm_note(${name})
     add_test(NAME ${name} COMMAND ${name})
   endif()
   if(NOT T_TIMEOUT)

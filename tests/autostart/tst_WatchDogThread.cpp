@@ -8,6 +8,7 @@
 #include "RuntimeRestart.h"
 #include "RuntimeSettings.h"
 #include "RuntimeWatchState.h"
+#include "SignalProcess.h"
 #include "SupervisorEvents.h"
 #include "SupervisorSegment.h"
 #include "TLoger.h"
@@ -355,7 +356,7 @@ void tst_WatchDogThread::hungRuntimeIsRestarted()
         QTest::qWait(5000);   // two checks or more with the clock moving
         QCOMPARE(starts(), 1);
 
-        ::kill(pid_t(loader.processId()), SIGSTOP);
+        QVERIFY(signalProcess(loader.processId(), SIGSTOP));
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(starts() == 2 && loader.isRunning(), 90000);

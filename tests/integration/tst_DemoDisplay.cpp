@@ -4214,6 +4214,7 @@ const QPoint kLogsGo(106, 155);
 const QPoint kLogsPrev(274, 155);
 const QPoint kLogsNext(441, 155);
 const QRect kLogsTable(28, 182, 744, 186);
+constexpr int kLogsRowsPerPage = 100;   // the demo's view: "rowsPerPage"
 const QPoint kLogsExport(80, 445);
 const QPoint kLogsPrint(650, 445);
 
@@ -4284,8 +4285,13 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
 {
     const QString shots = screenshotFolder();
     const QString db = UtilsHelper::HMIFunctionPath(HMIFunction_LocalLog);
-    // the demo logs hr 0 and hr 1 every second from its start
-    QTRY_VERIFY_WITH_TIMEOUT(sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt() >= 6, WaitMs);
+    // The demo logs hr 0 and hr 1 every second from its start. Picking the
+    // log proposes the range from its oldest row to its newest: the rows the
+    // view then pages through are the rows logged before the pick, so the
+    // pick waits until they fill more than one page (100 rows).
+    const auto logged = [&db] { return sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt(); };
+    QTRY_VERIFY2_WITH_TIMEOUT(logged() > kLogsRowsPerPage,
+                              qPrintable(QStringLiteral("%1 rows logged").arg(logged())), scaledMs(120000));
 
     QVERIFY2(openScreen(QPoint(755, 430)), "the \"More\" screen did not show");
     const QImage more = grabDisplay();
@@ -4331,16 +4337,16 @@ void tst_DemoDisplay::logsScreenPagesPrintsAndExports()
                  qPrintable(QStringLiteral("%1: counter %2 now").arg(row).arg(counter)));
     }
 
-    // Paging: a second page when the range holds more than one (100 rows).
-    if (sqliteQuery(db, QStringLiteral("select count(*) from dataLog_1")).toInt() > 100) {
-        QVERIFY(clickAt(kLogsNext.x(), kLogsNext.y()));
-        QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(kLogsTable) != firstPage.copy(kLogsTable), WaitMs);
-        QTest::qWait(SettleMs);
-        grabDisplay().save(shots + QStringLiteral("/demo_logs_page2.png"));
-        QVERIFY(logsChangedPixels(grabDisplay(), empty, kLogsTable) > 1000);
-        QVERIFY(clickAt(kLogsPrev.x(), kLogsPrev.y()));
-        QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(kLogsTable), firstPage.copy(kLogsTable), WaitMs);
-    }
+    // Paging: the range holds more than one page (see the wait above).
+    QVERIFY(clickAt(kLogsNext.x(), kLogsNext.y()));
+    QTRY_VERIFY2_WITH_TIMEOUT(grabDisplay().copy(kLogsTable) != firstPage.copy(kLogsTable),
+                              qPrintable(QStringLiteral("\"Next\" showed no second page; see %1/demo_logs_page1.png").arg(shots)),
+                              WaitMs);
+    QTest::qWait(SettleMs);
+    grabDisplay().save(shots + QStringLiteral("/demo_logs_page2.png"));
+    QVERIFY(logsChangedPixels(grabDisplay(), empty, kLogsTable) > 1000);
+    QVERIFY(clickAt(kLogsPrev.x(), kLogsPrev.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(grabDisplay().copy(kLogsTable), firstPage.copy(kLogsTable), WaitMs);
 
     // "Print": the range's rows as A4 pages, through the converter into the
     // printer's node; the operator is told "Is the print ...", then

@@ -5,6 +5,7 @@
 #include "PanelRootDir.h"
 #include "PeerProcess.h"
 #include "ProjectBuilder.h"
+#include "SignalProcess.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -214,7 +215,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     // so the check waits for the process, not for a time.
     const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
-    ::kill(pid_t(firstRuntime), SIGKILL);
+    QVERIFY(signalProcess(firstRuntime, SIGKILL));
     QElapsedTimer back;
     back.start();
     QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != firstRuntime, qPrintable(readText(logFile)),
@@ -225,7 +226,7 @@ void tst_PanelAutoStartProcess::runsWatchesAndStops()
     const qint64 secondRuntime = runtimePid();
 
     // SIGTERM: the shut-down order runs; no runtime, no segment stays.
-    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    m_supervisor->terminate();
     QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_supervisor->exitCode(), 0);
@@ -274,7 +275,7 @@ void tst_PanelAutoStartProcess::runtimeDyingAtOnceKeepsTheLimit()
     QTest::qWait(scaledMs(2500));
     QCOMPARE(attempts(), restarts);
     QCOMPARE(readText(standInLog).count(QStringLiteral("start ")), restarts + 1);
-    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    m_supervisor->terminate();
     QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitCode(), 0);
 }
@@ -334,7 +335,7 @@ void tst_PanelAutoStartProcess::captureEndsWithItsRuntime()
     QVERIFY(running(first.at(0)) && running(first.at(1)));
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
     const qint64 killed = runtimePid();
-    ::kill(pid_t(killed), SIGKILL);
+    QVERIFY(signalProcess(killed, SIGKILL));
     QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != killed, qPrintable(readText(logFile)),
                               RestartWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!running(first.at(0)) && !running(first.at(1)), scaledMs(5000));
@@ -344,7 +345,7 @@ void tst_PanelAutoStartProcess::captureEndsWithItsRuntime()
     // The new runtime's capture ends with it.
     QTRY_COMPARE_WITH_TIMEOUT(captures().size(), 2, StartWaitMs);
     const QList<qint64> second = captures().at(1);
-    ::kill(pid_t(m_supervisor->processId()), SIGTERM);
+    m_supervisor->terminate();
     QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!running(second.at(0)) && !running(second.at(1)), scaledMs(5000));

@@ -164,7 +164,7 @@ void tst_PanelRuntimeProcess::startsServesAndStopsOnTerm()
 
     QElapsedTimer stopping;
     stopping.start();
-    ::kill(pid_t(runtime.processId()), SIGTERM);
+    runtime.terminate();
     QVERIFY(runtime.waitForFinished(scaledMs(10000)));
     QVERIFY(stopping.elapsed() < scaledMs(10000));
     QCOMPARE(runtime.exitStatus(), QProcess::NormalExit);
@@ -227,7 +227,7 @@ void tst_PanelRuntimeProcess::debugOutputStreamsWithTcpLog()
         loaded = line.contains(QStringLiteral("the PanelRuntime load line"));
     QVERIFY2(loaded, qPrintable(line));
 
-    ::kill(pid_t(runtime.processId()), SIGTERM);
+    runtime.terminate();
     bool closed = false;
     deadline.setRemainingTime(WaitMs);
     while (!closed && !deadline.hasExpired() && !(line = stream->readLine(WaitMs)).isNull())

@@ -120,7 +120,7 @@ void tst_SupervisorTrouble::runtimeDyingAtOnceIsShown()
              qPrintable(readText(logFile)));
     QTRY_VERIFY_WITH_TIMEOUT(messagePixels() > 200, 3 * GrabWaitMs);
 
-    ::kill(pid_t(supervisor.processId()), SIGTERM);
+    supervisor.terminate();
     QVERIFY(supervisor.waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());
@@ -160,10 +160,14 @@ int main(int argc, char **argv)
         status = QTest::qExec(&test, argc, argv);
     }
     ::kill(server, SIGTERM);
-    for (int i = 0; i < 50 && ::waitpid(server, nullptr, WNOHANG) == 0; ++i)
+    pid_t waited = 0;
+    for (int i = 0; i < 50 && (waited = ::waitpid(server, nullptr, WNOHANG)) == 0; ++i)
         ::usleep(100000);
-    ::kill(server, SIGKILL);
-    ::waitpid(server, nullptr, 0);
+    // Once reaped, its pid may be another process's already.
+    if (waited == 0) {
+        ::kill(server, SIGKILL);
+        ::waitpid(server, nullptr, 0);
+    }
     return status;
 }
 

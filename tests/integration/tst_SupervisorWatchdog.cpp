@@ -16,6 +16,7 @@
 #include "RedTextPixels.h"
 #include "RuntimeServerNotes.h"
 #include "RuntimeRestart.h"
+#include "SignalProcess.h"
 #include "TestTimeScale.h"
 #include "UtilsHelper.h"
 
@@ -123,7 +124,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     const qint64 stopped = runtimePid();
     QVERIFY(stopped != 0);
 
-    ::kill(pid_t(stopped), SIGSTOP);
+    QVERIFY(signalProcess(stopped, SIGSTOP));
     QElapsedTimer clock;
     clock.start();
     qint64 restartAt = -1;
@@ -139,7 +140,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
         QTest::qWait(100);
     }
     const qint64 answeringAt = clock.elapsed();
-    ::kill(pid_t(stopped), SIGCONT);   // gone already; harmless then
+    signalProcess(stopped, SIGCONT);   // gone already; harmless then
     QVERIFY2(restartAt >= 0 && newProcessAt >= 0, qPrintable(readText(logFile)));
     QVERIFY2(client.checkRuntimeStatus(),
              qPrintable(QStringLiteral("no new runtime answers; its log: ")
@@ -163,7 +164,7 @@ void tst_SupervisorWatchdog::stoppedRuntimeIsReplaced()
     QVERIFY2(!log.contains(QStringLiteral("PanelRuntime trouble!")), qPrintable(log));
     QVERIFY(log.contains(QStringLiteral("Heartbeat and shared memory are both Error!")));
 
-    ::kill(pid_t(supervisor.processId()), SIGTERM);
+    supervisor.terminate();
     QVERIFY(supervisor.waitForFinished(scaledMs(30000)));
     QCOMPARE(supervisor.exitCode(), 0);
     UtilsHelper::destroy_sharememory(UtilsHelper::get_sharememory());

@@ -1,4 +1,5 @@
 #include "HMIService.h"
+#include "InternalTagRefresher.h"
 #include "MessageLog.h"
 #include "PRO_RuntimeServer.h"
 #include "PanelRootDir.h"
@@ -306,9 +307,8 @@ void tst_ServiceStartup::initBringsProjectUpInOrder()
     QCOMPARE(server->permanentTags().size(), alwaysActive().size());
     QVERIFY(server->permanentTags().contains(s->tagNode(WordTag)));
 
-    // The change callback (15).
-    if (!server->refreshCallback())
-        QSKIP("the service does not install the internal-tag refresh callback yet (start-up step 15)");
+    // The change callback (15): without it a master's write never reaches its tag.
+    QVERIFY(server->refreshCallback() == &InternalTagRefresher::refreshCallback);
     QVERIFY(server->refreshUserData());
 }
 
@@ -380,8 +380,7 @@ void tst_ServiceStartup::masterWritesReachInternalTags()
     ServiceProject project;
     QVERIFY(start(project));
     PRO_RuntimeServer *server = service()->registerServer();
-    if (!server->refreshCallback())
-        QSKIP("the service does not install the internal-tag refresh callback yet (start-up step 15)");
+    QVERIFY2(server->refreshCallback(), "no refresh callback: a master's writes cannot reach the tags");
     const int firstValue = 1000;
 
     // The master runs in its own process while this thread keeps serving

@@ -1,6 +1,7 @@
 #include "MariaDbServer.h"
 
 #include "FreePort.h"
+#include "SignalProcess.h"
 #include "TestTimeScale.h"
 
 #include <QDeadlineTimer>
@@ -163,13 +164,13 @@ bool MariaDbServer::isRunning() const
 void MariaDbServer::pause()
 {
     if (isRunning())
-        ::kill(pid_t(m_process.processId()), SIGSTOP);
+        signalProcess(m_process.processId(), SIGSTOP);
 }
 
 void MariaDbServer::resume()
 {
     if (isRunning())
-        ::kill(pid_t(m_process.processId()), SIGCONT);
+        signalProcess(m_process.processId(), SIGCONT);
 }
 
 QString MariaDbServer::log() const

@@ -36,8 +36,12 @@ OwnXvfb::~OwnXvfb()
     if (m_server <= 0)
         return;
     ::kill(m_server, SIGTERM);
-    for (int i = 0; i < 50 && ::waitpid(m_server, nullptr, WNOHANG) == 0; ++i)
+    pid_t waited = 0;
+    for (int i = 0; i < 50 && (waited = ::waitpid(m_server, nullptr, WNOHANG)) == 0; ++i)
         ::usleep(100000);
-    ::kill(m_server, SIGKILL);
-    ::waitpid(m_server, nullptr, 0);
+    // Once reaped, its pid may be another process's already.
+    if (waited == 0) {
+        ::kill(m_server, SIGKILL);
+        ::waitpid(m_server, nullptr, 0);
+    }
 }

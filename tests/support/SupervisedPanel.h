@@ -38,7 +38,7 @@ public:
     ~TestSupervisor()
     {
         if (process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(process.processId()), SIGTERM);
+            process.terminate();
             if (!process.waitForFinished(scaledMs(30000)))
                 process.kill();
         }

@@ -14,7 +14,7 @@
 #include "RecipeTableWriter.h"
 #include "ReportTableWriter.h"
 #include "ResourceBundle.h"
-#include "RuntimeIniWriter.h"
+#include "RuntimeIniFileWriter.h"
 #include "ScreenFileWriter.h"
 #include "ScriptLibraryWriter.h"
 #include "StyleSheetWriter.h"
@@ -45,7 +45,7 @@ ProjectBuilder::ProjectBuilder()
     m_writers.push_back(std::make_unique<ScriptLibraryWriter>());
     m_writers.push_back(std::make_unique<JobFileWriter>());
     m_writers.push_back(std::make_unique<TrendFileWriter>());
-    m_writers.push_back(std::make_unique<RuntimeIniWriter>());
+    m_writers.push_back(std::make_unique<RuntimeIniFileWriter>());
     m_writers.push_back(std::make_unique<EntryTableWriter>());
     m_writers.push_back(std::make_unique<StyleSheetWriter>());
     m_writers.push_back(std::make_unique<MqttTableWriter>());

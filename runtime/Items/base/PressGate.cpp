@@ -40,9 +40,14 @@ bool PressGate::refusesOffline(QObject *item, int writeTagId, const char *contex
 {
     if (writeTagId < 0)
         return false;
-    const auto *shape = qobject_cast<const AbstractShapeItem *>(item);
+    // The link's own state decides: an item shows "#####" for a tag whose
+    // connection has not answered yet as for one whose connection was lost,
+    // and only a lost link keeps the write from the controller. Without a
+    // service the item's look is all there is to go by.
     HMIService *service = HMIService::getHMIService();
-    if (!(shape && shape->isTagOffline()) && !(service && service->isTagLinkDown(writeTagId)))
+    const auto *shape = qobject_cast<const AbstractShapeItem *>(item);
+    const bool lost = service ? service->isTagLinkDown(writeTagId) : shape && shape->isTagOffline();
+    if (!lost)
         return false;
     showRefusal(context,
                 gateText(context, "The connection to the controller is down: nothing was written."));

@@ -41,8 +41,10 @@ public:
     static void cancel(QEventLoop *holdLoop);
 
     // The link step on its own, for presses that pass no gate (fields,
-    // lists, sliders): true, with the box shown, when `item` shows a tag
-    // offline or the connection of `writeTagId` is down.
+    // lists, sliders): true, with the box shown, when the connection of
+    // `writeTagId` has failed or is switched off (a connection that has not
+    // answered yet is not down). Without a tag service: when `item` shows a
+    // tag offline.
     static bool refusesOffline(QObject *item, int writeTagId, const char *context);
     // Tells the operator that the service refused a write of a press.
     static void writeFailed(const char *context);

@@ -11,6 +11,7 @@
 #include "OpcUaTestServer.h"
 #include "PolledTag.h"
 #include "RequirePeer.h"
+#include "SignalProcess.h"
 #include "TagNode.h"
 #include "TestDeviceManager.h"
 
@@ -365,7 +366,7 @@ void tst_OPCUAAccessLink::oneOfTwoServersStops()
 
     // The second server stops answering: its link is given up within 15 s
     // while the first goes on.
-    QVERIFY(::kill(pid_t(m_second.processId()), SIGSTOP) == 0);
+    QVERIFY(signalProcess(m_second.processId(), SIGSTOP));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(TestDeviceManager::waitForState(*links[1].connection, StateError, 20000));
@@ -374,7 +375,7 @@ void tst_OPCUAAccessLink::oneOfTwoServersStops()
     QVERIFY(m_server.set("ns=1;s=Demo.Speed", 9.5));
     QTRY_COMPARE_WITH_TIMEOUT(speedOf(cyclic[0]), 9.5, 5000);
 
-    QVERIFY(::kill(pid_t(m_second.processId()), SIGCONT) == 0);
+    QVERIFY(signalProcess(m_second.processId(), SIGCONT));
     QVERIFY(m_second.set("ns=1;s=Demo.Speed", 10.5));
     QTRY_COMPARE_WITH_TIMEOUT(speedOf(cyclic[1]), 10.5, 20000);
     QVERIFY(TestDeviceManager::waitForState(*links[1].connection, StateConnected, 5000));

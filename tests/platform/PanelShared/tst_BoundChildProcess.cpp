@@ -165,7 +165,7 @@ void tst_BoundChildProcess::killedOwnerTakesItsChild()
     const QList<qint64> pids = pidsIn(pidFile);
     if (changesUser)
         QCOMPARE(QFileInfo(QStringLiteral("/proc/%1").arg(pids.first())).ownerId(), 65534u);
-    ::kill(pid_t(owner.processId()), SIGKILL);
+    owner.kill();   // SIGKILL
     QVERIFY(owner.waitForFinished(WaitMs));
     for (qint64 pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), scaledMs(1000));

@@ -24,6 +24,19 @@ QJsonObject tcpConnection(int id, quint16 port)
     return RuntimeProject::modbusTcpConnection(id, QStringLiteral("PLC%1").arg(id), port);
 }
 
+// A connection whose exchanges wait a minute for an answer.
+QJsonObject patientConnection(int id, quint16 port)
+{
+    QJsonObject record = tcpConnection(id, port);
+    QJsonArray properties = record.value("properties").toArray();
+    for (int i = 0; i < properties.size(); ++i) {
+        if (properties.at(i).toArray().first().toString() == QLatin1String("timeout"))
+            properties.replace(i, QJsonArray{ "timeout", 60000 });
+    }
+    record.insert("properties", properties);
+    return record;
+}
+
 QJsonObject tag(int id, const char *name, const char *type, int connection, const QString &address,
                 const QJsonObject &extra = QJsonObject())
 {
@@ -141,8 +154,8 @@ ItemTestBed::~ItemTestBed()
 
 QJsonObject ItemTestBed::description() const
 {
-    const QJsonArray connections{ tcpConnection(1, m_server.tcpPort()), tcpConnection(2, freePort()) };
-    const QJsonArray tags{
+    QJsonArray connections{ tcpConnection(1, m_server.tcpPort()), tcpConnection(2, freePort()) };
+    QJsonArray tags{
         tag(I16, "I16", "int16", 1, holding(10), { { "limits", QJsonObject{ { "upper", 1000 }, { "lower", -1000 } } } }),
         tag(U16, "U16", "uint16", 1, holding(11)),
         tag(I32, "I32", "int32", 1, holding(12),
@@ -170,6 +183,10 @@ QJsonObject ItemTestBed::description() const
         tag(Scaled, "Scaled", "uint16", 1, holding(24),
             { { "scaling", QJsonObject{ { "rawLow", 0 }, { "rawHigh", 100 }, { "engLow", 200 }, { "engHigh", 700 } } } }),
     };
+    if (m_silent) {
+        connections.append(patientConnection(3, m_silent->serverPort()));
+        tags.append(tag(Unanswered, "Unanswered", "bit", 3, coil(0)));
+    }
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", connections } } },
                         { "tags", QJsonObject{ { "records", tags } } } };
 }
@@ -213,6 +230,14 @@ bool ItemTestBed::start(bool recordingService)
         m_error = m_server.errorString();
         return false;
     }
+    if (m_unansweredLink) {
+        // Takes the connection and reads nothing: no request is ever answered.
+        m_silent = std::make_unique<QTcpServer>();
+        if (!m_silent->listen(QHostAddress::LocalHost)) {
+            m_error = m_silent->errorString();
+            return false;
+        }
+    }
     if (!m_project.write(description())) {
         m_error = QStringLiteral("project not written");
         return false;
@@ -228,6 +253,8 @@ bool ItemTestBed::start(bool recordingService)
     QList<int> tagIds;
     for (int id = I16; id <= LastTag; ++id)
         tagIds.append(id);
+    if (m_silent)
+        tagIds.append(Unanswered);
     if (recordingService) {
         m_recorder = RecordingService::install(m_project.path(), &m_window, &m_alarms, tagIds);
     } else {
@@ -261,6 +288,13 @@ bool ItemTestBed::start(bool recordingService)
     QApplication::setActiveWindow(m_view);
     if (!QTest::qWaitForWindowActive(m_view)) {
         m_error = QStringLiteral("the view did not become active");
+        return false;
+    }
+    // A press or a read on a link that has not answered yet tests the first
+    // poll's timing, not the item: the bed is ready once the server's preset
+    // word has been read.
+    if (!waitTagValue(Max, 100)) {
+        m_error = QStringLiteral("connection 1 did not answer within %1 ms").arg(WaitMs);
         return false;
     }
     return true;

@@ -20,6 +20,7 @@
 
 class QGraphicsItem;
 class QGraphicsObject;
+class QTcpServer;
 class ScreenScene;
 class ScreenView;
 class TagBindings;
@@ -138,6 +139,7 @@ public:
         Folder = 22,   // holding 200-263: a 128-byte text (a folder's path)
         Scaled = 23,   // holding 24, scaled 0..100 -> 200..700 (a scene coordinate)
         LastTag = Scaled,
+        Unanswered = 24,   // coil 0 on connection 3 (addUnansweredLink): a link that has not answered yet
     };
     static constexpr int WaitMs = 8000;
     // How long a test watches for a write that must not come: long enough
@@ -147,7 +149,12 @@ public:
     ItemTestBed();
     ~ItemTestBed();
 
-    // Starts the server and the service; false (with a message) on failure.
+    // Asks for a third connection, to a controller that takes the
+    // connection and never answers within a test's time: tag Unanswered's
+    // link is then neither live nor lost. Before start().
+    void addUnansweredLink() { m_unansweredLink = true; }
+    // Starts the server and the service and returns once connection 1 has
+    // answered (its tags read): false (with a message) on failure.
     bool start(bool recordingService = false);
     QString error() const { return m_error; }
 
@@ -190,6 +197,8 @@ private:
     ScreenScene *m_scene = nullptr;
     ScreenView *m_view = nullptr;
     bool m_registered = false;
+    bool m_unansweredLink = false;
+    std::unique_ptr<QTcpServer> m_silent;
     QString m_error;
 };
 

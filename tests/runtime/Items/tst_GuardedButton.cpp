@@ -1,7 +1,9 @@
-// A bit button that needs a right, on the item test bed with the real user
-// model: nobody logged on, the press opens the logon dialog, the password is
-// typed there by key events, and that press still writes nothing; the next
-// press writes the coil and its record names the user.
+// The press gate of a bit button on the item test bed. With a right and the
+// real user model: nobody logged on, the press opens the logon dialog, the
+// password is typed there by key events, and that press still writes
+// nothing; the next press writes the coil and its record names the user.
+// On a link that has not answered yet: the press is not refused as if the
+// link were lost (only a failed or switched-off link refuses it).
 
 #include "BitButton.h"
 #include "HMIMetaInfo.h"
@@ -9,6 +11,7 @@
 #include "LogonDialog.h"
 #include "LogonPwdLineEdit.h"
 #include "QSSPushButton.h"
+#include "QSSMessageBox.h"
 #include "ResourceBundle.h"
 #include "ScreenView.h"
 #include "ShortVersionInfo.h"
@@ -22,12 +25,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 class tst_GuardedButton : public QObject
 {
     Q_OBJECT
 
 private slots:
     void logonFromThePressThenWrite();
+    void pressOnALinkNotAnsweredYetPassed();
 };
 
 void tst_GuardedButton::logonFromThePressThenWrite()
@@ -92,6 +98,30 @@ void tst_GuardedButton::logonFromThePressThenWrite()
     UserModel::releaseInstance();
     QSqlDatabase::database().close();
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+void tst_GuardedButton::pressOnALinkNotAnsweredYetPassed()
+{
+    ItemTestBed bed;
+    bed.addUnansweredLink();
+    QVERIFY2(bed.start(true), qPrintable(bed.error()));
+    QVERIFY(!bed.service()->isTagLinkDown(ItemTestBed::Unanswered));
+    auto *item = new BitButton;
+    item->setGeometry(QRectF(0, 0, 120, 50));
+    item->setTagId(ItemTestBed::Unanswered);
+    item->setWriteTagMode(BitButton::Set);
+    item->setAnimated(false);
+    bed.add(item, QPointF(200, 200), 301);
+    QTest::mouseClick(bed.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      bed.viewPoint(item, item->boundingRect().center()));
+    auto *box = qobject_cast<QSSMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY2(!box, qPrintable(box ? box->text() : QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(bed.recorder()->calls.cbegin(), bed.recorder()->calls.cend(),
+                                         [](const RecordingService::Call &call) {
+                                             return call.tagId == ItemTestBed::Unanswered && call.value.toInt() == 1;
+                                         }),
+                             ItemTestBed::WaitMs);
+    QVERIFY(!bed.service()->isTagLinkDown(ItemTestBed::Unanswered));
 }
 
 QTEST_MAIN(tst_GuardedButton)

@@ -375,13 +375,14 @@ void tst_PanelPictures::unavailableMenuEntriesTellWhy()
         if (!available && !unavailable)
             unavailable = button;
     }
-    if (!unavailable)
-        QSKIP("every page this menu offers is built");
     QSignalSpy requested(&menu, &MainPanel::pageRequested);
-    QTest::mouseClick(unavailable, Qt::LeftButton);
-    QTRY_VERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), why);
-    QToolTip::hideText();
+    // Once every page is built there is no entry left to tap for the reason.
+    if (unavailable) {
+        QTest::mouseClick(unavailable, Qt::LeftButton);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), why);
+        QToolTip::hideText();
+    }
     QTest::mouseClick(menu.button("Reboot"), Qt::LeftButton);
     QCOMPARE(requested.count(), 1);
     QCOMPARE(requested.first().first().toInt(), int(SettingsPages::Reboot));

@@ -657,7 +657,7 @@ void tst_DataLogThread::killedMidPassLeavesMatchingRing()
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForReadyRead(15000));   // "writing" once the first pass is done
     QTest::qWait(800);
-    ::kill(pid_t(child.processId()), SIGKILL);
+    child.kill();
     QVERIFY(child.waitForFinished(5000));
     const QString db = localDb();
     QCOMPARE(sqlite(db, "pragma integrity_check"), QStringLiteral("ok"));

@@ -57,7 +57,7 @@ void RetainedPowerCutTest::killedSaverLeavesWholeSave()
         QVERIFY(readLineWithin(child, 10000).startsWith("ready"));
         QVERIFY(readLineWithin(child, 20000).startsWith("saved"));
         QThread::usleep(random.bounded(1000u, 150000u));
-        ::kill(pid_t(child.processId()), SIGKILL);
+        child.kill();
         QVERIFY(child.waitForFinished(5000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 

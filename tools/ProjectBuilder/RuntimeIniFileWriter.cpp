@@ -1,4 +1,4 @@
-#include "RuntimeIniWriter.h"
+#include "RuntimeIniFileWriter.h"
 
 #include "JsonValues.h"
 
@@ -25,7 +25,7 @@ void writeConnectionKeys(const QJsonObject &connections, QSettings &settings)
 
 } // namespace
 
-bool RuntimeIniWriter::write(const QJsonObject &description, const QString &projectFolder, ResourceBundle &,
+bool RuntimeIniFileWriter::write(const QJsonObject &description, const QString &projectFolder, ResourceBundle &,
                              QString *error)
 {
     const QJsonObject raw = description.value(QLatin1String("runtimeIni")).toObject();
