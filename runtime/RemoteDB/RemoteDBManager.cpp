@@ -416,8 +416,12 @@ void RemoteDBManager::slot_controlTagValueChanged()
 
 void RemoteDBManager::slot_start()
 {
+    if (m_property.connectOrder > 0) {
+        slot_controlTagValueChanged();
+        return;
+    }
     readSettingTags();
-    if (m_property.connectOrder > 0 || m_property.connectOrderTagId <= 0)
+    if (m_property.connectOrderTagId <= 0)
         return;
     const int order = orderTagValue();
     if ((order == 1 || order == 2) && !isConnected()) {
@@ -928,8 +932,8 @@ bool RemoteDBManager::answerPage(const RemoteDBPageRequest &request, RemoteDBPag
     if (request.withCount) {
         QSqlQuery count(db);
         count.prepare(countText);
-        count.addBindValue(request.start);
-        count.addBindValue(request.end);
+        count.addBindValue(request.start.toUTC());
+        count.addBindValue(request.end.toUTC());
         if (!count.exec() || !count.next()) {
             error = count.lastError();
         } else {
@@ -940,18 +944,24 @@ bool RemoteDBManager::answerPage(const RemoteDBPageRequest &request, RemoteDBPag
         QSqlQuery page(db);
         page.setForwardOnly(true);
         page.prepare(m_dialect.pageStatement(request.table, request.newestFirst));
-        page.addBindValue(request.start);
-        page.addBindValue(request.end);
+        page.addBindValue(request.start.toUTC());
+        page.addBindValue(request.end.toUTC());
         for (const int bind : m_dialect.pageBinds(qMax(0, request.page), rows))
             page.addBindValue(bind);
         if (page.exec()) {
             const QSqlRecord record = page.record();
             for (int c = 0; c < record.count(); ++c)
                 answer->columns.append(record.fieldName(c));
+            // The rows' times are UTC: the view shows them in the panel's zone.
+            const int time = record.indexOf(QStringLiteral("DateTime"));
             while (page.next()) {
                 QVector<QVariant> row(record.count());
                 for (int c = 0; c < record.count(); ++c)
                     row[c] = page.value(c);
+                if (time >= 0 && row[time].type() == QVariant::DateTime) {
+                    const QDateTime utc = row[time].toDateTime();
+                    row[time] = QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime();
+                }
                 answer->rows.append(std::move(row));
             }
             return true;

@@ -150,6 +150,7 @@ private slots:
     void orderTagAtStart();
     void loginRefusedAskedAgainKindly();
     void pausedServerLosesNoRow();
+    void cutCommitNotWrittenTwice();
     void tls_data();
     void tls();
     void plainLinkElsewhereLogged();
@@ -581,21 +582,59 @@ void tst_RemoteDBLink::pausedServerLosesNoRow()
     const QStringList rows = m_server.sql("select DateTime, Counter from t_cyclic order by Id").split(QLatin1Char('\n'));
     // The 20 s pause and more, one row every 1.25 s.
     QVERIFY2(rows.size() > 15, qPrintable(rows.join(QLatin1Char('|'))));
-    qint64 previous = -1;
+    QDateTime previous;
     for (const QString &line : rows) {
         const QDateTime stamped = utcOf(line.section(QLatin1Char('\t'), 0, 0));
         const qint64 counter = line.section(QLatin1Char('\t'), 1, 1).toLongLong();
-        // Its own time: within 2 s of the value it holds (and the tag is set every 50 ms).
+        // Its own time: within 2 s of the value it holds (the tag follows
+        // the clock from this thread, which a slow query may hold a moment).
         const qint64 lag = epoch.addMSecs(counter).msecsTo(stamped);
         QVERIFY2(qAbs(lag) <= 2000, qPrintable(line));
         // One row each 1.25 s: none missing, none twice.
-        if (previous >= 0) {
-            const qint64 gap = counter - previous;
-            QVERIFY2(gap >= 500 && gap <= scaledMs(2500), qPrintable(QStringLiteral("%1 after %2").arg(line).arg(previous)));
+        if (previous.isValid()) {
+            const qint64 gap = previous.msecsTo(stamped);
+            QVERIFY2(gap >= 900 && gap <= scaledMs(2400),
+                     qPrintable(QStringLiteral("%1 after %2").arg(line, previous.toString(Qt::ISODateWithMs))));
         }
-        previous = counter;
+        previous = stamped;
     }
     m_server.sql("DROP TABLE t_cyclic");
+}
+
+// A commit cut off by the read time-out while the server holds it (another
+// session blocks commits, as a backup does): the server commits once the lock
+// goes, after the panel gave the session up; the panel waits for that
+// session to end, finds its row and does not write it again.
+void tst_RemoteDBLink::cutCommitNotWrittenTwice()
+{
+    QVERIFY(!m_server.sql("DROP TABLE IF EXISTS t_rows; CREATE TABLE t_rows(Id int unsigned primary key "
+                          "auto_increment, DateTime datetime, Counter int, Ramp_value double, Name varchar(20));\n"
+                          "DELIMITER //\nCREATE TRIGGER t_rows_slow BEFORE INSERT ON t_rows FOR EACH ROW "
+                          "IF NEW.Counter = 300 THEN DO SLEEP(3); END IF//\nDELIMITER ;")
+                 .isNull());
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    setTag(Counter, 300);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    // The trigger runs as its definer: the sleep is found by its state.
+    const QString inserting = QStringLiteral("select count(*) from information_schema.processlist "
+                                             "where state = 'User sleep' and info like 'DO SLEEP%'");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql(inserting), QStringLiteral("1"), WaitMs);
+    // Taken as the insert ends: the commit waits past the panel's 10 s.
+    QProcess lock;
+    m_server.startSql(lock, QStringLiteral("BACKUP STAGE START; BACKUP STAGE BLOCK_COMMIT; SELECT SLEEP(16); "
+                                           "BACKUP STAGE END"));
+    QVERIFY(lock.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, scaledMs(40000));
+    QVERIFY(lock.waitForFinished(scaledMs(60000)));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
+    setTag(Counter, 301);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows where Counter = 301"), QStringLiteral("1"),
+                              WaitMs);
+    QCOMPARE(m_server.sql("select count(*) from t_rows where Counter = 300"), QStringLiteral("1"));
+    m_window.reset();
+    m_server.sql("DROP TABLE t_rows");
 }
 
 void tst_RemoteDBLink::tls_data()
