@@ -610,8 +610,9 @@ void tst_RemoteDBLink::cutCommitNotWrittenTwice()
     QVERIFY(!m_server.sql("DROP TABLE IF EXISTS t_rows; CREATE TABLE t_rows(Id int unsigned primary key "
                           "auto_increment, DateTime datetime, Counter int, Ramp_value double, Name varchar(20));\n"
                           "DELIMITER //\nCREATE TRIGGER t_rows_slow BEFORE INSERT ON t_rows FOR EACH ROW "
-                          "IF NEW.Counter = 300 THEN DO SLEEP(3); END IF//\nDELIMITER ;")
+                          "IF NEW.Counter = 300 THEN DO SLEEP(6); END IF//\nDELIMITER ;")
                  .isNull());
+    const MessageLog messages;
     QVERIFY(open(serverOn(1, m_server.port())));
     QVERIFY(connectLink());
     setTag(Counter, 300);
@@ -622,12 +623,14 @@ void tst_RemoteDBLink::cutCommitNotWrittenTwice()
     QTRY_COMPARE_WITH_TIMEOUT(m_server.sql(inserting), QStringLiteral("1"), WaitMs);
     // Taken as the insert ends: the commit waits past the panel's 10 s.
     QProcess lock;
-    m_server.startSql(lock, QStringLiteral("BACKUP STAGE START; BACKUP STAGE BLOCK_COMMIT; SELECT SLEEP(16); "
+    m_server.startSql(lock, QStringLiteral("BACKUP STAGE START; BACKUP STAGE BLOCK_COMMIT; SELECT SLEEP(25); "
                                            "BACKUP STAGE END"));
     QVERIFY(lock.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, scaledMs(40000));
+    // The link is lost and opened again at once: its log tells.
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtDebugMsg, QStringLiteral("link lost")).isEmpty(), scaledMs(40000));
     QVERIFY(lock.waitForFinished(scaledMs(60000)));
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtDebugMsg, QStringLiteral("the cut commit")).isEmpty(), WaitMs);
     setTag(Counter, 301);
     m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
     QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows where Counter = 301"), QStringLiteral("1"),
