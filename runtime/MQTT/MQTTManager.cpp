@@ -405,9 +405,10 @@ bool MQTTManager::takeValue(int tagId, const QVariant &value, const QString &top
     if (!m_refusedTags.contains(tagId)) {
         m_refusedTags.insert(tagId);
         HMIService *service = HMIService::getHMIService();
-        PANEL_DEBUG << "MQTT: value" << TagValueConverter::valueText(value).left(64) << "from" << topic
-                    << "refused by tag" << tagId << (service ? service->tagNodeName(tagId) : QString()) << ":"
-                    << (refusal ? refusal : "beyond its range or limits, or its write failed");
+        // A warning: the runtime's default log level keeps it.
+        PANEL_WARNING << "MQTT: value" << TagValueConverter::valueText(value).left(64) << "from" << topic
+                      << "refused by tag" << tagId << (service ? service->tagNodeName(tagId) : QString()) << ":"
+                      << (refusal ? refusal : "beyond its range or limits, or its write failed");
     }
     return false;
 }

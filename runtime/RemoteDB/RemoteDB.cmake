@@ -4,6 +4,8 @@ list(APPEND PANEL_RUNTIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBDialect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBOutbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBPacer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RemoteDBRowMaker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBTask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBThread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoteDBTlsCheck.cpp

@@ -143,6 +143,20 @@ QString RemoteDBDialect::insertStatement(const QString &database, const QString 
     return QStringLiteral("INSERT INTO %1 (%2) values( %3 )").arg(qualified, columns, values);
 }
 
+QString RemoteDBDialect::sessionAliveStatement() const
+{
+    return m_kind == MySql ? QStringLiteral("select count(*) from information_schema.processlist where id = ?")
+                           : QStringLiteral("select count(*) from sys.dm_exec_sessions where session_id = ?");
+}
+
+QString RemoteDBDialect::rowWithIdStatement(const QString &database, const QString &table) const
+{
+    const QString qualified = qualifiedTable(database, table);
+    if (qualified.isEmpty())
+        return QString();
+    return QStringLiteral("select count(*) from %1 where %2 = ?").arg(qualified, escapeIdentifier(QStringLiteral("Id")));
+}
+
 QString RemoteDBDialect::countStatement(const QString &table) const
 {
     const QString t = escapeIdentifier(table);

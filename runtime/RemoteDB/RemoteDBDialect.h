@@ -12,8 +12,8 @@ struct RemoteDBWriteItem;
 // Names (database, table, column) reach a statement only checked and quoted:
 // letters, digits, "_", "$" and "-", at most 64 characters; anything else is
 // refused (an empty result). Values never reach a statement text: they are
-// bound ("?"), the row's time too, as COALESCE(?, <server clock>) so that a
-// NULL takes the server's clock.
+// bound ("?"), the row's time too, as COALESCE(?, <server clock>); the link
+// binds every row's own time.
 class RemoteDBDialect
 {
 public:
@@ -43,10 +43,16 @@ public:
     // Empty for MySQL, whose CREATE statement checks by itself.
     QString tableExistsStatement() const;
     QString tableObjectName(const QString &database, const QString &table) const;
-    // The prepared insert of one row: binds the time (NULL: the server's
-    // clock), then each item's value; empty when a name is refused.
+    // The prepared insert of one row: binds the time, then each item's
+    // value; empty when a name is refused.
     QString insertStatement(const QString &database, const QString &table,
                             const QList<RemoteDBWriteItem> &items) const;
+
+    // Whether a commit cut off went through: the count of the server's
+    // sessions of an id (binds the id), and of a table's rows of an Id
+    // (binds the Id); empty when a name is refused.
+    QString sessionAliveStatement() const;
+    QString rowWithIdStatement(const QString &database, const QString &table) const;
 
     // The remote view's statements on a table whose name the server listed:
     // the count binds start and end; the page binds start, end, then the

@@ -2,6 +2,7 @@
 
 #include "HMICustomService.h"
 #include "HMIMetaInfo.h"
+#include "AlarmManager.h"
 #include "HMIService.h"
 #include "PanelDebug.h"
 #include "RemoteDBTlsCheck.h"
@@ -18,6 +19,8 @@
 namespace remotedbmanager {
 
 const char *const kRemoteDBDisconnected = "Warning: Reomte database is disconnected!";
+// A row the table refused for itself was set aside.
+constexpr int kRowSetAside = 100029;
 // The client library's number for a TLS connection that failed.
 constexpr int kTlsFailed = 2026;
 
@@ -70,6 +73,32 @@ RemoteDBManager::RemoteDBManager(QObject *parent)
     m_clock.start();
     initDBServer();
     initDBRecord();
+    m_rowMaker.setTasks(m_writeTasks);
+}
+
+QList<int> RemoteDBManager::readTagIds() const
+{
+    const RemoteDBServerProperty &p = m_property;
+    QList<int> ids{ p.connectOrderTagId };
+    using X = ServerPropertyXml;
+    const std::pair<int, int> settings[] = { { p.ipValueMode, p.ipTagId }, { p.portValueMode, p.portTagId },
+                                             { p.dbNameValueMode, p.dbNameTagId },
+                                             { p.usernameValueMode, p.usernameTagId },
+                                             { p.passwordValueMode, p.passwordTagId } };
+    for (const auto &setting : settings) {
+        if (setting.first == X::kTagValueMode)
+            ids.append(setting.second);
+    }
+    for (const RemoteDBTask &task : m_writeTasks) {
+        for (const RemoteDBTaskTag &tag : task.tags())
+            ids.append(tag.tagId);
+    }
+    QList<int> unique;
+    for (const int id : qAsConst(ids)) {
+        if (id > 0 && !unique.contains(id))
+            unique.append(id);
+    }
+    return unique;
 }
 
 RemoteDBManager::~RemoteDBManager()
@@ -149,7 +178,7 @@ bool RemoteDBManager::createDBConnection()
     if (!QSqlDatabase::contains(m_connectionName))
         QSqlDatabase::addDatabase(m_dialect.driverName(), m_connectionName);
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    m_wanted = true;
+    setWanted(true);
     if (m_dialect.kind() == RemoteDBDialect::MySql) {
         // TLS with the server's certificate checked against the project's CA,
         // when the project brings one; a CA path the option text cannot carry
@@ -185,6 +214,7 @@ bool RemoteDBManager::createDBConnection()
     if (!open)
         return openFailed(db.lastError(), db.lastError().text());
     m_loginBackoff.reset();
+    m_session = sessionId();
     writeTag(m_property.statusTagId, 1);
     writeTag(m_property.errorTagId, 0);
     m_errorShown = false;
@@ -379,8 +409,34 @@ void RemoteDBManager::slot_controlTagValueChanged()
         closeDBConnection(false);
         createDBConnection();
     } else if (order == 0) {
-        m_wanted = false;
+        setWanted(false);
         closeDBConnection(true);
+    }
+}
+
+void RemoteDBManager::slot_start()
+{
+    if (m_property.connectOrder > 0) {
+        slot_controlTagValueChanged();
+        return;
+    }
+    readSettingTags();
+    if (m_property.connectOrderTagId <= 0)
+        return;
+    const int order = orderTagValue();
+    if ((order == 1 || order == 2) && !isConnected()) {
+        PANEL_DEBUG << linkName() << ": the order tag reads" << order << "at the start, the link opens";
+        createDBConnection();
+    }
+}
+
+void RemoteDBManager::setWanted(bool wanted)
+{
+    m_wanted = wanted;
+    m_rowMaker.setWanted(wanted);
+    if (!wanted) {
+        // A link closed by order keeps no rows.
+        m_rowMaker.take();
     }
 }
 
@@ -396,37 +452,15 @@ void RemoteDBManager::slot_readTask(int id)
 
 void RemoteDBManager::slot_timeout()
 {
-    noteLateTick();
     checkConnection();
+    takeMadeRows();
     retryHeldTasks();
-    for (RemoteDBTask &task : m_writeTasks) {
-        if (task.advance(kTickMs))
-            writeDBRecord(task.id());
-    }
     for (RemoteDBTask &task : m_readTasks) {
         if (task.advance(kTickMs))
             readDBRecord(task.id());
     }
     if (isConnected())
         flushOutbox();
-}
-
-void RemoteDBManager::noteLateTick()
-{
-    const qint64 now = m_clock.elapsed();
-    const qint64 gap = m_lastTickMs < 0 ? kTickMs : now - m_lastTickMs;
-    m_lastTickMs = now;
-    if (gap < 4 * kTickMs)
-        return;
-    // The tick counts 250 ms whatever the wait: the cycles that passed meanwhile made no row.
-    for (const RemoteDBTask &task : qAsConst(m_writeTasks)) {
-        if (task.runMode() != RemoteDBTask::kCyclicMode)
-            continue;
-        const qint64 missed = (gap - kTickMs) / (qint64(task.cycle()) * 1000 + kTickMs);
-        if (missed > 0)
-            PANEL_WARNING << linkName() << ": task" << task.id() << "made" << missed
-                          << "rows fewer, its thread waited" << gap << "ms on the server";
-    }
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -472,57 +506,47 @@ void RemoteDBManager::ensureTable(WriteStatements &statements, const RemoteDBTas
         PANEL_DEBUG << "writeDBRecord" << query.lastError().text() << statements.create;
 }
 
-bool RemoteDBManager::makeRow(int id)
+bool RemoteDBManager::takeMadeRows()
 {
-    const auto task = m_writeTasks.constFind(id);
-    if (task == m_writeTasks.constEnd())
+    std::vector<RemoteDBRow> rows = m_rowMaker.take();
+    if (rows.empty())
         return false;
-    const bool open = isConnected();
-    if (!open && !m_wanted) {
-        PANEL_DEBUG << kRemoteDBDisconnected;
-        return false;
-    }
-    RemoteDBRow row;
-    row.taskId = id;
-    row.madeAt = UtilsHelper::getCurrentDateTime();
-    // Made while the link is away: the row keeps its time.
-    row.waited = !open;
-    row.values.reserve(task->tags().size());
-    for (const RemoteDBTaskTag &tag : task->tags())
-        row.values.append(linkTagValue(tag.tagId));
-    if (!open && m_outbox.isEmpty())
+    if (!isConnected() && m_outbox.isEmpty())
         PANEL_DEBUG << kRemoteDBDisconnected << "rows wait for" << linkName();
-    if (m_outbox.append(std::move(row)) && m_outbox.dropped() % 1000 == 1)
-        PANEL_DEBUG << "remote database outbox full:" << m_outbox.dropped() << "rows dropped so far";
-    return open;
+    for (RemoteDBRow &row : rows) {
+        if (m_outbox.append(std::move(row)) && m_outbox.dropped() % 1000 == 1)
+            PANEL_WARNING << "remote database outbox full:" << m_outbox.dropped() << "rows dropped so far";
+        // The outbox bounds the rows that wait for the link: a burst
+        // while it is up is written batch by batch, never dropped.
+        if (m_outbox.size() >= RemoteDBOutbox::kBatch && isConnected())
+            flushOutbox();
+    }
+    return true;
 }
 
 void RemoteDBManager::writeDBRecord(int id)
 {
-    if (makeRow(id))
+    m_rowMaker.make(id);
+    if (takeMadeRows() && isConnected())
         flushOutbox();
 }
 
 void RemoteDBManager::runRequests(const std::vector<std::pair<int, bool>> &requests)
 {
+    // The writes' rows were made at their requests: they go before any read
+    // that follows them.
     bool rows = false;
     for (const auto &request : requests) {
         if (request.second) {
-            rows = makeRow(request.first) || rows;
-            // The outbox bounds the rows that wait for the link: a burst
-            // while it is up is written batch by batch, never dropped.
-            if (rows && m_outbox.size() >= RemoteDBOutbox::kBatch) {
-                flushOutbox();
-                rows = false;
-            }
+            rows = takeMadeRows() || rows;
             continue;
         }
-        if (rows)
+        if (rows && isConnected())
             flushOutbox();
         rows = false;
         readDBRecord(request.first);
     }
-    if (rows)
+    if (rows && isConnected())
         flushOutbox();
 }
 
@@ -544,12 +568,15 @@ bool RemoteDBManager::execRow(RemoteDBRow &row, QSqlError *error)
         }
     }
     QSqlQuery &query = *statements->query;
-    // NULL takes the server's clock; a row that waited keeps the panel's time.
-    query.bindValue(0, row.waited ? QVariant(row.madeAt) : QVariant(QVariant::DateTime));
+    // The time the row came due, in UTC: a row that waited keeps it, and a
+    // change of the panel's zone moves no row.
+    query.bindValue(0, row.madeAt.toUTC());
     for (int i = 0; i < row.values.size(); ++i)
         query.bindValue(i + 1, row.values.at(i));
-    if (query.exec())
+    if (query.exec()) {
+        row.insertedId = query.lastInsertId().toLongLong();
         return true;
+    }
     *error = query.lastError();
     return false;
 }
@@ -577,10 +604,65 @@ bool RemoteDBManager::writeBatch(const std::vector<int> &batch, QSqlError *error
     if (db.commit())
         return true;
     *error = db.lastError();
+    if (isLinkError(*error)) {
+        // The server may have committed before the link went: known only
+        // once its session is over.
+        m_outbox.markInDoubt(batch);
+        m_doubtSession = m_session;
+    }
     return false;
 }
 
-// Row by row after a batch failed: a row its table refuses holds its task,
+QString RemoteDBManager::sessionId()
+{
+    if (m_dialect.kind() != RemoteDBDialect::MySql)
+        return QString();
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    return query.exec(QStringLiteral("select CONNECTION_ID()")) && query.next() ? query.value(0).toString() : QString();
+}
+
+bool RemoteDBManager::settleDoubt()
+{
+    if (!m_outbox.hasDoubt())
+        return true;
+    const int i = m_outbox.firstInDoubtWithId();
+    // Without the server's Id (a table without one, SQL Server) the rows
+    // are written again: at least once.
+    if (i < 0 || m_doubtSession.isEmpty()) {
+        PANEL_WARNING << linkName() << ": a commit was cut off, its rows are written again";
+        m_outbox.settleDoubt(false);
+        return true;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QSqlQuery alive(db);
+    alive.prepare(m_dialect.sessionAliveStatement());
+    alive.addBindValue(m_doubtSession);
+    QSqlQuery held(db);
+    const RemoteDBRow &row = m_outbox.at(i);
+    held.prepare(m_dialect.rowWithIdStatement(m_database, m_writeTasks.value(row.taskId).text()));
+    held.addBindValue(row.insertedId);
+    if (!alive.exec() || !alive.next() || !held.exec() || !held.next()) {
+        const QSqlError error = alive.lastError().isValid() ? alive.lastError() : held.lastError();
+        if (isLinkError(error) || !probe()) {
+            linkLost(error.nativeErrorCode().toInt());
+            return false;
+        }
+        PANEL_WARNING << linkName() << ": a commit was cut off, its rows are written again:" << error.text();
+        m_outbox.settleDoubt(false);
+        return true;
+    }
+    // The cut session still runs at the server: its commit may come yet.
+    if (alive.value(0).toInt() > 0)
+        return false;
+    const bool committed = held.value(0).toInt() > 0;
+    PANEL_DEBUG << linkName() << ": the cut commit" << (committed ? "went through" : "did not go through");
+    m_outbox.settleDoubt(committed);
+    m_doubtSession.clear();
+    return true;
+}
+
+// Row by row after a batch failed, each in a transaction of its own: a row
+// refused for itself is set aside, a row its table refuses holds its task,
 // the others are written.
 bool RemoteDBManager::writeRowsOneByOne(int count)
 {
@@ -588,21 +670,74 @@ bool RemoteDBManager::writeRowsOneByOne(int count)
         const int i = m_outbox.firstReady();
         if (i < 0)
             break;
-        RemoteDBRow &row = m_outbox.at(i);
         QSqlError error;
-        if (execRow(row, &error)) {
+        if (writeBatch({ i }, &error)) {
             m_outbox.remove({ i });
             statementRan();
             continue;
         }
         if (isLinkError(error) || !probe()) {
-            m_outbox.markAllWaited();
             linkLost(error.nativeErrorCode().toInt());
             return false;
         }
-        holdTask(row.taskId, error);
+        if (isRowError(error))
+            setAside(i, error);
+        else
+            holdTask(m_outbox.at(i).taskId, error);
     }
     return true;
+}
+
+bool RemoteDBManager::isRowError(const QSqlError &error) const
+{
+    if (m_dialect.kind() != RemoteDBDialect::MySql) {
+        // ODBC states: a constraint, a value too long, out of range, not a
+        // number or a date, a trigger's RAISERROR.
+        const QString text = error.text();
+        for (const char *state : { "23000", "22001", "22003", "22007", "22008", "22018" }) {
+            if (text.contains(QLatin1String(state)))
+                return true;
+        }
+        return error.nativeErrorCode().toInt() == 50000;
+    }
+    switch (error.nativeErrorCode().toInt()) {
+    case 1048:   // a column that takes no NULL
+    case 1062:   // a duplicate key
+    case 1264:   // out of range
+    case 1265:   // data cut
+    case 1292:   // a date or number it cannot read
+    case 1366:   // a value the column's type cannot hold
+    case 1406:   // too long
+    case 1451:
+    case 1452:   // a foreign key
+    case 1644:   // a trigger's SIGNAL
+    case 3819:
+    case 4025:   // a CHECK constraint
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The row goes, kept in the log with the server's words; the rows behind it
+// go on.
+void RemoteDBManager::setAside(int index, const QSqlError &error)
+{
+    const RemoteDBRow &row = m_outbox.at(index);
+    const QString table = m_writeTasks.value(row.taskId).text();
+    const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    QStringList values;
+    for (const QVariant &value : row.values)
+        values << value.toString();
+    PANEL_WARNING << linkName() << ": table" << table << "refused the row of task" << row.taskId << "due at"
+                  << row.madeAt.toUTC().toString(Qt::ISODateWithMs) << "(" << values.join(QStringLiteral(", "))
+                  << "), set aside:" << words << "err:" << error.nativeErrorCode();
+    QString detail = QStringLiteral("%1: table %2: %3").arg(linkName(), table, words.simplified().left(200));
+    detail.replace(QStringLiteral("__#"), QStringLiteral("_#"));
+    AlarmManager::addSystemAlarm(kRowSetAside, linkName(), QStringLiteral("__#ARG#__") + detail
+                                                                + QStringLiteral("__#ERROR#__") + error.nativeErrorCode());
+    m_outbox.remove({ index });
+    showError(int(error.type()));
 }
 
 void RemoteDBManager::holdTask(int taskId, const QSqlError &error)
@@ -616,16 +751,19 @@ void RemoteDBManager::holdTask(int taskId, const QSqlError &error)
     const QString table = m_writeTasks.value(taskId).text();
     const QString words = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     if (first) {
-        PANEL_DEBUG << "writeDBRecord: table" << table << "refuses the rows of task" << taskId << ":" << error.text()
-                    << "- kept:" << m_outbox.countOf(taskId) << "rows, tried again in" << pauseMs / 1000.0 << "s";
+        PANEL_WARNING << "writeDBRecord: table" << table << "refuses the rows of task" << taskId << ":" << error.text()
+                      << "- kept:" << m_outbox.countOf(taskId) << "rows, tried again in" << pauseMs / 1000.0 << "s";
     }
     m_linkAlarm.down(linkName(), error.nativeErrorCode().toInt(), QStringLiteral("table %1: %2").arg(table, words));
 }
 
 // The oldest row of each held task whose pause is over goes alone: taken,
-// the task's rows flow again; refused, the pause grows.
+// the task's rows flow again; refused for itself, it is set aside and the
+// next is tried at once; refused by the table, the pause grows.
 void RemoteDBManager::retryHeldTasks()
 {
+    if (m_held.empty() || !isConnected() || !settleDoubt())
+        return;
     for (auto it = m_held.begin(); it != m_held.end() && isConnected();) {
         const int taskId = it->first;
         const int i = m_outbox.firstOf(taskId);
@@ -640,18 +778,22 @@ void RemoteDBManager::retryHeldTasks()
             continue;
         }
         QSqlError error;
-        if (!execRow(m_outbox.at(i), &error)) {
+        if (!writeBatch({ i }, &error)) {
             if (isLinkError(error) || !probe()) {
-                m_outbox.markAllWaited();
                 linkLost(error.nativeErrorCode().toInt());
                 return;
             }
-            it->second.dueMs = m_clock.elapsed() + it->second.backoff.nextDelayMs();
-            showError(int(error.type()));
-            ++it;
-            continue;
+            if (isRowError(error)) {
+                setAside(i, error);
+            } else {
+                it->second.dueMs = m_clock.elapsed() + it->second.backoff.nextDelayMs();
+                showError(int(error.type()));
+                ++it;
+                continue;
+            }
+        } else {
+            m_outbox.remove({ i });
         }
-        m_outbox.remove({ i });
         m_outbox.release(taskId);
         PANEL_DEBUG << "writeDBRecord: table" << m_writeTasks.value(taskId).text() << "takes the rows of task" << taskId
                     << "again," << m_outbox.countOf(taskId) << "waiting";
@@ -679,7 +821,7 @@ void RemoteDBManager::showError(int value)
 
 void RemoteDBManager::flushOutbox()
 {
-    while (isConnected()) {
+    while (isConnected() && settleDoubt()) {
         const std::vector<int> batch = m_outbox.nextBatch();
         if (batch.empty())
             return;
@@ -690,7 +832,6 @@ void RemoteDBManager::flushOutbox()
             continue;
         }
         // The batch stays whole until it is known why it failed.
-        m_outbox.markWaited(batch);
         if (isLinkError(error) || !probe()) {
             linkLost(error.nativeErrorCode().toInt());
             return;
@@ -791,8 +932,8 @@ bool RemoteDBManager::answerPage(const RemoteDBPageRequest &request, RemoteDBPag
     if (request.withCount) {
         QSqlQuery count(db);
         count.prepare(countText);
-        count.addBindValue(request.start);
-        count.addBindValue(request.end);
+        count.addBindValue(request.start.toUTC());
+        count.addBindValue(request.end.toUTC());
         if (!count.exec() || !count.next()) {
             error = count.lastError();
         } else {
@@ -803,18 +944,24 @@ bool RemoteDBManager::answerPage(const RemoteDBPageRequest &request, RemoteDBPag
         QSqlQuery page(db);
         page.setForwardOnly(true);
         page.prepare(m_dialect.pageStatement(request.table, request.newestFirst));
-        page.addBindValue(request.start);
-        page.addBindValue(request.end);
+        page.addBindValue(request.start.toUTC());
+        page.addBindValue(request.end.toUTC());
         for (const int bind : m_dialect.pageBinds(qMax(0, request.page), rows))
             page.addBindValue(bind);
         if (page.exec()) {
             const QSqlRecord record = page.record();
             for (int c = 0; c < record.count(); ++c)
                 answer->columns.append(record.fieldName(c));
+            // The rows' times are UTC: the view shows them in the panel's zone.
+            const int time = record.indexOf(QStringLiteral("DateTime"));
             while (page.next()) {
                 QVector<QVariant> row(record.count());
                 for (int c = 0; c < record.count(); ++c)
                     row[c] = page.value(c);
+                if (time >= 0 && row[time].type() == QVariant::DateTime) {
+                    const QDateTime utc = row[time].toDateTime();
+                    row[time] = QDateTime(utc.date(), utc.time(), Qt::UTC).toLocalTime();
+                }
                 answer->rows.append(std::move(row));
             }
             return true;

@@ -4,6 +4,7 @@
 #include "RemoteDBDialect.h"
 #include "RemoteDBOutbox.h"
 #include "RemoteDBPage.h"
+#include "RemoteDBRowMaker.h"
 #include "RemoteDBTask.h"
 #include "RemoteDBWriteItem.h"
 #include "RemoteLinkAlarm.h"
@@ -41,11 +42,15 @@ class QSqlQuery;
 // asked for is away, the rows of the write tasks wait in the outbox and
 // system alarm 100024 stands; 100025 tells it is back.
 //
-// A table that refuses a task's row (a column missing, a value its type
-// rejects) holds that task: its rows stay in the outbox, 100024 carries
-// the server's words, and the oldest row is tried again after a growing
-// pause until the table takes it. A server that refuses the panel's login
-// is asked again after a growing pause too.
+// Every row keeps the panel's time when it came due (UTC at the server). A
+// row the table refuses for itself (a duplicate key, a value too long or
+// out of range, a trigger's refusal) is set aside: the log keeps it with
+// the server's words, system alarm 100029 tells it, and the rows behind it
+// go on. A table that refuses every row of a task (a column missing, no
+// right) holds that task: its rows stay in the outbox, 100024 carries the
+// server's words, and the oldest row is tried again after a growing pause
+// until the table takes it. A server that refuses the panel's login is
+// asked again after a growing pause too.
 class RemoteDBManager : public QObject
 {
     Q_OBJECT
@@ -79,6 +84,11 @@ public:
     // of the writes are written together, before any read that follows.
     void runRequests(const std::vector<std::pair<int, bool>> &requests);
     const RemoteDBOutbox &outbox() const { return m_outbox; }
+    // Safe from any thread: makes the write tasks' rows when they come due.
+    RemoteDBRowMaker &rowMaker() { return m_rowMaker; }
+    // The tags the link reads whatever screen shows: the order tag, the
+    // settings taken from tags and the write tasks' tags.
+    QList<int> readTagIds() const;
 
 signals:
     void connectStateChange(bool isConnect);
@@ -86,6 +96,9 @@ signals:
 
 public slots:
     void slot_controlTagValueChanged();
+    // In the manager's thread as it starts: an order tag that reads 1 or 2
+    // already opens the link.
+    void slot_start();
     void slot_writeTask(int id);
     void slot_readTask(int id);
     void slot_timeout();
@@ -113,29 +126,34 @@ private:
     void initDBRecord();
     void readSettingTags();
     void checkConnection();
-    // A tick that came late (the thread waited on a hung server): the log
-    // says how many rows of each cyclic write task were not made.
-    void noteLateTick();
+    void setWanted(bool wanted);
     void linkLost(int nativeError);
     bool openFailed(const QSqlError &error, const QString &why);
     bool isLoginRefusal(const QSqlError &error) const;
     bool connectDue() const;
     void logPlainLink();
     bool isLinkError(const QSqlError &error) const;
+    // The server refused this one row (its values), not the table or the link.
+    bool isRowError(const QSqlError &error) const;
     bool probe();
     bool sessionEncrypted();
     QString connectOptions() const;
 
-    // Puts a row of the task's values into the outbox; false when the task
-    // does not exist or the link is not wanted.
-    bool makeRow(int id);
+    // The rows made since the last call go into the outbox; true when any did.
+    bool takeMadeRows();
     WriteStatements *statementsOf(const RemoteDBTask &task);
     void ensureTable(WriteStatements &statements, const RemoteDBTask &task);
     void flushOutbox();
+    // The rows in one transaction; a commit cut off leaves them in doubt.
     bool writeBatch(const std::vector<int> &batch, QSqlError *error);
     bool writeRowsOneByOne(int count);
     bool execRow(RemoteDBRow &row, QSqlError *error);
+    // Rows whose commit was cut off: gone when the server holds them, else
+    // written again; false while that cannot be known yet.
+    bool settleDoubt();
+    QString sessionId();
     void holdTask(int taskId, const QSqlError &error);
+    void setAside(int index, const QSqlError &error);
     void retryHeldTasks();
     // A statement ran: the error tag and the alarm say all is well again
     // when no table refuses rows.
@@ -164,6 +182,11 @@ private:
     bool m_wanted = false;
     bool m_tls = false;
     RemoteDBOutbox m_outbox;
+    RemoteDBRowMaker m_rowMaker;
+    // The server's id of the session open now, and of the one whose commit
+    // was cut off (MySQL).
+    QString m_session;
+    QString m_doubtSession;
     std::map<int, WriteStatements> m_statements;
     std::map<int, HeldTask> m_held;
     RemoteLinkAlarm m_linkAlarm;
@@ -173,7 +196,6 @@ private:
     RemoteLinkBackoff m_loginBackoff;
     qint64 m_connectDueMs = 0;
     QElapsedTimer m_clock;
-    qint64 m_lastTickMs = -1;
     bool m_plainLogged = false;
 };
 

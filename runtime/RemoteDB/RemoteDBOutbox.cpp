@@ -62,16 +62,37 @@ void RemoteDBOutbox::remove(const std::vector<int> &indexes)
     }
 }
 
-void RemoteDBOutbox::markWaited(const std::vector<int> &indexes)
+void RemoteDBOutbox::markInDoubt(const std::vector<int> &indexes)
 {
     for (const int i : indexes) {
         if (i >= 0 && i < size())
-            m_rows[size_t(i)].waited = true;
+            m_rows[size_t(i)].inDoubt = true;
     }
 }
 
-void RemoteDBOutbox::markAllWaited()
+bool RemoteDBOutbox::hasDoubt() const
 {
-    for (RemoteDBRow &row : m_rows)
-        row.waited = true;
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const RemoteDBRow &row) { return row.inDoubt; });
+}
+
+void RemoteDBOutbox::settleDoubt(bool committed)
+{
+    if (committed) {
+        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const RemoteDBRow &row) { return row.inDoubt; }),
+                     m_rows.end());
+        return;
+    }
+    for (RemoteDBRow &row : m_rows) {
+        row.inDoubt = false;
+        row.insertedId = 0;
+    }
+}
+
+int RemoteDBOutbox::firstInDoubtWithId() const
+{
+    for (int i = 0; i < size(); ++i) {
+        if (m_rows[size_t(i)].inDoubt && m_rows[size_t(i)].insertedId > 0)
+            return i;
+    }
+    return -1;
 }

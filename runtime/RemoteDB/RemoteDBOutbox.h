@@ -10,22 +10,24 @@
 #include <vector>
 
 // One row a write task made: its values in the task's column order and the
-// panel's time when it came due. A row written at once takes the server's
-// clock (as the rows of a link that never fails); a row that had to wait
-// keeps the time it was made.
+// panel's time when it came due, which the row keeps however long it waits.
+// `inDoubt`: the row's transaction was cut off at its commit, and the server
+// may hold it; `insertedId` is the Id the server gave it then (0: none).
 struct RemoteDBRow
 {
     int taskId = -1;
     QDateTime madeAt;
-    bool waited = false;
+    bool inDoubt = false;
     QVector<QVariant> values;
+    qint64 insertedId = 0;
 };
 
 // The rows of the write tasks on their way to the server, oldest first:
 // written in order, in transactions of at most kBatch rows, and taken out
-// only once their transaction committed, so that a row cut off by a lost
-// link is written again (at least once). While the server is away the rows
-// wait; past kCapacity the oldest is dropped and counted.
+// only once their transaction committed. Rows whose commit was cut off are
+// in doubt until the server tells whether it holds them: then they are
+// taken out, or written again. While the server is away the rows wait;
+// past kCapacity the oldest is dropped and counted.
 //
 // A task whose table refuses its rows is held: its rows stay, in order,
 // and the batches pass them by until the task is released.
@@ -54,9 +56,14 @@ public:
     int countOf(int taskId) const;
     // Takes out the rows at these indexes (ascending).
     void remove(const std::vector<int> &indexes);
-    // These rows count as rows that waited (their batch was cut).
-    void markWaited(const std::vector<int> &indexes);
-    void markAllWaited();
+    // The rows at these indexes went with a commit that was cut off.
+    void markInDoubt(const std::vector<int> &indexes);
+    bool hasDoubt() const;
+    // The server holds the rows in doubt (true: they go) or not (they are
+    // written again).
+    void settleDoubt(bool committed);
+    // A row in doubt that got an Id from the server; -1: none.
+    int firstInDoubtWithId() const;
 
     void hold(int taskId) { m_held.insert(taskId); }
     void release(int taskId) { m_held.remove(taskId); }

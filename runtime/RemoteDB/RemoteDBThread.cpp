@@ -1,6 +1,7 @@
 #include "RemoteDBThread.h"
 
 #include "RemoteDBManager.h"
+#include "RemoteDBPacer.h"
 
 #include <QTimer>
 
@@ -9,12 +10,14 @@
 RemoteDBThread::RemoteDBThread(RemoteDBManager *manager, QObject *parent)
     : QThread(parent)
     , m_manager(manager)
+    , m_pacer(manager ? new RemoteDBPacer(&manager->rowMaker(), this) : nullptr)
 {
 }
 
 void RemoteDBThread::writeTask(int id)
 {
-    queueRequest(id, true);
+    if (m_manager && m_manager->rowMaker().make(id))
+        queueRequest(id, true);
 }
 
 void RemoteDBThread::readTask(int id)
@@ -56,7 +59,10 @@ void RemoteDBThread::run()
     const auto timer = std::make_unique<QTimer>();
     connect(timer.get(), &QTimer::timeout, m_manager, &RemoteDBManager::slot_timeout, Qt::DirectConnection);
     timer->start(RemoteDBManager::kTickMs);
+    m_pacer->start(priority());
     exec();
+    m_pacer->quit();
+    m_pacer->wait();
     timer->stop();
     // The connection belongs to this thread: it goes with it.
     m_manager->closeDBConnection(false);

@@ -51,6 +51,10 @@ const Template kTemplates[] = {
     { 100026, QT_TRANSLATE_NOOP("QObject", "System call queue is full: requests refused.") },
     { 100027, QT_TRANSLATE_NOOP("QObject", "Power supply restored, logging resumed.") },
     { 100028, QT_TRANSLATE_NOOP("QObject", "Power-down link not started: retained data is kept in files.") },
+    // A row a remote database table refused for itself (a duplicate key, a
+    // value too long or out of range) was set aside, kept in the log; %1
+    // names the link, the table and the server's words.
+    { 100029, QT_TRANSLATE_NOOP("QObject", "Remote database row set aside: %1.") },
     { 100211, QT_TRANSLATE_NOOP("QObject", "IP address conflict:%1.") },
     { 100212, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Success") },
     { 100213, QT_TRANSLATE_NOOP("QObject", "Fingerprint Device:%1,Port:%2 Connect Fail") },

@@ -81,6 +81,8 @@ void MainWindow::init()
     m_alarmManager->loadAlarmConfig(m_project.alarmConfig);
     m_alarmManager->createAlarmModels(m_project.alarmViewConfig);
     m_alarmManager->setSystemAlarmEnableMap(m_project.alarmEnable);
+    // Before the tag service: the link's tags are read whatever screen shows.
+    m_remoteDBManager = new RemoteDBManager;
     HMIService::createHMIService(false, m_projectPath, this, m_alarmManager, alwaysActiveTagIds(),
                                  m_project.screenTagIds);
     m_operationRecordThread = new OperationRecordThread(this);
@@ -105,6 +107,12 @@ QList<int> MainWindow::alwaysActiveTagIds() const
     // their controller answers.
     if (HMIMetaInfo::isA40i_iot_DeviceType(HMIMetaInfo::deviceType())) {
         for (int id : IOTTagTable::projectTagIds()) {
+            if (!ids.contains(id))
+                ids.append(id);
+        }
+    }
+    if (m_remoteDBManager) {
+        for (int id : m_remoteDBManager->readTagIds()) {
             if (!ids.contains(id))
                 ids.append(id);
         }
@@ -259,13 +267,15 @@ void MainWindow::createManagers()
         connect(start, SIGNAL(update(QVariant, int, int)), m_mqttManager, SLOT(slot_usingStatusTagChanged()),
                 Qt::QueuedConnection);
 
-    m_remoteDBManager = new RemoteDBManager;
+    if (!m_remoteDBManager)
+        m_remoteDBManager = new RemoteDBManager;
     m_remoteDBThread = new RemoteDBThread(m_remoteDBManager, this);
     m_remoteDBManager->moveToThread(m_remoteDBThread);
     if (TagObj *control = m_remoteDBManager->controlTagId() > 0 ? tagRelay(m_remoteDBManager->controlTagId()) : nullptr)
         connect(control, SIGNAL(update(QVariant, int, int)), m_remoteDBManager, SLOT(slot_controlTagValueChanged()),
                 Qt::QueuedConnection);
     m_remoteDBThread->start(QThread::LowPriority);
+    QMetaObject::invokeMethod(m_remoteDBManager, "slot_start", Qt::QueuedConnection);
 }
 
 void MainWindow::connectScheduler()

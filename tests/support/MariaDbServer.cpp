@@ -179,15 +179,20 @@ QString MariaDbServer::log() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QString MariaDbServer::sql(const QString &statements, const QString &database)
+void MariaDbServer::startSql(QProcess &cli, const QString &statements, const QString &database) const
 {
-    QProcess cli;
     QStringList arguments{ QStringLiteral("--no-defaults"), QStringLiteral("-S"), socketPath(),
                            QStringLiteral("-u"), QStringLiteral("root"), QStringLiteral("-N"), QStringLiteral("-B"),
                            QStringLiteral("-e"), statements };
     if (!database.isEmpty())
         arguments << database;
     cli.start(QStringLiteral("mariadb"), arguments);
+}
+
+QString MariaDbServer::sql(const QString &statements, const QString &database)
+{
+    QProcess cli;
+    startSql(cli, statements, database);
     if (!cli.waitForFinished(scaledMs(60000)) || cli.exitCode() != 0) {
         m_sqlError = QString::fromUtf8(cli.readAllStandardError());
         return QString();

@@ -3,6 +3,7 @@
 
 #include "TiedProcess.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,6 +54,9 @@ public:
     // Runs statements as root through the CLI; the rows of the last one,
     // each row's columns separated by tabs (no header). Null on an error.
     QString sql(const QString &statements, const QString &database = QString(kDatabase));
+    // The same statements in a client that runs on while the test goes on
+    // (a session that holds a lock); the caller waits for it.
+    void startSql(QProcess &cli, const QString &statements, const QString &database = QString(kDatabase)) const;
     // The `mariadb` CLI's last error text.
     QString sqlError() const { return m_sqlError; }
 

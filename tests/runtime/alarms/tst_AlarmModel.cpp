@@ -372,7 +372,7 @@ void tst_AlarmModel::systemTextTable()
         if (*systemAlarmTemplate(id))
             ids << id;
     }
-    QCOMPARE(ids.size(), 34);
+    QCOMPARE(ids.size(), 35);
     QTemporaryDir dir;
     QTranslator translator;
     if (translated) {

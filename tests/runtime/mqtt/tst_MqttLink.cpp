@@ -396,7 +396,7 @@ void tst_MqttLink::valuesTheTagsRefuse()
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(B), 5, WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), refused ? 65544 : 0, WaitMs);
     QCOMPARE(service()->tagValue(tag).toString(), value);
-    const QStringList lines = messages.messages(QtDebugMsg, QStringLiteral("refused by tag"));
+    const QStringList lines = messages.messages(QtWarningMsg, QStringLiteral("refused by tag"));
     QCOMPARE(lines.size(), refused ? 1 : 0);
     if (!refused)
         return;

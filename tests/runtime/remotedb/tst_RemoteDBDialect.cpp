@@ -42,6 +42,8 @@ private slots:
     void odbcText();
     void outboxDropsTheOldest();
     void outboxBatches();
+    void outboxSettlesADoubt_data();
+    void outboxSettlesADoubt();
     void outboxHoldsATask();
     void cyclicTask();
 };
@@ -171,16 +173,16 @@ void tst_RemoteDBDialect::outboxDropsTheOldest()
 {
     RemoteDBOutbox outbox;
     for (int i = 0; i < RemoteDBOutbox::kCapacity; ++i)
-        QVERIFY(!outbox.append(RemoteDBRow{ 1, QDateTime(), true, { i } }));
+        QVERIFY(!outbox.append(RemoteDBRow{ 1, QDateTime(), false, { i } }));
     QCOMPARE(outbox.size(), 10000);
-    QVERIFY(outbox.append(RemoteDBRow{ 1, QDateTime(), true, { 10000 } }));
+    QVERIFY(outbox.append(RemoteDBRow{ 1, QDateTime(), false, { 10000 } }));
     QCOMPARE(outbox.size(), 10000);
     QCOMPARE(outbox.dropped(), qint64(1));
     QCOMPARE(outbox.at(0).values.at(0).toInt(), 1);
     QCOMPARE(outbox.at(outbox.size() - 1).values.at(0).toInt(), 10000);
 }
 
-// At most 500 rows a batch; a cut batch counts as rows that waited.
+// At most 500 rows a batch.
 void tst_RemoteDBDialect::outboxBatches()
 {
     RemoteDBOutbox outbox;
@@ -188,14 +190,42 @@ void tst_RemoteDBDialect::outboxBatches()
         outbox.append(RemoteDBRow{ 1, QDateTime(), false, { i } });
     std::vector<int> batch = outbox.nextBatch();
     QCOMPARE(int(batch.size()), 500);
-    outbox.markWaited(batch);
-    QVERIFY(outbox.at(499).waited);
-    QVERIFY(!outbox.at(500).waited);
     outbox.remove(batch);
     outbox.remove(outbox.nextBatch());
     batch = outbox.nextBatch();
     QCOMPARE(int(batch.size()), 200);
     QCOMPARE(outbox.at(batch.front()).values.at(0).toInt(), 1000);
+}
+
+void tst_RemoteDBDialect::outboxSettlesADoubt_data()
+{
+    QTest::addColumn<bool>("committed");
+    QTest::newRow("the server holds the cut batch: it goes") << true;
+    QTest::newRow("the server rolled it back: written again") << false;
+}
+
+// The rows of a commit cut off are in doubt, with the Ids the server gave
+// them, until the server tells whether it holds them.
+void tst_RemoteDBDialect::outboxSettlesADoubt()
+{
+    QFETCH(bool, committed);
+    RemoteDBOutbox outbox;
+    for (int i = 0; i < 5; ++i)
+        outbox.append(RemoteDBRow{ 1, QDateTime(), false, { i }, 0 });
+    QVERIFY(!outbox.hasDoubt());
+    QCOMPARE(outbox.firstInDoubtWithId(), -1);
+    outbox.at(1).insertedId = 41;
+    outbox.at(2).insertedId = 42;
+    outbox.markInDoubt({ 1, 2 });
+    QVERIFY(outbox.hasDoubt());
+    QCOMPARE(outbox.firstInDoubtWithId(), 1);
+    outbox.settleDoubt(committed);
+    QVERIFY(!outbox.hasDoubt());
+    QList<int> left;
+    for (int i = 0; i < outbox.size(); ++i)
+        left << outbox.at(i).values.at(0).toInt();
+    QCOMPARE(left, committed ? (QList<int>{ 0, 3, 4 }) : (QList<int>{ 0, 1, 2, 3, 4 }));
+    QCOMPARE(outbox.firstInDoubtWithId(), -1);
 }
 
 // The rows of a held task stay, in order, while the others pass them by.

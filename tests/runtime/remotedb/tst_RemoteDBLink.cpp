@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -97,11 +98,21 @@ QJsonObject remoteDB(const QJsonObject &server, bool cyclic = false)
     };
 }
 
-QJsonObject description(const QJsonObject &remote)
+// A DateTime as the server's client prints it, read as UTC.
+QDateTime utcOf(const QString &text)
+{
+    QDateTime time = QDateTime::fromString(text.left(23), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    if (!time.isValid())
+        time = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    time.setTimeSpec(Qt::UTC);
+    return time;
+}
+
+QJsonObject description(const QJsonObject &remote, const QString &order = QStringLiteral("0"))
 {
     const QJsonArray tags{
         internalTag(Counter, "int32", 100), internalTag(Ramp, "float", 102), internalTag(Name, "string", 110),
-        internalTag(Order, "uint16", 130), internalTag(Status, "uint16", 131, "9"),
+        internalTag(Order, "uint16", 130, order), internalTag(Status, "uint16", 131, "9"),
         internalTag(Error, "int32", 132, "9"), internalTag(In1, "int32", 140), internalTag(In2, "int32", 142),
         internalTag(In3, "int32", 144), internalTag(Array, "int32", 150, "0", 3), internalTag(Plain, "int32", 160),
     };
@@ -134,8 +145,12 @@ private slots:
     void outageWithoutLoss();
     void refusedRowsKept_data();
     void refusedRowsKept();
+    void refusedRowSetAside_data();
+    void refusedRowSetAside();
+    void orderTagAtStart();
     void loginRefusedAskedAgainKindly();
-    void hangingServer();
+    void pausedServerLosesNoRow();
+    void cutCommitNotWrittenTwice();
     void tls_data();
     void tls();
     void plainLinkElsewhereLogged();
@@ -143,7 +158,8 @@ private slots:
     void serverDiesWithItsTest();
 
 private:
-    MainWindow *open(const QJsonObject &server, const QString &caFile = QString(), bool cyclic = false);
+    MainWindow *open(const QJsonObject &server, const QString &caFile = QString(), bool cyclic = false,
+                     const QString &order = QStringLiteral("0"));
     HMIService *service() const { return HMIService::getHMIService(); }
     int tagInt(int tagId) const { return service()->tagValue(tagId).toInt(); }
     void setTag(int tagId, const QVariant &value);
@@ -179,11 +195,11 @@ void tst_RemoteDBLink::cleanup()
         QVERIFY(m_server.start());
 }
 
-MainWindow *tst_RemoteDBLink::open(const QJsonObject &server, const QString &caFile, bool cyclic)
+MainWindow *tst_RemoteDBLink::open(const QJsonObject &server, const QString &caFile, bool cyclic, const QString &order)
 {
     m_window.reset();
     m_project = std::make_unique<RuntimeProject>();
-    if (!m_project->write(description(remoteDB(server, cyclic))))
+    if (!m_project->write(description(remoteDB(server, cyclic), order)))
         return nullptr;
     if (!caFile.isEmpty()) {
         QDir().mkpath(m_project->path() + QStringLiteral("/crt"));
@@ -211,7 +227,7 @@ bool tst_RemoteDBLink::connectLink()
 }
 
 // One row: bound values (a quote stays a quote), the column named from the
-// entry, the server's clock when it is written at once.
+// entry, the panel's time in UTC.
 void tst_RemoteDBLink::writesARow()
 {
     QVERIFY(open(serverOn(1, m_server.port())));
@@ -222,20 +238,16 @@ void tst_RemoteDBLink::writesARow()
     setTag(Counter, 7);
     setTag(Ramp, 21.5);
     setTag(Name, QStringLiteral("O'Brien"));
-    // The server's clock stamps the row while it is written: between the
-    // write's start and the row being found (the server runs on this
-    // machine's clock; its stamp has whole seconds). The found time is taken
-    // after the query that found the row, so a slow start of the server's
-    // command-line client under load cannot push a right stamp out.
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    // Stamped between the request and the row being found (whole seconds).
+    const QDateTime before = UtilsHelper::getCurrentDateTime().toUTC().addSecs(-1);
     m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
     const QString query = QStringLiteral("select Counter, Ramp_value, Name, DateTime from t_rows");
     QString found;
     QTRY_VERIFY_WITH_TIMEOUT(!(found = m_server.sql(query)).isEmpty(), WaitMs);
-    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime after = UtilsHelper::getCurrentDateTime().toUTC().addSecs(1);
     const QStringList row = found.split(QLatin1Char('\t'));
     QCOMPARE(row.mid(0, 3), (QStringList{ "7", "21.5", "O'Brien" }));
-    const QDateTime stamped = QDateTime::fromString(row.value(3), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime stamped = utcOf(row.value(3));
     QVERIFY2(stamped.isValid() && stamped >= before && stamped <= after,
              qPrintable(QStringLiteral("%1 written between %2 and %3")
                             .arg(found, before.toString(Qt::ISODate), after.toString(Qt::ISODate))));
@@ -359,7 +371,7 @@ void tst_RemoteDBLink::outageWithoutLoss()
              QStringLiteral("100,101,102"));
     // The panel's time, not the server's at the late insert.
     const QString made = m_server.sql("select DateTime from t_rows where Counter = 100");
-    const QDateTime stamped = QDateTime::fromString(made, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QDateTime stamped = utcOf(made);
     QVERIFY2(qAbs(stamped.secsTo(madeAt)) <= 1, qPrintable(made));
     QCOMPARE(tagInt(Error), 0);
     QCOMPARE(tagInt(Status), 1);
@@ -378,11 +390,12 @@ void tst_RemoteDBLink::refusedRowsKept_data()
         << "CREATE TABLE t_rows(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
            "Ramp_value double)"
         << "Unknown column 'Name'" << "ALTER TABLE t_rows ADD Name varchar(20)" << "6";
-    QTest::newRow("a value its type rejects")
+    QTest::newRow("no right to write")
         << "t_strict" << "6"
         << "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
-           "Name varchar(3))"
-        << "Data too long" << "ALTER TABLE t_strict MODIFY Name varchar(10)" << "1";
+           "Name varchar(20)); CREATE TRIGGER t_strict_shut BEFORE INSERT ON t_strict FOR EACH ROW "
+           "SIGNAL SQLSTATE '42000' SET MESSAGE_TEXT = 'shut', MYSQL_ERRNO = 1142"
+        << "shut" << "DROP TRIGGER t_strict_shut" << "1";
 }
 
 // A table that refuses a task's rows: the alarm with the server's words,
@@ -438,6 +451,76 @@ void tst_RemoteDBLink::refusedRowsKept()
     m_server.sql("DROP TABLE IF EXISTS t_rows; DROP TABLE IF EXISTS t_strict;");
 }
 
+void tst_RemoteDBLink::refusedRowSetAside_data()
+{
+    QTest::addColumn<QString>("make");      // t_strict as the server has it
+    QTest::addColumn<QString>("words");     // of the server, in the log and the alarm
+    QTest::addColumn<QString>("code");
+    QTest::newRow("a duplicate key")
+        << "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
+           "Name varchar(20), UNIQUE (Name)); INSERT INTO t_strict(Counter, Name) VALUES (1, 'abcdef')"
+        << "Duplicate entry" << "1062";
+    QTest::newRow("a value too long")
+        << "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
+           "Name varchar(3))"
+        << "Data too long" << "1406";
+    QTest::newRow("a trigger refusing one row")
+        << "CREATE TABLE t_strict(Id int unsigned primary key auto_increment, DateTime datetime, Counter int, "
+           "Name varchar(20));\nDELIMITER //\nCREATE TRIGGER t_strict_one BEFORE INSERT ON t_strict FOR EACH ROW "
+           "IF NEW.Counter = 101 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'not this one'; END IF//\n"
+           "DELIMITER ;"
+        << "not this one" << "1644";
+}
+
+// A row the table refuses for itself is set aside: the log keeps it with
+// the server's words, 100029 says so, and the rows behind it go on at once.
+void tst_RemoteDBLink::refusedRowSetAside()
+{
+    QFETCH(QString, make);
+    QFETCH(QString, words);
+    QFETCH(QString, code);
+    QVERIFY(!m_server.sql("DROP TABLE IF EXISTS t_strict; " + make).isNull());
+    const MessageLog messages;
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
+    const QStringList names{ "ab", "abcdef", "cd" };
+    for (int i = 0; i < 3; ++i) {
+        setTag(Counter, 100 + i);
+        setTag(Name, names.at(i));
+        m_window->WriteTagValuetoRemoteDB(QStringLiteral("6"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select group_concat(Counter order by Id) from t_strict where Counter >= 100"),
+                              QStringLiteral("100,102"), WaitMs);
+    const QStringList lines = messages.messages(QtWarningMsg, QStringLiteral("set aside"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(words) && lines.first().contains(QStringLiteral("101, abcdef"))
+                 && lines.first().contains(code),
+             qPrintable(lines.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(!alarms.isEmpty(), WaitMs);
+    QCOMPARE(alarms.at(0).at(0).toInt(), 100029);
+    const QString text = composeSystemAlarmText(alarms.at(0).at(2).toString(), 100029);
+    QVERIFY2(text.contains(QStringLiteral("table t_strict")) && text.contains(words), qPrintable(text));
+    // Nothing held: the next row goes at once, the error tag reads 0 again.
+    setTag(Counter, 103);
+    setTag(Name, QStringLiteral("ef"));
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("6"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_strict where Counter = 103"), QStringLiteral("1"), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Error), 0, WaitMs);
+    m_window.reset();
+    m_server.sql("DROP TABLE IF EXISTS t_strict");
+}
+
+// An order tag that reads 1 as the runtime starts opens the link with
+// nothing else done; the link's tags are read whatever screen shows.
+void tst_RemoteDBLink::orderTagAtStart()
+{
+    QVERIFY(open(serverOn(1, m_server.port()), QString(), false, QStringLiteral("1")));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, WaitMs);
+    for (const int tag : { int(Order), int(Counter), int(Ramp), int(Name) })
+        QVERIFY2(m_window->remoteDBManager()->readTagIds().contains(tag), qPrintable(QString::number(tag)));
+}
+
 // A wrong password: the server is asked again after growing pauses (at the
 // link's checks every 5.25 s: at 0, 5, 10, 16 and 26 s, then 47 s), not at
 // every check; one alarm.
@@ -463,30 +546,98 @@ void tst_RemoteDBLink::loginRefusedAskedAgainKindly()
     QCOMPARE(alarms.at(0).at(0).toInt(), 100024);
 }
 
-// A server that stops answering holds the link's thread no longer than its
-// read time-out: the loss is found and the thread goes on ticking. The rows
-// of a cyclic task that came due while it waited are not made: the log
-// says how many.
-void tst_RemoteDBLink::hangingServer()
+// A server that stops answering (paused) holds the link's thread no longer
+// than its read time-out, and costs no row: the cyclic task's rows come
+// due on time meanwhile and all reach the server once it answers, each once
+// (a commit cut off is not written twice), each stamped with the time it
+// came due. The Counter tag follows the clock, so each row's value tells
+// when it was made.
+void tst_RemoteDBLink::pausedServerLosesNoRow()
 {
-    const MessageLog messages;
+    m_server.sql("DROP TABLE IF EXISTS t_cyclic; CREATE TABLE t_cyclic(Id int unsigned primary key auto_increment, "
+                 "DateTime datetime(3), Counter int)");
     QVERIFY(open(serverOn(1, m_server.port()), QString(), true));
+    const QDateTime epoch = UtilsHelper::getCurrentDateTime();
+    const auto clockTag = [&] { service()->setTagValue(Counter, int(epoch.msecsTo(UtilsHelper::getCurrentDateTime())), 0, 0, false, true, 0, false); };
+    QTimer follow;
+    connect(&follow, &QTimer::timeout, this, clockTag);
+    follow.start(50);
     QVERIFY(connectLink());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select count(*) from t_cyclic").toInt() >= 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select count(*) from t_cyclic").toInt() >= 2, WaitMs);
     m_server.pause();
     QElapsedTimer paused;
     paused.start();
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, scaledMs(40000));
     // Up to one probe interval, then at most the 10 s read time-out.
     QVERIFY2(paused.elapsed() <= scaledMs(5250 + 10000 + 3000), qPrintable(QString::number(paused.elapsed())));
+    while (paused.elapsed() < 20000)
+        QTest::qWait(100);
     m_server.resume();
+    const qint64 resumedAt = epoch.msecsTo(UtilsHelper::getCurrentDateTime());
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
-    // Said at the first tick after the wait, which may come after the status.
-    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtWarningMsg, QStringLiteral("rows fewer")).isEmpty(), WaitMs);
-    const QStringList fewer = messages.messages(QtWarningMsg, QStringLiteral("rows fewer"));
-    QVERIFY2(fewer.first().contains(QStringLiteral("task 7")), qPrintable(fewer.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select max(Counter) from t_cyclic").toLongLong() > resumedAt + 3000,
+                             scaledMs(40000));
+    follow.stop();
     m_window.reset();
+    const QStringList rows = m_server.sql("select DateTime, Counter from t_cyclic order by Id").split(QLatin1Char('\n'));
+    // The 20 s pause and more, one row every 1.25 s.
+    QVERIFY2(rows.size() > 15, qPrintable(rows.join(QLatin1Char('|'))));
+    QDateTime previous;
+    for (const QString &line : rows) {
+        const QDateTime stamped = utcOf(line.section(QLatin1Char('\t'), 0, 0));
+        const qint64 counter = line.section(QLatin1Char('\t'), 1, 1).toLongLong();
+        // Its own time: within 2 s of the value it holds (the tag follows
+        // the clock from this thread, which a slow query may hold a moment).
+        const qint64 lag = epoch.addMSecs(counter).msecsTo(stamped);
+        QVERIFY2(qAbs(lag) <= 2000, qPrintable(line));
+        // One row each 1.25 s: none missing, none twice.
+        if (previous.isValid()) {
+            const qint64 gap = previous.msecsTo(stamped);
+            QVERIFY2(gap >= 900 && gap <= scaledMs(2400),
+                     qPrintable(QStringLiteral("%1 after %2").arg(line, previous.toString(Qt::ISODateWithMs))));
+        }
+        previous = stamped;
+    }
     m_server.sql("DROP TABLE t_cyclic");
+}
+
+// A commit cut off by the read time-out while the server holds it (another
+// session blocks commits, as a backup does): the server commits once the lock
+// goes, after the panel gave the session up; the panel waits for that
+// session to end, finds its row and does not write it again.
+void tst_RemoteDBLink::cutCommitNotWrittenTwice()
+{
+    QVERIFY(!m_server.sql("DROP TABLE IF EXISTS t_rows; CREATE TABLE t_rows(Id int unsigned primary key "
+                          "auto_increment, DateTime datetime, Counter int, Ramp_value double, Name varchar(20));\n"
+                          "DELIMITER //\nCREATE TRIGGER t_rows_slow BEFORE INSERT ON t_rows FOR EACH ROW "
+                          "IF NEW.Counter = 300 THEN DO SLEEP(6); END IF//\nDELIMITER ;")
+                 .isNull());
+    const MessageLog messages;
+    QVERIFY(open(serverOn(1, m_server.port())));
+    QVERIFY(connectLink());
+    setTag(Counter, 300);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    // The trigger runs as its definer: the sleep is found by its state.
+    const QString inserting = QStringLiteral("select count(*) from information_schema.processlist "
+                                             "where state = 'User sleep' and info like 'DO SLEEP%'");
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql(inserting), QStringLiteral("1"), WaitMs);
+    // Taken as the insert ends: the commit waits past the panel's 10 s.
+    QProcess lock;
+    m_server.startSql(lock, QStringLiteral("BACKUP STAGE START; BACKUP STAGE BLOCK_COMMIT; SELECT SLEEP(25); "
+                                           "BACKUP STAGE END"));
+    QVERIFY(lock.waitForStarted());
+    // The link is lost and opened again at once: its log tells.
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtDebugMsg, QStringLiteral("link lost")).isEmpty(), scaledMs(40000));
+    QVERIFY(lock.waitForFinished(scaledMs(60000)));
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.messages(QtDebugMsg, QStringLiteral("the cut commit")).isEmpty(), WaitMs);
+    setTag(Counter, 301);
+    m_window->WriteTagValuetoRemoteDB(QStringLiteral("1"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.sql("select count(*) from t_rows where Counter = 301"), QStringLiteral("1"),
+                              WaitMs);
+    QCOMPARE(m_server.sql("select count(*) from t_rows where Counter = 300"), QStringLiteral("1"));
+    m_window.reset();
+    m_server.sql("DROP TABLE t_rows");
 }
 
 void tst_RemoteDBLink::tls_data()
