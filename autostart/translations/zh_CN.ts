@@ -1134,6 +1134,12 @@ Please try again.</source>
 磁盘上的文件可能不完整。
 请重试。</translation>
     </message>
+    <message>
+        <source>No disk is chosen.
+Choose the disk in the list of devices first.</source>
+        <translation>未选择磁盘。
+请先在设备列表中选择磁盘。</translation>
+    </message>
 </context>
 <context>
     <name>InputContext</name>

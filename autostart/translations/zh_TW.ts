@@ -1134,6 +1134,12 @@ Please try again.</source>
 磁碟上的檔案可能不完整。
 請重試。</translation>
     </message>
+    <message>
+        <source>No disk is chosen.
+Choose the disk in the list of devices first.</source>
+        <translation>未選擇磁碟。
+請先在裝置清單中選擇磁碟。</translation>
+    </message>
 </context>
 <context>
     <name>InputContext</name>

@@ -608,7 +608,7 @@ Do you want to replace it?</source>
 <context>
     <name>GCodeEditor</name>
     <message>
-        <location filename="../Items/gcode/GCodeEditor.cpp" line="326"/>
+        <location filename="../Items/gcode/GCodeEditor.cpp" line="424"/>
         <source>The new line number is not less than the following line number, it will be automatically modified!</source>
         <translation>新行号不小于后续行号,将自动修改!</translation>
     </message>
@@ -616,66 +616,66 @@ Do you want to replace it?</source>
 <context>
     <name>GcodeView</name>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="409"/>
-        <location filename="../Items/gcode/GcodeView.cpp" line="591"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="435"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="617"/>
         <source>Open File</source>
         <translation>打开文件</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="410"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="436"/>
         <source>%1 is too large to open: %2 bytes, at most %3.</source>
         <translation>%1过大,无法打开:%2字节,最多%3。</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="444"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="470"/>
         <source>Reload</source>
         <translation>重新加载</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="445"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="471"/>
         <source>%1 was changed by another program.
 Reload it and drop the edits made here?</source>
         <translation>%1已被其他程序修改。
 是否重新加载并放弃此处所做的编辑?</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="479"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="505"/>
         <source>Save successful!</source>
         <translation>保存成功!</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="479"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="505"/>
         <source>Save failed!</source>
         <translation>保存失败!</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="511"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="537"/>
         <source>Save File</source>
         <translation>保存文件</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="525"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="551"/>
         <source>the program</source>
         <translation>该程序</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="584"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="610"/>
         <source>Stay</source>
         <translation>留在此页</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="594"/>
-        <location filename="../Items/gcode/GcodeView.cpp" line="627"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="620"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="653"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="738"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="769"/>
         <source>download</source>
         <translation>下载</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="739"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="770"/>
         <source>DownLoad successful</source>
         <translation>下载成功</translation>
     </message>
@@ -791,32 +791,42 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>HtmlBrowser</name>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="103"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="113"/>
+        <source>No document yet</source>
+        <translation>尚无文档</translation>
+    </message>
+    <message>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="114"/>
+        <source>The document is shown once its name has been read from the controller.</source>
+        <translation>从控制器读取到文档名称后即显示该文档。</translation>
+    </message>
+    <message>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="117"/>
         <source>Document not found</source>
         <translation>未找到文档</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="104"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="118"/>
         <source>%1 does not exist or cannot be read.</source>
         <translation>%1不存在或无法读取。</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="107"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="121"/>
         <source>Document too large</source>
         <translation>文档过大</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="108"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="122"/>
         <source>%1 is larger than %2 MB and is not shown.</source>
         <translation>%1大于%2 MB,不予显示。</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="111"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="125"/>
         <source>Not a document</source>
         <translation>不是文档</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="112"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="126"/>
         <source>%1 is not a document and is not shown. Pages, texts and pictures are shown from the documents folder and from the disks only.</source>
         <translation>%1不是文档,不予显示。仅显示文档文件夹和磁盘中的网页、文本和图片。</translation>
     </message>
@@ -824,7 +834,7 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>HtmlView</name>
     <message>
-        <location filename="../Items/views/HtmlView.cpp" line="93"/>
+        <location filename="../Items/views/HtmlView.cpp" line="94"/>
         <source>Open File</source>
         <translation>打开文件</translation>
     </message>
@@ -832,23 +842,24 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>InputContext</name>
     <message>
-        <location filename="../../softkeypad/EntryKeys.cpp" line="94"/>
+        <location filename="../../softkeypad/EntryKeys.cpp" line="100"/>
         <source>Min:%1 Max:%2</source>
         <translation>最小值:%1 最大值:%2</translation>
     </message>
     <message>
-        <location filename="../../softkeypad/InputContext.cpp" line="768"/>
+        <location filename="../../softkeypad/InputContext.cpp" line="798"/>
         <source>Not accepted: %1</source>
         <translation>不接受:%1</translation>
     </message>
     <message>
+        <location filename="../../softkeypad/InputContext.cpp" line="761"/>
         <source>Enter: write
 Tap again: drop</source>
         <translation>Enter:写入
 再点一次:放弃</translation>
     </message>
     <message>
-        <location filename="../../softkeypad/InputContext.cpp" line="774"/>
+        <location filename="../../softkeypad/InputContext.cpp" line="805"/>
         <source>At most %1 characters</source>
         <translation>最多%1个字符</translation>
     </message>
@@ -1255,22 +1266,22 @@ Tap again: drop</source>
 <context>
     <name>PressGate</name>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="29"/>
+        <location filename="../app/ContextTexts.cpp" line="26"/>
         <source>Information</source>
         <translation>信息</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="30"/>
+        <location filename="../app/ContextTexts.cpp" line="27"/>
         <source>Are you sure to operate?</source>
         <translation>确定要执行此操作吗?</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="31"/>
+        <location filename="../app/ContextTexts.cpp" line="28"/>
         <source>The connection to the controller is down: nothing was written.</source>
         <translation>与控制器的连接已断开:未写入任何值。</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="32"/>
+        <location filename="../app/ContextTexts.cpp" line="29"/>
         <source>The value could not be written to the controller.</source>
         <translation>无法将数值写入控制器。</translation>
     </message>
@@ -1491,37 +1502,42 @@ Tap again: drop</source>
         <translation>掉电保持通道未启动:保持数据保存在文件中。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="54"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="57"/>
+        <source>Remote database row set aside: %1.</source>
+        <translation>远程数据库的一行已被搁置:%1。</translation>
+    </message>
+    <message>
+        <location filename="../alarms/SystemAlarmText.cpp" line="58"/>
         <source>IP address conflict:%1.</source>
         <translation>IP地址冲突:%1。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="55"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="59"/>
         <source>Fingerprint Device:%1,Port:%2 Connect Success</source>
         <translation>指纹设备:%1,端口:%2 连接成功</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="56"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="60"/>
         <source>Fingerprint Device:%1,Port:%2 Connect Fail</source>
         <translation>指纹设备:%1,端口:%2 连接失败</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="57"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="61"/>
         <source>Fingerprint Device Data Check Success!</source>
         <translation>指纹设备数据校验成功!</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="58"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="62"/>
         <source>Fingerprint Device Data Check Error!</source>
         <translation>指纹设备数据校验错误!</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="59"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="63"/>
         <source>Fingerprint Device Clean Success.</source>
         <translation>指纹设备清除成功。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="146"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="150"/>
         <source>err:</source>
         <translation>错误:</translation>
     </message>
@@ -1693,77 +1709,77 @@ Tap again: drop</source>
 <context>
     <name>QPlatformTheme</name>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="10"/>
+        <location filename="../app/ContextTexts.cpp" line="11"/>
         <source>OK</source>
         <translation>确定</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="11"/>
+        <location filename="../app/ContextTexts.cpp" line="12"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="12"/>
+        <location filename="../app/ContextTexts.cpp" line="13"/>
         <source>&amp;Yes</source>
         <translation>是(&amp;Y)</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="13"/>
+        <location filename="../app/ContextTexts.cpp" line="14"/>
         <source>&amp;No</source>
         <translation>否(&amp;N)</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="14"/>
+        <location filename="../app/ContextTexts.cpp" line="15"/>
         <source>Close</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="15"/>
+        <location filename="../app/ContextTexts.cpp" line="16"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="16"/>
+        <location filename="../app/ContextTexts.cpp" line="17"/>
         <source>Apply</source>
         <translation>应用</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="17"/>
+        <location filename="../app/ContextTexts.cpp" line="18"/>
         <source>Discard</source>
         <translation>放弃</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="18"/>
+        <location filename="../app/ContextTexts.cpp" line="19"/>
         <source>Reset</source>
         <translation>重置</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="19"/>
+        <location filename="../app/ContextTexts.cpp" line="20"/>
         <source>Open</source>
         <translation>打开</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="20"/>
+        <location filename="../app/ContextTexts.cpp" line="21"/>
         <source>Retry</source>
         <translation>重试</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="21"/>
+        <location filename="../app/ContextTexts.cpp" line="22"/>
         <source>Ignore</source>
         <translation>忽略</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="22"/>
+        <location filename="../app/ContextTexts.cpp" line="23"/>
         <source>Abort</source>
         <translation>中止</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="23"/>
+        <location filename="../app/ContextTexts.cpp" line="24"/>
         <source>Help</source>
         <translation>帮助</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="24"/>
+        <location filename="../app/ContextTexts.cpp" line="25"/>
         <source>Restore Defaults</source>
         <translation>恢复默认值</translation>
     </message>
@@ -2306,13 +2322,38 @@ Please contact the operator to obtain the APN account.</source>
         <translation>警告</translation>
     </message>
     <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="210"/>
+        <source>The scan request was sent, but the IoT module has not answered for %1 s: it may be off or restarting.</source>
+        <translation>扫描请求已发送,但物联网模块已 %1 秒未应答:它可能已关闭或正在重启。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="215"/>
+        <source>The scan request was sent, but the IoT module has not answered since the panel started: it may be off or missing.</source>
+        <translation>扫描请求已发送,但自面板启动以来物联网模块从未应答:它可能已关闭或不存在。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="219"/>
+        <source>No scan was asked for: this panel has no link to an IoT module.</source>
+        <translation>未请求扫描:本面板没有与物联网模块的连接。</translation>
+    </message>
+    <message>
         <location filename="../Items/iot/SetWiFi.cpp" line="222"/>
-        <location filename="../Items/iot/SetWiFi.cpp" line="251"/>
+        <source>No scan was asked for: the IoT module link refused the request.</source>
+        <translation>未请求扫描:物联网模块连接拒绝了该请求。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="225"/>
+        <source>Wi-Fi scan</source>
+        <translation>Wi-Fi 扫描</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="249"/>
+        <location filename="../Items/iot/SetWiFi.cpp" line="278"/>
         <source>Please input password,password length not less 8 </source>
         <translation>请输入密码,密码长度不少于8位 </translation>
     </message>
     <message>
-        <location filename="../Items/iot/SetWiFi.cpp" line="244"/>
+        <location filename="../Items/iot/SetWiFi.cpp" line="271"/>
         <source>Please input wifi name</source>
         <translation>请输入WiFi名称</translation>
     </message>

@@ -608,7 +608,7 @@ Do you want to replace it?</source>
 <context>
     <name>GCodeEditor</name>
     <message>
-        <location filename="../Items/gcode/GCodeEditor.cpp" line="326"/>
+        <location filename="../Items/gcode/GCodeEditor.cpp" line="424"/>
         <source>The new line number is not less than the following line number, it will be automatically modified!</source>
         <translation>新行號不小於後續行號,將自動修改!</translation>
     </message>
@@ -616,66 +616,66 @@ Do you want to replace it?</source>
 <context>
     <name>GcodeView</name>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="409"/>
-        <location filename="../Items/gcode/GcodeView.cpp" line="591"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="435"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="617"/>
         <source>Open File</source>
         <translation>開啟檔案</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="410"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="436"/>
         <source>%1 is too large to open: %2 bytes, at most %3.</source>
         <translation>%1過大,無法開啟:%2位元組,最多%3。</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="444"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="470"/>
         <source>Reload</source>
         <translation>重新載入</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="445"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="471"/>
         <source>%1 was changed by another program.
 Reload it and drop the edits made here?</source>
         <translation>%1已被其他程式修改。
 是否重新載入並放棄此處所做的編輯?</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="479"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="505"/>
         <source>Save successful!</source>
         <translation>儲存成功!</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="479"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="505"/>
         <source>Save failed!</source>
         <translation>儲存失敗!</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="511"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="537"/>
         <source>Save File</source>
         <translation>儲存檔案</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="525"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="551"/>
         <source>the program</source>
         <translation>該程式</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="584"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="610"/>
         <source>Stay</source>
         <translation>留在此頁</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="594"/>
-        <location filename="../Items/gcode/GcodeView.cpp" line="627"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="620"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="653"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="738"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="769"/>
         <source>download</source>
         <translation>下載</translation>
     </message>
     <message>
-        <location filename="../Items/gcode/GcodeView.cpp" line="739"/>
+        <location filename="../Items/gcode/GcodeView.cpp" line="770"/>
         <source>DownLoad successful</source>
         <translation>下載成功</translation>
     </message>
@@ -791,32 +791,42 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>HtmlBrowser</name>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="103"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="113"/>
+        <source>No document yet</source>
+        <translation>尚無文件</translation>
+    </message>
+    <message>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="114"/>
+        <source>The document is shown once its name has been read from the controller.</source>
+        <translation>從控制器讀取到文件名稱後即顯示該文件。</translation>
+    </message>
+    <message>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="117"/>
         <source>Document not found</source>
         <translation>未找到文件</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="104"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="118"/>
         <source>%1 does not exist or cannot be read.</source>
         <translation>%1不存在或無法讀取。</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="107"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="121"/>
         <source>Document too large</source>
         <translation>文件過大</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="108"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="122"/>
         <source>%1 is larger than %2 MB and is not shown.</source>
         <translation>%1大於%2 MB,不予顯示。</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="111"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="125"/>
         <source>Not a document</source>
         <translation>不是文件</translation>
     </message>
     <message>
-        <location filename="../Items/views/HtmlBrowser.cpp" line="112"/>
+        <location filename="../Items/views/HtmlBrowser.cpp" line="126"/>
         <source>%1 is not a document and is not shown. Pages, texts and pictures are shown from the documents folder and from the disks only.</source>
         <translation>%1不是文件,不予顯示。僅顯示文件資料夾和磁碟中的網頁、文字和圖片。</translation>
     </message>
@@ -824,7 +834,7 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>HtmlView</name>
     <message>
-        <location filename="../Items/views/HtmlView.cpp" line="93"/>
+        <location filename="../Items/views/HtmlView.cpp" line="94"/>
         <source>Open File</source>
         <translation>開啟檔案</translation>
     </message>
@@ -832,23 +842,24 @@ Reload it and drop the edits made here?</source>
 <context>
     <name>InputContext</name>
     <message>
-        <location filename="../../softkeypad/EntryKeys.cpp" line="94"/>
+        <location filename="../../softkeypad/EntryKeys.cpp" line="100"/>
         <source>Min:%1 Max:%2</source>
         <translation>最小值:%1 最大值:%2</translation>
     </message>
     <message>
-        <location filename="../../softkeypad/InputContext.cpp" line="768"/>
+        <location filename="../../softkeypad/InputContext.cpp" line="798"/>
         <source>Not accepted: %1</source>
         <translation>不接受:%1</translation>
     </message>
     <message>
+        <location filename="../../softkeypad/InputContext.cpp" line="761"/>
         <source>Enter: write
 Tap again: drop</source>
         <translation>Enter:寫入
 再點一次:放棄</translation>
     </message>
     <message>
-        <location filename="../../softkeypad/InputContext.cpp" line="774"/>
+        <location filename="../../softkeypad/InputContext.cpp" line="805"/>
         <source>At most %1 characters</source>
         <translation>最多%1個字元</translation>
     </message>
@@ -1255,22 +1266,22 @@ Tap again: drop</source>
 <context>
     <name>PressGate</name>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="29"/>
+        <location filename="../app/ContextTexts.cpp" line="26"/>
         <source>Information</source>
         <translation>資訊</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="30"/>
+        <location filename="../app/ContextTexts.cpp" line="27"/>
         <source>Are you sure to operate?</source>
         <translation>確定要執行此操作嗎?</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="31"/>
+        <location filename="../app/ContextTexts.cpp" line="28"/>
         <source>The connection to the controller is down: nothing was written.</source>
         <translation>與控制器的連線已中斷:未寫入任何值。</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="32"/>
+        <location filename="../app/ContextTexts.cpp" line="29"/>
         <source>The value could not be written to the controller.</source>
         <translation>無法將數值寫入控制器。</translation>
     </message>
@@ -1491,37 +1502,42 @@ Tap again: drop</source>
         <translation>掉電保持通道未啟動:保持資料儲存在檔案中。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="54"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="57"/>
+        <source>Remote database row set aside: %1.</source>
+        <translation>遠端資料庫的一列已被擱置:%1。</translation>
+    </message>
+    <message>
+        <location filename="../alarms/SystemAlarmText.cpp" line="58"/>
         <source>IP address conflict:%1.</source>
         <translation>IP地址衝突:%1。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="55"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="59"/>
         <source>Fingerprint Device:%1,Port:%2 Connect Success</source>
         <translation>指紋裝置:%1,埠:%2 連線成功</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="56"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="60"/>
         <source>Fingerprint Device:%1,Port:%2 Connect Fail</source>
         <translation>指紋裝置:%1,埠:%2 連線失敗</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="57"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="61"/>
         <source>Fingerprint Device Data Check Success!</source>
         <translation>指紋裝置資料校驗成功!</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="58"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="62"/>
         <source>Fingerprint Device Data Check Error!</source>
         <translation>指紋裝置資料校驗錯誤!</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="59"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="63"/>
         <source>Fingerprint Device Clean Success.</source>
         <translation>指紋裝置清除成功。</translation>
     </message>
     <message>
-        <location filename="../alarms/SystemAlarmText.cpp" line="146"/>
+        <location filename="../alarms/SystemAlarmText.cpp" line="150"/>
         <source>err:</source>
         <translation>錯誤:</translation>
     </message>
@@ -1693,77 +1709,77 @@ Tap again: drop</source>
 <context>
     <name>QPlatformTheme</name>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="10"/>
+        <location filename="../app/ContextTexts.cpp" line="11"/>
         <source>OK</source>
         <translation>確定</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="11"/>
+        <location filename="../app/ContextTexts.cpp" line="12"/>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="12"/>
+        <location filename="../app/ContextTexts.cpp" line="13"/>
         <source>&amp;Yes</source>
         <translation>是(&amp;Y)</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="13"/>
+        <location filename="../app/ContextTexts.cpp" line="14"/>
         <source>&amp;No</source>
         <translation>否(&amp;N)</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="14"/>
+        <location filename="../app/ContextTexts.cpp" line="15"/>
         <source>Close</source>
         <translation>關閉</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="15"/>
+        <location filename="../app/ContextTexts.cpp" line="16"/>
         <source>Save</source>
         <translation>儲存</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="16"/>
+        <location filename="../app/ContextTexts.cpp" line="17"/>
         <source>Apply</source>
         <translation>套用</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="17"/>
+        <location filename="../app/ContextTexts.cpp" line="18"/>
         <source>Discard</source>
         <translation>捨棄</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="18"/>
+        <location filename="../app/ContextTexts.cpp" line="19"/>
         <source>Reset</source>
         <translation>重設</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="19"/>
+        <location filename="../app/ContextTexts.cpp" line="20"/>
         <source>Open</source>
         <translation>開啟</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="20"/>
+        <location filename="../app/ContextTexts.cpp" line="21"/>
         <source>Retry</source>
         <translation>重試</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="21"/>
+        <location filename="../app/ContextTexts.cpp" line="22"/>
         <source>Ignore</source>
         <translation>忽略</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="22"/>
+        <location filename="../app/ContextTexts.cpp" line="23"/>
         <source>Abort</source>
         <translation>中止</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="23"/>
+        <location filename="../app/ContextTexts.cpp" line="24"/>
         <source>Help</source>
         <translation>說明</translation>
     </message>
     <message>
-        <location filename="../app/ContextTexts.cpp" line="24"/>
+        <location filename="../app/ContextTexts.cpp" line="25"/>
         <source>Restore Defaults</source>
         <translation>還原預設值</translation>
     </message>
@@ -2306,13 +2322,38 @@ Please contact the operator to obtain the APN account.</source>
         <translation>警告</translation>
     </message>
     <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="210"/>
+        <source>The scan request was sent, but the IoT module has not answered for %1 s: it may be off or restarting.</source>
+        <translation>掃描請求已傳送,但物聯網模組已 %1 秒未回應:它可能已關閉或正在重新啟動。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="215"/>
+        <source>The scan request was sent, but the IoT module has not answered since the panel started: it may be off or missing.</source>
+        <translation>掃描請求已傳送,但自面板啟動以來物聯網模組從未回應:它可能已關閉或不存在。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="219"/>
+        <source>No scan was asked for: this panel has no link to an IoT module.</source>
+        <translation>未請求掃描:本面板沒有與物聯網模組的連線。</translation>
+    </message>
+    <message>
         <location filename="../Items/iot/SetWiFi.cpp" line="222"/>
-        <location filename="../Items/iot/SetWiFi.cpp" line="251"/>
+        <source>No scan was asked for: the IoT module link refused the request.</source>
+        <translation>未請求掃描:物聯網模組連線拒絕了該請求。</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="225"/>
+        <source>Wi-Fi scan</source>
+        <translation>Wi-Fi 掃描</translation>
+    </message>
+    <message>
+        <location filename="../Items/iot/SetWiFi.cpp" line="249"/>
+        <location filename="../Items/iot/SetWiFi.cpp" line="278"/>
         <source>Please input password,password length not less 8 </source>
         <translation>請輸入密碼,密碼長度不少於8位 </translation>
     </message>
     <message>
-        <location filename="../Items/iot/SetWiFi.cpp" line="244"/>
+        <location filename="../Items/iot/SetWiFi.cpp" line="271"/>
         <source>Please input wifi name</source>
         <translation>請輸入WiFi名稱</translation>
     </message>
