@@ -37,8 +37,12 @@ void EipCommonPhysicalDev::close()
     m_opened = false;
 }
 
+// The scanner reports the connection's end as it happens: the link is then
+// closed without waiting for an exchange to fail on it.
 bool EipCommonPhysicalDev::isOpen()
 {
+    if (m_opened && m_owner->linkEnded())
+        m_opened = false;
     return m_opened;
 }
 

@@ -94,6 +94,12 @@ void EipCommonTagsAccess::closeCommunication()
     m_engine->close();
 }
 
+bool EipCommonTagsAccess::linkEnded() const
+{
+    const int code = m_engine->getSystemErrorCode();
+    return code != 0 && code != kConnectedCode;
+}
+
 Error EipCommonTagsAccess::convertTagsError(const CVariable &var)
 {
     return var.getErrorCode() != 0 ? Error(2, var.getErrorCode()) : Error();
@@ -407,8 +413,7 @@ bool EipCommonTagsAccess::handleCmd(CMDContainer &container)
     }
     // A connection that went down is opened again through the link: the polling thread
     // reopens a link that reports closed.
-    const int code = m_engine->getSystemErrorCode();
-    if (code != 0 && code != kConnectedCode)
+    if (linkEnded())
         m_physical->close();
     return true;
 }

@@ -50,6 +50,9 @@ public:
 
     int openCommunication(const QString &address, int port, int timeout, int resendCount, int commDelay);
     void closeCommunication();
+    // Whether the controller connection reported its end (lost, timed out,
+    // refused) since it was opened; the link is then opened anew.
+    bool linkEnded() const;
     static UDRuntime::Error convertTagsError(const CVariable &var);
     UDRuntime::Error systemError() const;
     int updateReadTags(UDRuntime::CMDContainer &container, const QList<CVariable> &list);

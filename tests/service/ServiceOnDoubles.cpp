@@ -80,8 +80,10 @@ bool ServiceOnDoubles::startService(const QJsonArray &connections, const QVector
     if (!settings.isEmpty() && !applyProjectVersion(error))
         return false;
     QList<int> alwaysActive;
-    for (const TagDefinition &tag : tags)
-        alwaysActive.append(tag.tagId);
+    for (const TagDefinition &tag : tags) {
+        if (!m_unboundTags.contains(tag.tagId))
+            alwaysActive.append(tag.tagId);
+    }
     QHash<int, QList<int>> screens;
     screens.insert(1, alwaysActive);
     HMIService::createHMIService(false, m_project.path(), &m_window, &m_alarmManager, alwaysActive, screens);

@@ -45,6 +45,8 @@ public:
     HMIService *service() const { return m_service; }
     // The main window the service reports to, from its start on (system alarms).
     const FakeMainWindow &window() const { return m_window; }
+    // Tags no screen binds (left out of the always-active ones); before startService.
+    void setUnboundTags(const QList<int> &tagIds) { m_unboundTags = tagIds; }
     // A resource of the project besides the written ones (e.g. "IOTtag.dat"); before startService.
     void addResource(const QString &name, const QByteArray &bytes) { m_project.rawResources.insert(name, bytes); }
     QString projectPath() const { return m_project.path(); }
@@ -62,6 +64,7 @@ private:
     FakeMainWindow m_window;
     FakeAlarmManager m_alarmManager;
     HMIService *m_service = nullptr;
+    QList<int> m_unboundTags;
 };
 
 #endif

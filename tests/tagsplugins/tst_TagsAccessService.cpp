@@ -1,7 +1,8 @@
 // The tag service on a builder-made project whose tags-access connections, one per
 // driver ("EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess", "CX400TagsAccess"),
 // reach the tag controller simulator: every type read and written by name, a bit written inside its
-// word, a refused name, silence, a refused open, and a controller that goes and comes back.
+// word, a refused name, silence, a refused open, and a controller that goes and comes back,
+// read or not.
 #include "EipSimulatorPeer.h"
 #include "HMIService.h"
 #include "PanelRuntimeService.h"
@@ -39,6 +40,8 @@ constexpr TypeRow kTypes[] = {
 
 constexpr const char *kDrivers[] = {"EIPTagsAccess", "OmronTagsAccess", "OmronTagsMonitorAccess", "CX400TagsAccess"};
 constexpr int kRestartConnection = 4;
+constexpr int kUnshownConnection = 6;
+constexpr int kUnshownTag = 600;
 
 QString tagName(int connection, const QString &simName)
 {
@@ -96,6 +99,7 @@ private slots:
     void refusedNameAlone();
     void silenceLeavesTagsUnconfirmed();
     void refusedOpenThenControllerGoneAndBack();
+    void unshownControllerGoneAndBack();
 
 private:
     int idOf(const QString &name) { return m_service->tagIdByName(name); }
@@ -105,6 +109,7 @@ private:
     ServiceOnDoubles m_panel;
     std::unique_ptr<EipSimulatorPeer> m_sim;
     std::unique_ptr<EipSimulatorPeer> m_second;
+    std::unique_ptr<EipSimulatorPeer> m_unshown;   // no screen reads its tag
     HMIService *m_service = nullptr;
     PanelRuntimeService *m_runtime = nullptr;
     std::unique_ptr<QSignalSpy> m_alarms;
@@ -131,6 +136,11 @@ void tst_TagsAccessService::initTestCase()
     records.append(connectionOf(kRestartConnection, "EIPTagsAccess", m_second->port()));
     tags.append(tagOf(400, kRestartConnection, TypeRow{"DINT", "Counter", TagType_Int32, 4}));
     QCOMPARE(m_second->request(QStringLiteral("set Counter 11")), QStringLiteral("ok"));
+    m_unshown = std::make_unique<EipSimulatorPeer>();
+    QVERIFY2(m_unshown->start(), qPrintable(m_unshown->errorString()));
+    records.append(connectionOf(kUnshownConnection, "EIPTagsAccess", m_unshown->port()));
+    tags.append(tagOf(kUnshownTag, kUnshownConnection, TypeRow{"DINT", "Counter", TagType_Int32, 4}));
+    m_panel.setUnboundTags({kUnshownTag});
 
     QString error;
     QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
@@ -291,6 +301,24 @@ void tst_TagsAccessService::refusedOpenThenControllerGoneAndBack()
     QTRY_COMPARE_WITH_TIMEOUT(m_service->tagValueByName(name).toInt(), 12, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(alarmsOf(100004, connection) > 0, WaitMs);
     QCOMPARE(EipSimulatorPeer::ofService(m_second->requests(), QStringLiteral("5b")).size(), 1);
+}
+
+// No screen reads the connection: its controller's loss and return are
+// alarmed all the same, and its tag is never asked for.
+void tst_TagsAccessService::unshownControllerGoneAndBack()
+{
+    const QString connection = QStringLiteral("Tag PLC%1").arg(kUnshownConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(m_unshown->request(QStringLiteral("connections")), QStringLiteral("ok 1"), WaitMs);
+    QCOMPARE(alarmsOf(100003, connection), 0);
+
+    const quint16 port = m_unshown->port();
+    m_unshown->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOf(100003, connection), 1, WaitMs);
+    m_unshown = std::make_unique<EipSimulatorPeer>(QStringList{QStringLiteral("--port"), QString::number(port)});
+    QVERIFY2(m_unshown->start(), qPrintable(m_unshown->errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOf(100004, connection), 1, WaitMs);
+    QCOMPARE(alarmsOf(100003, connection), 1);
+    QCOMPARE(EipSimulatorPeer::ofService(m_unshown->requests(), QStringLiteral("4c")), QStringList());
 }
 
 QTEST_MAIN(tst_TagsAccessService)

@@ -13,6 +13,7 @@
 #include "UtilsHelper.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMutexLocker>
 
@@ -62,9 +63,11 @@ bool tagOrder(const TagNode *a, const TagNode *b)
 
 // Whether the last attempt to open a device's transport succeeded, by device
 // id: an open failure is reported once per change from working to failing.
+// The clock spaces the link watch of idle passes.
 struct CommDriver::OpenState
 {
     QHash<int, bool> lastOpenOk;
+    QElapsedTimer lastWatch;
 };
 
 CommDriver::CommDriver(QObject *parent)
@@ -416,6 +419,7 @@ void CommDriver::run()
         processEvents();
         CMDContainer *c = next();
         if (!c) {
+            watchLinks(open);
             pause(IdleWaitMs);
             continue;
         }
@@ -447,7 +451,7 @@ void CommDriver::handleOne(CMDContainer *c, OpenState &open)
         releaseToManager(c);
         return;
     }
-    if (!transport->isOpen() && !openTransport(c, transport, open)) {
+    if (!transport->isOpen() && !openTransport(connection, c, transport, open)) {
         afterHandle(c);
         pause(OpenRetryMs);
         return;
@@ -464,9 +468,10 @@ void CommDriver::handleOne(CMDContainer *c, OpenState &open)
     afterHandle(c);
 }
 
-bool CommDriver::openTransport(CMDContainer *c, UDRuntime::PhysicalDevice *transport, OpenState &open)
+// c is the block that needs the link; the link watch opens without one.
+bool CommDriver::openTransport(CommConnection *connection, CMDContainer *c, UDRuntime::PhysicalDevice *transport,
+                               OpenState &open)
 {
-    CommConnection *connection = connectionOf(c);
     if (transport->open()) {
         if (!m_openedTransports.contains(transport))
             m_openedTransports.append(transport);
@@ -482,7 +487,7 @@ bool CommDriver::openTransport(CMDContainer *c, UDRuntime::PhysicalDevice *trans
     const auto entry = open.lastOpenOk.constFind(id);
     if (entry == open.lastOpenOk.constEnd() || entry.value())
         connection->onError(error, c);
-    if (c->isOnceCmd()) {
+    if (c && c->isOnceCmd()) {
         for (int i = 0; i < c->tagsCount() && m_running.load(); ++i) {
             UDRuntime::Error e = error;
             c->tagAt(i)->update(c->operationType(), &e, true, nullptr, 0);
@@ -490,6 +495,41 @@ bool CommDriver::openTransport(CMDContainer *c, UDRuntime::PhysicalDevice *trans
     }
     open.lastOpenOk.insert(id, false);
     return false;
+}
+
+// Links are otherwise opened and found lost only by a block that is due, so
+// a connection no shown screen reads would keep its loss to itself. With no
+// block due, every few seconds each link is opened when it is not, or asked
+// whether it still is; its loss and its return go the way an exchange's do.
+// Nothing is read.
+void CommDriver::watchLinks(OpenState &open)
+{
+    if (open.lastWatch.isValid() && !open.lastWatch.hasExpired(LinkWatchMs))
+        return;
+    open.lastWatch.start();
+    const QVector<CommConnection *> own = ownConnections();
+    for (CommConnection *connection : own) {
+        if (!m_running.load() || m_suspended.load() || m_groupsWaiting.load())
+            return;
+        watchLink(connection, open);
+    }
+}
+
+void CommDriver::watchLink(CommConnection *connection, OpenState &open)
+{
+    UDRuntime::CommunicationDevice *device = connection->device();
+    UDRuntime::PhysicalDevice *transport = device ? device->physicalDevice() : nullptr;
+    if (!transport || connection->isStopped())
+        return;
+    const int id = connection->id();
+    const bool failedBefore = !open.lastOpenOk.value(id, true);
+    if (!transport->isOpen() && !openTransport(connection, nullptr, transport, open))
+        return;
+    open.lastOpenOk.insert(id, true);
+    // Only a failure the link itself gave is taken back by the link: a
+    // station that did not answer waits for an answer.
+    if (failedBefore && connection->connectionState() == UDRuntime::AbstractConnection::StateError)
+        connection->onError(UDRuntime::Error(), nullptr);
 }
 
 void CommDriver::closeTransports()

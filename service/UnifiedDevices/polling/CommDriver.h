@@ -41,7 +41,8 @@ public:
         OpenRetryMs = 500,
         NtlinkProtocolId = 80,
         StopWaitMs = 10000,
-        DeviceTypePinned = 114
+        DeviceTypePinned = 114,
+        LinkWatchMs = 3000
     };
 
     explicit CommDriver(QObject *parent = nullptr);
@@ -132,7 +133,10 @@ private:
     static int queueOf(const UDRuntime::CMDContainer *c);
     static CommConnection *connectionOf(const UDRuntime::CMDContainer *c);
     void handleOne(UDRuntime::CMDContainer *c, OpenState &open);
-    bool openTransport(UDRuntime::CMDContainer *c, UDRuntime::PhysicalDevice *transport, OpenState &open);
+    bool openTransport(CommConnection *connection, UDRuntime::CMDContainer *c, UDRuntime::PhysicalDevice *transport,
+                       OpenState &open);
+    void watchLinks(OpenState &open);
+    void watchLink(CommConnection *connection, OpenState &open);
     void afterHandle(UDRuntime::CMDContainer *c);
     void releaseToManager(UDRuntime::CMDContainer *c);
     void pause(int ms);

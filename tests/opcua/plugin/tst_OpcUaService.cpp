@@ -4,7 +4,9 @@
 // use: tags are read and written by name, node-opcua's own client sees what
 // the panel wrote, and a server that comes back at the pinned address with
 // another key is refused until its pin is removed; a connection that asks
-// for a verified log-on without a password is refused, never anonymous.
+// for a verified log-on without a password is refused, never anonymous; a
+// connection no screen reads has its server's loss and return alarmed all
+// the same, without a read.
 #include "COpcUaClient.h"
 #include "FreePort.h"
 #include "HMIService.h"
@@ -25,6 +27,8 @@ constexpr int Pushed = 2;
 constexpr int Pinned = 3;
 constexpr int Down = 4;
 constexpr int NoPassword = 5;
+constexpr int Unshown = 6;
+constexpr int UnshownTag = 9;
 constexpr int WaitMs = 15000;
 constexpr int ConnectionFailure = 100003;
 constexpr int ConnectionSuccess = 100004;
@@ -72,6 +76,7 @@ private slots:
     void verifiedLogOnWithoutPasswordRefused();
     void changedServerCertificateRefused();
     void downServerNoFloodInTheDeviceLog();
+    void unshownConnectionLossAlarmed();
 
 private:
     QJsonValue seenByNodeOpcua(const QString &nodeId);
@@ -85,6 +90,7 @@ private:
     QTemporaryDir m_programFolder;
     OpcUaTestServer m_server;
     OpcUaTestServer m_pinnedServer;
+    OpcUaTestServer m_unshownServer;
     ServiceOnDoubles m_panel;
     HMIService *m_service = nullptr;
     quint16 m_downPort = 0;   // nothing listens there
@@ -104,6 +110,7 @@ void tst_OpcUaService::initTestCase()
                                                     node("ns=1;s=Demo.Setpoint", "Int16", 20), count } } };
     QVERIFY2(m_server.start(space), qPrintable(m_server.errorString()));
     QVERIFY2(m_pinnedServer.start(speedSpace(1.5)), qPrintable(m_pinnedServer.errorString()));
+    QVERIFY2(m_unshownServer.start(speedSpace(3.5)), qPrintable(m_unshownServer.errorString()));
     // The client's certificates and pins in a program folder of the test's own.
     COpcUaClient::setAppPathForTesting(m_programFolder.path().toStdString());
     auto connection = [&](int id, const char *name, const char *mode, const OpcUaTestServer &server) {
@@ -129,7 +136,8 @@ void tst_OpcUaService::initTestCase()
              << pair("User Password", QString());
     noPassword.insert("properties", verified);
     const QJsonArray records{ connection(Polled, "OPC polled", "initiative", m_server),
-                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned, down, noPassword };
+                              connection(Pushed, "OPC pushed", "monitor", m_server), pinned, down, noPassword,
+                              connection(Unshown, "OPC unshown", "initiative", m_unshownServer) };
     TagDefinition name = ServiceProject::tag(2, TagType_String, Polled, QStringLiteral("ns=1;s=Demo.Name"),
                                              QStringLiteral("opcName"));
     name.byteLength = 20;
@@ -145,7 +153,10 @@ void tst_OpcUaService::initTestCase()
         ServiceProject::tag(7, TagType_Double, Down, QStringLiteral("ns=1;s=Demo.Speed"), QStringLiteral("downSpeed")),
         ServiceProject::tag(8, TagType_Double, NoPassword, QStringLiteral("ns=1;s=Demo.Speed"),
                             QStringLiteral("noPasswordSpeed")),
+        ServiceProject::tag(UnshownTag, TagType_Double, Unshown, QStringLiteral("ns=1;s=Demo.Speed"),
+                            QStringLiteral("unshownSpeed")),
     };
+    m_panel.setUnboundTags({ UnshownTag });
     QVERIFY2(m_panel.startService(records, tags, &error), qPrintable(error));
     m_service = m_panel.service();
     // The device log's folder, which the logger does not make.
@@ -159,6 +170,7 @@ void tst_OpcUaService::cleanupTestCase()
     m_panel.stop();
     m_server.stop();
     m_pinnedServer.stop();
+    m_unshownServer.stop();
     COpcUaClient::setAppPathForTesting(std::string());
 }
 
@@ -312,6 +324,33 @@ void tst_OpcUaService::downServerNoFloodInTheDeviceLog()
     QTest::qWait(4000);   // some eight tries more
     QCOMPARE(linesOfDown(), said);
     QVERIFY(!m_service->isTagConnected(m_service->tagIdByName(QStringLiteral("downSpeed"))));
+}
+
+// No screen binds a tag of the connection: its server's loss is alarmed
+// within seconds and its return too, and nothing of it is read.
+void tst_OpcUaService::unshownConnectionLossAlarmed()
+{
+    const auto alarmsOfUnshown = [this](int alarm) {
+        const FakeMainWindow &window = m_panel.window();
+        int n = 0;
+        for (int i = 0; i < window.systemAlarms.size(); ++i)
+            n += window.systemAlarms.at(i) == alarm
+                 && window.systemAlarmTexts.at(i).startsWith(QLatin1String("OPC unshown|"));
+        return n;
+    };
+    // A session is up before the server goes (the watch opened it).
+    QTRY_VERIFY_WITH_TIMEOUT(m_unshownServer.stats().value(QStringLiteral("identity")).toArray().size() > 0, WaitMs);
+    QCOMPARE(alarmsOfUnshown(ConnectionFailure), 0);
+
+    QVERIFY(m_unshownServer.stopServing());
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOfUnshown(ConnectionFailure), 1, WaitMs);
+    QVERIFY(m_unshownServer.startServing());
+    QTRY_COMPARE_WITH_TIMEOUT(alarmsOfUnshown(ConnectionSuccess), 1, WaitMs);
+    QCOMPARE(alarmsOfUnshown(ConnectionFailure), 1);
+    // The session's own keep-alive reads the server's state, never the tag.
+    const QJsonArray reads = m_unshownServer.stats().value(QStringLiteral("read")).toArray();
+    QVERIFY(!QJsonDocument(reads).toJson().contains("Demo.Speed"));
+    QVERIFY(!m_service->isTagConnected(m_service->tagIdByName(QStringLiteral("unshownSpeed"))));
 }
 
 QTEST_GUILESS_MAIN(tst_OpcUaService)
