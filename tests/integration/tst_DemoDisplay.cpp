@@ -974,6 +974,21 @@ int pixelsNear(const QImage &image, const QRect &rect, const QColor &color, int 
     return count;
 }
 
+// The offline mark: its hatch and its badge.
+const QColor kOfflineHatch(96, 96, 96);
+const QColor kOfflineBadge(38, 50, 56);
+
+int hatchIn(const QImage &image, const QRect &rect)
+{
+    return pixelsNear(image, rect, kOfflineHatch, 6) + pixelsNear(image, rect, kOfflineBadge, 6);
+}
+
+// Whether the grab shows the offline mark over `rect`, against what it showed live.
+bool hatchedOver(const QImage &image, const QImage &live, const QRect &rect)
+{
+    return hatchIn(image, rect) >= hatchIn(live, rect) + rect.width() * rect.height() / 20;
+}
+
 // Colours of the programs' pictures: the confirm and reboot keys' green.
 const QColor kPictureGreen("#2E8B57");
 
@@ -5700,10 +5715,13 @@ void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
     const int failuresBefore = logged(100003);
     const int returnsBefore = logged(100004);
     const quint16 port = quint16(m_tagPlc->readyLine().section(' ', -1).toUInt());
+    const QImage live = grabDisplay();
+    const QRect counterField(200, 70, 200, 44);
     m_tagPlc->stop();
     QTRY_VERIFY2_WITH_TIMEOUT(logged(100003) > failuresBefore, qPrintable(fail(QStringLiteral("no link alarm"))), WaitMs);
-    QTRY_VERIFY2_WITH_TIMEOUT(shows(QStringLiteral("#####")), qPrintable(fail(QStringLiteral("the field does not show the link down"))),
-                              WaitMs);
+    // The field's "#####" lies under the offline mark: the mark is what shows the link down.
+    QTRY_VERIFY2_WITH_TIMEOUT(hatchedOver(grabDisplay(), live, counterField),
+                              qPrintable(fail(QStringLiteral("the field does not show the link down"))), WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_tag_plc_gone.png"));
 
     // Back: the link's return and fresh values.
@@ -5723,8 +5741,6 @@ namespace {
 
 // The greys of the mark an item lays over itself while its tag is offline:
 // its hatch lines (one pixel in eight of its area) and its badge.
-const QColor kOfflineHatch(96, 96, 96);
-const QColor kOfflineBadge(38, 50, 56);
 
 // One item of a screen that shows a tag, as an outage must show it: hatched,
 // or, a numeric or text field, "#####" in its own font.
@@ -5765,11 +5781,6 @@ QList<TagItem> tagItemsOf(int screenId)
     return items;
 }
 
-int hatchIn(const QImage &image, const QRect &rect)
-{
-    return pixelsNear(image, rect, kOfflineHatch, 6) + pixelsNear(image, rect, kOfflineBadge, 6);
-}
-
 int offlineInk(int pixels)
 {
     QFont font(QStringLiteral("Droid Sans Fallback"));
@@ -5781,12 +5792,12 @@ int offlineInk(int pixels)
 // showed live, or a field's "#####".
 bool shownOffline(const QImage &image, const QImage &live, const TagItem &item)
 {
-    if (item.fieldPixels > 0) {
+    // A field carries the mark over its "#####" as every item does.
+    if (item.fieldPixels > 0 && !hatchedOver(image, live, item.rect)) {
         const int ink = offlineInk(item.fieldPixels);
         return qAbs(inkWidth(image, item.rect) - ink) <= ink / 8 + 2;
     }
-    const int area = item.rect.width() * item.rect.height();
-    return hatchIn(image, item.rect) >= hatchIn(live, item.rect) + area / 20;
+    return hatchedOver(image, live, item.rect);
 }
 
 // The items not shown offline, by id; empty when every one is.
