@@ -5716,7 +5716,6 @@ void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
     const int returnsBefore = logged(100004);
     const quint16 port = quint16(m_tagPlc->readyLine().section(' ', -1).toUInt());
     const QImage live = grabDisplay();
-    const QRect counterField(200, 70, 200, 44);
     m_tagPlc->stop();
     QTRY_VERIFY2_WITH_TIMEOUT(logged(100003) > failuresBefore, qPrintable(fail(QStringLiteral("no link alarm"))), WaitMs);
     // The field's "#####" lies under the offline mark: the mark is what shows the link down.
