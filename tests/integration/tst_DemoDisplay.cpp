@@ -974,7 +974,8 @@ int pixelsNear(const QImage &image, const QRect &rect, const QColor &color, int 
     return count;
 }
 
-// The offline mark: its hatch and its badge.
+// The greys of the mark an item lays over itself while its tag is offline:
+// its hatch lines (one pixel in eight of its area) and its badge.
 const QColor kOfflineHatch(96, 96, 96);
 const QColor kOfflineBadge(38, 50, 56);
 
@@ -3104,8 +3105,8 @@ void tst_DemoDisplay::supervisorHeardTheRuntimeThroughout()
 // The "OPC UA" screen behind "More 2", on connection 3 to node-opcua: the
 // server's counter moves in the grabs, a speed typed on the keyboard and the
 // run bit switched by its button reach the server, a level set there shows,
-// and a stopped server shows as the connection's failure ("#####" in its
-// fields) until, restarted, its values come back.
+// and a stopped server shows as the connection's failure (its fields
+// hatched over "#####") until, restarted, its values come back.
 void tst_DemoDisplay::opcuaScreenFollowsTheServer()
 {
     QString why;
@@ -3153,17 +3154,23 @@ void tst_DemoDisplay::opcuaScreenFollowsTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(inkWidth(grabDisplay(), levelField) - expectedInk) <= expectedInk / 8 + 2, WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_opcua_written.png"));
 
-    // The server stops: the connection's failure shows, its fields turn "#####".
-    QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
-    const int offlineInk = QFontMetrics(font).boundingRect(QStringLiteral("#####")).width();
-    const auto offline = [&](const QRect &field) {
-        return qAbs(inkWidth(grabDisplay(), field) - offlineInk) <= offlineInk / 8 + 2;
+    // The server stops: the connection's failure shows, its fields carry the
+    // offline mark (its hatch and badge over their "#####"). The mark's dark
+    // hatch spans the whole field, so the field's ink is no longer the text's.
+    const QImage live = grabDisplay();
+    const auto marked = [&live](const QImage &image, const QRect &field, int share) {
+        return hatchIn(image, field) > hatchIn(live, field) + field.width() * field.height() / share;
     };
+    const auto offline = [&](const QRect &field) { return marked(grabDisplay(), field, 20); };
+    QVERIFY2(!marked(live, countField, 50) && !marked(live, speedField, 50), "a field showed the mark while live");
+    QVERIFY2(m_opcua->stopServing(), qPrintable(m_opcua->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(offline(countField) && offline(speedField), WaitMs);
     grabDisplay().save(shots + QStringLiteral("/demo_opcua_stopped.png"));
     // Served again: the values come back and the counter moves on.
     QVERIFY2(m_opcua->startServing(), qPrintable(m_opcua->errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!offline(countField) && inkWidth(grabDisplay(), countField) > 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!marked(grabDisplay(), countField, 50) && !marked(grabDisplay(), speedField, 50)
+                                 && inkWidth(grabDisplay(), countField) > 0,
+                             WaitMs);
     const QImage back = grabDisplay().copy(countField);
     QTRY_VERIFY_WITH_TIMEOUT(grabDisplay().copy(countField) != back, scaledMs(5000));
     grabDisplay().save(shots + QStringLiteral("/demo_opcua_back.png"));
@@ -5737,9 +5744,6 @@ void tst_DemoDisplay::tagPlcScreenReadsAndWrites()
 }
 
 namespace {
-
-// The greys of the mark an item lays over itself while its tag is offline:
-// its hatch lines (one pixel in eight of its area) and its badge.
 
 // One item of a screen that shows a tag, as an outage must show it: hatched,
 // or, a numeric or text field, "#####" in its own font.
