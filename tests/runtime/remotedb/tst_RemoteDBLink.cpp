@@ -165,6 +165,9 @@ private:
     void setTag(int tagId, const QVariant &value);
     // Connects by the order tag and waits for status 1.
     bool connectLink();
+    // The server's answer, this thread's events served while the client
+    // runs: a timer of this thread must not stand still meanwhile.
+    QString sqlServingEvents(const QString &statements);
     QTemporaryDir m_certificates;
     MariaDbServer m_server;
     std::unique_ptr<RuntimeProject> m_project;
@@ -224,6 +227,16 @@ bool tst_RemoteDBLink::connectLink()
     while (tagInt(Status) != 1 && waited.elapsed() < WaitMs)
         QTest::qWait(20);
     return tagInt(Status) == 1;
+}
+
+QString tst_RemoteDBLink::sqlServingEvents(const QString &statements)
+{
+    QProcess cli;
+    m_server.startSql(cli, statements);
+    if (!QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, scaledMs(60000))
+        || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
 }
 
 // One row: bound values (a quote stays a quote), the column named from the
@@ -563,7 +576,7 @@ void tst_RemoteDBLink::pausedServerLosesNoRow()
     connect(&follow, &QTimer::timeout, this, clockTag);
     follow.start(50);
     QVERIFY(connectLink());
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select count(*) from t_cyclic").toInt() >= 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sqlServingEvents("select count(*) from t_cyclic").toInt() >= 2, WaitMs);
     m_server.pause();
     QElapsedTimer paused;
     paused.start();
@@ -575,7 +588,7 @@ void tst_RemoteDBLink::pausedServerLosesNoRow()
     m_server.resume();
     const qint64 resumedAt = epoch.msecsTo(UtilsHelper::getCurrentDateTime());
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 1, scaledMs(40000));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.sql("select max(Counter) from t_cyclic").toLongLong() > resumedAt + 3000,
+    QTRY_VERIFY_WITH_TIMEOUT(sqlServingEvents("select max(Counter) from t_cyclic").toLongLong() > resumedAt + 3000,
                              scaledMs(40000));
     follow.stop();
     m_window.reset();
@@ -586,10 +599,11 @@ void tst_RemoteDBLink::pausedServerLosesNoRow()
     for (const QString &line : rows) {
         const QDateTime stamped = utcOf(line.section(QLatin1Char('\t'), 0, 0));
         const qint64 counter = line.section(QLatin1Char('\t'), 1, 1).toLongLong();
-        // Its own time: within 2 s of the value it holds (the tag follows
-        // the clock from this thread, which a slow query may hold a moment).
+        // Its own time: within 2 s of the value it holds. The tag follows
+        // the clock from this thread, so no query here blocks it: a client
+        // slow to answer a just resumed server would leave the tag behind.
         const qint64 lag = epoch.addMSecs(counter).msecsTo(stamped);
-        QVERIFY2(qAbs(lag) <= 2000, qPrintable(line));
+        QVERIFY2(qAbs(lag) <= 2000, qPrintable(QStringLiteral("%1: %2 ms past its value").arg(line).arg(lag)));
         // One row each 1.25 s: none missing, none twice.
         if (previous.isValid()) {
             const qint64 gap = previous.msecsTo(stamped);
