@@ -328,7 +328,6 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
     QProcessEnvironment linkEnv = QProcessEnvironment::systemEnvironment();
     linkEnv.insert(QStringLiteral("PANEL_LINK_PASSWORD"), password);
     link.setProcessEnvironment(linkEnv);
-    const QImage beforeLink = grabDisplay();
     // Paced to take about six seconds, as over a slow line: long enough to
     // see the panel's progress twice even when a loaded machine grabs the
     // display only once a second.
@@ -337,13 +336,15 @@ void tst_SupervisorProjectDownload::downloadedProjectIsShown()
                { QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(linkPort), QStringLiteral("--rate"),
                  QString::number(rateKib), QStringLiteral("download"), archive });
     if (password.isEmpty()) {
-        // The supervisor's question, a white box over the runtime's screen:
-        // Yes and No side by side under the text, 100 wide, centred.
+        // The supervisor's question, a framed box over the runtime's screen:
+        // Yes and No side by side under the text, 100 wide, centred. Found by
+        // its frame, as its size follows its text and whatever lies under it
+        // may be white too.
         QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("download from 127.0.0.1 asked at the panel")),
                                  scaledMs(30000));
         QRect box;
         QImage question;
-        const bool shown = QTest::qWaitFor([&] { return (box = newWhiteBox(beforeLink, question = grabDisplay())).isValid(); },
+        const bool shown = QTest::qWaitFor([&] { return (box = messageBoxFrame(question = grabDisplay())).isValid(); },
                                            scaledMs(10000));
         saveGrab(question, QStringLiteral("supervisor_download_question.png"));
         QVERIFY2(shown, "no question on the display");
