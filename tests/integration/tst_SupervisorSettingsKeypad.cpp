@@ -85,6 +85,32 @@ QList<int> keyMiddles(const QImage &image, QPoint from, QPoint step, int count)
     return middles;
 }
 
+// The row of the panel's parts through `at` (its input line with what lies
+// beside it): up and down from `at` as far as the panel's ground is not met.
+QRect panelRowAt(const QImage &image, const QRect &panel, QPoint at)
+{
+    int top = at.y();
+    while (top > panel.top() && image.pixelColor(at.x(), top - 1) != kPanelGround)
+        --top;
+    int bottom = at.y();
+    while (bottom < panel.bottom() && image.pixelColor(at.x(), bottom + 1) != kPanelGround)
+        ++bottom;
+    return QRect(panel.left(), top, panel.width(), bottom - top + 1);
+}
+
+// The part of `row` left of the first column that holds `colour`; the whole
+// row without it.
+QRect leftOf(const QImage &image, const QRect &row, const QColor &colour)
+{
+    for (int x = row.left(); x <= row.right(); ++x) {
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            if (image.pixelColor(x, y) == colour)
+                return QRect(row.left(), row.top(), x - row.left(), row.height());
+        }
+    }
+    return row;
+}
+
 // The white boxes of a page (its entry fields), top to bottom: each found at
 // its top row, a white run of 150 pixels under the field's frame, a row with
 // no white along the run (the white under a text's letters has white beside
@@ -308,24 +334,31 @@ void tst_SupervisorSettingsKeypad::numberFieldTakesTheNumberPanel()
     QTest::qWait(scaledMs(800));
 }
 
-// A key the field cannot take is refused on the keyboard in words (999
-// minutes on a 0..255 field, a part of 300 in an address), the entry is
-// held (Enter does not take it) and left with a tap outside: nothing else
-// than the old value is applied, no value cut to 99 or 30.1.1.1.
+// A key that would take the field past its limit (the third 9 of 999
+// minutes on a 0..255 field, the second 0 of an address part of 300) is
+// refused in red beside the keyboard's line, never over it: the line goes on
+// showing the keys it took, the refused key never gets into the entry, and
+// the keys after it are taken. What the line shows is what the field gets,
+// by Enter or, on the supervisor's own pages, by a tap outside: no value
+// other than the one the operator read on the line.
 void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue_data()
 {
     QTest::addColumn<QPoint>("menuEntry");
     QTest::addColumn<int>("page");
     QTest::addColumn<QList<QPoint>>("before");
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<int>("refusedAt");   // the first key refused
+    QTest::addColumn<int>("refusedAt");   // the key refused
+    QTest::addColumn<QString>("shown");   // what the line shows once every key was tapped
+    QTest::addColumn<bool>("byEnter");    // else a tap outside ends the entry
     QTest::addColumn<QPoint>("apply");    // none: the field itself is read
     QTest::addColumn<QString>("key");
     QTest::newRow("saver minutes past 255") << QPoint(715, 220) << 11 << QList<QPoint>() << QStringLiteral("999") << 2
-                                            << QPoint(400, 360) << QStringLiteral("ScreenSaver/SCRWaitTime");
+                                            << QStringLiteral("99") << true << QPoint(400, 360)
+                                            << QStringLiteral("ScreenSaver/SCRWaitTime");
     // "NetWork" (third row, first column); "Static IP Address" lets the fields be typed in.
     QTest::newRow("address part past 255") << QPoint(85, 330) << 12 << QList<QPoint>{ kStaticAddressing }
-                                           << QStringLiteral("300.1.1.1") << 2 << QPoint() << QString();
+                                           << QStringLiteral("300.1.1.1") << 2 << QStringLiteral("30.1.1.1") << false
+                                           << QPoint() << QString();
 }
 
 void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
@@ -335,6 +368,8 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
     QFETCH(QList<QPoint>, before);
     QFETCH(QString, keys);
     QFETCH(int, refusedAt);
+    QFETCH(QString, shown);
+    QFETCH(bool, byEnter);
     QFETCH(QPoint, apply);
     QFETCH(QString, key);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -354,8 +389,6 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
     const QRect field(fields.first().left(), fields.first().top(), 300, 30);
     // What the field reads, its caret (read as "|") aside.
     const auto fieldText = [&field](const QImage &image) { return screenText(image, field).remove(QLatin1Char('|')).trimmed(); };
-    const QString shownBefore = fieldText(shownPage);
-    const QString storedBefore = key.isEmpty() ? QString() : QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString();
     const QPoint at(field.left() + 250, field.center().y());
     QVERIFY(xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
                       "--delay", "120", "1" }));
@@ -367,8 +400,15 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
     panel = keyboardIn(opened);
     const QList<int> columns = keyMiddles(opened, QPoint(panel.left(), panel.bottom() - 20), QPoint(1, 0), panel.width());
     QCOMPARE(columns.size(), 4);
+    // Going up: "0", "7", "4", "1", the input line (and the keyboard's hint above it).
     const QList<int> rows = keyMiddles(opened, QPoint(columns.first(), panel.bottom()), QPoint(0, -1), panel.height());
-    QVERIFY2(rows.size() >= 4, qPrintable(QStringLiteral("%1 rows of keys").arg(rows.size())));
+    QVERIFY2(rows.size() >= 5, qPrintable(QStringLiteral("%1 rows of keys and line").arg(rows.size())));
+    const QRect lineRow = panelRowAt(opened, panel, QPoint(columns.first(), rows.at(4)));
+    // The keys and the line's row: a tip of the page must lie on none of them.
+    const QRect keysAndLine(lineRow.topLeft(), panel.bottomRight());
+    const auto lineText = [&lineRow](const QImage &image) {
+        return screenText(image, leftOf(image, lineRow, kRefusalRed)).remove(QLatin1Char('|')).remove(QLatin1Char(' '));
+    };
     const auto keyAt = [&](QChar c) {
         if (c == QLatin1Char('.'))
             return QPoint(columns.at(2), rows.at(0));
@@ -377,45 +417,50 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
     };
     for (int i = 0; i < keys.size(); ++i) {
         QVERIFY(clickAt(keyAt(keys.at(i))));
-        QTest::qWait(scaledMs(300));
         if (i == refusedAt) {
-            // Said on the keyboard, in red over its line, at the key.
-            QTRY_VERIFY2_WITH_TIMEOUT(pixelsOf(grabDisplay(), panel, kRefusalRed) > 300,
-                                      qPrintable(failure("no refusal on the keyboard",
+            // Said in red in the line's row, beside the line: the line still
+            // shows the keys taken before, the refused one not among them.
+            QImage refused;
+            QTRY_VERIFY2_WITH_TIMEOUT(pixelsOf(refused = grabDisplay(), lineRow, kRefusalRed) > 300,
+                                      qPrintable(failure("no refusal beside the line",
                                                          QStringLiteral("refusal_%1_unsaid.png").arg(name))),
                                       WaitMs);
+            saveGrab(refused, QStringLiteral("refusal_%1_refused.png").arg(name));
+            QVERIFY2(leftOf(refused, lineRow, kRefusalRed).width() > lineRow.width() / 3,
+                     qPrintable(failure("the refusal lies over the line", QStringLiteral("refusal_%1_over.png").arg(name))));
+            QCOMPARE(lineText(refused), keys.left(refusedAt));
         }
+        QTest::qWait(scaledMs(300));
     }
-    const QImage typed = grabDisplay();
+    // The keys after the refused one were taken: the line shows the entry.
+    QImage typed;
+    QTRY_COMPARE_WITH_TIMEOUT(lineText(typed = grabDisplay()), shown, WaitMs);
     saveGrab(typed, QStringLiteral("refusal_%1_typed.png").arg(name));
-    // No tip (a spin box's range tip is pale yellow) lies on the keys.
-    QVERIFY2(pixelsOf(typed, panel, kTipYellow) < 50,
+    // No tip (a spin box's range tip is pale yellow) lies on the keys or the line.
+    QVERIFY2(pixelsOf(typed, keysAndLine, kTipYellow) < 50,
              qPrintable(failure("a tip lies on the keyboard", QStringLiteral("refusal_%1_tip.png").arg(name))));
-    // Enter does not take the entry: the keyboard stays, still saying why.
-    QVERIFY(clickAt(QPoint(columns.at(3), rows.at(1))));
-    QTest::qWait(scaledMs(1000));
-    const QImage held = grabDisplay();
-    QVERIFY2(keyboardIn(held).isValid() && pixelsOf(held, panel, kRefusalRed) > 300,
-             qPrintable(failure("Enter took the refused entry", QStringLiteral("refusal_%1_entered.png").arg(name))));
-    // A tap outside leaves it.
-    QVERIFY(clickAt(QPoint(20, 460)));
+    // Enter, or a tap outside, ends the entry: the field gets what the line showed.
+    QVERIFY(clickAt(byEnter ? QPoint(columns.at(3), rows.at(1)) : QPoint(20, 460)));
     QTRY_VERIFY2_WITH_TIMEOUT(!keyboardIn(grabDisplay()).isValid(),
                               qPrintable(failure("the keyboard stays", QStringLiteral("refusal_%1_stays.png").arg(name))),
                               WaitMs);
-    QTest::qWait(scaledMs(800));
     if (apply.isNull()) {
-        const QImage left = grabDisplay();
+        // (A spin box shows its new value selected, which reads poorly: its
+        // stored value is read instead.)
+        QImage left;
+        QTRY_COMPARE_WITH_TIMEOUT(fieldText(left = grabDisplay()), shown, WaitMs);
         saveGrab(left, QStringLiteral("refusal_%1_left.png").arg(name));
-        QCOMPARE(fieldText(left), shownBefore);
+        // Left without Apply: the panel's address stays as it was.
         const qint64 back = QFileInfo(m_logFile).size();
         QVERIFY(clickAt(QPoint(730, 29)));
-        QVERIFY(waitForLog(back, QStringLiteral("settings panel: page 1")));
+        QVERIFY2(waitForLog(back, QStringLiteral("settings panel: page 1")),
+                 qPrintable(failure("Back did not lead to the menu", QStringLiteral("refusal_%1_back.png").arg(name))));
     } else {
         const qint64 applied = QFileInfo(m_logFile).size();
         QVERIFY(clickAt(apply));
         QVERIFY2(waitForLog(applied, QStringLiteral("settings panel: page 1")),
                  qPrintable(failure("Apply did not lead back to the menu", QStringLiteral("refusal_%1_applied.png").arg(name))));
-        QCOMPARE(QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString(), storedBefore);
+        QCOMPARE(QSettings(m_runtimeIni, QSettings::IniFormat).value(key).toString(), shown);
     }
     QTest::qWait(scaledMs(800));
 }
