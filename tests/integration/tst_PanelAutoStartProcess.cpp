@@ -18,11 +18,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/shm.h>
 
@@ -81,6 +83,18 @@ bool running(qint64 pid)
     const QByteArray text = stat.readAll();
     const int close = text.lastIndexOf(')');
     return close > 0 && text.mid(close + 2, 1) != "Z";
+}
+
+// The process group of a process (0 when it is gone).
+qint64 processGroup(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // After the name: state, parent, group.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 2 ? fields.at(2).toLongLong() : 0;
 }
 
 // The seven clock words the runtime writes into the supervisor's segment.
@@ -295,9 +309,12 @@ void tst_PanelAutoStartProcess::refusesWithoutPanelRoot()
 }
 
 // A runtime whose start-up job starts a packet capture (a stand-in tool that
-// starts a child of its own and notes both), killed with SIGKILL: neither
-// the tool nor its child is left once the supervisor has a new runtime,
-// whose own capture ends with it when the supervisor stops.
+// starts a child in its group and, the first time, one that leaves it for a
+// session of its own, and notes them), killed with SIGKILL: nothing of the capture is
+// left once the supervisor has a new runtime. The tool and its group end
+// with the runtime by themselves; what left the group is found only by the
+// supervisor's sweep, which says so. The new runtime's capture ends when the
+// supervisor stops.
 void tst_PanelAutoStartProcess::captureEndsWithItsRuntime()
 {
     const QJsonObject description{
@@ -318,37 +335,63 @@ void tst_PanelAutoStartProcess::captureEndsWithItsRuntime()
     QVERIFY(m_install->linkPlugin(QStringLiteral("libVelantraUDRuntime.so")));
     const QString tool = m_root->filePath(QStringLiteral("/home/velantra/tcpdump"));
     QVERIFY(m_root->writeFile(QStringLiteral("/home/velantra/tcpdump"),
-                              "#!/bin/sh\nsleep 600 &\necho \"$$ $!\" >> \"$0.pids\"\nwait\n"));
+                              "#!/bin/sh\nsleep 600 &\nline=\"$$ $!\"\n"
+                              "if [ ! -e \"$0.pids\" ]; then setsid sleep 600 & line=\"$line $!\"; fi\n"
+                              "echo \"$line\" >> \"$0.pids\"\nwait\n"));
     QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    // The captures so far, each its tool's and its child's process ids.
+    // The captures so far, each the tool's and its child's process ids, the
+    // first one's escaped child's after them.
     const auto captures = [&tool] {
         QList<QList<qint64>> lines;
-        for (const QString &line : readText(tool + QStringLiteral(".pids")).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines.append({ line.section(QLatin1Char(' '), 0, 0).toLongLong(), line.section(QLatin1Char(' '), 1).toLongLong() });
+        for (const QString &line : readText(tool + QStringLiteral(".pids")).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QList<qint64> pids;
+            for (const QString &pid : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                pids.append(pid.toLongLong());
+            lines.append(pids);
+        }
         return lines;
     };
+    const auto anyRunning = [](const QList<qint64> &pids) {
+        return std::any_of(pids.cbegin(), pids.cend(), running);
+    };
+    // Whatever a failing step leaves is not left to the tests beside this
+    // one (only the tool's processes: a process id may have been reused).
+    const auto leftovers = qScopeGuard([&captures, &tool] {
+        for (const QList<qint64> &capture : captures()) {
+            for (const qint64 pid : capture) {
+                const QString command = readText(QStringLiteral("/proc/%1/cmdline").arg(pid));
+                if (running(pid) && (command.contains(tool) || command == QLatin1String("sleep\0" "600\0", 10)))
+                    signalProcess(pid, SIGKILL);
+            }
+        }
+    });
 
     QVERIFY(startSupervisor());
     const QString logFile = m_root->filePath(QStringLiteral("/logs/PanelAutoStart/PanelAutoStart.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(runtimePid() != 0 && captures().size() == 1, StartWaitMs);
     const QList<qint64> first = captures().first();
+    QCOMPARE(first.size(), 3);
     QVERIFY(running(first.at(0)) && running(first.at(1)));
+    // The escaped child has left the tool's group once it leads its own.
+    QTRY_VERIFY_WITH_TIMEOUT(processGroup(first.at(2)) == first.at(2), StartWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(readText(logFile).contains(QStringLiteral("new PullRuntimeThread")), StartWaitMs);
     const qint64 killed = runtimePid();
     QVERIFY(signalProcess(killed, SIGKILL));
+    QTRY_VERIFY_WITH_TIMEOUT(!anyRunning(first.mid(0, 2)), RestartWaitMs);
     QTRY_VERIFY2_WITH_TIMEOUT(runtimePid() != 0 && runtimePid() != killed, qPrintable(readText(logFile)),
                               RestartWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!running(first.at(0)) && !running(first.at(1)), scaledMs(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!anyRunning(first), scaledMs(5000));
     QVERIFY2(readText(logFile).contains(QStringLiteral("process(es) PanelRuntime left running")),
              qPrintable(readText(logFile)));
 
     // The new runtime's capture ends with it.
     QTRY_COMPARE_WITH_TIMEOUT(captures().size(), 2, StartWaitMs);
     const QList<qint64> second = captures().at(1);
+    QCOMPARE(second.size(), 2);
     m_supervisor->terminate();
     QVERIFY(m_supervisor->waitForFinished(SupervisorExitWaitMs));
     QCOMPARE(m_supervisor->exitCode(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!running(second.at(0)) && !running(second.at(1)), scaledMs(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!anyRunning(second), scaledMs(5000));
 }
 
 QTEST_GUILESS_MAIN(tst_PanelAutoStartProcess)
