@@ -24,6 +24,8 @@ import sys
 import tempfile
 
 LINK = re.compile(r'^build ([^:|]+): CXX_EXECUTABLE_LINKER__\S+ ([^|]*?)(?: \| ([^|]*?))?(?: \|\| .*)?$')
+# A shared library's own link: the static libraries linked into it.
+SHARED_LINK = re.compile(r'^build ([^:|]+\.so[^:|]*): CXX_SHARED_LIBRARY_LINKER__\S+ ([^|]*?)(?: \| ([^|]*?))?(?: \|\| .*)?$')
 STRONG = set('TDBR')
 MARKS = (('vtable for ', ''), ('typeinfo for ', ''), ('typeinfo name for ', ''))
 
@@ -125,8 +127,27 @@ def self_test():
     return problems == ['bad: class Foo defined in liba.a, libb.a']
 
 
+def embedded():
+    """{shared library: {static libraries linked into it}} of the build in the current folder."""
+    found = {}
+    with open('build.ninja', encoding='utf-8', errors='replace') as ninja:
+        for line in ninja:
+            match = SHARED_LINK.match(line.rstrip('\n'))
+            if match:
+                found[match.group(1).replace('$ ', ' ')] = {
+                    l for l in (match.group(3) or '').split() if l.endswith('.a')}
+    return found
+
+
+def distinct(owners, inside):
+    """The owners that hold a copy of their own: a static library linked into a
+    shared library that also owns the class holds the same class, not another."""
+    return [o for o in owners if not any(o in inside.get(other, ()) for other in owners if other != o)]
+
+
 def check():
     """(programs checked, problems) of the build in the current folder."""
+    inside = embedded()
     cache = {}
     problems = []
     checked = 0
@@ -147,7 +168,7 @@ def check():
             for scope in strong:
                 owners[scope].append(label)
         for scope in sorted(owners):
-            if scope in classes and len(owners[scope]) > 1:
+            if scope in classes and len(distinct(owners[scope], inside)) > 1:
                 problems.append('%s: class %s defined in %s' % (program, scope, ', '.join(owners[scope])))
     return checked, problems
 

@@ -432,11 +432,12 @@ void tst_SupervisorSettingsKeypad::refusedEntryLeavesTheValue()
         }
         QTest::qWait(scaledMs(300));
     }
-    // The keys after the refused one were taken: the refusal's note has gone
-    // with the next key taken (what the line held is read in the field below;
-    // the recogniser reads a dotted address on the line poorly).
-    QImage typed;
-    QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(typed = grabDisplay(), lineRow, kRefusalRed) < 50, WaitMs);
+    // Keys after the refused one were taken: the refusal's note has gone with
+    // the next key taken (what the line held is read in the field below; the
+    // recogniser reads a dotted address on the line poorly).
+    QImage typed = grabDisplay();
+    if (refusedAt < keys.size() - 1)
+        QTRY_VERIFY_WITH_TIMEOUT(pixelsOf(typed = grabDisplay(), lineRow, kRefusalRed) < 50, WaitMs);
     saveGrab(typed, QStringLiteral("refusal_%1_typed.png").arg(name));
     // No tip (a spin box's range tip is pale yellow) lies on the keys or the line.
     QVERIFY2(pixelsOf(typed, keysAndLine, kTipYellow) < 50,
