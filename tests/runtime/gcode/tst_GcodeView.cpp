@@ -504,7 +504,7 @@ void tst_GcodeView::operatorEditsOnTheKeyboard()
             const int index = QStringLiteral("qwertyuiopasdfghjklzxcvbnm").indexOf(key.at(0).toLower());
             QTest::mouseClick(panel->letterKey(index), Qt::LeftButton);
         }
-        QVERIFY2(!keyboard->refusesEntry(), qPrintable(panel->refusalLabel()->text()));
+        QVERIFY2(!panel->showsRefusal(), qPrintable(panel->refusalLabel()->text()));
         QVERIFY2(uncovered(), "the keyboard covers the row being edited");
     }
     QString expected = loaded;
