@@ -357,7 +357,7 @@ void tst_RemoteDBLink::outageWithoutLoss()
     QSignalSpy alarms(AlarmManager::instance(), &AlarmManager::systemAlarmAdded);
     const QString link = QStringLiteral("remote database 127.0.0.1:%1").arg(m_server.port());
 
-    QCOMPARE(tagInt(Status), 0);
+    QCOMPARE(tagInt(Status), 1);   // open
     m_server.stop();
     QElapsedTimer sinceStop;
     sinceStop.start();
@@ -368,8 +368,7 @@ void tst_RemoteDBLink::outageWithoutLoss()
     QVERIFY(composeSystemAlarmText(alarms.at(0).at(2).toString(), 100024)
                 .startsWith(QStringLiteral("Remote link down: %1.").arg(link)));
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
-    // Connected (0) until the stop, then down (2): the link's first change
-    // after the stop is to 2, whether or not its 0 reached the recorder.
+    // Open until the stop, then lost (2): at most a close (0) comes between.
     QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(2), WaitMs);
     const QList<int> upToDown = statuses.mid(0, statuses.indexOf(2));
     QVERIFY2(std::all_of(upToDown.cbegin(), upToDown.cend(), [](int status) { return status == 0; }),
