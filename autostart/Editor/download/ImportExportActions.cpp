@@ -7,6 +7,7 @@
 #include "DiskActionWorker.h"
 #include "DiskFileActions.h"
 #include "FileSync.h"
+#include "FileTreeView.h"
 #include "HMIMetaInfo.h"
 #include "LogRecordExport.h"
 #include "MainWidget.h"
