@@ -55,6 +55,7 @@ private slots:
 
 private:
     int tagInt(int tagId) const { return HMIService::getHMIService()->tagValue(tagId).toInt(); }
+    QByteArray bytesFromThePeer();
 
     PanelRootDir m_root;
     PtyPair m_rtuPty;
@@ -62,6 +63,7 @@ private:
     int m_bareFd = -1;
     ModbusTestServer m_server;
     QTcpServer m_tcpPeer;
+    QList<QTcpSocket *> m_peerSockets;   // owned by m_tcpPeer
     std::unique_ptr<RuntimeProject> m_project;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -153,11 +155,22 @@ void tst_FreeScripts::bytesAndRefusals()
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(23), 2, FreeScriptWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(24), -1, FreeScriptWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tagInt(25), 100, FreeScriptWaitMs);   // a Modbus connection gives no bytes
-    QTRY_VERIFY_WITH_TIMEOUT(m_tcpPeer.hasPendingConnections() || m_tcpPeer.waitForNewConnection(50), FreeScriptWaitMs);
-    QTcpSocket *socket = m_tcpPeer.nextPendingConnection();
-    QVERIFY(socket);
-    QTRY_VERIFY_WITH_TIMEOUT(socket->bytesAvailable() >= 2 || socket->waitForReadyRead(50), FreeScriptWaitMs);
-    QCOMPARE(socket->readAll(), QByteArray("AB"));
+    // The Modbus line watches its link on the same peer, so the raw line's
+    // socket is the one the bytes come on, whichever connected first.
+    QTRY_COMPARE_WITH_TIMEOUT(bytesFromThePeer(), QByteArray("AB"), FreeScriptWaitMs);
+}
+
+QByteArray tst_FreeScripts::bytesFromThePeer()
+{
+    while (m_tcpPeer.hasPendingConnections())
+        m_peerSockets.push_back(m_tcpPeer.nextPendingConnection());
+    QByteArrayList seen;
+    for (QTcpSocket *socket : m_peerSockets) {
+        seen << socket->peek(socket->bytesAvailable());
+        if (seen.constLast() == "AB")
+            return seen.constLast();
+    }
+    return seen.join('|');   // what did come, for the failure's message
 }
 
 QTEST_MAIN(tst_FreeScripts)
