@@ -5985,8 +5985,7 @@ const QPoint kFlowOpen(75, 79);
 const QPoint kFlowSave(113, 79);
 const QPoint kFlowIndex(189, 79);
 const QRect kFlowDiagram(24, 104, 738, 280);
-const QRect kFlowSavedTip(18, 404, 340, 54);   // the tip below the diagram, at its left
-const QRect kFlowTopTip(0, 0, 400, 60);         // where the supervisor's display lays it
+const QRect kFlowSavedNotice(22, 330, 420, 56);   // the notice over the diagram's lower left corner
 
 QPoint pictureButton(int id)
 {
@@ -6309,16 +6308,11 @@ void tst_DemoDisplay::flowEditorComposesSavesAndOpens()
         QVERIFY(nameInFileDialog(name));
         const QString saved = name.contains('.') ? name : name + ".xml";
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(programs + "/" + saved), WaitMs);
-        // Below the diagram; through the supervisor the tip is laid at the top.
+        // In the runtime's own window, alone or through the supervisor.
         QString read;
         const auto tipSays = [&read](const QString &text) {
-            const QImage shown = grabDisplay();
-            for (const QRect &area : { kFlowSavedTip, kFlowTopTip }) {
-                read = screenText(shown, area);
-                if (read.contains(text))
-                    return true;
-            }
-            return false;
+            read = screenText(grabDisplay(), kFlowSavedNotice);
+            return read.contains(text);
         };
         QVERIFY2(shownWithin([&] { return tipSays(saved + " was saved"); }, WaitMs), qPrintable(read));
         // The next dialog is found by its title: not while a tip lies on the screen.

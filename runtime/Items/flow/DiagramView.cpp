@@ -4,6 +4,7 @@
 #include "ArrowItem.h"
 #include "DiagramNode.h"
 #include "FlowView.h"
+#include "PassiveNotice.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -41,7 +42,9 @@ DiagramView::DiagramView(FlowView *flowView, QWidget *parent)
     , m_scene(new QGraphicsScene(0, 0, kSceneWidth, kSceneHeight, this))
     , m_startMarker(new QGraphicsRectItem)
     , m_endMarker(new QGraphicsRectItem)
+    , m_savedNotice(new PassiveNotice(this))
 {
+    m_savedNotice->setObjectName(QStringLiteral("savedNotice"));
     setScene(m_scene);
     // Cosmetic pens, as the panel's markers have: their anchors are the
     // rectangles' own edges.

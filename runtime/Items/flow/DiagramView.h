@@ -9,6 +9,7 @@
 
 class ActionItem;
 class FlowView;
+class PassiveNotice;
 class QGraphicsRectItem;
 class QGraphicsScene;
 struct DiagramNode;
@@ -119,6 +120,7 @@ private:
     QGraphicsScene *m_scene;
     QGraphicsRectItem *m_startMarker;
     QGraphicsRectItem *m_endMarker;
+    PassiveNotice *m_savedNotice;
     QList<DiagramNode *> m_roots;
     QPointF m_nearest;
     ActionItem *m_inserted = nullptr;

@@ -9,7 +9,7 @@
 #include "HMIFunctionType.h"
 #include "QSSFileDialog.h"
 #include "QSSMessageBox.h"
-#include "ShowTooltips.h"
+#include "PassiveNotice.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
@@ -160,9 +160,10 @@ void DiagramView::slot_save()
 {
     const QString name = QSSFileDialog::getSaveFileName(HMIMetaInfo::mainWidget(), tr("Save File"), flowFolder(),
                                                         kXmlFilter + QStringLiteral(";;Text files (*.nc)"));
-    // The operator hears of a save, not only of a failure.
+    // The operator hears of a save, not only of a failure, and works on while
+    // it is said.
     if (!name.isEmpty() && saveFile(name))
-        showTooltips(this, tr("%1 was saved.").arg(QFileInfo(name).fileName()));
+        m_savedNotice->showNotice(tr("%1 was saved.").arg(QFileInfo(name).fileName()));
 }
 
 bool DiagramView::saveFile(const QString &fileName)

@@ -13,7 +13,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QToolTip>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -66,6 +69,7 @@ private slots:
     void refusedSavesWarn_data();
     void refusedSavesWarn();
     void saveAndOpenThroughTheDialogs();
+    void savedNoticeLeavesTheScreenUsable();
 
 private:
     void load(const QString &tree);
@@ -375,7 +379,10 @@ void tst_FlowFiles::saveAndOpenThroughTheDialogs()
                                   QFileInfo(root.filePath("/mnt/udisk")).canonicalFilePath() }));
     // "mix1" saved with the XML filter is "mix1.xml", and the save is told.
     QVERIFY(readAll(flows + "/mix1.xml").startsWith("<?xml"));
-    QTRY_COMPARE(QToolTip::text(), QStringLiteral("mix1.xml was saved."));
+    auto *notice = m_view->findChild<QLabel *>("savedNotice");
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("mix1.xml was saved."));
     driver.then([&](QDialog *dialog) {
         starts.append(static_cast<QSSFileDialog *>(dialog)->currentFolder());
         dialog->reject();
@@ -401,6 +408,40 @@ void tst_FlowFiles::saveAndOpenThroughTheDialogs()
     QCOMPARE(FlowFixture::describe(diagram()->rootList(), true), kWorkedExample);
     QCOMPARE(driver.handled(), 6);
     UtilsHelper::setMountedUdiskStatus(false);
+}
+
+// The save is told by a small notice over the diagram's lower left corner,
+// not by a sheet over the screen: presses go through it, and it goes by itself.
+void tst_FlowFiles::savedNoticeLeavesTheScreenUsable()
+{
+    PanelRootDir root;
+    ModalDriver driver;
+    driver.then([](QDialog *dialog) {
+        auto *files = static_cast<QSSFileDialog *>(dialog);
+        files->setFileName("mix2");
+        files->findChild<QSSPushButton *>("accept")->click();
+    });
+    auto *save = m_view->findChild<QSSPushButton *>("save");
+    QTest::mouseClick(save, Qt::LeftButton);
+    auto *notice = m_view->findChild<QLabel *>("savedNotice");
+    QVERIFY(notice);
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("mix2.xml was saved."));
+    const QRect shown(notice->mapTo(m_view.get(), QPoint()), notice->size());
+    QVERIFY2(diagram()->geometry().contains(shown), qPrintable(QString("%1,%2 %3x%4").arg(shown.x()).arg(shown.y())
+                                                                   .arg(shown.width()).arg(shown.height())));
+    QVERIFY(shown.width() * shown.height() * 20 < m_view->width() * m_view->height());
+    QVERIFY(!shown.intersects(QRect(save->mapTo(m_view.get(), QPoint()), save->size())));
+
+    // A tool taken and a tap on the notice itself, as a finger gives them: the step is placed.
+    QWindow *window = m_view->windowHandle();
+    QAbstractButton *tool = m_view->pictureButtons()->button(3);
+    QTest::mouseClick(window, Qt::LeftButton, {}, tool->mapTo(m_view.get(), tool->rect().center()));
+    QCOMPARE(diagram()->toolId(), 3);
+    QTest::mouseClick(window, Qt::LeftButton, {}, shown.center());
+    QVERIFY(notice->isVisible());
+    QCOMPARE(FlowFixture::describe(diagram()->rootList()), QStringLiteral("3"));
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 6000);
 }
 
 QTEST_MAIN(tst_FlowFiles)
