@@ -209,14 +209,21 @@ void tst_ImportExportPage::pathRules_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
-    QTest::newRow("export with a file: its folder") << "screenshotButton" << "data/a" << 10 << "" << "data/" << "";
-    QTest::newRow("export with a folder") << "systemLogButton" << "data" << 4 << "" << "data" << "";
-    QTest::newRow("nothing chosen: the disk") << "recipeExportButton" << "" << 6 << "" << "." << "";
-    QTest::newRow("logo with a file") << "logoButton" << "data/a" << 8 << "data/a" << "" << "";
-    QTest::newRow("logo with a folder") << "logoButton" << "data" << -1 << "" << "" << "Invalid path!";
-    QTest::newRow("update with a file") << "projectButton" << "data/a" << 1 << "data/a" << "" << "";
-    QTest::newRow("recipe import with a folder") << "recipeImportButton" << "data" << 7 << "" << "data" << "";
-    QTest::newRow("recipe import with a file") << "recipeImportButton" << "data/a" << 7 << "data/a" << "" << "";
+    // The tree reached by the keyboard's focus (a control disabled under it, as
+    // during an action): Qt makes its first row current without marking it.
+    QTest::addColumn<bool>("treeFocused");
+    QTest::newRow("export with a file: its folder") << "screenshotButton" << "data/a" << 10 << "" << "data/" << "" << false;
+    QTest::newRow("export with a folder") << "systemLogButton" << "data" << 4 << "" << "data" << "" << false;
+    QTest::newRow("nothing chosen: the disk") << "recipeExportButton" << "" << 6 << "" << "." << "" << false;
+    QTest::newRow("logo with a file") << "logoButton" << "data/a" << 8 << "data/a" << "" << "" << false;
+    QTest::newRow("logo with a folder") << "logoButton" << "data" << -1 << "" << "" << "Invalid path!" << false;
+    QTest::newRow("update with a file") << "projectButton" << "data/a" << 1 << "data/a" << "" << "" << false;
+    QTest::newRow("recipe import with a folder") << "recipeImportButton" << "data" << 7 << "" << "data" << "" << false;
+    QTest::newRow("recipe import with a file") << "recipeImportButton" << "data/a" << 7 << "data/a" << "" << "" << false;
+    QTest::newRow("record, nothing chosen, tree focused: the disk")
+        << "recordButton" << "" << 5 << "" << "." << "" << true;
+    QTest::newRow("export, nothing chosen, tree focused: the disk")
+        << "screenshotButton" << "" << 10 << "" << "." << "" << true;
 }
 
 void tst_ImportExportPage::pathRules()
@@ -227,12 +234,20 @@ void tst_ImportExportPage::pathRules()
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(QString, message);
+    QFETCH(bool, treeFocused);
     QVERIFY(touch(m_root->filePath(QStringLiteral("/mnt/udisk/data/a"))));
     makePage(true);
     m_page->diskSelector()->setCurrentIndex(1);
     if (!chosen.isEmpty())
         choose(chosen);
-    ModalScript script;
+    if (treeFocused) {
+        auto *model = qobject_cast<QFileSystemModel *>(m_page->fileTree()->model());
+        QTRY_VERIFY_WITH_TIMEOUT(model && model->rowCount(m_page->fileTree()->rootIndex()) > 0, WaitMs);
+        m_page->fileTree()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(m_page->fileTree()->currentIndex().isValid());
+    }
+    ModalScript script(button == QLatin1String("recordButton") ? QList<ModalScript::Answer> { ModalScript::choose(0) }
+                                                                 : QList<ModalScript::Answer> {});
     auto *target = m_page->findChild<QPushButton *>(button);
     QVERIFY(target);
     QTest::mouseClick(target, Qt::LeftButton);

@@ -19,6 +19,7 @@
 #include "UpdateServerState.h"
 #include "UploadArchive.h"
 
+#include <QtCore/QItemSelectionModel>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSignalBlocker>
@@ -325,8 +326,13 @@ QString ImportExportPage::selectedEntry() const
     auto *model = qobject_cast<QFileSystemModel *>(m_fileTree->model());
     if (!model)
         return QString();
+    // Only an entry the operator sees chosen: a tree reached by the keyboard's
+    // focus (a control disabled under it) makes its first row current without
+    // marking it, and an action would go into that folder unseen.
     const QModelIndex current = m_fileTree->currentIndex();
-    return current.isValid() ? model->filePath(current) : model->rootPath();
+    const QItemSelectionModel *selection = m_fileTree->selectionModel();
+    const bool chosen = current.isValid() && selection && selection->isSelected(current);
+    return chosen ? model->filePath(current) : model->rootPath();
 }
 
 bool ImportExportPage::takesSourceFile(int code)
