@@ -1,3 +1,4 @@
+#include "BitIndicator.h"
 #include "DemoWindowBed.h"
 #include "MainWindow.h"
 #include "ScreenScene.h"
@@ -50,6 +51,8 @@ private slots:
     void indexButtonsStandWhereDeclared();
     void itemsShowTheirTexts_data();
     void itemsShowTheirTexts();
+    void buttonsKeepATextInChinese_data();
+    void buttonsKeepATextInChinese();
 };
 
 void tst_DemoScreensLook::indexButtonsStandWhereDeclared_data()
@@ -112,6 +115,52 @@ void tst_DemoScreensLook::itemsShowTheirTexts()
     QGraphicsItem *item = window.itemById(id);
     QVERIFY(item && item->toGraphicsObject());
     QTEST(item->toGraphicsObject()->property(property.constData()).toString(), "text");
+}
+
+void tst_DemoScreensLook::buttonsKeepATextInChinese_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<int>("leftOut");   // a button the Chinese texts leave out
+    QTest::addColumn<QString>("text");  // its English text
+    QTest::newRow("More") << 9 << 9014 << QStringLiteral("Trends");
+    QTest::newRow("Recipes") << 30 << 30023 << QStringLiteral("Read into B");
+    QTest::newRow("Trends") << 42 << 4232 << QStringLiteral("Ruler");
+}
+
+// In Chinese every button of the screen shows a text: one the Chinese texts
+// leave out shows the project's first language, never a blank face.
+void tst_DemoScreensLook::buttonsKeepATextInChinese()
+{
+    QFETCH(int, screen);
+    QFETCH(int, leftOut);
+    QFETCH(QString, text);
+    DemoWindowBed bed;
+    QVERIFY(bed.open(QStringLiteral(PANEL_DEMO_JSON)));
+    MainWindow &window = bed.window();
+    window.ActivateScreen(QStringLiteral("9"));
+    QTRY_COMPARE(window.currentScreenId(), 9);
+    window.SetLanguage(QStringLiteral("2"));
+    const auto shown = [&window](int id) {
+        const auto *button = dynamic_cast<const BitIndicator *>(window.itemById(id));
+        return button ? button->currentState().text : QStringLiteral("<no button %1>").arg(id);
+    };
+    QTRY_COMPARE(shown(9021), QStringLiteral("面板"));   // the switch took
+    window.ActivateScreen(QString::number(screen));
+    QTRY_COMPARE(window.currentScreenId(), screen);
+    int buttons = 0;
+    for (const QJsonValue &s : readDemo().value("screens").toArray()) {
+        if (s.toObject().value("id").toInt() != screen)
+            continue;
+        for (const QJsonValue &o : s.toObject().value("objects").toArray()) {
+            if (o.toObject().value("classId").toInt() != 50)
+                continue;
+            const int id = o.toObject().value("id").toInt();
+            QVERIFY2(!shown(id).trimmed().isEmpty(), qPrintable(QStringLiteral("button %1 is blank").arg(id)));
+            ++buttons;
+        }
+    }
+    QVERIFY(buttons >= 3);
+    QCOMPARE(shown(leftOut), text);
 }
 
 QTEST_MAIN(tst_DemoScreensLook)
