@@ -2969,7 +2969,15 @@ QRect questionBox(const QImage &before, const QImage &after)
             int end = x;
             while (end + 1 < width && isBand(end + 1, y))
                 ++end;
-            if (end - x + 1 >= 150) {
+            const bool newBand = end - x + 1 >= 150;
+            // A grey of the screen behind that happens to be the title's
+            // (a washed field under the box) hides part of the band from the
+            // comparison: the band runs on to the box's frame either side.
+            while (x > 0 && after.pixelColor(x - 1, y) == kQuestionTitle)
+                --x;
+            while (end + 1 < width && after.pixelColor(end + 1, y) == kQuestionTitle)
+                ++end;
+            if (newBand) {
                 int bottom = y;
                 while (bottom + 1 < qMin(after.height(), 480)
                        && (after.pixelColor(x, bottom + 1) == kQuestionTitle
@@ -5938,14 +5946,8 @@ void tst_DemoDisplay::lostLinkShowsOnEveryItem()
     QTRY_VERIFY2_WITH_TIMEOUT((box = questionBox(beforeRun, grabDisplay())).isValid(),
                               qPrintable(fail(QStringLiteral("no refusal for \"Run on\""))), WaitMs);
     const auto runRefusalGone = [&beforeRun] { return !questionBox(beforeRun, grabDisplay()).isValid(); };
-    bool runRefusalClosed = tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15), runRefusalGone, WaitMs);
-    if (!runRefusalClosed) {
-        // Its OK tapped three times without effect: the box, the window last
-        // tapped, takes the key. Said, so that a run shows how often it came to this.
-        qWarning("the Tag PLC refusal's OK did not close it: closed by Escape");
-        runRefusalClosed = pressKey(QStringLiteral("Escape")) && shownWithin(runRefusalGone, WaitMs);
-    }
-    QVERIFY2(runRefusalClosed, qPrintable(fail(QStringLiteral("the refusal stays"))));
+    QVERIFY2(tapUntilShown(QPoint(box.right() - 41, box.bottom() - 15), runRefusalGone, WaitMs),
+             qPrintable(fail(QStringLiteral("the refusal stays"))));
     m_tagPlc = std::make_unique<PeerProcess>(QStringLiteral("/usr/bin/python3"),
                                              QStringList{ QStringLiteral(PANEL_EIP_SIMULATOR), QStringLiteral("--port"),
                                                           QString::number(tagPlcPort), QStringLiteral("--tags"),
