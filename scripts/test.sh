@@ -18,9 +18,11 @@ TIMEFORMAT="%R s wall, %U s user, %S s sys"
 # 17 CPU minutes without, 28 with one shared header, 47 with one per target).
 # Line tables (-g1) are all the sanitizers' reports need; full debug information
 # makes compiling and linking markedly slower.
+# The benchmarks are built too (not run): the run command's Release build
+# builds them, so one that no longer compiles must stop here first.
 # The load beside each phase: a slow phase on a busy machine is told apart from a slow build.
 echo "configure: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"
-time cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON \
+time cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPANEL_SANITIZE=ON -DPANEL_TESTS=ON -DPANEL_BENCH=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON \
   -DCMAKE_CXX_FLAGS="-O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1" > "$BUILD.configure.log" 2>&1 || { cat "$BUILD.configure.log"; exit 1; }
 echo "build: $(date +%T), load $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -123,7 +123,11 @@ void PanelCompositor::placeToplevel(QWaylandXdgToplevel *toplevel, ClientSurface
 {
     if (!item)
         return;
-    if (toplevel->parentToplevel() && !m_fullScreen.contains(item->surface())) {
+    // A second parentless window of a client that shows its main window
+    // already (a tip Qt made while none of its windows had the focus) is
+    // laid out as a dialog: only the main window fills the screen.
+    const bool secondWindow = !toplevel->parentToplevel() && hasOtherMainWindow(item);
+    if ((toplevel->parentToplevel() || secondWindow) && !m_fullScreen.contains(item->surface())) {
         item->setRole(ClientSurfaceItem::Dialog);
         centre(item);
         return;
@@ -131,6 +135,17 @@ void PanelCompositor::placeToplevel(QWaylandXdgToplevel *toplevel, ClientSurface
     item->setRole(ClientSurfaceItem::MainWindow);
     item->setPos(0, 0);
     toplevel->sendFullscreen(m_logicalSize);
+}
+
+bool PanelCompositor::hasOtherMainWindow(const ClientSurfaceItem *item) const
+{
+    const QWaylandClient *client = item->surface()->client();
+    for (const QPointer<ClientSurfaceItem> &other : m_items) {
+        if (other && other != item && other->role() == ClientSurfaceItem::MainWindow
+            && other->surface()->client() == client)
+            return true;
+    }
+    return false;
 }
 
 void PanelCompositor::centre(ClientSurfaceItem *item)

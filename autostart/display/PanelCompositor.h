@@ -20,9 +20,10 @@ class QWaylandXdgToplevel;
 
 // The panel's display server: a Wayland compositor (xdg-shell, wl_shell as
 // fallback) whose client surfaces become items of the supervisor's scene.
-// Placement: a toplevel without parent (the runtime's main window) full
-// screen at the logical size; a toplevel with a parent (a dialog) at its
-// natural size, centred; a popup where the client puts it; any toplevel
+// Placement: a client's first toplevel without parent (the runtime's main
+// window) full screen at the logical size; a toplevel with a parent (a
+// dialog), or a further parentless one of a client whose main window shows,
+// at its natural size, centred; a popup where the client puts it; any toplevel
 // that asks for full screen (the runtime's saver view) at (0, 0), on top. Cursor and
 // sub-surfaces get no item, so they are never drawn. Client items stack in
 // the order they appear, from kClientLayer up.
@@ -56,6 +57,7 @@ private:
     void onPopupCreated(QWaylandXdgPopup *popup, QWaylandXdgSurface *xdgSurface);
     void onWlShellSurfaceCreated(QWaylandWlShellSurface *shellSurface);
     void placeToplevel(QWaylandXdgToplevel *toplevel, ClientSurfaceItem *item);
+    bool hasOtherMainWindow(const ClientSurfaceItem *item) const;
     void centre(ClientSurfaceItem *item);
 
     QGraphicsScene *m_scene;

@@ -149,7 +149,7 @@ struct PanelScreen
     void change(int step)
     {
         const int tag = step % Tags;
-        relays[size_t(tag)]->relay(tag, QVariant((step * 7) % 101), 0, false, QByteArray());
+        relays[size_t(tag)]->relay(tag, QVariant((step * 7) % 101), 0, TagLinkState::Live, false, QByteArray());
     }
 };
 

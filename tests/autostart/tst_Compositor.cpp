@@ -46,6 +46,7 @@ private slots:
     void rotatedTapReachesMappedPoint();
     void dialogCentredAtNaturalSize();
     void fullScreenChildCoversThePanel();
+    void secondParentlessWindowKeepsItsSize();
     void runtimeComesBackWithTheDisplay();
 
 private:
@@ -234,6 +235,27 @@ void tst_Compositor::fullScreenChildCoversThePanel()
     QVERIFY(top);
     QCOMPARE(top->pos(), QPointF(0, 0));
     QCOMPARE(top->surfaceSize(), Panel);
+}
+
+void tst_Compositor::secondParentlessWindowKeepsItsSize()
+{
+    // A tip shown while the client had no focused window comes without a
+    // parent: it must not be laid over the whole screen as a main window.
+    installStandIn();
+    startScreen(0);
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("STANDIN_TIP"), QStringLiteral("1"));
+    QVERIFY(startLoader(extra));
+    QTRY_VERIFY_WITH_TIMEOUT(!readLines(m_standInLog).filter(QStringLiteral("tip ")).isEmpty(), ClientWaitMs);
+    const QSize tipSize(200, 60);
+    ClientSurfaceItem *tip = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tip = item(ClientSurfaceItem::Dialog, tipSize)), ClientWaitMs);
+    QCOMPARE(tip->pos(), QPointF((Panel.width() - tipSize.width()) / 2, (Panel.height() - tipSize.height()) / 2));
+    ClientSurfaceItem *main = item(ClientSurfaceItem::MainWindow, Panel);
+    QVERIFY(main);
+    QCOMPARE(main->pos(), QPointF(0, 0));
+    // The main window's far corner is still its own green, not the tip's yellow.
+    QTRY_COMPARE(QColor(grab().pixel(799, 479)), QColor(0, 255, 0));
 }
 
 void tst_Compositor::runtimeComesBackWithTheDisplay()

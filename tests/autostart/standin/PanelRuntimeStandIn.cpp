@@ -10,7 +10,9 @@
 // default green) with a blue 100 x 100 square at its top left. With
 // STANDIN_MESSAGEBOX set it opens a message box once its window is shown;
 // with STANDIN_SAVER a magenta window of its own (a child of the main one,
-// as the runtime's saver view) that asks for full screen.
+// as the runtime's saver view) that asks for full screen; with STANDIN_TIP a
+// small yellow window without a parent, as the tip Qt makes while none of
+// the program's windows has the focus.
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,6 +26,7 @@
 #include <csignal>
 #include <sys/shm.h>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +112,17 @@ int main(int argc, char *argv[])
             auto *saver = new Window{ QColor(255, 0, 255) };
             saver->setParent(&window, Qt::Window | Qt::WindowStaysOnTopHint);
             saver->showFullScreen();
+        });
+    }
+    std::unique_ptr<Window> tip;   // no parent: no transient parent either
+    if (qEnvironmentVariableIsSet("STANDIN_TIP")) {
+        QTimer::singleShot(300, &window, [&tip] {
+            tip = std::make_unique<Window>(QColor(255, 255, 0));
+            tip->resize(200, 60);
+            tip->show();
+            QTimer::singleShot(300, tip.get(), [&tip] {
+                report(QStringLiteral("tip %1x%2").arg(tip->width()).arg(tip->height()));
+            });
         });
     }
     return app.exec();
