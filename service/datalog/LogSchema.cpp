@@ -4,6 +4,7 @@
 #include "LogRegistry.h"
 #include "LogStorage.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ bool LogSchema::createDataTable(QSqlDatabase &db, int id)
     const QString table = dataTable(id);
     if (!execLogged(query,
                     QStringLiteral("CREATE TABLE '%1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
-                                   "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER)")
+                                   "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER)")
                         .arg(table),
                     "createDataTable"))
         return false;
@@ -66,10 +67,22 @@ bool LogSchema::createAlarmTable(QSqlDatabase &db, int id)
                                      "ClassId INTEGER,\n"
                                      "GroupId INTEGER,\n"
                                      "ConnectName TEXT,\n"
-                                     "GradeId INTEGER\n"
+                                     "GradeId INTEGER,\n"
+                                     "UtcMs INTEGER\n"
                                      ");")
                           .arg(alarmTable(id)),
                       "createAlarmTable");
+}
+
+bool LogSchema::ensureTimeKey(QSqlDatabase &db, const QString &table)
+{
+    // A file written before the key existed: the column goes at the end,
+    // where readers of the older columns do not see it.
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select %1 from '%2' limit 1").arg(RecordTime::column(), table)))
+        return true;
+    return execLogged(query, QStringLiteral("ALTER TABLE '%1' ADD COLUMN %2 INTEGER").arg(table, RecordTime::column()),
+                      "ensureTimeKey");
 }
 
 bool LogSchema::createGroupIndexTable(QSqlDatabase &db)
@@ -151,6 +164,8 @@ void LogSchema::initLog(const LogConfig &c, bool alarm)
     QSqlQuery query(db);
     const bool exists = alarm ? db.tables().contains(table)
                               : query.exec(QStringLiteral("select DateTime from %1 limit 1").arg(table));
+    if (exists)
+        ensureTimeKey(db, table);
     ST_LOGGINGINFO ring;
     const bool known = m_registry.ring(kind, c.id, &ring);
     const int infoType = alarm ? 2 : 1;

@@ -28,6 +28,8 @@ public:
     static bool createDataTable(QSqlDatabase &db, int id);
     static bool createAlarmTable(QSqlDatabase &db, int id);
     static bool createGroupIndexTable(QSqlDatabase &db);
+    // Adds the rows' UTC key (RecordTime) to a data or alarm table written without it.
+    static bool ensureTimeKey(QSqlDatabase &db, const QString &table);
     // The project database on the calling thread (the default connection on its own thread).
     static QSqlDatabase projectDatabase();
     // A statement from the project that creates exactly the named table.
