@@ -33,10 +33,10 @@ QString RecordTime::shownSql(const QString &stored, const char *strftimeFormat, 
         .arg(stored);
 }
 
-QString RecordTime::keySql(int offsetSeconds)
+QString RecordTime::textKeySql(const QString &storedText, int offsetSeconds)
 {
-    return QStringLiteral("coalesce(%1, cast(round((julianday(DateTime) - 2440587.5) * 86400000.0) as integer) - %2)")
-        .arg(column())
+    return QStringLiteral("(cast(round((julianday(%1) - 2440587.5) * 86400000.0) as integer) - %2)")
+        .arg(storedText)
         .arg(qint64(offsetSeconds) * 1000);
 }
 

@@ -54,10 +54,10 @@ public:
             .arg(shownTimeSql(offsetSeconds), shownDateSql(offsetSeconds));
     }
 
-    // One number for every data row to order and bound by: the key, or for a
-    // row without one its stored "DateTime" read as a time of the zone
-    // `offsetSeconds` (rows of the current zone come out exact).
-    static QString keySql(int offsetSeconds);
+    // The key a stored wall-clock text `storedText` (an SQL expression
+    // giving "yyyy-MM-dd hh:mm:ss[.zzz]") stands for when read as a time of
+    // the zone `offsetSeconds`; NULL when it does not read.
+    static QString textKeySql(const QString &storedText, int offsetSeconds);
     // The key of a date-time text of the current zone, with or without
     // ".zzz"; 0 when it does not read.
     static qint64 keyOfShownText(const QString &text);

@@ -49,6 +49,7 @@ bool LogSchema::createDataTable(QSqlDatabase &db, int id)
                     "createDataTable"))
         return false;
     execLogged(query, QStringLiteral("CREATE INDEX %1_index ON %1 (DateTime)").arg(table), "createDataTable");
+    execLogged(query, keyIndexStatement(table), "createDataTable");
     return true;
 }
 
@@ -74,15 +75,31 @@ bool LogSchema::createAlarmTable(QSqlDatabase &db, int id)
                       "createAlarmTable");
 }
 
-bool LogSchema::ensureTimeKey(QSqlDatabase &db, const QString &table)
+bool LogSchema::ensureTimeKey(QSqlDatabase &db, const QString &table, bool alarm)
 {
-    // A file written before the key existed: the column goes at the end,
-    // where readers of the older columns do not see it.
     QSqlQuery query(db);
-    if (query.exec(QStringLiteral("select %1 from '%2' limit 1").arg(RecordTime::column(), table)))
-        return true;
-    return execLogged(query, QStringLiteral("ALTER TABLE '%1' ADD COLUMN %2 INTEGER").arg(table, RecordTime::column()),
-                      "ensureTimeKey");
+    if (!query.exec(QStringLiteral("select %1 from '%2' limit 1").arg(RecordTime::column(), table))) {
+        // A file written before the key existed: the column goes at the end,
+        // where readers of the older columns do not see it, and the rows get
+        // the instant their texts stand for in the zone the panel runs in now,
+        // the best that is known of them (a text that does not read keeps NULL).
+        const QString stored = alarm ? QStringLiteral("Date || ' ' || Time") : QStringLiteral("DateTime");
+        if (!execLogged(query, QStringLiteral("ALTER TABLE '%1' ADD COLUMN %2 INTEGER").arg(table, RecordTime::column()),
+                        "ensureTimeKey")
+            || !execLogged(query,
+                           QStringLiteral("UPDATE '%1' SET %2 = %3 WHERE %2 IS NULL")
+                               .arg(table, RecordTime::column(),
+                                    RecordTime::textKeySql(stored, RecordTime::zoneOffsetNow())),
+                           "ensureTimeKey"))
+            return false;
+    }
+    return alarm || execLogged(query, keyIndexStatement(table), "ensureTimeKey");
+}
+
+QString LogSchema::keyIndexStatement(const QString &table)
+{
+    // The data-log view pages by the key.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_key ON %1 (%2)").arg(table, RecordTime::column());
 }
 
 bool LogSchema::createGroupIndexTable(QSqlDatabase &db)
@@ -165,7 +182,7 @@ void LogSchema::initLog(const LogConfig &c, bool alarm)
     const bool exists = alarm ? db.tables().contains(table)
                               : query.exec(QStringLiteral("select DateTime from %1 limit 1").arg(table));
     if (exists)
-        ensureTimeKey(db, table);
+        ensureTimeKey(db, table, alarm);
     ST_LOGGINGINFO ring;
     const bool known = m_registry.ring(kind, c.id, &ring);
     const int infoType = alarm ? 2 : 1;

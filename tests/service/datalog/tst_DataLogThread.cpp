@@ -427,7 +427,8 @@ void tst_DataLogThread::olderFileGainsTheTimeKey()
     QVERIFY(pass());
     stopThread();
     // The file as a panel without the key left it.
-    QCOMPARE(sqlite(localDb(), "alter table dataLog_1 drop column UtcMs; alter table alarmLog_1 drop column UtcMs;"),
+    QCOMPARE(sqlite(localDb(), "drop index dataLog_1_key; alter table dataLog_1 drop column UtcMs; "
+                                 "alter table alarmLog_1 drop column UtcMs;"),
              QString());
     DataLogThread::resetState();
 
@@ -438,9 +439,12 @@ void tst_DataLogThread::olderFileGainsTheTimeKey()
     m_thread->addAlarmLog(alarmRow(1, 11));   // stamped 2026-01-02 03:04:05 in the zone now
     QVERIFY(pass());
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    QCOMPARE(sqlite(localDb(), "select group_concat(Value||':'||ifnull(UtcMs,'none'), ' ') from dataLog_1 "
-                               "where Value='old'"),
-             QStringLiteral("old:none"));
+    // The older row keeps its text and gets the instant it stands for in the zone now.
+    const QString oldText = sqlite(localDb(), "select DateTime from dataLog_1 where Value='old'");
+    QCOMPARE(sqlite(localDb(), "select UtcMs from dataLog_1 where Value='old'").toLongLong(),
+             QDateTime::fromString(oldText, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toMSecsSinceEpoch());
+    QCOMPARE(sqlite(localDb(), "select count(*) from sqlite_master where type='index' and name='dataLog_1_key'"),
+             QStringLiteral("1"));
     const qint64 key = sqlite(localDb(), "select UtcMs from dataLog_1 where Value='new'").toLongLong();
     QVERIFY2(key >= before && key <= after, qPrintable(QString::number(key)));
     // The text beside the key is the same instant at UTC+1.
