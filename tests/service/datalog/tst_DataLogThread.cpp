@@ -332,6 +332,10 @@ void tst_DataLogThread::copyChecksDatesAndSuspendDropsRows()
     m_thread->copyDataLog(1, 2, from, to, 9, QStringLiteral("copy"));
     QCOMPARE(sqlite(localDb(), "select group_concat(TagName||':'||Value||':'||ValId, ' ') from dataLog_2"),
              QStringLiteral("copy:a:9 copy:b:9"));
+    // A copy keeps each row's instant.
+    QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_2 d join dataLog_1 s on s.RowCount = d.RowCount "
+                               "where d.UtcMs = s.UtcMs and d.DateTime = s.DateTime"),
+             QStringLiteral("2"));
     QCOMPARE(sqlite(localDb(), "select LineCount||','||CurrPos from DataLogFileInfo where Id=2"), QStringLiteral("2,2"));
     m_thread->copyDataLog(1, 3, from, to, 9, QStringLiteral("copy"));
     QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_3"), QStringLiteral("0"));
