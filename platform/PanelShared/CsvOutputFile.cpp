@@ -69,6 +69,7 @@ bool CsvOutputFile::open(const QString &fileName, bool append)
         PANEL_DEBUG << "export file" << fileName << m_file.errorString();
         return false;
     }
+    fixExportFileTime(fileName, true, m_exportRoot);
     m_out.resize(0);
     m_utf8Line.resize(0);
     // a codec's state belongs to one file

@@ -24,6 +24,9 @@ public:
     CsvOutputFile(const QString &codec, const QString &exportRoot);
     ~CsvOutputFile();
 
+    // Creating the file changes its folder's time to the kernel's (UTC): the
+    // folders above are given the panel's local time at once, so a file tree
+    // never lists them in UTC while the export runs.
     bool open(const QString &fileName, bool append = false);
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }

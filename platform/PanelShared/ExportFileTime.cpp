@@ -70,28 +70,8 @@ QString exportTimeZoneText()
 
 qint64 exportTimeZoneOffset(const QString &zoneText)
 {
-    if (!zoneText.contains(QLatin1String("UTC")))
-        return 0;
-    QString rest = zoneText;
-    rest.remove(QLatin1String("UTC"));
-    if (!rest.contains(QLatin1Char(':')))
-        return 0;
-    int sign = 0;
-    if (rest.contains(QLatin1Char('+')))
-        sign = 1;
-    else if (rest.contains(QLatin1Char('-')))
-        sign = -1;
-    if (sign == 0)
-        return 0;
-    rest.remove(QLatin1Char('+'));
-    rest.remove(QLatin1Char('-'));
-    bool hoursOk = false;
-    bool minutesOk = false;
-    const int hours = rest.left(rest.indexOf(QLatin1Char(':'))).toInt(&hoursOk);
-    const int minutes = rest.mid(rest.lastIndexOf(QLatin1Char(':')) + 1).toInt(&minutesOk);
-    if (!hoursOk || !minutesOk)
-        return 0;
-    return sign * (hours * 3600LL + minutes * 60LL);
+    // The panel's one reading of a zone text.
+    return UtilsHelper::zoneOffsetSeconds(zoneText);
 }
 
 bool fixExportFileTime(const QString &path, bool isFile)

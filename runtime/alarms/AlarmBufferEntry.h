@@ -27,6 +27,7 @@ struct AlarmBufferEntry
     int gradeId = 0;
     QString date;          // "yyyy-MM-dd" of the last change
     QString time;          // "hh:mm:ss"
+    qint64 utcMs = 0;      // the same instant, UTC milliseconds
     bool resetAcknowledged = false;
     int count = 0;
 

@@ -7,6 +7,7 @@
 #include "DataLogThread.h"
 #include "DiscreteAlarm.h"
 #include "HMIService.h"
+#include "RecordTime.h"
 #include "SystemAlarmText.h"
 #include "UtilsHelper.h"
 
@@ -172,6 +173,28 @@ bool AlarmLogModel::init()
     return true;
 }
 
+QString AlarmLogModel::shownColumns()
+{
+    // Rows keep the wall-clock texts of the zone they were written in; what
+    // is shown is their instant in the panel's zone now.
+    const int offset = RecordTime::zoneOffsetNow();
+    return QStringLiteral("Text, ClassId, Number, %1 as Time, %2 as Date, State, GroupId, ConnectName, Category,GradeId")
+        .arg(RecordTime::shownTimeSql(offset), RecordTime::shownDateSql(offset));
+}
+
+QString AlarmLogModel::newestFirst()
+{
+    return RecordTime::orderSql(QStringLiteral("Date,Time,RowCount"), true);
+}
+
+QString AlarmLogModel::shownDayCondition() const
+{
+    const QDate day = UtilsHelper::getCurrentDate().addDays(-m_pageOffset);
+    const qint64 from = RecordTime::key(QDateTime(day, QTime(0, 0)));
+    const qint64 to = RecordTime::key(QDateTime(day.addDays(1), QTime(0, 0))) - 1;
+    return RecordTime::rangeSql(from, to, QStringLiteral("Date='%1'").arg(shownDay()));
+}
+
 QString AlarmLogModel::shownDay() const
 {
     return UtilsHelper::getCurrentDate().addDays(-m_pageOffset).toString(QStringLiteral("yyyy-MM-dd"));
@@ -223,7 +246,7 @@ int AlarmLogModel::doSelect()
 
 void AlarmLogModel::selectPlainPage(const RingState &ring)
 {
-    const QString cols = QLatin1String(kColumns);
+    const QString cols = shownColumns();
     const QString t = table();
     const QString cc = m_classCondition;
     int end = ring.currPos - m_pageOffset * kPageRows;
@@ -247,23 +270,22 @@ void AlarmLogModel::selectPlainPage(const RingState &ring)
                             .arg(end)
                             .arg(kPageRows);
         } else if (end > ring.currPos) {
-            sql = QStringLiteral("select %1 from %2 where %3 and (RowCount  > %4 and  RowCount <= %5)%6 order by ( "
-                                 "date || time) Desc, RowCount Desc")
+            sql = QStringLiteral("select %1 from %2 where %3 and (RowCount  > %4 and  RowCount <= %5)%6 order by %7")
                       .arg(cols, t, cc)
                       .arg(ring.currPos)
                       .arg(end)
-                      .arg(all ? QString() : QStringLiteral(" and State = 1"));
+                      .arg(all ? QString() : QStringLiteral(" and State = 1"), newestFirst());
         } else {
             int lower = start + ring.lineCount >= ring.currPos ? start : ring.currPos;
             if (lower <= 0)
                 lower += ring.lineCount;
             sql = QStringLiteral("select %1 from %2 where %3 and ((RowCount  > %4 and RowCount <= %5 ) or RowCount <= "
-                                 "%6)%7 order by ( date || time) Desc, RowCount Desc")
+                                 "%6)%7 order by %8")
                       .arg(cols, t, cc)
                       .arg(lower)
                       .arg(ring.lineCount)
                       .arg(end)
-                      .arg(all ? QString() : QStringLiteral(" and State = 1"));
+                      .arg(all ? QString() : QStringLiteral(" and State = 1"), newestFirst());
         }
     } else if (end <= kPageRows) {
         sql = QStringLiteral("select %1 from %2 where %3 and (RowCount >= 1 and RowCount <= %4)%5 order by RowCount "
@@ -288,42 +310,44 @@ void AlarmLogModel::selectPlainPage(const RingState &ring)
 
 void AlarmLogModel::selectDayPage(const RingState &ring)
 {
-    const QString cols = QLatin1String(kColumns);
+    const QString cols = shownColumns();
     const QString t = table();
     const QString cc = m_classCondition;
-    const QString day = shownDay();
+    const QString day = shownDayCondition();
     const bool all = m_displayLeaveAlarm;
     if (ring.lineCount != ring.maxCount || ring.maxCount == 0) {
-        setPage(QStringLiteral("select %1 from %2 where %3 and RowCount >= 1%4 and Date='%5' order by time Desc, "
-                               "RowCount Desc")
-                    .arg(cols, t, cc, all ? QString() : QStringLiteral(" and State = 1"), day));
+        setPage(QStringLiteral("select %1 from %2 where %3 and RowCount >= 1%4 and %5 order by %6")
+                    .arg(cols, t, cc, all ? QString() : QStringLiteral(" and State = 1"), day, newestFirst()));
         return;
     }
     // The newest lap's slots are lifted above the older lap's so that the
     // slot order follows age.
     const QString tabs(8, QLatin1Char('\t'));
     const QString state = all ? QString() : QStringLiteral(" and  State = 1");
-    const QString sql = QStringLiteral("select %1 from ( ") + tabs
-        + QStringLiteral("   select RowCount+%2  as RowCount, %1 from %3 where %4 and RowCount >= 1  and RowCount <= "
-                         "%5 and  Date='%6'%7   union")
+    const QString sql = QStringLiteral("select %8 from ( ") + tabs
+        + QStringLiteral("   select RowCount+%2  as RowCount, %1, UtcMs from %3 where %4 and RowCount >= 1  and RowCount <= "
+                         "%5 and  %6%7   union")
         + tabs
-        + QStringLiteral("   select RowCount, %1 from %3 where %4 and RowCount > %5 and Date='%6'%7 order by time "
-                         "Desc, RowCount Desc)  limit %2");
-    setPage(sql.arg(cols).arg(ring.lineCount).arg(t, cc).arg(ring.currPos).arg(day, state));
+        + QStringLiteral("   select RowCount, %1, UtcMs from %3 where %4 and RowCount > %5 and %6%7 order by %9)  limit %2");
+    setPage(sql.arg(cols)
+                .arg(ring.lineCount)
+                .arg(t, cc)
+                .arg(ring.currPos)
+                .arg(day, state, QLatin1String(kColumns), newestFirst()));
 }
 
 void AlarmLogModel::selectCounts(const RingState &ring)
 {
-    const QString cols = QLatin1String(kColumns);
+    const QString cols = shownColumns();
     const QString t = table();
     QString sql;
     const bool full = ring.lineCount == ring.maxCount && ring.maxCount > 0;
     if (full)
-        sql = m_accordingDay ? QStringLiteral("select %1 from %2 where Date='%3' ").arg(cols, t, shownDay())
+        sql = m_accordingDay ? QStringLiteral("select %1 from %2 where %3 ").arg(cols, t, shownDayCondition())
                              : QStringLiteral("select %1 from %2 ").arg(cols, t);
     else
         sql = m_accordingDay
-            ? QStringLiteral("select %1 from %2 where Rowcount <= %3 and Date='%4' ").arg(cols, t).arg(ring.lineCount).arg(shownDay())
+            ? QStringLiteral("select %1 from %2 where Rowcount <= %3 and %4 ").arg(cols, t).arg(ring.lineCount).arg(shownDayCondition())
             : QStringLiteral("select %1 from %2 where Rowcount <= %3").arg(cols, t).arg(ring.lineCount);
     QSqlQuery q(database());
     QHash<QString, QStandardItem *> byKey;
@@ -362,9 +386,9 @@ void AlarmLogModel::selectOccurrences(const RingState &ring)
     m_agentModel->clear();
     if (ring.lineCount < 1)
         return;
-    const QString cols = QLatin1String(kColumns);
+    const QString cols = shownColumns();
     const QString t = table();
-    const QString dayPart = m_accordingDay ? QStringLiteral(" and Date='%1'").arg(shownDay()) : QString();
+    const QString dayPart = m_accordingDay ? QStringLiteral(" and %1").arg(shownDayCondition()) : QString();
     QStringList statements;
     if (ring.lineCount == ring.maxCount) {
         statements << QStringLiteral("select %1 from %2 where Rowcount > %3%4").arg(cols, t).arg(ring.currPos).arg(dayPart)
@@ -450,12 +474,16 @@ int AlarmLogModel::doSelect_filterAlarmLog()
     const bool full = ring.lineCount == ring.maxCount && ring.maxCount > 0;
     int first = 0;
     int last = 0;
-    const QString firstSql = QStringLiteral("select RowCount from %1 where %2 and ((Date = '%3' and Time >= '%4') or "
-                                            "(Date > '%3' and Date <= '%5')) ")
-                                 .arg(t, cc, sd, st, ed);
-    const QString lastSql = QStringLiteral("select RowCount from %1 where %2 and ((Date = '%4' and Time <= '%5') or "
-                                           "(Date >= '%3' and Date < '%4')) ")
-                                .arg(t, cc, sd, ed, et);
+    // The window is the panel's zone now: keyed rows compare by their
+    // instant (a whole second at the end), older rows by their texts.
+    const QString fromHere = RecordTime::rangeSql(
+        RecordTime::key(start), 0,
+        QStringLiteral("(Date = '%1' and Time >= '%2') or (Date > '%1' and Date <= '%3')").arg(sd, st, ed));
+    const QString upToHere = RecordTime::rangeSql(
+        0, RecordTime::key(endAt) + 999,
+        QStringLiteral("(Date = '%2' and Time <= '%3') or (Date >= '%1' and Date < '%2')").arg(sd, ed, et));
+    const QString firstSql = QStringLiteral("select RowCount from %1 where %2 and %3 ").arg(t, cc, fromHere);
+    const QString lastSql = QStringLiteral("select RowCount from %1 where %2 and %3 ").arg(t, cc, upToHere);
     if (full) {
         first = firstSlot(firstSql + QStringLiteral("and RowCount > %1 %2 limit 1").arg(ring.currPos).arg(state));
         if (!first)
@@ -476,16 +504,16 @@ int AlarmLogModel::doSelect_filterAlarmLog()
     int end = last - m_pageOffset * kPageRows;
     if (end < 0)
         end += ring.maxCount;
-    const QString cols = QLatin1String(kColumns);
+    const QString cols = shownColumns();
     QString sql;
     if (full && end < first && end <= kPageRows)
         sql = QStringLiteral("select %1 from %2 where %3 and ((RowCount >= %4 and RowCount <= %5 ) or RowCount <= %6) %7 "
-                             "order by Date Desc,Time Desc,RowCount Desc limit %8")
+                             "order by %8 limit %9")
                   .arg(cols, t, cc)
                   .arg(first)
                   .arg(ring.lineCount)
                   .arg(end)
-                  .arg(state)
+                  .arg(state, newestFirst())
                   .arg(kPageRows);
     else if (full && end < first)
         sql = QStringLiteral("select %1 from %2 where %3 and RowCount <= %4 %5 order by RowCount Desc limit %6")
@@ -619,9 +647,13 @@ QString AlarmLogModel::resolveLogText(const QString &stored)
 
 int AlarmLogModel::countDays(const char *comparison) const
 {
+    const QDate day = UtilsHelper::getCurrentDate().addDays(-m_pageOffset);
+    const bool before = qstrcmp(comparison, "<") == 0;
+    const qint64 bound = before ? RecordTime::key(QDateTime(day, QTime(0, 0)))
+                                : RecordTime::key(QDateTime(day.addDays(1), QTime(0, 0))) - 1;
     QSqlQuery q(database());
-    if (!q.exec(QStringLiteral("select count(*) from %1 where Date %2 '%3';")
-                    .arg(table(), QLatin1String(comparison), shownDay()))
+    if (!q.exec(QStringLiteral("select count(*) from %1 where (%2 is not null and %2 %3 %4) or (%2 is null and Date %3 '%5');")
+                    .arg(table(), RecordTime::column(), QLatin1String(comparison), QString::number(bound), shownDay()))
         || !q.next())
         return 0;
     return q.value(0).toInt();

@@ -114,6 +114,10 @@ private:
     QString table() const;
     RingState ringState() const;
     QString shownDay() const;
+    // The shown day's rows: keyed rows by their instant, older rows by their date text.
+    QString shownDayCondition() const;
+    static QString shownColumns();
+    static QString newestFirst();
     int countDays(const char *comparison) const;
     void setPage(const QString &statement);
     void selectPlainPage(const RingState &ring);

@@ -266,6 +266,7 @@ void AlarmManager::stampNow(AlarmBufferEntry &entry) const
     const QDateTime now = UtilsHelper::getCurrentDateTime();
     entry.date = now.toString(QStringLiteral("yyyy-MM-dd"));
     entry.time = now.toString(QStringLiteral("hh:mm:ss"));
+    entry.utcMs = now.toMSecsSinceEpoch();
 }
 
 void AlarmManager::handleDiscreteAlarm(int id, int code)
@@ -584,6 +585,7 @@ void AlarmManager::writeLog(const AlarmBufferEntry &entry, int logState)
     row.connectName = connectName;
     row.date = entry.date;
     row.time = entry.time;
+    row.utcMs = entry.utcMs;
     hmi->alarmLog(row);
 }
 

@@ -119,6 +119,7 @@ void ThreadSystemAlarmHandler::addAlarm(int id, const QString &connectName, cons
     row.connectName = connectName;
     row.date = now.toString(QStringLiteral("yyyy-MM-dd"));
     row.time = now.toString(QStringLiteral("hh:mm:ss"));
+    row.utcMs = now.toMSecsSinceEpoch();
     reportToIot(row);
     if (m_systemLogId >= 0) {
         if (HMIService *hmi = HMIService::getHMIService())
@@ -156,6 +157,7 @@ void ThreadSystemAlarmHandler::reportDisabledSystemAlarm(int id, const QString &
     row.connectName = connectName;
     row.date = now.toString(QStringLiteral("yyyy-MM-dd"));
     row.time = now.toString(QStringLiteral("hh:mm:ss"));
+    row.utcMs = now.toMSecsSinceEpoch();
     reportToIot(row);
 }
 

@@ -5,6 +5,7 @@
 #include "GroupLogCsvFile.h"
 #include "LogCsvRows.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 #include "UtilsHelper.h"
 
 #include <QHash>
@@ -47,12 +48,15 @@ bool collectValues(const ExportJob &job, const QSqlDatabase &db, const QString &
 {
     QSet<QString> seen;
     int rows = 0;
+    const QString shown = LogCsvRows::shownDateTime(db, table);
     for (int from = 0; from < lineCount; from += ExportJob::kChunkRows) {
         const int to = qMin(lineCount, from + ExportJob::kChunkRows) + 1;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select  TagName,Value,DateTime from %1 where RowCount>%2 and RowCount<%3 ORDER BY TagName")
-                            .arg(table).arg(from).arg(to))) {
+        if (!query.exec(QStringLiteral("select  TagName,Value,%1 from %2 where RowCount>%3 and RowCount<%4 ORDER BY TagName")
+                            .arg(shown, table)
+                            .arg(from)
+                            .arg(to))) {
             PANEL_DEBUG << "export values" << table << query.lastError().text();
             continue;
         }
@@ -79,9 +83,10 @@ bool writeRowWiseRecord(const ExportJob &job, const QSqlDatabase &db, CsvOutputF
     const QString table = LogCsvRows::dataTable(record.id);
     file.writeLine(QLatin1Char('#') + record.name);
     file.writeLine(QStringLiteral(" "));
-    file.writeLine(QStringLiteral(" "));
     QStringList names;
     collectTagNames(db, table, record.lineCount, names);
+    // The zone of the times, in the form the other exports' column notes take.
+    file.writeLine(QStringLiteral("#Column B:DateTime(%1)").arg(RecordTime::zoneTextNow()));
     QString &line = file.line();
     line = CsvFormat::title("Row") + QLatin1Char(',') + CsvFormat::title("DateTime");
     for (const QString &name : qAsConst(names)) {

@@ -97,13 +97,19 @@ bool writeDataLogDayFiles(const ExportJob &job, const QSqlDatabase &db, const QS
                           const QString &recordName, int first, int last, DayRouter &router)
 {
     const Window window = exportWindow(exportDays);
+    const QString columns = LogCsvRows::rowColumns(db, table, false);
+    const QString shown = LogCsvRows::shownDateTime(db, table);
+    const QString order = LogCsvRows::oldestFirst(db, table, false);
     int rows = 0;
     for (int from = first; from < last; from += ExportJob::kChunkRows) {
         const int to = qMin(last, from + ExportJob::kChunkRows);
-        QString statement = QStringLiteral("select * from %1 where RowCount>%2 and RowCount<=%3").arg(table).arg(from).arg(to);
+        QString statement = QStringLiteral("select %1 from %2 where RowCount>%3 and RowCount<=%4")
+                                .arg(columns, table)
+                                .arg(from)
+                                .arg(to);
         if (window.isSet())
-            statement += QStringLiteral(" and DateTime >='%1' and DateTime <='%2'").arg(window.start, window.end);
-        statement += QStringLiteral(" order by DaTeTime");
+            statement += QStringLiteral(" and %1 >='%2' and %1 <='%3'").arg(shown, window.start, window.end);
+        statement += QStringLiteral(" order by ") + order;
         QSqlQuery query(db);
         query.setForwardOnly(true);
         if (!query.exec(statement)) {
@@ -237,14 +243,19 @@ bool DayCsvFiles::exportAlarmLogsByDay(const ExportJob &job, const QSqlDatabase 
             return false;
         DayRouter router(job, job.path + QLatin1Char('/') + record.name + CsvFormat::locationMark(location));
         const QString table = LogCsvRows::alarmTable(record.id);
+        const QString columns = LogCsvRows::rowColumns(db, table, true);
+        const QString order = LogCsvRows::oldestFirst(db, table, true);
         int rows = 0;
         for (const LogCsvRows::Range &range : LogCsvRows::ringRanges(record)) {
             for (int from = range.first; from < range.second; from += ExportJob::kChunkRows) {
                 const int to = qMin(range.second, from + ExportJob::kChunkRows);
                 QSqlQuery query(db);
                 query.setForwardOnly(true);
-                if (!query.exec(QStringLiteral("select  * from %1 where RowCount>%2 and RowCount<=%3").arg(table).arg(from).arg(to)
-                                + QStringLiteral(" order by  Date"))) {
+                if (!query.exec(QStringLiteral("select %1 from %2 where RowCount>%3 and RowCount<=%4 order by %5")
+                                    .arg(columns, table)
+                                    .arg(from)
+                                    .arg(to)
+                                    .arg(order))) {
                     PANEL_DEBUG << "export day alarms" << table << query.lastError().text();
                     continue;
                 }

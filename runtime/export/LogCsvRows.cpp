@@ -3,6 +3,7 @@
 #include "CsvOutputFile.h"
 #include "ExportJob.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 #include "SqliteCsvRows.h"
 
 #include <QSqlError>
@@ -76,12 +77,43 @@ QList<LogCsvRows::Range> LogCsvRows::ringRanges(const Record &record)
     return { Range(record.currPos, record.lineCount), Range(0, record.currPos) };
 }
 
+QString LogCsvRows::rowColumns(const QSqlDatabase &db, const QString &table, bool alarm)
+{
+    if (!db.record(table).contains(RecordTime::column()))
+        return QStringLiteral("*");
+    const int offset = RecordTime::zoneOffsetNow();
+    return alarm ? RecordTime::alarmRowColumns(offset) : RecordTime::dataRowColumns(offset);
+}
+
+QString LogCsvRows::shownDateTime(const QSqlDatabase &db, const QString &table)
+{
+    if (!db.record(table).contains(RecordTime::column()))
+        return QStringLiteral("DateTime");
+    return RecordTime::shownDateTimeSql(RecordTime::zoneOffsetNow());
+}
+
+QString LogCsvRows::oldestFirst(const QSqlDatabase &db, const QString &table, bool alarm)
+{
+    const QString stored = alarm ? QStringLiteral("Date,Time,RowCount") : QStringLiteral("DateTime,RowCount");
+    return db.record(table).contains(RecordTime::column()) ? RecordTime::orderSql(stored, false) : stored;
+}
+
+namespace {
+
+// "#Column E:DateTime(UTC+08:00)": the zone the exported times are given in.
+QString zonedTitle(const char *column)
+{
+    return CsvFormat::title(column) + QLatin1Char('(') + RecordTime::zoneTextNow() + QLatin1Char(')');
+}
+
+} // namespace
+
 void LogCsvRows::writeDataHeader(CsvOutputFile &file, const QString &recordName)
 {
     file.writeLine(QLatin1Char('#') + recordName);
     file.writeLine(QStringLiteral(" "));
     for (const char *column : kDataColumns)
-        file.writeLine(CsvFormat::title(column));
+        file.writeLine(column == kDataColumns[4] ? zonedTitle(column) : CsvFormat::title(column));
     file.writeLine(QStringLiteral(" "));
     file.writeLine(CsvFormat::title("RowCount,TagName,Value,Validity,DateTime,ValId"));
 }
@@ -91,7 +123,8 @@ void LogCsvRows::writeAlarmHeader(CsvOutputFile &file, const QString &recordName
     file.writeLine(QLatin1Char('#') + recordName);
     file.writeLine(QStringLiteral(" "));
     for (const char *column : kAlarmColumns)
-        file.writeLine(CsvFormat::title(column));
+        file.writeLine(column == kAlarmColumns[3] || column == kAlarmColumns[4] ? zonedTitle(column)
+                                                                               : CsvFormat::title(column));
     file.writeLine(QStringLiteral(" "));
     file.writeLine(CsvFormat::title("RowCount,Text,Number,Time,Date,State,Category,ClassId,GroupId,ConnectName"));
 }
@@ -124,7 +157,8 @@ bool LogCsvRows::writeLogRows(const ExportJob &job, const QSqlDatabase &db, cons
 {
     if (!alarm) {
         if (sqlite3 *handle = SqliteCsvRows::handleOf(db))
-            return SqliteCsvRows::writeDataRows(job, handle, table, file, first, last, bounds);
+            return SqliteCsvRows::writeDataRows(job, handle, table, rowColumns(db, table, false), file, first, last,
+                                                bounds);
     }
     return writeQueriedLogRows(job, db, table, alarm, file, first, last, bounds);
 }
@@ -137,7 +171,10 @@ bool LogCsvRows::writeQueriedLogRows(const ExportJob &job, const QSqlDatabase &d
         const int to = qMin(last, from + ExportJob::kChunkRows);
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("select  * from %1 where RowCount>%2 and RowCount<=%3").arg(table).arg(from).arg(to))) {
+        if (!query.exec(QStringLiteral("select %1 from %2 where RowCount>%3 and RowCount<=%4")
+                            .arg(rowColumns(db, table, alarm), table)
+                            .arg(from)
+                            .arg(to))) {
             PANEL_DEBUG << "export rows" << table << query.lastError().text();
             continue;
         }

@@ -36,6 +36,16 @@ public:
     static QString dataTable(int id) { return QStringLiteral("dataLog_%1").arg(id); }
     static QString alarmTable(int id) { return QStringLiteral("alarmLog_%1").arg(id); }
 
+    // The columns to read a data or alarm table's rows by, in the stored
+    // order: their times as instants in the panel's zone now (RecordTime),
+    // "*" for a table written before the key existed.
+    static QString rowColumns(const QSqlDatabase &db, const QString &table, bool alarm);
+    // A data row's "DateTime" as rowColumns gives it, to bound rows by.
+    static QString shownDateTime(const QSqlDatabase &db, const QString &table);
+    // ORDER BY terms, oldest first, for rows read by rowColumns.
+    static QString oldestFirst(const QSqlDatabase &db, const QString &table, bool alarm);
+
+    // The header names the zone the times are given in.
     static void writeDataHeader(CsvOutputFile &file, const QString &recordName);
     static void writeAlarmHeader(CsvOutputFile &file, const QString &recordName);
 

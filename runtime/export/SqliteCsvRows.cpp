@@ -41,10 +41,11 @@ sqlite3 *SqliteCsvRows::handleOf(const QSqlDatabase &db)
     return SqliteCsvCells::handleOf(db);
 }
 
-bool SqliteCsvRows::writeDataRows(const ExportJob &job, sqlite3 *db, const QString &table, CsvOutputFile &file,
-                                  int first, int last, const ExportTimeBounds &bounds)
+bool SqliteCsvRows::writeDataRows(const ExportJob &job, sqlite3 *db, const QString &table, const QString &columns,
+                                  CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds)
 {
-    const QByteArray sql = QStringLiteral("select  * from %1 where RowCount>?1 and RowCount<=?2").arg(table).toUtf8();
+    const QByteArray sql =
+        QStringLiteral("select %1 from %2 where RowCount>?1 and RowCount<=?2").arg(columns, table).toUtf8();
     QByteArray dateTime;
     dateTime.reserve(32);
     int rows = 0;

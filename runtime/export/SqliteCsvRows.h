@@ -22,10 +22,11 @@ public:
     // The handle of an open QSQLITE connection; null for any other.
     static sqlite3 *handleOf(const QSqlDatabase &db);
 
-    // Data-log rows first < RowCount <= last within `bounds`; a table that
-    // cannot be read gives no rows. False on a failed write or a stop request.
-    static bool writeDataRows(const ExportJob &job, sqlite3 *db, const QString &table, CsvOutputFile &file,
-                              int first, int last, const ExportTimeBounds &bounds);
+    // Data-log rows first < RowCount <= last within `bounds`, read by
+    // `columns` (LogCsvRows::rowColumns); a table that cannot be read gives
+    // no rows. False on a failed write or a stop request.
+    static bool writeDataRows(const ExportJob &job, sqlite3 *db, const QString &table, const QString &columns,
+                              CsvOutputFile &file, int first, int last, const ExportTimeBounds &bounds);
     // Every row of a group-log table within `bounds` (column 1 its date-time);
     // `rows` counts the rows read for the stop checks. False when the table
     // cannot be read, on a failed write or a stop request.

@@ -20,6 +20,7 @@ struct AlarmLogInfo
     QString connectName;
     QString date;          // date text
     QString time;          // time text
+    qint64 utcMs = 0;      // the stamp's instant (RecordTime); 0: read from the texts
 };
 
 #endif

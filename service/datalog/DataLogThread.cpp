@@ -9,6 +9,7 @@
 #include "LogSchema.h"
 #include "LogStorage.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 #include "ST_GROUPINFO.h"
 #include "ThreadDisposal.h"
 #include "UtilsHelper.h"
@@ -195,6 +196,7 @@ void DataLogThread::addDataLog(const DataLogInfo &info)
     row.value = info.value;
     row.date = now.toString(QStringLiteral("yyyy-MM-dd"));
     row.time = now.toString(QStringLiteral("hh:mm:ss.zzz"));
+    row.utcMs = RecordTime::key(now);
     const LogRegistry::AppendResult r = shared().registry.appendData(info.dataLogId, row);
     if (r.firstDrop)
         logSystemAlarm(SystemAlarmFull, QStringLiteral("__#ARG#__%1").arg(r.name));
@@ -226,6 +228,9 @@ void DataLogThread::queueAlarm(const AlarmLogInfo &info)
     row.gradeId = info.gradeId;
     row.date = info.date;
     row.time = info.time;
+    row.utcMs = info.utcMs > 0 ? info.utcMs
+                               : RecordTime::keyOfLocalText(info.date + QLatin1Char(' ') + info.time,
+                                                            QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     row.connectName = info.connectName;
     row.text = LogRingWriter::composeAlarmText(info.text1, info.text2, info.number, info.classId, info.fourth);
     const LogRegistry::AppendResult r = shared().registry.appendAlarm(info.alarmLogId, row);

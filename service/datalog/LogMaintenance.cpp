@@ -5,6 +5,7 @@
 #include "LogSchema.h"
 #include "LogStorage.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -171,10 +172,13 @@ int LogMaintenance::copyDataLog(int fromLogId, int toLogId, const QString &from,
     if (!sourceDb.isOpen() || !destDb.isOpen())
         return -1;
     QSqlQuery select(sourceDb);
-    select.prepare(QStringLiteral("select RowCount,TagName,Value,Validity,DateTime,ValId from %1 where TagName != "
-                                  "'######' and datetime(DateTime) between datetime(?) and datetime(?) order by "
-                                  "datetime(DateTime)")
-                       .arg(LogSchema::dataTable(fromLogId)));
+    // The window is the panel's zone now: rows by their instant, each copied with it.
+    select.prepare(QStringLiteral("select RowCount,TagName,Value,Validity,DateTime,ValId,%1 from %2 where TagName != "
+                                  "'######' and %3 order by %4")
+                       .arg(RecordTime::column(), LogSchema::dataTable(fromLogId),
+                            RecordTime::rangeSql(RecordTime::key(fromTime), RecordTime::key(toTime),
+                                                 QStringLiteral("datetime(DateTime) between datetime(?) and datetime(?)")),
+                            RecordTime::orderSql(QStringLiteral("datetime(DateTime)"), false)));
     select.addBindValue(fromTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
     select.addBindValue(toTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")));
     if (!execLogged(select, "copyDataLog"))
@@ -183,11 +187,11 @@ int LogMaintenance::copyDataLog(int fromLogId, int toLogId, const QString &from,
     destDb.transaction();
     QSqlQuery insert(destDb);
     QSqlQuery update(destDb);
-    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO '%1' (RowCount, TagName, Value, Validity, DateTime, ValId) "
-                                  "VALUES ( ?,?,?,?,?,?)")
+    insert.prepare(QStringLiteral("INSERT OR REPLACE INTO '%1' (RowCount, TagName, Value, Validity, DateTime, ValId, "
+                                  "UtcMs) VALUES ( ?,?,?,?,?,?,?)")
                        .arg(table));
-    update.prepare(
-        QStringLiteral("UPDATE '%1' SET TagName=?,Value=?,Validity=?,DateTime=?,ValId=? WHERE RowCount=?").arg(table));
+    update.prepare(QStringLiteral("UPDATE '%1' SET TagName=?,Value=?,Validity=?,DateTime=?,ValId=?,UtcMs=? WHERE RowCount=?")
+                       .arg(table));
     ST_LOGGINGINFO ring = dest.ring;
     const LogConfig &c = dest.config;
     int copied = 0;
@@ -197,11 +201,11 @@ int LogMaintenance::copyDataLog(int fromLogId, int toLogId, const QString &from,
         QSqlQuery &q = step.action == LogRing::Insert ? insert : update;
         if (step.action == LogRing::Insert) {
             for (const QVariant &v : { QVariant(step.position), QVariant(tagName), select.value(2), select.value(3),
-                                       select.value(4), QVariant(tagId) })
+                                       select.value(4), QVariant(tagId), select.value(6) })
                 q.addBindValue(v);
         } else {
             for (const QVariant &v : { QVariant(tagName), select.value(2), select.value(3), select.value(4),
-                                       QVariant(tagId), QVariant(step.position) })
+                                       QVariant(tagId), select.value(6), QVariant(step.position) })
                 q.addBindValue(v);
         }
         ok = execLogged(q, "copyDataLog");

@@ -30,6 +30,8 @@ bool endsLocationPass(const QSqlError &error)
 
 QString fullContent(const QString &name) { return QStringLiteral("__#ARG#__%1").arg(name); }
 
+QVariant timeKey(qint64 utcMs) { return utcMs > 0 ? QVariant(utcMs) : QVariant(QVariant::LongLong); }
+
 } // namespace
 
 LogRingWriter::LogRingWriter(LogRegistry &registry, LogStorage &storage, LogNotices &notices)
@@ -196,7 +198,8 @@ bool LogRingWriter::execDataRow(QSqlQuery &insert, QSqlQuery &update, const Pend
         update.bindValue(2, int(row.validity));
         update.bindValue(3, dateTime);
         update.bindValue(4, row.tagId);
-        update.bindValue(5, position);
+        update.bindValue(5, timeKey(row.utcMs));
+        update.bindValue(6, position);
         if (!update.exec()) {
             m_lastError = update.lastError();
             PANEL_DEBUG << "DatalogThread" << "writeDataToLogFile" << m_lastError.text();
@@ -212,6 +215,7 @@ bool LogRingWriter::execDataRow(QSqlQuery &insert, QSqlQuery &update, const Pend
     insert.bindValue(3, int(row.validity));
     insert.bindValue(4, dateTime);
     insert.bindValue(5, row.tagId);
+    insert.bindValue(6, timeKey(row.utcMs));
     if (insert.exec())
         return true;
     m_lastError = insert.lastError();
@@ -280,9 +284,9 @@ void LogRingWriter::writeDataLog(int id, const Interrupted &interrupted)
     QSqlQuery insert(db);
     QSqlQuery update(db);
     bool ok = insert.prepare(QStringLiteral("INSERT OR REPLACE INTO '%1' (RowCount, TagName, Value, Validity, "
-                                            "DateTime, ValId) VALUES ( ?,?,?,?,?,?)")
+                                            "DateTime, ValId, UtcMs) VALUES ( ?,?,?,?,?,?,?)")
                                  .arg(table))
-        && update.prepare(QStringLiteral("UPDATE '%1' SET TagName=?,Value=?,Validity=?,DateTime=?,ValId=? WHERE "
+        && update.prepare(QStringLiteral("UPDATE '%1' SET TagName=?,Value=?,Validity=?,DateTime=?,ValId=?,UtcMs=? WHERE "
                                          "RowCount=?")
                               .arg(table));
     if (!ok)
@@ -350,12 +354,13 @@ bool LogRingWriter::execAlarmRow(QSqlQuery &insert, QSqlQuery &update, QSqlQuery
     const QString text = storeText ? row.text : QString(QLatin1String(""));
     const QString connectName = storeText ? row.connectName : QString(QLatin1String(""));
     const QVariant values[] = { text, row.number, row.time, row.date, int(row.state), int(row.category),
-                                int(row.classId), row.groupId, connectName, row.gradeId };
+                                int(row.classId), row.groupId, connectName, row.gradeId, timeKey(row.utcMs) };
+    constexpr int columns = int(sizeof(values) / sizeof(values[0]));
     QSqlQuery *query = isInsert ? &insert : &update;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < columns; ++i)
         query->bindValue(i, values[i]);
     if (!isInsert)
-        query->bindValue(10, position);
+        query->bindValue(columns, position);
     if (!query->exec()) {
         m_lastError = query->lastError();
         PANEL_DEBUG << "DatalogThread" << "writeAlarmToLogFile" << m_lastError.text();
@@ -364,7 +369,7 @@ bool LogRingWriter::execAlarmRow(QSqlQuery &insert, QSqlQuery &update, QSqlQuery
     if (isInsert || query->numRowsAffected() > 0)
         return true;
     replace.bindValue(0, position);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < columns; ++i)
         replace.bindValue(i + 1, values[i]);
     if (replace.exec())
         return true;
@@ -403,15 +408,15 @@ void LogRingWriter::writeAlarmLog(int id, const Interrupted &interrupted, bool *
             PANEL_DEBUG << "DatalogThread" << "writeAlarmToLogFile" << query.lastError().text();
         }
     }
-    const QString columns = QStringLiteral("Text,Number,Time,Date,State,Category,ClassId,GroupId,ConnectName,GradeId");
+    const QString columns = QStringLiteral("Text,Number,Time,Date,State,Category,ClassId,GroupId,ConnectName,GradeId,UtcMs");
     QSqlQuery insert(db);
     QSqlQuery update(db);
     QSqlQuery replace(db);
-    bool ok = insert.prepare(QStringLiteral("INSERT INTO '%1' (%2) VALUES ( ?,?,?,?,?,?,?,?,?,?)").arg(table, columns))
+    bool ok = insert.prepare(QStringLiteral("INSERT INTO '%1' (%2) VALUES ( ?,?,?,?,?,?,?,?,?,?,?)").arg(table, columns))
         && update.prepare(QStringLiteral("UPDATE '%1' SET Text=?,Number=?,Time=?,Date=?,State=?,Category=?,ClassId=?,"
-                                         "GroupId=?,ConnectName=?,GradeId=? WHERE RowCount=?")
+                                         "GroupId=?,ConnectName=?,GradeId=?,UtcMs=? WHERE RowCount=?")
                               .arg(table))
-        && replace.prepare(QStringLiteral("INSERT OR REPLACE INTO '%1' (RowCount,%2) VALUES ( ?,?,?,?,?,?,?,?,?,?,?)")
+        && replace.prepare(QStringLiteral("INSERT OR REPLACE INTO '%1' (RowCount,%2) VALUES ( ?,?,?,?,?,?,?,?,?,?,?,?)")
                                .arg(table, columns));
     if (!ok)
         m_lastError = insert.lastError().isValid() ? insert.lastError()

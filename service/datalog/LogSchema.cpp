@@ -4,6 +4,7 @@
 #include "LogRegistry.h"
 #include "LogStorage.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -43,11 +44,12 @@ bool LogSchema::createDataTable(QSqlDatabase &db, int id)
     const QString table = dataTable(id);
     if (!execLogged(query,
                     QStringLiteral("CREATE TABLE '%1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
-                                   "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER)")
+                                   "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER)")
                         .arg(table),
                     "createDataTable"))
         return false;
     execLogged(query, QStringLiteral("CREATE INDEX %1_index ON %1 (DateTime)").arg(table), "createDataTable");
+    execLogged(query, keyIndexStatement(table), "createDataTable");
     return true;
 }
 
@@ -66,10 +68,38 @@ bool LogSchema::createAlarmTable(QSqlDatabase &db, int id)
                                      "ClassId INTEGER,\n"
                                      "GroupId INTEGER,\n"
                                      "ConnectName TEXT,\n"
-                                     "GradeId INTEGER\n"
+                                     "GradeId INTEGER,\n"
+                                     "UtcMs INTEGER\n"
                                      ");")
                           .arg(alarmTable(id)),
                       "createAlarmTable");
+}
+
+bool LogSchema::ensureTimeKey(QSqlDatabase &db, const QString &table, bool alarm)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("select %1 from '%2' limit 1").arg(RecordTime::column(), table))) {
+        // A file written before the key existed: the column goes at the end,
+        // where readers of the older columns do not see it, and the rows get
+        // the instant their texts stand for in the zone the panel runs in now,
+        // the best that is known of them (a text that does not read keeps NULL).
+        const QString stored = alarm ? QStringLiteral("Date || ' ' || Time") : QStringLiteral("DateTime");
+        if (!execLogged(query, QStringLiteral("ALTER TABLE '%1' ADD COLUMN %2 INTEGER").arg(table, RecordTime::column()),
+                        "ensureTimeKey")
+            || !execLogged(query,
+                           QStringLiteral("UPDATE '%1' SET %2 = %3 WHERE %2 IS NULL")
+                               .arg(table, RecordTime::column(),
+                                    RecordTime::textKeySql(stored, RecordTime::zoneOffsetNow())),
+                           "ensureTimeKey"))
+            return false;
+    }
+    return alarm || execLogged(query, keyIndexStatement(table), "ensureTimeKey");
+}
+
+QString LogSchema::keyIndexStatement(const QString &table)
+{
+    // The data-log view pages by the key.
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1_key ON %1 (%2)").arg(table, RecordTime::column());
 }
 
 bool LogSchema::createGroupIndexTable(QSqlDatabase &db)
@@ -151,6 +181,8 @@ void LogSchema::initLog(const LogConfig &c, bool alarm)
     QSqlQuery query(db);
     const bool exists = alarm ? db.tables().contains(table)
                               : query.exec(QStringLiteral("select DateTime from %1 limit 1").arg(table));
+    if (exists)
+        ensureTimeKey(db, table, alarm);
     ST_LOGGINGINFO ring;
     const bool known = m_registry.ring(kind, c.id, &ring);
     const int infoType = alarm ? 2 : 1;

@@ -28,6 +28,9 @@ public:
     static bool createDataTable(QSqlDatabase &db, int id);
     static bool createAlarmTable(QSqlDatabase &db, int id);
     static bool createGroupIndexTable(QSqlDatabase &db);
+    // Adds the rows' UTC key (RecordTime) to a data or alarm table written
+    // without it, and a data table's index on it.
+    static bool ensureTimeKey(QSqlDatabase &db, const QString &table, bool alarm);
     // The project database on the calling thread (the default connection on its own thread).
     static QSqlDatabase projectDatabase();
     // A statement from the project that creates exactly the named table.
@@ -37,6 +40,7 @@ public:
 
 private:
     void initLog(const LogConfig &c, bool alarm);
+    static QString keyIndexStatement(const QString &table);
     void initGroup(QSqlDatabase &db, int groupId, const QString &sqlCreate);
 
     LogRegistry &m_registry;

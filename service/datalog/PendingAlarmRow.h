@@ -14,6 +14,7 @@ struct PendingAlarmRow
     int gradeId = 0;
     QString date;
     QString time;
+    qint64 utcMs = 0;      // the same instant (RecordTime); 0 none
     QString text;          // composed text, parts joined by "A@POUND"
     QString connectName;
 };

@@ -12,6 +12,7 @@ struct PendingDataRow
     QString value;
     QString date;   // "yyyy-MM-dd"
     QString time;   // "hh:mm:ss.zzz"
+    qint64 utcMs = 0; // the same instant (RecordTime)
 };
 
 #endif

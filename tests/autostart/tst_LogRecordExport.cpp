@@ -3,6 +3,7 @@
 #include "LogFixture.h"
 #include "LogRecordExport.h"
 #include "PanelRootDir.h"
+#include "RecordTime.h"
 #include "RemovableDisk.h"
 #include "UtilsHelper.h"
 
@@ -79,6 +80,7 @@ private slots:
     void nothingToExportFails_data();
     void nothingToExportFails();
     void diskPulledMidExport();
+    void zoneChangeShownAtTheZoneNow();
 
 private:
     QString localLog() const { return UtilsHelper::HMIFunctionPath(0); }
@@ -185,7 +187,8 @@ void tst_LogRecordExport::quotingAndHeader()
     const QList<QByteArray> lines = raw.readAll().split('\n');
     QCOMPARE(lines.mid(0, 11),
              (QList<QByteArray> { "#Tank", " ", "#Column A:RowCount", "#Column B:TagName", "#Column C:Value",
-                                  "#Column D:Validity(0-invalid,1-valid)", "#Column E:DateTime", "#Column F:ValId", " ",
+                                  "#Column D:Validity(0-invalid,1-valid)",
+                                  "#Column E:DateTime(" + RecordTime::zoneTextNow().toLatin1() + ")", "#Column F:ValId", " ",
                                   "RowCount,TagName,Value,Validity,DateTime,ValId",
                                   "\"1\",\"a\"\"b\",,\"1\",\"2024-05-01 08:00:00\",\"7\"" }));
     QCOMPARE(lines.at(11), QByteArray("\"2\",\"x\",\"1.5\",\"0\",\"2024-05-01 08:00:01\",\"8\""));
@@ -373,6 +376,40 @@ void tst_LogRecordExport::diskPulledMidExport()
     QVERIFY(csv.size() > 10);
     for (int i = 10; i < csv.size(); ++i)
         QCOMPARE(csv.at(i).size(), 6);
+}
+
+void tst_LogRecordExport::zoneChangeShownAtTheZoneNow()
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+    });
+    qputenv("TZ", "<+01>-1");
+    // Rows 1 and 2 written at UTC+8, 3 and 4 at UTC+1, ten minutes apart from 10:00 UTC.
+    QString script = QStringLiteral("CREATE TABLE 'dataLog_1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
+                                    "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER);\n"
+                                    "INSERT INTO DataLogFileInfo VALUES(1,'Tank',4,4,4,0,0);\n");
+    const qint64 t0 = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const char *const texts[] = { "18:00:00", "18:10:00", "11:20:00", "11:30:00" };
+    for (int i = 0; i < 4; ++i)
+        script += QStringLiteral("INSERT INTO dataLog_1 VALUES(%1,'A','%1',1,'2026-01-01 %2.000',5,%3);\n")
+                      .arg(i + 1)
+                      .arg(QLatin1String(texts[i]))
+                      .arg(t0 + i * 600000);
+    QCOMPARE(sqlite(localLog(), script), QString());
+    QVERIFY(exportDataLogs());
+    const QList<QStringList> csv = readCsv(exported(QStringLiteral("Tank_local_*.csv")).value(0));
+    QCOMPARE(csv.size(), 14);
+    QCOMPARE(csv.at(6), QStringList { "#Column E:DateTime(UTC+01:00)" });
+    QStringList times;
+    for (int i = 10; i < 14; ++i)
+        times << csv.at(i).value(0) + QLatin1Char(' ') + csv.at(i).value(4);
+    QCOMPARE(times, (QStringList { "1 2026-01-01 11:00:00", "2 2026-01-01 11:10:00", "3 2026-01-01 11:20:00",
+                                   "4 2026-01-01 11:30:00" }));
 }
 
 QTEST_GUILESS_MAIN(tst_LogRecordExport)

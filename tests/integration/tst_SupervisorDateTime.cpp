@@ -203,6 +203,18 @@ void tst_SupervisorDateTime::clockZoneAndServer()
     const qint64 ahead = 9 * 3600;
     QTRY_VERIFY2_WITH_TIMEOUT(qAbs(newestRowAhead() - ahead) <= scaledMs(10000) / 1000,
                               qPrintable(QStringLiteral("newest row %1 s ahead of UTC").arg(newestRowAhead())), WaitMs);
+    // Beside its text each row keeps its instant, rows of the zone before
+    // the change as well: the newest by that key is the newest row, its text
+    // that instant at UTC+08:00.
+    const QStringList newest = sqliteQuery(logs, QStringLiteral("select UtcMs || '|' || DateTime from dataLog_1 "
+                                                                "order by UtcMs desc limit 1"))
+                                   .split(QLatin1Char('|'));
+    QCOMPARE(newest.size(), 2);
+    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(newest.at(0).toLongLong(), Qt::UTC);
+    QVERIFY2(qAbs(QDateTime::currentDateTimeUtc().secsTo(instant) - (ahead - 8 * 3600)) <= scaledMs(10000) / 1000,
+             qPrintable(newest.join(QLatin1Char(' '))));
+    QCOMPARE(newest.at(1).left(19), instant.toOffsetFromUtc(8 * 3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    QCOMPARE(sqliteQuery(logs, QStringLiteral("select count(*) from dataLog_1 where UtcMs is null")), QStringLiteral("0"));
 
     // Without chronyd the time-server step is left out.
     PANEL_REQUIRE_PEER(!LoopbackChronyd::program().isEmpty(), QStringLiteral("chronyd"),

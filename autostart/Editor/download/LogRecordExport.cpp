@@ -5,6 +5,7 @@
 #include "FileSync.h"
 #include "HMIMetaInfo.h"
 #include "PanelDebug.h"
+#include "RecordTime.h"
 #include "SqliteCsvCells.h"
 #include "SqliteStatement.h"
 #include "UtilsHelper.h"
@@ -67,6 +68,12 @@ struct RecordRow
     qint64 lineCount = 0;
     qint64 currPos = 0;
 };
+
+// A time column's note names the zone the times are given in: "#Column E:DateTime(UTC+08:00)".
+QString zoned(const QString &line, bool timeColumn)
+{
+    return timeColumn ? line + QLatin1Char('(') + RecordTime::zoneTextNow() + QLatin1Char(')') : line;
+}
 
 } // namespace
 
@@ -202,7 +209,7 @@ QStringList LogRecordExport::headerLines(int kind, const QString &recordName)
                                   QT_TRANSLATE_NOOP("DownloadPage", "#Column D:Validity(0-invalid,1-valid)"),
                                   QT_TRANSLATE_NOOP("DownloadPage", "#Column E:DateTime"),
                                   QT_TRANSLATE_NOOP("DownloadPage", "#Column F:ValId") })
-            lines << tr(line);
+            lines << zoned(tr(line), qstrcmp(line, "#Column E:DateTime") == 0);
         lines << QStringLiteral(" ") << tr("RowCount,TagName,Value,Validity,DateTime,ValId");
         return lines;
     }
@@ -217,7 +224,7 @@ QStringList LogRecordExport::headerLines(int kind, const QString &recordName)
            QT_TRANSLATE_NOOP("DownloadPage", "#Column H:ClassId(1-error,2-warning,3-systemAlarm,other-CustomType)"),
            QT_TRANSLATE_NOOP("DownloadPage", "#Column I:GroupId"),
            QT_TRANSLATE_NOOP("DownloadPage", "#Column J:ConnectName") })
-        lines << tr(line);
+        lines << zoned(tr(line), qstrcmp(line, "#Column D:Time") == 0 || qstrcmp(line, "#Column E:Date") == 0);
     lines << QStringLiteral(" ") << tr("RowCount,Text,Number,Time,Date,State,Category,ClassId,GroupId,ConnectName");
     return lines;
 }
@@ -339,7 +346,17 @@ bool LogRecordExport::writeRingRows(const QSqlDatabase &db, const QString &table
     sqlite3 *handle = SqliteCsvCells::handleOf(db);
     if (!handle)
         return false;
-    const QByteArray sql = QStringLiteral("select  * from %1 where RowCount>?1 and RowCount<=?2").arg(table).toUtf8();
+    // The times as instants in the panel's zone now (RecordTime); a ring
+    // written before the key existed as stored.
+    const bool keyed = SqliteStatement(handle, QStringLiteral("select %1 from %2 limit 0")
+                                                   .arg(RecordTime::column(), table)
+                                                   .toUtf8())
+                           .get();
+    const int offset = RecordTime::zoneOffsetNow();
+    const QString shown = kind == DataLogs ? RecordTime::dataRowColumns(offset) : RecordTime::alarmRowColumns(offset);
+    const QByteArray sql = QStringLiteral("select %1 from %2 where RowCount>?1 and RowCount<=?2")
+                               .arg(keyed ? shown : QStringLiteral("*"), table)
+                               .toUtf8();
     const QString folder = QFileInfo(out.fileName()).absolutePath();
     const int columns = kind == DataLogs ? 6 : 10;
     QByteArray dateTime;

@@ -10,6 +10,7 @@
 #include "QSSPushButton.h"
 #include "RecordComboBox.h"
 #include "RecordTableView.h"
+#include "RecordTime.h"
 #include "UtilsHelper.h"
 
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QSqlError>
 #include <QStyle>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -205,7 +207,11 @@ void DataView::loadLogList(bool force)
 QString DataView::slotDateTime(const QString &table, int slot) const
 {
     QSqlQuery query(logDatabase());
-    query.prepare(QStringLiteral("select  DateTime from %1 where RowCount=?").arg(table));
+    // The slot's time in the panel's zone now, as the pages show it.
+    const bool keyed = logDatabase().record(table).contains(RecordTime::column());
+    query.prepare(QStringLiteral("select %1 from %2 where RowCount=?")
+                      .arg(keyed ? RecordTime::shownDateTimeSql(RecordTime::zoneOffsetNow()) : QStringLiteral("DateTime"),
+                           table));
     query.addBindValue(slot);
     return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
@@ -343,15 +349,21 @@ void DataView::preparePageQuery(const QSqlDatabase &db, const QString &table)
     // read once, row by row, into the page model: no cached copy of the rows
     m_pageQuery.setForwardOnly(true);
     m_pageTable = table;
-    // Keyset paging: a page starts after the last (DateTime, RowCount) of the
+    // Keyset paging: a page starts after the last (time, RowCount) of the
     // page before, so a far page costs what the first one does; the offset is
     // only used for a page whose predecessor was never shown.
-    // The start is the key (start, lowest row count): one lower bound, which
-    // the DateTime index seeks to.
-    if (!m_pageQuery.prepare(QStringLiteral("select * from %1 where RowCount<? and DateTime <= ? "
-                                            "and (DateTime, RowCount) > (?, ?) "
-                                            "order by DateTime ASC, RowCount ASC limit ? offset ?")
-                                 .arg(table))) {
+    // The time is the row's instant (RecordTime), which its index seeks to,
+    // shown in the panel's zone now: a change of zone between rows neither
+    // reorders nor hides them. A table without the key (not opened by the
+    // log thread since) is read by its texts and their index.
+    m_pageKeyed = db.record(table).contains(RecordTime::column());
+    const int offset = RecordTime::zoneOffsetNow();
+    const QString time = m_pageKeyed ? RecordTime::column() : QStringLiteral("DateTime");
+    const QString shown = m_pageKeyed ? RecordTime::shownDateTimeSql(offset) : QStringLiteral("DateTime");
+    if (!m_pageQuery.prepare(QStringLiteral("select RowCount,TagName,Value,Validity,%2,ValId from %1 where RowCount<? "
+                                            "and %3 <= ? and (%3, RowCount) > (?, ?) "
+                                            "order by %3 ASC, RowCount ASC limit ? offset ?")
+                                 .arg(table, shown, time))) {
         qDebug() << "DataView:" << m_pageQuery.lastError().text();
         m_pageTable.clear();
     }
@@ -386,8 +398,9 @@ bool DataView::queryPage(const QString &start, const QString &end, int row, bool
         m_status->repaint();
     }
     m_pageQuery.addBindValue(lineCount + 1);
-    m_pageQuery.addBindValue(end);
-    m_pageQuery.addBindValue(keyed ? m_pageKeys.at(m_currentPage).first : start);
+    const QString after = keyed ? m_pageKeys.at(m_currentPage).first : start;
+    m_pageQuery.addBindValue(m_pageKeyed ? QVariant(RecordTime::keyOfShownText(end)) : QVariant(end));
+    m_pageQuery.addBindValue(m_pageKeyed ? QVariant(RecordTime::keyOfShownText(after)) : QVariant(after));
     m_pageQuery.addBindValue(keyed ? m_pageKeys.at(m_currentPage).second : std::numeric_limits<qint64>::min());
     m_pageQuery.addBindValue(m_rowsPerPage);
     m_pageQuery.addBindValue(keyed ? 0 : m_rowsPerPage * m_currentPage);

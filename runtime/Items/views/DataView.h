@@ -141,6 +141,7 @@ private:
     // The page statement, prepared once per log table and connection.
     QSqlQuery m_pageQuery;
     QString m_pageTable;
+    bool m_pageKeyed = false;   // the table has the rows' UTC key (RecordTime)
     // The shown page's rows; owned by the view, shown by the table.
     DataLogPageModel *m_pageModel = nullptr;
     // Where each page visited in the current search starts (after this

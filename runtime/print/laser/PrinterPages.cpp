@@ -4,10 +4,12 @@
 #include "PageCanvas.h"
 #include "PanelDebug.h"
 #include "PrinterServer.h"
+#include "RecordTime.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -49,6 +51,41 @@ bool execLogged(QSqlQuery &query)
     return false;
 }
 
+// The rows' instant (RecordTime) where the table has it, bounded by the
+// view's range in the panel's zone now and printed at that zone; else
+// their texts.
+struct PrintedTime
+{
+    PrintedTime(const QSqlDatabase &db, int fileId)
+        : keyed(db.record(QStringLiteral("datalog_%1").arg(fileId)).contains(RecordTime::column()))
+    {
+    }
+    QString bound() const { return keyed ? RecordTime::column() : QStringLiteral("DateTime"); }
+    QString shown() const
+    {
+        return keyed ? RecordTime::shownDateTimeSql(RecordTime::zoneOffsetNow()) : QStringLiteral("DateTime");
+    }
+    QVariant value(const QString &text) const { return keyed ? QVariant(RecordTime::keyOfShownText(text)) : QVariant(text); }
+
+    const bool keyed;
+};
+
+int dataLogRowCount(QSqlQuery &query, int fileId, int lineCount, const PrintedTime &time, const DataLogPrintRecord &record)
+{
+    query.prepare(QStringLiteral("select Count(*) from datalog_%1 where RowCount<? and %2 between ? and ?")
+                      .arg(fileId)
+                      .arg(time.bound()));
+    query.addBindValue(lineCount + 1);
+    query.addBindValue(time.value(record.startTime));
+    query.addBindValue(time.value(record.endTime));
+    int count = 0;
+    if (execLogged(query)) {
+        while (query.next())
+            count = query.value(0).toInt();
+    }
+    return count;
+}
+
 } // namespace
 
 void PrinterServer::reportEmpty()
@@ -70,20 +107,6 @@ bool PrinterServer::finishPage(PageCanvas &canvas, int page)
     return true;
 }
 
-int PrinterServer::dataLogRowCount(QSqlQuery &query, int fileId, int lineCount)
-{
-    query.prepare(QStringLiteral("select Count(*) from datalog_%1 where RowCount<? and DateTime between ? and ?").arg(fileId));
-    query.addBindValue(lineCount + 1);
-    query.addBindValue(m_dataLog.startTime);
-    query.addBindValue(m_dataLog.endTime);
-    int count = 0;
-    if (execLogged(query)) {
-        while (query.next())
-            count = query.value(0).toInt();
-    }
-    return count;
-}
-
 void PrinterServer::printDataLogPages()
 {
     const LogConnection connection(m_dataLog.databasePath);
@@ -98,7 +121,8 @@ void PrinterServer::printDataLogPages()
         fileId = query.value(0).toInt();
         lineCount = query.value(1).toInt();
     }
-    const int count = dataLogRowCount(query, fileId, lineCount);
+    const PrintedTime time(connection.database(), fileId);
+    const int count = dataLogRowCount(query, fileId, lineCount, time, m_dataLog);
     if (count <= 0) {
         reportEmpty();
         return;
@@ -112,12 +136,13 @@ void PrinterServer::printDataLogPages()
     const int perPage = qMax(1, kTableHeight / p - 2);
     const int pages = (count + perPage - 1) / perPage;
     // One forward-only walk in ring order, a page's rows at a time.
-    query.prepare(QStringLiteral("select TagName,Value,Validity,DateTime from datalog_%1 where RowCount < ? and "
-                                 "DateTime between ? and ? order by RowCount")
-                      .arg(fileId));
+    query.prepare(QStringLiteral("select TagName,Value,Validity,%2 from datalog_%1 where RowCount < ? and "
+                                 "%3 between ? and ? order by RowCount")
+                      .arg(fileId)
+                      .arg(time.shown(), time.bound()));
     query.addBindValue(lineCount + 1);
-    query.addBindValue(m_dataLog.startTime);
-    query.addBindValue(m_dataLog.endTime);
+    query.addBindValue(time.value(m_dataLog.startTime));
+    query.addBindValue(time.value(m_dataLog.endTime));
     execLogged(query);
     const int column = PageCanvas::kTableWidth / kDataLogColumns;
     for (int page = 1; page <= pages; ++page) {

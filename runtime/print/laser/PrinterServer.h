@@ -88,7 +88,6 @@ private:
     void drawRecipeBlock(PageCanvas &canvas);
     bool finishPage(PageCanvas &canvas, int page);
     void reportEmpty();
-    int dataLogRowCount(QSqlQuery &query, int fileId, int lineCount);
 
     std::atomic<int> m_kind { Nothing };
     DataLogPrintRecord m_dataLog;

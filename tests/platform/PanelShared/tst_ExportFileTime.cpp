@@ -1,5 +1,6 @@
 #include "ExportFileTime.h"
 #include "CommandRunner.h"
+#include "CsvOutputFile.h"
 #include "PanelRootDir.h"
 #include "RecordingCommandRunner.h"
 #include "UtilsHelper.h"
@@ -54,6 +55,7 @@ private slots:
     void flashWithoutRootStampsPathAlone();
     void removedFileChangesNothing();
     void quoteInNameRunsNoCommand();
+    void exportFolderStampedWhileWritten();
 
 private:
     qint64 expectedStamp(qint64 zoneSeconds) const
@@ -201,6 +203,21 @@ void tst_ExportFileTime::quoteInNameRunsNoCommand()
     QVERIFY(qAbs(modificationTime(folder) - expected) <= 2);
     QVERIFY(recorder.calls().isEmpty());
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("a'b; rm -rf x.csv") });
+}
+
+void tst_ExportFileTime::exportFolderStampedWhileWritten()
+{
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("/etc/timezone")), "export TZ='UTC+01:00'\n"));
+    const QString folder = m_root->filePath(QStringLiteral("/mnt/udisk/LogRecord"));
+    QVERIFY(QDir().mkpath(folder));
+    setOldTime(folder);
+    CsvOutputFile out(QStringLiteral("UTF-8"), folder);
+    QVERIFY(out.open(folder + QStringLiteral("/Tank_udisk_x.csv")));
+    // Listed before the export ends: the panel's local time, not the kernel's.
+    QVERIFY(qAbs(modificationTime(folder) - expectedStamp(3600)) <= 2);
+    out.writeLine(QStringLiteral("x"));
+    QVERIFY(out.close());
+    QVERIFY(qAbs(modificationTime(folder) - expectedStamp(3600)) <= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ExportFileTime)

@@ -40,6 +40,8 @@ private slots:
     void clearRestartsAtSlotOne_data();
     void clearRestartsAtSlotOne();
     void unknownLogShowsNoStaleRows();
+    void zoneChangeKeepsTrueOrder_data();
+    void zoneChangeKeepsTrueOrder();
 
 private:
     // Replaces the log's rows: (Number, State, Date, Time) per slot from 1.
@@ -115,6 +117,31 @@ QList<int> tst_AlarmLogModel::numbers(AlarmLogModel &m) const
 }
 
 namespace {
+
+// The panel's zone for a test's span; the runtime takes it from TZ as the supervisor hands it over.
+class PanelZone
+{
+public:
+    explicit PanelZone(const QByteArray &posix)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        set(posix);
+    }
+    ~PanelZone()
+    {
+        if (m_had)
+            set(m_old);
+        else
+            qunsetenv("TZ");
+        UtilsHelper::setTestClockOffset(0);
+    }
+    static void set(const QByteArray &posix) { qputenv("TZ", posix); }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
 
 QList<int> range(int from, int to)
 {
@@ -416,6 +443,74 @@ void tst_AlarmLogModel::unknownLogShowsNoStaleRows()
     m->setViewShown(true);
     m->slot_updateModel(false, true);
     QCOMPARE(m->activeRowCount(), 0);
+}
+
+
+void tst_AlarmLogModel::zoneChangeKeepsTrueOrder_data()
+{
+    QTest::addColumn<int>("mode");   // 0 the day's page, 1 a filter window
+    QTest::addColumn<QList<int>>("expected");
+    // Row 0 carries no key (read by its texts), rows 1 and 2 were written at
+    // UTC+8, 3 and 4 at UTC+1.
+    QTest::newRow("day page, newest first") << 0 << QList<int> { 4, 3, 2, 1, 0 };
+    QTest::newRow("window 11:05 to 11:25 at UTC+1") << 1 << QList<int> { 3, 2 };
+}
+
+void tst_AlarmLogModel::zoneChangeKeepsTrueOrder()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, expected);
+    const qint64 t0 = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 minute = 60000;
+    QString sql = QStringLiteral("delete from alarmLog_1;"
+                                 "insert into alarmLog_1(RowCount, Text, Number, State, Date, Time, Category, ClassId, "
+                                 "GroupId, ConnectName, GradeId) values (1, 'T', 0, 1, '2026-01-01', '09:50:00', 1, 2, "
+                                 "-1, 'PLC', -1);");
+    const struct
+    {
+        const char *time;
+        qint64 key;
+    } rows[] = { { "18:00:00", t0 }, { "18:10:00", t0 + 10 * minute }, { "11:20:00", t0 + 20 * minute },
+                 { "11:30:00", t0 + 30 * minute } };
+    for (int i = 0; i < 4; ++i)
+        sql += QStringLiteral("insert into alarmLog_1(RowCount, Text, Number, State, Date, Time, Category, ClassId, "
+                              "GroupId, ConnectName, GradeId, UtcMs) values (%1, 'T', %2, 1, '2026-01-01', '%3', 1, 2, "
+                              "-1, 'PLC', -1, %4);")
+                   .arg(i + 2)
+                   .arg(i + 1)
+                   .arg(QLatin1String(rows[i].time))
+                   .arg(rows[i].key);
+    sql += QStringLiteral("update AlarmLogFileInfo set LineCount = 5, CurrPos = 5 where Id = 1;");
+    QCOMPARE(m_bed.sqlite(sql), QString());
+
+    PanelZone zone("<+01>-1");
+    // The panel's day is the rows' day.
+    UtilsHelper::setTestClockOffset(t0 + 40 * minute - QDateTime::currentMSecsSinceEpoch());
+    AlarmLogModel *m = historyModel(2);
+    m->setView(&m_view);
+    m->setViewShown(true);
+    m->setDisplayLeaveAlarm(true);
+    if (mode == 0) {
+        m->setAccordingDay(true);
+    } else {
+        m->setFilterStart(QStringLiteral("2026-01-01 11:05:00"));
+        m->setFilterEnd(QStringLiteral("2026-01-01 11:25:00"));
+        m->setFilterMode(true);
+    }
+    QVERIFY(m->init());
+    m->slot_updateModel(true, true);
+    QList<int> shown;
+    for (int r = 0; r < m->activeRowCount(); ++r)
+        shown << m->cellData(r, AlarmLogModel::Number).toInt();
+    QCOMPARE(shown, expected);
+    // The instants in the panel's zone now; the row without a key as stored.
+    const int first = expected.indexOf(2);
+    QCOMPARE(m->cellData(first, AlarmLogModel::Time).toString(), QStringLiteral("11:10:00"));
+    QCOMPARE(m->cellData(first, AlarmLogModel::Date).toString(), QStringLiteral("2026-01-01"));
+    if (mode == 0)
+        QCOMPARE(m->cellData(4, AlarmLogModel::Time).toString(), QStringLiteral("09:50:00"));
+    m->setFilterMode(false);
+    m->setAccordingDay(false);
 }
 
 QTEST_MAIN(tst_AlarmLogModel)

@@ -55,6 +55,30 @@ QString groupScript(int groupId, const QStringList &dateTimes)
     return script;
 }
 
+// Rows 1 and 2 written at UTC+8, 3 and 4 at UTC+1, ten minutes apart from
+// 10:00 UTC, with their key; the texts as each zone wrote them.
+QString zonedRowsScript()
+{
+    const qint64 t0 = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const char *const texts[] = { "18:00:00", "18:10:00", "11:20:00", "11:30:00" };
+    QString script = QStringLiteral("CREATE TABLE 'dataLog_1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
+                                    "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER);\n"
+                                    "INSERT INTO DataLogFileInfo VALUES(1,'Tank',4,4,4,0,0);\n"
+                                    "CREATE TABLE alarmLog_1 (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,Text TEXT,"
+                                    "Number INTEGER,Time TEXT,Date TEXT,State INTEGER,Category INTEGER,ClassId INTEGER,"
+                                    "GroupId INTEGER,ConnectName TEXT,GradeId INTEGER,UtcMs INTEGER);\n"
+                                    "INSERT INTO AlarmLogFileInfo VALUES(1,'Alarms',4,4,4,0,0);\n");
+    for (int i = 0; i < 4; ++i) {
+        const qint64 key = t0 + i * 600000;
+        script += QStringLiteral("INSERT INTO dataLog_1 VALUES(%1,'A','%1',1,'2026-01-01 %2.000',5,%3);\n"
+                                 "INSERT INTO alarmLog_1 VALUES(%1,'T',%1,'%2','2026-01-01',1,1,1,0,'PLC',-1,%3);\n")
+                      .arg(i + 1)
+                      .arg(QLatin1String(texts[i]))
+                      .arg(key);
+    }
+    return script;
+}
+
 QString file(const QString &path)
 {
     QFile f(path);
@@ -93,6 +117,8 @@ private slots:
     void readOnlyFolderFails();
     void directRowsMatchQueriedRows_data();
     void directRowsMatchQueriedRows();
+    void zoneChangeKeepsTrueOrder_data();
+    void zoneChangeKeepsTrueOrder();
 
 private:
     QSqlDatabase openLog(const QString &script);
@@ -512,8 +538,6 @@ void tst_LogCsvFiles::readOnlyFolderFails()
     QVERIFY(!whole);
 }
 
-QTEST_GUILESS_MAIN(tst_LogCsvFiles)
-#include "tst_LogCsvFiles.moc"
 
 void tst_LogCsvFiles::directRowsMatchQueriedRows_data()
 {
@@ -559,7 +583,7 @@ void tst_LogCsvFiles::directRowsMatchQueriedRows()
         out.writeLine(QStringLiteral("#\u6e29 head"));
         int rows = 0;
         const bool ok = direct
-            ? SqliteCsvRows::writeDataRows(job(), handle, table, out, 0, 7, bounds)
+            ? SqliteCsvRows::writeDataRows(job(), handle, table, QStringLiteral("*"), out, 0, 7, bounds)
                 && SqliteCsvRows::writeGroupRows(job(), handle, GroupLogCsvFile::table(2), out, bounds, rows)
             : LogCsvRows::writeQueriedLogRows(job(), db, table, false, out, 0, 7, bounds)
                 && GroupLogCsvFile::writeQueriedRows(job(), db, GroupLogCsvFile::table(2), out, bounds, rows);
@@ -573,3 +597,62 @@ void tst_LogCsvFiles::directRowsMatchQueriedRows()
     QVERIFY2(queried.count('\n') == (start.isEmpty() ? 12 : 5), queried.constData());
     QCOMPARE(direct, queried);
 }
+
+void tst_LogCsvFiles::zoneChangeKeepsTrueOrder_data()
+{
+    QTest::addColumn<int>("kind");   // 0 data ring, 1 data ring from 11:05, 2 data by day, 3 alarms
+    QTest::addColumn<QStringList>("rows");
+    const QStringList all { "1", "2", "3", "4" };
+    QTest::newRow("data log") << 0 << all;
+    QTest::newRow("data log from 11:05 at UTC+1") << 1 << QStringList { "2", "3", "4" };
+    QTest::newRow("data log by day") << 2 << all;
+    QTest::newRow("alarm log") << 3 << all;
+}
+
+void tst_LogCsvFiles::zoneChangeKeepsTrueOrder()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, rows);
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+    });
+    qputenv("TZ", "<+01>-1");
+    const QSqlDatabase db = openLog(zonedRowsScript());
+    QString path;
+    if (kind == 0 || kind == 1) {
+        QVERIFY(DataLogCsvFile::exportDataLogs(job(), db, 0, QStringLiteral("z"),
+                                               kind == 1 ? QStringLiteral("2026-01-01 11:05:00") : QString(), QString()));
+        path = m_out + QStringLiteral("/Tank_local_z.csv");
+    } else if (kind == 2) {
+        UtilsHelper::setTestClockOffset(QDateTime::currentDateTime().msecsTo(QDateTime(QDate(2026, 1, 1), QTime(12, 0))));
+        QVERIFY(DayCsvFiles::exportDataLogsByDay(job(), db, 0, 0, 0));
+        path = m_out + QStringLiteral("/Tank_local_2026-01-01.csv");
+    } else {
+        QVERIFY(AlarmLogCsvFile::exportAlarmLogs(job(), db, 0, QStringLiteral("z")));
+        path = m_out + QStringLiteral("/Alarms_local_z.csv");
+    }
+    const QList<QStringList> csv = readCsv(path);
+    const int header = kind == 3 ? 14 : 10;
+    QCOMPARE(csv.size(), header + rows.size());
+    // The times are instants at the zone now, which the header names.
+    QCOMPARE(csv.at(kind == 3 ? 5 : 6), QStringList { kind == 3 ? "#Column D:Time(UTC+01:00)" : "#Column E:DateTime(UTC+01:00)" });
+    QStringList seen;
+    for (int i = header; i < csv.size(); ++i) {
+        const QStringList &row = csv.at(i);
+        seen.append(row.value(0));
+        const QString at = QStringLiteral("11:%1:00").arg(row.value(0).toInt() * 10 - 10, 2, 10, QLatin1Char('0'));
+        if (kind == 3)
+            QCOMPARE(row.value(3) + QLatin1Char(' ') + row.value(4), at + QStringLiteral(" 2026-01-01"));
+        else
+            QCOMPARE(row.value(4), QStringLiteral("2026-01-01 ") + at);
+    }
+    QCOMPARE(seen, rows);
+}
+
+QTEST_GUILESS_MAIN(tst_LogCsvFiles)
+#include "tst_LogCsvFiles.moc"

@@ -52,6 +52,19 @@ QString fixtureScript()
     script += QStringLiteral("INSERT INTO dataLog_2 VALUES(1,'hr1','7',1,'2024-03-01 11:59:59.500',1);\n"
                              "INSERT INTO dataLog_2 VALUES(2,'hr1','8',1,'2024-03-01 12:00:00.250',2);\n"
                              "COMMIT;\n");
+    // Log 3 "Zoned": two rows written at UTC+8 and two at UTC+1, ten minutes
+    // apart from 10:00 UTC, after one ten minutes before.
+    script += QStringLiteral("INSERT INTO DataLogFileInfo VALUES(3,'Zoned',5,1000,5,0,0);\n"
+                             "CREATE TABLE 'dataLog_3' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
+                             "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER);\n"
+                             "CREATE INDEX dataLog_3_key ON dataLog_3 (UtcMs);\n");
+    const qint64 t0 = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch();
+    const char *const texts[] = { "10:50:00", "18:00:00", "18:10:00", "11:20:00", "11:30:00" };
+    for (int i = 0; i < 5; ++i)
+        script += QStringLiteral("INSERT INTO dataLog_3 VALUES(%1,'hr2','%1',1,'2026-01-01 %2.000',1,%3);\n")
+                      .arg(i + 1)
+                      .arg(QLatin1String(texts[i]))
+                      .arg(t0 + (i - 1) * 600000);
     return script;
 }
 
@@ -80,6 +93,8 @@ private slots:
     void createdDatabaseSelectsTheConfiguredLog();
     void printRequestOutlivesView();
     void pagingBackKeepsFirstPageWidths();
+    void zoneChangeKeepsTrueOrder_data();
+    void zoneChangeKeepsTrueOrder();
 
 private:
     void pick(DataView &view, int logId);
@@ -109,7 +124,7 @@ void tst_DataView::cleanupTestCase()
 void tst_DataView::pick(DataView &view, int logId)
 {
     view.loadLogList(true);
-    QCOMPARE(view.selector()->count(), 3);
+    QCOMPARE(view.selector()->count(), 4);
     QCOMPARE(view.selector()->itemText(0), QStringLiteral(" "));
     view.selector()->setCurrentIndex(logId);
 }
@@ -275,7 +290,7 @@ void tst_DataView::createdDatabaseSelectsTheConfiguredLog()
     QCOMPARE(view.selector()->currentText(), QStringLiteral("Tank"));
     view.dataLogDBCreated();
     QCOMPARE(view.selector()->currentText(), QStringLiteral("Short"));
-    QCOMPARE(view.selector()->count(), 3);
+    QCOMPARE(view.selector()->count(), 4);
 }
 
 void tst_DataView::printRequestOutlivesView()
@@ -341,6 +356,56 @@ void tst_DataView::pagingBackKeepsFirstPageWidths()
     view.button(DataView::Go)->click();
     QCOMPARE(view.currentPage(), 0);
     QCOMPARE(table->columnWidth(RecordTableView::kDateTimeColumn), fitted);
+}
+
+void tst_DataView::zoneChangeKeepsTrueOrder_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QStringList>("pages");   // the values of each page, two rows a page
+    QTest::newRow("all, across the change") << "2026-01-01 10:00:00" << "2026-01-01 12:00:00"
+                                           << QStringList { "1 2", "3 4", "5" };
+    QTest::newRow("11:05 to 11:25 at UTC+1") << "2026-01-01 11:05:00" << "2026-01-01 11:25:00"
+                                             << QStringList { "3 4" };
+}
+
+void tst_DataView::zoneChangeKeepsTrueOrder()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QStringList, pages);
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+    });
+    qputenv("TZ", "<+01>-1");
+    TestDataView view;
+    view.setRowsPerPage(2);
+    pick(view, 3);
+    view.startEdit()->setText(start);
+    view.endEdit()->setText(end);
+    view.button(DataView::Go)->click();
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            view.button(DataView::Next)->click();
+        QAbstractItemModel *model = view.table()->model();
+        QVERIFY(model);
+        QStringList values;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString value = model->index(row, 2).data().toString();
+            values << value;
+            // Shown at the zone now, ten minutes a row from 10:50.
+            QCOMPARE(model->index(row, RecordTableView::kDateTimeColumn).data().toString(),
+                     QStringLiteral("2026-01-01 1%1:%2:00.000").arg(value.toInt() > 1 ? 1 : 0).arg((value.toInt() * 10 + 40) % 60, 2, 10, QLatin1Char('0')));
+        }
+        QCOMPARE(values.join(QLatin1Char(' ')), pages.at(page));
+    }
+    view.button(DataView::Next)->click();
+    QCOMPARE(view.statusLine()->text(), QStringLiteral("No more data to be viewed."));
 }
 
 QTEST_MAIN(tst_DataView)

@@ -131,6 +131,7 @@ private slots:
     void groupLogModes_data();
     void groupLogModes();
     void producersOnManyThreads();
+    void olderFileGainsTheTimeKey();
 #else
     void lockedDatabaseWaitsThenGoesOn();
     void timedOutRequestIsCancelled();
@@ -331,6 +332,10 @@ void tst_DataLogThread::copyChecksDatesAndSuspendDropsRows()
     m_thread->copyDataLog(1, 2, from, to, 9, QStringLiteral("copy"));
     QCOMPARE(sqlite(localDb(), "select group_concat(TagName||':'||Value||':'||ValId, ' ') from dataLog_2"),
              QStringLiteral("copy:a:9 copy:b:9"));
+    // A copy keeps each row's instant.
+    QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_2 d join dataLog_1 s on s.RowCount = d.RowCount "
+                               "where d.UtcMs = s.UtcMs and d.DateTime = s.DateTime"),
+             QStringLiteral("2"));
     QCOMPARE(sqlite(localDb(), "select LineCount||','||CurrPos from DataLogFileInfo where Id=2"), QStringLiteral("2,2"));
     m_thread->copyDataLog(1, 3, from, to, 9, QStringLiteral("copy"));
     QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_3"), QStringLiteral("0"));
@@ -406,6 +411,56 @@ void tst_DataLogThread::changedConfiguration()
     startThread();
     QCOMPARE(sqlite(localDb(), "select count(*) from dataLog_1"), rowsAfter);
     QCOMPARE(sqlite(localDb(), "select LineCount from DataLogFileInfo"), rowsAfter);
+}
+
+void tst_DataLogThread::olderFileGainsTheTimeKey()
+{
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", oldZone);
+        else
+            qunsetenv("TZ");
+    });
+    qputenv("TZ", "<+08>-8");
+    writeProject(QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d", 10, 2, "0") } },
+                              { "alarmLogs", QJsonArray{ log(1, "a", 10, 2, "0") } } });
+    startThread();
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("old")));
+    QVERIFY(pass());
+    stopThread();
+    // The file as a panel without the key left it.
+    QCOMPARE(sqlite(localDb(), "drop index dataLog_1_key; alter table dataLog_1 drop column UtcMs; "
+                                 "alter table alarmLog_1 drop column UtcMs;"),
+             QString());
+    DataLogThread::resetState();
+
+    qputenv("TZ", "<+01>-1");
+    startThread();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    m_thread->addDataLog(dataRow(1, 5, QStringLiteral("new")));
+    m_thread->addAlarmLog(alarmRow(1, 11));   // stamped 2026-01-02 03:04:05 in the zone now
+    QVERIFY(pass());
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    // The older row keeps its text and gets the instant it stands for in the zone now.
+    const QString oldText = sqlite(localDb(), "select DateTime from dataLog_1 where Value='old'");
+    QCOMPARE(sqlite(localDb(), "select UtcMs from dataLog_1 where Value='old'").toLongLong(),
+             QDateTime::fromString(oldText, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toMSecsSinceEpoch());
+    QCOMPARE(sqlite(localDb(), "select count(*) from sqlite_master where type='index' and name='dataLog_1_key'"),
+             QStringLiteral("1"));
+    const qint64 key = sqlite(localDb(), "select UtcMs from dataLog_1 where Value='new'").toLongLong();
+    QVERIFY2(key >= before && key <= after, qPrintable(QString::number(key)));
+    // The text beside the key is the same instant at UTC+1.
+    const QString text = sqlite(localDb(), "select DateTime from dataLog_1 where Value='new'");
+    QCOMPARE(text, QDateTime::fromMSecsSinceEpoch(key, Qt::OffsetFromUTC, 3600).toString("yyyy-MM-dd hh:mm:ss.zzz"));
+    QCOMPARE(sqlite(localDb(), "select UtcMs from alarmLog_1 where Number=11").toLongLong(),
+             QDateTime(QDate(2026, 1, 2), QTime(2, 4, 5), Qt::UTC).toMSecsSinceEpoch());
+    // The key is the last column: readers by position see the columns they knew.
+    QCOMPARE(sqlite(localDb(), "select name from pragma_table_info('dataLog_1') order by cid desc limit 1"),
+             QStringLiteral("UtcMs"));
+    QCOMPARE(sqlite(localDb(), "select name from pragma_table_info('alarmLog_1') order by cid desc limit 1"),
+             QStringLiteral("UtcMs"));
 }
 
 void tst_DataLogThread::earlyAlarmsAndFullQueues()

@@ -72,7 +72,7 @@ private slots:
 
 private:
     // A data log database of `rows` rows of the record `name` (id 1).
-    QString makeDataLog(const QString &name, int rows);
+    QString makeDataLog(const QString &name, int rows, bool keyed = false);
 
     QTemporaryDir m_dir;
 };
@@ -82,7 +82,7 @@ void tst_PrinterPages::cleanupTestCase()
     PrinterServer::releaseInstance();
 }
 
-QString tst_PrinterPages::makeDataLog(const QString &name, int rows)
+QString tst_PrinterPages::makeDataLog(const QString &name, int rows, bool keyed)
 {
     static int serial = 0;
     const QString path = m_dir.filePath(QStringLiteral("log%1.db").arg(++serial));
@@ -90,13 +90,22 @@ QString tst_PrinterPages::makeDataLog(const QString &name, int rows)
         "CREATE TABLE DataLogFileInfo(Id INTEGER, RecordName TEXT, LineCount INTEGER, MaxCount INTEGER, CurrPos "
         "INTEGER, SeqNum INTEGER, OldPos INTEGER);"
         "CREATE TABLE datalog_1(RowCount INTEGER PRIMARY KEY, TagName TEXT, Value TEXT, Validity INTEGER, DateTime "
-        "TEXT, ValId INTEGER);");
+        "TEXT, ValId INTEGER%1);").arg(keyed ? QStringLiteral(", UtcMs INTEGER") : QString());
     sql += QStringLiteral("INSERT INTO DataLogFileInfo VALUES(1, '%1', %2, 10000, %2, 0, 0);")
                .arg(QString(name).replace(QLatin1Char('\''), QStringLiteral("''")))
                .arg(rows);
-    sql += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO datalog_1 SELECT i, 'Level', i, 1, datetime('2024-01-01 00:00:00', '+' || i || ' seconds'), 1 FROM n;")
-               .arg(rows);
+    // Keyed rows written in another zone: their texts a day before the
+    // range, their instants (read in the zone now) inside it.
+    const qint64 start = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    sql += keyed ? QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO datalog_1 SELECT i, 'Level', i, 1, datetime('2023-12-31 00:00:00', '+' || i "
+                                  "|| ' seconds'), 1, %2 + i * 1000 FROM n;")
+                       .arg(rows)
+                       .arg(start)
+                 : QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO datalog_1 SELECT i, 'Level', i, 1, datetime('2024-01-01 00:00:00', '+' || i "
+                                  "|| ' seconds'), 1 FROM n;")
+                       .arg(rows);
     sqliteQuery(path, sql);
     return path;
 }
@@ -138,10 +147,12 @@ void tst_PrinterPages::dataLogPagesHoldTheirRows_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("rowsPerPage");
-    QTest::newRow("one row") << "Tank" << 1 << QList<int> { 1 };
-    QTest::newRow("a full page") << "Tank" << perPage << QList<int> { perPage };
-    QTest::newRow("one more") << "Tank" << perPage + 1 << QList<int> { perPage, 1 };
-    QTest::newRow("quote in the name") << "a'b" << 3 << QList<int> { 3 };
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("one row") << "Tank" << 1 << QList<int> { 1 } << false;
+    QTest::newRow("a full page") << "Tank" << perPage << QList<int> { perPage } << false;
+    QTest::newRow("one more") << "Tank" << perPage + 1 << QList<int> { perPage, 1 } << false;
+    QTest::newRow("quote in the name") << "a'b" << 3 << QList<int> { 3 } << false;
+    QTest::newRow("bounded by the rows' instants") << "Tank" << 3 << QList<int> { 3 } << true;
 }
 
 void tst_PrinterPages::dataLogPagesHoldTheirRows()
@@ -149,6 +160,7 @@ void tst_PrinterPages::dataLogPagesHoldTheirRows()
     QFETCH(QString, name);
     QFETCH(int, rows);
     QFETCH(QList<int>, rowsPerPage);
+    QFETCH(bool, keyed);
     PrinterBed bed;
     DataLogPrintRecord record;
     record.dataLogId = 1;
@@ -156,7 +168,7 @@ void tst_PrinterPages::dataLogPagesHoldTheirRows()
     record.recordName = name;
     record.startTime = QStringLiteral("2024-01-01 00:00:00");
     record.endTime = QStringLiteral("2024-12-31 00:00:00");
-    record.databasePath = makeDataLog(name, rows);
+    record.databasePath = makeDataLog(name, rows, keyed);
     QCOMPARE(bed.print(&record, PrinterServer::DataLog), (QList<int> { PRINTER_PRINTING, PRINTER_SUCCESS }));
     const QList<QImage> pages = bed.converter().pages();
     QCOMPARE(pages.size(), rowsPerPage.size());
