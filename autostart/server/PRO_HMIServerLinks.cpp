@@ -32,6 +32,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsProxyWidget>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
@@ -64,13 +65,37 @@ QString versionText(const LongVersionInfo &v)
 // (the runtime's picture and the loader included). It is a window of its
 // own, centred: as a child of the main widget it would be shown in the main
 // widget's place, which is hidden while the runtime shows.
+//
+// Sized here, not by adjustSize(): that takes the height the wrapped text
+// needs at the box's natural width, then narrows the box to two thirds of
+// the platform's screen (not the panel's), and the text's last lines fall
+// out of the box. Here the width is chosen first, within the panel's
+// screen, and the height is the one the text needs at that width.
+QSize sizeOnPanel(QDialog *box, const QSize &room)
+{
+    box->ensurePolished();
+    const QLayout *layout = box->layout();
+    const auto heightAt = [box, layout](int width) {
+        return layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : box->sizeHint().height();
+    };
+    const int least = qMin(box->minimumSizeHint().width(), room.width());
+    int width = qBound(least, box->sizeHint().width(), qMax(least, room.width() * 2 / 3));
+    int height = heightAt(width);
+    // Too tall for the screen: as wide as the screen, so it needs fewer lines.
+    if (height > room.height()) {
+        width = room.width();
+        height = heightAt(width);
+    }
+    return QSize(width, qMin(height, room.height()));
+}
+
 void placeOnPanel(QDialog *box)
 {
     if (PanelScreen *screen = PanelAutostartMetaDate::panelScreen()) {
         if (QGraphicsProxyWidget *proxy = screen->embed(box))
             proxy->setZValue(PanelScreen::kSupervisorLayer + 2);
-        box->adjustSize();
         const QSize room = screen->logicalSize();
+        box->resize(sizeOnPanel(box, room));
         box->move((room.width() - box->width()) / 2, (room.height() - box->height()) / 2);
     }
     box->raise();

@@ -60,7 +60,7 @@ bool readFile(const std::string &path, std::string &out, size_t maxSize)
 
 bool writeFileAtomically(const std::string &path, const std::string &bytes, unsigned mode)
 {
-    const std::string temporary = path + ".tmp";
+    const std::string temporary = path + TemporarySuffix;
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)

@@ -1,5 +1,6 @@
 #include "UaServerPins.h"
 
+#include "UaCrypto.h"
 #include "UaFiles.h"
 #include "UaTcpConnection.h"
 
@@ -14,6 +15,13 @@ namespace {
 constexpr char Scheme[] = "opc.tcp://";
 constexpr size_t SchemeLength = sizeof Scheme - 1;
 constexpr size_t MaxPinBytes = 1 << 16;
+constexpr char Suffix[] = ".der";
+constexpr size_t SuffixLength = sizeof Suffix - 1;
+// Between the cut name and the hash of a long name: a character that no
+// encoded name holds ('_' is encoded), so a long name's file is never a
+// short name's.
+constexpr char HashMark = '_';
+constexpr size_t HashHexLength = 64;
 
 // The endpoint's path, from its first '/' after the host, without trailing '/'.
 std::string pathOf(const std::string &endpointUrl)
@@ -56,7 +64,18 @@ std::vector<std::string> addressesOf(const std::string &host)
     return addresses;
 }
 
-std::string fileNameOf(const std::string &name)
+std::string hexOf(const std::vector<uint8_t> &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0x0F];
+    }
+    return hex;
+}
+
+std::string encodedName(const std::string &name)
 {
     static const char digits[] = "0123456789ABCDEF";
     std::string file;
@@ -73,7 +92,28 @@ std::string fileNameOf(const std::string &name)
     // "." and ".." name no file of their own.
     if (file.find_first_not_of('.') == std::string::npos)
         file.insert(0, "%2E");
-    return file + ".der";
+    return file;
+}
+
+// A name whose file could not be written (NAME_MAX, less what the written
+// file's temporary name adds) keeps as much of its encoded
+// form as fits, cut before an escape, then the SHA-256 of the whole name:
+// still one file per name, and still readable to the operator who must
+// find it.
+std::string fileNameOf(const std::string &name)
+{
+    std::string file = encodedName(name);
+    if (file.size() + SuffixLength <= UaFiles::MaxWritableNameLength)
+        return file + Suffix;
+    size_t keep = UaFiles::MaxWritableNameLength - SuffixLength - 1 - HashHexLength;
+    const size_t escape = file.rfind('%', keep - 1);
+    if (escape != std::string::npos && escape + 3 > keep)
+        keep = escape;
+    const std::vector<uint8_t> hash = UaCrypto::sha256(reinterpret_cast<const uint8_t *>(name.data()), name.size());
+    // Without its hash two long names could share a file: none is made then.
+    if (hash.size() * 2 != HashHexLength)
+        return file + Suffix;
+    return file.substr(0, keep) + HashMark + hexOf(hash) + Suffix;
 }
 
 } // namespace

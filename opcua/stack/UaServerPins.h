@@ -43,7 +43,10 @@ public:
     bool pinnedOnlyElsewhere(const std::string &endpointUrl, const UaCertificate &certificate) const;
     // The pin file of a name: every character other than letters, digits,
     // '.' and '-' as %XX, so that two names never share a file
-    // ("127.0.0.1:4840" gives "127.0.0.1%3A4840.der").
+    // ("127.0.0.1:4840" gives "127.0.0.1%3A4840.der"). A name too long for
+    // a file that can be written (NAME_MAX less the temporary file's
+    // ".tmp") keeps the start of that form, then '_' and the SHA-256 of
+    // the whole name in hex: 251 characters at most.
     std::string pathOfName(const std::string &name) const;
 
     const std::string &folder() const { return m_folder; }

@@ -1,10 +1,13 @@
 #include "BoundChildProcess.h"
 
 #include "BoundChildNotes.h"
+#include "ChildReaper.h"
 #include "PanelDebug.h"
 #include "UtilsHelper.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <cerrno>
@@ -20,6 +23,7 @@
 namespace {
 
 constexpr int kKillWaitMs = 3000;
+constexpr int kLeftPollMs = 10;
 
 // 128 bits of the system's randomness as 32 hex digits.
 QByteArray newToken()
@@ -112,8 +116,9 @@ BoundChildProcess::BoundChildProcess(const QString &noteName, QObject *parent)
     connect(this, &QProcess::started, this, &BoundChildProcess::writeNote);
     // Whatever the program started goes with it, however it ended.
     connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this] {
+        const pid_t group = m_group;
         endGroup();
-        removeNote();
+        settleNote(group);
         closeOwnerPipe();
     });
     connect(this, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -215,6 +220,26 @@ void BoundChildProcess::writeNote()
 void BoundChildProcess::removeNote()
 {
     BoundChildNotes(noteFolder()).remove(BoundChildNotes::noteFileName(m_noteName));
+}
+
+// The watcher has ended. The note goes only once nothing of the program is
+// left: a process that escaped the group, or one we may not signal, would
+// otherwise outlive its owner with no note for the sweep to find it by.
+void BoundChildProcess::settleNote(pid_t group)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QList<pid_t> left = ChildReaper::leftOf(group, m_token);
+    while (!left.isEmpty() && waited.elapsed() < kStopGraceMs) {
+        QThread::msleep(kLeftPollMs);
+        left = ChildReaper::leftOf(group, m_token);
+    }
+    if (left.isEmpty()) {
+        removeNote();
+        return;
+    }
+    PANEL_WARNING << program() << "ended, but" << left.size() << "process(es) of it still run" << left
+                  << "; its note is left for the sweep:" << notePath();
 }
 
 void BoundChildProcess::endGroup()

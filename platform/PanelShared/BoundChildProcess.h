@@ -53,7 +53,10 @@ public:
     void startBound(const QString &program, const QStringList &arguments);
     // Ends the program and its group: SIGTERM, up to `graceMs`, then
     // SIGKILL to the whole group (what the program started included); the
-    // note goes. Returns at once when nothing runs.
+    // note goes once nothing of the program is seen running (within
+    // kStopGraceMs after the group's SIGKILL; what still runs then, a
+    // process that left the group included, keeps the note for the sweep).
+    // Returns at once when nothing runs.
     void stop(int graceMs = kStopGraceMs);
     // The same without waiting: SIGTERM now, SIGKILL after `graceMs` if the
     // program still runs; finished() tells the end.
@@ -70,6 +73,7 @@ protected:
 
 private:
     void writeNote();
+    void settleNote(pid_t group);
     void removeNote();
     void endGroup();
     void closeOwnerPipe();

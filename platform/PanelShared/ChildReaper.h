@@ -3,7 +3,10 @@
 
 #include "PanelSharedGlobal.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
+
+#include <sys/types.h>
 
 // Ends what the bound children (BoundChildProcess) of an owner that died
 // left running: for each note of the folder (BoundChildNotes: a folder of
@@ -20,6 +23,11 @@ public:
 
     // Returns how many processes were ended.
     static int reap(const QString &noteFolder);
+    // The processes still alive (zombies are not) that are in `group` or
+    // carry `token` in their environment: what an owner must see gone
+    // before its note may go. A process of another user counts by its
+    // group only, since its environment cannot be read.
+    static QList<pid_t> leftOf(pid_t group, const QByteArray &token);
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "PanelInstall.h"
 #include "MessageDlg.h"
 #include "PanelRootDir.h"
+#include "PanelScreen.h"
 #include "PasswordDigest.h"
 #include "PcLinkFrameCodec.h"
 #include "PcLinkSettings.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -111,6 +113,8 @@ private slots:
     void parkedProjectTurnsThePanel();
     void accessIsAskedOnThePanel_data();
     void accessIsAskedOnThePanel();
+    void questionShowsWhole_data();
+    void questionShowsWhole();
     void strangerDoesNotHoldTheLink();
     void refusalsUnaskedAreLogged();
 
@@ -127,6 +131,9 @@ private:
     std::unique_ptr<PanelRootDir> m_root;
     std::unique_ptr<PanelInstall> m_install;
     std::unique_ptr<QWidget> m_parent;
+    // The panel's screen where a case needs one; it outlives the server,
+    // whose boxes it holds.
+    std::unique_ptr<PanelScreen> m_screen;
     PRO_HMIServer *m_server = nullptr;
     RecordingCommandRunner m_commands;
     QStringList m_asked;
@@ -165,6 +172,8 @@ void tst_PcLinkServer::cleanup()
     delete m_server;
     m_server = nullptr;
     m_parent.reset();
+    PanelAutostartMetaDate::setPanelScreen(nullptr);
+    m_screen.reset();
     CommandRunner::setInstance(nullptr);
     UtilsHelper::setFreeSpaceForTest(-1);
     UpdateServerState::setGzmod(0);
@@ -734,6 +743,73 @@ void tst_PcLinkServer::accessIsAskedOnThePanel()
                            [](const QWidget *w) { return w->objectName() == QLatin1String("accessQuestion"); });
     };
     QTRY_VERIFY(!questionLeft());
+}
+
+void tst_PcLinkServer::questionShowsWhole_data()
+{
+    QTest::addColumn<int>("user");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("fontPixels");
+    // The panel's screens and the font size the supervisor takes for each.
+    const QList<QPair<QSize, int>> screens{ { QSize(800, 480), 18 }, { QSize(1024, 600), 26 } };
+    for (const auto &screen : screens) {
+        for (int user = ServerAutoRun::UserLocal; user <= ServerAutoRun::UserUploadHistory; ++user) {
+            QTest::addRow("user %d, %dx%d", user, screen.first.width(), screen.first.height())
+                << user << screen.first << screen.second;
+        }
+    }
+}
+
+// Every user's question shows whole on the panel's screen: the text wraps,
+// and the box is as tall as the wrapped text needs, within the screen.
+void tst_PcLinkServer::questionShowsWhole()
+{
+    QFETCH(int, user);
+    QFETCH(QSize, screen);
+    QFETCH(int, fontPixels);
+    m_screen = std::make_unique<PanelScreen>(screen);
+    PanelAutostartMetaDate::setPanelScreen(m_screen.get());
+    const QFont before = QApplication::font();
+    // The panel's own face, as the supervisor sets it.
+    QFont font(QFontInfo(QFont(QStringLiteral("Droid Sans Fallback"))).family());
+    font.setPixelSize(fontPixels);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    if (user == ServerAutoRun::UserLocal) {
+        QSettings ini(projectIni(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("password/local"), QString());
+    }
+    startServer(false);
+    QString seen;
+    const auto operatorAtThePanel = [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MessageDlg *>(widget);
+            if (!box || box->objectName() != QLatin1String("accessQuestion") || !box->isVisible() || !seen.isEmpty())
+                continue;
+            const auto labels = box->findChildren<QLabel *>();
+            const auto text = std::find_if(labels.begin(), labels.end(),
+                                           [box](const QLabel *l) { return l->text() == box->text(); });
+            QVERIFY(text != labels.end());
+            const QLabel *label = *text;
+            seen = label->text();
+            const QRect room(QPoint(0, 0), m_screen->logicalSize());
+            QVERIFY2(room.contains(box->geometry()), qPrintable(QStringLiteral("box %1,%2 %3x%4")
+                                                                     .arg(box->x()).arg(box->y())
+                                                                     .arg(box->width()).arg(box->height())));
+            QVERIFY(box->rect().contains(label->geometry()));
+            QVERIFY(label->wordWrap());
+            const int needed = label->heightForWidth(label->width());
+            QVERIFY2(needed <= label->height(), qPrintable(QStringLiteral("the text needs %1 px at width %2, has %3")
+                                                              .arg(needed).arg(label->width()).arg(label->height())));
+            for (QPushButton *b : box->findChildren<QPushButton *>()) {
+                if (b->isVisible() && b->text() == QLatin1String("No"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        }
+    };
+    runClient(tcp() + QStringList{ QStringLiteral("--user"), QString::number(user), QStringLiteral("hello") },
+              operatorAtThePanel);
+    QVERIFY(!seen.isEmpty());
 }
 
 // A stranger that connects and sends three bytes holds nothing: the PC

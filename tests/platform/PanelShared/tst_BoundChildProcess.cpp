@@ -91,6 +91,7 @@ class tst_BoundChildProcess : public QObject
 private slots:
     void initTestCase();
     void stopEndsTheGroup();
+    void escapedChildLeftForTheSweep();
     void killedOwnerTakesItsChild_data();
     void killedOwnerTakesItsChild();
     void reaperEndsNotedProcessesOnly();
@@ -126,6 +127,29 @@ void tst_BoundChildProcess::stopEndsTheGroup()
     QCOMPARE(child.state(), QProcess::NotRunning);
     for (qint64 pid : pids)
         QTRY_VERIFY2_WITH_TIMEOUT(!running(pid), qPrintable(QString::number(pid)), WaitMs);
+    QVERIFY(!QFile::exists(child.notePath()));
+}
+
+// A child that left the group outlives the stop's SIGKILL: the note stays,
+// and the next sweep finds it by the token and ends it.
+void tst_BoundChildProcess::escapedChildLeftForTheSweep()
+{
+    const QString pidFile = m_root.filePath(QStringLiteral("/escaped.pids"));
+    BoundChildProcess child(QStringLiteral("escape-test"));
+    child.startBound(QStringLiteral("/bin/sh"),
+                     { QStringLiteral("-c"), QStringLiteral("setsid sleep 600 & echo \"$$ $!\" > '%1'; wait").arg(pidFile) });
+    QTRY_COMPARE_WITH_TIMEOUT(pidsIn(pidFile).size(), 2, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(child.notePath()), WaitMs);
+    const QList<qint64> pids = pidsIn(pidFile);
+    QTRY_VERIFY_WITH_TIMEOUT(groupOf(pids.last()) == pids.last(), WaitMs);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still run.*note is left for the sweep")));
+    child.stop();
+    QCOMPARE(child.state(), QProcess::NotRunning);
+    QTRY_VERIFY_WITH_TIMEOUT(!running(pids.first()), WaitMs);
+    QVERIFY(running(pids.last()));
+    QVERIFY(QFile::exists(child.notePath()));
+    QCOMPARE(ChildReaper::reap(BoundChildProcess::noteFolder()), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!running(pids.last()), WaitMs);
     QVERIFY(!QFile::exists(child.notePath()));
 }
 
