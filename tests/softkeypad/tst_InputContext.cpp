@@ -681,7 +681,8 @@ void tst_InputContext::sceneKeepsTheProxyUntilItsViewGoes()
             kept = panel->graphicsProxyWidget();
         QCOMPARE(panel->graphicsProxyWidget(), kept.data());
         keyboard()->hideInputPanel();
-        QTRY_VERIFY(!kept->scene());
+        QTRY_VERIFY(!kept || !kept->scene());
+        QVERIFY(kept);
         QVERIFY(!scene->stickyFocus());
     }
     QCOMPARE(panel->graphicsProxyWidget(), kept.data());

@@ -328,11 +328,11 @@ void tst_MqttPayloads::payloadBufferReused()
     const auto read = [&values](int tagId) { return values.value(tagId); };
     QVERIFY(group.writesDirectly());
     QVERIFY(group.buildPayload(true, read));
-    const char *buffer = group.payload().constData();
+    const quintptr buffer = quintptr(group.payload().constData());
     values[1] = 2;
     QVERIFY(group.buildPayload(true, read));
     QCOMPARE(group.payload(), QByteArray(R"({"m":{"a":2,"b":"x"}})"));
-    QCOMPARE(group.payload().constData(), buffer);
+    QCOMPARE(quintptr(group.payload().constData()), buffer);
 
     const QMQTT::Message waiting = group;
     values[1] = 3;
