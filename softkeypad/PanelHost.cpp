@@ -64,6 +64,8 @@ PanelHost::PanelHost(QObject *parent)
 PanelHost::~PanelHost()
 {
     releaseAll();
+    // A proxy outside its scene is the host's, even without a panel in it.
+    delete m_proxy;
 }
 
 bool PanelHost::chooseFor(QWidget *editorWidget)
@@ -93,7 +95,7 @@ QPointF PanelHost::fromWidget(const QWidget *widget, const QPointF &point) const
 {
     if (!widget)
         return point;
-    if (QGraphicsProxyWidget *proxy = proxyOf(widget)) {
+    if (QGraphicsProxyWidget *proxy = proxyOf(widget); proxy && proxy->scene()) {
         const QPointF inScene = proxy->mapToScene(widget->mapTo(widget->window(), point.toPoint()));
         if (isScene())
             return inScene;
@@ -200,15 +202,12 @@ bool PanelHost::adopt(QWidget *panel)
     m_panel = panel;
     if (isScene()) {
         QGraphicsScene *scene = m_view->scene();
-        if (!m_proxy || m_stickyScene != scene) {
+        holdStickyFocus(scene);
+        if (!m_proxy || m_proxyScene != scene) {
             delete m_proxy;
             if (panel->parentWidget())
                 detach(panel);
-            restoreStickyFocus();
-            m_stickyScene = scene;
-            m_stickyFocusBefore = scene->stickyFocus();
-            // A tap on a key must not take the focus from the editor's proxy.
-            scene->setStickyFocus(true);
+            m_proxyScene = scene;
             // The proxy enters the scene once the panel is shown (showPanel).
             m_proxy = new PanelProxy;
             m_proxy->setFocusPolicy(Qt::NoFocus);
@@ -250,10 +249,10 @@ void PanelHost::showPanel(QWidget *panel)
     if (!panel)
         return;
     panel->show();
-    if (isScene() && m_proxy && m_proxy->widget() == panel && !m_proxy->scene() && m_stickyScene) {
+    if (isScene() && m_proxy && m_proxy->widget() == panel && !m_proxy->scene() && m_proxyScene) {
         dropPostedRepaints(panel);
         QCoreApplication::sendPostedEvents(panel, QEvent::UpdateRequest);
-        m_stickyScene->addItem(m_proxy);
+        m_proxyScene->addItem(m_proxy);
     }
 }
 
@@ -274,8 +273,19 @@ void PanelHost::release(QWidget *panel)
     m_panel = nullptr;
     restoreStickyFocus();
     delete m_proxy;
+    m_proxyScene = nullptr;
     if (panel->parentWidget())
         detach(panel);
+}
+
+void PanelHost::holdStickyFocus(QGraphicsScene *scene)
+{
+    if (m_stickyScene == scene)
+        return;
+    restoreStickyFocus();
+    m_stickyScene = scene;
+    m_stickyFocusBefore = scene->stickyFocus();
+    scene->setStickyFocus(true);
 }
 
 void PanelHost::restoreStickyFocus()
@@ -287,9 +297,13 @@ void PanelHost::restoreStickyFocus()
 
 void PanelHost::panelHidden(QWidget *panel)
 {
-    // A proxy in the scene would keep the scene's focus sticky meanwhile.
-    if (isScene())
-        release(panel);
+    if (!panel || panel != m_panel || !m_proxy || m_proxy->widget() != panel)
+        return;
+    restoreStickyFocus();
+    // Out of the scene, so that the next opening places and paints the panel
+    // before its proxy enters the scene again (showPanel).
+    if (QGraphicsScene *scene = m_proxy->scene())
+        scene->removeItem(m_proxy);
 }
 
 bool PanelHost::holds(const QWidget *panel) const

@@ -12,10 +12,13 @@
 // above every item of the view's scene, so that the panel turns with the view.
 // The host's coordinates are the ones the context places panels and checks
 // presses in. The panel stays the context's: it is handed back before its
-// host goes away, and a proxy gives it back as soon as it hides. A window
-// keeps its hidden panel: taking a styled panel out of a window and putting
-// it back re-polishes every key, which made each opening several times
-// slower than showing it.
+// host goes away. A window keeps its hidden panel: taking a styled panel out
+// of a window and putting it back re-polishes every key, which made each
+// opening several times slower than showing it. A scene keeps the panel's
+// proxy in the same way: the proxy leaves the scene as soon as the panel
+// hides (and the scene's focus is as it was before the panel showed), and
+// enters it again with the panel still in it at the next opening; building
+// a proxy around the panel cost an opening about a tenth of its time.
 //
 // A window too small to hold the panel beside its editor (a small dialog)
 // gets it as a window of its own instead: a frameless tool-tip window that
@@ -61,8 +64,9 @@ public:
     void showPanel(QWidget *panel);
     // Gives the panel back (top-level, hidden) if this host holds it.
     void release(QWidget *panel);
-    // A hidden panel leaves a scene at once; a window keeps it as a hidden
-    // child until the window hides or another host is chosen.
+    // A hidden panel's proxy leaves its scene at once, the panel still in
+    // it; a window keeps it as a hidden child. Both until the window hides
+    // or another host is chosen.
     void panelHidden(QWidget *panel);
     bool holds(const QWidget *panel) const;
 
@@ -71,6 +75,8 @@ protected:
 
 private:
     void releaseAll();
+    // A tap on a key must not take the focus from the editor's proxy.
+    void holdStickyFocus(QGraphicsScene *scene);
     void restoreStickyFocus();
     // Drops the repaints posted to the widgets within `parent`.
     static void dropPostedRepaints(QObject *parent);
@@ -79,7 +85,10 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QGraphicsView> m_view;
     QPointer<QGraphicsProxyWidget> m_proxy;
-    // The scene whose focus the proxy made sticky, and how it was before.
+    // The scene the proxy is made for; it is in that scene only while its
+    // panel shows, and the host's own outside it.
+    QPointer<QGraphicsScene> m_proxyScene;
+    // The scene whose focus the shown panel made sticky, and how it was before.
     QPointer<QGraphicsScene> m_stickyScene;
     QPointer<QWidget> m_panel;
     bool m_stickyFocusBefore = false;

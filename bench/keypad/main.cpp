@@ -93,6 +93,35 @@ double untilPainted(PaintWatch &watch, const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The two roads kept out of line, so that a profile (callgrind) gives each
+// one's cost apart: the keyboard's opening and the bare grid's.
+Q_NEVER_INLINE double openKeyboard(QWidget *viewport, const QPoint &at, PaintWatch &watch)
+{
+    QElapsedTimer timer;
+    timer.start();
+    release(viewport, at);
+    return untilPainted(watch, timer);
+}
+
+// One per layout, for the profile (never folded into one by the compiler).
+__attribute__((noipa)) double openKeyboardInWindow(QWidget *viewport, const QPoint &at, PaintWatch &watch)
+{
+    return openKeyboard(viewport, at, watch);
+}
+
+__attribute__((noipa)) double openKeyboardInScene(QWidget *viewport, const QPoint &at, PaintWatch &watch)
+{
+    return openKeyboard(viewport, at, watch);
+}
+
+Q_NEVER_INLINE double openBare(QWidget *target, PaintWatch &watch)
+{
+    QElapsedTimer timer;
+    timer.start();
+    release(target, QPoint(10, 10));
+    return untilPainted(watch, timer);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -222,10 +251,8 @@ Openings measureOpenings(InputContext *keyboard, int turns, Layout layout)
     std::printf("%s:\n", result.name);
     for (int turn = 0; turn <= turns; ++turn) {
         panelWatch.painted = false;
-        QElapsedTimer timer;
-        timer.start();
-        release(view->viewport(), onField);
-        const double ms = untilPainted(panelWatch, timer);
+        const double ms = layout == Layout::ViewInWindow ? openKeyboardInWindow(view->viewport(), onField, panelWatch)
+                                                         : openKeyboardInScene(view->viewport(), onField, panelWatch);
         if (!panel->isVisible())
             return result;
         keyboard->hideInputPanel();
@@ -234,10 +261,7 @@ Openings measureOpenings(InputContext *keyboard, int turns, Layout layout)
             QCoreApplication::processEvents();
 
         bareWatch.painted = false;
-        QElapsedTimer bareTimer;
-        bareTimer.start();
-        release(&target, QPoint(10, 10));
-        const double bareTook = untilPainted(bareWatch, bareTimer);
+        const double bareTook = openBare(&target, bareWatch);
         bare->hide();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();

@@ -3,13 +3,11 @@
 #include "HMIService.h"
 
 #include <QJsonDocument>
-
-#include <charconv>
-#include <cstdlib>
+#include <QJsonObject>
 
 namespace {
 
-constexpr qint64 kExactDoubleLimit = qint64(1) << 53;
+constexpr qint64 kExactDoubleLimit = MQTTPayloadWriter::kExactDoubleLimit;
 
 } // namespace
 
@@ -20,6 +18,8 @@ MQTTPublisherRun::MQTTPublisherRun(int groupId, int publishMode, int cycleTime, 
     , m_publishMode(publishMode)
     , m_cycleTime(cycleTime)
     , m_entries(entries)
+    , m_writer(entries)
+    , m_values(std::size_t(entries.size()))
 {
 }
 
@@ -42,25 +42,41 @@ bool MQTTPublisherRun::buildPayload(bool all)
 
 bool MQTTPublisherRun::buildPayload(bool all, const MQTTTagReader &read)
 {
-    // The members are gathered as variants and turned into JSON once: a
-    // JSON object changed member by member is rebuilt at every change.
-    QVariantMap tree;
-    for (const MQTTTagEntry &entry : qAsConst(m_entries)) {
-        if (!all && !m_pending.contains(entry.entryId))
-            continue;
-        const QVariant value = read(entry.tagId);
-        if (!value.isValid())
-            continue;
-        insertValue(entry.parts.constBegin(), entry.parts.constEnd(), tree, jsonOf(value).toVariant());
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const MQTTTagEntry &entry = m_entries.at(i);
+        QVariant &value = m_values[std::size_t(i)];
+        if (all || m_pending.contains(entry.entryId))
+            value = read(entry.tagId);
+        else
+            value = QVariant();
     }
     if (!all)
         m_pending.clear();
-    m_payloadMap = QJsonObject::fromVariantMap(tree);
-    const QByteArray text = QJsonDocument(m_payloadMap).toJson(QJsonDocument::Compact);
-    if (text.isEmpty())
-        return false;
+    // The last payload's buffer, this message's alone once the message lets
+    // go of it (a copy waiting in the client's outbox keeps its own text).
+    QByteArray text = payload();
+    setPayload(QByteArray());
+    text.reserve(qMax(text.capacity(), 64));   // kept through the truncation
+    text.truncate(0);
+    if (!m_writer.write(m_values, text))
+        text = generalPayload();
     setPayload(text);
-    return true;
+    return !text.isEmpty();
+}
+
+QByteArray MQTTPublisherRun::generalPayload() const
+{
+    // The members are gathered as variants and turned into JSON once: a
+    // JSON object changed member by member is rebuilt at every change.
+    QVariantMap tree;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QVariant &value = m_values[std::size_t(i)];
+        if (!value.isValid())
+            continue;
+        const MQTTTagEntry &entry = m_entries.at(i);
+        insertValue(entry.parts.constBegin(), entry.parts.constEnd(), tree, jsonOf(value).toVariant());
+    }
+    return QJsonDocument(QJsonObject::fromVariantMap(tree)).toJson(QJsonDocument::Compact);
 }
 
 void MQTTPublisherRun::addPublishTag(int entryId)
@@ -134,12 +150,8 @@ QJsonValue MQTTPublisherRun::jsonOf(const QVariant &value)
             return QString::number(number);
         return double(number);
     }
-    case QMetaType::Float: {
-        char text[32];
-        const std::to_chars_result end = std::to_chars(text, text + sizeof(text) - 1, value.toFloat());
-        *end.ptr = '\0';
-        return std::strtod(text, nullptr);
-    }
+    case QMetaType::Float:
+        return MQTTPayloadWriter::widenFloat(value.toFloat());
     default:
         return QJsonValue::fromVariant(value);
     }

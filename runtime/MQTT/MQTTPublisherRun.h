@@ -1,16 +1,25 @@
 #ifndef MQTTPUBLISHERRUN_H
 #define MQTTPUBLISHERRUN_H
 
+#include "MQTTPayloadWriter.h"
 #include "MQTTTagEntry.h"
 #include "QMQTTMessage.h"
 
-#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QVariantMap>
+
+#include <vector>
 
 // One publish group: its tags become one JSON object (compact, members in
 // ascending key order), published to the group's topic. The group is the
 // message it publishes: id, topic, QoS and retain flag are the group's.
+//
+// A group of plain paths has its text written straight from the values
+// (MQTTPayloadWriter) into the buffer of the payload before, which the
+// client copied out when it published it: a publication allocates nothing
+// once that buffer has grown. Any other group, or a value of another kind,
+// builds the JSON object the general way, to the same text.
 class MQTTPublisherRun : public QMQTT::Message
 {
 public:
@@ -23,7 +32,8 @@ public:
     int publishMode() const { return m_publishMode; }
     int cycleTime() const { return m_cycleTime; }
     const QList<MQTTTagEntry> &entries() const { return m_entries; }
-    const QJsonObject &payloadMap() const { return m_payloadMap; }
+    // Whether the payload is written straight from the values.
+    bool writesDirectly() const { return m_writer.isUsable(); }
     const QList<int> &pendingEntryIds() const { return m_pending; }
 
     // One tick of cyclic publishing: true when the group is due (its elapsed
@@ -32,8 +42,8 @@ public:
 
     // Builds the object of every entry (all) or of the pending ones, which
     // are then forgotten; a tag without a value is left out. The compact
-    // text becomes the payload; false (the previous payload kept) when it
-    // cannot be written.
+    // text becomes the payload; false (an empty payload) when it cannot be
+    // written.
     bool buildPayload(bool all);
     bool buildPayload(bool all, const MQTTTagReader &read);
     // Marks every entry with this entry id (not a tag id) for the next
@@ -49,12 +59,17 @@ public:
     static QJsonValue jsonOf(const QVariant &value);
 
 private:
+    // The text the general way: a variant tree of m_values made a JSON object.
+    QByteArray generalPayload() const;
+
     int m_groupId = -1;
     int m_publishMode = 0;
     int m_cycleTime = 0;
     QList<MQTTTagEntry> m_entries;
+    MQTTPayloadWriter m_writer;
+    // This publication's value of each entry; invalid where it is left out.
+    std::vector<QVariant> m_values;
     int m_elapsed = 0;
-    QJsonObject m_payloadMap;
     QList<int> m_pending;
 };
 

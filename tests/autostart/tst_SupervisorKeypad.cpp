@@ -108,7 +108,8 @@ void tst_SupervisorKeypad::textEntryInTheView()
     QCOMPARE(panel->inputLine()->text(), QStringLiteral("qw1"));
     click(panel->enterKey());
     QVERIFY(!panel->isVisible());
-    QTRY_VERIFY(!panel->graphicsProxyWidget());
+    // Its proxy leaves the scene, kept for the next opening.
+    QTRY_VERIFY(!panel->graphicsProxyWidget() || !panel->graphicsProxyWidget()->scene());
 }
 
 // A part past 255 is refused at its key in words beside the line, and the

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QGraphicsObject>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QIntValidator>
@@ -82,6 +83,7 @@ private slots:
     void lineAreaWidthShiftsTheCaret();
     void destroyedEditorsAndFocus();
     void hiddenPanelStaysInItsWindow();
+    void sceneKeepsTheProxyUntilItsViewGoes();
     void smallDialogGetsTheWholePanel_data();
     void smallDialogGetsTheWholePanel();
     // Last: the keyboard is gone afterwards.
@@ -650,6 +652,54 @@ void tst_InputContext::hiddenPanelStaysInItsWindow()
     QVERIFY(survivor);
     QVERIFY(!survivor->parentWidget());
     QVERIFY(survivor->isHidden());
+}
+
+// A view that is its own window shows the panel through a proxy in its
+// scene: kept outside the scene while the panel is hidden and shown again
+// at the next opening; the panel comes back whole when the view goes.
+void tst_InputContext::sceneKeepsTheProxyUntilItsViewGoes()
+{
+    auto *view = new QGraphicsView;
+    auto *scene = new QGraphicsScene(0, 0, 600, 400, view);
+    view->setScene(scene);
+    view->resize(600, 400);
+    auto *item = new TextItem(QStringLiteral("one"));
+    scene->addItem(item);
+    view->show();
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    scene->setFocusItem(item);
+    StringInputPanel *panel = keyboard()->stringPanel();
+    QPointer<QGraphicsProxyWidget> kept;
+    for (int opening = 0; opening < 2; ++opening) {
+        keyboard()->showInputPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(panel->graphicsProxyWidget());
+        QCOMPARE(panel->graphicsProxyWidget()->scene(), scene);
+        QVERIFY(scene->stickyFocus());
+        if (opening == 0)
+            kept = panel->graphicsProxyWidget();
+        QCOMPARE(panel->graphicsProxyWidget(), kept.data());
+        keyboard()->hideInputPanel();
+        QTRY_VERIFY(!kept || !kept->scene());
+        QVERIFY(kept);
+        QVERIFY(!scene->stickyFocus());
+    }
+    QCOMPARE(panel->graphicsProxyWidget(), kept.data());
+
+    delete view;
+    QVERIFY(!kept);
+    QVERIFY(!panel->graphicsProxyWidget());
+    QVERIFY(!panel->parentWidget());
+    QVERIFY(panel->isHidden());
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *line = new QLineEdit(m_window);
+    line->show();
+    line->setFocus();
+    keyboard()->showInputPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QCOMPARE(panel->parentWidget(), m_window);
 }
 
 void tst_InputContext::smallDialogGetsTheWholePanel_data()

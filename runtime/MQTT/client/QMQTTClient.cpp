@@ -170,7 +170,7 @@ quint16 Client::publish(const Message &message)
         return 0;
     }
     int id = 0;
-    const QByteArray topic = message.topic().toUtf8();
+    const QByteArray &topic = message.topicUtf8();
     const QByteArray &payload = message.payload();
     const int rc = mosquitto_publish(m_handle, &id, topic.constData(), payload.size(), payload.constData(),
                                      message.qos(), message.retain());

@@ -22,7 +22,14 @@ public:
     quint16 id() const { return m_id; }
     void setId(quint16 id) { m_id = id; }
     const QString &topic() const { return m_topic; }
-    void setTopic(const QString &topic) { m_topic = topic; }
+    void setTopic(const QString &topic)
+    {
+        m_topic = topic;
+        m_topicUtf8 = topic.toUtf8();
+    }
+    // The topic as the wire carries it, made once for every publication
+    // (copies of the message share it).
+    const QByteArray &topicUtf8() const { return m_topicUtf8; }
     const QByteArray &payload() const { return m_payload; }
     void setPayload(const QByteArray &payload) { m_payload = payload; }
     quint8 qos() const { return m_qos; }
@@ -35,6 +42,7 @@ public:
 private:
     quint16 m_id = 0;
     QString m_topic;
+    QByteArray m_topicUtf8;
     QByteArray m_payload;
     quint8 m_qos = 0;
     bool m_retain = false;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QGraphicsProxyWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,13 @@ quint32 bitsOf(float value)
     quint32 bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+// Whether the panel lies in a scene (through its proxy).
+bool inScene(const QWidget *panel)
+{
+    const QGraphicsProxyWidget *proxy = panel->graphicsProxyWidget();
+    return proxy && proxy->scene();
 }
 
 } // namespace
@@ -219,14 +227,20 @@ void tst_KeypadOnFields::touchPutsTheCaretUnderTheFinger()
 
 void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
 {
-    // Each opening gets a new proxy in the scene: the first and a later one.
-    // The panel opens below the field, away from the finger.
+    // The first opening and a later one, which shows the proxy the first
+    // one made: it leaves the scene while the panel is hidden, and the
+    // scene's focus is as it was. The panel opens below the field, away from
+    // the finger.
+    QTRY_VERIFY(!inScene(panel()));
+    const bool stickyBefore = m_bed->scene()->stickyFocus();
+    QPointer<QGraphicsProxyWidget> firstProxy;
     for (int opening = 0; opening < 2; ++opening) {
         NumberIOField *item = openField(3 + opening, QPointF(100, 20));
         QVERIFY(item);
         QTRY_VERIFY(panel()->isVisible());
         InputContext::instance()->hideInputPanel();
-        QTRY_VERIFY(!panel()->graphicsProxyWidget());
+        QTRY_VERIFY(!inScene(panel()));
+        QCOMPARE(m_bed->scene()->stickyFocus(), stickyBefore);
         QTest::qWait(100);
         PaintEvents onView(m_bed->view()->viewport());
         PaintEvents onPanel(panel());
@@ -236,6 +250,12 @@ void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(onPanel.paints, 1);
+        QVERIFY(inScene(panel()));
+        QVERIFY(m_bed->scene()->stickyFocus());
+        if (opening == 0)
+            firstProxy = panel()->graphicsProxyWidget();
+        QVERIFY(firstProxy);
+        QCOMPARE(panel()->graphicsProxyWidget(), firstProxy.data());
         const QRect field = m_bed->view()->mapFromScene(item->sceneBoundingRect()).boundingRect();
         const QRect keys = m_bed->view()->mapFromScene(panel()->graphicsProxyWidget()->sceneBoundingRect()).boundingRect();
         QVERIFY(!keys.intersects(field));
@@ -251,7 +271,7 @@ void tst_KeypadOnFields::openingRepaintsOnlyThePanelAndTheField()
         QCOMPARE(shot.pixelColor(keys.topLeft() + key), own.pixelColor(key));
         QCOMPARE(shot.pixelColor(keys.topLeft() + QPoint(1, keys.height() - 2)), own.pixelColor(1, keys.height() - 2));
         InputContext::instance()->hideInputPanel();
-        QTRY_VERIFY(!panel()->graphicsProxyWidget());
+        QTRY_VERIFY(!inScene(panel()));
         cleanup();
     }
 }

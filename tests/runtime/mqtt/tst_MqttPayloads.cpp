@@ -1,14 +1,19 @@
 #include "MQTTOutbox.h"
+#include "MQTTPayloadWriter.h"
 #include "MQTTPublisherRun.h"
 #include "MQTTSubscriberRun.h"
 #include "MQTTTagEntry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -45,6 +50,36 @@ MQTTPublisherRun groupOf(const QList<Published> &rows, QHash<int, QVariant> *val
     return MQTTPublisherRun(3, 1, 1, 1, false, QStringLiteral("t"), entries);
 }
 
+// What the general way writes for entries named `names` with `values`: the
+// variant tree made a JSON object by Qt's own writer.
+QByteArray qtJson(const QStringList &names, const std::vector<QVariant> &values)
+{
+    QVariantMap tree;
+    for (int i = 0; i < names.size(); ++i) {
+        if (!values[std::size_t(i)].isValid())
+            continue;
+        const MQTTTagEntry entry(i + 1, i + 1, names.at(i));
+        MQTTPublisherRun::insertValue(entry.parts.constBegin(), entry.parts.constEnd(), tree,
+                                      MQTTPublisherRun::jsonOf(values[std::size_t(i)]).toVariant());
+    }
+    return QJsonDocument(QJsonObject::fromVariantMap(tree)).toJson(QJsonDocument::Compact);
+}
+
+QList<MQTTTagEntry> entriesNamed(const QStringList &names)
+{
+    QList<MQTTTagEntry> entries;
+    for (int i = 0; i < names.size(); ++i)
+        entries.append(MQTTTagEntry(i + 1, i + 1, names.at(i)));
+    return entries;
+}
+
+double doubleOfBits(quint64 bits)
+{
+    double number = 0;
+    std::memcpy(&number, &bits, sizeof(number));
+    return number;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Published>)
@@ -59,6 +94,12 @@ private slots:
     void payload_data();
     void payload();
     void pendingEntries();
+    void writtenAsQtWrites_data();
+    void writtenAsQtWrites();
+    void numbersAsQtWrites();
+    void layoutsWrittenTheGeneralWay_data();
+    void layoutsWrittenTheGeneralWay();
+    void payloadBufferReused();
     void received_data();
     void received();
     void topics_data();
@@ -161,6 +202,143 @@ void tst_MqttPayloads::pendingEntries()
     QVERIFY(group.pendingEntryIds().isEmpty());
     QVERIFY(group.buildPayload(true, read));
     QCOMPARE(group.payload(), pythonJson("{'a': 1, 'b': 2, 'c': 3}"));
+}
+
+// The direct writer's text is Qt's, byte for byte: members sorted as Qt
+// sorts keys, objects without a value left out, every kind of value.
+void tst_MqttPayloads::writtenAsQtWrites_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVariantList>("values");
+    const qint64 exact = MQTTPayloadWriter::kExactDoubleLimit;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("nested, sorted by UTF-16 units")
+        << QStringList{ "b", "a/z", "a/y/x", "B", QString::fromUtf8("é"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+                        QString::fromUtf8("\xEF\xBC\xA1"), "", "_" }
+        << QVariantList{ 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    QTest::newRow("an object whose values are all missing is left out")
+        << QStringList{ "a/b", "a/c/d", "e/f", "g" } << QVariantList{ QVariant(), QVariant(), 1, QVariant() };
+    QTest::newRow("nothing at all") << QStringList{ "a/b", "c" } << QVariantList{ QVariant(), QVariant() };
+    QTest::newRow("integers")
+        << QStringList{ "a", "b", "c", "d", "e", "f", "g", "h", "i", "j" }
+        << QVariantList{ 0, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                         std::numeric_limits<uint>::max(), QVariant(exact), QVariant(-exact), QVariant(exact + 1),
+                         QVariant(std::numeric_limits<qint64>::min()), QVariant(quint64(exact) + 1) };
+    QTest::newRow("doubles")
+        << QStringList{ "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p" }
+        << QVariantList{ 0.1, -0.0, 1e-7, 1e16, double(exact), double(exact) + 2, 1e19, 18446744073709551616.0,
+                         18446744073709549568.0, 1e20, -1e300, 5e-324, nan, inf, -inf, 123456.7 };
+    QTest::newRow("floats and bools")
+        << QStringList{ "a", "b", "c", "d", "e", "f" }
+        << QVariantList{ QVariant(1.1f), QVariant(3.4e38f), QVariant(1e-45f), QVariant(-2.5f), true, false };
+    QTest::newRow("texts")
+        << QStringList{ "a", "b", "c", "d", "e" }
+        << QVariantList{ QStringLiteral("\"\\/\b\f\n\r\t\x01\x1f\x7f end"), QString::fromUtf8("Grüße 中文"),
+                         QString::fromUtf8("\xF0\x9F\x98\x80"), QString(QChar(0xffff)), QString() };
+    QTest::newRow("keys that need escapes")
+        << QStringList{ QStringLiteral("q\"uote"), QStringLiteral("back\\slash/tab\t") } << QVariantList{ 1, 2 };
+}
+
+void tst_MqttPayloads::writtenAsQtWrites()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QVariantList, values);
+    const std::vector<QVariant> held(values.cbegin(), values.cend());
+    const MQTTPayloadWriter writer(entriesNamed(names));
+    QVERIFY(writer.isUsable());
+    QByteArray text;
+    QVERIFY(writer.write(held, text));
+    QCOMPARE(text, qtJson(names, held));
+}
+
+// Doubles of every size and precision: random bit patterns, whole numbers
+// around 2^53 and 2^64, and the shortest texts of both forms.
+void tst_MqttPayloads::numbersAsQtWrites()
+{
+    std::mt19937_64 random(20261218);
+    std::vector<double> numbers;
+    for (int i = 0; i < 4000; ++i)
+        numbers.push_back(doubleOfBits(random()));
+    for (int shift = 40; shift < 70; ++shift) {
+        const double whole = std::ldexp(1.0, shift);
+        for (const double near : { whole, std::nextafter(whole, 0.0), std::nextafter(whole, 2 * whole), whole + 1,
+                                   whole * 3 / 2, -whole })
+            numbers.push_back(near);
+    }
+    for (int exponent = -30; exponent <= 30; ++exponent)
+        numbers.push_back(std::pow(10.0, exponent) * 1.25);
+    QStringList names;
+    std::vector<QVariant> values;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        names << QStringLiteral("n%1").arg(i, 5, 10, QLatin1Char('0'));
+        values.emplace_back(numbers[i]);
+    }
+    for (int i = 0; i < 500; ++i) {
+        float single = 0;
+        const quint32 bits = quint32(random());
+        std::memcpy(&single, &bits, sizeof(single));
+        names << QStringLiteral("f%1").arg(i, 5, 10, QLatin1Char('0'));
+        values.emplace_back(single);
+    }
+    const MQTTPayloadWriter writer(entriesNamed(names));
+    QByteArray text;
+    QVERIFY(writer.write(values, text));
+    QCOMPARE(text, qtJson(names, values));
+}
+
+// Arrays, overlapping paths and values the writer does not take go the
+// general way, and the group's text is still Qt's.
+void tst_MqttPayloads::layoutsWrittenTheGeneralWay_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("plain") << QStringList{ "a/b", "c" } << QVariantList{ 1, 2 } << true;
+    QTest::newRow("an array") << QStringList{ "v[1]", "c" } << QVariantList{ 1, 2 } << false;
+    QTest::newRow("a value, then an object of that name") << QStringList{ "a", "a/b" } << QVariantList{ 1, 2 }
+                                                          << false;
+    QTest::newRow("an object, then a value of that name") << QStringList{ "a/b", "a" } << QVariantList{ 1, 2 }
+                                                           << false;
+    QTest::newRow("one name twice, the later entry") << QStringList{ "a", "a" } << QVariantList{ 1, 2 } << false;
+    QTest::newRow("a list") << QStringList{ "a", "b" } << QVariantList{ QVariantList{ 1, "x" }, 2 } << true;
+    QTest::newRow("bytes") << QStringList{ "a" } << QVariantList{ QByteArray("ab") } << true;
+    QTest::newRow("a lone surrogate") << QStringList{ "a", "b" }
+                                      << QVariantList{ QString(QChar(0xd800)) + QLatin1Char('x'), 1 } << true;
+}
+
+void tst_MqttPayloads::layoutsWrittenTheGeneralWay()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QVariantList, values);
+    QFETCH(bool, direct);
+    MQTTPublisherRun group(1, 0, 0, 1, false, QStringLiteral("t"), entriesNamed(names));
+    QCOMPARE(group.writesDirectly(), direct);
+    QVERIFY(group.buildPayload(true, [&values](int tagId) { return values.value(tagId - 1); }));
+    const std::vector<QVariant> held(values.cbegin(), values.cend());
+    QCOMPARE(group.payload(), qtJson(names, held));
+}
+
+// A publication writes over the last one's text, unless a copy of the
+// message (one waiting in the outbox) still holds it: that copy keeps it.
+void tst_MqttPayloads::payloadBufferReused()
+{
+    QHash<int, QVariant> values;
+    MQTTPublisherRun group = groupOf({ { 1, "m/a", 1 }, { 2, "m/b", QStringLiteral("x") } }, &values);
+    const auto read = [&values](int tagId) { return values.value(tagId); };
+    QVERIFY(group.writesDirectly());
+    QVERIFY(group.buildPayload(true, read));
+    const quintptr buffer = quintptr(group.payload().constData());
+    values[1] = 2;
+    QVERIFY(group.buildPayload(true, read));
+    QCOMPARE(group.payload(), QByteArray(R"({"m":{"a":2,"b":"x"}})"));
+    QCOMPARE(quintptr(group.payload().constData()), buffer);
+
+    const QMQTT::Message waiting = group;
+    values[1] = 3;
+    QVERIFY(group.buildPayload(true, read));
+    QCOMPARE(group.payload(), QByteArray(R"({"m":{"a":3,"b":"x"}})"));
+    QCOMPARE(waiting.payload(), QByteArray(R"({"m":{"a":2,"b":"x"}})"));
 }
 
 void tst_MqttPayloads::received_data()
