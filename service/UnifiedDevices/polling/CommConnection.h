@@ -145,7 +145,9 @@ public:
     bool setIpAddress(const QString &text);
     QString ipAddress() const;
 
-    // Free protocols.
+    // Free protocols: their link is the callers' (scripts), opened by
+    // their first write or read in the caller's thread.
+    bool isFreeProtocol() const;
     int freeWrite(const char *data, int len);
     int freeRead(char *buffer, int maxLen, int expected);
 
@@ -167,7 +169,6 @@ private:
     void replanIndexContainer(UDRuntime::CMDContainer *c, int indexTagId, int value);
     void postOffline(int code);
     void report(const UDRuntime::Error &error);
-    bool isFreeProtocol() const;
     bool isCx400() const;
     QByteArray portName() const;
     void applyComParameters(const ComParameters &parameters);

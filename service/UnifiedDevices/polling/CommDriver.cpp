@@ -519,7 +519,9 @@ void CommDriver::watchLink(CommConnection *connection, OpenState &open)
 {
     UDRuntime::CommunicationDevice *device = connection->device();
     UDRuntime::PhysicalDevice *transport = device ? device->physicalDevice() : nullptr;
-    if (!transport || connection->isStopped())
+    // A free protocol's link is opened, written and read by its callers in
+    // their own threads, never by this one: a watch here would race them.
+    if (!transport || connection->isStopped() || connection->isFreeProtocol())
         return;
     const int id = connection->id();
     const bool failedBefore = !open.lastOpenOk.value(id, true);

@@ -34,6 +34,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,7 @@ public:
         m_fd = fd;
     }
     int fd() const { return m_fd; }
+    int take() { return std::exchange(m_fd, -1); }
     bool send(const QByteArray &bytes) const
     {
         return ::write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
@@ -115,6 +118,7 @@ private slots:
 
 private:
     QJsonObject description(quint16 tcpPort) const;
+    QByteArray acceptTheSender(int count);
 
     PanelRootDir m_root;
     PtyPair m_pty;
@@ -122,6 +126,7 @@ private:
     FarEnd m_uartPeer;
     FarEnd m_listener;
     FarEnd m_tcpPeer;
+    std::vector<std::unique_ptr<FarEnd>> m_otherPeers;   // accepted links that are not the free one's
     std::unique_ptr<RuntimeUDManager> m_manager;
     RuntimeUDRegistry *m_registry = nullptr;
     CommInterFace *m_face = nullptr;
@@ -142,6 +147,39 @@ QJsonObject tst_FreeProtocols::description(quint16 tcpPort) const
                      { "properties", QJsonArray{ pair("IP_Address", QStringLiteral("127.0.0.1")), pair("Port", tcpPort) } } },
     };
     return QJsonObject{ { "connections", QJsonObject{ { "version", 2 }, { "records", records } } } };
+}
+
+// The Modbus connection watches its link on the same listener, so the free
+// connection's socket is the one its bytes come on, whichever was accepted
+// first; it becomes m_tcpPeer. Returns what came on it, or all that came on
+// any link when none gave `count` bytes (for the failure's message).
+QByteArray tst_FreeProtocols::acceptTheSender(int count)
+{
+    std::vector<QByteArray> received;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < WaitMs) {
+        pollfd p{ m_listener.fd(), POLLIN, 0 };
+        if (::poll(&p, 1, 20) == 1) {
+            auto peer = std::make_unique<FarEnd>();
+            peer->reset(::accept(m_listener.fd(), nullptr, nullptr));
+            if (peer->fd() >= 0)
+                m_otherPeers.push_back(std::move(peer));
+        }
+        received.resize(m_otherPeers.size());
+        for (size_t i = 0; i < m_otherPeers.size(); ++i) {
+            received[i] += m_otherPeers[i]->receive(count - received[i].size(), 20);
+            if (received[i].size() >= count) {
+                m_tcpPeer.reset(m_otherPeers[i]->take());
+                m_otherPeers.erase(m_otherPeers.begin() + std::ptrdiff_t(i));
+                return received[i];
+            }
+        }
+    }
+    QByteArray seen;
+    for (const QByteArray &bytes : received)
+        seen += bytes;
+    return seen;
 }
 
 void tst_FreeProtocols::initTestCase()
@@ -239,13 +277,8 @@ void tst_FreeProtocols::uartByteByByteReadStopsAtItsLimit()
 
 void tst_FreeProtocols::tcpBytesBothWays()
 {
-    // The first write opens the link.
     QCOMPARE(m_face->freeProtocolWrite(TcpId, "\x01\x02\x03", 3), 3);
-    pollfd p{ m_listener.fd(), POLLIN, 0 };
-    QVERIFY(::poll(&p, 1, WaitMs) == 1);
-    m_tcpPeer.reset(::accept(m_listener.fd(), nullptr, nullptr));
-    QVERIFY(m_tcpPeer.fd() >= 0);
-    QCOMPARE(m_tcpPeer.receive(3), QByteArray("\x01\x02\x03"));
+    QCOMPARE(acceptTheSender(3), QByteArray("\x01\x02\x03"));
 
     QVERIFY(m_tcpPeer.send("answer"));
     char buffer[64] = {};

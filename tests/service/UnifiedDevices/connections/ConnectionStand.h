@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVector>
@@ -41,6 +42,9 @@ struct ConnectionStand
     CountedDeviceFactory g1m{ "Velantra G1m", 1, 2 };
     RecordingSlaveHost slaves;
     std::unique_ptr<RuntimeUDRegistry> registry;
+    // Written by the polling threads once connections run (their link
+    // watches report), each under recordLock.
+    QMutex recordLock;
     QVector<Alarm> alarms;
     QVector<QPair<int, UDRuntime::Error>> statuses;
 
@@ -57,9 +61,13 @@ struct ConnectionStand
                static_cast<UDRuntime::CommunicationDeviceFactory *>(&g3m), static_cast<UDRuntime::CommunicationDeviceFactory *>(&g1m) })
             registry->addDeviceFactory(f);
         registry->setSystemAlarmHandler([this](int id, const QString &name, const QString &content) {
+            const QMutexLocker lock(&recordLock);
             alarms.append({ id, name, content });
         });
-        registry->setStatusHandler([this](int id, const UDRuntime::Error &error) { statuses.append({ id, error }); });
+        registry->setStatusHandler([this](int id, const UDRuntime::Error &error) {
+            const QMutexLocker lock(&recordLock);
+            statuses.append({ id, error });
+        });
     }
 
     ~ConnectionStand()

@@ -45,6 +45,7 @@ private slots:
     void urgentFirstThenRotation();
     void slowBlockWaitsForItsCycle();
     void openFailureReportedOncePerChange();
+    void linkWatchLeavesFreeProtocolsToTheirCallers();
     void onceContainerFailsAtOnceWhenPortCannotOpen();
     void pageGroupStartsAndStopsPolling();
     void eventsArePlannedOnTheOwningThread();
@@ -124,6 +125,30 @@ void tst_CommDriver::openFailureReportedOncePerChange()
     QVERIFY(TestDeviceManager::waitFor([&] { return t->openCalls.load() >= calls + 2; }, DriverWaitMs));
     QCOMPARE(s.manager.statusReports().size(), 3);
     QCOMPARE(s.manager.statusReports().last().error, Error(1, Error::OpenFailed));
+}
+
+// With no block due, the polling thread opens a link that is not open, but
+// never a free protocol's: its callers open, write and read that link in
+// their own threads, and a second opener would race them.
+void tst_CommDriver::linkWatchLeavesFreeProtocolsToTheirCallers()
+{
+    PollingStand s;
+    CommDriver *d = s.addDriver("Ethernet");
+    FakePhysicalDevice *watched = s.addTransport(FakePhysicalDevice::Ethernet);
+    FakePhysicalDevice *freeLink = s.addTransport(FakePhysicalDevice::Ethernet);
+    s.addConnection(1, d, watched);
+    CommConnection *script = s.addConnection(2, d, freeLink, "Free TCP protocol");
+
+    d->start();
+    const int watchWaitMs = 2 * CommDriver::LinkWatchMs + DriverWaitMs;
+    QVERIFY(TestDeviceManager::waitFor([&] { return watched->openCalls.load() >= 1; }, watchWaitMs));
+    // Lost, the watched link is opened again by a later pass.
+    watched->close();
+    QVERIFY(TestDeviceManager::waitFor([&] { return watched->openCalls.load() >= 2; }, watchWaitMs));
+    QCOMPARE(freeLink->openCalls.load(), 0);
+
+    QCOMPARE(script->freeWrite("ab", 2), 2);
+    QCOMPARE(freeLink->openCalls.load(), 1);
 }
 
 void tst_CommDriver::onceContainerFailsAtOnceWhenPortCannotOpen()
