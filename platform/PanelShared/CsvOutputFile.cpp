@@ -2,6 +2,7 @@
 
 #include "ExportFileTime.h"
 #include "PanelDebug.h"
+#include "Utf8Append.h"
 
 namespace {
 
@@ -12,26 +13,10 @@ constexpr int kFlushBytes = 64 * 1024;
 // at an unpaired surrogate, which the codec then replaces as it always did.
 bool appendUtf8(QByteArray &out, const QChar *text, int size)
 {
-    for (int i = 0; i < size; ++i) {
-        const ushort u = text[i].unicode();
-        if (u < 0x80) {
-            out.append(char(u));
-        } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
-        } else if (!QChar::isSurrogate(u)) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            const uint code = QChar::surrogateToUcs4(u, text[++i].unicode());
-            out.append(char(0xf0 | (code >> 18)));
-            out.append(char(0x80 | ((code >> 12) & 0x3f)));
-            out.append(char(0x80 | ((code >> 6) & 0x3f)));
-            out.append(char(0x80 | (code & 0x3f)));
-        } else {
+    const QChar *const end = text + size;
+    for (const QChar *at = text; at != end; ++at) {
+        if (!::appendUtf8(out, at, end))
             return false;
-        }
     }
     return true;
 }

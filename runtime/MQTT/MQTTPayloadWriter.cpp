@@ -1,5 +1,7 @@
 #include "MQTTPayloadWriter.h"
 
+#include "Utf8Append.h"
+
 #include <QLocale>
 
 #include <charconv>
@@ -223,21 +225,7 @@ bool MQTTPayloadWriter::appendString(const QString &text, QByteArray &out)
                 out.append(hexDigit(u >> 4));
                 out.append(hexDigit(u & 0xf));
             }
-        } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
-        } else if (!QChar::isSurrogate(u)) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
-        } else if (QChar::isHighSurrogate(u) && at + 1 != end && at[1].isLowSurrogate()) {
-            const uint code = QChar::surrogateToUcs4(ushort(u), at[1].unicode());
-            ++at;
-            out.append(char(0xf0 | (code >> 18)));
-            out.append(char(0x80 | ((code >> 12) & 0x3f)));
-            out.append(char(0x80 | ((code >> 6) & 0x3f)));
-            out.append(char(0x80 | (code & 0x3f)));
-        } else {
+        } else if (!appendUtf8(out, at, end)) {
             return false;   // a lone surrogate: the JSON writer has its own way
         }
     }

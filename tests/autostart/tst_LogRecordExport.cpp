@@ -5,6 +5,7 @@
 #include "PanelRootDir.h"
 #include "RecordTime.h"
 #include "RemovableDisk.h"
+#include "ScopedTimeZone.h"
 #include "UtilsHelper.h"
 
 #include <QDir>
@@ -380,15 +381,7 @@ void tst_LogRecordExport::diskPulledMidExport()
 
 void tst_LogRecordExport::zoneChangeShownAtTheZoneNow()
 {
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray oldZone = qgetenv("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-    });
-    qputenv("TZ", "<+01>-1");
+    const ScopedTimeZone zone("<+01>-1");
     // Rows 1 and 2 written at UTC+8, 3 and 4 at UTC+1, ten minutes apart from 10:00 UTC.
     QString script = QStringLiteral("CREATE TABLE 'dataLog_1' (RowCount INTEGER PRIMARY KEY AUTOINCREMENT,TagName TEXT,"
                                     "Value TEXT,Validity INTEGER,DateTime TEXT,ValId INTEGER,UtcMs INTEGER);\n"

@@ -9,6 +9,7 @@
 #include "AlarmViewConfig.h"
 #include "DataLogThread.h"
 #include "HMIService.h"
+#include "ScopedTimeZone.h"
 #include "UtilsHelper.h"
 
 #include <QtTest>
@@ -118,29 +119,16 @@ QList<int> tst_AlarmLogModel::numbers(AlarmLogModel &m) const
 
 namespace {
 
-// The panel's zone for a test's span; the runtime takes it from TZ as the supervisor hands it over.
+// The panel's zone for a test's span, and the test clock put back after it.
 class PanelZone
 {
 public:
-    explicit PanelZone(const QByteArray &posix)
-        : m_had(qEnvironmentVariableIsSet("TZ"))
-        , m_old(qgetenv("TZ"))
-    {
-        set(posix);
-    }
-    ~PanelZone()
-    {
-        if (m_had)
-            set(m_old);
-        else
-            qunsetenv("TZ");
-        UtilsHelper::setTestClockOffset(0);
-    }
-    static void set(const QByteArray &posix) { qputenv("TZ", posix); }
+    explicit PanelZone(const QByteArray &posix) : m_zone(posix) {}
+    ~PanelZone() { UtilsHelper::setTestClockOffset(0); }
+    static void set(const QByteArray &posix) { ScopedTimeZone::set(posix); }
 
 private:
-    bool m_had;
-    QByteArray m_old;
+    ScopedTimeZone m_zone;
 };
 
 QList<int> range(int from, int to)

@@ -9,6 +9,7 @@
 #include "LogFixture.h"
 #include "OperationRecordCsvFile.h"
 #include "PanelRootDir.h"
+#include "ScopedTimeZone.h"
 #include "SqliteCsvRows.h"
 #include "UtilsHelper.h"
 
@@ -613,15 +614,7 @@ void tst_LogCsvFiles::zoneChangeKeepsTrueOrder()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, rows);
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray oldZone = qgetenv("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-    });
-    qputenv("TZ", "<+01>-1");
+    const ScopedTimeZone zone("<+01>-1");
     const QSqlDatabase db = openLog(zonedRowsScript());
     QString path;
     if (kind == 0 || kind == 1) {

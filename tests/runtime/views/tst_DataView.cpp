@@ -13,6 +13,7 @@
 #include "QSSPushButton.h"
 #include "RecordComboBox.h"
 #include "RecordTableView.h"
+#include "ScopedTimeZone.h"
 
 #include <QAbstractItemModel>
 #include <QSqlDatabase>
@@ -374,15 +375,7 @@ void tst_DataView::zoneChangeKeepsTrueOrder()
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QStringList, pages);
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray oldZone = qgetenv("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-    });
-    qputenv("TZ", "<+01>-1");
+    const ScopedTimeZone zone("<+01>-1");
     TestDataView view;
     view.setRowsPerPage(2);
     pick(view, 3);

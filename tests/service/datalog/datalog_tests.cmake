@@ -14,5 +14,7 @@ foreach(t tst_DataLogThread tst_DataLogFaults)
     LIBS PanelService ProjectBuilderLib Qt5::Sql
     TIMEOUT 180
     LABELS service datalog)
+  # Header-only helpers of the test support (the zone guard), without its library.
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endforeach()
 target_compile_definitions(tst_DataLogFaults PRIVATE DATALOG_FAULTS)

@@ -3,6 +3,7 @@
 #include "LogConfigWriter.h"
 #include "LogStorage.h"
 #include "ResourceBundle.h"
+#include "ScopedTimeZone.h"
 #include "ST_GROUPINFO.h"
 #include "UtilsHelper.h"
 
@@ -415,15 +416,7 @@ void tst_DataLogThread::changedConfiguration()
 
 void tst_DataLogThread::olderFileGainsTheTimeKey()
 {
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const QByteArray oldZone = qgetenv("TZ");
-    const auto restoreZone = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", oldZone);
-        else
-            qunsetenv("TZ");
-    });
-    qputenv("TZ", "<+08>-8");
+    const ScopedTimeZone zone("<+08>-8");
     writeProject(QJsonObject{ { "dataLogs", QJsonArray{ log(1, "d", 10, 2, "0") } },
                               { "alarmLogs", QJsonArray{ log(1, "a", 10, 2, "0") } } });
     startThread();
@@ -436,7 +429,7 @@ void tst_DataLogThread::olderFileGainsTheTimeKey()
              QString());
     DataLogThread::resetState();
 
-    qputenv("TZ", "<+01>-1");
+    ScopedTimeZone::set("<+01>-1");
     startThread();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     m_thread->addDataLog(dataRow(1, 5, QStringLiteral("new")));
