@@ -111,7 +111,8 @@ private:
     void storeSettings(const QString &password, bool showDownloadPage);
     // The mountStatus records that reached the runtime so far.
     QList<QByteArray> records();
-    bool waitForRecords(int count, int ms = 2500);
+    // The watch polls 2 s after the folder changes; a loaded machine adds its own delay.
+    bool waitForRecords(int count, int ms = WaitMs);
 
     std::unique_ptr<PanelRootDir> m_root;
     std::unique_ptr<PanelInstall> m_install;
@@ -227,7 +228,7 @@ void tst_DiskWatch::diskComesAndGoes()
     const bool usb = kind == RemovableDisk::UsbDisk;
     RemovableDisk disk(*m_root, RemovableDisk::Kind(kind));
     QVERIFY(disk.insert());
-    QVERIFY2(waitForRecords(1), "one record within 2.5 s of the insertion");
+    QVERIFY2(waitForRecords(1), "no record after the insertion");
     QTest::qWait(300);
     QCOMPARE(records(), QList<QByteArray> { inserted });
     QCOMPARE(usb ? UtilsHelper::mountedUdiskStatus() : UtilsHelper::mountedSdCardStatus(), 1);
@@ -406,7 +407,7 @@ void tst_DiskWatch::codeReaderGetsItsReader()
     QVERIFY(writeFile(devices, QByteArray()));
     QVERIFY(writeFile(m_root->filePath(QStringLiteral("/dev/input/touch")), "x"));
     // The poll's disk scan tells its (empty) record, the input scan the reader gone.
-    QVERIFY(waitForRecords(2, WaitMs));
+    QVERIFY(waitForRecords(2));
     QCOMPARE(records(), (QList<QByteArray> { record({ 0, 0, 0, 0, 0, 0, 0, 0, 1 }), record({ 0, 0, 2, 0, 0, 0, 0, 1, 1 }) }));
     QVERIFY(m_panel->removableWatch()->readers().isEmpty());
     ::close(feed);

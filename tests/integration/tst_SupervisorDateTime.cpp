@@ -143,7 +143,7 @@ void tst_SupervisorDateTime::clockZoneAndServer()
     const bool started = panel.start(diagnostics);
     qunsetenv("PANEL_TEST_CLOCK_OFFSET_MS");
     QVERIFY2(started, qPrintable(panel.log()));
-    QTest::qWait(scaledMs(3000));
+    QVERIFY2(panel.waitForStartScreen(QStringLiteral(PANEL_DEMO_DESCRIPTION)), qPrintable(panel.log()));
 
     // "Settings", the password, the menu, "Time/TimeZone".
     const qint64 from = panel.logSize();

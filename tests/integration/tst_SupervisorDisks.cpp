@@ -308,7 +308,7 @@ void tst_SupervisorDisks::logOnEndsWhileTheRuntimeIsUsed()
     const bool started = panel.start();
     qunsetenv("PANEL_SETTINGS_LOGOFF_MS");
     QVERIFY2(started, qPrintable(panel.log()));
-    QTest::qWait(scaledMs(3000));
+    QVERIFY2(panel.waitForStartScreen(QStringLiteral(PANEL_DEMO_DESCRIPTION)), qPrintable(panel.log()));
 
     // Logged on at the panel, then back to the runtime.
     const qint64 from = panel.logSize();

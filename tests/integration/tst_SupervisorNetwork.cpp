@@ -42,7 +42,7 @@ void tst_SupervisorNetwork::staticAddressTyped()
     // The interface has no address yet.
     QVERIFY(panel.root.writeFile(QStringLiteral("/run/netif/eth0"), "IPADDR=0.0.0.0\n"));
     QVERIFY2(panel.start(), qPrintable(panel.log()));
-    QTest::qWait(scaledMs(3000));
+    QVERIFY2(panel.waitForStartScreen(QStringLiteral(PANEL_DEMO_DESCRIPTION)), qPrintable(panel.log()));
 
     // "Settings", the password, the menu, "NetWork". The panel opens on its
     // log-in page, where it stood (nothing logged).

@@ -70,7 +70,7 @@ void tst_SupervisorWifi::firstNetworkJoined()
     QVERIFY2(panel.prepare(QStringLiteral(PANEL_DEMO_DESCRIPTION), &error), qPrintable(error));
     const QString diagnostics = root.filePath(QStringLiteral("/supervisor-diagnostics.txt"));
     QVERIFY2(panel.start(diagnostics), qPrintable(panel.log()));
-    QTest::qWait(scaledMs(3000));
+    QVERIFY2(panel.waitForStartScreen(QStringLiteral(PANEL_DEMO_DESCRIPTION)), qPrintable(panel.log()));
 
     // "Settings", the password, the menu, "WifiSetting".
     const qint64 from = panel.logSize();

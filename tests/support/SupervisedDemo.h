@@ -13,7 +13,11 @@
 #include "XdoDisplay.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QPoint>
 #include <QSettings>
@@ -81,6 +85,18 @@ public:
         const ClientRemoteCall client(serverPort, 1000);
         return QTest::qWaitFor([&] {
             return childPid(supervisor->process.processId(), "PanelRuntime") != 0 && client.checkRuntimeStatus();
+        }, startWaitMs());
+    }
+
+    // Until the runtime's start screen shows through the supervisor: the
+    // frame of the first bar the demo `description` places on it, drawn. The
+    // runtime answers its status while it still builds its screens, and a
+    // tap before lands on nothing.
+    static bool waitForStartScreen(const QString &description)
+    {
+        const QPoint frame = firstBarFrame(description);
+        return !frame.isNull() && QTest::qWaitFor([frame] {
+            return grabDisplay().pixelColor(frame) == QColor(QStringLiteral("#404040"));
         }, startWaitMs());
     }
 
@@ -161,6 +177,38 @@ public:
         const qint64 from = logSize();
         return clickAt(settings) && logIn()
             && waitForLog(from, QStringLiteral("settings panel: page %1").arg(page));
+    }
+
+    // Where the frame of the start screen's first bar (a dynamic line or a
+    // bar item) is drawn; a null point when the description has none.
+    static QPoint firstBarFrame(const QString &description)
+    {
+        QFile file(description);
+        if (!file.open(QIODevice::ReadOnly))
+            return QPoint();
+        const QJsonObject demo = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue &o : demo.value(QStringLiteral("screens")).toArray().at(0).toObject().value(QStringLiteral("objects")).toArray()) {
+            const int classId = o.toObject().value(QStringLiteral("classId")).toInt();
+            if (classId != 6 && classId != 25)
+                continue;
+            QPoint start;
+            int height = 0;
+            for (const QJsonValue &p : o.toObject().value(QStringLiteral("props")).toArray()) {
+                const QString key = p.toArray().at(0).toString();
+                const QJsonObject value = p.toArray().at(1).toObject();
+                if (key == QLatin1String("pos")) {
+                    const QJsonArray pos = value.value(QStringLiteral("point")).toArray();
+                    start = QPoint(pos.at(0).toInt(), pos.at(1).toInt());
+                } else if (key == QLatin1String("geometry")) {
+                    height = value.value(QStringLiteral("rect")).toArray().at(3).toInt();
+                }
+            }
+            // A bar item starts at its middle, a dynamic line at its place.
+            if (classId == 25)
+                start.ry() += height / 2;
+            return start + QPoint(100, -19);
+        }
+        return QPoint();
     }
 
     PanelRootDir root;

@@ -90,11 +90,15 @@ void tst_KnobOnTestBed::holdOnTheRingWrites()
     pressRing(item, 0); // right of the needle at 225 degrees: the value rises
     QElapsedTimer held;
     held.start();
-    QTest::qWait(1000);
+    // A loaded machine skips ticks: the hold lasts until the ring has stepped
+    // a dozen times, and the count is bounded by the hold's own duration.
+    QTRY_VERIFY_WITH_TIMEOUT(writesTo(ItemTestBed::U16) >= 12, ItemTestBed::WaitMs);
+    const qint64 heldMs = held.elapsed();
     const int writes = writesTo(ItemTestBed::U16);
     const double reached = item->value();
     release(item);
-    QVERIFY2(writes >= 12 && writes <= 22, qPrintable(QString::number(writes)));
+    // One step per 50 ms tick at most (a coarse timer may fire 5 % early).
+    QVERIFY2(writes <= heldMs * 100 / (50 * 95) + 1, qPrintable(QString("%1 writes in %2 ms").arg(writes).arg(heldMs)));
     // 2.7 degrees of 270 per write: one hundredth of the range each.
     QVERIFY2(qAbs(reached - writes) < 1.5, qPrintable(QString("%1 after %2 writes").arg(reached).arg(writes)));
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->serverWord(ItemTestBed::U16), int(reached), ItemTestBed::WaitMs);

@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -126,6 +127,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<AlarmWatch> m_alarms;
     std::unique_ptr<QSignalSpy> m_results;
+    int m_linkCheckAlarms = 2;
 };
 
 void tst_FingerprintReader::init()
@@ -156,6 +158,7 @@ void tst_FingerprintReader::cleanup()
 
 void tst_FingerprintReader::open(const QStringList &fingers, const QJsonObject &ini)
 {
+    m_linkCheckAlarms = std::all_of(fingers.cbegin(), fingers.cend(), [](const QString &f) { return f.isNull(); }) ? 3 : 2;
     m_project = std::make_unique<RuntimeProject>();
     QVERIFY(m_project->write(project(fingers, ini)));
     HMIMetaInfo::setProjectPath(m_project->path());
@@ -169,8 +172,9 @@ void tst_FingerprintReader::plugIn(const QString &port)
 {
     QVERIFY(m_root->link(port, m_pty->first()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_alarms->isEmpty(), WaitMs);
-    // the data check's alarm closes the link's check
-    QTRY_VERIFY_WITH_TIMEOUT(m_alarms->size() >= 2, WaitMs);
+    // The data check's alarm closes the link's check, or, on a table without
+    // rows, the alarm of the reader's clean-up that follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(m_alarms->size() >= m_linkCheckAlarms, WaitMs);
 }
 
 void tst_FingerprintReader::linkChangeChecksTheReader_data()
