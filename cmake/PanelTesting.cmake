@@ -110,11 +110,16 @@ function(panel_add_test name)
   # software driver, which the xcb platform otherwise loads to probe GLX,
   # leaves an allocation behind when it is unloaded at exit (a leak report
   # from an unknown module in every program shown on a test display).
+  # Qt Test's watchdog can miss the start of the next test function and keep
+  # the first one's deadline (Qt 5.15): its 300 s would then cover several
+  # functions and kill a test well inside its own bound. The watchdog's bound
+  # is the test's, less the time for its stack dump before CTest ends it.
+  math(EXPR qt_function_ms "(${T_TIMEOUT} - 10) * 1000")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     COST ${T_TIMEOUT}
     LABELS "${T_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_XCB_GL_INTEGRATION=none;PANEL_RUNTIME_SERVER_PORT=0;PANEL_PCLINK_TCP_PORT=0;PANEL_PCLINK_UDP_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_XCB_GL_INTEGRATION=none;PANEL_RUNTIME_SERVER_PORT=0;PANEL_PCLINK_TCP_PORT=0;PANEL_PCLINK_UDP_PORT=0;PANEL_TEST_BIN=${PANEL_BIN_DIR};LSAN_OPTIONS=suppressions=${PANEL_LSAN_SUPPRESSIONS}:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1;QTEST_FUNCTION_TIMEOUT=${qt_function_ms}")
 endfunction()
 
 # The grouped half of panel_add_test: the test's sources join the group's
