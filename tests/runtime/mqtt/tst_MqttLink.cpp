@@ -514,7 +514,8 @@ void tst_MqttLink::refusedPasswordAskedAgainKindly()
     since.start();
     QTRY_VERIFY2_WITH_TIMEOUT(tagInt(Error) == 65540 || tagInt(Error) == 65541,
                               qPrintable(QString::number(tagInt(Error))), WaitMs);
-    QCOMPARE(tagInt(Status), 2);
+    // The status follows the error as the link's own disconnection is told.
+    QTRY_COMPARE_WITH_TIMEOUT(tagInt(Status), 2, WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(connectionsIn(broker.log()) >= 3, WaitMs);
     while (since.elapsed() < 120000)
         QTest::qWait(500);
