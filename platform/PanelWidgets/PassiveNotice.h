@@ -17,7 +17,7 @@ class PANELWIDGETS_EXPORT PassiveNotice : public QLabel
     Q_OBJECT
 
 public:
-    static constexpr int DefaultShowMs = 3000;
+    static constexpr int DefaultShowMs = 5000;
 
     explicit PassiveNotice(QWidget *parent);
 
