@@ -92,6 +92,9 @@ def programs():
             objects = [o for o in match.group(2).split() if o.endswith('.o')]
             libraries = [l for l in (match.group(3) or '').split()
                          if not os.path.isabs(l) and (l.endswith('.a') or '.so' in os.path.basename(l))]
+            # A static library named twice on one line (for an order of
+            # resolution) is one library, not two copies.
+            libraries = list(dict.fromkeys(libraries))
             units = [(program, objects, False)] if objects else []
             units += [(l, [l], not l.endswith('.a')) for l in libraries]
             found[program] = units
